@@ -8,11 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "fixtures/packs/byte_writer.h"
 #include "fixtures/render_data/cowbell_writer.h"
 #include "render/materials/cowbell_phat.h"
-#include "resources/classes/register_mash_classes.h"
-#include "resources/mash/mash_object.h"
+#include "render/materials/nodes/cowbell_test_support.h"
 
 namespace {
 
@@ -24,17 +22,8 @@ static_assert(sizeof(CowbellAdjustments) == L::adjustments &&
               offsetof(CowbellAdjustments, entries) == L::adjustments_entries);
 static_assert(sizeof(CowbellAdjustmentLayersLibrary) == L::adjustment_layers_library);
 
-// A loaded node: the image stays alive with the node it holds.
 template <class T>
-struct loaded {
-  fixture_buffer bytes;
-  T* root;
-  explicit loaded(std::vector<uint8_t> image) : bytes(std::move(image)) {
-    bind_material_animation_mash_classes();
-    register_mash_classes();
-    root = mash_fixup_resource<T>(bytes.data(), bytes.size());
-  }
-};
+using loaded = cowbell_loaded<T>;
 
 template <class T>
 loaded<T> load(const std::function<size_t(cowbell_writer&)>& build) {
@@ -145,6 +134,12 @@ TEST(CowbellSurface, AdjustmentsPickTheEntryOfTheDrawsFamily) {
   ASSERT_NE(three.root, nullptr);
   ASSERT_NE(none.root, nullptr);
   ASSERT_EQ(three.root->entries.count, 3u);
+  // A library no loaded pack holds stays unresolved.
+  auto missing = load<CowbellAdjustmentLayersLibrary>(
+      [](cowbell_writer& w) { return w.adjustment_layers_library(0x1234abcdu); });
+  ASSERT_NE(missing.root, nullptr);
+  EXPECT_EQ(missing.root->library_name, 0x1234abcdu);
+  EXPECT_EQ(missing.root->library, nullptr);
 
   // The library node over the same entries, and without a library.
   const std::vector<float> entries = family_entries(3);
@@ -167,6 +162,7 @@ TEST(CowbellSurface, AdjustmentsPickTheEntryOfTheDrawsFamily) {
       {"list, variation 4", three.root, 4, 11},      {"list, variation 0", three.root, 0, 10},
       {"list, variation 5", three.root, 5, 12},      {"empty list", none.root, 4, 1},
       {"library, variation 4", &with_library, 4, 11}, {"no library", &without_library, 4, 1},
+      {"unresolved library", missing.root, 4, 1},
   };
   for (const row& r : rows) {
     CowbellState s = state_at(0.0f);
@@ -177,6 +173,8 @@ TEST(CowbellSurface, AdjustmentsPickTheEntryOfTheDrawsFamily) {
     EXPECT_EQ(s.diffuse_colour_matrix.m[1][1], 1.0f) << r.what;
   }
   library.entries.data = nullptr;  // not the vector's own storage
+  with_library.release_members();
+  EXPECT_EQ(with_library.library, nullptr);
 }
 
 TEST(CowbellSurface, FilterModesWriteTheirCodesAndOthersLeaveThem) {
