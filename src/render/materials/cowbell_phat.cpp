@@ -5,6 +5,7 @@
 #include "render/materials/matrix_adjustment.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/materials/nodes/surface_nodes.h"
+#include "render/materials/nodes/transform_nodes.h"
 
 void CowbellPhat::unmash(mash_info& info, void* owner, uint32_t section) {
   CowbellBasic::unmash(info, owner, section);
@@ -50,4 +51,5 @@ void bind_material_animation_mash_classes() {
   bind_adjustment_layer_mash_classes();
   bind_cowbell_steering_mash_classes();
   bind_cowbell_surface_mash_classes();
+  bind_cowbell_transform_mash_classes();
 }
