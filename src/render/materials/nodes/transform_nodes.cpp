@@ -4,6 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "render/materials/key_curves.h"
+#include "resources/packs/record_vector_unmash.h"
 #include "resources/mash/mash_object.h"
 
 namespace {
@@ -18,6 +19,21 @@ void read_keys(mash_vector<T>& keys, mash_info& info, void* owner, uint32_t sect
 }
 
 void translate(matrix4x4& m, const vector4& v) { matrix4x4_translate(m, v); }
+
+// Whatever each child took outside the pack, then the vector itself.
+template <class T>
+void release_children(mash_ptr_vector<T>& children) {
+  if (children.data != nullptr)
+    for (uint32_t i = 0; i < children.count; ++i)
+      if (children.data[i] != nullptr) children.data[i]->release_members();
+  children.clear();
+}
+
+template <class T>
+void read_children(mash_ptr_vector<T>& children, mash_info& info, void* owner, uint32_t section) {
+  children.unmash_count(info, owner, section);
+  children.unmash(info, owner, section);
+}
 
 }  // namespace
 
@@ -134,16 +150,10 @@ void CowbellTexcoordAnimation::apply(CowbellState& state) const {
 
 void MatrixAdjustmentArray::unmash(mash_info& info, void* owner, uint32_t section) {
   MatrixAdjustment::unmash(info, owner, section);
-  children.unmash_count(info, this, section);
-  children.unmash(info, this, section);
+  read_children(children, info, this, section);
 }
 void MatrixAdjustmentArray::post_unmash() { children.post_unmash_elements(); }
-void MatrixAdjustmentArray::release_members() {
-  if (children.data != nullptr)
-    for (uint32_t i = 0; i < children.count; ++i)
-      if (children.data[i] != nullptr) children.data[i]->release_members();
-  children.clear();
-}
+void MatrixAdjustmentArray::release_members() { release_children(children); }
 matrix4x4& MatrixAdjustmentArray::apply(matrix4x4& m) const {
   if (children.data == nullptr) return m;
   for (uint32_t i = 0; i < children.count; ++i)
@@ -151,7 +161,62 @@ matrix4x4& MatrixAdjustmentArray::apply(matrix4x4& m) const {
   return m;
 }
 
+void CowbellIFL::unmash(mash_info& info, void* owner, uint32_t section) {
+  CowbellBasic::unmash(info, owner, section);
+  unmash_record_vector(frames, info, section);
+}
+void CowbellIFL::post_unmash() { ifl_frame_list_resolve(frames, true); }
+void CowbellIFL::release_members() { ifl_frame_list_resolve(frames, false); }
+void CowbellIFL::apply(CowbellState& state) const {
+  if (frames.count == 0 || frames.data == nullptr) return;
+  // The product in double stays below the count for any phase below 1.
+  const double x = std::trunc(static_cast<double>(phase(state)) * static_cast<double>(frames.count));
+  const uint32_t index = static_cast<uint32_t>(static_cast<uint64_t>(x) % frames.count);
+  if (const ifl_frame* frame = frames.data[index]) state.diffuse_texture = static_cast<nglTexture*>(frame->texture);
+}
+
+void UVScroll::apply(uv_animation_record& record) const {
+  translate(record.texture, vector4(speed_u * record.time, speed_v * record.time, 0.0f, 0.0f));
+}
+
+bool UVPath::valid() const { return period != 0.0f && std::isfinite(period); }
+void UVPath::unmash(mash_info& info, void* owner, uint32_t section) {
+  UVAnimation::unmash(info, owner, section);
+  read_keys(u_keys, info, this, section);
+  read_keys(v_keys, info, this, section);
+  if (!valid()) debug_printf("uv path: period %g refused (it must be finite and not 0); the path does nothing\n", period);
+}
+void UVPath::release_members() {
+  u_keys.release();
+  v_keys.release();
+}
+void UVPath::apply(uv_animation_record& record) const {
+  if (!valid()) return;
+  // Not wrapped here: the looping samplers wrap the phase.
+  const float p = static_cast<float>(static_cast<double>(record.time) / static_cast<double>(period));
+  float u = 0.0f, v = 0.0f;
+  cubic_loop_sample_float(u, u_keys, static_cast<int32_t>(u_keys.count), p);
+  cubic_loop_sample_float(v, v_keys, static_cast<int32_t>(v_keys.count), p);
+  translate(record.texture, vector4(u, v, 0.0f, 0.0f));
+}
+
+void UVAnimationArray::unmash(mash_info& info, void* owner, uint32_t section) {
+  UVAnimation::unmash(info, owner, section);
+  read_children(children, info, this, section);
+}
+void UVAnimationArray::post_unmash() { children.post_unmash_elements(); }
+void UVAnimationArray::release_members() { release_children(children); }
+void UVAnimationArray::apply(uv_animation_record& record) const {
+  if (children.data == nullptr) return;
+  for (uint32_t i = 0; i < children.count; ++i)
+    if (const UVAnimation* child = children.data[i]) child->apply(record);
+}
+
 void bind_cowbell_transform_mash_classes() {
+  mash_bind_class<CowbellIFL>();
+  mash_bind_class<UVScroll>();
+  mash_bind_class<UVPath>();
+  mash_bind_class<UVAnimationArray>();
   mash_bind_class<CowbellPosition>();
   mash_bind_class<CowbellScale>();
   mash_bind_class<CowbellTexcoordScale>();

@@ -10,6 +10,8 @@
 #include "core/math/vector3d.h"
 #include "render/materials/matrix_adjustment.h"
 #include "render/materials/nodes/cowbell_node.h"
+#include "render/world_data/world_data.h"
+#include "resources/packs/pack_format.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_vector.h"
 
@@ -125,6 +127,79 @@ class MatrixAdjustmentArray : public MatrixAdjustment {
   matrix4x4& apply(matrix4x4& m) const override;
 
   mash_ptr_vector<MatrixAdjustment> children;
+};
+
+// An image file list played once per cycle: the frame of the phase becomes
+// the draw's texture. The frames' textures are found after loading.
+class CowbellIFL : public CowbellBasic {
+  MASH_CLASS(CowbellIFL, "CowbellIFL", CowbellBasic)
+
+ public:
+  CowbellIFL() : frames{} {}
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+  void apply(CowbellState& state) const override;
+
+  mash_record_vector<ifl_frame> frames;
+};
+
+// What a UVAnimation works on: a texture matrix and the time in seconds
+// that its user sets.
+struct uv_animation_record {
+  matrix4x4 texture;
+  float time;
+};
+
+// A texture matrix animation driven by its user's time (decals).
+class UVAnimation : public mash_virtual_base {
+  MASH_CLASS(UVAnimation, "UVAnimation", mash_virtual_base)
+
+ public:
+  UVAnimation() = default;
+  virtual void apply(uv_animation_record& record) const {}
+};
+
+// The texture slides by speed x time, without wrapping.
+class UVScroll : public UVAnimation {
+  MASH_CLASS(UVScroll, "UVScroll", UVAnimation)
+
+ public:
+  UVScroll() = default;
+  void apply(uv_animation_record& record) const override;
+
+  float speed_u, speed_v;
+};
+
+// The texture follows two looping curves over one period each. A period of
+// 0 is refused when it loads and the node does nothing.
+class UVPath : public UVAnimation {
+  MASH_CLASS(UVPath, "UVPath", UVAnimation)
+
+ public:
+  UVPath() : u_keys{}, v_keys{} {}
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void release_members() override;
+  void apply(uv_animation_record& record) const override;
+  bool valid() const;
+
+  mash_vector<float> u_keys;
+  mash_vector<float> v_keys;
+  float period;  // seconds
+};
+
+// Applies each present child in order to the same record.
+class UVAnimationArray : public UVAnimation {
+  MASH_CLASS(UVAnimationArray, "UVAnimationArray", UVAnimation)
+
+ public:
+  UVAnimationArray() : children{} {}
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+  void apply(uv_animation_record& record) const override;
+
+  mash_ptr_vector<UVAnimation> children;
 };
 
 // Binds the transform node classes to the class registry.

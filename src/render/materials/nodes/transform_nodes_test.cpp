@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/render_data/cowbell_writer.h"
+#include "render/materials/key_curves.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/materials/nodes/cowbell_test_support.h"
 
@@ -21,6 +22,10 @@ static_assert(sizeof(CowbellPosition) == L::keyed && sizeof(CowbellScale) == L::
 static_assert(sizeof(CowbellSpin) == L::axis && sizeof(CowbellTexcoordSpin) == L::axis);
 static_assert(sizeof(CowbellOscillate) == L::oscillate && offsetof(CowbellOscillate, keys) == L::oscillate_keys);
 static_assert(sizeof(CowbellTexcoordScroll) == L::texcoord_scroll);
+static_assert(sizeof(CowbellIFL) == L::ifl && offsetof(CowbellIFL, frames) == L::ifl_frames);
+static_assert(sizeof(UVScroll) == L::uv_scroll && sizeof(UVPath) == L::uv_path &&
+              offsetof(UVPath, v_keys) == L::uv_path_v_keys && offsetof(UVPath, period) == L::uv_path_period &&
+              sizeof(UVAnimationArray) == L::array);
 static_assert(sizeof(CowbellTexcoordAnimation) == L::texcoord_animation &&
               offsetof(CowbellTexcoordAnimation, frames) == L::texcoord_animation_frames);
 
@@ -206,6 +211,81 @@ TEST(CowbellTransform, MatrixAdjustmentArrayAppliesPresentChildrenInOrder) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(m.m[3][j], r.position[j]) << r.what;
     array.children.count = 0;
     array.children.data = nullptr;  // not the vector's own storage
+  }
+}
+
+// Five frames at rate 1; their textures stand in as distinct addresses.
+TEST(CowbellTransform, ImageListShowsTheFrameOfThePhase) {
+  auto n = load<CowbellIFL>([](cowbell_writer& w) { return w.ifl(1.0f, {0, 0, 0, 0, 0}); });
+  auto empty = load<CowbellIFL>([](cowbell_writer& w) { return w.ifl(1.0f, {}); });
+  ASSERT_NE(n.root, nullptr);
+  ASSERT_NE(empty.root, nullptr);
+  ASSERT_EQ(n.root->frames.count, 5u);
+  int textures[5];
+  for (uint32_t i = 0; i < 5; ++i) n.root->frames.data[i]->texture = &textures[i];
+  const auto* kept = reinterpret_cast<nglTexture*>(&n);
+  struct row {
+    const CowbellIFL* node;
+    float time;
+    const void* texture;
+  } rows[] = {{n.root, 0.19f, &textures[0]}, {n.root, 0.21f, &textures[1]}, {n.root, 0.99f, &textures[4]},
+              {n.root, 1.5f, &textures[2]},  {n.root, -1e-9f, &textures[4]}, {empty.root, 0.5f, kept}};
+  for (const row& r : rows) {
+    CowbellState s = state_at(r.time);
+    s.diffuse_texture = const_cast<nglTexture*>(kept);
+    r.node->apply(s);
+    EXPECT_EQ(static_cast<const void*>(s.diffuse_texture), r.texture) << "time " << r.time;
+  }
+  n.root->release_members();
+  EXPECT_EQ(n.root->frames.count, 0u);
+  EXPECT_EQ(n.root->frames.data, nullptr);
+}
+
+TEST(CowbellTransform, UvAnimationsOffsetTheTextureByTheirTime) {
+  const node scroll = [](cowbell_writer& w) { w.uv_scroll(0.1f, 0.2f); };
+  // Keys 0, 1 over a period of 2 s: the looping cubic through them.
+  const node path = [](cowbell_writer& w) { w.uv_path({0.0f, 1.0f}, {}, 2.0f); };
+  auto both = load<UVAnimationArray>([&](cowbell_writer& w) { return w.uv_array({scroll, path}); });
+  auto refused = load<UVPath>([](cowbell_writer& w) { return w.uv_path({0.0f, 1.0f}, {1.0f}, 0.0f); });
+  ASSERT_NE(both.root, nullptr);
+  ASSERT_NE(refused.root, nullptr);
+  EXPECT_FALSE(refused.root->valid());
+  ASSERT_EQ(both.root->children.count, 2u);
+  const UVAnimation* scroll_node = both.root->children.data[0];
+  const UVAnimation* path_node = both.root->children.data[1];
+
+  float u_at_3 = 0.0f;  // the path's curve at time 3 (phase 1.5, wrapped by the sampler)
+  {
+    mash_vector<float> keys{};
+    float k[2] = {0.0f, 1.0f};
+    keys.count = 2;
+    keys.data = k;
+    cubic_loop_sample_float(u_at_3, keys, 2, 1.5f);
+    keys.count = 0;
+    keys.data = nullptr;
+  }
+  struct row {
+    const char* what;
+    const UVAnimation* node;
+    float time;
+    float u, v;
+  } rows[] = {
+      {"scroll at 3", scroll_node, 3.0f, 0.3f, 0.6f},
+      {"scroll does not wrap", scroll_node, 30.0f, 3.0f, 6.0f},
+      {"path at 1: the second key", path_node, 1.0f, 1.0f, 0.0f},
+      {"path at 3", path_node, 3.0f, u_at_3, 0.0f},
+      {"both at 3", both.root, 3.0f, 0.3f + u_at_3, 0.6f},
+      {"period 0", refused.root, 3.0f, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    uv_animation_record rec;
+    rec.texture.set_identity();
+    rec.time = r.time;
+    r.node->apply(rec);
+    EXPECT_NEAR(rec.texture.m[3][0], r.u, 1e-6f) << r.what;
+    EXPECT_NEAR(rec.texture.m[3][1], r.v, 1e-6f) << r.what;
+    EXPECT_EQ(rec.texture.m[3][3], 1.0f) << r.what;
+    EXPECT_EQ(rec.texture.m[0][0], 1.0f) << r.what;
   }
 }
 
