@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "core/debug/platform_hooks.h"
 #include "fixtures/render_data/cowbell_writer.h"
 #include "render/materials/key_curves.h"
 #include "render/materials/nodes/cowbell_steering.h"
@@ -37,6 +39,18 @@ cowbell_loaded<T> load(const std::function<size_t(cowbell_writer&)>& build) {
   const size_t root = build(w);
   return cowbell_loaded<T>(w.finish(root));
 }
+
+// The debug reports made while one lives.
+std::vector<std::string> reports;
+void keep_report(const char* text) { reports.emplace_back(text); }
+struct report_capture {
+  void (*saved)(const char*) = platform_hooks.message_output;
+  report_capture() {
+    reports.clear();
+    platform_hooks.message_output = keep_report;
+  }
+  ~report_capture() { platform_hooks.message_output = saved; }
+};
 
 CowbellState state_at(float time) {
   CowbellState s{};
@@ -93,9 +107,12 @@ TEST(CowbellTransform, SheetWithoutColumnsRowsOrPagesIsRefusedAndDoesNothing) {
   const float cell[3] = {0.25f, 0.5f, 1.0f};
   const float sheets[][3] = {{0.5f, 2, 1}, {4, 0, 1}, {4, 2, 0}, {4, 2, NAN}, {-3, 2, 1}};
   for (const auto& sheet : sheets) {
+    report_capture capture;
     auto n = load<CowbellTexcoordAnimation>(
         [&](cowbell_writer& w) { return w.texcoord_animation(1.0f, sheet, cell, 8, {}); });
     ASSERT_NE(n.root, nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("refused"), std::string::npos) << reports[0];
     EXPECT_FALSE(n.root->valid());
     CowbellState s = state_at(0.55f);
     n.root->apply(s);
@@ -245,8 +262,12 @@ TEST(CowbellTransform, UvAnimationsOffsetTheTextureByTheirTime) {
   const node scroll = [](cowbell_writer& w) { w.uv_scroll(0.1f, 0.2f); };
   // Keys 0, 1 over a period of 2 s: the looping cubic through them.
   const node path = [](cowbell_writer& w) { w.uv_path({0.0f, 1.0f}, {}, 2.0f); };
+  report_capture capture;
   auto both = load<UVAnimationArray>([&](cowbell_writer& w) { return w.uv_array({scroll, path}); });
+  EXPECT_TRUE(reports.empty());
   auto refused = load<UVPath>([](cowbell_writer& w) { return w.uv_path({0.0f, 1.0f}, {1.0f}, 0.0f); });
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("period 0 refused"), std::string::npos) << reports[0];
   ASSERT_NE(both.root, nullptr);
   ASSERT_NE(refused.root, nullptr);
   EXPECT_FALSE(refused.root->valid());
