@@ -1,13 +1,13 @@
 #include "render/materials/cowbell_phat.h"
 
-#include <string>
-
-#include "core/base/stub_log.h"
 #include "render/materials/adjustment_layers.h"
 #include "render/materials/flicker/flicker.h"
+#include "render/materials/key_curves.h"
 #include "render/materials/matrix_adjustment.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_steering.h"
+#include "render/materials/nodes/surface_nodes.h"
+#include "render/materials/nodes/transform_nodes.h"
 
 void CowbellPhat::unmash(mash_info& info, void* owner, uint32_t section) {
   CowbellBasic::unmash(info, owner, section);
@@ -20,12 +20,14 @@ void CowbellPhat::release_members() { keys.release(); }
 void CowbellPhat::apply(CowbellState& state) const { cowbell_phat_apply_property(*this, state, property_index()); }
 
 void cowbell_phat_apply_property(const CowbellPhat& node, CowbellState& state, uint32_t k) {
-  // TODO(render): sample the node's keys at the state's phase and store the
-  // pair in slot k of the state's phat block, once the draw state exists.
-  (void)node;
-  (void)state;
-  // Once per draw: recorded only while the frame trace is on.
-  if (frame_trace_on()) stub_call("cowbell_phat_apply_property", std::to_string(k));
+  if (k > cowbell_phat_reflectivity) return;
+  cowbell_phat_pair pair{1.0f, 0.0f};
+  cubic_loop_sample_pair(pair, node.keys, static_cast<int32_t>(node.keys.count), node.phase(state));
+  // The block holds the scales of slots 0-3, their offsets, then the same
+  // for slots 4-7.
+  const uint32_t half = k < 4 ? 0 : 2;
+  (&state.texture_vectors[half].x)[k % 4] = pair.scale;
+  (&state.texture_vectors[half + 1].x)[k % 4] = pair.offset;
 }
 
 void bind_material_animation_mash_classes() {
@@ -52,4 +54,6 @@ void bind_material_animation_mash_classes() {
   bind_cowbell_steering_mash_classes();
   bind_cowbell_colour_mash_classes();
   bind_flicker_mash_classes();
+  bind_cowbell_surface_mash_classes();
+  bind_cowbell_transform_mash_classes();
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/call_log.h"
-#include "core/base/stub_log.h"
 #include "render/materials/cowbell_phat.h"
 
 namespace {
@@ -67,7 +65,7 @@ TEST(CowbellPhatAdjustment, StepsChainInOrder) {
   EXPECT_FLOAT_EQ(b.offset, 1.0f);
 }
 
-TEST(CowbellPhat, EachPropertyClassPassesItsOwnSlot) {
+TEST(CowbellPhat, EachPropertyClassWritesItsOwnSlot) {
   CowbellPhatDiffuse diffuse;
   CowbellPhatEmissive emissive;
   CowbellPhatAmbience ambience;
@@ -75,17 +73,37 @@ TEST(CowbellPhat, EachPropertyClassPassesItsOwnSlot) {
   CowbellPhatOpacity opacity;
   CowbellPhatSpecularity specularity;
   CowbellPhatReflectivity reflectivity;
-  const CowbellPhat* nodes[] = {&diffuse, &emissive, &ambience, &exponent, &opacity, &specularity, &reflectivity};
-  // The state is not read by the step as it stands; any bytes will do.
-  alignas(16) unsigned char state_bytes[64] = {};
-  CowbellState& state = *reinterpret_cast<CowbellState*>(state_bytes);
-  frame_trace_scope trace;
-  platform::call_log_clear();
-  for (const CowbellPhat* node : nodes) node->apply(state);
-  std::vector<std::string> slots;
-  for (const auto& r : platform::call_log_snapshot())
-    if (r.channel == "engine" && r.call == "cowbell_phat_apply_property") slots.push_back(r.args);
-  EXPECT_EQ(slots, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
+  CowbellPhat* nodes[] = {&diffuse, &emissive, &ambience, &exponent, &opacity, &specularity, &reflectivity};
+  // One key per node: the looping curve through it is that key at any phase.
+  cowbell_phat_pair keys[7];
+  for (uint32_t k = 0; k < 7; ++k) {
+    keys[k] = {2.0f + k, 0.5f + k};
+    nodes[k]->rate = 0.7f;
+    nodes[k]->keys.count = 1;
+    nodes[k]->keys.data = &keys[k];
+  }
+  const auto slot = [](const CowbellState& s, uint32_t k, int which) {
+    return (&s.texture_vectors[(k < 4 ? 0 : 2) + which].x)[k % 4];
+  };
+  for (uint32_t k = 0; k < 7; ++k) {
+    CowbellState s{};
+    s.time = 3.3f;
+    nodes[k]->apply(s);
+    for (uint32_t j = 0; j < 8; ++j) {
+      EXPECT_EQ(slot(s, j, 0), j == k ? 2.0f + k : 0.0f) << "node " << k << " scale of slot " << j;
+      EXPECT_EQ(slot(s, j, 1), j == k ? 0.5f + k : 0.0f) << "node " << k << " offset of slot " << j;
+    }
+  }
+  // Without keys the slot gets the identity pair.
+  CowbellPhatSpecularity bare;
+  bare.rate = 1.0f;
+  bare.keys.count = 0;
+  bare.keys.data = nullptr;
+  CowbellState s{};
+  bare.apply(s);
+  EXPECT_EQ(slot(s, 5, 0), 1.0f);
+  EXPECT_EQ(slot(s, 5, 1), 0.0f);
+  for (CowbellPhat* n : nodes) n->keys.data = nullptr;
 }
 
 }  // namespace

@@ -231,8 +231,7 @@ struct gb_map {
   mash_vector<vector3d> points;                    // 12
   mash_record_vector<road_segment> segments;       // 28
   mash_record_vector<road_node> nodes;             // 48
-  // TODO(render): UVPath (a mashable class) is not bound yet; a map that
-  // holds any fails to load with an unbuilt-class report.
+  // UVPath objects (render/materials/nodes/transform_nodes.h).
   mash_ptr_vector<mash_virtual_base> uv_paths;     // 68
   mash_record_vector<road_intersection> intersections;  // 88
   mash_record_vector<road_profile> profiles;       // 108

@@ -13,6 +13,7 @@
 #include "render/city/view/world_view.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/materials/cowbell_phat.h"
+#include "render/materials/nodes/cowbell_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -42,17 +43,8 @@ CowbellState fresh_state() {
   return s;
 }
 
-// A loaded tree: the image stays alive with the root it holds.
 template <class T>
-struct loaded {
-  fixture_buffer bytes;
-  T* root;
-  explicit loaded(std::vector<uint8_t> image) : bytes(std::move(image)) {
-    bind_material_animation_mash_classes();
-    register_mash_classes();
-    root = mash_fixup_resource<T>(bytes.data(), bytes.size());
-  }
-};
+using loaded = cowbell_loaded<T>;
 
 template <class T>
 loaded<T> load(cowbell_writer& w, size_t root) {
