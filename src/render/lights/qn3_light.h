@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/vector3d.h"
+
 struct mash_info;
 struct light_render_record;
 
@@ -83,3 +85,13 @@ static_assert(offsetof(qn3_light, x_axis) == 116);
 static_assert(offsetof(qn3_light, y_axis) == 128);
 static_assert(offsetof(qn3_light, z_axis) == 140);
 static_assert(offsetof(qn3_light, position) == 152);
+
+// Setters of a named city light, applied once a script has found the light
+// by name.
+// The colour's four floats, then alpha forced to 1: scripts give only r, g, b.
+void qn3_light_set_color(qn3_light& light, const float (&color)[4]);
+void qn3_light_set_intensity(qn3_light& light, float value);
+// The orientation from a direction d, not normalised here: side = d x up,
+// then d, then side x d. Up is +z, except straight up or down, where it
+// would be parallel to d: (0, 1, 0) for d = +z and (0, -1, 0) for d = -z.
+void qn3_light_set_direction(qn3_light& light, const vector3d& direction);

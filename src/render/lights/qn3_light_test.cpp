@@ -54,3 +54,43 @@ TEST(Qn3LightWriter, NamedFieldsLandWhereTheLightReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Qn3LightSetters, TheColourKeepsAlphaOneAndTheIntensityIsStored) {
+  qn3_light light = {};
+  qn3_light_set_color(light, {0.25f, 0.5f, 0.75f, 0.1f});
+  EXPECT_EQ(light.colour[0], 0.25f);
+  EXPECT_EQ(light.colour[1], 0.5f);
+  EXPECT_EQ(light.colour[2], 0.75f);
+  EXPECT_EQ(light.colour[3], 1.0f);
+  qn3_light_set_intensity(light, 2.5f);
+  EXPECT_EQ(light.intensity, 2.5f);
+}
+
+// Up is +z except for a direction exactly along the pole, where +z would
+// give a zero side vector; a direction that is not unit is stored as given.
+TEST(Qn3LightSetters, TheDirectionBuildsSideDirectionAndThirdRows) {
+  struct row {
+    vector3d d;
+    vector3d side, third;
+  };
+  const row rows[] = {
+      {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},     // up (0, 1, 0)
+      {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},   // up (0, -1, 0)
+      {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},     // up (0, 0, 1)
+      {{0, 0, 2}, {0, 0, 0}, {0, 0, 0}},      // not exactly the pole: +z, parallel
+      {{0, 2, 0}, {2, 0, 0}, {0, 0, 4}},      // not normalised
+  };
+  for (const row& r : rows) {
+    qn3_light light = {};
+    qn3_light_set_direction(light, r.d);
+    const float* want[3] = {&r.side.x, &r.d.x, &r.third.x};
+    const float* got[3] = {light.x_axis, light.y_axis, light.z_axis};
+    for (int a = 0; a < 3; ++a)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(got[a][i], want[a][i]) << "d " << r.d.x << "," << r.d.y << "," << r.d.z << " row " << a;
+  }
+}
+
+}  // namespace

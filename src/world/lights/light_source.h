@@ -3,16 +3,15 @@
 // colours, an attenuation range and a flag mask). The world's light pass
 // turns it into a point, spot or directional light of the frame.
 //
-// TODO(world): the light source's colour, range, flag and distance
-// operations, its unmash (the light record after tag 175, which ends with
-// light_properties_unmash below), and the class's binding into the registry
-// come with the world objects; what is here is what the light pass, the
-// run-time constructor and the load of the properties' texture need.
+// In a pack the light's record follows the entity's tail: a tag byte (175,
+// the presence mark) in the prefix stream, then the 80-byte record aligned
+// to 4 in the data stream, taken where it lies.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "entity/model/entity.h"
+#include "core/math/vector3d.h"
 #include "entity/model/entity_names.h"
 
 // Light kinds as the light pass reads them.
@@ -42,9 +41,18 @@ static_assert(offsetof(light_properties, extra) == 48);
 static_assert(offsetof(light_properties, flags) == 56);
 
 // A new record: the arguments, extra and reserved 0, flags 1 and the
-// inverse range.
+// inverse range. word68, word72 and value76 are the renderer's; a new record
+// leaves them 0.
 light_properties light_properties_make(uint32_t kind, const float (&color)[4], const float (&color2)[4],
                                        float near_range, float far_range);
+// 1 / (far - near) in single precision; 1e10 when the span is 0, so an
+// unattenuated light never divides by zero.
+float light_inverse_range(float near_range, float far_range);
+// The record copy: every field of `from` but word72, which `to` keeps.
+void light_properties_copy(light_properties& to, const light_properties& from);
+
+// The tag byte in front of a packed light record.
+inline constexpr uint8_t light_record_tag = 175;
 
 struct mash_info;
 struct nglTexture;
@@ -73,6 +81,9 @@ class light_source : public entity {
   // Frees the owned copy (a light inside pack memory is never deleted).
   ~light_source() override;
 
+  // The entity's tail, then the tag: 175 takes the record in place; any
+  // other value leaves the light without one.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
   // Out of every region and sector list; forgets the properties (a block
   // inside pack memory is not freed) and runs the entity's release.
   void release_members() override;
@@ -81,6 +92,25 @@ class light_source : public entity {
   uint32_t get_flavor() const override { return flavor_light_source; }
   // The reach the light pass gives a point light: the far range.
   float get_visual_radius() override;
+
+  // ---- virtual operations (all on the record; a light without one answers
+  // null or 0 and ignores the setters) ----
+  virtual float* get_color();
+  virtual float* set_color(float r, float g, float b, float a);
+  virtual float* get_color2();
+  virtual float* set_color2(float r, float g, float b, float a);
+  virtual float get_near_range();
+  virtual void set_near_range(float range);  // the inverse range follows
+  virtual float get_far_range();
+  virtual void set_far_range(float range);  // the inverse range follows
+  // How far the sphere's surface lies beyond the light: d - radius when the
+  // light is outside the sphere, else 0. A directional light (no position)
+  // answers 0.
+  virtual float get_distance_outside_sphere(float x, float y, float z, float radius);
+  virtual float get_distance_to_point(const vector3d& point);
+  // Flag numbers are 1-based: n sets or clears bit n - 1; 0 does nothing.
+  virtual void set_flag(uint32_t n);
+  virtual void clear_flag(uint32_t n);
 
   light_properties* properties;  // 160: null when none
 };

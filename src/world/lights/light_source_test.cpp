@@ -124,3 +124,115 @@ TEST_F(light_texture_binding, the_record_at_the_cursor_takes_the_texture_of_its_
 }
 
 }  // namespace
+
+#include <cstring>
+
+namespace {
+
+TEST(light_properties, the_copy_carries_every_word_but_word72) {
+  light_properties from = light_properties_make(light_kind_spot, red, white, 2.0f, 6.0f);
+  from.extra[0] = 30.0f;
+  from.extra[1] = 45.0f;
+  from.flags = 0x15;
+  from.reserved[0] = 60;
+  from.reserved[1] = 64;
+  from.word68 = 68;
+  from.word72 = 72;
+  from.value76 = 7.6f;
+  light_properties to;
+  std::memset(&to, 0xEE, sizeof(to));
+  light_properties_copy(to, from);
+  EXPECT_EQ(to.word72, 0xEEEEEEEEu);
+  to.word72 = from.word72;
+  EXPECT_EQ(std::memcmp(&to, &from, sizeof(to)), 0);
+}
+
+TEST(light_properties, a_new_record_clears_reserved_and_extra) {
+  const light_properties p = light_properties_make(light_kind_point, red, white, 1.0f, 5.0f);
+  EXPECT_EQ(p.reserved[0], 0u);
+  EXPECT_EQ(p.reserved[1], 0u);
+  EXPECT_EQ(p.extra[1], 0.0f);
+  EXPECT_EQ(p.color[0], 1.0f);
+  EXPECT_EQ(p.color2[3], 1.0f);
+  EXPECT_FLOAT_EQ(p.inverse_range, 0.25f);
+}
+
+class light_source_operations : public light_source_test {
+ protected:
+  light_source make(uint32_t kind, float near_range = 1.0f, float far_range = 12.0f) {
+    return light_source(light_properties_make(kind, red, white, near_range, far_range), nullptr, string_hash("lamp"));
+  }
+};
+
+TEST_F(light_source_operations, range_setters_recompute_the_inverse_range_and_equal_ranges_give_1e10) {
+  light_source light = make(light_kind_point, 1.0f, 12.0f);
+  light.set_far_range(5.0f);
+  EXPECT_EQ(light.get_far_range(), 5.0f);
+  EXPECT_FLOAT_EQ(light.properties->inverse_range, 0.25f);
+  light.set_near_range(5.0f);
+  EXPECT_EQ(light.get_near_range(), 5.0f);
+  EXPECT_EQ(light.properties->inverse_range, 1e10f);  // not an infinity
+  light.set_near_range(3.0f);
+  EXPECT_FLOAT_EQ(light.properties->inverse_range, 0.5f);
+}
+
+TEST_F(light_source_operations, colour_setters_store_four_floats_and_answer_the_stored_colour) {
+  light_source light = make(light_kind_point);
+  float* c = light.set_color(0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_EQ(c, light.properties->color);
+  EXPECT_EQ(light.get_color(), c);
+  EXPECT_EQ(c[3], 0.4f);
+  float* c2 = light.set_color2(0.5f, 0.6f, 0.7f, 0.8f);
+  EXPECT_EQ(c2, light.properties->color2);
+  EXPECT_EQ(light.get_color2(), c2);
+  EXPECT_EQ(c2[0], 0.5f);
+  EXPECT_EQ(light.properties->color[0], 0.1f);  // the first colour untouched
+}
+
+TEST_F(light_source_operations, flag_numbers_are_one_based_and_zero_does_nothing) {
+  struct row {
+    uint32_t start;
+    bool set;
+    uint32_t n;
+    uint32_t expected;
+  };
+  const row rows[] = {
+      {0x0, true, 1, 0x1},   {0x1, true, 3, 0x5},       {0x5, true, 0, 0x5},  {0x5, false, 0, 0x5},
+      {0x5, false, 1, 0x4},  {0x0, true, 32, 0x80000000u}, {0x4, false, 2, 0x4},
+  };
+  light_source light = make(light_kind_point);
+  for (const row& r : rows) {
+    light.properties->flags = r.start;
+    if (r.set)
+      light.set_flag(r.n);
+    else
+      light.clear_flag(r.n);
+    EXPECT_EQ(light.properties->flags, r.expected) << (r.set ? "set " : "clear ") << r.n << " on " << r.start;
+  }
+}
+
+// The light at (1, 2, 3): distances from its world matrix's translation.
+TEST_F(light_source_operations, distances_are_from_the_lights_place_and_zero_for_a_directional_light) {
+  struct row {
+    uint32_t kind;
+    vector3d centre;
+    float radius;
+    float outside, to_point;
+  };
+  const row rows[] = {
+      {light_kind_point, {1, 2, 8}, 2.0f, 3.0f, 5.0f},         // outside the sphere
+      {light_kind_spot, {4, 6, 3}, 5.0f, 0.0f, 5.0f},          // on its surface
+      {light_kind_point, {1, 2, 4}, 3.0f, 0.0f, 1.0f},         // inside
+      {light_kind_directional, {1, 2, 80}, 2.0f, 0.0f, 0.0f},  // no position
+      {light_kind_directional, {1, 2, 3}, 0.0f, 0.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    light_source light = make(r.kind);
+    light.set_abs_position(vector3d(1, 2, 3));
+    EXPECT_FLOAT_EQ(light.get_distance_outside_sphere(r.centre.x, r.centre.y, r.centre.z, r.radius), r.outside)
+        << "kind " << r.kind << " z " << r.centre.z;
+    EXPECT_FLOAT_EQ(light.get_distance_to_point(r.centre), r.to_point) << "kind " << r.kind << " z " << r.centre.z;
+  }
+}
+
+}  // namespace

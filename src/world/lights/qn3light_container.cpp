@@ -13,6 +13,7 @@
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
+#include "world/lights/light_source.h"
 
 namespace {
 float no_light_value() { return 0.0f; }
@@ -20,7 +21,10 @@ float no_light_value() { return 0.0f; }
 
 service_table<light_container_game_services> light_container_game(light_container_game_services{no_light_value});
 
-void bind_world_light_mash_classes() { mash_bind_class<qn3light_container>(); }
+void bind_world_light_mash_classes() {
+  mash_bind_class<qn3light_container>();
+  mash_bind_class<light_source>();
+}
 
 qn3light_container::qn3light_container(string_hash id)
     : entity(id, 0), light_name(), light_set(nullptr), value(0.0f), owner(nullptr),

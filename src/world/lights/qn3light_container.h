@@ -84,5 +84,6 @@ struct light_container_game_services {
 };
 extern service_table<light_container_game_services> light_container_game;
 
-// Binds the light container's class into the class registry.
+// Binds the light container's and the light source's classes into the
+// class registry.
 void bind_world_light_mash_classes();
