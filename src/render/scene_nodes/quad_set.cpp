@@ -135,9 +135,21 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   slot.mid_mesh = nglGetMesh(compute_string_hash(name));
   if (slot.mid_mesh == nullptr) return;
 
-  slot.effect = effect;
   auto* material = static_cast<nglFXMaterial*>(heap_alloc(sizeof(nglFXMaterial)));
   auto* params = static_cast<nglFXParam*>(heap_alloc(sizeof(nglFXParam) * building_quad_param_room));
+  auto* value = static_cast<float*>(heap_alloc(16));
+  auto* section = static_cast<nglMeshSection*>(heap_alloc(sizeof(nglMeshSection)));
+  auto* mesh = static_cast<nglMesh*>(heap_alloc(sizeof(nglMesh) + sizeof(nglMeshSectionSlot)));
+  if (!material || !params || !value || !section || !mesh) {
+    // Dropping the mid mesh makes the facades draw the style with a fallback one.
+    debug_printf("Building quads: no memory for the quad mesh of style %d\n", style);
+    for (void* block : {static_cast<void*>(material), static_cast<void*>(params), static_cast<void*>(value),
+                        static_cast<void*>(section), static_cast<void*>(mesh)})
+      if (block != nullptr) heap_free(block);
+    slot.mid_mesh = nullptr;
+    return;
+  }
+  slot.effect = effect;
   std::memset(material, 0, sizeof(nglFXMaterial));
   std::memset(params, 0, sizeof(nglFXParam) * building_quad_param_room);
   material->shader = &ngl_fx_shader;
@@ -191,7 +203,6 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   nglFXParam& index = params[n];
   index.name_hash = h.window_index;
   index.semantic_hash = 4;  // a value the effect's parameter setters leave as stored
-  auto* value = static_cast<float*>(heap_alloc(16));
   value[0] = column;
   value[1] = static_cast<float>(band);
   value[2] = value[3] = 0.0f;
@@ -200,7 +211,6 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   material->parameter_count = n + 1;
   if (effect != nullptr) ngl_fx_material_link(material, effect);
 
-  auto* section = static_cast<nglMeshSection*>(heap_alloc(sizeof(nglMeshSection)));
   std::memset(section, 0, sizeof(nglMeshSection));
   section->material = reinterpret_cast<nglMaterial*>(material);
   section->vertex_format = &set.grid_format;
@@ -211,7 +221,6 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   section->index_count = 0;
   section->primitive_type = D3DPT_TRIANGLELIST;
 
-  auto* mesh = static_cast<nglMesh*>(heap_alloc(sizeof(nglMesh) + sizeof(nglMeshSectionSlot)));
   std::memset(mesh, 0, sizeof(nglMesh) + sizeof(nglMeshSectionSlot));
   auto* slots = reinterpret_cast<nglMeshSectionSlot*>(mesh + 1);
   slots[0] = {0, section};
@@ -269,6 +278,13 @@ void building_quad_set_create() {
   nglDevice->CreateVertexDeclaration(grid_elements, &declaration);
 
   auto* set = static_cast<building_quad_set*>(heap_alloc(sizeof(building_quad_set)));
+  if (set == nullptr) {
+    debug_printf("Building quads: no memory for the quad set; building facades are not drawn\n");
+    if (declaration) declaration->Release();
+    grid->Release();
+    refused = true;
+    return;
+  }
   std::memset(set, 0, sizeof(building_quad_set));
   set->grid = grid;
   set->grid_format = {building_quad_vertex_bytes, grid_elements, declaration};
@@ -291,9 +307,9 @@ void building_quad_set_release() {
       heap_free(params[slot.quad_material->parameter_count - 1].value);
       heap_free(params);
       heap_free(slot.quad_material);
+      heap_free(slot.quad_section);
+      heap_free(slot.quad_mesh);
     }
-    heap_free(slot.quad_section);
-    heap_free(slot.quad_mesh);
   }
   if (set->grid_format.declaration) set->grid_format.declaration->Release();
   if (set->grid) set->grid->Release();
