@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/base/stub_log.h"
+#include "render/scene_nodes/quad_set.h"
 
 namespace {
 std::atomic<uint32_t> sphere_draws{0};
@@ -17,8 +18,10 @@ void render_lego_draw(const void* record, float fade, uint32_t flags, region* r)
 }
 
 // TODO(shaders): the building's facade render (its faces, window cells and
-// the shared quad grid); until then the draw is only counted.
+// quad ranges over the shared grid); until then the draw is only counted.
 void lod_node_render(const void* record, region* r) {
+  // The styles' meshes are looked up once, on the first building drawn.
+  if (g_building_quad_set == nullptr) building_quad_set_create();
   building_draws.fetch_add(1, std::memory_order_relaxed);
   frame_trace("lod_node_render");
 }
