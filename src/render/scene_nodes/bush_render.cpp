@@ -49,13 +49,6 @@ vector4 scaled(const vector4& a, const vector4& b, const vector4& c) {
 
 vector4 xyz_w(const vector4& v, float w) { return vector4(v.x, v.y, v.z, w); }
 
-matrix4x4 affine(const matrix4x4& m) {
-  matrix4x4 out = m;
-  out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
-  out.m[3][3] = 1.0f;
-  return out;
-}
-
 void put_rows(vector4* image, int first, const matrix4x4& m, int rows = 4) {
   for (int r = 0; r < rows; ++r) image[first + r] = vector4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
 }
@@ -128,7 +121,7 @@ void bush_render(qn_kind_node& node, const lod_programs& programs) {
 
   matrix4x4 unscaled;
   mesh_instance_unscaled_matrix(node.instance, unscaled);
-  const matrix4x4 object_to_world = affine(unscaled);
+  const matrix4x4 object_to_world = affine_w_column(unscaled);
   matrix4x4 world_to_object;
   matrix4x4_fast_inverse(world_to_object, object_to_world);
   const matrix4x4 object_to_clip = multiply_rounded(object_to_world, nglGetSceneWorldToTarget(scene));
@@ -197,7 +190,7 @@ void bush_shadow_render(qn_kind_node& node, IDirect3DVertexShader9* bush_vs, IDi
   const float scale = shadow_position_scale(mesh != nullptr ? mesh->sphere.w : 0.0f);
   matrix4x4 local;
   if (node.instance != nullptr)
-    local = affine(node.instance->local_to_world);
+    local = affine_w_column(node.instance->local_to_world);
   else
     local.set_identity();
   const matrix4x4 screen = multiply_rounded(multiply_rounded(decompression(node.instance, scale), local),
