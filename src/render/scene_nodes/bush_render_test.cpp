@@ -36,10 +36,7 @@ namespace {
 struct bush_render_test : ngl_overlay_test::renderer_test {
   nglScene scene{};
   nglScene* previous = nullptr;
-  struct {
-    uint64_t present = 0;
-    uint32_t values[64] = {};
-  } params;
+  scene_param_block params;
   environment_state scene_env{};
   environment_state bush_env{};
   uint32_t instance_data[2 + 64] = {};

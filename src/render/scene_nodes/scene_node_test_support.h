@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "core/math/vector4.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/lights/object_lighting.h"
@@ -14,6 +16,12 @@ inline void expect_vector(const vector4& got, const vector4& want, const char* w
   EXPECT_FLOAT_EQ(got.z, want.z) << what;
   EXPECT_FLOAT_EQ(got.w, want.w) << what;
 }
+
+// A test scene's parameter block: the presence mask, then 64 slot words.
+struct scene_param_block {
+  uint64_t present = 0;
+  uint32_t values[64] = {};
+};
 
 // The lighting slot of an instance record (two mask words, then a word per
 // slot id) set to `e`, or cleared for null.
