@@ -86,14 +86,14 @@ void set_wrapped_linear(uint32_t stage) {
 void bush_render(qn_kind_node& node, const lod_programs& programs) {
   bush_clock = static_cast<float>(static_cast<double>(bush_clock) + 0.1);
   const environment_state* environment = bush_environment(node.instance);
-  if (environment == nullptr || node.material == nullptr || nglDevice == nullptr) {
+  nglScene* scene = nglGetCurrentScene();
+  if (environment == nullptr || scene == nullptr || node.material == nullptr || nglDevice == nullptr) {
     static bool reported = false;
     if (!reported)
       debug_printf("bush_render: a bush has no lighting environment and its scene none either; it is not drawn.\n");
     reported = true;
     return;
   }
-  nglScene* scene = nglGetCurrentScene();
   const nglMaterial* material = node.material;
   const uint32_t* words = reinterpret_cast<const uint32_t*>(material);
   nglTexture* texture = reinterpret_cast<nglTexture*>(static_cast<uintptr_t>(words[qn_words::bush::diffuse_texture]));
@@ -181,7 +181,8 @@ void bush_render(qn_kind_node& node, const lod_programs& programs) {
 }
 
 void bush_shadow_render(qn_kind_node& node, IDirect3DVertexShader9* bush_vs, IDirect3DPixelShader9* depth_ps) {
-  if (nglDevice == nullptr) return;
+  nglScene* scene = nglGetCurrentScene();
+  if (nglDevice == nullptr || scene == nullptr) return;
   nglSetCullMode(D3DCULL_CW);
   nglDisableAlphaBlend();
   const nglMesh* mesh = node.instance != nullptr ? node.instance->mesh : nullptr;
@@ -194,7 +195,7 @@ void bush_shadow_render(qn_kind_node& node, IDirect3DVertexShader9* bush_vs, IDi
   else
     local.set_identity();
   const matrix4x4 screen = multiply_rounded(multiply_rounded(decompression(node.instance, scale), local),
-                                            nglGetSceneWorldToTarget(nglGetCurrentScene()));
+                                            nglGetSceneWorldToTarget(scene));
   nglSetD3DVertexShader(bush_vs);
   nglDevice->SetVertexShaderConstantF(20, &screen.m[0][0], 4);
   nglSetD3DPixelShader(depth_ps);
