@@ -73,14 +73,6 @@ constexpr lighting_options lod_options = {nullptr, 1, 1, {0, 0}, 0, 4};
 
 vector4 xyz_w(const vector4& v, float w) { return vector4(v.x, v.y, v.z, w); }
 
-// The matrix with its w column taken as (0, 0, 0, 1).
-matrix4x4 affine(const matrix4x4& m) {
-  matrix4x4 out = m;
-  out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
-  out.m[3][3] = 1.0f;
-  return out;
-}
-
 matrix4x4 local_to_world(const nglMeshInstance* instance) {
   matrix4x4 m;
   if (instance != nullptr)
@@ -141,8 +133,15 @@ const environment_state* scene_environment(nglScene* scene) {
   return reinterpret_cast<const environment_state*>(static_cast<uintptr_t>(params->values[slot]));
 }
 
+matrix4x4 affine_w_column(const matrix4x4& m) {
+  matrix4x4 out = m;
+  out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
+  out.m[3][3] = 1.0f;
+  return out;
+}
+
 matrix4x4 lod_colour_matrix(const matrix4x4& c, const matrix4x4& s) {
-  return affine(multiply_rounded(affine(c), s));
+  return affine_w_column(multiply_rounded(affine_w_column(c), s));
 }
 
 // ---- the road body ----------------------------------------------------------
@@ -200,7 +199,7 @@ void road_lod_render(qn_kind_node& first, const lod_programs& programs, bool (*s
   while (node != nullptr) {
     const nglMaterial* m = node->material;
     const QNRoadLODParam* params = params_of(node);
-    const matrix4x4 world = affine(local_to_world(node->instance));
+    const matrix4x4 world = affine_w_column(local_to_world(node->instance));
     put_rows(vs.slot, road_vs::world_view_proj, multiply_rounded(world, world_to_clip));
     put_rows(vs.slot, road_vs::world, world);
     vs.slot[road_vs::vert_trans] = decompression(node->instance);
@@ -330,7 +329,7 @@ void building_lod_render(qn_kind_node& node, const lod_programs& programs) {
 
   nglSetD3DVertexShader(programs.vertex);
   upload_building_lod_vertex_constants(vs);
-  const matrix4x4 local = affine(local_to_world(node.instance));
+  const matrix4x4 local = affine_w_column(local_to_world(node.instance));
   const matrix4x4 screen = multiply_rounded(local, world_to_clip);
   const float translate[4] = {local.m[3][0], local.m[3][1], local.m[3][2], 1.0f};
   nglDevice->SetVertexShaderConstantF(0, &screen.m[0][0], 4);
@@ -360,7 +359,7 @@ void city_lod_render(qn_kind_node& node, const lod_programs& programs) {
     mesh_instance_unscaled_matrix(node.instance, unscaled);
   else
     unscaled.set_identity();
-  const matrix4x4 world = affine(unscaled);
+  const matrix4x4 world = affine_w_column(unscaled);
   matrix4x4 inverse;
   matrix4x4_fast_inverse(inverse, world);
   put_rows(vs.slot, city_vs::screen_matrix, multiply_rounded(world, nglGetSceneWorldToTarget(scene)));

@@ -39,6 +39,10 @@ struct lod_programs {
 // or null when it has none.
 const environment_state* scene_environment(nglScene* scene);
 
+// The matrix with its w column taken as (0, 0, 0, 1): the placement the
+// scene-node bodies transform by.
+matrix4x4 affine_w_column(const matrix4x4& m);
+
 // The colour matrix the road and city bodies upload: C x S with C's w
 // column taken as (0, 0, 0, 1) (so row 3 adds S's row 3), then the
 // product's.

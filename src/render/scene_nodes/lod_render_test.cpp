@@ -60,10 +60,7 @@ struct lod_object {
 struct lod_render_test : ngl_overlay_test::renderer_test {
   nglScene scene{};
   nglScene* previous = nullptr;
-  struct {
-    uint64_t present = 0;
-    uint32_t values[64] = {};
-  } params;
+  scene_param_block params;
   environment_state environment{};
   nglMeshSection* section = nullptr;
   std::vector<nglTexture*> textures;

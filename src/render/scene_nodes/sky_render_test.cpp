@@ -99,11 +99,7 @@ struct sky_render_test : ngl_overlay_test::renderer_test {
     renderer_test::TearDown();
   }
 
-  void put_environment(const environment_state* e) {
-    const uint32_t slot = mesh_param.lights;
-    instance_data[slot >> 5] = e != nullptr ? 1u << (slot & 31) : 0u;
-    instance_data[2 + slot] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e));
-  }
+  void put_environment(const environment_state* e) { put_instance_environment(instance_data, e); }
 
   // The sky node rendered as the list walk would.
   void render() {

@@ -40,6 +40,12 @@ inline constexpr carried_constants constant_carry_over[] = {
     // The bush's two shadow texture matrices and its fog normal.
     {"qn_bush_vs", 28, 8, false, "lightWorldViewProj, lightWorldViewProj2"},
     {"qn_bush_vs", 38, 1, false, "fog_normal"},
+    // The bush's shadow draw runs its ordinary vertex program and sets only
+    // its position (screenMatrix, c20-c23); the sway, lighting and fog
+    // registers are the ordinary pass's and do not reach the depth.
+    {"qn_bush_vs", 0, 20, true, "the colour path's constants"},
+    {"qn_bush_vs", 24, 4, true, "localMatrix, the colour path's"},
+    {"qn_bush_vs", 36, 10, true, "the colour path's constants and the sway"},
 };
 
 // The name in the program set of a bound program, "?" when none matches.

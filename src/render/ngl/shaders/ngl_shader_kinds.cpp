@@ -28,6 +28,9 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include <string_view>
+
+#include "render/scene_nodes/bush_render.h"
 #include "render/scene_nodes/lod_render.h"
 #include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
@@ -845,6 +848,7 @@ lod_programs first_programs(const char* kind) {
   return {handles.vertex.empty() ? nullptr : handles.vertex[0], handles.pixel.empty() ? nullptr : handles.pixel[0]};
 }
 bool is_road_lod_node(const nglShaderNode* node);
+bool is_bush(const qn_kind_traits& kind) { return std::string_view(kind.name) == "qn_bush"; }
 }  // namespace
 
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
@@ -863,6 +867,7 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
       sky_render(node);
       return;
     default:
+      if (is_bush(kind)) bush_render(node, first_programs(kind.name));
       // TODO(render): the other kinds' material bodies.
       return;
   }
@@ -871,7 +876,10 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
                                IDirect3DVertexShader9* depth_vs) {
   qn_kind_last_draw = {kind.name, qn_node_draw::shadow_depth, &node, qn_kind_last_draw.calls + 1};
-  if (body != nullptr) render_shadow_depth(*body, node, depth_vs, qn_depth_shadow_opacity_ps());
+  if (body != nullptr)
+    render_shadow_depth(*body, node, depth_vs, qn_depth_shadow_opacity_ps());
+  else if (is_bush(kind))
+    bush_shadow_render(node, first_programs(kind.name).vertex, qn_depth_shadow_opacity_ps());
 }
 
 template <const qn_kind_traits& Kind>

@@ -97,9 +97,10 @@ static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 // leaves its record in qn_kind_last_draw. The shadow-depth draw runs the
 // caster's body (null for a kind with a body of its own elsewhere) with the
 // kind's depth program.
-// The far-city kinds (qn_roadlod, qn_buildinglod, qn_citylod) and the sky
-// (qnsky) run their bodies of render/scene_nodes.
-// TODO(render): the other kinds' material bodies, and the bush's shadow draw.
+// The far-city kinds (qn_roadlod, qn_buildinglod, qn_citylod), the sky
+// (qnsky) and the bush (qn_bush, both draws) run their bodies of
+// render/scene_nodes.
+// TODO(render): the other kinds' material bodies.
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
 struct qn_shadow_body;
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,

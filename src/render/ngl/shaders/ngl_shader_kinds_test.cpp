@@ -807,7 +807,13 @@ TEST_F(node_render_test, EveryKindDrawsSolidAndReachesTheDrawOfItsScene) {
       nglSetFillMode(D3DFILL_WIREFRAME);
       d3d9_control_clear_log();
       node->render();
-      EXPECT_EQ(state_calls(), solid_sent);
+      // The fill mode goes first. The bush's shadow body reads no material
+      // word and goes on to set its culling; every other body returns for
+      // this bare material before touching a state.
+      const std::vector<std::string> sent = state_calls();
+      ASSERT_FALSE(sent.empty());
+      EXPECT_EQ(sent.front(), solid_sent.front());
+      if (!(shadow_scene && std::string(c.kind) == "qn_bush")) EXPECT_EQ(sent, solid_sent);
       EXPECT_EQ(device_render_state(D3DRS_FILLMODE), static_cast<DWORD>(D3DFILL_SOLID));
       if (draws) {
         EXPECT_EQ(qn_kind_last_draw.calls, before.calls + 1);

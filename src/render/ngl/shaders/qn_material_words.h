@@ -84,6 +84,11 @@ inline constexpr int shininess = 6;  // floats 6-8: the shininess colour
 inline constexpr int count = 9;
 }  // namespace citylod
 
+namespace bush {
+inline constexpr int diffuse_texture = 6;  // diffuse and specular: sampler 5, and the material animation's
+inline constexpr int count = 7;
+}  // namespace bush
+
 namespace retrofit {
 inline constexpr int param = 6;  // the retrofit parameter record
 inline constexpr int diffuse_texture = 7;
