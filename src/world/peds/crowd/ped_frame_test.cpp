@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "world/peds/crowd/ped_city_test_support.h"
 #include "world/peds/placement/ped_spawn.h"
 #include "world/peds/placement/ped_spawn_position_search.h"
+#include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
 
@@ -106,6 +109,117 @@ TEST(PedSpawnPositionSearch, SearchesOnWorkersProbeWhereTheInlineSearchesDo) {
   };
   const std::vector<segments> inline_run = play(false);
   for (int run = 0; run < 3; ++run) EXPECT_EQ(play(true), inline_run) << "threaded run " << run;
+}
+
+// The radius ping-pongs by 10 a search between 60 and the maximum, 300
+// with the camera below height 20 and 750 above; the near kind's first
+// search starts from its own 20.
+TEST(PedSpawnPositionSearch, TheRadiusSweepsBetweenSixtyAndTheMaximumForTheCameraHeight) {
+  struct sweep_case {
+    float height, start, maximum;
+    float first;
+  };
+  for (const sweep_case c : {sweep_case{10.0f, 60.0f, 300.0f, 70.0f}, sweep_case{50.0f, 60.0f, 750.0f, 70.0f},
+                             sweep_case{19.9f, 20.0f, 300.0f, 30.0f}, sweep_case{20.0f, 60.0f, 750.0f, 70.0f}}) {
+    ped_spawn_position_search_reset();
+    clear_results();
+    std::vector<float> radii;
+    for (int i = 0; i < 400; ++i) {
+      ped_spawn_position_request r{{0, c.height, 0}, {0, 0, 1}, 500.0f, c.start, ped_spawn_pair_fake, 1};
+      ped_spawn_position_search_submit(r);
+      ped_spawn_pos_search_job_type.wait();
+      radii.push_back(r.sweep_radius);
+    }
+    EXPECT_EQ(radii[0], c.first) << c.height;
+    bool reached = false;
+    for (size_t i = 1; i < radii.size(); ++i) {
+      ASSERT_EQ(std::fabs(radii[i] - radii[i - 1]), 10.0f) << c.height << " search " << i;
+      EXPECT_LE(radii[i], c.maximum) << c.height << " search " << i;
+      if (radii[i - 1] > 60.0f) EXPECT_GE(radii[i], 60.0f) << c.height << " search " << i;
+      // It turns only at the ends.
+      if (i >= 2 && radii[i] - radii[i - 1] != radii[i - 1] - radii[i - 2])
+        EXPECT_TRUE(radii[i - 1] == c.maximum || radii[i - 1] <= 60.0f) << c.height << " turned at " << radii[i - 1];
+      reached = reached || radii[i] == c.maximum;
+    }
+    EXPECT_TRUE(reached) << c.height;
+    EXPECT_EQ(*std::min_element(radii.begin() + 10, radii.end()), 60.0f) << c.height;
+  }
+  ped_spawn_position_search_reset();
+  clear_results();
+}
+
+// Probe i of a search lies at the sweep radius in the direction
+// (2.5 i + k) x 0.628 of the ring (k its counter, stepping by one a probe
+// through 0..10), and takes its two legs from the usable segment nearest it
+// among every sixteenth one from the probe's phase.
+TEST(PedSpawnPositionSearch, EachOfTheFourProbesTakesTheNearestSegmentOfItsPhase) {
+  road_grid_desc desc;
+  desc.columns = desc.rows = 6;
+  ped_test_city city(desc);
+  ASSERT_TRUE(city.ok);
+  ASSERT_GT(g_road_network->segments.count, 16u);
+  clear_results();
+  ped_spawn_position_search_reset();
+  spawn_direction_ring_reset();
+  const vector3d at(250.0f, 5.0f, 330.0f);
+  uint32_t last_phase = 0;
+  for (uint32_t search = 0; search < 12; ++search) {
+    ped_spawn_position_request r{at, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+    ped_spawn_position_search_submit(r);
+    ped_spawn_pos_search_job_type.wait();
+    if (search > 0) EXPECT_EQ(r.sweep_phase, (last_phase + 4) % 16) << "each probe moves the phase on by one";
+    last_phase = r.sweep_phase;
+    const ped_spawn_search_result& got = ped_spawn_newest_result(ped_spawn_pair_fake);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const float k = static_cast<float>((4 * search + i) % 11);
+      const float angle = (2.5f * static_cast<float>(i) + k) * 0.628f;
+      const float px = at.x + std::sin(angle) * r.sweep_radius, pz = at.z + std::cos(angle) * r.sweep_radius;
+      const uint32_t phase = (r.sweep_phase + i + 1) % 16;
+      int32_t best = -1;
+      float best_d2 = 0.0f;
+      for (uint32_t s = phase; s < g_road_network->segments.count; s += 16) {
+        const road_segment* seg = road_network_segment(s);
+        if (!sidewalk_segment_usable(seg)) continue;
+        const float d2 = road_segment_distance_sq(seg, px, at.y, pz);
+        if (best < 0 || d2 < best_d2) {
+          best = static_cast<int32_t>(seg->index);
+          best_d2 = d2;
+        }
+      }
+      ASSERT_GE(best, 0) << "search " << search << " probe " << i;
+      EXPECT_EQ(got.slots[2 * i].segment, static_cast<uint32_t>(best)) << "search " << search << " probe " << i;
+      EXPECT_EQ(got.slots[2 * i + 1].segment, static_cast<uint32_t>(best)) << "search " << search << " probe " << i;
+    }
+  }
+  clear_results();
+}
+
+// With fewer than sixteen segments the probes whose phase lies beyond the
+// network's size find nothing and leave their two slots empty.
+TEST(PedSpawnPositionSearch, PhasesBeyondASmallNetworkYieldNoLegs) {
+  ped_test_city city;  // 2 x 2 blocks: 12 streets
+  ASSERT_TRUE(city.ok);
+  const uint32_t count = g_road_network->segments.count;
+  ASSERT_LT(count, 16u);
+  clear_results();
+  ped_spawn_position_search_reset();
+  bool saw_empty = false;
+  for (int search = 0; search < 8; ++search) {
+    ped_spawn_position_request r{{100, 5, 100}, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+    ped_spawn_position_search_submit(r);
+    ped_spawn_pos_search_job_type.wait();
+    const ped_spawn_search_result& got = ped_spawn_newest_result(ped_spawn_pair_fake);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t phase = (r.sweep_phase + i + 1) % 16;
+      const bool usable = phase < count && sidewalk_segment_usable(road_network_segment(phase));
+      EXPECT_EQ(got.slots[2 * i].valid(), usable) << "phase " << phase;
+      EXPECT_EQ(got.slots[2 * i + 1].valid(), usable) << "phase " << phase;
+      if (usable) EXPECT_EQ(got.slots[2 * i].segment, phase);
+      saw_empty = saw_empty || phase >= count;
+    }
+  }
+  EXPECT_TRUE(saw_empty);
+  clear_results();
 }
 
 TEST(PedSpawnPositionSearch, WithoutARoadNetworkTheResultHasNoLegs) {
