@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/civilian/wander/wander_test_support.h"
@@ -19,6 +22,7 @@
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_manager.h"
+#include "world/peds/crowd/ped_settings.h"
 #include "world/peds/crowd/ped_city_test_support.h"
 #include "world/peds/placement/ped_spawn.h"
 #include "world/peds/placement/ped_spawn_position_search.h"
@@ -294,6 +298,64 @@ TEST_F(PedFrame, TheImpostorsFollowThePedAndVendorJobsByTheGameClock) {
   fake_peds_restore_defaults();
 }
 
+// On workers the frame first waits for the previous frame's searches: a slow
+// search job still ends before the ped jobs of the next frame run.
+std::mutex g_job_order_lock;
+jq_callback g_search_original = nullptr;
+void slow_noted_search(jq_job* job) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  g_search_original(job);
+  std::lock_guard<std::mutex> hold(g_job_order_lock);
+  g_job_order.push_back("search");
+}
+template <int i>
+void noting_locked(jq_job* job) {
+  {
+    std::lock_guard<std::mutex> hold(g_job_order_lock);
+    g_job_order.push_back(g_noted[i].name);
+  }
+  g_noted[i].original(job);
+}
+
+TEST_F(PedFrame, OnWorkersThePreviousSearchesEndBeforeThePedJobsRun) {
+  auto p = std::make_unique<wander_test::ped>();
+  auto v = std::make_unique<wander_test::ped>("vendor");
+  ped_lists().peds = {p->a.handle};
+  ped_lists().vendors = {v->a.handle};
+  g_peds_enabled = 1;
+  fake_peds_restore_defaults();
+  const bool jobs_were = jobs_enabled;
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_capacity(64);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(2);
+  job_type* types[] = {&ped_spawn_pos_search_job_type, &ped_job_type, &vendor_job_type, &fake_ped_job_type};
+  for (job_type* t : types) t->register_type();
+  const jq_callback noters[] = {noting_locked<0>, noting_locked<1>, noting_locked<2>};
+  for (int i = 0; i < 3; ++i) {
+    g_noted[i].original = g_noted[i].type.descriptor.callback;
+    g_noted[i].type.descriptor.callback = noters[i];
+  }
+  g_search_original = ped_spawn_pos_search_job_type.descriptor.callback;
+  ped_spawn_pos_search_job_type.descriptor.callback = slow_noted_search;
+  g_job_order.clear();
+  clear_results();
+  static ped_spawn_position_request far;
+  far = {{0, 5, 0}, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+  ped_spawn_position_search_submit(far);
+  ped_frame_advance(0.033f);
+  ped_spawn_pos_search_job_type.descriptor.callback = g_search_original;
+  for (noted_job& n : g_noted) n.type.descriptor.callback = n.original;
+  for (job_type* t : types) t->unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = jobs_were;
+  clear_results();
+  EXPECT_EQ(g_job_order, (std::vector<std::string>{"search", "ped", "vendor", "impostors"}));
+  fake_peds_restore_defaults();
+}
+
 TEST(PedSpawnQuadSearch, WithoutMarkedCellsTheAnswerIsNone) {
   ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
   ped_spawn_quad_search(r);
@@ -319,19 +381,25 @@ TEST_F(PedSpawnCells, ACellInTheRingIsTakenAtOnceElseTheFifthInTurn) {
     const char* what;
     vector3d requester;
     int step;  // cells the cursor moves past the previous answer
+    float scale = 1.0f;  // 0.5 with the camera below height 0
   } rows[] = {
       {"every cell in the ring", {-30, 0, 5}, 1},
       {"no cell in the ring", {500, 0, 500}, 5},
       {"every cell 50.01 below", {-30, 50.01f, 5}, 5},
       {"every cell 50 below", {-30, 50.0f, 5}, 1},
+      {"every cell 53 to 87 away", {-50, 0, 5}, 1},
+      {"the same beyond the halved radius", {-50, 0, 5}, 5, 0.5f},
   };
+  const float scale_was = ped_radius_scale();
   ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
   ped_spawn_quad_search(r);
   ASSERT_NE(r.cell, nullptr);
   for (const auto& row : rows) {
     const int before = index_of(r.cell);
     r.position = row.requester;
+    ped_radius_scale() = row.scale;
     ped_spawn_quad_search(r);
+    ped_radius_scale() = scale_was;
     ASSERT_NE(r.cell, nullptr) << row.what;
     EXPECT_EQ(index_of(r.cell), (before + row.step) % 8) << row.what;
   }
