@@ -264,52 +264,9 @@ struct noted_job {
 };
 noted_job g_noted[] = {{ped_job_type, "ped", nullptr}, {vendor_job_type, "vendor", nullptr},
                        {fake_ped_job_type, "impostors", nullptr}};
+std::mutex g_job_order_lock;  // jobs on workers note their runs too
 template <int i>
 void noting(jq_job* job) {
-  g_job_order.push_back(g_noted[i].name);
-  g_noted[i].original(job);
-}
-
-TEST_F(PedFrame, TheImpostorsFollowThePedAndVendorJobsByTheGameClock) {
-  auto p = std::make_unique<wander_test::ped>();
-  auto v = std::make_unique<wander_test::ped>("vendor");
-  ped_lists().peds = {p->a.handle};
-  ped_lists().vendors = {v->a.handle};
-  g_peds_enabled = 1;
-  fake_peds_restore_defaults();
-  const jq_callback noters[] = {noting<0>, noting<1>, noting<2>};
-  for (int i = 0; i < 3; ++i) {
-    g_noted[i].original = g_noted[i].type.descriptor.callback;
-    g_noted[i].type.descriptor.callback = noters[i];
-  }
-  g_job_order.clear();
-  {
-    ped_frame_services half_speed{};
-    half_speed.time_scale = [] { return 0.5f; };
-    scoped_install<ped_frame_services> clock(ped_frame_world, half_speed);
-    ped_frame_advance(0.2f);
-  }
-  for (noted_job& n : g_noted) n.type.descriptor.callback = n.original;
-  // Promotions put pooled peds into play: no ped job of the frame may run
-  // after them.
-  EXPECT_EQ(g_job_order, (std::vector<std::string>{"ped", "vendor", "impostors"}));
-  EXPECT_EQ(g_fake_peds.ready_count, 5);
-  EXPECT_FLOAT_EQ(g_fake_peds.frame_timer, 0.1f) << "dt times the game clock's scale";
-  fake_peds_restore_defaults();
-}
-
-// On workers the frame first waits for the previous frame's searches: a slow
-// search job still ends before the ped jobs of the next frame run.
-std::mutex g_job_order_lock;
-jq_callback g_search_original = nullptr;
-void slow_noted_search(jq_job* job) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  g_search_original(job);
-  std::lock_guard<std::mutex> hold(g_job_order_lock);
-  g_job_order.push_back("search");
-}
-template <int i>
-void noting_locked(jq_job* job) {
   {
     std::lock_guard<std::mutex> hold(g_job_order_lock);
     g_job_order.push_back(g_noted[i].name);
@@ -317,13 +274,56 @@ void noting_locked(jq_job* job) {
   g_noted[i].original(job);
 }
 
+// A ped and a vendor in the lists, the impostors as at start-up, and the
+// three job types noting their runs while it lives.
+struct noted_frame {
+  std::unique_ptr<wander_test::ped> p = std::make_unique<wander_test::ped>();
+  std::unique_ptr<wander_test::ped> v = std::make_unique<wander_test::ped>("vendor");
+  noted_frame() {
+    ped_lists().peds = {p->a.handle};
+    ped_lists().vendors = {v->a.handle};
+    g_peds_enabled = 1;
+    fake_peds_restore_defaults();
+    const jq_callback noters[] = {noting<0>, noting<1>, noting<2>};
+    for (int i = 0; i < 3; ++i) {
+      g_noted[i].original = g_noted[i].type.descriptor.callback;
+      g_noted[i].type.descriptor.callback = noters[i];
+    }
+    g_job_order.clear();
+  }
+  ~noted_frame() {
+    for (noted_job& n : g_noted) n.type.descriptor.callback = n.original;
+    fake_peds_restore_defaults();
+  }
+};
+
+TEST_F(PedFrame, TheImpostorsFollowThePedAndVendorJobsByTheGameClock) {
+  noted_frame noted;
+  {
+    ped_frame_services half_speed{};
+    half_speed.time_scale = [] { return 0.5f; };
+    scoped_install<ped_frame_services> clock(ped_frame_world, half_speed);
+    ped_frame_advance(0.2f);
+  }
+  // Promotions put pooled peds into play: no ped job of the frame may run
+  // after them.
+  EXPECT_EQ(g_job_order, (std::vector<std::string>{"ped", "vendor", "impostors"}));
+  EXPECT_EQ(g_fake_peds.ready_count, 5);
+  EXPECT_FLOAT_EQ(g_fake_peds.frame_timer, 0.1f) << "dt times the game clock's scale";
+}
+
+// On workers the frame first waits for the previous frame's searches: a slow
+// search job still ends before the ped jobs of the next frame run.
+jq_callback g_search_original = nullptr;
+void slow_noted_search(jq_job* job) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  g_search_original(job);
+  std::lock_guard<std::mutex> hold(g_job_order_lock);
+  g_job_order.push_back("search");
+}
+
 TEST_F(PedFrame, OnWorkersThePreviousSearchesEndBeforeThePedJobsRun) {
-  auto p = std::make_unique<wander_test::ped>();
-  auto v = std::make_unique<wander_test::ped>("vendor");
-  ped_lists().peds = {p->a.handle};
-  ped_lists().vendors = {v->a.handle};
-  g_peds_enabled = 1;
-  fake_peds_restore_defaults();
+  noted_frame noted;
   const bool jobs_were = jobs_enabled;
   jobs_enabled = true;
   jq_init();
@@ -332,28 +332,20 @@ TEST_F(PedFrame, OnWorkersThePreviousSearchesEndBeforeThePedJobsRun) {
   jq_set_worker_count(2);
   job_type* types[] = {&ped_spawn_pos_search_job_type, &ped_job_type, &vendor_job_type, &fake_ped_job_type};
   for (job_type* t : types) t->register_type();
-  const jq_callback noters[] = {noting_locked<0>, noting_locked<1>, noting_locked<2>};
-  for (int i = 0; i < 3; ++i) {
-    g_noted[i].original = g_noted[i].type.descriptor.callback;
-    g_noted[i].type.descriptor.callback = noters[i];
-  }
   g_search_original = ped_spawn_pos_search_job_type.descriptor.callback;
   ped_spawn_pos_search_job_type.descriptor.callback = slow_noted_search;
-  g_job_order.clear();
   clear_results();
   static ped_spawn_position_request far;
   far = {{0, 5, 0}, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
   ped_spawn_position_search_submit(far);
   ped_frame_advance(0.033f);
-  ped_spawn_pos_search_job_type.descriptor.callback = g_search_original;
-  for (noted_job& n : g_noted) n.type.descriptor.callback = n.original;
   for (job_type* t : types) t->unregister_type();
   jq_stop();
   jq_shutdown();
+  ped_spawn_pos_search_job_type.descriptor.callback = g_search_original;
   jobs_enabled = jobs_were;
   clear_results();
   EXPECT_EQ(g_job_order, (std::vector<std::string>{"search", "ped", "vendor", "impostors"}));
-  fake_peds_restore_defaults();
 }
 
 TEST(PedSpawnQuadSearch, WithoutMarkedCellsTheAnswerIsNone) {
