@@ -1,11 +1,13 @@
 #include "render/shaders/fake_peds_render_node.h"
 
 #include <cstdio>
+#include <new>
 
 #include "d3d9/d3d9.h"
 #include "render/city/passes/shadows.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -115,4 +117,54 @@ void qn_fake_peds_render_node::render() {
     if (!draw_chunk(entries + done, chunk, frame_width)) break;
   }
   nglSetCullMode(cull);
+}
+
+namespace {
+// The far crowds draw after the near scene's opaque batches, and their
+// blended pictures sort as one layer at a fixed depth.
+constexpr uint32_t crowd_opaque_key = 0xd0000000u;
+constexpr float crowd_translucent_depth = 60.0f;
+}  // namespace
+
+qn_fake_peds_render_node* qn_fake_peds_node_make(uint32_t count, nglTexture* texture, uint32_t frames, bool opaque) {
+  void* memory;
+  void* array;
+  {
+    recursive_lock_guard guard(&render_list_lock);
+    memory = render_list_alloc(sizeof(qn_fake_peds_render_node), 16);
+  }
+  if (memory == nullptr) return nullptr;
+  {
+    recursive_lock_guard guard(&render_list_lock);
+    array = render_list_alloc(count * sizeof(fake_ped_render_instance), 16);
+  }
+  if (array == nullptr) return nullptr;
+  auto* node = new (memory) qn_fake_peds_render_node();
+  node->entries = static_cast<fake_ped_render_instance*>(array);
+  node->texture = texture;
+  node->frames = frames;
+  node->blend_mode = opaque ? qn_fake_peds_render_node::blend_opaque : qn_fake_peds_render_node::blend_alpha;
+  return node;
+}
+
+void qn_fake_peds_node_add(qn_fake_peds_render_node* node, const vector4& centre, const float* side_row,
+                           float half_side, const float* up_row, float half_up, const vector4& colour, int32_t frame) {
+  fake_ped_render_instance& out = node->entries[node->count++];
+  out.centre = centre;
+  out.half_side = vector4(side_row[0] * half_side, side_row[1] * half_side, side_row[2] * half_side,
+                          side_row[3] * half_side);
+  out.half_up = vector4(up_row[0] * half_up, up_row[1] * half_up, up_row[2] * half_up, up_row[3] * half_up);
+  out.colour = colour;
+  out.frame = frame;
+  out.unused[0] = out.unused[1] = out.unused[2] = 0;
+}
+
+void qn_fake_peds_node_link(qn_fake_peds_render_node* node) {
+  if (node == nullptr) return;
+  if (node->blend_mode == qn_fake_peds_render_node::blend_opaque) {
+    node->key = crowd_opaque_key;
+    scene_add_opaque_node(node);
+  } else {
+    scene_add_translucent_node_sorted(node, crowd_translucent_depth);
+  }
 }

@@ -43,3 +43,20 @@ static_assert(sizeof(qn_fake_peds_render_node) == 32);
 
 // Records one section holds: their indices 4i to 4i + 3 stay 16-bit.
 inline constexpr uint32_t fake_peds_per_section = 16384;
+
+// The rows of a crowd record's transform (x, y, z axis rows) that span the
+// picture of each view (side, front, top): across, then up.
+inline constexpr int fake_peds_side_row[3] = {2, 0, 0};
+inline constexpr int fake_peds_up_row[3] = {1, 1, 2};
+
+// A node and room for `count` records, both from the frame arena under its
+// lock. Null when either does not fit: the arena has reported its overflow
+// and the caller drops the batch for this frame.
+qn_fake_peds_render_node* qn_fake_peds_node_make(uint32_t count, nglTexture* texture, uint32_t frames, bool opaque);
+// Appends one record: the centre, the two given rows of its transform times
+// their half sizes, its colour and atlas frame. The node must have room.
+void qn_fake_peds_node_add(qn_fake_peds_render_node* node, const vector4& centre, const float* side_row,
+                           float half_side, const float* up_row, float half_up, const vector4& colour, int32_t frame);
+// Into the current scene: an opaque node under the crowd's sort key, a
+// blended one sorted at the crowd's depth.
+void qn_fake_peds_node_link(qn_fake_peds_render_node* node);

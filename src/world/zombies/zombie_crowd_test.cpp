@@ -386,3 +386,85 @@ TEST_F(ZombieCrowd, ViewFallsBackToTheHeroWhenTheCameraLooksStraightDown) {
 }
 
 }  // namespace
+
+// The pool's choice of the zombie that replaces an impostor, the camera at
+// the origin looking along +z. A hidden or suspended zombie is taken at once;
+// otherwise the farthest (horizontally) of those outside the cone, which is
+// tested against cos 35° with the offset not normalised: a zombie half a unit
+// ahead counts as outside, one a hundred units aside and one ahead as inside.
+// A stale handle is dropped and then no candidate is taken.
+TEST_F(ZombieCrowd, ThePoolChoiceTakesAHiddenZombieAtOnceElseTheFarthestOutsideTheCone) {
+  enum kind { shown, hidden, suspended, stale };
+  struct member {
+    kind k;
+    vector3d at;
+  };
+  struct pool_case {
+    const char* name;
+    std::vector<member> pool;
+    int chosen;  // index into the pool, -1 for none
+  };
+  const pool_case cases[] = {
+      {"empty pool", {}, -1},
+      {"hidden first beats a farther candidate", {{hidden, {0, 0, -5}}, {shown, {0, 0, -100}}}, 0},
+      {"a suspended one is taken at once",
+       {{shown, {0, 0, -100}}, {suspended, {0, 0, -5}}, {hidden, {0, 0, -6}}},
+       1},
+      {"the farthest behind", {{shown, {0, 0, -10}}, {shown, {30, 0, -50}}, {shown, {0, 0, -20}}}, 1},
+      {"equal distances keep the first", {{shown, {-50, 0, -10}}, {shown, {50, 0, -10}}}, 0},
+      {"height does not count", {{shown, {0, 500, -10}}, {shown, {0, 0, -20}}}, 1},
+      {"v is not normalised", {{shown, {0, 0, 0.5f}}, {shown, {100, 0, 1}}}, 0},
+      {"all in the cone", {{shown, {0, 0, 30}}, {shown, {5, 0, 40}}}, -1},
+      {"a stale handle stops the choice", {{shown, {0, 0, -100}}, {stale, {}}, {shown, {0, 0, -5}}}, -1},
+      // The walk goes on after the erase, and a hidden one still ends it.
+      {"a hidden one after a stale handle", {{shown, {0, 0, -100}}, {stale, {}}, {hidden, {0, 0, -5}}}, 2},
+  };
+  std::vector<uint32_t> all;
+  for (int fill = 0; fill < 3; ++fill) {
+    crowd.fill_pool();
+    ASSERT_EQ(crowd.zombies.size(), 9u);
+    all.insert(all.end(), crowd.zombies.begin(), crowd.zombies.end());
+    crowd.zombies.clear();
+  }
+  size_t next = 0;
+  for (const pool_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(next + c.pool.size(), all.size());
+    std::vector<uint32_t> used(all.begin() + static_cast<std::ptrdiff_t>(next),
+                               all.begin() + static_cast<std::ptrdiff_t>(next + c.pool.size()));
+    next += c.pool.size();
+    std::vector<uint32_t> live;
+    for (size_t i = 0; i < c.pool.size(); ++i) {
+      entity_base* e = entity_base_from_handle(used[i]);
+      ASSERT_NE(e, nullptr);
+      e->set_abs_position(c.pool[i].at);
+      e->flags |= entity_base::flag_visible;
+      e->flags2 &= ~entity_base::flags2_suspended;
+      if (c.pool[i].k == hidden) e->flags &= ~entity_base::flag_visible;
+      if (c.pool[i].k == suspended) e->flags2 |= entity_base::flags2_suspended;
+      if (c.pool[i].k == stale)
+        world_destroy_entity(&g->list, e);
+      else
+        live.push_back(used[i]);
+    }
+    crowd.zombies = used;
+    zombie_impostor slot{};
+    slot.transform.set_identity();
+    slot.transform.m[3][0] = 7.0f;
+    slot.transform.m[3][1] = 1.0f;
+    slot.transform.m[3][2] = 9.0f;
+    slot.life = 255;
+    crowd.spawn_from_pool(&slot, vector3d(0, 0, 0), vector3d(0, 0, 1));
+    EXPECT_EQ(static_cast<uint8_t>(slot.fade_step), 224u) << "the impostor is to be placed anew";
+    EXPECT_EQ(crowd.zombies, live) << "only stale handles leave the pool";
+    for (size_t i = 0; i < c.pool.size(); ++i) {
+      if (c.pool[i].k == stale) continue;
+      entity_base* e = entity_base_from_handle(used[i]);
+      vector3d at;
+      e->get_abs_position(at);
+      EXPECT_EQ(same(at, vector3d(7.0f, 1.0f, 9.0f)), static_cast<int>(i) == c.chosen) << "member " << i;
+    }
+    crowd.zombies.clear();
+  }
+  crowd.zombies = all;  // the tear-down clears what is left
+}

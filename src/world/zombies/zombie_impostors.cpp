@@ -26,8 +26,6 @@ constexpr float placement_near = 90.0f;
 constexpr float placement_span = 110.0f;
 constexpr float highest_first_point = 5.0f;
 constexpr float kerb_drop = 0.2f;
-constexpr uint32_t opaque_sort_key = 0xd0000000u;
-constexpr float translucent_depth = 60.0f;
 
 // The nearest segment to q (horizontally) among those with a sidewalk and a
 // first point below height 5; the earlier one keeps a tie.
@@ -51,11 +49,6 @@ const road_segment* nearest_sidewalk_segment(const vector3d& q, const road_profi
   }
   return best;
 }
-
-// Which rows of a record's transform span the picture of each view (side,
-// front, top): the width row and the height row.
-constexpr int width_row[3] = {2, 0, 0};
-constexpr int height_row[3] = {1, 1, 2};
 
 bool opaque(const zombie_impostor& r) { return r.life > 254; }
 
@@ -135,58 +128,33 @@ void zombie_impostors_render(zombie_crowd& crowd) {
   }
 
   qn_fake_peds_render_node* nodes[3][2] = {};
-  for (int k = 0; k < 3; ++k) {
-    for (int o = 0; o < 2; ++o) {
-      if (counts[k][o] == 0) continue;
-      void* memory;
-      void* array;
-      {
-        recursive_lock_guard guard(&render_list_lock);
-        memory = render_list_alloc(sizeof(qn_fake_peds_render_node), 16);
-      }
-      if (memory == nullptr) continue;  // the arena has reported its overflow
-      {
-        recursive_lock_guard guard(&render_list_lock);
-        array = render_list_alloc(counts[k][o] * sizeof(fake_ped_render_instance), 16);
-      }
-      if (array == nullptr) continue;
-      auto* node = new (memory) qn_fake_peds_render_node();
-      node->entries = static_cast<fake_ped_render_instance*>(array);
-      node->texture = nglGetTexture(compute_string_hash(crowd.view_textures[k].c_str()));
-      node->frames = crowd.frame_count;
-      node->blend_mode = o == 1 ? qn_fake_peds_render_node::blend_opaque : qn_fake_peds_render_node::blend_alpha;
-      nodes[k][o] = node;
-    }
-  }
+  for (int k = 0; k < 3; ++k)
+    for (int o = 0; o < 2; ++o)
+      if (counts[k][o] != 0)
+        nodes[k][o] = qn_fake_peds_node_make(counts[k][o], nglGetTexture(compute_string_hash(crowd.view_textures[k].c_str())),
+                                             crowd.frame_count, o == 1);
 
   for (zombie_impostor& r : crowd.slots) {
     if (r.seen != 0) {
       for (int k = 0; k < 3; ++k) {
         if ((r.orientation_mask & (1u << k)) == 0) continue;
         qn_fake_peds_render_node* node = nodes[k][opaque(r) ? 1 : 0];
-        if (node == nullptr) continue;
-        fake_ped_render_instance& out = node->entries[node->count++];
+        if (node == nullptr) continue;  // the arena has reported its overflow
         const float* pos = r.transform.m[3];
-        out.centre = vector4(pos[0], pos[1] + 0.5f, pos[2], 0.0f);
-        const float* w = r.transform.m[width_row[k]];
-        const float sw = crowd.view_size[width_row[k]] * 0.5f;
-        out.half_side = vector4(w[0] * sw, w[1] * sw, w[2] * sw, w[3] * sw);
-        const float* h = r.transform.m[height_row[k]];
-        const float sh = crowd.view_size[height_row[k]] * 0.5f;
-        out.half_up = vector4(h[0] * sh, h[1] * sh, h[2] * sh, h[3] * sh);
-        out.colour = vector4(1.0f, 1.0f, 1.0f, static_cast<float>(r.life) / 255.0f);
-        out.frame = static_cast<int32_t>(crowd.frame);
+        const int across = fake_peds_side_row[k], up = fake_peds_up_row[k];
+        qn_fake_peds_node_add(node, vector4(pos[0], pos[1] + 0.5f, pos[2], 0.0f), r.transform.m[across],
+                              crowd.view_size[across] * 0.5f, r.transform.m[up], crowd.view_size[up] * 0.5f,
+                              vector4(1.0f, 1.0f, 1.0f, static_cast<float>(r.life) / 255.0f),
+                              static_cast<int32_t>(crowd.frame));
       }
     }
     r.orientation_mask = 0;
     r.seen = 0;
   }
 
+  // Opaque first, as each view's pair was always linked.
   for (int k = 0; k < 3; ++k) {
-    if (nodes[k][1] != nullptr) {
-      nodes[k][1]->key = opaque_sort_key;
-      scene_add_opaque_node(nodes[k][1]);
-    }
-    if (nodes[k][0] != nullptr) scene_add_translucent_node_sorted(nodes[k][0], translucent_depth);
+    qn_fake_peds_node_link(nodes[k][1]);
+    qn_fake_peds_node_link(nodes[k][0]);
   }
 }

@@ -11,9 +11,12 @@
 #include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock_try.h"
 #include "core/math/scalar/random.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "render/shaders/fake_peds_render_node.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_manager.h"
@@ -193,6 +196,8 @@ void step_placed_record(fake_ped& r, const vector3d& camera, const vector3d& for
 // The render step's lists: [opaque 0 / translucent 1][kind][view].
 struct draw_lists {
   std::vector<fake_ped_instance> bins[2][fake_ped_kind_count][fake_ped_view_count];
+  // The records of each bin, for its render node's instances.
+  std::vector<const fake_ped*> sources[2][fake_ped_kind_count][fake_ped_view_count];
   fake_ped_draw_list lists[2 * fake_ped_kind_count * fake_ped_view_count];
   uint32_t list_count = 0;
 };
@@ -556,6 +561,13 @@ void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, con
 
 // ---- the render step ----
 
+namespace {
+// A picture's size along each axis of its record (x, y, z) and the lift of
+// its centre above the record's position.
+constexpr float draw_size[3] = {1.0f, 2.0f, 1.0f};
+constexpr float draw_lift = 0.25f;
+}  // namespace
+
 void fake_peds_draw() {
   ngl_record_call("fake_peds_draw");
   fake_peds_state& s = g_fake_peds;
@@ -563,6 +575,9 @@ void fake_peds_draw() {
   d.list_count = 0;
   if (s.records == nullptr || s.capacity != g_fake_ped_settings.max_fake_peds) return;
   for (auto& bin : d.bins)
+    for (auto& kind : bin)
+      for (auto& view : kind) view.clear();
+  for (auto& bin : d.sources)
     for (auto& kind : bin)
       for (auto& view : kind) view.clear();
   bool drew = false;
@@ -578,6 +593,7 @@ void fake_peds_draw() {
       for (int32_t v = 0; v < fake_ped_view_count; ++v)
         if ((r.view_bits & (1u << v)) != 0) {
           d.bins[bin][r.kind][v].push_back(instance);
+          d.sources[bin][r.kind][v].push_back(&r);
           drew = true;
         }
     }
@@ -592,10 +608,22 @@ void fake_peds_draw() {
         const fake_ped_texture& texture = s.by_kind[k][v];
         d.lists[d.list_count++] = {k, v, bin == 0, &texture, s.animation_frame, static_cast<uint32_t>(list.size()),
                                    list.data()};
-        // TODO(render): the impostor render nodes and their instance data;
-        // until they exist the lists are recorded.
         ngl_record_callf("fake_ped_instances", "%s %s %d %u", bin == 0 ? "opaque" : "translucent",
                          texture.name.c_str(), s.animation_frame, static_cast<uint32_t>(list.size()));
+        qn_fake_peds_render_node* node =
+            qn_fake_peds_node_make(static_cast<uint32_t>(list.size()), nglGetTexture(compute_string_hash(texture.name.c_str())),
+                                   static_cast<uint32_t>(texture.frames), bin == 0);
+        if (node == nullptr) continue;  // the arena has reported its overflow
+        const std::vector<const fake_ped*>& from = d.sources[bin][k][v];
+        const int across = fake_peds_side_row[v], up = fake_peds_up_row[v];
+        for (size_t i = 0; i < list.size(); ++i) {
+          const matrix4x4& t = from[i]->transform;
+          const fake_ped_instance& in = list[i];
+          qn_fake_peds_node_add(node, vector4(t.m[3][0], t.m[3][1] + draw_lift, t.m[3][2], t.m[3][3]), t.m[across],
+                                draw_size[across] * 0.5f, t.m[up], draw_size[up] * 0.5f,
+                                vector4(in.grey, in.grey, in.grey, in.alpha), s.animation_frame);
+        }
+        qn_fake_peds_node_link(node);
       }
   if (drew) s.resize_hold = 1;
 }

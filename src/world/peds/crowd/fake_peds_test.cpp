@@ -12,6 +12,10 @@
 #include "ai/traffic/road/road_network.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "fixtures/support/debug_capture.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/shaders/fake_peds_render_node.h"
 #include "world/peds/crowd/ped_city_test_support.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_job_types.h"
@@ -484,6 +488,105 @@ TEST_F(FakePeds, TheDrawSortsByKindPictureAndOpacityAndClearsTheMarks) {
   fake_peds_draw();
   EXPECT_EQ(fake_peds_last_draw(nullptr), 0u);
   EXPECT_EQ(g_fake_peds.resize_hold, 0);
+}
+
+// The draw's render nodes: one per kind, picture and bin that has records,
+// opaque ones on the scene's opaque list; each 80-byte instance spans the
+// picture's two rows of the record's transform (side: z and y, front: x and
+// y, top: x and z) at half the sizes 1, 2, 1, centred 0.25 above the record.
+class FakePedsRender : public FakePeds {
+ protected:
+  void SetUp() override {
+    FakePeds::SetUp();
+    ngl_frame_arena_reset();
+    ngl_scene_frame_begin();
+    scene = nglListBeginScene(0);
+    ASSERT_NE(scene, nullptr);
+  }
+  void TearDown() override {
+    nglListEndScene();
+    FakePeds::TearDown();
+  }
+  static std::vector<qn_fake_peds_render_node*> nodes(const ngl_node_list& list) {
+    std::vector<qn_fake_peds_render_node*> out;
+    for (nglRenderNode* n = list.head; n != nullptr; n = n->next) out.push_back(static_cast<qn_fake_peds_render_node*>(n));
+    return out;
+  }
+  nglScene* scene = nullptr;
+};
+
+bool near4(const vector4& a, const vector4& b) {
+  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f &&
+         std::fabs(a.w - b.w) < 1e-5f;
+}
+vector4 row4(const fake_ped& r, int i, float scale) {
+  return vector4(r.transform.m[i][0] * scale, r.transform.m[i][1] * scale, r.transform.m[i][2] * scale,
+                 r.transform.m[i][3] * scale);
+}
+
+TEST_F(FakePedsRender, EachBinBecomesANodeOfInstancesSpanningItsPicturesRows) {
+  ready(3);
+  g_fake_ped_settings.tint = 0.5f;
+  stand(record(0), vector3d(3, 1, 100), vector3d(0.6f, 0, -0.8f), 2);
+  stand(record(1), vector3d(-4, 2, 90), vector3d(0, 0, -1), 1);
+  stand(record(2), vector3d(0, 0, 80), vector3d(0, 0, -1), 0);
+  record(0).view_bits = 0b101;  // side and top
+  record(0).shade = 200;
+  record(1).view_bits = 0b010;
+  record(1).drawn_alpha = 254;
+  record(2).view_bits = 0b111;  // out of view: nothing
+  record(0).visible = record(1).visible = 1;
+  fake_peds_draw();
+
+  const std::vector<qn_fake_peds_render_node*> opaque = nodes(scene->opaque);
+  const std::vector<qn_fake_peds_render_node*> blended = nodes(scene->transparent);
+  ASSERT_EQ(opaque.size(), 2u);
+  ASSERT_EQ(blended.size(), 1u);
+  struct want {
+    const fake_ped* r;
+    int across, up;
+    float half_across, half_up, grey, alpha;
+  };
+  const float g0 = 100.0f / 255.0f, g1 = 192.0f * 0.5f / 255.0f;
+  const want opaque_want[] = {{&record(0), 2, 1, 0.5f, 1.0f, g0, 1.0f}, {&record(0), 0, 2, 0.5f, 0.5f, g0, 1.0f}};
+  const want blended_want = {&record(1), 0, 1, 0.5f, 1.0f, g1, 254.0f / 255.0f};
+  auto matches = [](const fake_ped_render_instance& in, const want& w) {
+    const matrix4x4& t = w.r->transform;
+    return near4(in.centre, vector4(t.m[3][0], t.m[3][1] + 0.25f, t.m[3][2], t.m[3][3])) &&
+           near4(in.half_side, row4(*w.r, w.across, w.half_across)) && near4(in.half_up, row4(*w.r, w.up, w.half_up)) &&
+           near4(in.colour, vector4(w.grey, w.grey, w.grey, w.alpha)) && in.frame == g_fake_peds.animation_frame;
+  };
+  for (const want& w : opaque_want) {
+    int found = 0;
+    for (const qn_fake_peds_render_node* n : opaque) {
+      ASSERT_EQ(n->count, 1u);
+      EXPECT_EQ(n->blend_mode, qn_fake_peds_render_node::blend_opaque);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(n->entries) % 16, 0u);
+      found += matches(n->entries[0], w) ? 1 : 0;
+    }
+    EXPECT_EQ(found, 1) << "row " << w.across << " across";
+  }
+  ASSERT_EQ(blended[0]->count, 1u);
+  EXPECT_EQ(blended[0]->blend_mode, qn_fake_peds_render_node::blend_alpha);
+  EXPECT_TRUE(matches(blended[0]->entries[0], blended_want));
+  EXPECT_EQ(blended[0]->frames, static_cast<uint32_t>(g_fake_peds.by_kind[1][fake_ped_view_front].frames));
+}
+
+TEST_F(FakePedsRender, AFullArenaDropsTheBinWithAReportAndTheFrameGoesOn) {
+  ready(2);
+  stand(record(0), vector3d(0, 0, 100), vector3d(0, 0, -1), 2);
+  record(0).view_bits = 0b001;
+  record(0).visible = 1;
+  alignas(16) uint8_t block[64] = {};
+  ngl_frame_arena_set(block, sizeof block);
+  debug_capture capture;
+  fake_peds_draw();
+  ngl_frame_arena_set(nullptr, 0);
+  EXPECT_TRUE(capture.contains("Render list allocation overflow. Reserved = 64 Requested = 80 Free = 32.\n"));
+  EXPECT_EQ(scene->opaque.count, 0u);
+  EXPECT_EQ(fake_peds_last_draw(nullptr), 1u) << "the list is still recorded";
+  EXPECT_EQ(record(0).view_bits, 0);
+  EXPECT_EQ(record(0).visible, 0);
 }
 
 // The batches on three workers: the placement and promotion limits hold
