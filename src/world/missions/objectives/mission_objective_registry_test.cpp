@@ -172,8 +172,49 @@ TEST_F(MissionObjectives, RecordTextsComeFromTheTableAndShowTheTarget) {
   EXPECT_STREQ(reg->find(2, 1)->text.c_str(), "Collect 1 of them (1.000)");
   reg->set_target(2, 1, 7.9f);
   EXPECT_STREQ(reg->find(2, 1)->text.c_str(), "Collect 7 of them (7.900)");
-  mission_objective_record none{0, 1.0f, 0.0f, 0, 0.0f, 1, mString(), -1};
-  EXPECT_STREQ(none.format_text().c_str(), "N/A");
+  mission_objective_record none(1, -1, 1.0f, 0.0f, 0);
+  EXPECT_STREQ(none.text.c_str(), "N/A");
+  table->release_members();
+}
+
+// The constructor stores its arguments with initial = actual and formats the
+// text at once; a copy carries every field, its text a copy of its own.
+TEST_F(MissionObjectives, RecordConstructorAndCopyKeepEveryField) {
+  lang_writer w;
+  w.set_id_text(8, "Hit %d");
+  fixture_buffer buf(w.finish());
+  localized_string_table* table = localized_string_table_fixup(buf.data(), buf.size());
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+
+  mission_objective_record r(77, 8, 4.0f, 2.5f, 1);
+  EXPECT_EQ(r.state, mission_objective_record::open);
+  EXPECT_EQ(r.id, 77u);
+  EXPECT_EQ(r.text_id, 8);
+  EXPECT_EQ(r.target, 4.0f);
+  EXPECT_EQ(r.actual, 2.5f);
+  EXPECT_EQ(r.initial, 2.5f);
+  EXPECT_EQ(r.reserved, 1u);
+  EXPECT_STREQ(r.text.c_str(), "Hit 4");
+
+  r.state = mission_objective_record::complete;
+  r.actual = 4.0f;
+  mission_objective_record c(r);
+  mission_objective_record assigned(1, -1, 1.0f, 0.0f, 0);
+  assigned = r;
+  for (const mission_objective_record* k : {&c, &assigned}) {
+    EXPECT_EQ(k->state, mission_objective_record::complete);
+    EXPECT_EQ(k->id, 77u);
+    EXPECT_EQ(k->text_id, 8);
+    EXPECT_EQ(k->target, 4.0f);
+    EXPECT_EQ(k->actual, 4.0f);
+    EXPECT_EQ(k->initial, 2.5f);
+    EXPECT_EQ(k->reserved, 1u);
+    EXPECT_STREQ(k->text.c_str(), "Hit 4");
+  }
+  c.text = "changed";
+  EXPECT_STREQ(r.text.c_str(), "Hit 4");
+  EXPECT_STREQ(assigned.text.c_str(), "Hit 4");
   table->release_members();
 }
 
