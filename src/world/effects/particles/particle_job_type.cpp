@@ -1,18 +1,20 @@
 #include "world/effects/particles/particle_job_type.h"
 
-#include <atomic>
+#include <cstdint>
 
 #include "core/base/stub_log.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
 
 namespace {
-// The frame time the update job works with, set by the frame step.
-std::atomic<float> particle_frame_time{0.0f};
+// The record of the frame's job, taken on the main thread. One job is in
+// flight at a time: the frame step waits for the last one before it takes
+// the record again.
+particle_frame_record g_record;
 
 void particle_job(jq_job* job) {
-  (void)job;
-  particle_generator_update(particle_frame_time.load());
+  const auto* record = reinterpret_cast<const particle_frame_record*>(static_cast<uintptr_t>(job->payload[0]));
+  particle_frame_job(record != nullptr ? *record : g_record);
 }
 }  // namespace
 
@@ -20,7 +22,8 @@ job_type particle_frame_advance_job_type{"particle_frame_advance_jqCallback", pa
 
 void particles_frame_advance(float dt) {
   frame_trace("particles_frame_advance", dt);
-  particle_frame_time.store(dt);
+  // A job not yet waited for may still read the record.
+  particle_frame_advance_job_type.wait();
   uint32_t listed;
   {
     particle_generator_list& l = particle_generators();
@@ -29,7 +32,11 @@ void particles_frame_advance(float dt) {
   }
   // The runtime's frame runs in the job whether or not a generator is
   // listed: effect-system instances are updated by it too.
-  if (listed != 0 || efx_get_state() != nullptr) particle_frame_advance_job_type.submit(jq_job{});
+  if (listed == 0 && efx_get_state() == nullptr) return;
+  particle_frame_take_record(g_record, dt);
+  jq_job job{};
+  job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
+  particle_frame_advance_job_type.submit(job);
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {
