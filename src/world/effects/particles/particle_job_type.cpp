@@ -1,5 +1,6 @@
 #include "world/effects/particles/particle_job_type.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/stub_log.h"
@@ -7,14 +8,16 @@
 #include "world/effects/particles/particle_generator.h"
 
 namespace {
-// The record of the frame's job, taken on the main thread. One job is in
-// flight at a time: the frame step waits for the last one before it takes
-// the record again.
+// The record of the frame's job, taken on the main thread. Set while a job
+// that reads it is queued or running: the frame step waits for that job
+// before it takes the record again.
 particle_frame_record g_record;
+std::atomic<bool> g_record_in_use{false};
 
 void particle_job(jq_job* job) {
   const auto* record = reinterpret_cast<const particle_frame_record*>(static_cast<uintptr_t>(job->payload[0]));
   particle_frame_job(record != nullptr ? *record : g_record);
+  g_record_in_use.store(false);
 }
 }  // namespace
 
@@ -22,8 +25,8 @@ job_type particle_frame_advance_job_type{"particle_frame_advance_jqCallback", pa
 
 void particles_frame_advance(float dt) {
   frame_trace("particles_frame_advance", dt);
-  // A job not yet waited for may still read the record.
-  particle_frame_advance_job_type.wait();
+  // The last frame's job was not waited for and may still read the record.
+  if (g_record_in_use.load()) particle_frame_advance_job_type.wait();
   uint32_t listed;
   {
     particle_generator_list& l = particle_generators();
@@ -34,6 +37,7 @@ void particles_frame_advance(float dt) {
   // listed: effect-system instances are updated by it too.
   if (listed == 0 && efx_get_state() == nullptr) return;
   particle_frame_take_record(g_record, dt);
+  g_record_in_use.store(true);
   jq_job job{};
   job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
   particle_frame_advance_job_type.submit(job);

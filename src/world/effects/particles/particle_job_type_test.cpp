@@ -15,6 +15,7 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
@@ -337,6 +338,44 @@ TEST_F(ParticleStep, TheSceneEndsInTheSameRecordsOnAWorkerAndOnTheMainThread) {
   EXPECT_EQ(worker_run.hash, main_run.hash);
   EXPECT_EQ(worker_run.particles, main_run.particles);
   EXPECT_EQ(main_run.hash, 0x56a0b19d5e333210ull) << std::hex << main_run.hash;
+}
+
+// A frame step whose job was not waited for lets that job finish with the
+// record it was given before the next step takes the camera again.
+entity_base* g_camera = nullptr;
+TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
+  const bool jobs_were = jobs_enabled;
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_capacity(8);
+  jq_set_job_type_capacity(4);
+  jq_set_worker_count(0);  // jobs wait in the queue until this thread waits
+  particle_frame_advance_job_type.register_type();
+  auto camera = std::make_unique<entity>(string_hash("camera"), 0);
+  camera->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
+  camera->local_po->set_identity();
+  camera->world_po = camera->local_po;
+  g_camera = camera.get();
+  ise_game_services services{};
+  services.current_camera = [] { return static_cast<keld_base*>(g_camera); };
+  scoped_install<ise_game_services> on(ise_game, services);
+  efx_init();
+
+  camera->local_po->m[3][0] = 1.0f;
+  particles_frame_advance(0.05f);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 0.0f) << "queued, not run";
+  camera->local_po->m[3][0] = 2.0f;
+  particles_frame_advance(0.05f);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 1.0f) << "the first job ran with its own camera";
+  particle_wait_jobs_once(0, 0);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 2.0f);
+
+  efx_shutdown();
+  particle_frame_advance_job_type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = jobs_were;
+  g_camera = nullptr;
 }
 
 }  // namespace
