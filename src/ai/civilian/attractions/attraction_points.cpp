@@ -23,6 +23,8 @@ void post(const spectacle_point& p, int32_t queue) {
                              p.start_radius, queue);
 }
 
+bool has_room(const spectacle_sphere_list& q) { return q.count < spectacle_sphere_list_capacity; }
+
 bool near(float a, float b) { return std::fabs(a - b) <= 0.0001f; }
 
 int32_t find_slot(float x, float y, float z, uint32_t kind, float radius, float tag, uint32_t entity) {
@@ -261,17 +263,37 @@ void spectacle_frame_advance(float dt) {
   {
     recursive_lock_guard held(&spectacle_lock);
     spectacle_table_ensure();
-    spectacle_remove_dead();
     for (int32_t i = 0; i <= g_highest; ++i) {
       spectacle_point* p = g_table[i];
       if (p == nullptr) continue;
       p->radius += p->shrink_rate * dt;
+      if (p->radius < 0.0f) p->radius = 0.0f;
       bool gone = p->radius <= 0.0f;
       if (!gone && p->entity != 0) {
         const actor* followed = actor_from_handle(p->entity);
-        gone = followed != nullptr && !followed->is_alive();
+        gone = entity_from_handle(p->entity) == nullptr || (followed != nullptr && !followed->is_alive());
       }
-      if (gone) spectacle_remove_point_of_interest(i);
+      const bool counted = announced(p->kind);
+      if (gone) {
+        // A removal that cannot be queued would leave the lanes counting
+        // the point for ever: it stays one more frame and tries again.
+        if (!counted || has_room(g_remove_queue)) spectacle_remove_point_of_interest(i);
+        continue;
+      }
+      if (!counted) continue;
+      vector3d at;
+      spectacle_point_position(*p, at);
+      const float dx = at.x - p->registered_position.x, dy = at.y - p->registered_position.y,
+                  dz = at.z - p->registered_position.z;
+      const float half = p->start_radius * 0.5f;
+      if (dx * dx + dy * dy + dz * dz <= half * half) continue;
+      // Moved on: counted again where it is now. The removal and the
+      // addition go together or not at all; when either queue is full the
+      // old centre stays registered and the move is tried next frame.
+      if (!has_room(g_remove_queue) || !has_room(g_add_queue)) continue;
+      post(*p, 0);
+      p->registered_position = at;
+      post(*p, 1);
     }
     added = g_add_queue;
     removed = g_remove_queue;

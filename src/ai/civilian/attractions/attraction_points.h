@@ -106,9 +106,13 @@ spectacle_sphere_list spectacle_queue_copy(int32_t queue);
 
 // ---- the frame ----
 
-// Ages the points (radius by shrink rate times dt), removes those shrunk to
-// 0, those whose entity is gone and those whose followed actor is dead,
-// then hands both queues to the lanes' spectacle weights: the queues are
-// copied and emptied under spectacle_lock, and the lanes are updated after
-// it is released.
+// Ages the points (radius by shrink rate times dt, never below 0), removes
+// those shrunk to 0, those whose entity is gone and those whose followed
+// actor is dead, and counts an announced point again (a removal at its
+// registered position, an addition where it is now) once it is more than
+// half its start radius away from where it was registered. A removal or a
+// move that finds no room in the queues waits for the next frame, so every
+// addition the lanes saw is matched by one removal. Then both queues go to
+// the lanes' spectacle weights: they are copied and emptied under
+// spectacle_lock, and the lanes are updated after it is released.
 void spectacle_frame_advance(float dt);

@@ -289,6 +289,130 @@ TEST_F(SpectaclePoints, TheFrameDrainsTheQueuesAndUpdatesTheLanesUnlocked) {
   EXPECT_EQ(g_lock_free_at_visit.size(), 2u) << "nothing queued, nothing visited";
 }
 
+// The lanes see one region, so each sphere handed on by a frame asks for its
+// bounds once: the count is the number of additions and removals.
+uint32_t g_spheres_handed = 0;
+bool counting_bounds(uint32_t, vector3d* min, vector3d* max) {
+  ++g_spheres_handed;
+  *min = vector3d(-1000, -1000, -1000);
+  *max = vector3d(1000, 1000, 1000);
+  return true;
+}
+
+class SpectacleFrame : public SpectaclePoints {
+ protected:
+  void SetUp() override {
+    SpectaclePoints::SetUp();
+    road_region_services regions = answering_nothing<road_region_services>();
+    regions.count = [] { return 1u; };
+    regions.bounds = counting_bounds;
+    lanes = std::make_unique<scoped_install<road_region_services>>(road_regions, regions);
+    g_spheres_handed = 0;
+  }
+  void TearDown() override {
+    lanes.reset();
+    SpectaclePoints::TearDown();
+  }
+  // The spheres the frame handed to the lanes.
+  static uint32_t advance(float dt) {
+    g_spheres_handed = 0;
+    spectacle_frame_advance(dt);
+    return g_spheres_handed;
+  }
+  static void fill_queue(int32_t queue) {
+    for (uint32_t i = spectacle_queue_copy(queue).count; i < spectacle_sphere_list_capacity; ++i)
+      spectacle_event_queue_push(500, 0, 0, 1.0f, queue);
+  }
+  std::unique_ptr<scoped_install<road_region_services>> lanes;
+};
+
+// A point that shrinks by 1 a second from 5 is there for 4 seconds of frames
+// and gone on the fifth, announcing its removal then.
+TEST_F(SpectacleFrame, AShrinkingPointLastsItsRadiusOverTheRate) {
+  const int32_t slot = add_fixed(vector3d(0, 0, 0), 7, 5.0f, 0.0f, 1.0f);
+  EXPECT_EQ(advance(1.0f), 1u) << "its addition";
+  for (int frame = 2; frame <= 4; ++frame) EXPECT_EQ(advance(1.0f), 0u) << frame;
+  ASSERT_NE(spectacle_point_at(slot), nullptr);
+  EXPECT_FLOAT_EQ(spectacle_point_at(slot)->radius, 1.0f);
+  EXPECT_EQ(advance(1.0f), 1u) << "its removal";
+  EXPECT_EQ(spectacle_point_at(slot), nullptr);
+  EXPECT_EQ(spectacle_highest_slot(), -1);
+}
+
+// Each way of expiring announces one removal; when the remove queue is full
+// the point waits a frame instead of losing its removal.
+TEST_F(SpectacleFrame, EachExpiryWaitsForRoomToAnnounceItsRemoval) {
+  enum class expiry { shrunk, entity_gone, actor_dead };
+  for (expiry how : {expiry::shrunk, expiry::entity_gone, expiry::actor_dead}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    g_alive = true;
+    auto star = std::make_unique<followed_actor>("performer");
+    star->set_abs_position(vector3d(3, 0, 0));
+    const int32_t slot = how == expiry::shrunk
+                             ? add_fixed(vector3d(3, 0, 0), 1, 2.0f, 0.0f, 4.0f)
+                             : spectacle_add_point_of_interest(0, 0, 0, 1, 2.0f, 0.0f, star->handle, 0.0f);
+    advance(0.0f);
+    if (how == expiry::entity_gone) star.reset();
+    if (how == expiry::actor_dead) g_alive = false;
+    fill_queue(0);
+    EXPECT_EQ(advance(1.0f), spectacle_sphere_list_capacity) << "only the spheres already queued";
+    ASSERT_NE(spectacle_point_at(slot), nullptr) << "kept for its removal";
+    EXPECT_EQ(spectacle_queue_copy(0).count, 0u);
+    EXPECT_EQ(advance(1.0f), 1u);
+    EXPECT_EQ(spectacle_point_at(slot), nullptr);
+    spectacle_table_clear();
+  }
+}
+
+// A followed point of radius 10 whose entity walks 1 unit a frame is counted
+// again only when it is more than 5 units from where it was registered.
+TEST_F(SpectacleFrame, AFollowedPointIsCountedAgainAfterMovingHalfItsRadius) {
+  auto walker = std::make_unique<entity>(string_hash("walker"), 0);
+  walker->set_abs_position(vector3d(0, 0, 0));
+  const int32_t slot = spectacle_add_point_of_interest(0, 0, 0, 5, 10.0f, 0.0f, walker->handle, 0.0f);
+  advance(0.0f);
+  std::vector<int> recounted;
+  for (int frame = 1; frame <= 12; ++frame) {
+    walker->set_abs_position(vector3d(static_cast<float>(frame), 0, 0));
+    const uint32_t handed = advance(0.0f);
+    if (handed != 0) {
+      EXPECT_EQ(handed, 2u) << "a removal and an addition";
+      recounted.push_back(frame);
+      EXPECT_EQ(spectacle_point_at(slot)->registered_position.x, static_cast<float>(frame));
+    }
+  }
+  EXPECT_EQ(recounted, (std::vector<int>{6, 12}));
+  // A kind that is not announced follows without being counted.
+  auto other = std::make_unique<entity>(string_hash("other_walker"), 0);
+  spectacle_add_point_of_interest(0, 0, 0, 4, 2.0f, 0.0f, other->handle, 0.0f);
+  other->set_abs_position(vector3d(50, 0, 0));
+  EXPECT_EQ(advance(0.0f), 0u);
+}
+
+// 130 counted points jumping in one frame: the queues hold 128 pairs, and the
+// two left over keep their old centres and move on the next frame, so the
+// lanes get exactly one removal per addition.
+TEST_F(SpectacleFrame, MovesBeyondTheQueuesWaitAFrameAndStayPaired) {
+  std::vector<std::unique_ptr<entity>> walkers;
+  std::vector<int32_t> slots;
+  for (int i = 0; i < 130; ++i) {
+    walkers.push_back(std::make_unique<entity>(string_hash("walker"), 0));
+    walkers.back()->set_abs_position(vector3d(static_cast<float>(i), 0, 0));
+    slots.push_back(spectacle_add_point_of_interest(0, 0, 0, 7, 4.0f, 0.0f, walkers.back()->handle, 0.0f));
+    ASSERT_GE(slots.back(), 0);
+    if (i == 99) EXPECT_EQ(advance(0.0f), 100u);  // added over two frames, so every addition is queued
+  }
+  EXPECT_EQ(advance(0.0f), 30u);
+  for (int i = 0; i < 130; ++i) walkers[i]->set_abs_position(vector3d(static_cast<float>(i), 0, 20));
+  EXPECT_EQ(advance(0.0f), 256u);
+  int moved = 0;
+  for (int32_t slot : slots) moved += spectacle_point_at(slot)->registered_position.z == 20.0f;
+  EXPECT_EQ(moved, 128);
+  EXPECT_EQ(advance(0.0f), 4u);
+  for (int32_t slot : slots) EXPECT_EQ(spectacle_point_at(slot)->registered_position.z, 20.0f);
+  EXPECT_EQ(advance(0.0f), 0u);
+}
+
 TEST_F(SpectaclePoints, BlockingPointsAreKindsOneAndSeven) {
   road_query_services q = answering_nothing<road_query_services>();
   q.spectacle_point_contains = spectacle_point_contains;

@@ -1,5 +1,8 @@
 #include "world/effects/particles/particle_generator.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/locks/shared_spin_lock.h"
 #include "core/locks/spin_recursive_lock.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -123,8 +126,8 @@ bool particle_generator::instance_finished() const {
   return instance != nullptr && efx_instance_count(instance) == 1;
 }
 
-bool particle_generator::plays_now() const {
-  if (entity::is_visible_now()) return true;
+bool particle_generator::plays_now(bool visible) const {
+  if (visible) return true;
   return instance != nullptr && !instance_finished();
 }
 
@@ -241,7 +244,7 @@ void retire(particle_generator& g) {
 // One generator's part of the frame, under its own lock. start_ms is the
 // runtime's time before this frame's advance: new instances start there and
 // the update that follows brings them to the frame's time.
-void step_generator(particle_generator& g, int32_t start_ms) {
+void step_generator(particle_generator& g, int32_t start_ms, bool visible) {
   recursive_lock_guard own(&g.lock);
   // A new generator is only marked in its first frame.
   if (g.run_state == particle_generator::run_registered) {
@@ -285,7 +288,7 @@ void step_generator(particle_generator& g, int32_t start_ms) {
   }
 
   if (g.instance == nullptr) return;
-  if (g.plays_now() && !g.instance_finished()) {
+  if (g.plays_now(visible) && !g.instance_finished()) {
     move_instance(g.instance, emitter);
     return;
   }
@@ -295,7 +298,7 @@ void step_generator(particle_generator& g, int32_t start_ms) {
 // The live list is read under its lock a link at a time, so a generator
 // that retires (and leaves the list) meanwhile takes the list lock after its
 // own, as its stop does.
-void step_generators(int32_t start_ms) {
+void step_generators(int32_t start_ms, const particle_frame_record& record) {
   particle_generator_list& l = particle_generators();
   particle_generator* g;
   {
@@ -308,21 +311,45 @@ void step_generators(int32_t start_ms) {
       recursive_lock_guard guard(&l.lock);
       next = g->next;
     }
-    step_generator(*g, start_ms);
+    step_generator(*g, start_ms, record.visible_of(g));
     g = next;
   }
 }
 
 }  // namespace
 
-void particle_generator_update(float frame_time) {
+bool particle_frame_record::visible_of(const particle_generator* g) const {
+  auto at = std::lower_bound(visible.begin(), visible.end(), g,
+                             [](const std::pair<const particle_generator*, bool>& e,
+                                const particle_generator* key) { return std::less<>()(e.first, key); });
+  return at != visible.end() && at->first == g && at->second;
+}
+
+void particle_frame_take_record(particle_frame_record& record, float frame_time) {
+  record.frame_time = frame_time;
+  record.has_camera = current_camera_po(record.camera);
+  record.visible.clear();
+  particle_generator_list& l = particle_generators();
+  recursive_lock_guard guard(&l.lock);
+  for (const particle_generator* g = l.head; g != nullptr; g = g->next)
+    record.visible.emplace_back(g, g->entity::is_visible_now());
+  std::sort(record.visible.begin(), record.visible.end(),
+            [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+}
+
+void particle_frame_job(const particle_frame_record& record) {
   // TODO(app): a paused game skips the whole particle frame; the world has no
   // hook that asks the game whether it is paused yet.
-  matrix4x4 camera;
-  const bool has_camera = current_camera_po(camera);
-  const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), frame_time, has_camera ? &camera : nullptr);
+  const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), record.frame_time,
+                                           record.has_camera ? &record.camera : nullptr);
   // Without the runtime nothing can play: the generators wait as they are.
   if (efx_get_state() == nullptr) return;
-  step_generators(start_ms);
+  step_generators(start_ms, record);
   efx_frame_end();
+}
+
+void particle_generator_update(float frame_time) {
+  particle_frame_record record;
+  particle_frame_take_record(record, frame_time);
+  particle_frame_job(record);
 }

@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
 #include "entity/model/entity.h"
 
 struct FxInstance;
@@ -27,6 +30,10 @@ class particle_generator : public entity {
   static constexpr uint32_t run_registered = 0;
   static constexpr uint32_t run_requested = 1;
   static constexpr uint32_t run_stopped = 2;
+  // The same states as the frame names them.
+  static constexpr uint32_t state_new = run_registered;
+  static constexpr uint32_t state_running = run_requested;
+  static constexpr uint32_t state_finished = run_stopped;
   // Control bits.
   static constexpr uint32_t control_handled = 0x1;  // taken on by the job (registered for drawing)
   static constexpr uint32_t control_start = 0x4;
@@ -70,7 +77,9 @@ class particle_generator : public entity {
   // its instance has not finished yet. (Not the entity's is_visible_now: the
   // entity's set_visible tests that first, and a hidden generator with a
   // running instance could then never be shown again.)
-  bool plays_now() const;
+  bool plays_now() const { return plays_now(entity::is_visible_now()); }
+  // The same with the entity's visibility as the main thread saw it.
+  bool plays_now(bool visible) const;
 
   // ---- fields, in order ----
   int32_t start_time;            // 160: runtime time of the last start request
@@ -101,9 +110,29 @@ struct particle_generator_list {
 };
 particle_generator_list& particle_generators();
 
+// What the particle frame needs of the world that only the main thread may
+// read: the frame time, the camera's transform and each listed generator's
+// visibility. The main thread goes on moving the camera and showing and
+// hiding entities while the job runs, so the job reads this copy instead.
+struct particle_frame_record {
+  float frame_time = 0.0f;
+  bool has_camera = false;
+  matrix4x4 camera;
+  // The generators of the live list with their visibility, by address.
+  std::vector<std::pair<const particle_generator*, bool>> visible;
+
+  // The visibility taken for g; false for a generator listed after the
+  // record was taken (it is judged by its instance alone until the next).
+  bool visible_of(const particle_generator* g) const;
+};
+
+// Fills the record on the main thread (its list keeps its storage).
+void particle_frame_take_record(particle_frame_record& record, float frame_time);
 // The particle job's work: the particle runtime's frame (efx_frame.h)
 // around the live generators' step, which starts, restarts, stops, moves
 // and retires their instances.
+void particle_frame_job(const particle_frame_record& record);
+// Both at once on the calling thread.
 void particle_generator_update(float frame_time);
 
 // Binds the generator's class into the class registry.

@@ -375,4 +375,52 @@ TEST_F(ParticleGenerator, StoppingAfterTheRuntimeHasGoneTouchesNothingOfIt) {
   EXPECT_EQ(uses("smoke"), 0u);
 }
 
+// The run states under both sets of names: registration, visibility and the
+// frame use the one field.
+TEST_F(ParticleGenerator, RunStatesAreNewRunningAndFinishedUnderBothNames) {
+  static_assert(pg::state_new == 0 && pg::state_running == 1 && pg::state_finished == 2);
+  static_assert(pg::run_registered == pg::state_new && pg::run_requested == pg::state_running &&
+                pg::run_stopped == pg::state_finished);
+  load(effects());
+  particle_generator* g = make("gen", "smoke");
+  g->register_generator(true);
+  EXPECT_EQ(g->run_state, pg::state_new);
+  frame();
+  EXPECT_EQ(g->run_state, pg::state_running);
+  g->stop();
+  EXPECT_EQ(g->run_state, pg::state_finished);
+  g->set_visible(true, false);
+  EXPECT_EQ(g->run_state, pg::state_running) << "shown again: back in the list, running";
+}
+
+// The record holds the visibility each listed generator had when it was
+// taken; one listed afterwards counts as hidden until the next record.
+TEST_F(ParticleGenerator, TheFrameRecordKeepsTheVisibilityOfTakingTime) {
+  particle_generator* shown = make("shown", "smoke");
+  particle_generator* hidden = make("hidden", "smoke");
+  shown->flags |= entity_base::flag_visible;
+  shown->register_generator(false);
+  hidden->register_generator(false);
+  hidden->flags &= ~entity_base::flag_visible;
+  particle_frame_record record;
+  particle_frame_take_record(record, 0.05f);
+  EXPECT_EQ(record.frame_time, 0.05f);
+  EXPECT_FALSE(record.has_camera);
+  EXPECT_TRUE(record.visible_of(shown));
+  EXPECT_FALSE(record.visible_of(hidden));
+  shown->flags &= ~entity_base::flag_visible;
+  hidden->flags |= entity_base::flag_visible;
+  particle_generator* late = make("late", "smoke");
+  late->flags |= entity_base::flag_visible;
+  late->register_generator(false);
+  EXPECT_TRUE(record.visible_of(shown));
+  EXPECT_FALSE(record.visible_of(hidden));
+  EXPECT_FALSE(record.visible_of(late));
+  particle_frame_take_record(record, 0.05f);
+  EXPECT_FALSE(record.visible_of(shown));
+  EXPECT_TRUE(record.visible_of(hidden));
+  EXPECT_TRUE(record.visible_of(late));
+  EXPECT_EQ(record.visible.size(), 3u);
+}
+
 }  // namespace

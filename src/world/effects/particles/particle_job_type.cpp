@@ -1,18 +1,23 @@
 #include "world/effects/particles/particle_job_type.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/base/stub_log.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
 
 namespace {
-// The frame time the update job works with, set by the frame step.
-std::atomic<float> particle_frame_time{0.0f};
+// The record of the frame's job, taken on the main thread. Set while a job
+// that reads it is queued or running: the frame step waits for that job
+// before it takes the record again.
+particle_frame_record g_record;
+std::atomic<bool> g_record_in_use{false};
 
 void particle_job(jq_job* job) {
-  (void)job;
-  particle_generator_update(particle_frame_time.load());
+  const auto* record = reinterpret_cast<const particle_frame_record*>(static_cast<uintptr_t>(job->payload[0]));
+  particle_frame_job(record != nullptr ? *record : g_record);
+  g_record_in_use.store(false);
 }
 }  // namespace
 
@@ -20,7 +25,8 @@ job_type particle_frame_advance_job_type{"particle_frame_advance_jqCallback", pa
 
 void particles_frame_advance(float dt) {
   frame_trace("particles_frame_advance", dt);
-  particle_frame_time.store(dt);
+  // The last frame's job was not waited for and may still read the record.
+  if (g_record_in_use.load()) particle_frame_advance_job_type.wait();
   uint32_t listed;
   {
     particle_generator_list& l = particle_generators();
@@ -29,7 +35,12 @@ void particles_frame_advance(float dt) {
   }
   // The runtime's frame runs in the job whether or not a generator is
   // listed: effect-system instances are updated by it too.
-  if (listed != 0 || efx_get_state() != nullptr) particle_frame_advance_job_type.submit(jq_job{});
+  if (listed == 0 && efx_get_state() == nullptr) return;
+  particle_frame_take_record(g_record, dt);
+  g_record_in_use.store(true);
+  jq_job job{};
+  job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
+  particle_frame_advance_job_type.submit(job);
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {

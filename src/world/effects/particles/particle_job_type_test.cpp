@@ -15,6 +15,7 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
@@ -193,21 +194,29 @@ uint64_t hash_particle_records(efx_state* state) {
   return h.value;
 }
 
-// The thread the particle step last ran on, seen through the one game
-// service it asks each frame.
+// The thread the particle step last ran on, seen through its job callback,
+// and whether the camera was ever asked for off the main thread (the step
+// must take it from the record the main thread filled).
 std::atomic<bool> step_ran{false};
 std::atomic<bool> step_off_main{false};
+std::atomic<int> camera_asked_off_main{0};
 std::thread::id main_thread;
+jq_callback particle_callback = nullptr;
 keld_base* no_camera() {
+  if (std::this_thread::get_id() != main_thread) camera_asked_off_main.fetch_add(1);
+  return nullptr;
+}
+void watched_particle_job(jq_job* job) {
   if (std::this_thread::get_id() != main_thread) step_off_main.store(true);
   step_ran.store(true);
-  return nullptr;
+  particle_callback(job);
 }
 
 struct scene_result {
   uint64_t hash;
   int frames_off_main;
   int particles, trail_points, marks;
+  int camera_asked_off_main;
 };
 
 // 600 frames of the scene with the particle step as the game runs it: one
@@ -223,6 +232,9 @@ scene_result play_scene(bool on_worker) {
     particle_frame_advance_job_type.register_type();
   }
   main_thread = std::this_thread::get_id();
+  camera_asked_off_main.store(0);
+  particle_callback = particle_frame_advance_job_type.descriptor.callback;
+  particle_frame_advance_job_type.descriptor.callback = watched_particle_job;
   ise_game_services services{};
   services.current_camera = no_camera;
   scoped_install<ise_game_services> camera(ise_game, services);
@@ -275,7 +287,8 @@ scene_result play_scene(bool on_worker) {
   }
 
   efx_state* state = efx_get_state();
-  scene_result result{hash_particle_records(state), off_main, state->particles_in_use, state->trail_points_in_use, 0};
+  scene_result result{hash_particle_records(state), off_main, state->particles_in_use, state->trail_points_in_use, 0,
+                      camera_asked_off_main.load()};
   for (const FxMark& m : efx_get_marks()->records) result.marks += m.stamp != efx_mark_free_stamp;
 
   for (auto& g : generators) g->stop();
@@ -287,6 +300,7 @@ scene_result play_scene(bool on_worker) {
     jq_stop();
     jq_shutdown();
   }
+  particle_frame_advance_job_type.descriptor.callback = particle_callback;
   jobs_enabled = jobs_were;
   return result;
 }
@@ -320,9 +334,48 @@ TEST_F(ParticleStep, TheSceneEndsInTheSameRecordsOnAWorkerAndOnTheMainThread) {
   EXPECT_GT(main_run.marks, 1);
   const scene_result worker_run = play_scene(true);
   EXPECT_GT(worker_run.frames_off_main, 0);
+  EXPECT_EQ(worker_run.camera_asked_off_main, 0) << "the camera is read into the job's record";
   EXPECT_EQ(worker_run.hash, main_run.hash);
   EXPECT_EQ(worker_run.particles, main_run.particles);
   EXPECT_EQ(main_run.hash, 0x56a0b19d5e333210ull) << std::hex << main_run.hash;
+}
+
+// A frame step whose job was not waited for lets that job finish with the
+// record it was given before the next step takes the camera again.
+entity_base* g_camera = nullptr;
+TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
+  const bool jobs_were = jobs_enabled;
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_capacity(8);
+  jq_set_job_type_capacity(4);
+  jq_set_worker_count(0);  // jobs wait in the queue until this thread waits
+  particle_frame_advance_job_type.register_type();
+  auto camera = std::make_unique<entity>(string_hash("camera"), 0);
+  camera->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
+  camera->local_po->set_identity();
+  camera->world_po = camera->local_po;
+  g_camera = camera.get();
+  ise_game_services services{};
+  services.current_camera = [] { return static_cast<keld_base*>(g_camera); };
+  scoped_install<ise_game_services> on(ise_game, services);
+  efx_init();
+
+  camera->local_po->m[3][0] = 1.0f;
+  particles_frame_advance(0.05f);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 0.0f) << "queued, not run";
+  camera->local_po->m[3][0] = 2.0f;
+  particles_frame_advance(0.05f);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 1.0f) << "the first job ran with its own camera";
+  particle_wait_jobs_once(0, 0);
+  EXPECT_EQ(efx_get_state()->current_view.camera.m[3][0], 2.0f);
+
+  efx_shutdown();
+  particle_frame_advance_job_type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = jobs_were;
+  g_camera = nullptr;
 }
 
 }  // namespace

@@ -26,6 +26,19 @@ bool reaches(float actual, float target) { return static_cast<double>(actual) ==
 
 }  // namespace
 
+mission_objective_record::mission_objective_record(uint32_t id_, int32_t text_id_, float target_, float actual_,
+                                                   uint8_t reserved_)
+    : state(open),
+      target(target_),
+      actual(actual_),
+      reserved(reserved_),
+      initial(actual_),
+      id(id_),
+      text(),
+      text_id(text_id_) {
+  format_text();
+}
+
 const mString& mission_objective_record::format_text() {
   text = objective_text_of_id(text_id, target, "N/A");
   return text;
@@ -79,9 +92,7 @@ bool mission_objective_registry::register_objective(uint32_t owner, uint32_t id,
   }
   auto at = group->records.begin();
   while (at != group->records.end() && at->id < id) ++at;
-  auto r = group->records.insert(at, mission_objective_record{mission_objective_record::open, 1.0f, 0.0f, 0, 0.0f,
-                                                              id, mString(), text_id});
-  r->format_text();
+  group->records.insert(at, mission_objective_record(id, text_id, 1.0f, 0.0f, 0));
   return true;
 }
 

@@ -13,6 +13,13 @@
 struct mission_objective_record {
   enum : int32_t { open = 0, complete = 1, complete_mission_over = 2 };
 
+  // An open record: initial starts equal to actual, and the text is made
+  // from text_id at once so the record never shows an unformatted line.
+  mission_objective_record(uint32_t id, int32_t text_id, float target, float actual, uint8_t reserved);
+  // Every field is copied; the text as its own copy.
+  mission_objective_record(const mission_objective_record&) = default;
+  mission_objective_record& operator=(const mission_objective_record&) = default;
+
   int32_t state;
   float target;    // the value that completes the record
   float actual;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/events/event_registry.h"
@@ -31,6 +35,7 @@ class MissionObjectives : public ::testing::Test {
     ASSERT_NE(reg, nullptr);
   }
   void TearDown() override {
+    if (texts_ != nullptr) texts_->release_members();
     mission_objective_registry::destroy();
     mission_objective_forget_owner();
     mission_state.reset();
@@ -48,7 +53,18 @@ class MissionObjectives : public ::testing::Test {
     g_in_mission = false;
     g_script = 0;
   }
+  // The current language's table with these texts, released at tear-down.
+  void install_texts(std::initializer_list<std::pair<int32_t, const char*>> rows) {
+    lang_writer w;
+    for (const auto& [id, text] : rows) w.set_id_text(id, text);
+    texts_buffer_ = std::make_unique<fixture_buffer>(w.finish());
+    texts_ = localized_string_table_fixup(texts_buffer_->data(), texts_buffer_->size());
+    ASSERT_NE(texts_, nullptr);
+    global_text_table_set(texts_);
+  }
   mission_objective_registry* reg = nullptr;
+  std::unique_ptr<fixture_buffer> texts_buffer_;
+  localized_string_table* texts_ = nullptr;
 };
 
 TEST_F(MissionObjectives, RegistrationIsRefusedWithoutOwnerOrWithMinusOneOrTwice) {
@@ -162,19 +178,47 @@ TEST_F(MissionObjectives, DestroyedRegistryHearsNoMoreEvents) {
 }
 
 TEST_F(MissionObjectives, RecordTextsComeFromTheTableAndShowTheTarget) {
-  lang_writer w;
-  w.set_id_text(5, "Collect %d of them (%f)");
-  fixture_buffer buf(w.finish());
-  localized_string_table* table = localized_string_table_fixup(buf.data(), buf.size());
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  install_texts({{5, "Collect %d of them (%f)"}});
   ASSERT_TRUE(reg->register_objective(2, 1, 5));
   EXPECT_STREQ(reg->find(2, 1)->text.c_str(), "Collect 1 of them (1.000)");
   reg->set_target(2, 1, 7.9f);
   EXPECT_STREQ(reg->find(2, 1)->text.c_str(), "Collect 7 of them (7.900)");
-  mission_objective_record none{0, 1.0f, 0.0f, 0, 0.0f, 1, mString(), -1};
-  EXPECT_STREQ(none.format_text().c_str(), "N/A");
-  table->release_members();
+  mission_objective_record none(1, -1, 1.0f, 0.0f, 0);
+  EXPECT_STREQ(none.text.c_str(), "N/A");
+}
+
+// The constructor stores its arguments with initial = actual and formats the
+// text at once; a copy carries every field, its text a copy of its own.
+TEST_F(MissionObjectives, RecordConstructorAndCopyKeepEveryField) {
+  install_texts({{8, "Hit %d"}});
+  mission_objective_record r(77, 8, 4.0f, 2.5f, 1);
+  EXPECT_EQ(r.state, mission_objective_record::open);
+  EXPECT_EQ(r.id, 77u);
+  EXPECT_EQ(r.text_id, 8);
+  EXPECT_EQ(r.target, 4.0f);
+  EXPECT_EQ(r.actual, 2.5f);
+  EXPECT_EQ(r.initial, 2.5f);
+  EXPECT_EQ(r.reserved, 1u);
+  EXPECT_STREQ(r.text.c_str(), "Hit 4");
+
+  r.state = mission_objective_record::complete;
+  r.actual = 4.0f;
+  mission_objective_record c(r);
+  mission_objective_record assigned(1, -1, 1.0f, 0.0f, 0);
+  assigned = r;
+  for (const mission_objective_record* k : {&c, &assigned}) {
+    EXPECT_EQ(k->state, mission_objective_record::complete);
+    EXPECT_EQ(k->id, 77u);
+    EXPECT_EQ(k->text_id, 8);
+    EXPECT_EQ(k->target, 4.0f);
+    EXPECT_EQ(k->actual, 4.0f);
+    EXPECT_EQ(k->initial, 2.5f);
+    EXPECT_EQ(k->reserved, 1u);
+    EXPECT_STREQ(k->text.c_str(), "Hit 4");
+  }
+  c.text = "changed";
+  EXPECT_STREQ(r.text.c_str(), "Hit 4");
+  EXPECT_STREQ(assigned.text.c_str(), "Hit 4");
 }
 
 }  // namespace

@@ -125,6 +125,36 @@ TEST_F(MissionProgression, ActualScoreScriptFunctionAndDescriptions) {
   table->release_members();
 }
 
+// The two text setters are virtual slots: a call through the base reaches
+// the objective's, replaces what was there and leaves the other text alone,
+// while a stage keeps its text.
+TEST_F(MissionProgression, TextSettersThroughTheBaseReplaceOnlyTheirOwnText) {
+  lang_writer w;
+  w.set_id_text(4, "Reach %d points");
+  w.set_id_text(6, "Points");
+  fixture_buffer buf(w.finish());
+  localized_string_table* table = localized_string_table_fixup(buf.data(), buf.size());
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+
+  mission_objective_data o(0, true, false, false, true);
+  o.init_tracking_scores(0.0f, 12.0f);
+  mission_progression_data* base = &o;
+  base->set_description(4);
+  base->set_short_description(6);
+  EXPECT_STREQ(o.description.c_str(), "Reach 12 points");
+  EXPECT_STREQ(o.short_description.c_str(), "Points");
+  base->set_short_description(-1);
+  EXPECT_STREQ(o.short_description.c_str(), "INVALID TEXT ID");
+  EXPECT_STREQ(o.description.c_str(), "Reach 12 points");
+
+  mission_stage_data stage(0, vector3d(0, 0, 0), vector3d(0, 0, 1));
+  mission_progression_data* stage_base = &stage;
+  stage_base->set_description(4);
+  EXPECT_STREQ(stage.description.c_str(), "N/A");
+  table->release_members();
+}
+
 // ---- the heads-up objective lines ----
 
 struct recorded_line {
