@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/render_data/cowbell_writer.h"
 #include "fixtures/render_data/flicker_writer.h"
+#include "fixtures/render_data/matanim_fixtures.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/flicker/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
@@ -153,6 +156,92 @@ TEST_F(AnimationResources, AKeyCountPastTheEndOfTheFileLeavesThatFileOut) {
   ASSERT_NE(keys, nullptr);
   EXPECT_EQ(keys->keys.count, 1u);
   unload();
+}
+
+// Every float of a block of them is finite.
+template <class T>
+bool all_finite(const T& block) {
+  const float* f = reinterpret_cast<const float*>(&block);
+  constexpr size_t bytes = sizeof(T);
+  for (size_t i = 0; i < bytes / sizeof(float); ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+TEST_F(AnimationResources, TheFixtureLibraryLoadsEvaluatesAndReleasesWithoutAReport) {
+  pack_writer w;
+  add_matanim_fixtures(w);
+  load(w);
+
+  // Unchanged by the edge files only: a node without keys leaves what it
+  // found, so only the families must move the state.
+  const auto moves = [](const std::string& name) { return name != "matanim_no_keys"; };
+  std::vector<CowbellFile*> files;
+  std::vector<LightBehavior*> behaviours;
+  for (const matanim_fixture& f : matanim_fixtures()) {
+    SCOPED_TRACE(f.name);
+    if (f.type == matanim_fixture_types::cowbell) {
+      auto* file = find<CowbellFile>(f.name.c_str(), f.type);
+      ASSERT_NE(file, nullptr) << capture_.text();
+      ASSERT_NE(file->root, nullptr);
+      files.push_back(file);
+      alignas(16) CowbellState start{};
+      start.object_matrix.set_identity();
+      start.local_to_world.set_identity();
+      start.local_to_world.m[3][1] = 4.0f;
+      start.diffuse_colour_matrix.set_identity();
+      start.texture_transform.set_identity();
+      start.time = 1.3f;
+      start.seed = 0x1234u;
+      start.variation = 0x00000102u;
+      alignas(16) CowbellState state = start;
+      cowbell_file_apply(file, state);
+      EXPECT_TRUE(all_finite(state.object_matrix) && all_finite(state.diffuse_colour_matrix) &&
+                  all_finite(state.texture_transform) && all_finite(state.texture_vectors));
+      if (moves(f.name)) {
+        EXPECT_NE(std::memcmp(&start, &state, sizeof state), 0);
+      }
+    } else if (f.type == matanim_fixture_types::light_behavior) {
+      auto* behaviour = find<LightBehavior>(f.name.c_str(), f.type);
+      ASSERT_NE(behaviour, nullptr) << capture_.text();
+      ASSERT_NE(behaviour->root, nullptr);
+      behaviours.push_back(behaviour);
+      light_instance start;
+      std::memset(static_cast<void*>(&start), 0, sizeof start);
+      start.world.set_identity();
+      start.projection.set_identity();
+      for (float& c : start.colour) c = 1.0f;
+      start.intensity = 1.0f;
+      start.time = 1.3f;
+      start.sort_key = 0x1234u;
+      light_instance li = start;
+      light_behavior_apply(*behaviour, li);
+      EXPECT_TRUE(all_finite(li.world) && all_finite(li.projection) && all_finite(li.colour) &&
+                  std::isfinite(li.intensity));
+      EXPECT_NE(std::memcmp(&start, &li, sizeof li), 0);
+    }
+  }
+  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(behaviours.size(), 2u);
+  // The steering file's include and the surface file's library found what
+  // the library loaded before them.
+  auto* steering = find<CowbellFile>("matanim_steering", matanim_fixture_types::cowbell);
+  ASSERT_NE(steering, nullptr);
+  auto* by = static_cast<CowbellBySomething*>(static_cast<CowbellArray*>(steering->root)->children[6]);
+  EXPECT_EQ(static_cast<CowbellCowbell*>(by->child)->file,
+            find<CowbellFile>("matanim_transform", matanim_fixture_types::cowbell));
+  auto* surface = find<CowbellFile>("matanim_surface", matanim_fixture_types::cowbell);
+  ASSERT_NE(surface, nullptr);
+  auto* library =
+      static_cast<CowbellAdjustmentLayersLibrary*>(static_cast<CowbellArray*>(surface->root)->children[4]);
+  EXPECT_EQ(library->loaded_library(),
+            find<AdjustmentLayersLibrary>("matanim_grades", matanim_fixture_types::adjustment_library));
+  EXPECT_NE(library->loaded_library(), nullptr);
+
+  unload();
+  for (CowbellFile* file : files) EXPECT_EQ(file->root, nullptr);
+  for (LightBehavior* behaviour : behaviours) EXPECT_EQ(behaviour->root, nullptr);
+  EXPECT_EQ(capture_.text(), "");
 }
 
 }  // namespace
