@@ -351,8 +351,8 @@ TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   jq_set_job_type_capacity(4);
   jq_set_worker_count(0);  // jobs wait in the queue until this thread waits
   particle_frame_advance_job_type.register_type();
+  // The camera's own transform, which it frees when it goes.
   auto camera = std::make_unique<entity>(string_hash("camera"), 0);
-  camera->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
   camera->local_po->set_identity();
   camera->world_po = camera->local_po;
   g_camera = camera.get();
