@@ -109,6 +109,25 @@ TEST_F(TriggerVolumes, SpheresFollowTheirOwnerAndRefileWhenChanged) {
   EXPECT_TRUE(t.contains_point(vector3d(5, 12.5f, 0)));
 }
 
+// Filed by its inner radius, a double sphere keeps the hero up to its outer
+// one: 3 does not enter, 4 after entering stays, 5 leaves.
+TEST_F(TriggerVolumes, TheHeroEntersADoubleSphereInsideAndLeavesItOutside) {
+  character post(vector3d(0, 0, 0));
+  character hero(vector3d(3, 0, 0), true);
+  double_sphere_trigger t(string_hash("halo"), post.handle, 2.0f, 5.0f);
+  listen(&t);
+  struct step {
+    float x;
+    size_t events;  // after the frame at x
+  } steps[] = {{3, 0}, {1, 1}, {4, 1}, {4.9f, 1}, {5, 2}, {4, 2}};
+  for (const step& s : steps) {
+    hero.place(vector3d(s.x, 0, 0));
+    frame(&hero);
+    EXPECT_EQ(g_events.size(), s.events) << s.x;
+  }
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", t.handle, hero.handle}, {"LEAVE", t.handle, hero.handle}}));
+}
+
 // An owned sphere is destroyed before its owner: it leaves the chain.
 TEST_F(TriggerVolumes, DestroyingAnOwnedSphereEmptiesItsOwnersChain) {
   character owner(vector3d(0, 0, 0));
