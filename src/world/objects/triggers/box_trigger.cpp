@@ -24,11 +24,11 @@ box_trigger::box_trigger(string_hash trigger_id, uint32_t owner_handle)
     : box_trigger(trigger_id, vector3d(0.0f, 0.0f, 0.0f)) {
   owner = owner_handle;
   if (entity_base* e = entity_base_from_handle(owner_handle)) e->flags |= entity_base::flag_has_trigger_box;
-  trigger_attach_to_entity(this, owner_handle);
+  attach_to_entity(owner_handle);
   update_position();
 }
 
-box_trigger::~box_trigger() { trigger_detach_from_entity(this, owner); }
+box_trigger::~box_trigger() { detach_from_entity(owner); }
 
 void box_trigger::update_position() { centre = trigger_owner_centre(owner, offset); }
 

@@ -24,12 +24,12 @@ sphere_trigger::sphere_trigger(string_hash trigger_id, uint32_t owner_handle, fl
       offset(0.0f, 0.0f, 0.0f),
       centre(0.0f, 0.0f, 0.0f),
       radius(sphere_radius) {
-  trigger_attach_to_entity(this, owner_handle);
+  attach_to_entity(owner_handle);
   update_position();
   if (g_trigger_manager != nullptr) g_trigger_manager->queue_refile(this);
 }
 
-sphere_trigger::~sphere_trigger() { trigger_detach_from_entity(this, owner); }
+sphere_trigger::~sphere_trigger() { detach_from_entity(owner); }
 
 void sphere_trigger::update_position() { centre = trigger_owner_centre(owner, offset); }
 

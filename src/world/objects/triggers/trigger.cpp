@@ -33,7 +33,7 @@ trigger::trigger(string_hash trigger_id, bool mark)
 trigger::~trigger() {
   // A trigger still in an entity's chain would leave its neighbour pointing
   // at freed memory.
-  if (flags & flag_attached) trigger_detach_from_entity(this, chain_holder);
+  if (flags & flag_attached) detach_from_entity(chain_holder);
   if (g_trigger_manager != nullptr) g_trigger_manager->remove_trigger(this);
   {
     recursive_lock_guard guard(&occupant_lock);
@@ -221,3 +221,6 @@ void trigger::set_uses_extended_events(bool on) {
   if (!script_may_set(flag_extended_events, on)) return;
   set_flag(flag_extended_events, on);
 }
+
+void trigger::attach_to_entity(uint32_t entity_handle) { trigger_attach_to_entity(this, entity_handle); }
+void trigger::detach_from_entity(uint32_t entity_handle) { trigger_detach_from_entity(this, entity_handle); }

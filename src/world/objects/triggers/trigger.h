@@ -82,6 +82,11 @@ class trigger : public keld_base {
 
   bool has_flag(uint32_t bits) const { return (flags & bits) != 0; }
 
+  // Into (out of) the trigger chain of the entity, or of its conglomerate
+  // owner; see trigger_attach_to_entity.
+  void attach_to_entity(uint32_t entity_handle);
+  void detach_from_entity(uint32_t entity_handle);
+
   // ---- setters; each does nothing when the value does not change ----
   // The first five are the scripts' and change nothing while the trigger is
   // script locked (0x1000).
