@@ -24,25 +24,13 @@ box_trigger::box_trigger(string_hash trigger_id, uint32_t owner_handle)
     : box_trigger(trigger_id, vector3d(0.0f, 0.0f, 0.0f)) {
   owner = owner_handle;
   if (entity_base* e = entity_base_from_handle(owner_handle)) e->flags |= entity_base::flag_has_trigger_box;
-  trigger_attach_to_entity(this, owner_handle);
+  attach_to_entity(owner_handle);
   update_position();
 }
 
-box_trigger::~box_trigger() { trigger_detach_from_entity(this, owner); }
+box_trigger::~box_trigger() { detach_from_entity(owner); }
 
-void box_trigger::update_position() {
-  entity_base* e = entity_base_from_handle(owner);
-  if (e == nullptr) {
-    centre = offset;
-    return;
-  }
-  vector3d p;
-  if (e->world_po != nullptr)
-    p = vector3d(e->world_po->m[3][0], e->world_po->m[3][1], e->world_po->m[3][2]);
-  else
-    e->get_abs_position(p);
-  centre = vector3d(p.x + offset.x, p.y + offset.y, p.z + offset.z);
-}
+void box_trigger::update_position() { centre = trigger_owner_centre(owner, offset); }
 
 void box_trigger::set_position(const vector3d& position) {
   offset = position;
@@ -112,10 +100,18 @@ void box_trigger::set_frame_axes(const vector3d& a, const vector3d& b, const vec
     const vector3d& v = *in[i];
     float length = std::sqrt(dot(v, v));
     half[i] = length;
-    axes[i] = length > 0.0f ? vector3d(v.x / length, v.y / length, v.z / length) : vector3d(0.0f, 0.0f, 0.0f);
-    extent[0] += std::fabs(v.x);
-    extent[1] += std::fabs(v.y);
-    extent[2] += std::fabs(v.z);
+    // A zero half-axis keeps the default unit axis with extent 0: dividing
+    // by its length would fill the box with NaN, and a zero axis would let
+    // every point pass its slab.
+    if (length > 0.0f && std::isfinite(length)) {
+      axes[i] = vector3d(v.x / length, v.y / length, v.z / length);
+    } else {
+      half[i] = 0.0f;
+      axes[i] = vector3d(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f);
+    }
+    extent[0] += std::fabs(axes[i].x * half[i]);
+    extent[1] += std::fabs(axes[i].y * half[i]);
+    extent[2] += std::fabs(axes[i].z * half[i]);
   }
   bounding_radius = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1] + extent[2] * extent[2]);
   if (g_trigger_manager != nullptr) g_trigger_manager->refile_trigger(this);

@@ -1,5 +1,7 @@
 #include "world/objects/triggers/box_trigger_info.h"
 
+#include "core/debug/debug.h"
+
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
@@ -35,7 +37,11 @@ box_trigger* box_trigger_create(const mString& name, const vector3d& position, c
 uint32_t box_trigger_resource_handler::process_entry(uint32_t unloading, resource_entry* entry, time_budget*) {
   if (!unloading) {
     box_trigger_info* info = unmash_resource<box_trigger_info>(entry);
-    if (info != nullptr) info->made = box_trigger_create(info->trigger_name, info->position, info->box);
+    if (info == nullptr) return 0;
+    // A trigger without a name still detects, but no script can find it.
+    if (info->trigger_name.length() == 0)
+      debug_printf("box trigger info %08x has no trigger name\n", static_cast<unsigned>(entry->name));
+    info->made = box_trigger_create(info->trigger_name, info->position, info->box);
     return 0;
   }
   if (entry->data == nullptr || entry->get_object() == nullptr) return 0;

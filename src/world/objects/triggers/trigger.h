@@ -82,6 +82,29 @@ class trigger : public keld_base {
 
   bool has_flag(uint32_t bits) const { return (flags & bits) != 0; }
 
+  // Into (out of) the trigger chain of the entity, or of its conglomerate
+  // owner; see trigger_attach_to_entity.
+  void attach_to_entity(uint32_t entity_handle);
+  void detach_from_entity(uint32_t entity_handle);
+
+  // ---- setters; each does nothing when the value does not change ----
+  // The first five are the scripts' and change nothing while the trigger is
+  // script locked (0x1000).
+  // Off: the occupants are dropped (LEAVE as for their leaving) and the
+  // trigger leaves the occupied list; either way it is refiled.
+  void set_active(bool on);
+  // Off: every occupant but the hero is dropped.
+  void set_use_any_char(bool on);
+  // On also turns use-any-character on; off leaves it on.
+  void set_multiple_entrance(bool on);
+  // Off: the dead occupants are dropped.
+  void set_sees_dead_people(bool on);
+  void set_uses_extended_events(bool on);
+  void set_script_locked(bool on) { set_flag(flag_script_locked, on); }
+  void set_water(bool on) { set_flag(flag_water, on); }
+  void set_member_mark(bool on) { set_flag(flag_member_mark, on); }
+  void set_entity_mark(bool on) { set_flag(flag_entity_mark, on); }
+
   // ---- fields, in order ----
   trigger* occupied_prev;
   trigger* occupied_next;
@@ -95,7 +118,22 @@ class trigger : public keld_base {
   uint32_t chain_holder;   // entity whose chain holds this trigger (owner or its conglomerate)
   std::vector<uint32_t>* occupants;  // entity handles in order of entry; made on first use
   uint32_t last_entity;    // the entity that last entered or left
+
+ private:
+  void set_flag(uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
+  bool script_may_set(uint32_t bit, bool on) const {
+    return !(flags & flag_script_locked) && ((flags & bit) != 0) != on;
+  }
+  void make_occupant_list();
+  // Raises LEAVE once per entity (last entity set before each), or once
+  // about the last entity when `each` is false and the list is not empty;
+  // stops when a callback deletes this trigger.
+  void raise_leaves(const std::vector<uint32_t>& left, bool each);
 };
+
+// Where an owned shape sits: the owner's world position plus the offset, or
+// the offset itself when the owner does not resolve.
+vector3d trigger_owner_centre(uint32_t owner_handle, const vector3d& offset);
 
 // The process-wide lock of every trigger's occupant list.
 recursive_lock& trigger_occupant_lock();

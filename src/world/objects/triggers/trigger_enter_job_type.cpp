@@ -34,8 +34,10 @@ struct trigger_manager_update_visitor {
     visited.push_back(t);
     bool inside = along_path ? t->segment_test(from, to) : t->contains_point(to);
     if (!inside) return;
-    manager->record_hit(t, entity);
-    if (t->flags & trigger::flags_keep_occupants) t->add_occupant(entity->handle);
+    // An entity whose hit did not fit is no occupant yet: it is tested and
+    // enters next frame.
+    if (manager->record_hit(t, entity) && (t->flags & trigger::flags_keep_occupants))
+      t->add_occupant(entity->handle);
   }
 };
 

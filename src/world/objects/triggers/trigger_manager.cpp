@@ -1,5 +1,7 @@
 #include "world/objects/triggers/trigger_manager.h"
 
+#include "core/debug/debug.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -244,10 +246,11 @@ void trigger_manager::refile_pending() {
   }
 }
 
-void trigger_manager::record_hit(trigger* t, entity_base* e) {
+bool trigger_manager::record_hit(trigger* t, entity_base* e) {
   recursive_lock_guard guard(&hit_lock);
-  if (hit_count >= static_cast<int32_t>(trigger_hit_capacity)) return;
+  if (hit_count >= static_cast<int32_t>(trigger_hit_capacity)) return false;
   hits[hit_count++] = {t, e->handle};
+  return true;
 }
 
 void trigger_manager::process_hits() {
@@ -364,7 +367,15 @@ void trigger_manager::submit_tests(entity_base* hero) {
     if (hero != nullptr) gathered[count++] = hero;
   } else {
     count = trigger_characters().gather(gathered, trigger_gather_capacity);
-    if (count > trigger_gather_capacity) count = trigger_gather_capacity;
+    if (count > trigger_gather_capacity) {
+      // The characters past the array go untested this frame; said once, as
+      // a crowded scene would say it every frame.
+      if (!gather_overflow_reported)
+        debug_printf("trigger manager: %u characters can trigger, only the first %u are tested\n",
+                     static_cast<unsigned>(count), static_cast<unsigned>(trigger_gather_capacity));
+      gather_overflow_reported = true;
+      count = trigger_gather_capacity;
+    }
     // The hero is one of the AI system's actors; until that list exists the
     // gathering may lack it, and the hero must be tested all the same.
     if (hero != nullptr && std::find(gathered, gathered + count, hero) == gathered + count) {

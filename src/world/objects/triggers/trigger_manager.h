@@ -85,8 +85,10 @@ class trigger_manager {
   void refile_pending();
   // Waits for the trigger jobs submitted since the last wait.
   void wait_jobs();
-  // Under the hit lock; a full table drops the hit.
-  void record_hit(trigger* t, entity_base* e);
+  // Under the hit lock; a full table drops the hit and answers false, so
+  // the caller leaves the entity out of the occupants and it is found again
+  // next frame.
+  bool record_hit(trigger* t, entity_base* e);
   // ENTER for every hit in table order; empties the table.
   void process_hits();
   // LEAVE for every occupied trigger whose occupants left.
@@ -112,6 +114,8 @@ class trigger_manager {
   int32_t hit_count;
 
  private:
+  bool gather_overflow_reported = false;  // the first overflow is reported, later ones not
+
   void refile_one(trigger* t);
   void refile_chain(uint32_t first_trigger_handle);
   void unfile(trigger* t);
@@ -144,7 +148,8 @@ void entity_drop_triggers(entity_base* e, bool delete_member_marked, bool delete
 struct trigger_character_services {
   // Appends the characters besides the hero that can trigger (the AI cores'
   // actors, then the traffic's vehicles) to out, at most capacity; answers
-  // the count. Default: none. TODO(ai), TODO(traffic): the AI system's two
+  // how many there were, which is more than capacity when the rest had to
+  // be left out. Default: none. TODO(ai), TODO(traffic): the AI system's two
   // core lists and the traffic's vehicle list.
   uint32_t (*gather)(entity_base** out, uint32_t capacity);
   // The hero's position when its player interface last recorded it; false

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "entity/model/services/entity_trigger_services.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_test_support.h"
 
@@ -292,6 +294,68 @@ TEST_F(TriggerManagerLists, TheHitTableStopsAtItsCapacity) {
   manager().process_hits();
   EXPECT_EQ(manager().hit_count, 0);
   EXPECT_EQ(manager().occupied.count, 1u);
+}
+
+// More hits than the table holds in one frame: the ones left out are no
+// occupants yet, so they enter on the next frame, and nobody enters twice.
+TEST_F(TriggerManagerLists, HitsThatDoNotFitEnterOnTheNextFrame) {
+  constexpr uint32_t peds = 600;  // 1,200 hits over two triggers
+  std::vector<std::unique_ptr<character>> crowd;
+  static std::vector<entity_base*> gathered;
+  gathered.clear();
+  for (uint32_t i = 0; i < peds; ++i) {
+    crowd.push_back(std::make_unique<character>(vector3d(static_cast<float>(i % 20), 0, static_cast<float>(i / 20))));
+    gathered.push_back(crowd.back().get());
+  }
+  trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
+                                uint32_t n = 0;
+                                for (entity_base* e : gathered)
+                                  if (n < capacity) out[n++] = e;
+                                return static_cast<uint32_t>(gathered.size());
+                              },
+                              nullptr});
+  std::unique_ptr<box_trigger> a(box_at("a", vector3d(10, 0, 15), 12, 2, 18));
+  std::unique_ptr<box_trigger> b(box_at("b", vector3d(10, 0, 15), 12, 2, 18));
+  for (trigger* t : {static_cast<trigger*>(a.get()), static_cast<trigger*>(b.get())}) {
+    admit_everyone(t, true);
+    listen(t);
+  }
+  frame(nullptr);
+  EXPECT_EQ(g_events.size(), trigger_hit_capacity);
+  frame(nullptr);
+  frame(nullptr);
+  std::map<std::pair<uint32_t, uint32_t>, int> enters;
+  for (const logged_event& e : g_events) {
+    EXPECT_EQ(e.what, "ENTER");
+    ++enters[{e.trigger_handle, e.about}];
+  }
+  EXPECT_EQ(enters.size(), 2 * peds);
+  for (const auto& [pair, n] : enters) EXPECT_EQ(n, 1) << pair.first << " " << pair.second;
+  EXPECT_EQ(a->occupants->size(), peds);
+  EXPECT_EQ(b->occupants->size(), peds);
+}
+
+// A crowd larger than the gathering array is cut at it, and said once.
+TEST_F(TriggerManagerLists, AnOverfullGatheringIsCutAndReportedOnce) {
+  static std::vector<std::unique_ptr<character>> crowd;
+  crowd.clear();
+  for (uint32_t i = 0; i < trigger_gather_capacity + 76; ++i)
+    crowd.push_back(std::make_unique<character>(vector3d(0, 0, 0)));
+  trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
+                                for (uint32_t i = 0; i < capacity; ++i) out[i] = crowd[i].get();
+                                return static_cast<uint32_t>(crowd.size());
+                              },
+                              nullptr});
+  std::unique_ptr<box_trigger> t(box_at("plaza", vector3d(0, 0, 0), 2, 2, 2));
+  admit_everyone(t.get(), false);
+  debug_capture capture;
+  frame(nullptr);
+  frame(nullptr);
+  EXPECT_EQ(debug_capture::messages(), 1u);
+  EXPECT_TRUE(capture.contains("only the first 1024"));
+  EXPECT_EQ(t->occupants->size(), trigger_gather_capacity);
+  t.reset();
+  crowd.clear();
 }
 
 // ---- enter and leave ----

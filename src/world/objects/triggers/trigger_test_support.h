@@ -87,14 +87,10 @@ inline void listen(trigger* t) {
   add_event_callback(script_event_hashes(script_event_type::EXTENDED_LEAVE).name, t->handle, log_event, 0, false);
 }
 
-// Use any character (and multiple entrance), as their setters leave it.
+// Use any character (and multiple entrance).
 inline void admit_everyone(trigger* t, bool multiple) {
-  t->flags |= trigger::flag_use_any_char;
-  g_trigger_manager->count_any_char(t, true);
-  if (multiple) {
-    t->flags |= trigger::flag_multiple_entrance;
-    g_trigger_manager->count_multiple_entrance(true);
-  }
+  t->set_use_any_char(true);
+  if (multiple) t->set_multiple_entrance(true);
 }
 
 // An axis-aligned box trigger of the given half sizes.
