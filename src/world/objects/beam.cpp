@@ -350,8 +350,9 @@ void beam::mark_regions(region* r, uint32_t flag) {
 
 void beam_list_frame_advance(float dt) {
   recursive_lock_guard guard(&beam_list_lock);
-  // TODO(world): the beam's time interface and the game's global time
-  // factors scale dt once they exist; the factor is 1 until then.
+  // The caller's dt carries the game's global time factors.
+  // TODO(world): a beam's own time interface scales it instead, once beams
+  // carry one; the factor is 1 until then.
   const float factor = 1.0f;
   const float scaled = dt * (factor < 0.01f ? 0.01f : factor);
   for (beam* b = visible_head; b != nullptr;) {
