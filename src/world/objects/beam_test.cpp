@@ -216,6 +216,36 @@ TEST_F(Beam, EventsAndClippingAreSwitchedApart) {
   EXPECT_EQ(b.impact_point.z, 30.0f);
 }
 
+TEST_F(Beam, TheHeroSwitchesDecideTheCutTheEventAndTheImpactRecord) {
+  struct row {
+    uint32_t flags;
+    float length;
+    bool event;
+    float impact_z;  // the hero at 4 of a 30-unit ray
+  } rows[] = {
+      {0, 4.0f, true, 4.0f},
+      {beam::flag_no_clip_at_hero, 30.0f, true, 4.0f},
+      {beam::flag_no_hero_events, 4.0f, false, 30.0f},  // put back to the last drawn end
+  };
+  entity hero(string_hash("hero"), 0);
+  g_world.hero = &hero;
+  g_world.hero_point = vector3d(0, 0, 4);
+  for (const row& r : rows) {
+    beam b(string_hash("laser"), 0);
+    place(b);
+    listen(b);
+    b.beam_flags = r.flags;
+    b.visible_length = 30.0f;
+    g_world.hero_hit = true;
+    g_events.clear();
+    b.frame_advance(0.0f);
+    EXPECT_FLOAT_EQ(b.get_length(), r.length) << r.flags;
+    EXPECT_EQ(g_events, r.event ? std::vector<std::string>{"ENTER"} : std::vector<std::string>{}) << r.flags;
+    EXPECT_FLOAT_EQ(b.impact_point.z, r.impact_z) << r.flags;
+    if (r.flags & beam::flag_no_hero_events) EXPECT_EQ(b.impact_normal.z, -1.0f);
+  }
+}
+
 TEST_F(Beam, ScrollingKeepsTheStartInOneTurnAndSurvivesBadNumbers) {
   const float inf = INFINITY;
   struct row {
