@@ -58,6 +58,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/crowd/ped_frame.h"
+#include "world/objects/beam.h"
 #include "world/streaming/regions/region.h"
 #include "world/weapons/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
@@ -401,6 +402,8 @@ void install_camera_render_services() {
   s.hero = world_hero;
   s.zoom_map_open = ui_zoom_map_is_open;
   camera_render.install(s);
+  // The beams' hero test asks the same world.
+  beam_services().hero = world_hero;
 }
 
 void remove_camera_render_services() { camera_render.reset(); }

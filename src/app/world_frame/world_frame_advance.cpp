@@ -44,6 +44,7 @@
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/web_wall.h"
+#include "world/objects/beam.h"
 #include "world/weapons/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
 #include "world/peds/stored_entities.h"
@@ -113,6 +114,8 @@ void world_frame_advance(world* w, float dt) {
     w->advance_scene_anims(clock.scaled(dt));
   }
 
+  // The beams' lines and strips follow this frame's placements.
+  beam_list_frame_advance(clock.scaled(dt));
   if (g_game != nullptr && g_game->current_camera != nullptr) {  // 13
     camera_render_data_update(render_data_caller_world_frame, g_game->current_camera);
   }
