@@ -60,6 +60,21 @@ float open_point(const float* keys, int32_t n, int width, int64_t j, int c, Past
 
 void vec3_out(vector4& out, const float* v) { out = vector4(v[0], v[1], v[2], 0.0f); }
 
+// A closed curve through the keys as a ring: keys (i - 1) .. (i + 2) about
+// i = floor(n t), wrapped, through the given cubic (the light samplers' and
+// the flickers' differ only in how they sum it).
+void ring_cubic(float* out, const float* keys, int32_t n, int width, float t,
+                float (*cubic)(float, float, float, float, float)) {
+  if (n < 1 || keys == nullptr) return;
+  const float x = static_cast<float>(n) * finite_or_zero(t);
+  const double whole = std::floor(static_cast<double>(x));
+  const float f = round32(x - whole);
+  const int64_t i = std::fabs(whole) < 9.0e18 ? static_cast<int64_t>(whole) : 0;
+  const float* p[4];
+  for (int k = 0; k < 4; ++k) p[k] = keys + wrap(i - 1 + k, n) * width;
+  for (int c = 0; c < width; ++c) out[c] = cubic(p[0][c], p[1][c], p[2][c], p[3][c], f);
+}
+
 }  // namespace
 
 double cowbell_floor(float x) {
@@ -159,14 +174,7 @@ void linear_clamp(float* out, const float* keys, int32_t n, int width, float t) 
 }
 
 void cubic_loop(float* out, const float* keys, int32_t n, int width, float t) {
-  if (n < 1 || keys == nullptr) return;
-  const float x = static_cast<float>(n) * finite_or_zero(t);
-  const double whole = std::floor(static_cast<double>(x));
-  const float f = round32(x - whole);
-  const int64_t i = std::fabs(whole) < 9.0e18 ? static_cast<int64_t>(whole) : 0;
-  const float* p[4];
-  for (int k = 0; k < 4; ++k) p[k] = keys + wrap(i - 1 + k, n) * width;
-  for (int c = 0; c < width; ++c) out[c] = key_cubic(p[0][c], p[1][c], p[2][c], p[3][c], f);
+  ring_cubic(out, keys, n, width, t, key_cubic);
 }
 
 void cubic_clamp(float* out, const float* keys, int32_t n, int width, float t) {
@@ -216,14 +224,7 @@ float flicker_cubic(float p0, float p1, float p2, float p3, float f) {
 namespace {
 
 void cyclic(float* out, const float* keys, int32_t n, int width, float t) {
-  if (n < 1 || keys == nullptr) return;
-  const float x = static_cast<float>(n) * finite_or_zero(t);
-  const double whole = std::floor(static_cast<double>(x));
-  const float f = round32(x - whole);
-  const int64_t i = std::fabs(whole) < 9.0e18 ? static_cast<int64_t>(whole) : 0;
-  const float* p[4];
-  for (int k = 0; k < 4; ++k) p[k] = keys + wrap(i - 1 + k, n) * width;
-  for (int c = 0; c < width; ++c) out[c] = flicker_cubic(p[0][c], p[1][c], p[2][c], p[3][c], f);
+  ring_cubic(out, keys, n, width, t, flicker_cubic);
 }
 
 void open(float* out, const float* keys, int32_t n, int width, float t) {
