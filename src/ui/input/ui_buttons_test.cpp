@@ -10,25 +10,17 @@ using UiButtons = input_test;
 
 // Keyboard (0) and pad (1) as fake devices; slot 11 (accept) bound to pad
 // control 3, slot 29 (the first stick's x axis) to keyboard control 4.
-struct menu_devices {
-  fake_device* keys;
-  fake_device* pad;
-};
-
-menu_devices add_menu_devices(input_mgr& m) {
-  menu_devices d{new fake_device(0), new fake_device(1)};
-  m.add_device(d.keys);
-  m.add_device(d.pad);
+TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
+  input_mgr& m = empty_manager();
+  fake_device* keys = new fake_device(0);
+  fake_device* pad = new fake_device(1);
+  m.add_device(keys);
+  m.add_device(pad);
   m.bind_control(11, 1, 3);
   m.bind_control(29, 0, 4);
-  return d;
-}
-
-TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
-  menu_devices d = add_menu_devices(empty_manager());
   EXPECT_EQ(ui_buttons_down(), 0u);
 
-  d.pad->value[3] = 1.0f;
+  pad->value[3] = 1.0f;
   EXPECT_EQ(ui_buttons_down(), ui_button_bit(ui_button_accept));
 
   struct axis_case {
@@ -42,15 +34,15 @@ TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
       {-0.5f, 0u},
       {0.0f, 0u},
   };
-  d.pad->value[3] = 0.0f;
+  pad->value[3] = 0.0f;
   for (const axis_case& c : cases) {
-    d.keys->value[4] = c.value;
+    keys->value[4] = c.value;
     EXPECT_EQ(ui_buttons_down(), c.down) << c.value;
   }
 
   // A disconnected device holds nothing down.
-  d.keys->value[4] = -1.0f;
-  d.keys->connected = false;
+  keys->value[4] = -1.0f;
+  keys->connected = false;
   EXPECT_EQ(ui_buttons_down(), 0u);
 }
 
