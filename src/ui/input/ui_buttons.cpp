@@ -1,0 +1,53 @@
+#include "ui/input/ui_buttons.h"
+
+#include "hwospc/input/input_mgr.h"
+
+namespace {
+
+// What one button reads: the control slot, and for an axis the direction
+// (-1 or +1; 0 for a plain control).
+struct ui_button_source {
+  int slot;
+  int direction;
+};
+
+constexpr ui_button_source sources[ui_button_count] = {
+    {12, 0}, {11, 0}, {29, -1}, {29, 1}, {30, -1}, {30, 1}, {1, 0},   {4, 0},   {2, 0},   {3, 0},   {8, 0},
+    {5, 0},  {9, 0},  {6, 0},   {25, -1}, {25, 1}, {26, -1}, {26, 1}, {27, -1}, {27, 1}, {28, -1}, {28, 1},
+};
+
+// The menus read the keyboard and the pad; each reads as its own device so
+// one device's push cannot cancel the other's.
+constexpr int menu_devices[] = {input_mgr::keyboard_device, input_mgr::pad_device};
+
+ui_button_reader g_reader = nullptr;
+
+bool read_input_manager(int index) {
+  if (g_input_mgr == nullptr) return false;
+  const ui_button_source s = sources[index];
+  for (int device : menu_devices) {
+    if (s.direction == 0) {
+      if (g_input_mgr->get_control_value(s.slot, device, false, false) >= 1.0f) return true;
+    } else {
+      float v = g_input_mgr->get_control_value(s.slot, device, true, false);
+      if (v * static_cast<float>(s.direction) > 0.5f) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ui_button_is_down(int index) {
+  if (index < 0 || index >= ui_button_count) return false;
+  return g_reader != nullptr ? g_reader(index) : read_input_manager(index);
+}
+
+uint32_t ui_buttons_down() {
+  uint32_t mask = 0;
+  for (int i = 0; i < ui_button_count; ++i)
+    if (ui_button_is_down(i)) mask |= ui_button_bit(i);
+  return mask;
+}
+
+void ui_set_button_reader(ui_button_reader reader) { g_reader = reader; }

@@ -1,0 +1,39 @@
+#pragma once
+// The 22 menu buttons of the in-game windows, as bits of a 32-bit mask, and
+// what each reads on the input manager: a control slot that counts as down
+// at 1.0 or more, or one direction of an axis slot that counts past 0.5.
+// Either of the two menu devices (keyboard and pad) may hold a button down.
+
+#include <cstdint>
+
+constexpr int ui_button_count = 22;
+constexpr uint32_t ui_button_all = (1u << ui_button_count) - 1u;
+
+constexpr uint32_t ui_button_bit(int index) { return 1u << index; }
+
+// Bit indices that name a role in the dialogs; the rest are read but unnamed.
+enum ui_button_index : int {
+  ui_button_control_12 = 0,
+  ui_button_accept = 1,           // control 11
+  ui_button_left = 2,             // axis 29 at -1
+  ui_button_right = 3,            // axis 29 at +1
+  ui_button_up = 4,               // axis 30 at -1
+  ui_button_down = 5,             // axis 30 at +1
+  ui_button_confirm = 6,          // control 1
+  ui_button_cancel = 9,           // control 3
+  ui_button_second_left = 14,     // axis 25 at -1
+  ui_button_second_right = 15,    // axis 25 at +1
+  ui_button_second_up = 16,       // axis 26 at -1
+  ui_button_second_down = 17,     // axis 26 at +1
+};
+
+// Whether the button of bit index 0-21 is down now. Reads the input manager
+// unless a reader is installed; any other index is never down.
+bool ui_button_is_down(int index);
+// Re-reads all 22 buttons into one mask.
+uint32_t ui_buttons_down();
+
+// Installed by a replay or a test to answer for the input manager; null
+// restores the input manager.
+using ui_button_reader = bool (*)(int index);
+void ui_set_button_reader(ui_button_reader reader);

@@ -1,0 +1,77 @@
+#include "ui/input/ui_buttons.h"
+
+#include <gtest/gtest.h>
+
+#include "hwospc/input/input_test_support.h"
+
+namespace {
+
+using UiButtons = input_test;
+
+// Keyboard (0) and pad (1) as fake devices; slot 11 (accept) bound to pad
+// control 3, slot 29 (the first stick's x axis) to keyboard control 4.
+TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
+  input_mgr& m = empty_manager();
+  fake_device* keys = new fake_device(0);
+  fake_device* pad = new fake_device(1);
+  m.add_device(keys);
+  m.add_device(pad);
+  m.bind_control(11, 1, 3);
+  m.bind_control(29, 0, 4);
+  EXPECT_EQ(ui_buttons_down(), 0u);
+
+  pad->value[3] = 1.0f;
+  EXPECT_EQ(ui_buttons_down(), ui_button_bit(ui_button_accept));
+
+  struct axis_case {
+    float value;
+    uint32_t down;
+  };
+  const axis_case cases[] = {
+      {-0.6f, ui_button_bit(ui_button_left)},
+      {0.6f, ui_button_bit(ui_button_right)},
+      {0.5f, 0u},  // past 0.5 only
+      {-0.5f, 0u},
+      {0.0f, 0u},
+  };
+  pad->value[3] = 0.0f;
+  for (const axis_case& c : cases) {
+    keys->value[4] = c.value;
+    EXPECT_EQ(ui_buttons_down(), c.down) << c.value;
+  }
+
+  // A disconnected device holds nothing down.
+  keys->value[4] = -1.0f;
+  keys->connected = false;
+  EXPECT_EQ(ui_buttons_down(), 0u);
+}
+
+TEST_F(UiButtons, NoInputManagerAndOutOfRangeIndicesReadUp) {
+  EXPECT_EQ(ui_buttons_down(), 0u);
+  EXPECT_FALSE(ui_button_is_down(-1));
+  EXPECT_FALSE(ui_button_is_down(ui_button_count));
+}
+
+// Every button through the input manager: slot n bound to pad control n,
+// each slot pushed alone (fully, or fully one way for an axis).
+TEST_F(UiButtons, EachButtonReadsItsOwnControlOrAxisDirection) {
+  struct button_case {
+    int slot;
+    float push;
+  };
+  const button_case cases[ui_button_count] = {
+      {12, 1}, {11, 1}, {29, -1}, {29, 1}, {30, -1}, {30, 1}, {1, 1},   {4, 1},   {2, 1},   {3, 1},   {8, 1},
+      {5, 1},  {9, 1},  {6, 1},   {25, -1}, {25, 1}, {26, -1}, {26, 1}, {27, -1}, {27, 1}, {28, -1}, {28, 1},
+  };
+  input_mgr& m = empty_manager();
+  fake_device* pad = new fake_device(1);
+  m.add_device(pad);
+  for (const button_case& c : cases) m.bind_control(c.slot, 1, static_cast<uint32_t>(c.slot));
+  for (int i = 0; i < ui_button_count; ++i) {
+    pad->value[cases[i].slot] = cases[i].push;
+    EXPECT_EQ(ui_buttons_down(), ui_button_bit(i)) << "button " << i;
+    pad->value[cases[i].slot] = 0.0f;
+  }
+}
+
+}  // namespace
