@@ -460,7 +460,13 @@ TEST_F(TriggerDetection, ASwingAcrossAThinTriggerEntersATeleportDoesNot) {
   struct row {
     float from_x, to_x;
     bool enters;
-  } rows[] = {{-10, 10, true}, {-20, 20, false}, {-10, -5, false}};
+  } rows[] = {
+      {-10, 10, true},     // a 20-unit swing is swept
+      {-14.9f, 14.9f, true},
+      {-15, 15, false},    // 30 units and more count as a teleport: only the end point is tested
+      {-20, 20, false},
+      {-10, -5, false},
+  };
   static vector3d previous;
   trigger_characters.install({nullptr, [](entity_base*, vector3d* out) {
                                 *out = previous;
@@ -548,6 +554,47 @@ TEST_F(TriggerDetection, CallbacksMayDeleteTriggers) {
   frame(&hero);
   EXPECT_EQ(manager().all.count, 0u);
   EXPECT_EQ(manager().occupied.count, 0u);
+}
+
+// A callback of one trigger deletes another trigger of the same walk (its
+// hit still waiting, or its LEAVE still to come): the walk goes on past the
+// gone trigger, the rest are raised, and the lists hold no trace of it.
+TEST_F(TriggerDetection, ACallbackMayDeleteAnotherTriggerOfTheSameWalk) {
+  static box_trigger* victim;
+  for (bool on_leave : {false, true}) {
+    g_events.clear();
+    character hero(vector3d(on_leave ? 0.0f : 10.0f, 0, 0), true);
+    box_trigger* first = box_at("first", vector3d(0, 0, 0), 1, 1, 1);
+    victim = box_at("victim", vector3d(0, 0, 0), 1, 1, 1);
+    std::unique_ptr<box_trigger> last(box_at("last", vector3d(0, 0, 0), 1, 1, 1));
+    std::unique_ptr<box_trigger> owned_first(first);
+    listen(first);
+    listen(victim);
+    listen(last.get());
+    if (on_leave) frame(&hero);  // all three occupied, in order
+    g_events.clear();
+    add_event_callback(on_leave ? event_id::LEAVE : event_id::ENTER, first->handle,
+                       [](event*, uint32_t, uint32_t) {
+                         delete victim;
+                         victim = nullptr;
+                       },
+                       0, true);
+    hero.place(vector3d(on_leave ? 10.0f : 0.0f, 0, 0));
+    frame(&hero);
+    const char* what = on_leave ? "LEAVE" : "ENTER";
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(g_events, (std::vector<logged_event>{{what, first->handle, hero.handle}, {what, last->handle, hero.handle}}))
+        << what;
+    EXPECT_EQ(walk(manager().all, &trigger::all_next), (std::vector<uint32_t>{first->handle, last->handle})) << what;
+    EXPECT_EQ(manager().occupied.count, on_leave ? 0u : 2u) << what;
+    // The next frames raise only what the two left over earn.
+    g_events.clear();
+    hero.place(vector3d(on_leave ? 0.0f : 10.0f, 0, 0));
+    frame(&hero);
+    const char* back = on_leave ? "ENTER" : "LEAVE";
+    EXPECT_EQ(g_events, (std::vector<logged_event>{{back, first->handle, hero.handle}, {back, last->handle, hero.handle}}))
+        << what;
+  }
 }
 
 // The same crowd tested on the job workers and inline gives the same events.
