@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "core/base/process_flags.h"
@@ -460,7 +462,13 @@ TEST_F(TriggerDetection, ASwingAcrossAThinTriggerEntersATeleportDoesNot) {
   struct row {
     float from_x, to_x;
     bool enters;
-  } rows[] = {{-10, 10, true}, {-20, 20, false}, {-10, -5, false}};
+  } rows[] = {
+      {-10, 10, true},     // a 20-unit swing is swept
+      {-14.9f, 14.9f, true},
+      {-15, 15, false},    // 30 units and more count as a teleport: only the end point is tested
+      {-20, 20, false},
+      {-10, -5, false},
+  };
   static vector3d previous;
   trigger_characters.install({nullptr, [](entity_base*, vector3d* out) {
                                 *out = previous;
@@ -525,6 +533,27 @@ TEST_F(TriggerDetection, TheWaterHeightComesFromTheWaterBoxesMet) {
   EXPECT_NEAR(tilted.water_height(vector3d(face.x + 1, 0, 0)), face.y + s / c, 1e-5f);
 }
 
+// Two water boxes over the point: the last the index visits gives the
+// height, and a dry box alone gives none.
+TEST_F(TriggerDetection, OverlappingWaterBoxesAnswerWithTheLastVisited) {
+  std::unique_ptr<box_trigger> low(box_at("low", vector3d(0, -3, 0), 5, 2, 5));    // surface at -1
+  std::unique_ptr<box_trigger> high(box_at("high", vector3d(1, -1, 1), 5, 2, 5));  // surface at 1
+  std::unique_ptr<box_trigger> dry(box_at("dry", vector3d(40, 0, 0), 5, 5, 5));
+  low->flags |= trigger::flag_water;
+  high->flags |= trigger::flag_water;
+  frame(nullptr);
+  const vector3d point(0.5f, -1.5f, 0.5f);
+  std::vector<trigger*> visited;
+  manager().hero_index.visit_sphere_box(point, 0.5f, [&](trigger* t) {
+    if (t->flags & trigger::flag_water) visited.push_back(t);
+  });
+  ASSERT_EQ(visited.size(), 2u);
+  float last = static_cast<box_trigger*>(visited.back())->water_height(point);
+  EXPECT_NE(last, static_cast<box_trigger*>(visited.front())->water_height(point));
+  EXPECT_FLOAT_EQ(manager().get_water_height(point, 0.5f, nullptr), last);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(40, 0, 0), 0.5f, nullptr), -999999.0f) << "a dry box";
+}
+
 // A LEAVE callback that deletes its trigger, and an ENTER callback that
 // deletes another trigger whose hit still waits in the table.
 TEST_F(TriggerDetection, CallbacksMayDeleteTriggers) {
@@ -550,11 +579,88 @@ TEST_F(TriggerDetection, CallbacksMayDeleteTriggers) {
   EXPECT_EQ(manager().occupied.count, 0u);
 }
 
-// The same crowd tested on the job workers and inline gives the same events.
+// A callback of one trigger deletes another trigger of the same walk (its
+// hit still waiting, or its LEAVE still to come): the walk goes on past the
+// gone trigger, the rest are raised, and the lists hold no trace of it.
+TEST_F(TriggerDetection, ACallbackMayDeleteAnotherTriggerOfTheSameWalk) {
+  static box_trigger* victim;
+  for (bool on_leave : {false, true}) {
+    g_events.clear();
+    character hero(vector3d(on_leave ? 0.0f : 10.0f, 0, 0), true);
+    box_trigger* first = box_at("first", vector3d(0, 0, 0), 1, 1, 1);
+    victim = box_at("victim", vector3d(0, 0, 0), 1, 1, 1);
+    std::unique_ptr<box_trigger> last(box_at("last", vector3d(0, 0, 0), 1, 1, 1));
+    std::unique_ptr<box_trigger> owned_first(first);
+    listen(first);
+    listen(victim);
+    listen(last.get());
+    if (on_leave) frame(&hero);  // all three occupied, in order
+    g_events.clear();
+    add_event_callback(on_leave ? event_id::LEAVE : event_id::ENTER, first->handle,
+                       [](event*, uint32_t, uint32_t) {
+                         delete victim;
+                         victim = nullptr;
+                       },
+                       0, true);
+    hero.place(vector3d(on_leave ? 10.0f : 0.0f, 0, 0));
+    frame(&hero);
+    const char* what = on_leave ? "LEAVE" : "ENTER";
+    EXPECT_EQ(victim, nullptr);
+    EXPECT_EQ(g_events, (std::vector<logged_event>{{what, first->handle, hero.handle}, {what, last->handle, hero.handle}}))
+        << what;
+    EXPECT_EQ(walk(manager().all, &trigger::all_next), (std::vector<uint32_t>{first->handle, last->handle})) << what;
+    EXPECT_EQ(manager().occupied.count, on_leave ? 0u : 2u) << what;
+    // The next frames raise only what the two left over earn.
+    g_events.clear();
+    hero.place(vector3d(on_leave ? 0.0f : 10.0f, 0, 0));
+    frame(&hero);
+    const char* back = on_leave ? "ENTER" : "LEAVE";
+    EXPECT_EQ(g_events, (std::vector<logged_event>{{back, first->handle, hero.handle}, {back, last->handle, hero.handle}}))
+        << what;
+  }
+}
+
+// The characters go to the enter jobs in batches of ten, the last one short,
+// and every one of them is still tested.
+TEST_F(TriggerDetection, TheCharactersAreTestedInBatchesOfTen) {
+  static std::vector<uint32_t> batches;
+  static std::vector<std::unique_ptr<character>> peds;
+  struct row {
+    int characters;
+    std::vector<uint32_t> batches;
+  } rows[] = {{1, {1}}, {10, {10}}, {11, {10, 1}}, {47, {10, 10, 10, 10, 7}}};
+  trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
+                                for (size_t i = 0; i < peds.size(); ++i) out[i] = peds[i].get();
+                                return static_cast<uint32_t>(peds.size());
+                              },
+                              nullptr});
+  jq_callback real = trigger_enter_job_type.descriptor.callback;
+  trigger_enter_job_type.descriptor.callback = [](jq_job* job) {
+    batches.push_back(job->payload[3]);
+    trigger_enter_job(job);
+  };
+  std::unique_ptr<box_trigger> t(box_at("plaza", vector3d(0, 0, 0), 5, 5, 5));
+  admit_everyone(t.get(), true);
+  for (const row& r : rows) {
+    batches.clear();
+    peds.clear();
+    t->occupants->clear();
+    for (int i = 0; i < r.characters; ++i) peds.push_back(std::make_unique<character>(vector3d(0, 0, 0)));
+    frame(nullptr);
+    EXPECT_EQ(batches, r.batches) << r.characters << " characters";
+    EXPECT_EQ(t->occupants->size(), static_cast<size_t>(r.characters)) << r.characters << " characters";
+  }
+  trigger_enter_job_type.descriptor.callback = real;
+  t.reset();
+  peds.clear();
+}
+
+// The same crowd tested inline (jobs off) and on one and on four job workers
+// raises the same events: the workers' order may differ, the log sorted may not.
 TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
   constexpr int crowd = 47;  // several batches, the last one short
   static std::vector<std::unique_ptr<character>> peds;
-  auto run = [&](bool threaded) {
+  auto run = [&](int workers) {
     g_events.clear();
     peds.clear();
     for (int i = 0; i < crowd; ++i) peds.push_back(std::make_unique<character>(vector3d(100.0f + i, 0, 0)));
@@ -566,52 +672,50 @@ TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
                                 },
                                 nullptr});
     std::vector<std::unique_ptr<box_trigger>> boxes;
+    std::map<uint32_t, int> box_index;  // handles differ between runs; the box's place does not
     for (int b = 0; b < 4; ++b) {
       boxes.emplace_back(box_at("crowd", vector3d(b * 10.0f, 0, 0), 4, 4, 4));
       admit_everyone(boxes.back().get(), true);
       listen(boxes.back().get());
+      box_index[boxes.back()->handle] = b;
     }
+    std::map<uint32_t, int> ped_index;
+    for (int i = 0; i < crowd; ++i) ped_index[peds[i]->handle] = i;
     bool saved = jobs_enabled;
-    if (threaded) {
+    if (workers > 0) {
       jq_init();
       jq_set_job_capacity(64);
       jq_set_job_type_capacity(8);
-      jq_set_worker_count(3);  // starts them
+      jq_set_worker_count(workers);  // starts them
       trigger_enter_job_type.register_type();
     }
-    jobs_enabled = threaded;
+    jobs_enabled = workers > 0;
     for (int i = 0; i < crowd; ++i) peds[i]->place(vector3d((i % 4) * 10.0f + (i % 3) - 1.0f, 0, 0));
     frame(nullptr);
     for (int i = 0; i < crowd; i += 2) peds[i]->place(vector3d(100.0f + i, 0, 0));
     frame(nullptr);
     jobs_enabled = saved;
-    if (threaded) {
+    if (workers > 0) {
       trigger_enter_job_type.unregister_type();
       jq_stop();
       jq_shutdown();
     }
-    std::vector<std::pair<uint32_t, uint32_t>> per_trigger_counts;  // ENTERs and LEAVEs, by box
-    for (auto& box : boxes) {
-      uint32_t enters = 0, leaves = 0;
-      for (const logged_event& e : g_events)
-        if (e.trigger_handle == box->handle) (e.what == "ENTER" ? enters : leaves)++;
-      per_trigger_counts.push_back({enters, leaves});
-    }
+    // (event, box, ped), sorted.
+    std::vector<std::tuple<std::string, int, int>> log;
+    for (const logged_event& e : g_events) log.emplace_back(e.what, box_index[e.trigger_handle], ped_index[e.about]);
+    std::sort(log.begin(), log.end());
     boxes.clear();
     peds.clear();
     trigger_characters.reset();
-    return per_trigger_counts;
+    return log;
   };
-  auto inline_counts = run(false);
-  auto threaded_counts = run(true);
-  EXPECT_EQ(inline_counts, threaded_counts);
-  uint32_t enters = 0, leaves = 0;
-  for (auto& c : inline_counts) {
-    enters += c.first;
-    leaves += c.second;
-  }
-  EXPECT_EQ(enters, static_cast<uint32_t>(crowd));
-  EXPECT_EQ(leaves, static_cast<uint32_t>((crowd + 1) / 2));
+  auto inline_log = run(0);
+  // Every ped entered the box it stands in; the even ones left it.
+  size_t enters = std::count_if(inline_log.begin(), inline_log.end(), [](auto& e) { return std::get<0>(e) == "ENTER"; });
+  EXPECT_EQ(enters, static_cast<size_t>(crowd));
+  EXPECT_EQ(inline_log.size() - enters, static_cast<size_t>((crowd + 1) / 2));
+  for (auto& [what, box, ped] : inline_log) EXPECT_EQ(box, ped % 4) << what << " ped " << ped;
+  for (int workers : {1, 4}) EXPECT_EQ(run(workers), inline_log) << workers << " workers";
 }
 
 }  // namespace
