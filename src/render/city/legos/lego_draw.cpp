@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/base/stub_log.h"
-#include "render/scene_nodes/quad_set.h"
+#include "render/scene_nodes/facades.h"
 
 namespace {
 std::atomic<uint32_t> sphere_draws{0};
@@ -17,11 +17,10 @@ void render_lego_draw(const void* record, float fade, uint32_t flags, region* r)
   frame_trace("render_lego_draw");
 }
 
-// TODO(shaders): the building's facade render (its faces, window cells and
-// quad ranges over the shared grid); until then the draw is only counted.
+// The building's facades. The record lies in the region render data loaded
+// in place, whose radius cache the draw fills on the first render.
 void lod_node_render(const void* record, region* r) {
-  // The styles' meshes are looked up once, on the first building drawn.
-  if (g_building_quad_set == nullptr) building_quad_set_create();
+  building_lego_render(const_cast<void*>(record), r);
   building_draws.fetch_add(1, std::memory_order_relaxed);
   frame_trace("lod_node_render");
 }
