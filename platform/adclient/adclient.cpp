@@ -29,6 +29,14 @@ client_state& state() {
   return *s;
 }
 
+// The counters' readers: one locked read of a field.
+template <class T>
+T read_locked(T client_state::*field) {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.*field;
+}
+
 }  // namespace
 
 XMassiveAdClient& XMassiveAdClient::self() {
@@ -106,46 +114,22 @@ void adclient_control_reset() {
   s.last_settings = nullptr;
 }
 
-size_t adclient_control_initialize_calls() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.initialize_calls;
-}
+size_t adclient_control_initialize_calls() { return read_locked(&client_state::initialize_calls); }
 
-size_t adclient_control_shutdown_calls() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.shutdown_calls;
-}
+size_t adclient_control_shutdown_calls() { return read_locked(&client_state::shutdown_calls); }
 
-size_t adclient_control_calls_without_client() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.calls_without_client;
-}
+size_t adclient_control_calls_without_client() { return read_locked(&client_state::calls_without_client); }
 
-size_t adclient_control_enter_zone_calls() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.enter_zone_calls;
-}
+size_t adclient_control_enter_zone_calls() { return read_locked(&client_state::enter_zone_calls); }
 
-size_t adclient_control_update_calls() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.update_calls;
-}
+size_t adclient_control_update_calls() { return read_locked(&client_state::update_calls); }
 
 const char* adclient_control_last_zone() {
   // Read by tests after the client's calls, on the same thread.
   return state().last_zone;
 }
 
-const void* adclient_control_last_settings() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.last_settings;
-}
+const void* adclient_control_last_settings() { return read_locked(&client_state::last_settings); }
 
 XMassiveAdClientSubscriber::XMassiveAdClientSubscriber(const char* name) : name_(name != nullptr ? name : "") {
   client_state& s = state();
@@ -159,8 +143,4 @@ XMassiveAdClientSubscriber::~XMassiveAdClientSubscriber() {
   --s.live_subscribers;
 }
 
-size_t adclient_control_live_subscribers() {
-  client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.live_subscribers;
-}
+size_t adclient_control_live_subscribers() { return read_locked(&client_state::live_subscribers); }

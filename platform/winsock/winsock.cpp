@@ -24,6 +24,14 @@ socket_state& state() {
   return *s;
 }
 
+// The counters' readers: one locked read of a field.
+template <class T>
+T read_locked(T socket_state::*field) {
+  socket_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.*field;
+}
+
 }  // namespace
 
 int WSAStartup(WORD version_requested, WSADATA* data) {
@@ -85,26 +93,10 @@ void winsock_control_reset() {
   s.last_version = 0;
 }
 
-size_t winsock_control_startup_calls() {
-  socket_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.startup_calls;
-}
+size_t winsock_control_startup_calls() { return read_locked(&socket_state::startup_calls); }
 
-size_t winsock_control_cleanup_calls() {
-  socket_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.cleanup_calls;
-}
+size_t winsock_control_cleanup_calls() { return read_locked(&socket_state::cleanup_calls); }
 
-size_t winsock_control_open_startups() {
-  socket_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.open;
-}
+size_t winsock_control_open_startups() { return read_locked(&socket_state::open); }
 
-uint16_t winsock_control_last_version() {
-  socket_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.last_version;
-}
+uint16_t winsock_control_last_version() { return read_locked(&socket_state::last_version); }
