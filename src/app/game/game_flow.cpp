@@ -212,7 +212,7 @@ void world_load(game* g, float dt) {
   render_skip_frames_add(world_loaded_hidden_frames);
   g->world_running = true;
   g->restart_requested = false;
-  advertising_client_enter_zone();
+  advertising_client_init();
   world_load_started = false;
   game_flow_advance(g);
 }
