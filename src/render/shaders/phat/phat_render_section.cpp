@@ -1,5 +1,7 @@
 #include "render/shaders/phat/phat_render_section.h"
 
+#include "render/shaders/fillers/texture_binders.h"
+
 #include "d3d9/d3d9.h"
 #include "render/city/passes/shadows.h"
 #include "render/lights/object_lighting.h"
@@ -53,12 +55,6 @@ void bind_shadow_stage(uint32_t stage, nglTexture* depth) {
 }
 
 }  // namespace
-
-vector4 phat_shadow_distance_vector() {
-  // Formed in double and rounded once, as every constant is.
-  return {static_cast<float>(0.75 * static_cast<double>(g_shadow_cascades[0].far_distance)),
-          g_shadow_cascades[1].far_distance, 0.0f, 0.0f};
-}
 
 void phat_build_variant_index() {
   for (uint8_t h = 0; h <= 1; ++h)
@@ -231,7 +227,9 @@ void phat_apply_variant(const phat_variant_record& record, const phat_draw_param
   phat_set_fog_constants(lighting, record);
   upload(r[phat_exposure], splat(params.exposure));
   phat_set_horizon_constants(lighting, record);
-  upload(r[phat_shadow_distance], phat_shadow_distance_vector());
+  // The binders' own constant: x where the cascades blend and the fade
+  // begins, y where it ends.
+  upload(r[phat_shadow_distance], shadow_distance());
 }
 
 void phat_render_section(uint32_t* group_word, const phat_draw_params& params, const object_lighting& lighting,

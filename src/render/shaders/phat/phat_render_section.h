@@ -76,8 +76,3 @@ inline constexpr auto& phat_choose_shader_set = phat_select_group;
 inline constexpr auto& phat_set_variant = phat_apply_variant;
 inline constexpr auto& phat_build_variant_index_table = phat_build_variant_index;
 
-// TODO(render): the shadow-map binders' constant (0.75 × cascade 0's far
-// distance, cascade 1's far distance, 0, 0); the set's shaders read x as
-// where the cascades blend and the fade begins and y as where it ends.
-// Stands here until the binders' own filler joins it.
-vector4 phat_shadow_distance_vector();
