@@ -19,6 +19,7 @@
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/city_links/road_network_link.h"
 #include "d3d9/d3d9_control.h"
+#include "render/scene_nodes/facades.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ void demo_summary_print(double step, int exit_code) {
          city.frames, city.most_visible_regions, city.most_occluder_quads,
          static_cast<unsigned long long>(city.legos_drawn), static_cast<unsigned long long>(city.entities_culled));
   printf("mesh sections drawn %u times\n", frame_render_mesh_section_draws());
+  printf("building facades: %llu face quads and %llu near cells added\n",
+         static_cast<unsigned long long>(g_building_facade_totals.quads),
+         static_cast<unsigned long long>(g_building_facade_totals.near_cells));
   print_line(post_process_report_line);
   print_line(animated_actor_report_line);
   print_line(ai_report_line);

@@ -19,6 +19,7 @@
 #include "render/scene_nodes/quad_set.h"
 
 building_add_mesh_fn building_facade_add_mesh = nglListAddMesh;
+building_facade_totals g_building_facade_totals = {};
 const void* (*building_region_lod_param)(region* r) = nullptr;
 
 namespace {
@@ -283,6 +284,7 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
             const matrix4x4 cell = face_matrix(frame, centre, m);
             building_facade_add_mesh(r == rows - 1 ? slot->top_mesh : slot->mid_mesh, cell, &near_render_params,
                                      reinterpret_cast<uint32_t* const*>(near_holder), 0);
+            ++g_building_facade_totals.near_cells;
           }
         }
       } else {
@@ -312,5 +314,6 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
     const matrix4x4 quad = face_matrix(frame, origin - (5.0f * (61 - rows)) * frame.v, m);
     building_facade_add_mesh(slot->quad_mesh, quad, &quad_render_params,
                              reinterpret_cast<uint32_t* const*>(quad_holder), 0);
+    ++g_building_facade_totals.quads;
   }
 }

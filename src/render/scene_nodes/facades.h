@@ -58,6 +58,13 @@ using building_add_mesh_fn = nglMeshInstance* (*)(nglMesh* mesh, const matrix4x4
                                                   uint32_t draw_kind);
 extern building_add_mesh_fn building_facade_add_mesh;
 
+// What the facades added since start-up, for the run's report.
+struct building_facade_totals {
+  uint64_t quads;       // whole-face quad instances
+  uint64_t near_cells;  // near cells drawn as their own meshes
+};
+extern building_facade_totals g_building_facade_totals;
+
 // The region's building LOD parameter resource (null when it has none). The
 // world installs it; unset, no region has one.
 // TODO(world): install it from region loading's QNBUILDINGLODPARAM field.
