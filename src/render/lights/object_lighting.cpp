@@ -90,14 +90,6 @@ float as_float(uint32_t bits) {
 // smallest spot factor).
 float light_parameter(const light_render_record& light) { return as_float(light.params[0]); }
 
-const environment_state* select_environment(const nglMeshInstance* instance) {
-  uint32_t value = 0;
-  if (instance != nullptr && mesh_params_registered() &&
-      ngl_instance_value(instance->instance_data, mesh_param.lights, &value) && value != 0)
-    return reinterpret_cast<const environment_state*>(static_cast<uintptr_t>(value));
-  return scene_environment(nglGetCurrentScene());
-}
-
 bool compressed_positions(const nglMeshInstance* instance) {
   const auto* record = reinterpret_cast<const mesh_instance_record*>(instance->params);
   return record != nullptr && (record->flags & ngl_instance_scaled) != 0 && instance->scale != 0.0f;
@@ -414,7 +406,7 @@ void gather_lights(object_lighting& c, const nglMeshInstance* instance, const ng
   const float k = compressed_positions(instance) ? 1.0f / instance->scale : 1.0f;
   mesh->flags = (mesh->flags & 0x00FFFFFFu) | ngl_mesh_instance_data_flag;
 
-  const environment_state* e = select_environment(instance);
+  const environment_state* e = lighting_select_environment(instance);
   nglScene* scene = nglGetCurrentScene();
   nglLightContext* list = scene != nullptr ? scene->light_context : nullptr;
   if (list != nullptr) list->second = list;
@@ -488,7 +480,7 @@ void object_lighting::gather_world(const nglMeshInstance* instance, const nglMes
 void object_lighting::gather_environment(const nglMeshInstance* instance, const nglMeshSection*,
                                          const lighting_options& options) {
   frame_trace("object_lighting::gather_environment");
-  const environment_state* e = select_environment(instance);
+  const environment_state* e = lighting_select_environment(instance);
   if (e == nullptr) {
     report_missing_environment("object_lighting::gather_environment");
     return;
@@ -507,6 +499,14 @@ void object_lighting::gather_environment(const nglMeshInstance* instance, const 
     horizon_map_matrix_u = uv[0];
     horizon_map_matrix_v = uv[1];
   }
+}
+
+const environment_state* lighting_select_environment(const nglMeshInstance* instance) {
+  uint32_t value = 0;
+  if (instance != nullptr && mesh_params_registered() &&
+      ngl_instance_value(instance->instance_data, mesh_param.lights, &value) && value != 0)
+    return reinterpret_cast<const environment_state*>(static_cast<uintptr_t>(value));
+  return scene_environment(nglGetCurrentScene());
 }
 
 int32_t height_band_index(const vector4& a, const vector4& b) { return a.y + b.y > 12.0f ? 5 : 0; }

@@ -171,6 +171,10 @@ struct alignas(16) object_lighting {
                           const lighting_options& options);
 };
 
+// The lighting environment of a draw: the instance's own, else the current
+// scene's; null when neither has one.
+const environment_state* lighting_select_environment(const nglMeshInstance* instance);
+
 // The horizon-map band of a mesh whose bounding-sphere centre (moved by its
 // placement) is a and whose extents are b: 5 when its top lies above 12.0.
 int32_t height_band_index(const vector4& a, const vector4& b);
