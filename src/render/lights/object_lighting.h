@@ -11,7 +11,8 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 
-struct QNBuildingLODParam;
+struct environment_daylight;
+struct light_render_record;
 struct nglMeshInstance;
 struct nglMeshSection;
 struct nglTexture;
@@ -33,19 +34,52 @@ struct alignas(16) environment_state {
     uint32_t pad[2];
     vector4 colours[2];
   } sky;
+  // What the lighting gather of a draw reads, in world space.
+  vector4 ambient_lo[8];
+  vector4 ambient_hi[8];
+  vector4 ambient_gradient;   // direction x, y, z and offset
+  vector4 ambient_direction;  // x, y, z
+  vector4 fog_normal;         // x, y, z
+  vector4 fog_positions[2];   // x, y, z
+  vector4 fog_colour;         // x, y, z
+  float fog_values[4];        // the draw's fog row takes them as (2, 0, 1, 3)
+  vector4 depthfog_colour;
+  float depthfog_start;
+  float depthfog_end;
+  float depthfog_third;
+  float fog_density;
+  float fog_maximum;
+  const environment_daylight* daylight;  // the sun; null without an Outdoors
+  // The directional lights, and four local light lists picked by the caller
+  // flag + 2 × the mesh flag of a draw.
+  const light_render_record* const* directional_lights;
+  uint32_t directional_count;
+  const light_render_record* const* local_lights[4];
+  uint32_t local_counts[4];
 };
-static_assert(sizeof(environment_state) == 304);
+static_assert(sizeof(environment_state) == 752);
 static_assert(offsetof(environment_state, sky_c5) == 208);
+static_assert(offsetof(environment_state, ambient_lo) == 304);
+
+// A horizon map: its texture in the third word, then its layers, each two
+// rows mapping a world position (x, y, z, 1) to one texture coordinate.
+struct horizon_map {
+  uint32_t words[2];
+  nglTexture* texture;
+  uint32_t layer_count;
+  const vector4* layers;  // 2 × layer_count rows: u, v of each layer
+};
+static_assert(offsetof(horizon_map, texture) == 8);
 
 // What a body asks of the gather. The level-of-detail kinds pass
 // (none, 1, 1, 0, 4); the bush (its horizon map or none, 0, 1, 0, 4).
 struct lighting_options {
-  const QNBuildingLODParam* horizon_map;  // the resource with the horizon-map table, or none
-  uint8_t flag_a;
-  uint8_t flag_b;
+  const horizon_map* map;  // the instance's horizon map, or none
+  uint8_t force_horizon;   // the horizon terms even without a map
+  uint8_t night_fade;      // the night colour fades out from 0 to 20 units up
   uint8_t pad[2];
-  int32_t table_base;  // -1: none
-  uint32_t table_offset;
+  int32_t band;  // height_band_index's answer; -1: none
+  uint32_t layer_offset;
 };
 static_assert(sizeof(lighting_options) == 16);
 
@@ -102,30 +136,54 @@ struct alignas(16) object_lighting {
   uint32_t gobo_address_u;   // D3DTEXTUREADDRESS values
   uint32_t gobo_address_v;
   int32_t gobo_light;  // -1: none, also once that light is dropped as too dim
+  int32_t primary_light;  // -1: none
+  float horizon_sky_scale;  // 1.0, or 0.5 when the sky colour was halved
   vector4 diffuse_irradiance[9];
 
-  // Empty: no gobo texture, both gobo address modes border (4). The rest is
-  // left for a gather to fill.
+  // Empty: no lights, the effect rows (1, 1, 1, 1), (0, 0, 0, 0) twice,
+  // the light arrays and irradiance zero, the gobo matrix the identity, no
+  // gobo texture, both gobo address modes border (4), gobo slot 0, no
+  // primary light. The rest is left for a gather to fill.
   object_lighting();
 
   // The first word, the direct-light count and the environment back to 0.
   void clear();
 
-  // The gathers a render body fills the record with for the instance's
-  // lighting environment.
-  // TODO(render): the lights, horizon, ambient, fog and gobo terms; each
-  // records its call for now and leaves the record as it was.
+  // Fills the record in the mesh's local space from the instance's
+  // lighting environment (else the current scene's) and the scene's light
+  // list: eye, ambient, fog, the horizon and the sun, directional lights;
+  // with add_lights also the local lights in reach, the gobo light moved to
+  // slot 1 and the primary light to slot 0; with prune the lights too dim
+  // to see dropped. The caller flag picks the environment's local lists and
+  // filters the scene's evaluated lights. Main thread only: it marks the
+  // mesh and sets the current light list.
   void gather(const nglMeshInstance* instance, const nglMeshSection* section, const matrix4x4& object_to_world,
-              const matrix4x4& world_to_object, uint32_t word, const lighting_options& options, bool gather_lights,
-              uint32_t last_word);
-  // With identity transforms; a scaled instance's light terms divided by
-  // the square of its uniform scale; the direct-light count stays 0.
-  void gather_world(const nglMeshInstance* instance, const nglMeshSection* section, uint32_t flag,
-                    const lighting_options& options, uint32_t word);
-  // The environment's vector, depth fog, sun light and horizon-map rows.
+              const matrix4x4& world_to_object, uint32_t caller_flag, const lighting_options& options,
+              bool add_lights, uint32_t prune);
+  // The same in world space (identity transforms, no pruning); with
+  // compressed positions the falloff rows' first terms are divided by the
+  // square of the instance's scale.
+  void gather_world(const nglMeshInstance* instance, const nglMeshSection* section, uint32_t caller_flag,
+                    const lighting_options& options, uint32_t add_lights);
+  // The effect shaders' share, in world space: the fog row, depth fog, the
+  // sun as the effect directional light and the horizon-map layer rows.
   void gather_environment(const nglMeshInstance* instance, const nglMeshSection* section,
                           const lighting_options& options);
 };
+
+// The lighting environment of a draw: the instance's own, else the current
+// scene's; null when neither has one.
+const environment_state* lighting_select_environment(const nglMeshInstance* instance);
+
+// The horizon-map band of a mesh whose bounding-sphere centre (moved by its
+// placement) is a and whose extents are b: 5 when its top lies above 12.0.
+int32_t height_band_index(const vector4& a, const vector4& b);
+// The u and v rows of layer band + offset of the map; two zero rows for a
+// band of -1 or a layer the map does not have.
+void horizon_map_layer(const horizon_map* map, int32_t band, uint32_t offset, vector4 out[2]);
+
+// The light list of the last gather (the scene light context's head).
+const void* lighting_current_light_list();
 static_assert(offsetof(object_lighting, direct_lights) == 16);
 static_assert(alignof(object_lighting) == 16);
 

@@ -13,11 +13,11 @@ inline environment_state distinct_environment_state(float base) {
 
 inline lighting_options distinct_lighting_options() {
   lighting_options o = {};
-  o.horizon_map = static_cast<const QNBuildingLODParam*>(distinct_pointer(3));
-  o.flag_a = 1;
-  o.flag_b = 2;
-  o.table_base = 3;
-  o.table_offset = 4;
+  o.map = static_cast<const horizon_map*>(distinct_pointer(3));
+  o.force_horizon = 1;
+  o.night_fade = 2;
+  o.band = 3;
+  o.layer_offset = 4;
   return o;
 }
 

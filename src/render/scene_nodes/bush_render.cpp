@@ -66,16 +66,6 @@ matrix4x4 decompression(const nglMeshInstance* instance, float scale) {
   return q;
 }
 
-// The instance's lighting environment, else the scene's (a bush placed
-// without an environment slot is lit as its surroundings are).
-const environment_state* bush_environment(const nglMeshInstance* instance) {
-  uint32_t value = 0;
-  if (instance != nullptr && mesh_params_registered() &&
-      ngl_instance_value(instance->instance_data, mesh_param.lights, &value) && value != 0)
-    return reinterpret_cast<const environment_state*>(static_cast<uintptr_t>(value));
-  return scene_environment(nglGetCurrentScene());
-}
-
 void set_wrapped_linear(uint32_t stage) {
   nglSetSamplerAddress(stage, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
   nglSetSamplerFilter(stage, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT, 1);
@@ -85,7 +75,8 @@ void set_wrapped_linear(uint32_t stage) {
 
 void bush_render(qn_kind_node& node, const lod_programs& programs) {
   bush_clock = static_cast<float>(static_cast<double>(bush_clock) + 0.1);
-  const environment_state* environment = bush_environment(node.instance);
+  // A bush placed without an environment slot is lit as its surroundings are.
+  const environment_state* environment = lighting_select_environment(node.instance);
   nglScene* scene = nglGetCurrentScene();
   if (environment == nullptr || scene == nullptr || node.material == nullptr || nglDevice == nullptr) {
     static bool reported = false;
