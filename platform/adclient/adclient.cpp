@@ -2,8 +2,12 @@
 // and Shutdown when enabled.
 #include "adclient/adclient.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "adclient/adclient_control.h"
 #include "common/call_log.h"
@@ -22,6 +26,16 @@ struct client_state {
   char last_zone[64] = "";
   const void* last_settings = nullptr;
   size_t live_subscribers = 0;
+  std::vector<XMassiveAdClientSubscriber*> subscribers;  // live, in order of construction
+  struct picture {
+    std::string subscriber;
+    std::vector<uint8_t> bytes;
+    uint32_t stamp;
+  };
+  std::vector<picture> pictures;  // queued for the next Update
+  bool ask_impressions = false;
+  std::vector<adclient_picture_answer> answers;
+  std::vector<adclient_impression> impressions;
 };
 
 client_state& state() {
@@ -93,9 +107,33 @@ void XMassiveAdClient::EnterZone(const char* zone) {
 void XMassiveAdClient::Update(int reserved) {
   (void)reserved;
   client_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  ++s.update_calls;
-  if (!s.live) ++s.calls_without_client;
+  std::vector<client_state::picture> pictures;
+  std::vector<XMassiveAdClientSubscriber*> subscribers;
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.update_calls;
+    if (!s.live) {
+      ++s.calls_without_client;
+      return;
+    }
+    pictures.swap(s.pictures);
+    subscribers = s.subscribers;
+    ask = s.ask_impressions;
+  }
+  // The subscribers run unlocked: they call SetImpression, and a test's
+  // subscriber may read the counts.
+  for (const client_state::picture& p : pictures) {
+    for (XMassiveAdClientSubscriber* sub : subscribers) {
+      if (strcmp(sub->subscriber_name(), p.subscriber.c_str()) != 0 || !sub->Accepts(0)) continue;
+      const uint32_t answer =
+          sub->OnPicture(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()), 0, p.stamp);
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.answers.push_back({sub, p.stamp, answer});
+    }
+  }
+  if (ask)
+    for (XMassiveAdClientSubscriber* sub : subscribers) sub->OnImpressionRequest();
 }
 
 void adclient_control_set_enabled(bool enabled) {
@@ -112,7 +150,32 @@ void adclient_control_reset() {
   s.enter_zone_calls = s.update_calls = 0;
   s.last_zone[0] = '\0';
   s.last_settings = nullptr;
+  s.pictures.clear();
+  s.ask_impressions = false;
+  s.answers.clear();
+  s.impressions.clear();
 }
+
+void adclient_control_queue_picture(const char* subscriber, const void* data, size_t size, uint32_t stamp) {
+  client_state& s = state();
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.pictures.push_back({subscriber != nullptr ? subscriber : "",
+                        bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>(),
+                        stamp});
+}
+
+void adclient_control_request_impressions(bool each_update) {
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.ask_impressions = each_update;
+}
+
+std::vector<adclient_picture_answer> adclient_control_picture_answers() {
+  return read_locked(&client_state::answers);
+}
+
+std::vector<adclient_impression> adclient_control_impressions() { return read_locked(&client_state::impressions); }
 
 size_t adclient_control_initialize_calls() { return read_locked(&client_state::initialize_calls); }
 
@@ -135,12 +198,29 @@ XMassiveAdClientSubscriber::XMassiveAdClientSubscriber(const char* name) : name_
   client_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   ++s.live_subscribers;
+  s.subscribers.push_back(this);
 }
 
 XMassiveAdClientSubscriber::~XMassiveAdClientSubscriber() {
   client_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   --s.live_subscribers;
+  s.subscribers.erase(std::remove(s.subscribers.begin(), s.subscribers.end(), this), s.subscribers.end());
+}
+
+bool XMassiveAdClientSubscriber::Accepts(uint32_t) { return true; }
+
+uint32_t XMassiveAdClientSubscriber::OnPicture(const void*, uint32_t, uint32_t, uint32_t) { return 0; }
+
+void XMassiveAdClientSubscriber::OnImpressionRequest() {}
+
+void XMassiveAdClientSubscriber::SetImpression(const void* record) {
+  if (record == nullptr) return;
+  adclient_impression entry{this, name_, {}};
+  memcpy(entry.record, record, adclient_impression_bytes);
+  client_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.impressions.push_back(entry);
 }
 
 size_t adclient_control_live_subscribers() { return read_locked(&client_state::live_subscribers); }

@@ -244,3 +244,113 @@ bool d3dx_control_read_png(const std::string& host_path, d3dx_png_image* image, 
   }
   return true;
 }
+
+namespace {
+
+thread_local std::string create_error;
+
+HRESULT refuse(HRESULT result, const std::string& why) {
+  create_error = why;
+  return result;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// One mip level as A8R8G8B8 words, row by row.
+struct level_pixels {
+  UINT width;
+  UINT height;
+  std::vector<uint32_t> words;
+};
+
+// The next level down: each texel the mean of the (up to) 2 x 2 above it.
+level_pixels half_level(const level_pixels& above) {
+  level_pixels out{above.width > 1 ? above.width / 2 : 1, above.height > 1 ? above.height / 2 : 1, {}};
+  out.words.resize(size_t{out.width} * out.height);
+  for (UINT y = 0; y < out.height; ++y) {
+    for (UINT x = 0; x < out.width; ++x) {
+      uint32_t sums[4] = {0, 0, 0, 0};
+      uint32_t count = 0;
+      for (UINT dy = 0; dy < 2; ++dy) {
+        for (UINT dx = 0; dx < 2; ++dx) {
+          const UINT sx = x * 2 + dx, sy = y * 2 + dy;
+          if (sx >= above.width || sy >= above.height) continue;
+          const uint32_t w = above.words[size_t{sy} * above.width + sx];
+          for (int c = 0; c < 4; ++c) sums[c] += (w >> (8 * c)) & 0xFFu;
+          ++count;
+        }
+      }
+      uint32_t w = 0;
+      for (int c = 0; c < 4; ++c) w |= ((sums[c] + count / 2) / count) << (8 * c);
+      out.words[size_t{y} * out.width + x] = w;
+    }
+  }
+  return out;
+}
+
+HRESULT fill_level(IDirect3DTexture9* texture, UINT level, const level_pixels& pixels) {
+  D3DLOCKED_RECT locked{};
+  const HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+  if (hr != D3D_OK) return hr;
+  for (UINT y = 0; y < pixels.height; ++y)
+    memcpy(static_cast<uint8_t*>(locked.pBits) + size_t{y} * static_cast<size_t>(locked.Pitch),
+           &pixels.words[size_t{y} * pixels.width], size_t{pixels.width} * 4);
+  return texture->UnlockRect(level);
+}
+
+HRESULT create_from_memory(IDirect3DDevice9* device, const void* data, UINT size, IDirect3DTexture9** texture) {
+  if (texture == nullptr) return refuse(D3DERR_INVALIDCALL, "no texture pointer");
+  *texture = nullptr;
+  if (device == nullptr || data == nullptr) return refuse(D3DERR_INVALIDCALL, "no device or no data");
+  if (size > d3dx_max_file_bytes)
+    return refuse(D3DXERR_INVALIDDATA, std::to_string(size) + " bytes, above the limit of " +
+                                           std::to_string(d3dx_max_file_bytes));
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  // The size from the header first, so an oversize image is never decoded.
+  if (size >= 24 && memcmp(bytes + 12, "IHDR", 4) == 0) {
+    const uint32_t width = be32(bytes + 16), height = be32(bytes + 20);
+    if (width > d3dx_max_file_edge || height > d3dx_max_file_edge)
+      return refuse(D3DXERR_INVALIDDATA, std::to_string(width) + " x " + std::to_string(height) +
+                                             " texels, above the limit of " + std::to_string(d3dx_max_file_edge));
+  }
+  platform::d3dx::png_rgba image;
+  std::string why;
+  if (!platform::d3dx::png_decode_rgba(bytes, size, &image, &why)) return refuse(D3DXERR_INVALIDDATA, why);
+  IDirect3DTexture9* made = nullptr;
+  HRESULT hr = device->CreateTexture(image.width, image.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made, nullptr);
+  if (hr != D3D_OK || made == nullptr) return refuse(hr != D3D_OK ? hr : E_FAIL, "the device made no texture");
+  level_pixels level{image.width, image.height, {}};
+  level.words.resize(size_t{image.width} * image.height);
+  for (size_t i = 0; i < level.words.size(); ++i) {
+    const uint8_t* p = image.rgba.data() + i * 4;
+    level.words[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+  const UINT levels = made->GetLevelCount();
+  for (UINT i = 0; i < levels; ++i) {
+    if (i > 0) level = half_level(level);
+    hr = fill_level(made, i, level);
+    if (hr != D3D_OK) {
+      made->Release();
+      return refuse(hr, "level " + std::to_string(i) + " could not be written");
+    }
+  }
+  *texture = made;
+  create_error.clear();
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                          IDirect3DTexture9** texture) {
+  const HRESULT hr = create_from_memory(device, data, size, texture);
+  char args[96];
+  snprintf(args, sizeof args, "%u bytes -> 0x%08x", size, static_cast<unsigned>(hr));
+  platform::call_log_record("d3dx", "D3DXCreateTextureFromFileInMemory",
+                            std::string(args) + (create_error.empty() ? "" : " (" + create_error + ")"));
+  return hr;
+}
+
+const char* d3dx_last_create_error() { return create_error.c_str(); }

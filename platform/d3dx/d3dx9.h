@@ -1,5 +1,7 @@
-// D3DX helpers of the Direct3D 9 stand-in: saving a texture to a file.
-// Only the PNG form is written, with our own encoder (d3dx/d3dx_png.h).
+// D3DX helpers of the Direct3D 9 stand-in: saving a texture to a file and
+// making one from file bytes in memory. Only the PNG form (8-bit RGBA with
+// stored deflate blocks, what our encoder in d3dx/d3dx_png.h writes) is
+// written and read.
 #pragma once
 
 #include "d3d9/d3d9.h"
@@ -21,3 +23,22 @@ typedef enum _D3DXIMAGE_FILEFORMAT {
 // A file that cannot be written answers E_FAIL. The palette is not used.
 HRESULT D3DXSaveTextureToFileA(const char* name, D3DXIMAGE_FILEFORMAT format, IDirect3DBaseTexture9* texture,
                                const void* palette);
+
+#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59)
+
+// The largest picture the loader takes: its bytes and its edge in texels.
+// Pictures come from outside the game (the advertising service), so the
+// loader is bounded before it reads anything.
+constexpr UINT d3dx_max_file_bytes = 16u << 20;
+constexpr UINT d3dx_max_file_edge = 2048;
+
+// A managed A8R8G8B8 2-D texture with the full mip chain (each level a 2 x 2
+// box filter of the one above) from a PNG image held in memory. Null
+// arguments answer D3DERR_INVALIDCALL; bytes past the limits above, cut
+// short, damaged or of any other form answer D3DXERR_INVALIDDATA and leave
+// *texture null; a device that will not make the texture answers its error.
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, UINT size,
+                                          IDirect3DTexture9** texture);
+// Why the calling thread's last D3DXCreateTextureFromFileInMemory failed
+// ("" after a success), for the caller's report.
+const char* d3dx_last_create_error();

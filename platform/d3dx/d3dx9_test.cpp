@@ -8,6 +8,7 @@
 #include "common/test_working_folder.h"
 #include "d3d9/d3d9_test_device.h"
 #include "d3dx/d3dx_control.h"
+#include "d3dx/d3dx_png.h"
 #include "d3dx/d3dx_test_support.h"
 
 namespace {
@@ -189,6 +190,93 @@ TEST_F(D3dxDeviceSave, ManagedTextureSavesItsLockedPixels) {
   ASSERT_TRUE(d3dx_control_read_png("managed.png", &image, nullptr));
   EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}));
   managed->Release();
+}
+
+
+// Pictures from memory: what the loader makes of good bytes, and that bad
+// bytes of every kind are refused with a reason and no texture.
+using D3dxLoad = d3d9_test::device_test;
+
+std::vector<uint8_t> png_of(UINT width, UINT height, const std::vector<uint8_t>& rgba) {
+  return platform::d3dx::png_encode_rgba(rgba.data(), width, height);
+}
+
+// Level `level` of a texture as A8R8G8B8 words, row by row.
+std::vector<uint32_t> read_level(IDirect3DTexture9* t, UINT level) {
+  D3DSURFACE_DESC desc{};
+  EXPECT_EQ(t->GetLevelDesc(level, &desc), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  EXPECT_EQ(t->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  std::vector<uint32_t> out(size_t{desc.Width} * desc.Height);
+  for (UINT y = 0; y < desc.Height; ++y)
+    memcpy(&out[size_t{y} * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
+  t->UnlockRect(level);
+  return out;
+}
+
+TEST_F(D3dxLoad, MakesAManagedTextureWithTheFullChainFromAPicture) {
+  // 3 x 2 RGBA: red, green, blue / white, black, half grey at half alpha.
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                     255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128};
+  const std::vector<uint8_t> file = png_of(3, 2, rgba);
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &t), D3D_OK);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(d3dx_last_create_error(), "");
+  EXPECT_EQ(t->GetLevelCount(), 2u);  // 3 x 2, then 1 x 1
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(t->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 3u);
+  EXPECT_EQ(desc.Height, 2u);
+  EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+  EXPECT_EQ(read_level(t, 0),
+            (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0x80808080}));
+  // The 1 x 1 level is the rounded mean of the top-left 2 x 2 block
+  // (red, green, white, black: 128, 128, 64).
+  EXPECT_EQ(read_level(t, 1), (std::vector<uint32_t>{0xFF808040}));
+  EXPECT_EQ(t->Release(), 0u);
+}
+
+TEST_F(D3dxLoad, RefusesBadPicturesWithAReasonAndNoTexture) {
+  const std::vector<uint8_t> good = png_of(2, 2, std::vector<uint8_t>(16, 7));
+  std::vector<uint8_t> bad_crc = good;
+  bad_crc[45] ^= 0x01;  // inside the image data: the chunk's CRC no longer matches
+  const std::vector<uint8_t> wide =
+      png_of(d3dx_max_file_edge + 1, 1, std::vector<uint8_t>((d3dx_max_file_edge + 1) * 4, 1));
+  const std::vector<uint8_t> not_png = {'D', 'D', 'S', ' ', 124, 0, 0, 0};
+  struct bad_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    UINT size;  // what the caller claims; the bytes' own size when 0
+    const char* reason;
+  };
+  const bad_case cases[] = {
+      {"empty", {}, 0, "signature"},
+      {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + 20), 0, "past the end"},
+      {"cut inside the image data", std::vector<uint8_t>(good.begin(), good.begin() + 50), 0, "past the end"},
+      {"cut before the end chunk", std::vector<uint8_t>(good.begin(), good.end() - 12), 0, "truncated"},
+      {"damaged", bad_crc, 0, "CRC"},
+      {"another form", not_png, 0, "signature"},
+      {"wider than the limit", wide, 0, "above the limit"},
+      // Refused on the claimed size alone: nothing past the buffer is read.
+      {"more bytes than the limit", good, d3dx_max_file_bytes + 1, "above the limit"},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(&device_);  // must come back null
+    const UINT size = c.size != 0 ? c.size : static_cast<UINT>(c.bytes.size());
+    const uint8_t filler = 0;
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, c.bytes.empty() ? &filler : c.bytes.data(), size, &t),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_NE(std::string(d3dx_last_create_error()).find(c.reason), std::string::npos) << d3dx_last_create_error();
+  }
+  IDirect3DTexture9* t = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(nullptr, good.data(), static_cast<UINT>(good.size()), &t),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, good.data(), static_cast<UINT>(good.size()), nullptr),
+            D3DERR_INVALIDCALL);
 }
 
 }  // namespace

@@ -1,6 +1,20 @@
 #include "world/objects/advert_instance.h"
 
 #include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "core/math/vector4.h"
+#include "core/strings/string_hash.h"
+#include "d3d9/d3d9.h"
+#include "d3dx/d3dx9.h"
+#include "hero/cameras/camera_switch.h"
+#include "render/city/view/world_view.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 namespace {
 
@@ -88,3 +102,118 @@ advert_instance::advert_instance(const advert_billboard_row* row_)
   normal = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
   normal.normalize();
 }
+
+bool advert_instance::Accepts(uint32_t) { return true; }
+
+uint32_t advert_instance::OnPicture(const void* data, uint32_t size, uint32_t, uint32_t stamp) {
+  char lower[64];
+  size_t n = 0;
+  for (const char* c = row->texture_name; *c != '\0' && n + 1 < sizeof lower; ++c)
+    lower[n++] = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+  lower[n] = '\0';
+  nglTexture* texture = nglGetTexture(compute_string_hash(lower));
+  // An unknown name finds the default texture, which is no billboard's.
+  if (texture == nullptr || texture == ngl_default_texture) return 0;
+
+  uint32_t kept = 0;
+  if (!nglGetTextureStamp(texture, &kept) || kept != stamp) {
+    nglSetTextureStamp(texture, stamp);
+    if (texture->d3d_texture != nullptr) {
+      // The device may still hold the old one from this or the last frame.
+      if (!nglTextureUnusedSincePreviousFrame(texture) && nglDevice != nullptr) nglUnbindDeviceState();
+      texture->d3d_texture->Release();
+      texture->d3d_texture = nullptr;
+    }
+    IDirect3DTexture9* made = nullptr;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemory(nglDevice, data, size, &made);
+    if (hr == D3D_OK && made != nullptr) {
+      texture->d3d_texture = made;
+      texture->levels = made->GetLevelCount();
+      D3DSURFACE_DESC desc{};
+      if (made->GetLevelDesc(0, &desc) == D3D_OK) {
+        texture->width = desc.Width;
+        texture->height = desc.Height;
+      }
+    } else {
+      debug_printf("advertising: the picture for %s (%u bytes, stamp %u) was refused (0x%08X: %s); "
+                   "the billboard stays empty\n",
+                   row->texture_name, static_cast<unsigned>(size), static_cast<unsigned>(stamp),
+                   static_cast<unsigned>(hr), d3dx_last_create_error());
+    }
+  }
+  received = 1;
+  return 1;
+}
+
+namespace {
+
+constexpr float screen_width = 640.0f;
+constexpr float screen_height = 480.0f;
+constexpr float impression_depth = 500.0f;
+
+struct screen_point {
+  float x, y, depth;
+  bool on_screen;
+};
+
+// A world point's place on the virtual screen and its depth along the view
+// (the projection's w): counted when on the screen, edges included, and less
+// than 500 units ahead.
+screen_point project(const advert_view& view, const vector3d& p) {
+  vector4 v(p.x, p.y, p.z, 1.0f);
+  v = vector4_transform(vector4_transform(v, view.view), view.projection_to_screen);
+  screen_point s{0.0f, 0.0f, v.w, false};
+  if (v.w == 0.0f || !std::isfinite(v.w)) return s;
+  s.x = v.x / v.w;
+  s.y = v.y / v.w;
+  s.on_screen = s.x >= 0.0f && s.x <= screen_width && s.y >= 0.0f && s.y <= screen_height && s.depth >= 0.0f &&
+                s.depth < impression_depth;
+  return s;
+}
+
+float screen_length_squared(const screen_point& a, const screen_point& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+advert_view advert_current_view() {
+  advert_view v;
+  v.view = render_view_matrix();
+  v.projection_to_screen = render_projection_matrix();
+  // "USER_CAM" in a debug camera mode; with no game to ask, the camera the
+  // frame's view was made from.
+  if (!get_view_position(nullptr, &v.camera)) {
+    const matrix4x4& cam = g_world_view.camera;
+    v.camera = vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]);
+  }
+  return v;
+}
+
+bool advert_instance::impression(const advert_view& view, advert_impression_record* out, bool report) {
+  if (!project(view, centre).on_screen) return false;
+  screen_point s[4];
+  int counted = 0;
+  for (int i = 0; i < 4; ++i) {
+    s[i] = project(view, corners[i]);
+    if (s[i].on_screen) ++counted;
+  }
+  if (counted < 2) return false;
+  vector3d to_camera(view.camera.x - centre.x, view.camera.y - centre.y, view.camera.z - centre.z);
+  to_camera.normalize();
+  const float mean = (screen_length_squared(s[0], s[3]) + screen_length_squared(s[1], s[2])) * 0.5f;
+
+  advert_impression_record record;
+  memset(&record, 0, sizeof record);
+  record.byte_8 = 1;
+  record.screen_height = 480;
+  record.screen_width = 640;
+  record.size = static_cast<int32_t>(std::sqrt(mean));
+  record.facing = normal.x * to_camera.x + normal.y * to_camera.y + normal.z * to_camera.z;
+  if (out != nullptr) *out = record;
+  if (report) SetImpression(&record);
+  return true;
+}
+
+void advert_instance::OnImpressionRequest() { impression(advert_current_view(), nullptr); }

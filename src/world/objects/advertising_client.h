@@ -80,6 +80,7 @@ void advertising_client_update();
 // client and does nothing.
 void advertising_client_shutdown();
 
-// The advertising system's per-frame step of the game frame (the
-// billboards' impressions). TODO(world): the impression callbacks.
+// The advertising system's per-frame step of the game frame. The
+// billboards' pictures and impressions come through the client's update
+// (advertising_client_update), so the step only marks its place.
 void advertising_frame_step();

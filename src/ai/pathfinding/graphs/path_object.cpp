@@ -6,6 +6,7 @@
 #include "ai/pathfinding/search/astar_search_run.h"
 #include "ai/pathfinding/graphs/nugget.h"
 #include "ai/pathfinding/graphs/path_graph.h"
+#include "core/base/stub_log.h"
 #include "core/memory/heap.h"
 
 namespace {
@@ -148,4 +149,10 @@ void path::begin(path_graph_node* start, path_graph_node* goal_node, void* targe
   astar_search_record::begin(start, goal_node, &result_route, &search_context, false);
   callback_target = target;
   callback_flag = flag;
+}
+
+void bind_path_to_actor(path* p, actor* owner) {
+  (void)p;
+  (void)owner;
+  stub_call("bind_path_to_actor");
 }

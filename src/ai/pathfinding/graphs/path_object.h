@@ -8,6 +8,7 @@
 #include "ai/pathfinding/search/astar_search_record.h"
 #include "core/strings/mstring.h"
 
+class actor;
 struct path_graph;
 struct path_graph_edge;
 struct path_graph_node;
@@ -83,3 +84,8 @@ class path final : public astar_search_record {
   uint32_t* last_cursor_ = nullptr;
   const path_graph_edge* last_edge_ = nullptr;
 };
+
+// A path attaches itself to the actor it was made for.
+// TODO(ai): the actor's side of the binding (its path slot) comes with the
+// locomotion that follows a path; until then the call is recorded.
+void bind_path_to_actor(path* p, actor* owner);

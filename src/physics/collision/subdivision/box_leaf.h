@@ -107,6 +107,9 @@ bool scaled_box_sphere_overlap(const float axes[9], const vector3d& centre, cons
                                float radius);
 bool oriented_box_segment_overlaps(const vector3d& p0, const vector3d& p1, const vector3d& centre,
                                    const float axes[9]);
+// Some part of the segment a-b lies in the leaf's box (faces count); false
+// for a leaf with flag bit 0x01 (excluded).
+bool leaf_node_intersects_segment(const void* node, const vector3d& a, const vector3d& b);
 
 // ---- local tests, in the box's frame ----
 

@@ -184,6 +184,13 @@ bool oriented_box_segment_overlaps(const vector3d& p0, const vector3d& p1, const
                                     vector3d(dot(unit[0], b), dot(unit[1], b), dot(unit[2], b)), half);
 }
 
+bool leaf_node_intersects_segment(const void* node, const vector3d& a, const vector3d& b) {
+  if (leaf_node_is_excluded(node)) return false;
+  float axes[9];
+  leaf_node_get_obb(node, axes);
+  return oriented_box_segment_overlaps(a, b, leaf_node_centre(node), axes);
+}
+
 // ---- the methods of the box kinds ----
 
 vector3d obb_base_methods::get_node_centre(const void* node) { return leaf_node_centre(node); }

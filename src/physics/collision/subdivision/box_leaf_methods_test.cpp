@@ -205,6 +205,33 @@ TEST(BoxLeafMethods, AnExcludedLeafMissesEveryTest) {
   }
 }
 
+TEST(BoxLeafMethods, IntersectsSegmentWhenAnyPartLiesInTheBox) {
+  // The box spans x 9..11, y -2..2, z -8..-2 in every encoding.
+  struct segment_case {
+    const char* what;
+    vector3d a, b;
+    bool meets;
+  };
+  const segment_case cases[] = {
+      {"through the middle", vector3d(10, 0, -20), vector3d(10, 0, 10), true},
+      {"wholly inside", vector3d(9.5f, -1, -6), vector3d(10.5f, 1, -4), true},
+      {"starting inside, leaving", vector3d(10, 0, -5), vector3d(30, 0, -5), true},
+      {"passing beside it", vector3d(12, 0, -20), vector3d(12, 0, 10), false},
+      {"ending short of it", vector3d(10, 0, -20), vector3d(10, 0, -9), false},
+      {"past a corner", vector3d(10, 0, 0), vector3d(13, 0, -3), false},
+  };
+  for (uint8_t kind : box_kinds) {
+    const box_node b = box_of_kind(kind);
+    for (const segment_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ": " << c.what);
+      EXPECT_EQ(leaf_node_intersects_segment(b.bytes, c.a, c.b), c.meets);
+      EXPECT_EQ(leaf_node_intersects_segment(b.bytes, c.b, c.a), c.meets);  // either way round
+    }
+    const box_node excluded = box_of_kind(kind, 0x01);
+    EXPECT_FALSE(leaf_node_intersects_segment(excluded.bytes, cases[0].a, cases[0].b));
+  }
+}
+
 TEST(BoxLeafMethods, ClosestFeaturesWorkedExamples) {
   box_node unit;
   aabb_large_leaf_init(unit.bytes, 0, 0, nullptr, vector3d(0, 0, 0), vector3d(1, 1, 1));

@@ -1,6 +1,8 @@
 #include "render/ngl/textures/ngl_texture.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "core/memory/heap.h"
@@ -213,8 +215,46 @@ bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture) {
   return static_cast<int64_t>(texture->last_frame) + 1 < static_cast<int64_t>(ngl_present_counter());
 }
 
+namespace {
+
+struct texture_stamps {
+  std::mutex lock;
+  std::map<const nglTexture*, uint32_t> stamps;
+};
+
+texture_stamps& stamp_store() {
+  static texture_stamps* s = new texture_stamps;
+  return *s;
+}
+
+void forget_texture_stamp(const nglTexture* texture) {
+  texture_stamps& s = stamp_store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.stamps.erase(texture);
+}
+
+}  // namespace
+
+bool nglGetTextureStamp(const nglTexture* texture, uint32_t* stamp) {
+  texture_stamps& s = stamp_store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  const auto it = s.stamps.find(texture);
+  if (it == s.stamps.end()) return false;
+  if (stamp != nullptr) *stamp = it->second;
+  return true;
+}
+
+void nglSetTextureStamp(const nglTexture* texture, uint32_t stamp) {
+  if (texture == nullptr) return;
+  texture_stamps& s = stamp_store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.stamps[texture] = stamp;
+}
+
 void nglDestroyTexture(nglTexture* texture) {
   if (texture == nullptr) return;
+  // A texture made later at this address has taken no picture.
+  forget_texture_stamp(texture);
   // The device may still draw from a texture bound in this or the last frame.
   if (!nglTextureUnusedSincePreviousFrame(texture) && nglDevice != nullptr) nglUnbindDeviceState();
   if (texture->depth_texture != nullptr) {

@@ -59,6 +59,15 @@ nglTexture* nglCreateTexture(uint32_t flags, uint32_t format, uint32_t width, ui
 // and, for created textures, the object. Nothing for null.
 void nglDestroyTexture(nglTexture* texture);
 
+// The stamp of the picture a texture last took from outside (an
+// advertising billboard's): another stamp means another picture to load.
+// It is kept beside the texture, not in it (the 68 bytes are also the
+// layout of textures in pack data), and forgotten when the texture is
+// destroyed or unloaded. False (stamp untouched) for a texture that has
+// taken no picture.
+bool nglGetTextureStamp(const nglTexture* texture, uint32_t* stamp);
+void nglSetTextureStamp(const nglTexture* texture, uint32_t stamp);
+
 // Bytes of one mip level of a format (a Direct3D number or a four-character
 // code) at a size; 0 for a format the renderer does not know. A size too
 // large for 32 bits gives 0xFFFFFFFF.

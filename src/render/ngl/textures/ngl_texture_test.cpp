@@ -68,6 +68,28 @@ TEST(NglTexture, DescriptorLiesInsideTheTextureObject) {
 
 // Bytes of one level: blocks of 4 x 4 for the compressed formats, whole
 // words for the small ones.
+TEST(NglTexture, PictureStampIsKeptUntilTheTextureIsDestroyed) {
+  nglTexture a{};  // a loaded texture's record: destroying it frees nothing
+  nglTexture b{};
+  a.last_frame = b.last_frame = -1;
+  uint32_t stamp = 99;
+  EXPECT_FALSE(nglGetTextureStamp(&a, &stamp));
+  EXPECT_EQ(stamp, 99u);
+  nglSetTextureStamp(&a, 0);  // 0 is a stamp like any other
+  nglSetTextureStamp(&b, 5);
+  ASSERT_TRUE(nglGetTextureStamp(&a, &stamp));
+  EXPECT_EQ(stamp, 0u);
+  nglSetTextureStamp(&a, 7);
+  ASSERT_TRUE(nglGetTextureStamp(&a, &stamp));
+  EXPECT_EQ(stamp, 7u);
+  nglDestroyTexture(&a);
+  EXPECT_FALSE(nglGetTextureStamp(&a, &stamp));
+  ASSERT_TRUE(nglGetTextureStamp(&b, &stamp));  // the other keeps its own
+  EXPECT_EQ(stamp, 5u);
+  nglDestroyTexture(&b);
+  EXPECT_FALSE(nglGetTextureStamp(&b, nullptr));
+}
+
 TEST(NglTexture, SurfaceByteSizes) {
   const uint32_t dxt1 = MAKEFOURCC('D', 'X', 'T', '1'), dxt2 = MAKEFOURCC('D', 'X', 'T', '2');
   const uint32_t dxt5 = MAKEFOURCC('D', 'X', 'T', '5');

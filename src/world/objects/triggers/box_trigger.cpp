@@ -144,3 +144,7 @@ float box_trigger::water_height(const vector3d& p) const {
   vector3d face(centre.x + n.x * half[top], centre.y + n.y * half[top], centre.z + n.z * half[top]);
   return face.y - (n.x * (p.x - face.x) + n.z * (p.z - face.z)) / n.y;
 }
+
+float water_box_trigger_height(const box_trigger* water, const vector3d& p) {
+  return water != nullptr ? water->water_height(p) : p.y;
+}

@@ -69,3 +69,8 @@ class box_trigger : public trigger {
   float half[3];     // half extents
   float bounding_radius;
 };
+
+// The water surface height at a point for a water box's trigger (its
+// water_height); with no trigger, the point's own height.
+float water_box_trigger_height(const box_trigger* water, const vector3d& p);
+

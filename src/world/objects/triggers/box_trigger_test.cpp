@@ -81,6 +81,22 @@ TEST_F(BoxTrigger, TheFrameReadsBackAndGivesTheTopHeight) {
   EXPECT_FALSE(t->sphere_test(vector3d(0, 6.2f, 0), 0.6f));
 }
 
+TEST_F(BoxTrigger, WaterHeightIsTheTopOfTheBoxAtThePoint) {
+  std::unique_ptr<box_trigger> pool(box_at("pool", vector3d(0, 5, 0), 2, 0.5f, 3));
+  EXPECT_FLOAT_EQ(water_box_trigger_height(pool.get(), vector3d(1, 0, -2)), 5.5f);
+  EXPECT_FLOAT_EQ(water_box_trigger_height(pool.get(), vector3d(40, 9, 40)), 5.5f);  // wherever the point is
+  EXPECT_FLOAT_EQ(water_box_trigger_height(nullptr, vector3d(1, -3.25f, 2)), -3.25f);
+  // A box tipped about z: the answer lies on its top face at the point.
+  const float c = std::cos(0.2f), s = std::sin(0.2f);
+  std::unique_ptr<box_trigger> tipped(box_at("tipped", vector3d(0, 5, 0), 2, 0.5f, 3));
+  tipped->set_frame_axes(vector3d(2 * c, 2 * s, 0), vector3d(-0.5f * s, 0.5f * c, 0), vector3d(0, 0, 3));
+  for (float x : {-1.5f, 0.0f, 1.0f}) {
+    const float h = water_box_trigger_height(tipped.get(), vector3d(x, 0, 1));
+    const vector3d local = tipped->to_local(vector3d(x, h, 1));
+    EXPECT_NEAR(local.x * -s + local.y * c, 0.5f, 1e-4f) << x;  // on the top face
+  }
+}
+
 // The base trigger itself: shapeless, at the origin, its mark in 0x4000.
 TEST_F(BoxTrigger, TheBaseTriggerIsActiveShapelessAndKeepsItsMark) {
   trigger plain(string_hash("plain"), true);
