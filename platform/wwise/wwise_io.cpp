@@ -146,7 +146,7 @@ AKRESULT read_whole(stream_device& device, AkFileID file_id, AkFileSystemFlags f
     AkIOTransferInfo transfer{&overlapped, chunk, 0, 0, {}};
     result = io->low_level_io_read(file, buffer, transfer);
     while (result == AK_NoDataReady) {
-      WaitForSingleObject(event, 50);
+      WaitForSingleObject(event, 10);
       result = io->low_level_io_get_async_result(file, transfer);
     }
     if (result != AK_DataReady && result != AK_NoMoreData) break;

@@ -379,7 +379,7 @@ TEST_F(SoundFileIo, TableReleasedWhileTheIoThreadOpens) {
         ++wrong;
     }
   });
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     loaded_resource toc(sound_toc_resource_type, image, "churn");
     std::this_thread::yield();
   }

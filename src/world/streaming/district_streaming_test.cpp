@@ -22,6 +22,7 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "audio/sound_resources.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event_registry.h"
@@ -36,6 +37,7 @@
 #include "fixtures/city/region_info_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/scripts/script_machine.h"
+#include "fixtures/sound/sound_resource_writers.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "fixtures/city/world_data_writer.h"
 #include "render/world_data/city_data.h"
@@ -741,6 +743,48 @@ TEST_F(CityWalk, AMissingPackOrEntityListIsReportedAndTheRestStreams) {
   EXPECT_EQ(wanted(), (std::vector<std::string>{grid_name(0, 0), grid_name(0, 1), grid_name(0, 2), grid_name(1, 1)}));
   EXPECT_EQ(loaded(), wanted());
   EXPECT_TRUE(capture_.contains("district district_0_0: pack district_0_0 holds no entity list"));
+}
+
+TEST_F(CityWalk, ALoadedDistrictAttachesItsAudioBoxSet) {
+  install_sound_resource_handlers();
+  for (const std::string& n : grid_names()) {
+    names[compute_string_hash(n.c_str())] = n;
+    pack_writer w = district_pack_resources(n);
+    // district_1_1 has no set: it has no audio boxes.
+    if (n != grid_name(1, 1)) {
+      region_audio_box_writer boxes;
+      boxes.boxes.resize(1);
+      boxes.emitter_names = {compute_string_hash(n.c_str())};
+      w.add(n + "_audio.AB", region_audio_box_set_resource_type, boxes.finish());
+    }
+    root_.add_pack(n, w.build(), district_pack_partition);
+  }
+  std::vector<uint32_t> layout(district_partition_index + 1, 0);
+  layout[district_partition_index] = 4;
+  start(layout);
+  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+  set_world_region_table(table.get());
+  apply_info(*table);
+  table->start_streaming(nullptr);
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(0, 0));
+  ASSERT_NE(r->audio_boxes, nullptr);
+  auto* set = static_cast<region_audio_box_set*>(r->audio_boxes);
+  EXPECT_EQ(set->region, r);
+  EXPECT_EQ(set->emitter_region(), r);
+  ASSERT_EQ(set->emitters.count, 1u);
+  EXPECT_EQ(set->emitters.data[0]->name, compute_string_hash(grid_name(0, 0).c_str()));
+  ASSERT_TRUE(district(grid_name(1, 1))->flags & region_flag_loaded);
+  EXPECT_EQ(district(grid_name(1, 1))->audio_boxes, nullptr);
+  EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
+  ASSERT_TRUE(walk_to(255, 40));
+  EXPECT_EQ(r->audio_boxes, nullptr);
+  g_hero = nullptr;
+  table->invalidate_viewpoint();
+  ASSERT_TRUE(pump_until([&] {
+    frame();
+    return loaded().empty() && streamer_is_at_equilibrium();
+  }));
 }
 
 TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack) {
