@@ -217,6 +217,9 @@ void unmash_box(audio_box& box, mash_info& info, uint32_t section) {
   box.leaf = nullptr;
 }
 
+// The word behind the emitter vector's four holds a region pointer: one
+// word on the target.
+static_assert(sizeof(void*) == sizeof(uint32_t));
 void*& emitter_region_word(region_audio_box_set& set) {
   return *reinterpret_cast<void**>(&set.emitters.owns_elements);
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -233,14 +234,17 @@ class CityWalk : public pack_test::system_test {
     system_test::TearDown();
   }
 
-  // The city, its packs in a district partition of `slots` slots, and the
-  // stream set started.
+  // The city, its packs in a district partition of `slots` slots (each with
+  // what `extra` adds to it), and the stream set started.
   void start_city(uint32_t slots = 4, const std::vector<std::string>& without_packs = {},
-                  const district_pack_contents& contents = {}) {
+                  const district_pack_contents& contents = {},
+                  const std::function<void(pack_writer&, const std::string&)>& extra = {}) {
     for (const std::string& n : grid_names()) {
       names[compute_string_hash(n.c_str())] = n;
-      if (std::find(without_packs.begin(), without_packs.end(), n) == without_packs.end())
-        root_.add_pack(n, district_pack(n, contents), district_pack_partition);
+      if (std::find(without_packs.begin(), without_packs.end(), n) != without_packs.end()) continue;
+      pack_writer w = district_pack_resources(n, contents);
+      if (extra) extra(w, n);
+      root_.add_pack(n, w.build(), district_pack_partition);
     }
     std::vector<uint32_t> layout(district_partition_index + 1, 0);
     layout[district_partition_index] = slots;
@@ -747,25 +751,14 @@ TEST_F(CityWalk, AMissingPackOrEntityListIsReportedAndTheRestStreams) {
 
 TEST_F(CityWalk, ALoadedDistrictAttachesItsAudioBoxSet) {
   install_sound_resource_handlers();
-  for (const std::string& n : grid_names()) {
-    names[compute_string_hash(n.c_str())] = n;
-    pack_writer w = district_pack_resources(n);
+  start_city(4, {}, {}, [](pack_writer& w, const std::string& n) {
     // district_1_1 has no set: it has no audio boxes.
-    if (n != grid_name(1, 1)) {
-      region_audio_box_writer boxes;
-      boxes.boxes.resize(1);
-      boxes.emitter_names = {compute_string_hash(n.c_str())};
-      w.add(n + "_audio.AB", region_audio_box_set_resource_type, boxes.finish());
-    }
-    root_.add_pack(n, w.build(), district_pack_partition);
-  }
-  std::vector<uint32_t> layout(district_partition_index + 1, 0);
-  layout[district_partition_index] = 4;
-  start(layout);
-  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
-  set_world_region_table(table.get());
-  apply_info(*table);
-  table->start_streaming(nullptr);
+    if (n == grid_name(1, 1)) return;
+    region_audio_box_writer boxes;
+    boxes.boxes.resize(1);
+    boxes.emitter_names = {compute_string_hash(n.c_str())};
+    w.add(n + "_audio.AB", region_audio_box_set_resource_type, boxes.finish());
+  });
   ASSERT_TRUE(walk_to(40, 45));
   region* r = district(grid_name(0, 0));
   ASSERT_NE(r->audio_boxes, nullptr);
