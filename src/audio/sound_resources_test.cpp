@@ -125,6 +125,44 @@ std::vector<uint8_t> toc_of(const std::vector<std::pair<uint32_t, std::string>>&
   return w.finish();
 }
 
+TEST_F(SoundResources, HandLaidTableLiesWhereItsBytesSay) {
+  // The 28-byte table at 16, its one slot at 44, the 40-byte entry at 48,
+  // its name "a.bnk" at 88 (the second name empty); then the prefix stream:
+  // the count and the two lengths. Pointer words hold junk.
+  byte_writer b;
+  b.u32(0);
+  b.u32(16);
+  b.u32(96);
+  b.u32(0);
+  for (int i = 0; i < 28; ++i) b.u8(0xEE);
+  b.u32(0xDEADBEEF);
+  b.u32(0x1234);  // file id
+  for (int i = 0; i < 24; ++i) b.u8(0xEE);
+  b.u32(h("none"));
+  b.u32(7);
+  b.u32(8);
+  b.raw("a.bnk", 6);
+  b.zeros(2);
+  b.u32(1);
+  b.u32(5);
+  b.u32(0);
+  loaded_resource r(sound_toc_resource_type, b.bytes, "hand");
+  const sound_toc* toc = r.object<sound_toc>();
+  ASSERT_NE(toc, nullptr);
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(toc) - 16;
+  EXPECT_EQ(toc->next, nullptr);
+  ASSERT_EQ(toc->files.count, 1u);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(toc->files.data), base + 44);
+  const sound_toc_file* f = toc->files.data[0];
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(f), base + 48);
+  EXPECT_EQ(f->file_id, 0x1234u);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(f->file_name.c_str()), base + 88);
+  EXPECT_STREQ(f->file_name.c_str(), "a.bnk");
+  EXPECT_TRUE(f->second_name.empty());
+  EXPECT_EQ(f->language, h("none"));
+  EXPECT_EQ(sound_toc_find_file(0x1234), f);
+}
+
 TEST_F(SoundResources, TableEntriesReadAsWritten) {
   const uint32_t live = mString::live_count();
   {
