@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio/sound_resources.h"
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
@@ -171,6 +173,30 @@ TEST_F(SoundFileIo, CreateFileAnswers) {
   platform::kernel_control::fail_open(root.folder + "/plain.bin", ERROR_ACCESS_DENIED);
   EXPECT_EQ(CAkDefaultLowLevelIO::create_file((dir + u"plain.bin").c_str(), AK_OpenModeRead, true, false, &file),
             AK_Fail);
+}
+
+TEST_F(SoundFileIo, APathBeginningWithADigitGoesStraightToTheDigitFolder) {
+  // Relative paths: the folder of the run is the data root for this test.
+  ASSERT_TRUE(root.write_file("7lead/1a.bin", {1}));
+  ASSERT_TRUE(root.write_file("7lead/1/1a.bin", {2}));
+  ASSERT_TRUE(root.write_file("7lead/b.bin", {3}));
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof(saved)), nullptr);
+  ASSERT_EQ(chdir(root.folder.c_str()), 0);
+  AkFileHandle file = nullptr;
+  const AKRESULT digit = CAkDefaultLowLevelIO::create_file(u"7lead\\1a.bin", AK_OpenModeRead, true, false, &file);
+  uint8_t byte = 0;
+  DWORD got = 0;
+  if (digit == AK_Success) {
+    opened.push_back(file);
+    ReadFile(file, &byte, 1, &got, nullptr);
+  }
+  // Nothing to retry for a name that begins with a letter: no open at all.
+  const AKRESULT letter = CAkDefaultLowLevelIO::create_file(u"7lead\\b.bin", AK_OpenModeRead, true, false, &file);
+  ASSERT_EQ(chdir(saved), 0);
+  ASSERT_EQ(digit, AK_Success);
+  EXPECT_EQ(byte, 2);  // the subfolder's file, not the one beside it
+  EXPECT_EQ(letter, AK_Fail);
 }
 
 TEST_F(SoundFileIo, BlockingReadsGiveTheirBytesAndEndOfFile) {
