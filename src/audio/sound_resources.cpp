@@ -79,8 +79,6 @@ const sound_toc_file* find_file_locked(uint32_t file_id) {
 }
 }  // namespace
 
-recursive_rw_lock& sound_toc_list_lock() { return toc_list_lock; }
-
 void sound_toc::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_record_vector(files, info, section, 4, [&](sound_toc_file& f) {
     f.file_name.unmash(info, &f, section);

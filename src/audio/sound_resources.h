@@ -9,8 +9,8 @@
 // Threads: the index and the sound map change only while packs load or
 // unload, between frames. The list of loaded tables of contents is read by
 // the kit's I/O thread while a pack may be unloading on the main thread, so
-// one reader-writer lock guards it (sound_toc_list_lock): the post-load and
-// the release take it to write, every walk takes it to read.
+// one reader-writer lock guards it: the post-load and the release take it
+// to write, every walk takes it to read.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,6 @@
 #include "resources/packs/pack_format.h"
 
 struct mash_info;
-struct recursive_rw_lock;
 
 inline constexpr uint32_t sound_map_resource_type = 68;
 inline constexpr uint32_t region_audio_box_set_resource_type = 87;
@@ -88,8 +87,6 @@ struct sound_toc {
 static_assert(sizeof(sound_toc) == 28);
 static_assert(offsetof(sound_toc, files) == 8);
 
-// Guards the list of loaded tables of contents.
-recursive_rw_lock& sound_toc_list_lock();
 // The first entry of that file id, walking the loaded tables from the most
 // recently loaded one; null when none lists it. The entry lives as long as
 // its pack: a caller on another thread than the packs' uses
