@@ -20,6 +20,7 @@
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/district_info_writer.h"
 #include "fixtures/city/small_image_writers.h"
+#include "fixtures/sound/sound_resource_writers.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/scripts/pad_script_writer.h"
@@ -304,6 +305,31 @@ int main(int argc, char** argv) {
     d.records.push_back({"", {}});
     seed("small_images", "two_records.sin", typed(0, sin_container_image(d)));
     seed("small_images", "three.terrain", typed(1, terrain_types_set_image({"grass", "", "asphalt"})));
+  }
+  {
+    // The first byte picks the type: 0 index, 1 table of contents, 2 map, 3 audio box set.
+    auto typed = [](uint8_t type, std::vector<uint8_t> image) {
+      image.insert(image.begin(), type);
+      return image;
+    };
+    sound_index_writer index;
+    index.add("event", "play", 1);
+    index.add("state", "play", 2);
+    index.add("rpcp", "VOLUME_MASTER", 3);
+    seed("sound_resources", "three.sndids", typed(0, index.finish()));
+    sound_toc_writer toc;
+    toc.add_bank("common");
+    toc.add_file(77, "1voice.wem", "fr");
+    seed("sound_resources", "two.pcstoc", typed(1, toc.finish()));
+    seed("sound_resources", "standard.soundmap", typed(2, sound_map_writer::standard().finish()));
+    region_audio_box_writer boxes;
+    region_audio_box_writer::box box;
+    box.id = 3;
+    box.start_low = {1, 2, 3};
+    box.with_records = true;
+    boxes.boxes = {box, {}};
+    boxes.emitter_names = {5};
+    seed("sound_resources", "two_boxes.ab", typed(3, boxes.finish()));
   }
   {
     seed("cut_scene", "kit.cut", cut_scene_image(cut_scene_kit_scene()));

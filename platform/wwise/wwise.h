@@ -23,6 +23,11 @@ enum AKRESULT {
   AK_NotImplemented = 0,
   AK_Success = 1,
   AK_Fail = 2,
+  AK_NoMoreData = 17,      // a transfer reached the end of its file
+  AK_InvalidParameter = 31,
+  AK_DataReady = 45,       // a transfer has finished
+  AK_NoDataReady = 46,     // an overlapped transfer is still pending
+  AK_FileNotFound = 66,
 };
 
 // The kit's settings records; their fields come with the sound layer.

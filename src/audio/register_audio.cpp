@@ -2,8 +2,10 @@
 
 #include "audio/game_sound.h"
 #include "audio/sound_engine_statics.h"
+#include "audio/sound_resources.h"
 
 void register_audio() {
+  install_sound_resource_handlers();
   game_sound_init();
   sound_engine_statics_init();
 }

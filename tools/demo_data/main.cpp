@@ -22,7 +22,8 @@
 // its region spawn interface), the population's spawn resources of the
 // city-life kit in the level's pack, and the English
 // text pack, and in partition 3 the population's packs of the city-life
-// kit (its items' script packs and its gang pack). Later data joins here as
+// kit (its items' script packs and its gang pack); the sound folders, and
+// the sound map, index and table of contents in the "game" pack. Later data joins here as
 // the engine learns to read it.
 
 #include <array>
@@ -74,6 +75,8 @@
 #include "fixtures/entities/upgrades_writer.h"
 #include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/sound/sound_folder_builder.h"
+#include "fixtures/sound/sound_resource_writers.h"
 #include "twl/twl_control.h"
 
 namespace {
@@ -182,6 +185,26 @@ void fill_game_pack(pack_writer& w) {
   // The behaviour machines the engine asks for by name, and a guard.
   for (const slim_minimal_file& f : slim_minimal_set(false))
     w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));
+}
+
+// The sound layer's data: the sound folders laid out under the root, and in
+// the "game" pack the sound map "standard" (the common bank and one per
+// act), the table of contents of those banks and the sound index of the
+// names the game posts and sets. TODO(audio): the bank files themselves
+// come with the kit stand-in's bank writer.
+void add_demo_sound(pack_writer& w, data_root& root) {
+  sound_folder_builder folders(root);
+  const sound_map_writer map = sound_map_writer::standard();
+  for (const sound_map_writer::group& g : map.groups)
+    for (const std::string& bank : g.banks) folders.toc.add_bank(bank);
+  w.add("standard.JSON_SOUNDMAP", 68, map.finish());
+  w.add("sound.pcstoc", 99, folders.toc.finish());
+  sound_index_writer index;
+  uint32_t id = 1;
+  for (const char* event : {"PAUSE_GAME", "UNPAUSE_GAME"}) index.add("event", event, id++);
+  for (const char* rtpc : {"master_volume", "music_volume", "sfx_volume", "voice_volume"})
+    index.add("rpcp", rtpc, id++);
+  w.add("sound.sndids", 100, index.finish());
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each
@@ -715,6 +738,7 @@ int main(int argc, char** argv) {
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   pack_writer game, level;
   fill_game_pack(game);
+  add_demo_sound(game, root);
   fill_level_pack(level);
   add_demo_trees(game, level, level_name, city_side * city_side);
   root.add_pack("game", game.build(), 0);

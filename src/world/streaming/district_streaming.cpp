@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "ai/traffic/road/traffic_signals.h"
+#include "audio/sound_resources.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -744,7 +745,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
       cosmetic_environ_bind_region(cosmetic_environments, this, environment_box_count(environment_boxes));
     }
     audio_boxes = only_resource(slot, type_audio_box);
-    // TODO(audio): bind the audio boxes to the region.
+    region_audio_box_set_attach(audio_boxes, this);
     each_resource(slot, type_light, [this](void* light) { light_resources.push_back(light); });
     if (tree_collection_present()) tree_region_place(static_cast<uint32_t>(index), this);
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "audio/sound_resources.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event_registry.h"
@@ -36,6 +38,7 @@
 #include "fixtures/city/region_info_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/scripts/script_machine.h"
+#include "fixtures/sound/sound_resource_writers.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "fixtures/city/world_data_writer.h"
 #include "render/world_data/city_data.h"
@@ -231,14 +234,17 @@ class CityWalk : public pack_test::system_test {
     system_test::TearDown();
   }
 
-  // The city, its packs in a district partition of `slots` slots, and the
-  // stream set started.
+  // The city, its packs in a district partition of `slots` slots (each with
+  // what `extra` adds to it), and the stream set started.
   void start_city(uint32_t slots = 4, const std::vector<std::string>& without_packs = {},
-                  const district_pack_contents& contents = {}) {
+                  const district_pack_contents& contents = {},
+                  const std::function<void(pack_writer&, const std::string&)>& extra = {}) {
     for (const std::string& n : grid_names()) {
       names[compute_string_hash(n.c_str())] = n;
-      if (std::find(without_packs.begin(), without_packs.end(), n) == without_packs.end())
-        root_.add_pack(n, district_pack(n, contents), district_pack_partition);
+      if (std::find(without_packs.begin(), without_packs.end(), n) != without_packs.end()) continue;
+      pack_writer w = district_pack_resources(n, contents);
+      if (extra) extra(w, n);
+      root_.add_pack(n, w.build(), district_pack_partition);
     }
     std::vector<uint32_t> layout(district_partition_index + 1, 0);
     layout[district_partition_index] = slots;
@@ -741,6 +747,37 @@ TEST_F(CityWalk, AMissingPackOrEntityListIsReportedAndTheRestStreams) {
   EXPECT_EQ(wanted(), (std::vector<std::string>{grid_name(0, 0), grid_name(0, 1), grid_name(0, 2), grid_name(1, 1)}));
   EXPECT_EQ(loaded(), wanted());
   EXPECT_TRUE(capture_.contains("district district_0_0: pack district_0_0 holds no entity list"));
+}
+
+TEST_F(CityWalk, ALoadedDistrictAttachesItsAudioBoxSet) {
+  install_sound_resource_handlers();
+  start_city(4, {}, {}, [](pack_writer& w, const std::string& n) {
+    // district_1_1 has no set: it has no audio boxes.
+    if (n == grid_name(1, 1)) return;
+    region_audio_box_writer boxes;
+    boxes.boxes.resize(1);
+    boxes.emitter_names = {compute_string_hash(n.c_str())};
+    w.add(n + "_audio.AB", region_audio_box_set_resource_type, boxes.finish());
+  });
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(0, 0));
+  ASSERT_NE(r->audio_boxes, nullptr);
+  auto* set = static_cast<region_audio_box_set*>(r->audio_boxes);
+  EXPECT_EQ(set->region, r);
+  EXPECT_EQ(set->emitter_region(), r);
+  ASSERT_EQ(set->emitters.count, 1u);
+  EXPECT_EQ(set->emitters.data[0]->name, compute_string_hash(grid_name(0, 0).c_str()));
+  ASSERT_TRUE(district(grid_name(1, 1))->flags & region_flag_loaded);
+  EXPECT_EQ(district(grid_name(1, 1))->audio_boxes, nullptr);
+  EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
+  ASSERT_TRUE(walk_to(255, 40));
+  EXPECT_EQ(r->audio_boxes, nullptr);
+  g_hero = nullptr;
+  table->invalidate_viewpoint();
+  ASSERT_TRUE(pump_until([&] {
+    frame();
+    return loaded().empty() && streamer_is_at_equilibrium();
+  }));
 }
 
 TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack) {
