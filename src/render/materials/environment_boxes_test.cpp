@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "core/debug/platform_hooks.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/pack_writer.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
@@ -22,17 +22,6 @@
 namespace {
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
-
-std::vector<std::string> reports;
-void keep_report(const char* text) { reports.emplace_back(text); }
-struct report_capture {
-  void (*saved)(const char*) = platform_hooks.message_output;
-  report_capture() {
-    reports.clear();
-    platform_hooks.message_output = keep_report;
-  }
-  ~report_capture() { platform_hooks.message_output = saved; }
-};
 
 void* no_mesh(uint32_t) { return nullptr; }
 
@@ -201,14 +190,14 @@ TEST_F(EnvironmentLookup, BoxesResolveTheirEnvironmentsAndAreFoundByName) {
 
 TEST_F(EnvironmentLookup, AScriptGivesABoxTheEnvironmentOfAFile) {
   resource_context_scope scope(slot());  // the game's packs, as a frame sees them
-  report_capture capture;
+  debug_capture capture;
   // A stub of the native's steps: the region's set, then the box by name.
   auto native = [](environment_box_set* set, uint32_t box, const char* file) {
     return change_environment_box_env_file(set, box, file);
   };
   EXPECT_TRUE(native(set_a, h("hall"), "cellar.environment"));
   EXPECT_EQ(set_a->boxes.data[0]->environment, cellar);
-  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(capture.count(), 0u);
 
   EXPECT_FALSE(native(set_a, h("attic"), "indoor.environment"));
   EXPECT_FALSE(native(set_a, h("hall"), "missing.environment"));
@@ -216,7 +205,8 @@ TEST_F(EnvironmentLookup, AScriptGivesABoxTheEnvironmentOfAFile) {
   EXPECT_FALSE(native(nullptr, h("hall"), "indoor.environment"));
   EXPECT_EQ(set_a->boxes.data[0]->environment, cellar);
   EXPECT_EQ(set_a->boxes.data[2]->environment, cellar);
-  EXPECT_EQ(reports.size(), 3u);
+  EXPECT_EQ(capture.count(), 3u);
+  EXPECT_TRUE(capture.contains("is not loaded"));
 }
 
 TEST_F(EnvironmentLookup, APositionTakesTheSmallestBoxOverItsRegionsElseTheGlobalEnvironment) {

@@ -226,40 +226,34 @@ environment_state* environment_frame_record_get(const Environment* e, bool cull)
   });
 }
 
-uint32_t environment_cache_entry_count(environment_cache_id cache) {
+namespace {
+
+// One figure of a cache, read under its lock.
+template <class Read>
+uint32_t read_cache(environment_cache_id cache, Read read) {
+  auto locked = [&read](auto& c) {
+    recursive_lock_guard g(&c.lock);
+    return read(c);
+  };
   switch (cache) {
-    case cache_region: {
-      recursive_lock_guard g(&g_region_cache.lock);
-      return g_region_cache.count;
-    }
-    case cache_environment: {
-      recursive_lock_guard g(&g_environment_cache.lock);
-      return g_environment_cache.count;
-    }
-    case cache_sky: {
-      recursive_lock_guard g(&g_sky_cache.lock);
-      return g_sky_cache.count;
-    }
+    case cache_region:
+      return locked(g_region_cache);
+    case cache_environment:
+      return locked(g_environment_cache);
+    case cache_sky:
+      return locked(g_sky_cache);
   }
   return 0;
 }
 
+}  // namespace
+
+uint32_t environment_cache_entry_count(environment_cache_id cache) {
+  return read_cache(cache, [](const auto& c) { return c.count; });
+}
+
 uint32_t environment_cache_build_count(environment_cache_id cache) {
-  switch (cache) {
-    case cache_region: {
-      recursive_lock_guard g(&g_region_cache.lock);
-      return g_region_cache.built;
-    }
-    case cache_environment: {
-      recursive_lock_guard g(&g_environment_cache.lock);
-      return g_environment_cache.built;
-    }
-    case cache_sky: {
-      recursive_lock_guard g(&g_sky_cache.lock);
-      return g_sky_cache.built;
-    }
-  }
-  return 0;
+  return read_cache(cache, [](const auto& c) { return c.built; });
 }
 
 void environment_frame_caches_reset() {

@@ -9,27 +9,22 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "core/debug/platform_hooks.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/pack_writer.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
+#include "render/materials/nodes/cowbell_node.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_test_support.h"
 
 namespace {
-
-std::vector<std::string> reports;
-void keep_report(const char* text) { reports.emplace_back(text); }
-
-struct report_capture {
-  void (*saved)(const char*) = platform_hooks.message_output;
-  report_capture() {
-    reports.clear();
-    platform_hooks.message_output = keep_report;
-  }
-  ~report_capture() { platform_hooks.message_output = saved; }
-};
 
 void* no_mesh(uint32_t) { return nullptr; }
 
@@ -121,7 +116,9 @@ TEST_F(OutdoorsTest, ActColourIsScaledAndTheSkyColoursSquared) {
 }
 
 TEST_F(OutdoorsTest, EmptyTablesGiveTheirDefaults) {
-  const Outdoors* o = load(outdoors_image_desc{});
+  outdoors_image_desc d;
+  d.empty_day_pair = true;
+  const Outdoors* o = load(d);
   ASSERT_NE(o, nullptr);
   environment_daylight out;
   outdoors_evaluate_at(*o, out, 0.6f, 2);
@@ -130,8 +127,11 @@ TEST_F(OutdoorsTest, EmptyTablesGiveTheirDefaults) {
   expect_vec(out.day_colour, 0, 0, 0, 0);
   expect_vec(out.day_direction, 0, -1, 0, 0);
   expect_vec(out.act_colour1_squared, 0, 0, 0, 1);
-  // The pair curve of the writer's filler keeps its own values; an empty
-  // Outdoors still holds one.
+  expect_vec(out.act_colour4_squared, 0, 0, 0, 1);
+  // The pair's default (5, 0).
+  expect_vec(out.day_colour2, 0, 0, 0, 5);
+  expect_vec(out.day_direction2, 0, 0, 0, 0);
+  expect_vec(out.day_colour4, 0, 0, 0, 1);
   EXPECT_EQ(out.sky_words[0], 0u);
   EXPECT_EQ(out.sky_words[1], 0u);
 }
@@ -201,12 +201,12 @@ TEST_F(OutdoorsTest, ActsOutsideTheStoryAreClampedAndReported) {
     bool reported;
   } rows[] = {{-1, 1, 0, true}, {0, 1, 0, false}, {2, 0, 1, false}, {3, 0, 1, true}, {1000, 0, 1, true}};
   for (const row& r : rows) {
-    report_capture capture;
+    debug_capture capture;
     environment_daylight out;
     outdoors_evaluate_at(*o, out, 0.5f, r.act);
     EXPECT_FLOAT_EQ(out.act_colour.x, r.red) << r.act;
     EXPECT_FLOAT_EQ(out.act_colour.z, r.blue) << r.act;
-    EXPECT_EQ(!reports.empty(), r.reported) << r.act;
+    EXPECT_EQ(capture.count() != 0, r.reported) << r.act;
   }
 }
 
@@ -405,6 +405,48 @@ TEST_F(OutdoorsTest, AVerticalSkyPathTakesTheZAxisAsItsReference) {
   }
   // Y is the z axis with the path's component taken out.
   EXPECT_NEAR(std::fabs(m.m[1][2]), 1.0f, 1e-5f);
+}
+
+TEST_F(OutdoorsTest, SkyPathObjectsAreSubmittedWithTheirPlacementRecordAndSeed) {
+  sky_path_desc moving = straight_path();
+  sky_path_desc still = straight_path();
+  still.points = {1, 1, 1, 1, 1, 1};
+  moving.value = 0.5f;
+  outdoors_image_desc d;
+  d.sky_paths = {moving, still};
+  const Outdoors* o = load(d);
+  ASSERT_NE(o, nullptr);
+  mesh_params_register();
+  ngl_reset_frame();
+  ASSERT_NE(nglListBeginScene(0), nullptr);
+  nglSetSceneName("sky");
+  nglMesh mesh{};
+  mesh.sphere = {0, 0, 0, 1};
+  for (uint32_t i = 0; i < 2; ++i) o->mesh_records.data[i]->mesh.target = &mesh;
+  alignas(16) static environment_state record{};
+  const vector4 camera(1, 2, 3, 1);
+  for (uint32_t i = 0; i < 2; ++i) sky_path_object_draw(*o->mesh_records.data[i], 0.0f, camera, 0.0f, &record);
+
+  const auto& adds = ngl_current_frame().meshes;
+  ASSERT_EQ(adds.size(), 1u);  // equal keys submit nothing
+  const ngl_mesh_add& add = adds[0];
+  EXPECT_EQ(add.mesh, &mesh);
+  matrix4x4 expected;
+  ASSERT_TRUE(sky_path_object_place(*o->mesh_records.data[0], 0.0f, camera, expected));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(add.transform.m[r][c], expected.m[r][c]) << r << c;
+  ASSERT_TRUE(add.has_record);
+  EXPECT_EQ(add.record.flags, 66u);
+  EXPECT_EQ(add.record.scale[0], 0.5f);
+  EXPECT_EQ(add.record.scale[1], 0.5f);
+  EXPECT_EQ(add.record.scale[2], 0.5f);
+  EXPECT_EQ(add.record.scale[3], 0.0f);
+  ASSERT_GE(add.params.size(), 2u + mesh_param.seed + 1);
+  EXPECT_EQ(add.params[2 + mesh_param.lights], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&record)));
+  uint32_t seed = mt_temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o->mesh_records.data[0])));
+  EXPECT_EQ(add.params[2 + mesh_param.seed], cowbell_lcg_next(seed));
+  for (uint32_t i = 0; i < 2; ++i) o->mesh_records.data[i]->mesh.target = nullptr;
+  ngl_reset_frame();
 }
 
 }  // namespace
