@@ -141,15 +141,16 @@ struct frame_cache {
   uint32_t count = 0;
   uint32_t built = 0;
   cache_entry<V> entries[environment_cache_capacity];
-  // Entries past the capacity; a deque keeps their addresses while it grows.
+  // Entries past the capacity; a deque keeps their addresses while it grows,
+  // and they are kept for later frames rather than freed under a reader.
   std::deque<cache_entry<V>> extra;
 
   cache_entry<V>* find(const void* key) {
     const uint32_t n = count < environment_cache_capacity ? count : environment_cache_capacity;
     for (uint32_t i = 0; i < n; ++i)
       if (entries[i].key == key) return &entries[i];
-    for (auto& e : extra)
-      if (e.key == key) return &e;
+    for (uint32_t i = environment_cache_capacity; i < count; ++i)
+      if (extra[i - environment_cache_capacity].key == key) return &extra[i - environment_cache_capacity];
     return nullptr;
   }
 
@@ -157,6 +158,8 @@ struct frame_cache {
     cache_entry<V>* e;
     if (count < environment_cache_capacity)
       e = &entries[count];
+    else if (count - environment_cache_capacity < extra.size())
+      e = &extra[count - environment_cache_capacity];
     else
       e = &extra.emplace_back();
     ++count;
@@ -189,7 +192,6 @@ struct frame_cache {
   void clear() {
     count = 0;
     built = 0;
-    extra.clear();
   }
 };
 

@@ -316,6 +316,34 @@ TEST_F(OutdoorsTest, ConcurrentRequestsGetOneReadyRecordPerFrame) {
   }
 }
 
+// The reset takes the three locks in its fixed order while requesters on
+// other threads take them one at a time: it never deadlocks with them, and
+// every record a requester gets is a ready one.
+TEST_F(OutdoorsTest, ResetsDuringRequestsNeverDeadlockOrHandOutUnreadyRecords) {
+  outdoors_image_desc d;
+  d.acts[0].colour = {0.1f, 0.2f, 0.3f, 0};
+  d.sun_size = 2.5f;
+  auto [a, b] = load_two(d, d);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  std::atomic<int> bad{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; !stop.load(); ++k) {
+        const environment_daylight* r = outdoors_daylight_get((t + k) % 2 == 0 ? a : b);
+        if (r == nullptr || r->sun_size != 2.5f) bad.fetch_add(1);
+        environment_region_cache_get(r, record_of_key);
+      }
+    });
+  for (int i = 0; i < 2000; ++i) environment_frame_caches_reset();
+  stop.store(true);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_LE(environment_cache_entry_count(cache_sky), 2u);
+}
+
 // ---- sky path objects ----
 
 sky_path_desc straight_path() {
