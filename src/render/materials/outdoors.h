@@ -101,4 +101,6 @@ bool sky_path_object_place(const sky_path_object& o, float f, const vector4& cam
 void sky_path_object_draw(const sky_path_object& o, float f, const vector4& camera, float unused,
                           const environment_state* record);
 // Every path object of the Outdoors at the current time of day.
+// TODO(render): called by the sky's drawing in game::render, with the sky
+// bodies, once that drawing is built.
 void outdoors_sky_paths_draw(const Outdoors& o, const vector4& camera, const environment_state* record);
