@@ -64,6 +64,15 @@ class OutdoorsTest : public pack_test::system_test {
     return {find_loaded<Outdoors>("a", 46), find_loaded<Outdoors>("b", 46)};
   }
 
+  // The daylight of one Outdoors at f in the act.
+  environment_daylight evaluate(const outdoors_image_desc& d, float f, int32_t act) {
+    environment_daylight out{};
+    const Outdoors* o = load(d);
+    EXPECT_NE(o, nullptr);
+    if (o != nullptr) outdoors_evaluate_at(*o, out, f, act);
+    return out;
+  }
+
   bool loaded_ = false;
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
@@ -104,10 +113,7 @@ TEST_F(OutdoorsTest, ActColourIsScaledAndTheSkyColoursSquared) {
   d.acts[0].colours[1] = {9, 9, 9, 9};  // colours 2 and 3 are not read
   d.acts[0].colours[3] = {0.2f, -0.3f, 1.0f, 7.0f};
   d.sun_size = 0.75f;
-  const Outdoors* o = load(d);
-  ASSERT_NE(o, nullptr);
-  environment_daylight out;
-  outdoors_evaluate_at(*o, out, 0.3f, 0);
+  const environment_daylight out = evaluate(d, 0.3f, 0);
   expect_vec(out.act_colour, 0.2f, 0.4f, 0.6f, 0.0f);
   expect_vec(out.act_direction, 0.0f, 0.6f, 0.8f, 0.0f);
   expect_vec(out.act_colour1_squared, 0.25f, 0.25f, 0.25f, 0.5f);
@@ -118,10 +124,7 @@ TEST_F(OutdoorsTest, ActColourIsScaledAndTheSkyColoursSquared) {
 TEST_F(OutdoorsTest, EmptyTablesGiveTheirDefaults) {
   outdoors_image_desc d;
   d.empty_day_pair = true;
-  const Outdoors* o = load(d);
-  ASSERT_NE(o, nullptr);
-  environment_daylight out;
-  outdoors_evaluate_at(*o, out, 0.6f, 2);
+  const environment_daylight out = evaluate(d, 0.6f, 2);
   expect_vec(out.act_colour, 0, 0, 0, 0);
   expect_vec(out.act_direction, 0, 1, 0, 0);
   expect_vec(out.day_colour, 0, 0, 0, 0);
@@ -139,10 +142,7 @@ TEST_F(OutdoorsTest, EmptyTablesGiveTheirDefaults) {
 TEST_F(OutdoorsTest, ZeroActDirectionStaysZero) {
   outdoors_image_desc d;
   d.acts[0].direction = {0, 0, 0};
-  const Outdoors* o = load(d);
-  ASSERT_NE(o, nullptr);
-  environment_daylight out;
-  outdoors_evaluate_at(*o, out, 0.1f, 0);
+  const environment_daylight out = evaluate(d, 0.1f, 0);
   expect_vec(out.act_direction, 0, 0, 0, 0);
 }
 
@@ -285,15 +285,24 @@ TEST_F(OutdoorsTest, EnvironmentRecordsTakeTheirSkyFromTheOutdoors) {
   EXPECT_EQ(environment_frame_record_get(nullptr, true), nullptr);
 }
 
+// The Outdoors of the threaded tests, and whether a record handed out is
+// its whole evaluation.
+outdoors_image_desc threaded_outdoors() {
+  outdoors_image_desc d;
+  d.acts[0].colour = {0.1f, 0.2f, 0.3f, 0};
+  d.sun_size = 2.5f;
+  return d;
+}
+bool evaluated(const environment_daylight* r) {
+  return r != nullptr && r->sun_size == 2.5f && r->act_colour.z == 0.3f;
+}
+
 // Requesters on several threads while the frame's caches are emptied
 // between rounds: every requester gets a record that is fully evaluated
 // (the ready flag), each Outdoors is evaluated once per round, and the
 // reset's lock order never deadlocks with the requests.
 TEST_F(OutdoorsTest, ConcurrentRequestsGetOneReadyRecordPerFrame) {
-  outdoors_image_desc d;
-  d.acts[0].colour = {0.1f, 0.2f, 0.3f, 0};
-  d.sun_size = 2.5f;
-  auto [a, b] = load_two(d, d);
+  auto [a, b] = load_two(threaded_outdoors(), threaded_outdoors());
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   for (int round = 0; round < 50; ++round) {
@@ -306,7 +315,7 @@ TEST_F(OutdoorsTest, ConcurrentRequestsGetOneReadyRecordPerFrame) {
         while (!go.load()) std::this_thread::yield();
         for (int k = 0; k < 20; ++k) {
           const environment_daylight* r = outdoors_daylight_get((t + k) % 2 == 0 ? a : b);
-          if (r == nullptr || r->sun_size != 2.5f || r->act_colour.z != 0.3f) bad.fetch_add(1);
+          if (!evaluated(r)) bad.fetch_add(1);
         }
       });
     go.store(true);
@@ -320,10 +329,7 @@ TEST_F(OutdoorsTest, ConcurrentRequestsGetOneReadyRecordPerFrame) {
 // other threads take them one at a time: it never deadlocks with them, and
 // every record a requester gets is a ready one.
 TEST_F(OutdoorsTest, ResetsDuringRequestsNeverDeadlockOrHandOutUnreadyRecords) {
-  outdoors_image_desc d;
-  d.acts[0].colour = {0.1f, 0.2f, 0.3f, 0};
-  d.sun_size = 2.5f;
-  auto [a, b] = load_two(d, d);
+  auto [a, b] = load_two(threaded_outdoors(), threaded_outdoors());
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   std::atomic<int> bad{0};
@@ -333,6 +339,8 @@ TEST_F(OutdoorsTest, ResetsDuringRequestsNeverDeadlockOrHandOutUnreadyRecords) {
     threads.emplace_back([&, t] {
       for (int k = 0; !stop.load(); ++k) {
         const environment_daylight* r = outdoors_daylight_get((t + k) % 2 == 0 ? a : b);
+        // Only the sun size: a reset may let the next frame's evaluation
+        // rewrite the other fields under a reader of this one.
         if (r == nullptr || r->sun_size != 2.5f) bad.fetch_add(1);
         environment_region_cache_get(r, record_of_key);
       }
