@@ -704,6 +704,11 @@ global s offset=4 str="hello" fn=on_set()
   out.record_meshes = {"cloud"};
   out.day_sky = "day";
   out.vector16_elements = 1;
+  out.acts[1].colour = {0.5f, 0.5f, 0.5f, 1.0f};
+  out.acts[1].scale = {2.0f};
+  out.acts[1].direction = {0, 1, 0};
+  out.body_direction[1] = {0, -1, 0, 1, 0, 0};
+  out.sky_paths = {sky_path_desc{}};
   seed("world_data", "outdoors", with_prefix({1}, outdoors_image(out)));
   seed("world_data", "day_sky", with_prefix({2}, day_sky_image(1)));
   seed("world_data", "meshmap", with_prefix({3}, meshmap_image({{"a", "b"}, {"c"}})));

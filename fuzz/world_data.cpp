@@ -67,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 1:
       run<Outdoors>(buf, [](Outdoors& o) {
+        for (auto& act : o.acts) {
+          check(act.colour);
+          check(act.scale);
+          check(act.direction);
+          for (auto& c : act.colours) check(c);
+        }
+        for (auto& body : o.mesh_blocks) {
+          check(body.day_colour);
+          check(body.day_intensity);
+          check(body.day_direction);
+        }
         for (auto& v : o.vectors16) check(v);
         check(o.mesh_records);
         for (uint32_t i = 0; i < o.mesh_records.count; ++i) check(o.mesh_records.data[i]->points);

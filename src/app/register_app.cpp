@@ -74,6 +74,7 @@
 #include "ui/register_ui.h"
 #include "app/pending_services.h"
 #include "world/effects/particles/efx.h"
+#include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/register_world.h"
@@ -152,15 +153,18 @@ void register_app() {
   region_spawn.install({[]() -> entity* { return g_world != nullptr ? g_world->hero : nullptr; }, nullptr, nullptr});
   render_skip.install({add_render_skip_frames});
   // The light grids span the world's regions.
-  // TODO(world): the mission manager's game time for the light records.
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
-  light_world.install({nullptr, [](vector3d& lo, vector3d& hi) {
+  // The light records and the outdoor light read the mission manager's
+  // time of day and act.
+  light_world.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
+                       [](vector3d& lo, vector3d& hi) {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
                          return true;
                        },
-                       [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
+                       [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
+                       []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; }});
 
   // After every library's resource handlers: the pack slots take theirs
   // from the table when the pack system makes them.

@@ -1,11 +1,13 @@
 #include "render/register_render.h"
 
 #include "render/materials/animation_resources.h"
+#include "render/materials/environment_boxes.h"
 #include "render/world_data/world_data.h"
 
 void register_render() {
   install_world_data_resource_handlers();
   install_material_animation_resource_handlers();
+  environment_lookup_install();
 }
 
-void unregister_render() {}
+void unregister_render() { environment_lookup_uninstall(); }

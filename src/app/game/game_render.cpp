@@ -22,6 +22,7 @@
 #include "interfaces/runtime/interface_statics.h"
 #include "render/entity_draw/props/card_impostor.h"
 #include "render/lights/frame_lights.h"
+#include "render/materials/outdoors.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/shaders/ngl_fx_shader.h"
@@ -160,6 +161,8 @@ void frame_render_handles_lookup() {
 // ---- game::render ----
 
 void game_render(game* g) {
+  // Last frame's environment records went with its render lists.
+  environment_frame_caches_reset();
   if (ngl_current_settings().present_interval != present_interval_frame) nglSetPresentInterval(present_interval_frame);
   if (nglGetSceneCallback(0) == nullptr) {
     nglSetSceneCallback(0, frame_light_rebuild, nullptr);

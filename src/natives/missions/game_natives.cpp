@@ -15,6 +15,7 @@
 #include "natives/city/collision_check_natives.h"
 #include "natives/city/door_natives.h"
 #include "natives/city/water_box_natives.h"
+#include "natives/city/environment_box_natives.h"
 #include "natives/city/beam_natives.h"
 #include "natives/missions/entity_flag_natives.h"
 #include "natives/actors/ai/combat_outcome_natives.h"
@@ -213,6 +214,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : door_natives()) v.push_back(native);
     for (const script_core_native& native : water_box_natives()) v.push_back(native);
+    for (const script_core_native& native : environment_box_natives()) v.push_back(native);
     for (const script_core_native& native : beam_natives()) v.push_back(native);
     for (const script_core_native& native : entity_flag_natives()) v.push_back(native);
     for (const script_core_native& native : script_controller_natives()) v.push_back(native);

@@ -44,5 +44,7 @@ struct world_region_services {
   // The innermost district holding the point (locked districts left out), or
   // null.
   region* (*innermost_district_for_point)(const vector3d& point);
+  // The region's environment box set (an environment_box_set), or null.
+  void* (*environment_boxes)(const region* r);
 };
 extern service_table<world_region_services> world_regions;

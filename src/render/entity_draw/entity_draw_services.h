@@ -46,8 +46,8 @@ struct entity_draw_services {
   // second camera field); the actors' highlight is drawn only then.
   bool (*camera_is_game_camera)();
 
-  // TODO(render): lighting environments (material and light animation):
-  // the record at a point with its indoor flag, a region's at a point, and
+  // Lighting environments' records of this frame (environment_boxes.h):
+  // the one at a point with its indoor flag, a region's at a point, and
   // the global one ("global").
   void* (*environment_at_point)(const vector3d& point, bool* indoor);
   void* (*environment_in_region)(region* r, const vector3d& point);

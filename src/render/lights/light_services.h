@@ -3,6 +3,8 @@
 // clock's and the world clock's times for the light records, and the world's bounds for the light
 // grids. The world installs them at start-up.
 
+#include <cstdint>
+
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
@@ -15,5 +17,7 @@ struct light_world_services {
   // The world clock's scaled time in seconds (the light animation's clock
   // nodes). Default: 0.
   float (*world_time)();
+  // The mission manager's current act (0 to 2). Default: 0.
+  int32_t (*current_act)();
 };
 extern service_table<light_world_services> light_world;

@@ -71,7 +71,24 @@ void environment_box_set::unmash(mash_info& info, void* owner, uint32_t section)
 
 void environment_box_set::post_unmash() {
   name = 0;
-  // TODO(physics): the collision root's post step.
+  // Each box's environment, in the set's own resource context.
+  for (uint32_t i = 0; i < boxes.count; ++i) {
+    environment_box* b = boxes.data[i];
+    if (b == nullptr) continue;
+    b->environment = b->environment_name != 0 ? static_cast<Environment*>(resource_find(
+                                                    resource_key(b->environment_name, world_environment_type),
+                                                    nullptr, nullptr))
+                                              : nullptr;
+    // TODO(physics): the collision root's post step, which binds leaf i of
+    // the tree to box i.
+    b->leaf = nullptr;
+  }
+}
+
+environment_box* environment_box_set::find_box(uint32_t name_hash) const {
+  for (uint32_t i = 0; i < boxes.count; ++i)
+    if (boxes.data[i] != nullptr && boxes.data[i]->name == name_hash) return boxes.data[i];
+  return nullptr;
 }
 
 void environment_box_set::release_members() { release_record_vector(boxes); }

@@ -93,18 +93,33 @@ static_assert(offsetof(AllBuildings, words) == 24);
 // its own unmash, post and release steps; carried as it lies.
 using embedded_colgeom_root = plain_bytes<48>;
 
+// A named environment box (16 bytes): the environment it names (by name,
+// resolved once the set has loaded, and replaceable by a script) and its
+// leaf in the set's subdivision tree, whose user word points back here.
+struct environment_box {
+  uint32_t environment_name;  // 0
+  uint32_t name;              // 4
+  Environment* environment;   // 8
+  void* leaf;                 // 12: null until the set's tree binds it
+};
+static_assert(sizeof(environment_box) == 16);
+static_assert(offsetof(environment_box, environment) == 8);
+
 // Type 78: 76 bytes.
 struct environment_box_set {
   uint32_t name;
   uint32_t plain4;
   embedded_colgeom_root collision;               // 8
-  mash_record_vector<plain_bytes<16>> boxes;     // 56
+  mash_record_vector<environment_box> boxes;     // 56: in loading order
 
   void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash();
   void release_members();
+  // The first box of that name (in loading order), or null.
+  environment_box* find_box(uint32_t name_hash) const;
 };
 static_assert(sizeof(environment_box_set) == 76);
+static_assert(offsetof(environment_box_set, collision) == 8);
 static_assert(offsetof(environment_box_set, boxes) == 56);
 
 // Type 79: 24 bytes. The names come with the file; the list of resolved

@@ -32,6 +32,19 @@ void Environment::release_members() {
 }
 
 void Outdoors::unmash(mash_info& info, void* owner, uint32_t section) {
+  // In member order: the acts' tables, the sky bodies' curves, then the
+  // day curves.
+  for (auto& act : acts) {
+    unmash_vector(act.colour, info, this, section);
+    unmash_vector(act.scale, info, this, section);
+    unmash_vector(act.direction, info, this, section);
+    for (auto& c : act.colours) unmash_vector(c, info, this, section);
+  }
+  for (auto& body : mesh_blocks) {
+    unmash_vector(body.day_colour, info, this, section);
+    unmash_vector(body.day_intensity, info, this, section);
+    unmash_vector(body.day_direction, info, this, section);
+  }
   for (auto& v : vectors16) unmash_vector(v, info, this, section);
   unmash_vector(vector8, info, this, section);
   unmash_record_vector(mesh_records, info, section, 4,
@@ -48,8 +61,17 @@ void Outdoors::post_unmash() {
 }
 
 void Outdoors::release_members() {
-  // TODO(render): the release steps of the three 112-byte and the two
-  // 80-byte embedded blocks.
+  for (auto& act : acts) {
+    act.colour.release();
+    act.scale.release();
+    act.direction.release();
+    for (auto& c : act.colours) c.release();
+  }
+  for (auto& body : mesh_blocks) {
+    body.day_colour.release();
+    body.day_intensity.release();
+    body.day_direction.release();
+  }
   for (auto& v : vectors16) v.release();
   vector8.release();
   release_record_vector(mesh_records, [](outdoors_mesh_record& r) { r.points.release(); });

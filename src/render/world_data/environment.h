@@ -8,26 +8,49 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/vector3d.h"
 #include "render/lights/qn3_light.h"
 #include "render/world_data/world_data_members.h"
 
 struct mash_info;
 
-// The embedded colour and lighting blocks of environments and outdoor
-// settings.
+// The embedded colour and lighting blocks of environments.
 // TODO(render): their own vectors and after-load steps come with the
-// environment evaluation; they are carried as they lie.
+// environment's evaluation; they are carried as they lie.
 using environment_block_160 = plain_bytes<160>;
 using environment_block_384 = plain_bytes<384>;
-using outdoors_block_112 = plain_bytes<112>;
 
-// An 80-byte outdoor block with a mesh reference at 32.
+// Key types of the outdoor tables: four floats of a colour and the three of
+// a direction.
+struct outdoors_colour_key {
+  float r, g, b, a;
+};
+static_assert(sizeof(outdoors_colour_key) == 16);
+
+// The keys of one act (112 bytes): each table is read at the nearest lower
+// key of the time of day.
+struct outdoors_act_block {
+  mash_vector<outdoors_colour_key> colour;     // 0: r, g, b used
+  mash_vector<float> scale;                    // 16
+  mash_vector<vector3d> direction;             // 32
+  mash_vector<outdoors_colour_key> colours[4]; // 48, 64, 80, 96: colours 1 to 4
+};
+static_assert(sizeof(outdoors_act_block) == 112);
+static_assert(offsetof(outdoors_act_block, direction) == 32);
+static_assert(offsetof(outdoors_act_block, colours) == 48);
+
+// A sky body (80 bytes): its day colour and intensity curves, its mesh and
+// its direction curve over the day.
 struct outdoors_mesh_block {
-  uint8_t head[32];
-  named_reference mesh;
-  uint8_t tail[40];
+  mash_vector<outdoors_colour_key> day_colour;  // 0
+  mash_vector<float> day_intensity;             // 16
+  named_reference mesh;                         // 32
+  uint8_t plain40[24];
+  mash_vector<vector3d> day_direction;          // 64
 };
 static_assert(sizeof(outdoors_mesh_block) == 80);
+static_assert(offsetof(outdoors_mesh_block, mesh) == 32);
+static_assert(offsetof(outdoors_mesh_block, day_direction) == 64);
 
 // Type 30: 1504 bytes.
 struct Environment {
@@ -59,32 +82,58 @@ static_assert(offsetof(Environment, blocks384) == 328);
 static_assert(offsetof(Environment, plain1480) == 1480);
 static_assert(offsetof(Environment, environments) == 1484);
 
-// A mesh record of the outdoor settings: 64 bytes.
+// A sky path object of the outdoor settings (64 bytes): a mesh that travels
+// a looping path once per period (in days), drawn at its box's point
+// nearest the camera plus the path offset.
 struct outdoors_mesh_record {
   named_reference mesh;
-  uint8_t plain[40];
-  mash_vector<plain_bytes<12>> points;  // 48
+  float value;       // 8: the instance's four-float value (v, v, v, 0)
+  float period;      // 12: in days
+  float path_scale;  // 16
+  float lead_time;   // 20: seconds ahead on the path the object faces
+  vector3d lower;    // 24: the anchor box
+  vector3d upper;    // 36
+  mash_vector<vector3d> points;  // 48: the path keys
 };
 static_assert(sizeof(outdoors_mesh_record) == 64);
+static_assert(offsetof(outdoors_mesh_record, value) == 8);
+static_assert(offsetof(outdoors_mesh_record, lead_time) == 20);
+static_assert(offsetof(outdoors_mesh_record, lower) == 24);
+static_assert(offsetof(outdoors_mesh_record, upper) == 36);
 static_assert(offsetof(outdoors_mesh_record, points) == 48);
+using sky_path_object = outdoors_mesh_record;
 
 // Type 46: 684 bytes.
 struct Outdoors {
   uint32_t name;
-  outdoors_block_112 blocks112[3];          // 4, 116, 228
-  outdoors_mesh_block mesh_blocks[2];       // 340, 420
-  mash_vector<plain_bytes<16>> vectors16[7];  // 500, 516 ... 596
-  mash_vector<plain_bytes<8>> vector8;      // 612
-  mash_record_vector<outdoors_mesh_record> mesh_records;  // 628
-  uint8_t plain648[20];
+  outdoors_act_block acts[3];               // 4, 116, 228
+  outdoors_mesh_block mesh_blocks[2];       // 340, 420: the sky bodies
+  // 548, 564, 580, 596: day colours 2 and 3, day direction 2, day colour 4
+  // (vectors16[3] to [6]); the first three are the sky's.
+  mash_vector<outdoors_colour_key> vectors16[7];  // 500, 516 ... 596
+  mash_vector<plain_bytes<8>> vector8;      // 612: the day pair curve
+  mash_record_vector<outdoors_mesh_record> mesh_records;  // 628: sky path objects
+  uint32_t plain648;
+  float sun_size;                           // 652
+  uint8_t plain656[12];
+  // Their resolved targets are the two sky words the sky box needs.
   named_reference day_sky;    // 668
   named_reference night_sky;  // 676
+
+  const mash_vector<outdoors_colour_key>& day_colour2() const { return vectors16[3]; }
+  const mash_vector<outdoors_colour_key>& day_colour3() const { return vectors16[4]; }
+  const mash_vector<outdoors_colour_key>& day_direction2() const { return vectors16[5]; }
+  const mash_vector<outdoors_colour_key>& day_colour4() const { return vectors16[6]; }
 
   void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash();
   void release_members();
 };
 static_assert(sizeof(Outdoors) == 684);
+static_assert(offsetof(Outdoors, acts) == 4);
+static_assert(offsetof(Outdoors, acts[1]) == 116);
+static_assert(offsetof(Outdoors, acts[2]) == 228);
+static_assert(offsetof(Outdoors, sun_size) == 652);
 static_assert(offsetof(Outdoors, mesh_blocks) == 340);
 static_assert(offsetof(Outdoors, vectors16) == 500);
 static_assert(offsetof(Outdoors, vector8) == 612);

@@ -105,9 +105,8 @@ struct lighting_record {
   uint32_t light_count;
   const lighting_light* lights;
 };
-// The lighting service the shadows ask (installed by the lighting code;
-// the default answers no light at all).
-// TODO(render): the lighting environment's query.
+// The lighting service the shadows ask (installed with the environment
+// lookup, environment_boxes.h; the default answers no light at all).
 typedef lighting_record (*lighting_query_fn)(const vector3d& position, region* const* regions, uint32_t count);
 extern lighting_query_fn lighting_query;
 

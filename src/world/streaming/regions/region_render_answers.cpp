@@ -86,6 +86,7 @@ int32_t regions_for_sphere(const vector3d& centre, float radius, region** out, u
 void install_region_render_answers() {
   world_region_services s = {};
   s.is_loaded = is_loaded;
+  s.environment_boxes = [](const region* r) -> void* { return r != nullptr ? r->environment_boxes : nullptr; };
   s.ground_height = ground_height;
   s.visibility_stamp = visibility_stamp;
   s.bounds_leaf = bounds_leaf;

@@ -1,0 +1,39 @@
+#include "natives/city/environment_box_natives.h"
+
+#include "core/debug/debug.h"
+#include "render/materials/environment_boxes.h"
+#include "render/world_data/city_data.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "world/streaming/regions/region.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+void change_env_file(script_stack*, const uint8_t* at) {
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  const uint32_t region_hash = script_native_word(at, 0);
+  region* r = region_table_find(table, region_hash);
+  if (r == nullptr) {
+    debug_printf("change_environment_box_env_file: no region 0x%08x\n", region_hash);
+    return;
+  }
+  if (!r->is_loaded() || r->environment_boxes == nullptr) return;
+  change_environment_box_env_file(static_cast<environment_box_set*>(r->environment_boxes), script_native_word(at, n),
+                                  script_native_str(at, 2 * n));
+}
+
+constexpr script_core_native all[] = {
+    entry<3 * n, change_env_file>("slf__change_environment_box_env_file__uint__uint__str__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> environment_box_natives() { return all; }

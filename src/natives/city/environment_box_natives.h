@@ -1,0 +1,12 @@
+#pragma once
+// The script function that gives a named environment box of a region
+// another lighting environment: change_environment_box_env_file (region
+// name, box name, environment file name). Nothing changes without a region
+// table, for a region that is missing, not loaded or without boxes, for a
+// missing box or an environment that is not loaded.
+
+#include <span>
+
+#include "script/library/script_core_natives.h"
+
+std::span<const script_core_native> environment_box_natives();

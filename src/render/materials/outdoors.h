@@ -1,0 +1,106 @@
+#pragma once
+// The outdoor light of the time of day and the act: an `Outdoors` evaluated
+// into its daylight record once per frame, the three per-frame caches of the
+// lighting environments (regions, environments, skies) that start every
+// frame empty, and the sky path objects that travel over the day.
+//
+// The caches are each guarded by their own recursive lock. A record is
+// published to the cache before it is evaluated and marked ready after, so
+// the evaluation runs outside the lock and a second requester waits for the
+// flag instead of evaluating again. Only the reset takes more than one lock,
+// always in the order region -> environment -> sky.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector4.h"
+#include "render/lights/object_lighting.h"
+#include "render/world_data/environment.h"
+
+// The evaluated Outdoors.
+struct alignas(16) environment_daylight {
+  vector4 act_colour;      // act colour x act scale, w 0: the sun's colour
+  vector4 act_direction;   // normalised, w 0: the sun's direction
+  vector4 day_colour;      // the sky body's colour x intensity, w 0
+  vector4 day_direction;   // the sky body's direction, normalised, w 0
+  vector4 day_colour2;     // w: the day pair's first value (the sky colour)
+  vector4 day_colour3;     // w 1 (the day-light colour)
+  vector4 day_direction2;  // not normalised; w: the day pair's second value
+  vector4 day_colour4;     // w 1 (the night colour)
+  float sun_size;
+  uint32_t sky_words[2];   // the sky box draws only when both are non-zero
+  uint32_t pad;
+  vector4 act_colour1_squared;  // x, y, z squared, w kept
+  vector4 act_colour4_squared;
+};
+static_assert(sizeof(environment_daylight) == 176);
+static_assert(offsetof(environment_daylight, sun_size) == 128);
+static_assert(offsetof(environment_daylight, act_colour1_squared) == 144);
+
+// Acts the outdoor tables hold.
+inline constexpr int32_t outdoors_act_count = 3;
+
+// The mission clock's time of day: seconds / 3600 / 24 (0 midnight, 0.5
+// noon), and the story's act.
+float outdoors_day_fraction();
+int32_t outdoors_current_act();
+
+// Fills every field of out for day fraction f and act (clamped into 0..2,
+// with a report when it was outside). A lit day-light colour is published as
+// the process-wide day tints.
+void outdoors_evaluate_at(const Outdoors& o, environment_daylight& out, float f, int32_t act);
+// The same at the current time of day and act.
+void outdoors_evaluate(const Outdoors& o, environment_daylight& out);
+// The looping cubic of the sky body's direction keys at f (default
+// (0, -1, 0, 0)), normalised, w 0. Returns out.
+vector4& outdoors_day_direction(const Outdoors& o, vector4& out, float f);
+
+// The Outdoors' daylight of this frame: evaluated by the first requester,
+// then shared. Null for a null Outdoors.
+const environment_daylight* outdoors_daylight_get(const Outdoors* o);
+
+// ---- the per-frame caches ----
+
+inline constexpr uint32_t environment_cache_capacity = 40;
+
+enum environment_cache_id : uint32_t { cache_region = 0, cache_environment = 1, cache_sky = 2 };
+
+// A key's value of this frame: the first requester publishes an entry and
+// builds the value into it outside the lock, later requesters wait for its
+// ready flag. Past the capacity entries are still kept (in a second store)
+// so every request this frame gets one value per key.
+// Entries this frame (tests).
+uint32_t environment_cache_entry_count(environment_cache_id cache);
+// How many values each cache built this frame (tests).
+uint32_t environment_cache_build_count(environment_cache_id cache);
+
+// The region's value (a record pointer) of this frame, built by `build`.
+environment_state* environment_region_cache_get(const void* key, environment_state* (*build)(const void* key));
+
+// The environment's record of this frame. Its sky draw words and colour
+// come from the environment's Outdoors (evaluated on the way).
+// TODO(render): the rest of the record (colour matrices, fog, lights) is
+// the per-frame environment evaluation's.
+environment_state* environment_frame_record_get(const Environment* e, bool cull);
+
+// Empties the three caches at the start of a frame's rendering, before any
+// scene is drawn. Main thread, outside any job (asserted).
+void environment_frame_caches_reset();
+
+// ---- sky path objects ----
+
+// The object's placement at day fraction f seen from the camera: rows
+// (X, 0), (Y, 0), (Z, 0) facing along its path towards where it will be
+// after its lead time, and its anchor box's point nearest the camera plus
+// the path offset. False when it is not drawn: a period of zero or less, or
+// no movement over the lead time.
+bool sky_path_object_place(const sky_path_object& o, float f, const vector4& camera, matrix4x4& out);
+// Adds its mesh to the current scene at that placement, with the record and
+// the object's own seed.
+void sky_path_object_draw(const sky_path_object& o, float f, const vector4& camera, float unused,
+                          const environment_state* record);
+// Every path object of the Outdoors at the current time of day.
+// TODO(render): called by the sky's drawing in game::render, with the sky
+// bodies, once that drawing is built.
+void outdoors_sky_paths_draw(const Outdoors& o, const vector4& camera, const environment_state* record);
