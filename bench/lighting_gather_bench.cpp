@@ -76,8 +76,8 @@ struct place {
     if (!busy) return;
     sun.act_direction = vector4(0.6f, 0.8f, 0, 0);
     sun.act_colour = vector4(1, 0.9f, 0.8f, 0);
-    sun.day_colour_2 = vector4(0.3f, 0.4f, 0.6f, 1);
-    sun.day_colour_4 = vector4(0.05f, 0.05f, 0.1f, 1);
+    sun.day_colour2 = vector4(0.3f, 0.4f, 0.6f, 1);
+    sun.day_colour4 = vector4(0.05f, 0.05f, 0.1f, 1);
     sun.sun_size = 0.05f;
     environment.daylight = &sun;
     lights.reserve(4 + 40 + 200);

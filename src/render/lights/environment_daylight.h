@@ -9,21 +9,22 @@
 #include "core/math/vector4.h"
 
 struct alignas(16) environment_daylight {
-  vector4 act_colour;     // the sun's colour (w 0)
-  vector4 act_direction;  // towards the sun, normalised (w 0)
-  vector4 day_colour;
-  vector4 day_direction;
-  vector4 day_colour_2;  // the sky colour
-  vector4 day_colour_3;
-  vector4 day_direction_2;
-  vector4 day_colour_4;  // the night colour
+  vector4 act_colour;      // act colour x act scale, w 0: the sun's colour
+  vector4 act_direction;   // normalised, w 0: the sun's direction
+  vector4 day_colour;      // the sky body's colour x intensity, w 0
+  vector4 day_direction;   // the sky body's direction, normalised, w 0
+  vector4 day_colour2;     // w: the day pair's first value (the sky colour)
+  vector4 day_colour3;     // w 1 (the day-light colour)
+  vector4 day_direction2;  // not normalised; w: the day pair's second value
+  vector4 day_colour4;     // w 1 (the night colour)
   float sun_size;
-  uint32_t sky_words[2];  // the sky box draws only when both are non-zero
+  uint32_t sky_words[2];   // the sky box draws only when both are non-zero
   uint32_t pad;
-  vector4 act_colour_1_squared;
-  vector4 act_colour_4_squared;
+  vector4 act_colour1_squared;  // x, y, z squared, w kept
+  vector4 act_colour4_squared;
 };
-static_assert(offsetof(environment_daylight, day_colour_2) == 64);
-static_assert(offsetof(environment_daylight, day_colour_4) == 112);
-static_assert(offsetof(environment_daylight, sun_size) == 128);
+static_assert(offsetof(environment_daylight, day_colour2) == 64);
+static_assert(offsetof(environment_daylight, day_colour4) == 112);
 static_assert(sizeof(environment_daylight) == 176);
+static_assert(offsetof(environment_daylight, sun_size) == 128);
+static_assert(offsetof(environment_daylight, act_colour1_squared) == 144);

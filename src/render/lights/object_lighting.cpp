@@ -214,8 +214,8 @@ void collect_environment(object_lighting& c, const environment_state& e, const m
     } else {
       c.sun_color = zero;
     }
-    c.sky_color = sun->day_colour_2;
-    c.night_color = sun->day_colour_4;
+    c.sky_color = sun->day_colour2;
+    c.night_color = sun->day_colour4;
     c.sky_direction = vector4(li.m[1][0], li.m[1][1], li.m[1][2], 0.0f);
     c.horizon_sky_scale = 1.0f;
     if (options.layer_offset == 4) {
@@ -234,7 +234,7 @@ void collect_environment(object_lighting& c, const environment_state& e, const m
     }
     add_sun(c, *sun, li);
   }
-  if (sun != nullptr) boost = scaled(sun->day_colour_2, 0.5f);
+  if (sun != nullptr) boost = scaled(sun->day_colour2, 0.5f);
 
   for (int i = 0; i < 8; ++i) {
     c.ambient_color_lo[i] = e.ambient_lo[i];

@@ -186,8 +186,8 @@ struct gather_world_fixture {
   void with_sun(const vector4& towards, float size) {
     sun.act_direction = towards;
     sun.act_colour = vector4(0.8f, 0.6f, 0.4f, 0.0f);
-    sun.day_colour_2 = vector4(0.2f, 0.4f, 0.6f, 5.0f);
-    sun.day_colour_4 = vector4(0.1f, 0.2f, 0.3f, 1.0f);
+    sun.day_colour2 = vector4(0.2f, 0.4f, 0.6f, 5.0f);
+    sun.day_colour4 = vector4(0.1f, 0.2f, 0.3f, 1.0f);
     sun.sun_size = size;
     environment.daylight = &sun;
   }
@@ -344,7 +344,7 @@ TEST(object_lighting_gather, HandBuiltEnvironments) {
          f.options.force_horizon = 1;
          f.place(vector4(0, 10, 0, 1));
        },
-       [](gather_world_fixture& f, const object_lighting& c) { expect_row(c.night_color, f.sun.day_colour_4, "night"); }},
+       [](gather_world_fixture& f, const object_lighting& c) { expect_row(c.night_color, f.sun.day_colour4, "night"); }},
       {"a gobo light found at slot 3 moves to slot 1",
        [](gather_world_fixture& f) {
          f.with_sun(vector4(0, 1, 0, 0), 0.1f);
