@@ -11,9 +11,11 @@
 #include "common/call_log.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "wwise/wwise.h"
 
 // TODO(audio): the low-level file input's start and end (sound_file_io.h)
@@ -39,7 +41,6 @@ vector3d g_listener[3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0
 vector3d g_hero_position{0.0f, 0.0f, 0.0f};
 float g_mic_value = 0.0f;
 int32_t g_mic_mode = 0;  // 0 fixed, 1 dynamic
-bool g_occlusion = true;
 // The volumes last sent; -1 so that the first frame sends all four.
 float g_volume_mirror[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 
@@ -124,12 +125,21 @@ void game_sound_init() {
   for (float& v : g_volume_mirror) v = -1.0f;
   g_mic_value = 0.0f;
   g_mic_mode = 0;
-  g_occlusion = true;
   sound_banks_reset();
   // TODO(audio): the region ambience, the music state, the hero's wind
   // sounds and the cut-scene response come with their own parts of the layer.
+  pack_streaming_services streaming = pack_streaming();
+  streaming.sound_advance = game_sound_wait_advance;
+  pack_streaming.install(streaming);
   g_sound_timer.restart();
   g_shut_down = false;
+}
+
+void game_sound_wait_advance(float) {
+  if (g_shut_down) return;
+  wait_if_needed(false, true);
+  sound_bank_process_queue();
+  AK::SoundEngine::RenderAudio();
 }
 
 void sound_engine_shutdown() {
@@ -149,6 +159,7 @@ void game_sound_term() {
   platform::call_log_record("engine", "game_sound_term");
   sound_engine_shutdown();
   wait_if_needed(false, true);
+  pack_streaming.reset(&pack_streaming_services::sound_advance);
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
 
@@ -204,13 +215,6 @@ float sound_mic_distance(float fov_degrees) {
   return g_mic_value / t;
 }
 
-bool sound_set_occlusion_enabled(bool on) {
-  const bool was = g_occlusion;
-  g_occlusion = on;
-  return was;
-}
-
-bool sound_occlusion_enabled() { return g_occlusion; }
 float sound_timer_seconds() { return g_sound_timer.elapsed_seconds(); }
 
 void (*sound_moved_entities_advance)(float dt) = nullptr;
@@ -288,6 +292,26 @@ void sound_start_session() { stub_call("sound_start_session"); }
 void sound_end_session() { stub_call("sound_end_session"); }
 
 void sound_mute_master_volume() { option_volume_master.value = 0.0f; }
+
+namespace {
+development_option<float>* const saved_volume_options[3] = {&option_volume_music, &option_volume_sfx,
+                                                             &option_volume_voice};
+}  // namespace
+
+void sound_saved_volumes(float out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = saved_volume_options[i]->value / 100.0f;
+}
+
+void sound_restore_volumes(const float saved[3]) {
+  for (int i = 0; i < 3; ++i) {
+    float v = saved[i];
+    if (!(v >= 0.0f && v <= 1.0f)) {
+      debug_printf("sound: saved volume %d is %g, outside 0 to 1; clamped\n", i, static_cast<double>(v));
+      v = v > 1.0f ? 1.0f : 0.0f;
+    }
+    saved_volume_options[i]->value = v * 100.0f;
+  }
+}
 
 namespace {
 int32_t music_mode = 0;

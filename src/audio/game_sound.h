@@ -92,9 +92,6 @@ void sound_set_fixed_mic_zoom(float distance);
 void sound_set_dynamic_mic_zoom(float value);
 // The listener's distance in front of the camera for a field of view.
 float sound_mic_distance(float fov_degrees);
-// Whether entity sounds compute occlusion; answers the previous value.
-bool sound_set_occlusion_enabled(bool on);
-bool sound_occlusion_enabled();
 // Seconds since start-up (vehicle sounds).
 float sound_timer_seconds();
 
@@ -119,5 +116,14 @@ void sound_set_music_mode(int32_t mode);
 
 // Sets "VOLUME_MASTER" to 0 (the credits play silent).
 void sound_mute_master_volume();
+// The music, sfx and voice volumes as a save keeps them (0 to 1, the
+// options' 0 to 100 scaled), and back; a saved value outside 0 to 1 is
+// reported and clamped.
+void sound_saved_volumes(float out[3]);
+void sound_restore_volumes(const float saved[3]);
+
+// The pack streamer's waits keep the kit going: the bank queue and the
+// render, when no sound job runs. Installed by game_sound_init.
+void game_sound_wait_advance(float dt);
 
 extern job_type game_sound_job_type;

@@ -15,6 +15,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
 #include "core/options/program_options.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "wwise/wwise_control.h"
 
 namespace {
@@ -316,6 +317,45 @@ TEST(GameSoundOptions, MutingTheMasterVolumeSetsItsOptionToZero) {
   sound_mute_master_volume();
   EXPECT_EQ(option_volume_master.value, 0.0f);
   option_volume_master.value = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameSoundOptions, SavedVolumesAreTheMusicSfxAndVoiceOptionsScaledAndBadOnesClamped) {
+  const float saved[3] = {option_volume_music.value, option_volume_sfx.value, option_volume_voice.value};
+  option_volume_music.value = 50.0f;
+  option_volume_sfx.value = 25.0f;
+  option_volume_voice.value = 100.0f;
+  float out[3];
+  sound_saved_volumes(out);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
+  EXPECT_FLOAT_EQ(out[1], 0.25f);
+  EXPECT_FLOAT_EQ(out[2], 1.0f);
+  const float back[3] = {0.75f, 7.0f, -1.0f};
+  sound_restore_volumes(back);
+  EXPECT_FLOAT_EQ(option_volume_music.value, 75.0f);
+  EXPECT_FLOAT_EQ(option_volume_sfx.value, 100.0f);
+  EXPECT_FLOAT_EQ(option_volume_voice.value, 0.0f);
+  option_volume_music.value = saved[0];
+  option_volume_sfx.value = saved[1];
+  option_volume_voice.value = saved[2];
+}
+
+// The pack streamer's waits keep the kit rendering (bank completions and
+// event ends go on) while the layer runs, and stop once it is shut down.
+TEST(GameSoundWaits, ThePackStreamersWaitsRenderTheKitUntilShutDown) {
+  wwise_control_reset();
+  game_sound_init();
+  const size_t renders = wwise_control_render_calls();
+  pack_streaming().sound_advance(0.1f);
+  EXPECT_EQ(wwise_control_render_calls(), renders + 1);
+  sound_engine_shutdown();
+  pack_streaming().sound_advance(0.1f);
+  EXPECT_EQ(wwise_control_render_calls(), renders + 1);
+  game_sound_term();
+  wwise_control_reset();
 }
 
 }  // namespace
