@@ -71,16 +71,10 @@ TEST(SoundIndexFind, TheRtpcKindIsTheWordRpcp) {
 class SoundApi : public testing::Test {
  protected:
   void SetUp() override {
-    wwise_control_reset();
-    index.make_current();
-    game_sound_init();
-    platform::call_log_clear();
+    sound_test_start(index);
   }
   void TearDown() override {
-    game_sound_term();
-    sound_index_set_current_for_test(nullptr);
-    wwise_control_hold_callbacks(false);
-    wwise_control_reset();
+    sound_test_stop();
   }
   sound_test_index index{{sound_test_entry("event", "boom", 0x11), sound_test_entry("state", "boom", 0x12),
                           sound_test_entry("event", "global_pause", 0x21), sound_test_entry("event", "global_unpause", 0x22),

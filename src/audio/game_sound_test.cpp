@@ -45,17 +45,12 @@ std::string hex(uint32_t v) {
 class GameSoundRunning : public testing::Test {
  protected:
   void SetUp() override {
-    wwise_control_reset();
-    index.make_current();
-    game_sound_init();
-    platform::call_log_clear();
+    sound_test_start(index);
   }
   void TearDown() override {
-    game_sound_term();
-    sound_index_set_current_for_test(nullptr);
     game_sound_set_step_observer_for_test(nullptr);
     sound_moved_entities_advance = nullptr;
-    wwise_control_reset();
+    sound_test_stop();
   }
   sound_frame_inputs camera_and_hero() const {
     sound_frame_inputs in;

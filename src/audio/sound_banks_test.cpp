@@ -74,18 +74,13 @@ const std::vector<const char*> all_banks = {"common_a", "common_b", "city", "act
 class SoundBanks : public testing::Test {
  protected:
   void SetUp() override {
-    wwise_control_reset();
-    index.make_current();
     sound_map_set_for_test(standard_map());
-    game_sound_init();
-    platform::call_log_clear();
+    sound_test_start(index);
   }
   void TearDown() override {
-    game_sound_term();
     sound_map_set_for_test(nullptr);
-    sound_index_set_current_for_test(nullptr);
     sound_bank_idle_step = nullptr;
-    wwise_control_reset();
+    sound_test_stop();
   }
   // The kit's completions arrive at its render call, as the sound frame
   // makes it after its queue pass.

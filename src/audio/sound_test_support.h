@@ -34,3 +34,8 @@ struct sound_test_index {
   }
   void make_current() const { sound_index_set_current_for_test(&index); }
 };
+
+// Starts the layer over a fresh kit with the index current, and ends both;
+// the call log starts empty after the start.
+void sound_test_start(const sound_test_index& index);
+void sound_test_stop();
