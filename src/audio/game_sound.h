@@ -95,6 +95,9 @@ float sound_mic_distance(float fov_degrees);
 // Seconds since start-up (vehicle sounds).
 float sound_timer_seconds();
 
+// Tests: called with 1 ... 13 as the sound frame reaches each of its steps.
+void game_sound_set_step_observer_for_test(void (*observer)(int step));
+
 // Moved entities' sound step: the area that owns entity sound interfaces
 // installs it; the sound frame runs it as its sixth step. Null: nothing.
 extern void (*sound_moved_entities_advance)(float dt);

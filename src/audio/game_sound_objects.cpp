@@ -4,7 +4,6 @@
 
 #include "audio/game_sound.h"
 #include "audio/sound_resources.h"
-#include "audio/sound_test_support.h"
 #include "core/base/process_flags.h"
 #include "core/strings/string_hash.h"
 #include "wwise/wwise.h"

@@ -22,6 +22,10 @@ uint32_t sound_kind_state();
 // The kit's id of a name of that kind in the current sound index; 0 when no
 // index is loaded or the pair is absent.
 uint32_t sound_index_find_id(uint32_t kind_hash, uint32_t name_hash);
+// Tests: while set, the lookups read this index instead of the loaded one;
+// null goes back to the loaded one.
+struct sound_index;
+void sound_index_set_current_for_test(const sound_index* index);
 // The same over a given index's sorted entries.
 struct sound_index_entry;
 uint32_t sound_index_find_id_in(const sound_index_entry* entries, uint32_t count, uint32_t kind_hash,

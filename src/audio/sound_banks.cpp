@@ -7,7 +7,6 @@
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
 #include "audio/sound_resources.h"
-#include "audio/sound_test_support.h"
 #include "core/strings/string_hash.h"
 #include "core/time/busy_timers.h"
 #include "core/time/hires_timer.h"

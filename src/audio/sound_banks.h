@@ -61,6 +61,9 @@ void sound_load_common_banks_and_wait(const hires_timer& timer);
 // layer, null: nothing.
 extern void (*sound_bank_idle_step)();
 
+// Tests: while set, the bank groups read this map as the "standard" one.
+struct sound_map;
+void sound_map_set_for_test(const sound_map* map);
 // The list as it stands (tests, reports).
 std::vector<sound_bank_request> sound_bank_requests();
 // Forgets every request and the act (start-up).

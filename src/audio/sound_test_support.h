@@ -1,23 +1,18 @@
 #pragma once
-// Seams of the sound layer for tests: an index and a sound map built in
-// memory stand for the loaded resources, and the frame's steps can be
-// watched.
-
-#include "audio/sound_resources.h"
-
-// While set, the lookups read this index instead of the loaded one; null
-// goes back to the loaded one.
-void sound_index_set_current_for_test(const sound_index* index);
-// While set, the bank groups read this map as the "standard" one.
-void sound_map_set_for_test(const sound_map* map);
-// Called with 1 ... 13 as the sound frame reaches each of its steps.
-void game_sound_set_step_observer_for_test(void (*observer)(int step));
+// Tests of the sound layer build their own index and sound map in memory in
+// place of the loaded resources, and start the layer over a fresh kit.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
+#include "audio/sound_banks.h"
+#include "audio/sound_resources.h"
+#include "common/call_log.h"
 #include "core/strings/string_hash.h"
+#include "wwise/wwise_control.h"
 
 // One entry by the texts of its kind and name.
 inline sound_index_entry sound_test_entry(const char* kind, const char* name, uint32_t id) {
@@ -35,7 +30,18 @@ struct sound_test_index {
   void make_current() const { sound_index_set_current_for_test(&index); }
 };
 
-// Starts the layer over a fresh kit with the index current, and ends both;
-// the call log starts empty after the start.
-void sound_test_start(const sound_test_index& index);
-void sound_test_stop();
+// Starts the layer over a fresh kit with the index current (the call log
+// empty after the start), and ends both.
+inline void sound_test_start(const sound_test_index& index) {
+  wwise_control_reset();
+  index.make_current();
+  game_sound_init();
+  platform::call_log_clear();
+}
+
+inline void sound_test_stop() {
+  game_sound_term();
+  sound_index_set_current_for_test(nullptr);
+  wwise_control_hold_callbacks(false);
+  wwise_control_reset();
+}
