@@ -272,7 +272,6 @@ void game_sound_submit_job(const sound_frame_inputs& inputs) {
   frame_trace("game_sound_submit_job");
   wait_if_needed(false, true);
   if (g_shut_down) return;
-  if (inputs.act >= 0) sound_set_act(inputs.act);
   g_job_inputs = inputs;
   jq_job job{};
   g_waited = false;
@@ -288,7 +287,10 @@ void sound_post_event(const char* name) {
   sound_post_event(compute_string_hash(name), sound_global_object_first);
 }
 
-void sound_start_session() { stub_call("sound_start_session"); }
+void sound_start_session() {
+  stub_call("sound_start_session");
+  if (!g_shut_down) sound_load_common_banks_and_wait(g_sound_timer);
+}
 void sound_end_session() { stub_call("sound_end_session"); }
 
 void sound_mute_master_volume() { option_volume_master.value = 0.0f; }

@@ -64,9 +64,6 @@ struct sound_frame_inputs {
   vector3d camera_y{0.0f, 1.0f, 0.0f};  // top
   float camera_fov_degrees = 0.0f;
   vector3d hero_reference{0.0f, 0.0f, 0.0f};
-  // The mission manager's current act (0 first), -1 when there is none; the
-  // act's banks follow it (sound_set_act, on the main thread).
-  int32_t act = -1;
 };
 
 // Waits for the sound job submitted since the last wait, if any.
@@ -105,7 +102,8 @@ extern void (*sound_moved_entities_advance)(float dt);
 // Posts a sound event by name on the "GLOBAL" object ("PAUSE_GAME",
 // "UNPAUSE_GAME").
 void sound_post_event(const char* name);
-// The sound layer's start and end of a game session.
+// The sound layer's start and end of a game session: the start loads the
+// common banks and waits for them (30 s at most).
 void sound_start_session();
 void sound_end_session();
 // True while a cut scene's sound plays.

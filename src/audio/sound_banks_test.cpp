@@ -230,6 +230,13 @@ TEST_F(SoundBanks, TheCommonBankWaitGivesUpAfterThirtySecondsOfTheDrivenClock) {
   }
 }
 
+TEST_F(SoundBanks, AGameSessionStartsWithTheCommonBanksLoaded) {
+  sound_bank_idle_step = [] { AK::SoundEngine::RenderAudio(); };
+  sound_start_session();
+  EXPECT_TRUE(sound_bank_group_is_loaded("common"));
+  EXPECT_TRUE(sound_bank_is_loaded(h("common_b")));
+}
+
 // Sound lock, then bank lock: a request waiting for the sound lock holds
 // nothing of the bank's.
 TEST_F(SoundBanks, ARequestTakesTheSoundLockBeforeTheBankLock) {
