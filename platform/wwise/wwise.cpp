@@ -475,67 +475,61 @@ void wwise_control_reset() {
   s.gate_entered = false;
 }
 
-std::vector<AkGameObjectID> wwise_control_game_objects() {
+namespace {
+
+// Runs f on the state under its lock and answers what f answers.
+template <class F>
+auto under_lock(F f) {
   engine_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return std::vector<AkGameObjectID>(s.objects.begin(), s.objects.end());
+  return f(s);
+}
+
+}  // namespace
+
+std::vector<AkGameObjectID> wwise_control_game_objects() {
+  return under_lock([](engine_state& s) { return std::vector<AkGameObjectID>(s.objects.begin(), s.objects.end()); });
 }
 
 std::vector<AkGameObjectID> wwise_control_stop_all_calls() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.stop_all_calls;
+  return under_lock([](engine_state& s) { return s.stop_all_calls; });
 }
 
 size_t wwise_control_render_calls() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.render_calls;
+  return under_lock([](engine_state& s) { return s.render_calls; });
 }
 
 void wwise_control_refuse_event(AkUniqueID event) {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.refused_events.insert(event);
+  under_lock([&](engine_state& s) { return s.refused_events.insert(event).second; });
 }
 
 void wwise_control_fail_bank_load(AkBankID bank) {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.failing_banks.insert(bank);
+  under_lock([&](engine_state& s) { return s.failing_banks.insert(bank).second; });
 }
 
 std::vector<AkBankID> wwise_control_loaded_banks() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return std::vector<AkBankID>(s.loaded_banks.begin(), s.loaded_banks.end());
+  return under_lock([](engine_state& s) { return std::vector<AkBankID>(s.loaded_banks.begin(), s.loaded_banks.end()); });
 }
 
 AkStateID wwise_control_state(AkStateGroupID group) {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  auto it = s.states.find(group);
-  return it != s.states.end() ? it->second : 0;
+  return under_lock([&](engine_state& s) {
+    auto it = s.states.find(group);
+    return it != s.states.end() ? it->second : AkStateID{0};
+  });
 }
 
 AkListenerPosition wwise_control_listener() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.listener;
+  return under_lock([](engine_state& s) { return s.listener; });
 }
 
 bool wwise_control_memory_initialized() { return AK::MemoryMgr::IsInitialized(); }
 
 int wwise_control_stream_managers() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.stream_managers;
+  return under_lock([](engine_state& s) { return s.stream_managers; });
 }
 
 bool wwise_control_music_initialized() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.music_initialized;
+  return under_lock([](engine_state& s) { return s.music_initialized; });
 }
 
 void wwise_control_hold_callbacks(bool hold) {
@@ -553,7 +547,5 @@ bool wwise_control_wait_callback_held(int timeout_ms) {
 }
 
 std::thread::id wwise_control_callback_thread() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.callback_thread;
+  return under_lock([](engine_state& s) { return s.callback_thread; });
 }
