@@ -97,6 +97,8 @@ void game_sound_set_step_observer_for_test(void (*observer)(int step));
 
 // Moved entities' sound step: the area that owns entity sound interfaces
 // installs it; the sound frame runs it as its sixth step. Null: nothing.
+// TODO(interfaces): install it over the moved-entity list (each moved
+// entity's sound interface, and its conglomerate children's, advance).
 extern void (*sound_moved_entities_advance)(float dt);
 
 // Posts a sound event by name on the "GLOBAL" object ("PAUSE_GAME",
