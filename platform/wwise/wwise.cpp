@@ -1,22 +1,74 @@
-// Sound engine stand-in: lifecycle and game-object bookkeeping.
+// Sound engine stand-in: bookkeeping of everything the game hands the kit,
+// and the kit's callback thread in its deterministic form.
 #include "wwise/wwise.h"
+#include "wwise/wwise_io.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "common/call_log.h"
 #include "wwise/wwise_control.h"
 
 namespace {
 
+struct pending_event {
+  AkPlayingID playing;
+  AkUniqueID event;
+  AkGameObjectID object;
+  AkCallbackFunc callback;
+  void* cookie;
+};
+
+struct pending_bank {
+  AkBankID bank;
+  bool load;
+  AkBankCallbackFunc callback;
+  void* cookie;
+  AkMemPoolId pool;
+};
+
+// One callback for the callback thread: an end of event or a bank result.
+struct callback_item {
+  bool is_event;
+  pending_event event;
+  pending_bank bank;
+  AKRESULT bank_result;
+};
+
 struct engine_state {
   std::mutex lock;
+  std::condition_variable changed;
+  bool memory_initialized = false;
+  bool music_initialized = false;
   bool initialized = false;
   std::set<AkGameObjectID> objects;
   std::vector<AkGameObjectID> stop_all_calls;
   size_t render_calls = 0;
+  AkPlayingID next_playing = 1;
+  std::vector<pending_event> events;  // posted, not yet ended
+  std::vector<pending_bank> banks;    // taken, not yet done
+  std::set<AkBankID> loaded_banks;
+  std::set<AkUniqueID> refused_events;
+  std::set<AkBankID> failing_banks;
+  std::map<AkStateGroupID, AkStateID> states;
+  AkListenerPosition listener{};
+
+  // The callback thread's work: what RenderAudio handed it, what is left.
+  std::thread::id callback_thread;
+  bool thread_started = false;
+  std::deque<callback_item> work;
+  size_t work_left = 0;
+  std::set<AkPlayingID> cancelled;
+  AkPlayingID running = 0;  // the playing id whose callback runs now
+  bool gate = false;        // tests: hold each event callback before it runs
+  bool gate_entered = false;
 };
 
 engine_state& state() {
@@ -24,19 +76,128 @@ engine_state& state() {
   return *s;
 }
 
+std::string hex(AkUInt32 v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
 std::string object_text(AkGameObjectID id) {
   if (id == AK_INVALID_GAME_OBJECT) return "all";
-  return std::to_string(id);
+  return hex(id);
 }
+
+std::string real_text(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string vector_text(const AkVector& v) { return real_text(v.X) + "," + real_text(v.Y) + "," + real_text(v.Z); }
 
 AKRESULT logged(const char* call, AKRESULT result, const std::string& args) {
   platform::call_log_record("wwise", call, args + " -> " + std::to_string(static_cast<int>(result)));
   return result;
 }
 
+void run_item(engine_state& s, std::unique_lock<std::mutex>& held, callback_item& item) {
+  if (item.is_event) {
+    const AkPlayingID playing = item.event.playing;
+    if (s.cancelled.erase(playing) != 0) return;
+    s.running = playing;
+    if (s.gate) {
+      s.gate_entered = true;
+      s.changed.notify_all();
+      s.changed.wait(held, [&] { return !s.gate; });
+    }
+    held.unlock();
+    AkEventCallbackInfo info{};
+    info.pCookie = item.event.cookie;
+    info.gameObjID = item.event.object;
+    info.playingID = playing;
+    info.eventID = item.event.event;
+    item.event.callback(AK_EndOfEvent, &info);
+    held.lock();
+    s.running = 0;
+  } else {
+    held.unlock();
+    item.bank.callback(item.bank.bank, item.bank_result, item.bank.pool, item.bank.cookie);
+    held.lock();
+  }
+}
+
+void callback_thread_main() {
+  engine_state& s = state();
+  std::unique_lock<std::mutex> held(s.lock);
+  for (;;) {
+    s.changed.wait(held, [&] { return !s.work.empty(); });
+    callback_item item = s.work.front();
+    s.work.pop_front();
+    run_item(s, held, item);
+    --s.work_left;
+    s.changed.notify_all();
+  }
+}
+
 }  // namespace
 
+namespace AK::MemoryMgr {
+
+AKRESULT Init(AkMemSettings* settings) {
+  engine_state& s = state();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.memory_initialized = true;
+  }
+  return logged("MemoryMgr::Init", AK_Success, "pools=" + std::to_string(settings ? settings->uMaxNumPools : 0));
+}
+
+bool IsInitialized() {
+  engine_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.memory_initialized;
+}
+
+void Term() {
+  engine_state& s = state();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.memory_initialized = false;
+  }
+  platform::call_log_record("wwise", "MemoryMgr::Term");
+}
+
+}  // namespace AK::MemoryMgr
+
+
+namespace AK::MusicEngine {
+
+void GetDefaultInitSettings(AkMusicSettings& settings) { settings = AkMusicSettings{}; }
+
+AKRESULT Init(AkMusicSettings*) {
+  engine_state& s = state();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.music_initialized = true;
+  }
+  return logged("MusicEngine::Init", AK_Success, "");
+}
+
+void Term() {
+  engine_state& s = state();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.music_initialized = false;
+  }
+  platform::call_log_record("wwise", "MusicEngine::Term");
+}
+
+}  // namespace AK::MusicEngine
+
 namespace AK::SoundEngine {
+
+void GetDefaultInitSettings(AkInitSettings& settings) { settings = AkInitSettings{}; }
+void GetDefaultPlatformInitSettings(AkPlatformInitSettings& settings) { settings = AkPlatformInitSettings{}; }
 
 AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platform_settings) {
   engine_state& s = state();
@@ -46,7 +207,12 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platform_setting
     result = s.initialized ? AK_Fail : AK_Success;
     s.initialized = true;
   }
-  return logged("Init", result, "");
+  std::string args;
+  if (settings != nullptr) args += "init[12]=" + hex(settings->words[3]) + " init[28]=" + hex(settings->words[7]);
+  if (platform_settings != nullptr)
+    args += std::string(args.empty() ? "" : " ") + "platform[12]=" + hex(platform_settings->words[3]) +
+            " platform[24]=" + hex(platform_settings->words[6]) + " platform[28]=" + hex(platform_settings->words[7]);
+  return logged("Init", result, args);
 }
 
 bool IsInitialized() {
@@ -61,8 +227,18 @@ void Term() {
     std::lock_guard<std::mutex> guard(s.lock);
     s.initialized = false;
     s.objects.clear();
+    s.events.clear();
+    s.banks.clear();
+    s.loaded_banks.clear();
+    s.states.clear();
   }
   platform::call_log_record("wwise", "Term");
+}
+
+AKRESULT RegisterPlugin(AkUInt32 type, AkUInt32 company, AkUInt32 plugin, AkCreatePluginCallback,
+                        AkCreateParamCallback) {
+  return logged("RegisterPlugin", IsInitialized() ? AK_Success : AK_Fail,
+                std::to_string(type) + " " + std::to_string(company) + " " + hex(plugin));
 }
 
 AKRESULT RegisterGameObj(AkGameObjectID game_object, const char* name) {
@@ -97,13 +273,157 @@ void StopAll(AkGameObjectID game_object) {
   platform::call_log_record("wwise", "StopAll", object_text(game_object));
 }
 
+AkPlayingID PostEvent(AkUniqueID event, AkGameObjectID game_object, AkUInt32 flags, AkCallbackFunc callback,
+                      void* cookie) {
+  engine_state& s = state();
+  AkPlayingID playing = AK_INVALID_PLAYING_ID;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialized && event != 0 && s.refused_events.count(event) == 0) {
+      playing = s.next_playing++;
+      if ((flags & AK_EndOfEvent) != 0 && callback != nullptr)
+        s.events.push_back({playing, event, game_object, callback, cookie});
+    }
+  }
+  platform::call_log_record("wwise", "PostEvent",
+                            hex(event) + " " + object_text(game_object) + " flags=" + hex(flags) + " -> " +
+                                std::to_string(playing));
+  return playing;
+}
+
+void CancelEventCallback(AkPlayingID playing_id) {
+  engine_state& s = state();
+  bool waited = false;
+  {
+    std::unique_lock<std::mutex> held(s.lock);
+    auto dropped = std::remove_if(s.events.begin(), s.events.end(),
+                                  [&](const pending_event& e) { return e.playing == playing_id; });
+    s.events.erase(dropped, s.events.end());
+    for (const callback_item& item : s.work)
+      if (item.is_event && item.event.playing == playing_id) s.cancelled.insert(playing_id);
+    // A callback cancelled from inside itself cannot wait for its own end.
+    if (s.thread_started && std::this_thread::get_id() != s.callback_thread) {
+      waited = s.running == playing_id;
+      s.changed.wait(held, [&] { return s.running != playing_id; });
+    }
+  }
+  platform::call_log_record("wwise", "CancelEventCallback", std::to_string(playing_id) + (waited ? " waited" : ""));
+}
+
+AKRESULT SetRTPCValue(AkRtpcID rtpc, AkReal32 value, AkGameObjectID game_object) {
+  return logged("SetRTPCValue", IsInitialized() ? AK_Success : AK_Fail,
+                hex(rtpc) + " " + real_text(value) + " " + object_text(game_object));
+}
+
+AKRESULT SetSwitch(AkSwitchGroupID group, AkSwitchStateID value, AkGameObjectID game_object) {
+  return logged("SetSwitch", IsInitialized() ? AK_Success : AK_Fail,
+                hex(group) + " " + hex(value) + " " + object_text(game_object));
+}
+
+AKRESULT SetState(AkStateGroupID group, AkStateID value) {
+  engine_state& s = state();
+  AKRESULT result = AK_Fail;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialized) {
+      s.states[group] = value;
+      result = AK_Success;
+    }
+  }
+  return logged("SetState", result, hex(group) + " " + hex(value));
+}
+
+AKRESULT SetPosition(AkGameObjectID game_object, const AkSoundPosition& position, AkUInt32 listener_index) {
+  return logged("SetPosition", IsInitialized() ? AK_Success : AK_Fail,
+                object_text(game_object) + " " + vector_text(position.Position) + " " +
+                    vector_text(position.Orientation) + " " + hex(listener_index));
+}
+
+AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listener_index) {
+  engine_state& s = state();
+  AKRESULT result = AK_Fail;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialized) {
+      s.listener = position;
+      result = AK_Success;
+    }
+  }
+  return logged("SetListenerPosition", result,
+                vector_text(position.Position) + " front " + vector_text(position.OrientationFront) + " top " +
+                    vector_text(position.OrientationTop) + " " + std::to_string(listener_index));
+}
+
+AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 listener, AkReal32 obstruction,
+                                          AkReal32 occlusion) {
+  return logged("SetObjectObstructionAndOcclusion", IsInitialized() ? AK_Success : AK_Fail,
+                object_text(game_object) + " " + std::to_string(listener) + " " + real_text(obstruction) + " " +
+                    real_text(occlusion));
+}
+
+AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool) {
+  engine_state& s = state();
+  AKRESULT result = AK_Fail;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialized && callback != nullptr) {
+      s.banks.push_back({bank, true, callback, cookie, pool});
+      result = AK_Success;
+    }
+  }
+  return logged("LoadBank", result, hex(bank) + " pool=" + std::to_string(pool));
+}
+
+AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie) {
+  engine_state& s = state();
+  AKRESULT result = AK_Fail;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialized && callback != nullptr) {
+      s.banks.push_back({bank, false, callback, cookie, 0});
+      result = AK_Success;
+    }
+  }
+  return logged("UnloadBank", result, hex(bank));
+}
+
 AKRESULT RenderAudio() {
   engine_state& s = state();
   AKRESULT result;
   {
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::unique_lock<std::mutex> held(s.lock);
     ++s.render_calls;
     result = s.initialized ? AK_Success : AK_Fail;
+    std::vector<callback_item> due;
+    if (s.initialized) {
+      for (const pending_bank& b : s.banks) {
+        AKRESULT r = AK_Success;
+        if (b.load) {
+          if (s.failing_banks.count(b.bank) != 0)
+            r = AK_Fail;
+          else
+            s.loaded_banks.insert(b.bank);
+        } else if (s.loaded_banks.erase(b.bank) == 0) {
+          r = AK_Fail;
+        }
+        due.push_back({false, {}, b, r});
+      }
+      for (const pending_event& e : s.events) due.push_back({true, e, {}, AK_Success});
+      s.banks.clear();
+      s.events.clear();
+    }
+    if (!due.empty()) {
+      if (!s.thread_started) {
+        std::thread worker(callback_thread_main);
+        s.callback_thread = worker.get_id();
+        s.thread_started = true;
+        worker.detach();
+      }
+      for (callback_item& item : due) s.work.push_back(item);
+      s.work_left += due.size();
+      s.changed.notify_all();
+      s.changed.wait(held, [&] { return s.work_left == 0; });
+    }
   }
   return logged("RenderAudio", result, "");
 }
@@ -113,26 +433,95 @@ AKRESULT RenderAudio() {
 void wwise_control_reset() {
   engine_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
+  s.memory_initialized = false;
+  s.music_initialized = false;
   s.initialized = false;
   s.objects.clear();
   s.stop_all_calls.clear();
   s.render_calls = 0;
+  s.next_playing = 1;
+  s.events.clear();
+  s.banks.clear();
+  s.loaded_banks.clear();
+  s.refused_events.clear();
+  s.failing_banks.clear();
+  s.states.clear();
+  s.listener = AkListenerPosition{};
+  s.gate = false;
+  s.gate_entered = false;
 }
 
-std::vector<AkGameObjectID> wwise_control_game_objects() {
+namespace {
+
+// Runs f on the state under its lock and answers what f answers.
+template <class F>
+auto under_lock(F f) {
   engine_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return std::vector<AkGameObjectID>(s.objects.begin(), s.objects.end());
+  return f(s);
+}
+
+}  // namespace
+
+std::vector<AkGameObjectID> wwise_control_game_objects() {
+  return under_lock([](engine_state& s) { return std::vector<AkGameObjectID>(s.objects.begin(), s.objects.end()); });
 }
 
 std::vector<AkGameObjectID> wwise_control_stop_all_calls() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.stop_all_calls;
+  return under_lock([](engine_state& s) { return s.stop_all_calls; });
 }
 
 size_t wwise_control_render_calls() {
+  return under_lock([](engine_state& s) { return s.render_calls; });
+}
+
+void wwise_control_refuse_event(AkUniqueID event) {
+  under_lock([&](engine_state& s) { return s.refused_events.insert(event).second; });
+}
+
+void wwise_control_fail_bank_load(AkBankID bank) {
+  under_lock([&](engine_state& s) { return s.failing_banks.insert(bank).second; });
+}
+
+std::vector<AkBankID> wwise_control_loaded_banks() {
+  return under_lock([](engine_state& s) { return std::vector<AkBankID>(s.loaded_banks.begin(), s.loaded_banks.end()); });
+}
+
+AkStateID wwise_control_state(AkStateGroupID group) {
+  return under_lock([&](engine_state& s) {
+    auto it = s.states.find(group);
+    return it != s.states.end() ? it->second : AkStateID{0};
+  });
+}
+
+AkListenerPosition wwise_control_listener() {
+  return under_lock([](engine_state& s) { return s.listener; });
+}
+
+bool wwise_control_memory_initialized() { return AK::MemoryMgr::IsInitialized(); }
+
+int wwise_control_stream_managers() {
+  return AK::IAkStreamMgr::Get() != nullptr ? 1 : 0;
+}
+
+bool wwise_control_music_initialized() {
+  return under_lock([](engine_state& s) { return s.music_initialized; });
+}
+
+void wwise_control_hold_callbacks(bool hold) {
   engine_state& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return s.render_calls;
+  s.gate = hold;
+  if (!hold) s.gate_entered = false;
+  s.changed.notify_all();
+}
+
+bool wwise_control_wait_callback_held(int timeout_ms) {
+  engine_state& s = state();
+  std::unique_lock<std::mutex> held(s.lock);
+  return s.changed.wait_for(held, std::chrono::milliseconds(timeout_ms), [&] { return s.gate_entered; });
+}
+
+std::thread::id wwise_control_callback_thread() {
+  return under_lock([](engine_state& s) { return s.callback_thread; });
 }

@@ -1,8 +1,14 @@
-// Sound engine stand-in: lifecycle and game-object bookkeeping, no audio
-// output. Calls are recorded in the call log (channel "wwise").
+// Sound engine stand-in: lifecycle, memory and music engines, plug-ins,
+// game objects, events with their end-of-event callbacks, RTPCs, switches,
+// states, the listener and banks, without audio output. Every call is
+// recorded in the call log (channel "wwise"), arguments in hexadecimal where
+// they are ids.
 //
-// TODO(audio): memory and stream managers, the low-level I/O, banks, events,
-// callbacks, switches, states, parameters and the music engine.
+// The kit runs its callbacks (end of event, bank completion) on its own
+// callback thread. In this stand-in they are deterministic: whatever became
+// due since the last RenderAudio is handed to that thread by the next
+// RenderAudio, which returns once every one of them has run. An event ends
+// at the first RenderAudio after its post.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +21,18 @@ typedef float AkReal32;
 typedef AkUInt32 AkGameObjectID;
 typedef AkUInt32 AkUniqueID;
 typedef AkUInt32 AkPlayingID;
+typedef AkUInt32 AkBankID;
+typedef AkUInt32 AkSwitchGroupID;
+typedef AkUInt32 AkSwitchStateID;
+typedef AkUInt32 AkStateGroupID;
+typedef AkUInt32 AkStateID;
+typedef AkUInt32 AkRtpcID;
+typedef AkInt32 AkMemPoolId;
 
 // Stands for "every game object" where a call takes an optional object.
 #define AK_INVALID_GAME_OBJECT ((AkGameObjectID)-1)
+#define AK_INVALID_PLAYING_ID ((AkPlayingID)0)
+#define AK_DEFAULT_POOL_ID ((AkMemPoolId)-1)
 
 enum AKRESULT {
   AK_NotImplemented = 0,
@@ -30,22 +45,105 @@ enum AKRESULT {
   AK_FileNotFound = 66,
 };
 
-// The kit's settings records; their fields come with the sound layer.
-struct AkInitSettings;
-struct AkPlatformInitSettings;
+// Callback kinds and the flags that ask for them at a post.
+enum AkCallbackType : AkUInt32 {
+  AK_EndOfEvent = 0x1,
+  AK_EnableGetSourcePlayPosition = 0x10000,
+};
+
+struct AkCallbackInfo {
+  void* pCookie;
+  AkGameObjectID gameObjID;
+};
+struct AkEventCallbackInfo : AkCallbackInfo {
+  AkPlayingID playingID;
+  AkUniqueID eventID;
+};
+typedef void (*AkCallbackFunc)(AkCallbackType type, AkCallbackInfo* info);
+typedef void (*AkBankCallbackFunc)(AkBankID bank, AKRESULT result, AkMemPoolId pool, void* cookie);
+
+struct AkVector {
+  AkReal32 X, Y, Z;
+};
+// Listener 0's form: front, top, position.
+struct AkListenerPosition {
+  AkVector OrientationFront;
+  AkVector OrientationTop;
+  AkVector Position;
+};
+struct AkSoundPosition {
+  AkVector Position;
+  AkVector Orientation;
+};
+
+// The settings records are opaque words to the game: it changes a few of
+// them by their byte position and leaves the kit's defaults in the rest.
+struct AkMemSettings {
+  AkUInt32 uMaxNumPools;
+};
+struct AkInitSettings {
+  AkUInt32 words[12];
+};
+struct AkPlatformInitSettings {
+  AkUInt32 words[12];
+};
+struct AkMusicSettings {
+  AkUInt32 words[4];
+};
+typedef void* (*AkCreatePluginCallback)(void* allocator);
+typedef void* (*AkCreateParamCallback)(void* allocator);
+
+namespace AK::MemoryMgr {
+AKRESULT Init(AkMemSettings* settings);
+bool IsInitialized();
+void Term();
+}  // namespace AK::MemoryMgr
+
+namespace AK::MusicEngine {
+AKRESULT Init(AkMusicSettings* settings);
+void GetDefaultInitSettings(AkMusicSettings& settings);
+void Term();
+}  // namespace AK::MusicEngine
 
 namespace AK::SoundEngine {
 
+void GetDefaultInitSettings(AkInitSettings& settings);
+void GetDefaultPlatformInitSettings(AkPlatformInitSettings& settings);
 // Fails when already initialised.
 AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platform_settings);
 bool IsInitialized();
+// Ends the engine: events still playing end without their callbacks, bank
+// operations in flight are dropped.
 void Term();
+AKRESULT RegisterPlugin(AkUInt32 type, AkUInt32 company, AkUInt32 plugin, AkCreatePluginCallback create,
+                        AkCreateParamCallback params);
 
 // Fail before Init. Registering an object twice keeps one registration.
 AKRESULT RegisterGameObj(AkGameObjectID game_object, const char* name = nullptr);
 AKRESULT UnregisterGameObj(AkGameObjectID game_object);
 // Stops the sounds of one object, or of all with AK_INVALID_GAME_OBJECT.
 void StopAll(AkGameObjectID game_object = AK_INVALID_GAME_OBJECT);
+
+// The playing id, AK_INVALID_PLAYING_ID when refused (not initialised,
+// event id 0, or an event the test control refuses).
+AkPlayingID PostEvent(AkUniqueID event, AkGameObjectID game_object, AkUInt32 flags = 0,
+                      AkCallbackFunc callback = nullptr, void* cookie = nullptr);
+// No callback of the playing id runs once this returns: one not yet run is
+// dropped, one running on the callback thread is waited for.
+void CancelEventCallback(AkPlayingID playing_id);
+AKRESULT SetRTPCValue(AkRtpcID rtpc, AkReal32 value, AkGameObjectID game_object = AK_INVALID_GAME_OBJECT);
+AKRESULT SetSwitch(AkSwitchGroupID group, AkSwitchStateID state, AkGameObjectID game_object);
+AKRESULT SetState(AkStateGroupID group, AkStateID state);
+AKRESULT SetPosition(AkGameObjectID game_object, const AkSoundPosition& position, AkUInt32 listener_index);
+AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listener_index = 0);
+AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 listener, AkReal32 obstruction,
+                                          AkReal32 occlusion);
+
+// Asynchronous: AK_Success when the operation was taken; its callback runs
+// on the callback thread at a later RenderAudio.
+AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool);
+AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie);
+
 AKRESULT RenderAudio();
 
 }  // namespace AK::SoundEngine

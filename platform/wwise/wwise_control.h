@@ -2,14 +2,34 @@
 #pragma once
 
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "wwise/wwise.h"
 
-// Terminates the engine and forgets objects and counts.
+// Terminates the engine and forgets objects, banks, states and counts.
 void wwise_control_reset();
 // Registered game objects, ascending.
 std::vector<AkGameObjectID> wwise_control_game_objects();
 // StopAll calls so far, with their object argument.
 std::vector<AkGameObjectID> wwise_control_stop_all_calls();
 size_t wwise_control_render_calls();
+// PostEvent of this event id answers AK_INVALID_PLAYING_ID from now on.
+void wwise_control_refuse_event(AkUniqueID event);
+// Loads of this bank complete with AK_Fail from now on.
+void wwise_control_fail_bank_load(AkBankID bank);
+// Banks whose load completed and that no unload has taken away, ascending.
+std::vector<AkBankID> wwise_control_loaded_banks();
+// The value last set for a state group, 0 when none.
+AkStateID wwise_control_state(AkStateGroupID group);
+AkListenerPosition wwise_control_listener();
+bool wwise_control_memory_initialized();
+bool wwise_control_music_initialized();
+int wwise_control_stream_managers();
+// While held, the callback thread stops before each end-of-event callback
+// (its playing id already counts as running) until released.
+void wwise_control_hold_callbacks(bool hold);
+// Waits until the callback thread holds a callback; false on timeout.
+bool wwise_control_wait_callback_held(int timeout_ms);
+// The callback thread's id (default before the first callback).
+std::thread::id wwise_control_callback_thread();

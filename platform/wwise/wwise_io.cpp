@@ -117,7 +117,7 @@ void stream_manager::Destroy() {
     ending.swap(devices);
   }
   ending.clear();  // each device's thread ends here
-  platform::call_log_record("wwise_io", "StreamMgr::Destroy", "");
+  platform::call_log_record("wwise", "StreamMgr::Destroy");
   delete this;
 }
 
@@ -175,7 +175,7 @@ IAkStreamMgr* Create(const AkStreamMgrSettings& settings) {
   std::lock_guard<std::mutex> guard(manager_lock);
   if (manager != nullptr) return nullptr;
   manager = new stream_manager;
-  platform::call_log_record("wwise_io", "StreamMgr::Create", std::to_string(settings.uMemorySize));
+  platform::call_log_record("wwise", "StreamMgr::Create", "memory=" + std::to_string(settings.uMemorySize));
   return manager;
 }
 

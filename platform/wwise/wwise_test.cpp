@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/call_log.h"
 #include "wwise/wwise_control.h"
 
@@ -31,6 +33,53 @@ TEST(Wwise, GameObjectsNeedAnInitialisedEngine) {
   AK::SoundEngine::Term();
   EXPECT_FALSE(AK::SoundEngine::IsInitialized());
   EXPECT_TRUE(wwise_control_game_objects().empty());
+  wwise_control_reset();
+}
+
+int g_ends = 0;
+void count_end(AkCallbackType, AkCallbackInfo*) { ++g_ends; }
+
+struct bank_result {
+  AkBankID bank = 0;
+  AKRESULT result = AK_NotImplemented;
+  std::thread::id thread;
+};
+void note_bank(AkBankID bank, AKRESULT result, AkMemPoolId, void* cookie) {
+  *static_cast<bank_result*>(cookie) = {bank, result, std::this_thread::get_id()};
+}
+
+// Callbacks wait for the next render and run on the kit's own thread before
+// it returns; a cancelled one never runs; banks fail as told and an unload
+// of a bank that is not there fails.
+TEST(Wwise, CallbacksRunOnTheKitsThreadAtTheNextRender) {
+  wwise_control_reset();
+  ASSERT_EQ(AK::SoundEngine::Init(nullptr, nullptr), AK_Success);
+  g_ends = 0;
+  const AkPlayingID kept = AK::SoundEngine::PostEvent(7, 1, AK_EndOfEvent, count_end, nullptr);
+  const AkPlayingID dropped = AK::SoundEngine::PostEvent(7, 1, AK_EndOfEvent, count_end, nullptr);
+  EXPECT_NE(kept, dropped);
+  EXPECT_EQ(AK::SoundEngine::PostEvent(0, 1), AK_INVALID_PLAYING_ID);
+  AK::SoundEngine::CancelEventCallback(dropped);
+  EXPECT_EQ(g_ends, 0);
+  AK::SoundEngine::RenderAudio();
+  EXPECT_EQ(g_ends, 1);
+
+  bank_result loaded, failed, unloaded, missing;
+  wwise_control_fail_bank_load(0xB2);
+  EXPECT_EQ(AK::SoundEngine::LoadBank(0xB1, note_bank, &loaded, AK_DEFAULT_POOL_ID), AK_Success);
+  EXPECT_EQ(AK::SoundEngine::LoadBank(0xB2, note_bank, &failed, AK_DEFAULT_POOL_ID), AK_Success);
+  EXPECT_EQ(loaded.result, AK_NotImplemented);
+  AK::SoundEngine::RenderAudio();
+  EXPECT_EQ(loaded.result, AK_Success);
+  EXPECT_EQ(failed.result, AK_Fail);
+  EXPECT_NE(loaded.thread, std::this_thread::get_id());
+  EXPECT_EQ(wwise_control_loaded_banks(), std::vector<AkBankID>{0xB1});
+  AK::SoundEngine::UnloadBank(0xB1, note_bank, &unloaded);
+  AK::SoundEngine::UnloadBank(0xB3, note_bank, &missing);
+  AK::SoundEngine::RenderAudio();
+  EXPECT_EQ(unloaded.result, AK_Success);
+  EXPECT_EQ(missing.result, AK_Fail);
+  EXPECT_TRUE(wwise_control_loaded_banks().empty());
   wwise_control_reset();
 }
 

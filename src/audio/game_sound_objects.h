@@ -1,13 +1,9 @@
 #pragma once
-// The sound layer's game objects as entities' sound interfaces use them:
-// ids, registration with the sound kit, position, events, parameters,
-// switches, and the 64 modulators.
+// The sound API that game code calls: names (string_hash of their text) to
+// the kit's ids through the loaded sound index, game-object ids, and the
+// kit's events, RTPCs, switches, states and positions.
 //
-// TODO(audio): the layer's name tables (an event, parameter or switch name
-// hash to the kit's id), the kit's event posting, RTPCs, switches and
-// positions, and the modulators' own work. Until then these calls are
-// recorded (call log, "engine" channel) and kept in a list that tests read;
-// registration goes to the sound kit.
+// Every call is also kept in a list that tests and the demo report read.
 
 #include <cstdint>
 #include <vector>
@@ -17,17 +13,43 @@
 // True while the sound system is switched off: nothing registers.
 extern bool sound_system_off;
 
-// The next game object id (ids start at 1 and never repeat).
+// The kinds of the sound index, by string_hash of their word.
+uint32_t sound_kind_event();
+uint32_t sound_kind_rtpc();  // the index's word is "rpcp"
+uint32_t sound_kind_switch();
+uint32_t sound_kind_state();
+
+// The kit's id of a name of that kind in the current sound index; 0 when no
+// index is loaded or the pair is absent.
+uint32_t sound_index_find_id(uint32_t kind_hash, uint32_t name_hash);
+// Tests: while set, the lookups read this index instead of the loaded one;
+// null goes back to the loaded one.
+struct sound_index;
+void sound_index_set_current_for_test(const sound_index* index);
+// The same over a given index's sorted entries.
+struct sound_index_entry;
+uint32_t sound_index_find_id_in(const sound_index_entry* entries, uint32_t count, uint32_t kind_hash,
+                                uint32_t name_hash);
+
+// The next entity game object id (from 256, never repeating), under the
+// sound lock.
+inline constexpr uint32_t sound_first_entity_object_id = 256;
 uint32_t sound_new_game_object_id();
 bool sound_register_game_object(uint32_t object);
 void sound_unregister_game_object(uint32_t object);
+// Stops the object's sounds, then unregisters it.
+void sound_release_game_object(uint32_t object);
 void sound_stop_all(uint32_t object);
 void sound_set_position(uint32_t object, const vector3d& position, const vector3d& orientation);
 
-// The playing id of the posted event; 0 when it could not be posted.
-uint32_t sound_post_event(uint32_t event_hash, uint32_t object);
-void sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
+// False when the event is absent from the index or the kit refused it (the
+// pause events answer true even then, so the pause flow goes on).
+bool sound_post_event(uint32_t event_hash, uint32_t object);
+// Always true; a parameter absent from the index goes to the kit with id 0.
+bool sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
+// False when either name is absent or the value is "DEFAULT".
 bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object);
+bool sound_set_state(uint32_t group_hash, uint32_t state_hash);
 // The object's obstruction and occlusion toward a listener (0 to 1).
 void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction, float occlusion);
 
@@ -37,10 +59,10 @@ void sound_modulators_advance(float dt);
 
 // What the sound layer was asked, in order (for tests).
 struct sound_object_call {
-  enum kind_t : uint32_t { post, rtpc, set_switch, position, obstruction } kind;
+  enum kind_t : uint32_t { post, rtpc, set_switch, position, obstruction, set_state } kind;
   uint32_t object;
-  uint32_t name;   // event, parameter or switch group
-  uint32_t state;  // switch state
+  uint32_t name;   // event, parameter or switch/state group
+  uint32_t state;  // switch or state value
   float value;     // parameter value; the obstruction
 };
 // The recent calls (a long run keeps only the latest few hundred).

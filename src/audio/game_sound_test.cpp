@@ -2,23 +2,86 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 
+#include "audio/game_sound_objects.h"
+#include "audio/sound_test_support.h"
+#include "common/call_log.h"
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
+#include "core/options/program_options.h"
+#include "resources/packs/streaming/pack_streaming.h"
+#include "wwise/wwise_control.h"
+
+namespace {
+
+std::vector<platform::call_record> kit_records() {
+  std::vector<platform::call_record> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.channel == "wwise") out.push_back(r);
+  return out;
+}
+
+std::vector<std::string> kit_calls_with_args(const char* call) {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : kit_records())
+    if (r.call == call) out.push_back(r.args);
+  return out;
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// A started layer over a fresh kit, with an index of the names the frame and
+// the focus use.
+class GameSoundRunning : public testing::Test {
+ protected:
+  void SetUp() override {
+    sound_test_start(index);
+  }
+  void TearDown() override {
+    game_sound_set_step_observer_for_test(nullptr);
+    sound_moved_entities_advance = nullptr;
+    sound_test_stop();
+  }
+  sound_frame_inputs camera_and_hero() const {
+    sound_frame_inputs in;
+    in.have_camera = true;
+    in.have_hero = true;
+    in.camera_position = vector3d(1.0f, 2.0f, 3.0f);
+    in.camera_z = vector3d(0.0f, 0.0f, 1.0f);
+    in.camera_y = vector3d(0.0f, 1.0f, 0.0f);
+    in.camera_fov_degrees = 60.0f;
+    return in;
+  }
+  sound_test_index index{{sound_test_entry("event", "PAUSE_GAME", 0x501), sound_test_entry("event", "UNPAUSE_GAME", 0x502),
+                          sound_test_entry("rpcp", "master_volume", 0x601), sound_test_entry("rpcp", "music_volume", 0x602),
+                          sound_test_entry("rpcp", "sfx_volume", 0x603), sound_test_entry("rpcp", "voice_volume", 0x604)}};
+};
 
 TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
+  // Other tests of this binary may have started the layer before.
+  const bool first_start = audio_heap() == nullptr;
   game_sound_init();
   memory_heap* heap = audio_heap();
   ASSERT_NE(heap, nullptr);
   EXPECT_STREQ(heap->name, "audio");
   EXPECT_EQ(heap->kind, memory_heap_kind_growing);
   EXPECT_EQ(heap->flags, 0u);
-  EXPECT_EQ(heap->capacity, 0x2A00000u);
+  EXPECT_EQ(heap->capacity, 44040192u);
   EXPECT_EQ(heap->pools, nullptr);
   bool listed = false;
   for (memory_heap* h = memory_heap::first(); h != nullptr; h = h->next) listed |= (h == heap);
   EXPECT_TRUE(listed);
-  EXPECT_NE(heap->mspace, nullptr);
+  if (first_start) EXPECT_NE(heap->mspace, nullptr);
 
   game_sound_term();
   EXPECT_EQ(heap->mspace, nullptr);
@@ -27,4 +90,267 @@ TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
   game_sound_init();
   EXPECT_EQ(audio_heap(), heap);
   game_sound_term();
+  wwise_control_reset();
 }
+
+TEST(GameSound, StartUpCallsTheKitInOrderAndRegistersTheSevenGlobalObjects) {
+  wwise_control_reset();
+  platform::call_log_clear();
+  game_sound_init();
+  std::vector<std::string> calls;
+  for (const platform::call_record& r : kit_records()) calls.push_back(r.call);
+  std::vector<std::string> expected = {"MemoryMgr::Init", "StreamMgr::Create", "Init", "MusicEngine::Init"};
+  for (int i = 0; i < 6; ++i) expected.push_back("RegisterPlugin");
+  for (int i = 0; i < 7; ++i) expected.push_back("RegisterGameObj");
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(kit_calls_with_args("MemoryMgr::Init"), std::vector<std::string>{"pools=50 -> 1"});
+  EXPECT_EQ(kit_calls_with_args("StreamMgr::Create"), std::vector<std::string>{"memory=32768"});
+  EXPECT_EQ(kit_calls_with_args("Init"),
+            std::vector<std::string>{"init[12]=00680000 init[28]=00050000 platform[12]=00008000 "
+                                     "platform[24]=00008000 platform[28]=00580000 -> 1"});
+  EXPECT_EQ(kit_calls_with_args("RegisterPlugin"),
+            (std::vector<std::string>{"3 0 00000069 -> 1", "2 0 00000065 -> 1", "3 0 0000006a -> 1",
+                                      "3 0 0000006c -> 1", "3 0 0000006e -> 1", "3 0 00000073 -> 1"}));
+  std::vector<std::string> objects;
+  for (uint32_t i = 0; i < 7; ++i) objects.push_back(hex(0x10000000u + i) + " -> 1");
+  EXPECT_EQ(kit_calls_with_args("RegisterGameObj"), objects);
+  EXPECT_EQ(sound_find_global_object("cut_scene"), 0x10000003u);
+  EXPECT_EQ(sound_find_global_object("right_hero_web"), 0x10000006u);
+  EXPECT_EQ(sound_find_global_object("NOWHERE"), 0x10000000u);
+  EXPECT_FALSE(sound_is_shut_down());
+
+  platform::call_log_clear();
+  sound_engine_shutdown();
+  sound_engine_shutdown();
+  calls.clear();
+  for (const platform::call_record& r : kit_records()) calls.push_back(r.call);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"MusicEngine::Term", "Term", "StreamMgr::Destroy", "MemoryMgr::Term"}));
+  EXPECT_TRUE(sound_is_shut_down());
+  EXPECT_FALSE(wwise_control_memory_initialized());
+  EXPECT_EQ(wwise_control_stream_managers(), 0);
+
+  // The term after a shut-down stops nothing twice.
+  platform::call_log_clear();
+  game_sound_term();
+  EXPECT_TRUE(kit_records().empty());
+  wwise_control_reset();
+}
+
+TEST_F(GameSoundRunning, FocusLossAndRegainPostThePauseEventsOnTheGlobalObjectAndNothingAfterShutDown) {
+  pause_sound(1);
+  pause_sound(0);
+  EXPECT_EQ(kit_calls_with_args("PostEvent"),
+            (std::vector<std::string>{"00000501 10000000 flags=00000000 -> 1", "00000502 10000000 flags=00000000 -> 2"}));
+  sound_engine_shutdown();
+  platform::call_log_clear();
+  pause_sound(1);
+  sound_post_event("PAUSE_GAME");
+  EXPECT_TRUE(kit_calls_with_args("PostEvent").empty());
+}
+
+// The listener sits d in front of the camera: a fixed distance, or a value
+// over tan of the field of view clamped to 1.5 rad, or, with a field of view
+// of nothing, the value itself.
+TEST_F(GameSoundRunning, TheListenerSitsTheMicrophoneDistanceInFrontOfTheCamera) {
+  struct row {
+    const char* name;
+    bool dynamic;
+    float value;
+    float fov;
+    float expected_z;
+  };
+  const row rows[] = {
+      {"fixed", false, 5.0f, 60.0f, 8.0f},
+      {"dynamic 60", true, 2.0f, 60.0f, 3.0f + 2.0f / std::tan(60.0f * 0.0174533f)},
+      {"dynamic 120 clamps to 1.5 rad", true, 2.0f, 120.0f, 3.0f + 2.0f / std::tan(1.5f)},
+      {"dynamic fov 0", true, 2.0f, 0.0f, 5.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.dynamic)
+      sound_set_dynamic_mic_zoom(r.value);
+    else
+      sound_set_fixed_mic_zoom(r.value);
+    sound_frame_inputs in = camera_and_hero();
+    in.camera_fov_degrees = r.fov;
+    game_sound_frame_advance(0.033f, in);
+    const AkListenerPosition l = wwise_control_listener();
+    EXPECT_FLOAT_EQ(l.Position.X, 1.0f);
+    EXPECT_FLOAT_EQ(l.Position.Y, 2.0f);
+    EXPECT_NEAR(l.Position.Z, r.expected_z, 1e-4f);
+    EXPECT_FLOAT_EQ(l.OrientationFront.Z, 1.0f);
+    EXPECT_FLOAT_EQ(l.OrientationTop.Y, 1.0f);
+    EXPECT_NEAR(sound_get_listener_position().z, r.expected_z, 1e-4f);
+  }
+}
+
+TEST_F(GameSoundRunning, TheFirstFrameSendsAllFourVolumesAndLaterFramesOnlyChangedOnes) {
+  const float saved = option_volume_music.value;
+  game_sound_frame_advance(0.033f, camera_and_hero());
+  EXPECT_EQ(kit_calls_with_args("SetRTPCValue"),
+            (std::vector<std::string>{"00000601 100 all -> 1", "00000602 100 all -> 1", "00000603 100 all -> 1",
+                                      "00000604 100 all -> 1"}));
+  platform::call_log_clear();
+  game_sound_frame_advance(0.033f, camera_and_hero());
+  EXPECT_TRUE(kit_calls_with_args("SetRTPCValue").empty());
+  option_volume_music.value = 40.0f;
+  game_sound_frame_advance(0.033f, camera_and_hero());
+  EXPECT_EQ(kit_calls_with_args("SetRTPCValue"), std::vector<std::string>{"00000602 40 all -> 1"});
+  option_volume_music.value = saved;
+}
+
+TEST_F(GameSoundRunning, AFrameWithoutCameraOrHeroNeitherMovesTheListenerNorRenders) {
+  const size_t renders = wwise_control_render_calls();
+  sound_frame_inputs no_camera = camera_and_hero();
+  no_camera.have_camera = false;
+  sound_frame_inputs no_hero = camera_and_hero();
+  no_hero.have_hero = false;
+  game_sound_frame_advance(0.033f, no_camera);
+  game_sound_frame_advance(0.033f, no_hero);
+  EXPECT_EQ(wwise_control_render_calls(), renders);
+  EXPECT_TRUE(kit_records().empty());
+}
+
+std::vector<int>* g_steps = nullptr;
+
+TEST_F(GameSoundRunning, TheFrameTakesItsThirteenStepsInOrderAndRendersLast) {
+  std::vector<int> steps;
+  g_steps = &steps;
+  game_sound_set_step_observer_for_test([](int s) { g_steps->push_back(s); });
+  game_sound_frame_advance(0.033f, camera_and_hero());
+  EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  std::vector<platform::call_record> records = kit_records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.front().call, "SetListenerPosition");
+  EXPECT_EQ(records.back().call, "RenderAudio");
+  g_steps = nullptr;
+}
+
+TEST_F(GameSoundRunning, WithJobsOffTheSubmitRunsTheFrameAtOnce) {
+  const bool saved = jobs_enabled;
+  jobs_enabled = false;
+  const size_t renders = wwise_control_render_calls();
+  game_sound_wait_job(0.033f);
+  game_sound_submit_job(camera_and_hero());
+  EXPECT_EQ(wwise_control_render_calls(), renders + 1);
+  game_sound_wait_jobs_once(0, 1);
+  jobs_enabled = saved;
+}
+
+std::atomic<bool> g_let_job_go{false};
+std::atomic<bool> g_job_started{false};
+
+// The job runs on a worker and reads the copy handed to the submit: the
+// main thread's camera moving on meanwhile does not reach it.
+TEST_F(GameSoundRunning, TheJobRunsOnAWorkerFromTheMainThreadsSnapshot) {
+  jq_init();
+  jq_set_job_capacity(64);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(1);
+  const bool saved = jobs_enabled;
+  jobs_enabled = true;
+  game_sound_job_type.register_type();
+  ASSERT_TRUE(game_sound_job_type.registered());
+  g_let_job_go = false;
+  g_job_started = false;
+  sound_moved_entities_advance = [](float) {
+    g_job_started = true;
+    while (!g_let_job_go) std::this_thread::yield();
+  };
+  sound_set_fixed_mic_zoom(0.0f);
+  platform::call_log_record("test", "main");
+  sound_frame_inputs live = camera_and_hero();
+  game_sound_wait_job(0.033f);
+  game_sound_submit_job(live);
+  for (int i = 0; i < 2000 && !g_job_started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(g_job_started);
+  live.camera_position = vector3d(100.0f, 100.0f, 100.0f);
+  g_let_job_go = true;
+  game_sound_wait_jobs_once(0, 1);
+  EXPECT_FLOAT_EQ(sound_get_listener_position().x, 1.0f);
+  uint32_t main_thread = 0, render_thread = 0;
+  for (const platform::call_record& r : platform::call_log_snapshot()) {
+    if (r.channel == "test") main_thread = r.thread_id;
+    if (r.channel == "wwise" && r.call == "RenderAudio") render_thread = r.thread_id;
+  }
+  EXPECT_NE(render_thread, 0u);
+  EXPECT_NE(render_thread, main_thread);
+  game_sound_job_type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = saved;
+}
+
+TEST(GameSoundOptions, TheAudioAndCameraOptionsExistWithTheirDefaults) {
+  struct row {
+    const char* section;
+    const char* key;
+    const char* description;
+  };
+  const row rows[] = {{"Audio", "VOLUME_MASTER", "master volume"}, {"Audio", "VOLUME_MUSIC", "music volume"},
+                      {"Audio", "VOLUME_SFX", "sfx volume"},       {"Audio", "VOLUME_VOICE", "voice volume"},
+                      {"Camera", "LOOKAROUND_CAMERA_INVERT_LR", ""}, {"Camera", "LOOKAROUND_CAMERA_INVERT_UD", ""}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.key);
+    development_option_base* o = find_development_option(r.section, r.key);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->section, r.section);
+    EXPECT_STREQ(o->subsection, "");
+    EXPECT_STREQ(o->description, r.description);
+  }
+  EXPECT_EQ(option_volume_master.default_value, 100.0f);
+  EXPECT_EQ(option_volume_music.default_value, 100.0f);
+  EXPECT_EQ(option_volume_sfx.default_value, 100.0f);
+  EXPECT_EQ(option_volume_voice.default_value, 100.0f);
+  EXPECT_FALSE(option_lookaround_camera_invert_lr.default_value);
+  EXPECT_FALSE(option_lookaround_camera_invert_ud.default_value);
+}
+
+TEST(GameSoundOptions, MutingTheMasterVolumeSetsItsOptionToZero) {
+  const float saved = option_volume_master.value;
+  sound_mute_master_volume();
+  EXPECT_EQ(option_volume_master.value, 0.0f);
+  option_volume_master.value = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameSoundOptions, SavedVolumesAreTheMusicSfxAndVoiceOptionsScaledAndBadOnesClamped) {
+  const float saved[3] = {option_volume_music.value, option_volume_sfx.value, option_volume_voice.value};
+  option_volume_music.value = 50.0f;
+  option_volume_sfx.value = 25.0f;
+  option_volume_voice.value = 100.0f;
+  float out[3];
+  sound_saved_volumes(out);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);
+  EXPECT_FLOAT_EQ(out[1], 0.25f);
+  EXPECT_FLOAT_EQ(out[2], 1.0f);
+  const float back[3] = {0.75f, 7.0f, -1.0f};
+  sound_restore_volumes(back);
+  EXPECT_FLOAT_EQ(option_volume_music.value, 75.0f);
+  EXPECT_FLOAT_EQ(option_volume_sfx.value, 100.0f);
+  EXPECT_FLOAT_EQ(option_volume_voice.value, 0.0f);
+  option_volume_music.value = saved[0];
+  option_volume_sfx.value = saved[1];
+  option_volume_voice.value = saved[2];
+}
+
+// The pack streamer's waits keep the kit rendering (bank completions and
+// event ends go on) while the layer runs, and stop once it is shut down.
+TEST(GameSoundWaits, ThePackStreamersWaitsRenderTheKitUntilShutDown) {
+  wwise_control_reset();
+  game_sound_init();
+  const size_t renders = wwise_control_render_calls();
+  pack_streaming().sound_advance(0.1f);
+  EXPECT_EQ(wwise_control_render_calls(), renders + 1);
+  sound_engine_shutdown();
+  pack_streaming().sound_advance(0.1f);
+  EXPECT_EQ(wwise_control_render_calls(), renders + 1);
+  game_sound_term();
+  wwise_control_reset();
+}
+
+}  // namespace

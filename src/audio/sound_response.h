@@ -1,14 +1,16 @@
 #pragma once
 // A record of one played sound event that game code and scripts can poll and
-// cancel: which event, on which sound game object, the engine's playing id of
+// cancel: which event, on which sound game object, the kit's playing id of
 // the last post, and whether the event still plays. Combat states, the
 // wall-grind state and the voice box embed one.
 //
-// TODO(audio): posting (name remapping through the entity's sound interface,
-// the end-of-event callback that clears `active`) and the engine-side
-// cancellation of the callback in clear() come with the sound layer.
+// The kit's end-of-event callback clears `active` from the kit's callback
+// thread; clear() cancels that callback and returns only once a callback
+// already running has finished, so a record may be freed right after it.
 
 #include <cstdint>
+
+struct AkCallbackInfo;
 
 struct sound_response {
   uint32_t event;       // string_hash of the event name; 0: none
@@ -21,7 +23,7 @@ struct sound_response {
   sound_response(uint32_t event_hash, uint32_t object_id)
       : event(event_hash), object(object_id), playing_id(0), active(0), pad_{} {}
 
-  bool is_active() const { return active != 0; }
+  bool is_active() const { return __atomic_load_n(&active, __ATOMIC_ACQUIRE) != 0; }
   // After in-place loading: nothing of a saved post is live.
   void init() {
     event = 0;
@@ -30,16 +32,16 @@ struct sound_response {
     active = 0;
     pad_[0] = pad_[1] = pad_[2] = 0;
   }
+  // Posts the event (nothing when it is 0 or absent from the sound index).
+  // Without an object the response takes a new global-range id at its first
+  // post, registers it and keeps it.
+  void post();
   // Before the record's memory goes: the end-of-event callback of its
   // playing event may not fire into it any more.
-  // TODO(audio): cancel the sound engine's callback of playing_id.
-  void release() { active = 0; }
+  void release() { clear(); }
   // Forgets the event and stops tracking it.
-  void clear() {
-    event = 0;
-    object = 0;
-    playing_id = 0;
-    active = 0;
-  }
+  void clear();
+  // The kit's end-of-event callback; the cookie is the response.
+  static void on_end_of_event(uint32_t callback_type, AkCallbackInfo* info);
 };
 static_assert(sizeof(sound_response) == 16);

@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "audio/game_sound.h"
+#include "audio/sound_banks.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "core/memory/heap.h"
 #include "world/effects/ise_library.h"
 #include "world/missions/collectibles.h"
@@ -77,6 +80,10 @@ void register_world() {
     return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_running_script_index()) : 0u;
   };
   mission_state.install(answers);
+  // The manager's act, its waits for the bank loader, its events and its
+  // microphone reach the sound layer.
+  mission_sound.install({sound_bank_loader_is_idle, sound_set_act, static_cast<void (*)(const char*)>(sound_post_event),
+                         sound_set_fixed_mic_zoom});
   g_quest_manager = new (std::nothrow) quest_manager();
   quest_manager_install_giver_offer_test();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
@@ -113,6 +120,7 @@ void unregister_world() {
   quest_giver_set_offer_test(nullptr);
   delete_and_clear(g_quest_manager);
   mission_state.reset();
+  mission_sound.reset();
   delete_and_clear(g_mission_manager);
   delete_and_clear(g_upgrade_manager);
   delete_and_clear(g_stored_entity_manager);

@@ -334,7 +334,8 @@ TEST_F(ExplosionLink, TheBurstGetsItsPhysicsRecordAndBlastsTheVictimsInRange) {
 
   sound_interface* sound = create_sound_interface_on_demand(source.get());
   sound->set_owner(source.get());
-  ASSERT_TRUE(sound->post_event(h("engine_loop"), false));
+  sound->post_event(h("engine_loop"), false);
+  ASSERT_EQ(sound->registered, 1);
 
   explosion* x = queue_explosion();
   damage_frame_advance(1.0f / 30);

@@ -349,6 +349,27 @@ void game::frame_advance(float dt) {
   if (world_running) play_time = static_cast<float>(static_cast<double>(play_time) + dt);
 }
 
+// What the sound job reads of the camera and the hero, copied here on the
+// main thread: the job runs while the world frame moves both.
+sound_frame_inputs game::sound_frame_snapshot() {
+  sound_frame_inputs in;
+  if (current_camera != nullptr && current_camera->world_po != nullptr) {
+    const matrix4x4& po = *current_camera->world_po;
+    in.have_camera = true;
+    in.camera_position = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
+    in.camera_z = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
+    in.camera_y = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
+    in.camera_fov_degrees = current_camera->get_fov();
+  }
+  if (g_world != nullptr && g_world->hero != nullptr) {
+    in.have_hero = true;
+    // TODO(hero): the player interface's sound reference position; the
+    // hero's own position stands for it until then.
+    g_world->hero->get_abs_position(in.hero_reference);
+  }
+  return in;
+}
+
 void game::frame_step(float dt) {
   camera_switched_this_frame = false;
   if (g_input_mgr != nullptr) g_input_mgr->update_devices();
@@ -357,7 +378,7 @@ void game::frame_step(float dt) {
   script_control_watchers_frame(dt);
   stream_act_sound_banks(dt);
   game_sound_wait_job(dt);
-  game_sound_submit_job();
+  game_sound_submit_job(sound_frame_snapshot());
   if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
   if (g_mission_manager != nullptr) g_mission_manager->update(dt);
   // The material animation's clock, once the game time of the frame is known

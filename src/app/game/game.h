@@ -14,6 +14,7 @@
 #include "core/strings/mstring.h"
 #include "core/time/hires_timer.h"
 
+struct sound_frame_inputs;
 class camera;
 class entity;
 class game_data;
@@ -32,6 +33,8 @@ class game {
   // and quest managers, the game flow and the camera switch, with the
   // smoothed frame time.
   void frame_step(float dt);
+  // The camera and hero values the sound job reads, copied for it.
+  sound_frame_inputs sound_frame_snapshot();
   // Opens the frame's scenes and draws the world and the user interface.
   void render();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game/game.h"
+#include "audio/game_sound.h"
 #include "app/world_frame/hero_spawn_points.h"
 #include "app/wide_text.h"
 #include "app/world_frame/world.h"
@@ -189,12 +190,13 @@ void game_data::apply_hero_state() {
 }
 
 void game_data::snapshot_options() {
-  // TODO(audio): the sound layer's three volumes; TODO(ui): the two further
-  // options the options screen keeps.
+  // TODO(ui): the two further options the options screen keeps.
+  sound_saved_volumes(state.options.volumes);
   state.options.rumble = g_input_mgr == nullptr || !g_input_mgr->rumble_muted;
 }
 
 void game_data::apply_options() {
+  sound_restore_volumes(state.options.volumes);
   if (g_input_mgr != nullptr) g_input_mgr->rumble_muted = !state.options.rumble;
 }
 

@@ -247,7 +247,8 @@ void in_game(game* g, float dt) {
 
 void credits(game* g) {
   game_flow_advance(g);
-  // TODO(audio): the game-sound setting the credits clear.
+  // The credits play silent.
+  sound_mute_master_volume();
   loading_screen_blackscreen_on(0.0f, false, 0, false, false, 45.0f);
   blank_frames();
   game_flow_play_movie(g, "credits");

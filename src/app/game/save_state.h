@@ -43,7 +43,7 @@ struct hero_saved_state {
 
 // The options a save carries.
 struct saved_options {
-  float volumes[3] = {1.0f, 1.0f, 1.0f};  // TODO(audio): the sound layer's three volumes
+  float volumes[3] = {1.0f, 1.0f, 1.0f};  // the sound layer's music, sfx and voice volumes, 0 to 1
   bool rumble = true;                      // the input manager's rumble is not muted
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/game_sound_objects.h"
+#include "audio/sound_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
@@ -181,8 +182,14 @@ class SoundWithItsEntity : public interface_entity_image_test {
  protected:
   void SetUp() override {
     interface_entity_image_test::SetUp();
+    sound_test_start(index);
     sound_object_calls_clear();
   }
+  void TearDown() override {
+    sound_test_stop();
+    interface_entity_image_test::TearDown();
+  }
+  sound_test_index index{{sound_test_entry("event", "pain_thug", 1)}};
 };
 
 TEST_F(SoundWithItsEntity, TheLoadedRemapsServeTheEntitysPostsAndATruncatedEntityIsRefused) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audio/game_sound_objects.h"
+#include "audio/sound_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -63,11 +64,15 @@ class SoundPosting : public ::testing::Test {
     pose.set_identity();
     owner->world_po = owner->local_po = &pose;
     sound.set_owner(owner);
+    // The events these posts name are in the sound index, so the layer
+    // takes them.
+    sound_test_start(index);
     sound_object_calls_clear();
   }
   void TearDown() override {
     sound.release_members();
     query_test::drop_in_place(owner);
+    sound_test_stop();
   }
   std::vector<sound_object_call> posts() const {
     std::vector<sound_object_call> out;
@@ -79,6 +84,8 @@ class SoundPosting : public ::testing::Test {
   actor* owner = nullptr;
   matrix4x4 pose;
   sound_interface sound;
+  sound_test_index index{{sound_test_entry("event", "damage", 1), sound_test_entry("event", "brute_damage", 2),
+                          sound_test_entry("event", "pain", 3)}};
 };
 
 TEST_F(SoundPosting, TheFirstPostRegistersWithANewIdAndParametersWaitForIt) {

@@ -1,0 +1,194 @@
+#include "audio/game_sound_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "audio/game_sound.h"
+#include "audio/sound_response.h"
+#include "audio/sound_test_support.h"
+#include "common/call_log.h"
+#include "wwise/wwise_control.h"
+
+namespace {
+
+std::vector<std::string> kit_args(const char* call) {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.channel == "wwise" && r.call == call) out.push_back(r.args);
+  return out;
+}
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+TEST(SoundIndexFind, NamesAreFoundByKindAndNothingBeforeTheFirstEntryIsRead) {
+  // Slot 0 lies before the index proper: an entry there that would match
+  // must never be found.
+  std::vector<sound_index_entry> sorted = {sound_test_entry("event", "boom", 1), sound_test_entry("state", "boom", 2),
+                                           sound_test_entry("switch", "grass", 3), sound_test_entry("event", "pain", 4),
+                                           sound_test_entry("rpcp", "speed", 5),  sound_test_entry("state", "speed", 6),
+                                           sound_test_entry("trigger", "speed", 7)};
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const sound_index_entry& a, const sound_index_entry& b) { return a.name < b.name; });
+  std::vector<sound_index_entry> storage;
+  storage.push_back(sound_index_entry{h("before"), sorted[0].name, 99});
+  storage.insert(storage.end(), sorted.begin(), sorted.end());
+  const sound_index_entry* entries = storage.data() + 1;
+  const uint32_t count = static_cast<uint32_t>(sorted.size());
+  for (const sound_index_entry& e : sorted) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(sound_index_find_id_in(entries, count, e.kind, e.name), e.id);
+  }
+  struct miss {
+    const char* name;
+    uint32_t kind;
+    uint32_t hash;
+  };
+  const miss misses[] = {
+      {"first name, kind only before it", h("before"), sorted[0].name},
+      {"kind absent for the name", h("switch"), h("speed")},
+      {"name absent", h("event"), h("nothing")},
+      {"below every name", h("event"), 0u},
+      {"above every name", h("event"), 0xFFFFFFFFu},
+  };
+  for (const miss& m : misses) {
+    SCOPED_TRACE(m.name);
+    EXPECT_EQ(sound_index_find_id_in(entries, count, m.kind, m.hash), 0u);
+  }
+  EXPECT_EQ(sound_index_find_id_in(nullptr, 0, h("event"), h("boom")), 0u);
+}
+
+TEST(SoundIndexFind, TheRtpcKindIsTheWordRpcp) {
+  EXPECT_EQ(sound_kind_rtpc(), h("rpcp"));
+  EXPECT_EQ(sound_kind_event(), h("event"));
+  EXPECT_EQ(sound_kind_switch(), h("switch"));
+  EXPECT_EQ(sound_kind_state(), h("state"));
+}
+
+class SoundApi : public testing::Test {
+ protected:
+  void SetUp() override {
+    sound_test_start(index);
+  }
+  void TearDown() override {
+    sound_test_stop();
+  }
+  sound_test_index index{{sound_test_entry("event", "boom", 0x11), sound_test_entry("state", "boom", 0x12),
+                          sound_test_entry("event", "global_pause", 0x21), sound_test_entry("event", "global_unpause", 0x22),
+                          sound_test_entry("event", "jingle", 0x23), sound_test_entry("switch", "terrain", 0x31),
+                          sound_test_entry("switch", "grass", 0x32), sound_test_entry("switch", "DEFAULT", 0x33),
+                          sound_test_entry("state", "act", 0x41), sound_test_entry("state", "act2", 0x42),
+                          sound_test_entry("state", "DEFAULT", 0x43), sound_test_entry("rpcp", "speed", 0x51)}};
+};
+
+TEST_F(SoundApi, PostsAnswerWhetherTheKitTookTheEventExceptThePauseEvents) {
+  EXPECT_TRUE(sound_post_event(h("boom"), 256));
+  EXPECT_FALSE(sound_post_event(h("absent"), 256));
+  wwise_control_refuse_event(0x21);
+  wwise_control_refuse_event(0x22);
+  wwise_control_refuse_event(0x23);
+  EXPECT_TRUE(sound_post_event(h("global_pause"), 0x10000000));
+  EXPECT_TRUE(sound_post_event(h("global_unpause"), 0x10000000));
+  EXPECT_FALSE(sound_post_event(h("jingle"), 0x10000000));
+  // The absent name never reached the kit.
+  EXPECT_EQ(kit_args("PostEvent").size(), 4u);
+  EXPECT_EQ(kit_args("PostEvent")[0], "00000011 00000100 flags=00000000 -> 1");
+}
+
+TEST_F(SoundApi, SwitchesAndStatesSendIdsAndNeverDefault) {
+  EXPECT_TRUE(sound_set_switch(h("terrain"), h("grass"), 300));
+  EXPECT_FALSE(sound_set_switch(h("terrain"), h("DEFAULT"), 300));
+  EXPECT_FALSE(sound_set_switch(h("terrain"), h("mud"), 300));
+  EXPECT_TRUE(sound_set_state(h("act"), h("act2")));
+  EXPECT_FALSE(sound_set_state(h("act"), h("DEFAULT")));
+  EXPECT_TRUE(sound_set_state(h("boom"), h("act2")));
+  EXPECT_EQ(kit_args("SetSwitch"), std::vector<std::string>{"00000031 00000032 0000012c -> 1"});
+  EXPECT_EQ(wwise_control_state(0x41), 0x42u);
+  // "boom" names an event and a state: the state group's id is the state's.
+  EXPECT_EQ(kit_args("SetState").back(), "00000012 00000042 -> 1");
+}
+
+TEST_F(SoundApi, AnUnknownRtpcGoesToTheKitWithIdZero) {
+  EXPECT_TRUE(sound_set_rtpc(h("speed"), 3.5f, 256));
+  EXPECT_TRUE(sound_set_rtpc(h("unknown"), 7.0f, 0xFFFFFFFFu));
+  EXPECT_EQ(kit_args("SetRTPCValue"), (std::vector<std::string>{"00000051 3.5 00000100 -> 1", "00000000 7 all -> 1"}));
+}
+
+TEST_F(SoundApi, EntityIdsStartAt256AndReleasingStopsThenUnregisters) {
+  const uint32_t first = sound_new_game_object_id();
+  EXPECT_GE(first, sound_first_entity_object_id);
+  EXPECT_EQ(sound_new_game_object_id(), first + 1);
+  EXPECT_TRUE(sound_register_game_object(first));
+  platform::call_log_clear();
+  sound_release_game_object(first);
+  EXPECT_EQ(platform::call_log_calls("wwise"), (std::vector<std::string>{"StopAll", "UnregisterGameObj"}));
+}
+
+TEST_F(SoundApi, AResponseWithoutAnObjectTakesOneGlobalIdAndItsEndArrivesOnTheKitsThread) {
+  sound_response r(h("boom"), 0);
+  r.post();
+  EXPECT_EQ(r.object, 0x10000007u);
+  EXPECT_TRUE(r.is_active());
+  EXPECT_NE(r.playing_id, 0u);
+  AK::SoundEngine::RenderAudio();
+  EXPECT_FALSE(r.is_active());
+  EXPECT_NE(wwise_control_callback_thread(), std::thread::id());
+  EXPECT_NE(wwise_control_callback_thread(), std::this_thread::get_id());
+  r.post();
+  EXPECT_EQ(r.object, 0x10000007u);
+  EXPECT_EQ(kit_args("RegisterGameObj"), std::vector<std::string>{"10000007 -> 1"});
+  EXPECT_EQ(kit_args("PostEvent")[0], "00000011 10000007 flags=00010001 -> 1");
+  r.clear();
+  EXPECT_EQ(r.playing_id, 0u);
+  EXPECT_FALSE(r.is_active());
+
+  sound_response none;
+  none.post();
+  sound_response absent(h("absent"), 300);
+  absent.post();
+  EXPECT_FALSE(absent.is_active());
+  EXPECT_EQ(kit_args("PostEvent").size(), 2u);
+}
+
+// A response cleared while its end-of-event callback runs returns only once
+// the callback is done, so the record may go right after.
+TEST_F(SoundApi, ClearingAResponseWaitsForItsCallbackInProgress) {
+  sound_response r(h("boom"), 300);
+  r.post();
+  ASSERT_TRUE(r.is_active());
+  wwise_control_hold_callbacks(true);
+  std::thread render([] { AK::SoundEngine::RenderAudio(); });
+  ASSERT_TRUE(wwise_control_wait_callback_held(2000));
+  std::atomic<bool> cleared{false};
+  std::thread clearing([&] {
+    r.clear();
+    cleared = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(cleared);
+  wwise_control_hold_callbacks(false);
+  clearing.join();
+  render.join();
+  EXPECT_TRUE(cleared);
+  EXPECT_FALSE(r.is_active());
+  std::vector<std::string> cancels = kit_args("CancelEventCallback");
+  ASSERT_EQ(cancels.size(), 1u);
+  EXPECT_NE(cancels[0].find("waited"), std::string::npos);
+}
+
+TEST_F(SoundApi, AResponseClearedBeforeItsEndGetsNoCallback) {
+  sound_response r(h("boom"), 300);
+  r.post();
+  r.event = h("boom");
+  const uint32_t playing = r.playing_id;
+  r.clear();
+  r.active = 1;  // were the callback still due, it would clear this
+  AK::SoundEngine::RenderAudio();
+  EXPECT_NE(playing, 0u);
+  EXPECT_EQ(r.active, 1);
+}
+
+}  // namespace

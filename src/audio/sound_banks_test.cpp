@@ -1,0 +1,264 @@
+#include "audio/sound_banks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
+#include "audio/sound_test_support.h"
+#include "common/call_log.h"
+#include "common/game_clock.h"
+#include "core/time/busy_timers.h"
+#include "core/time/hires_timer.h"
+#include "wwise/wwise_control.h"
+
+namespace {
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// The bank calls of the kit, as "load <name>" / "unload <name>", with
+// "render" between them.
+std::vector<std::string> bank_calls(const std::vector<const char*>& names) {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot()) {
+    if (r.channel != "wwise") continue;
+    if (r.call != "LoadBank" && r.call != "UnloadBank" && r.call != "RenderAudio") continue;
+    if (r.call == "RenderAudio") {
+      if (!out.empty() && out.back() != "render") out.push_back("render");
+      continue;
+    }
+    std::string name = "?";
+    for (const char* n : names)
+      if (r.args.compare(0, 8, hex(h(n))) == 0) name = n;
+    out.push_back(std::string(r.call == "LoadBank" ? "load " : "unload ") + name);
+  }
+  while (!out.empty() && out.back() == "render") out.pop_back();
+  return out;
+}
+
+sound_map_group* group(const char* name, const std::vector<const char*>& banks) {
+  sound_map_group* g = new sound_map_group{};
+  g->group_name = mString(name);
+  g->bank_names.count = static_cast<uint32_t>(banks.size());
+  g->bank_names.data = new mString*[banks.size()];
+  for (size_t i = 0; i < banks.size(); ++i) g->bank_names.data[i] = new mString(banks[i]);
+  return g;
+}
+
+// The "standard" map: built once and kept (its records live as long as a
+// loaded one would).
+const sound_map* standard_map() {
+  static sound_map* map = [] {
+    sound_map* m = new sound_map{};
+    m->groups.push_back(group("common", {"common_a", "common_b"}));
+    m->groups.push_back(group("act1", {"city", "act1_music"}));
+    m->groups.push_back(group("act2", {"city", "act2_music"}));
+    m->groups.push_back(group("act3", {"city", "act3_music"}));
+    return m;
+  }();
+  return map;
+}
+
+const std::vector<const char*> all_banks = {"common_a", "common_b", "city", "act1_music", "act2_music",
+                                            "act3_music", "x",        "y",    "z"};
+
+class SoundBanks : public testing::Test {
+ protected:
+  void SetUp() override {
+    sound_map_set_for_test(standard_map());
+    sound_test_start(index);
+  }
+  void TearDown() override {
+    sound_map_set_for_test(nullptr);
+    sound_bank_idle_step = nullptr;
+    sound_test_stop();
+  }
+  // The kit's completions arrive at its render call, as the sound frame
+  // makes it after its queue pass.
+  void frame() {
+    sound_bank_process_queue();
+    AK::SoundEngine::RenderAudio();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  sound_test_index index{{sound_test_entry("state", "act", 0x41), sound_test_entry("state", "act1", 0x42),
+                          sound_test_entry("state", "act2", 0x43), sound_test_entry("state", "act3", 0x44)}};
+};
+
+TEST_F(SoundBanks, ALoadUnloadedBeforeItStartsLeavesNoRecordAndNoKitCall) {
+  sound_bank_request_load(h("x"));  // starts at once: the loader is busy with it
+  sound_bank_request_load(h("y"));
+  EXPECT_EQ(sound_bank_request_state(h("y")), sound_bank_load_queued);
+  EXPECT_FALSE(sound_bank_loader_is_idle());
+  sound_bank_request_unload(h("y"));
+  EXPECT_EQ(sound_bank_request_state(h("y")), sound_bank_none);
+  frames(3);
+  EXPECT_EQ(bank_calls(all_banks), std::vector<std::string>{"load x"});
+  EXPECT_TRUE(sound_bank_is_loaded(h("x")));
+  EXPECT_FALSE(sound_bank_is_loaded(h("y")));
+  EXPECT_TRUE(sound_bank_loader_is_idle());
+}
+
+TEST_F(SoundBanks, AnUnloadTakenBackBeforeItStartsLeavesTheBankLoaded) {
+  sound_bank_request_load(h("x"));
+  frame();
+  ASSERT_TRUE(sound_bank_is_loaded(h("x")));
+  sound_bank_request_load(h("y"));  // keeps the loader busy
+  sound_bank_request_unload(h("x"));
+  EXPECT_EQ(sound_bank_request_state(h("x")), sound_bank_unload_queued);
+  sound_bank_request_load(h("x"));
+  EXPECT_TRUE(sound_bank_is_loaded(h("x")));
+  frames(3);
+  EXPECT_EQ(bank_calls(all_banks), (std::vector<std::string>{"load x", "render", "load y"}));
+  EXPECT_TRUE(sound_bank_is_loaded(h("x")));
+}
+
+// Unloads go first, then the loads in request order, one kit operation per
+// completion; each finished load clears the bank channel of the busy timers.
+TEST_F(SoundBanks, UnloadsStartFirstThenOneLoadPerCompletionInRequestOrder) {
+  sound_bank_request_load(h("z"));
+  frame();
+  ASSERT_TRUE(sound_bank_is_loaded(h("z")));
+  sound_bank_request_load(h("x"));  // in flight
+  sound_bank_request_load(h("y"));
+  sound_bank_request_load(h("common_a"));
+  sound_bank_request_unload(h("z"));
+  platform::call_log_clear();
+  {
+    recursive_lock_guard guard(&g_busy_timers().lock);
+    g_busy_timers().timers[2] = 5.0f;
+  }
+  frame();
+  EXPECT_EQ(g_busy_timers().read(2), 0.0f);
+  frames(4);
+  EXPECT_EQ(bank_calls(all_banks),
+            (std::vector<std::string>{"unload z", "render", "load y", "render", "load common_a"}));
+  EXPECT_FALSE(sound_bank_is_loaded(h("z")));
+  EXPECT_TRUE(sound_bank_is_loaded(h("y")));
+  EXPECT_TRUE(sound_bank_is_loaded(h("common_a")));
+  EXPECT_TRUE(sound_bank_requests().size() == 3u);
+}
+
+TEST_F(SoundBanks, AFailedLoadRemovesItsRecordSoItMayBeAskedAgain) {
+  wwise_control_fail_bank_load(h("x"));
+  sound_bank_request_load(h("x"));
+  frame();
+  EXPECT_EQ(sound_bank_request_state(h("x")), sound_bank_none);
+  EXPECT_TRUE(sound_bank_loader_is_idle());
+}
+
+TEST_F(SoundBanks, TheActSetsItsStateAndSwapsTheActGroups) {
+  sound_set_act(0);
+  frames(4);
+  EXPECT_EQ(wwise_control_state(0x41), 0x42u);
+  EXPECT_EQ(bank_calls(all_banks), (std::vector<std::string>{"load city", "render", "load act1_music"}));
+  EXPECT_TRUE(sound_bank_group_is_loaded("act1"));
+  platform::call_log_clear();
+  sound_set_act(2);
+  frames(4);
+  EXPECT_EQ(wwise_control_state(0x41), 0x44u);
+  // "city" is in both groups: its unload goes first, then act3's loads ask
+  // for it again.
+  EXPECT_EQ(bank_calls(all_banks),
+            (std::vector<std::string>{"unload city", "render", "unload act1_music", "render", "load city", "render",
+                                      "load act3_music"}));
+  EXPECT_TRUE(sound_bank_group_is_loaded("act3"));
+  EXPECT_FALSE(sound_bank_is_loaded(h("act1_music")));
+  platform::call_log_clear();
+  sound_set_act(2);
+  frames(2);
+  EXPECT_TRUE(platform::call_log_calls("wwise").size() == 2u);  // the two renders
+  EXPECT_EQ(sound_current_act(), 2);
+}
+
+TEST_F(SoundBanks, AGroupTheMapLacksLoadsNothingAndCountsAsLoaded) {
+  sound_load_bank_group("act9");
+  sound_unload_bank_group("act9");
+  EXPECT_TRUE(sound_bank_group_is_loaded("act9"));
+  EXPECT_TRUE(sound_bank_requests().empty());
+  sound_map_set_for_test(nullptr);
+  EXPECT_TRUE(sound_bank_group_is_loaded("common"));
+}
+
+int g_idle_steps = 0;
+
+// The wait for the common banks drives the queue and the idle step; with the
+// kit never finishing it gives up after 30 s of the game clock.
+TEST_F(SoundBanks, TheCommonBankWaitGivesUpAfterThirtySecondsOfTheDrivenClock) {
+  struct row {
+    const char* name;
+    bool kit_renders;
+    int max_steps;
+    bool loaded;
+  };
+  const row rows[] = {{"kit finishes", true, 5, true}, {"kit never finishes", false, 40, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    game_sound_term();
+    wwise_control_reset();
+    game_sound_init();
+    platform::game_clock_set_driven(true, 1000);
+    g_idle_steps = 0;
+    sound_bank_idle_step = r.kit_renders ? +[] {
+      ++g_idle_steps;
+      platform::game_clock_advance_ms(1000.0);
+      AK::SoundEngine::RenderAudio();
+    }
+                                         : +[] {
+                                             ++g_idle_steps;
+                                             platform::game_clock_advance_ms(1000.0);
+                                           };
+    hires_timer timer;
+    sound_load_common_banks_and_wait(timer);
+    EXPECT_EQ(sound_bank_group_is_loaded("common"), r.loaded);
+    EXPECT_LE(g_idle_steps, r.max_steps);
+    if (!r.loaded) {
+      EXPECT_GE(g_idle_steps, 30);
+      EXPECT_GE(timer.elapsed_seconds(), 30.0f);
+    }
+    platform::game_clock_set_driven(false);
+  }
+}
+
+TEST_F(SoundBanks, AGameSessionStartsWithTheCommonBanksLoaded) {
+  sound_bank_idle_step = [] { AK::SoundEngine::RenderAudio(); };
+  sound_start_session();
+  EXPECT_TRUE(sound_bank_group_is_loaded("common"));
+  EXPECT_TRUE(sound_bank_is_loaded(h("common_b")));
+}
+
+// Sound lock, then bank lock: a request waiting for the sound lock holds
+// nothing of the bank's.
+TEST_F(SoundBanks, ARequestTakesTheSoundLockBeforeTheBankLock) {
+  std::atomic<bool> holding{false}, release{false}, done{false};
+  std::thread holder([&] {
+    recursive_lock_guard guard(&sound_lock());
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  std::thread requester([&] {
+    sound_bank_request_load(h("x"));
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(__atomic_load_n(&sound_bank_lock().owner, __ATOMIC_SEQ_CST), 0u);
+  release = true;
+  holder.join();
+  requester.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(sound_bank_request_state(h("x")), sound_bank_loading);
+}
+
+}  // namespace
