@@ -155,7 +155,8 @@ void register_app() {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
                          return true;
-                       }});
+                       },
+                       nullptr});
 
   // After every library's resource handlers: the pack slots take theirs
   // from the table when the pack system makes them.

@@ -6,11 +6,16 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
+struct nglTexture;
+
 struct light_world_services {
   // The mission manager's game time in seconds. Default: 0.
   float (*game_time)();
   // The bounds of the world's regions into min and max; false when the game
   // has no region table (the outputs are then untouched). Default: false.
   bool (*world_bounds_get)(vector3d& min_out, vector3d& max_out);
+  // The texture the current act's mission data names once its pack is
+  // loaded; null while an act change loads. Default: null.
+  nglTexture* (*act_texture)();
 };
 extern service_table<light_world_services> light_world;

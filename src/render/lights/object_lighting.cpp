@@ -1,8 +1,16 @@
 #include "render/lights/object_lighting.h"
 
+#include <cstring>
+
 #include "core/base/stub_log.h"
 
-object_lighting::object_lighting() : gobo_texture(nullptr), gobo_address_u(4), gobo_address_v(4) {}
+// Zeroed whole: a draw that gathers nothing (the depth-only scenes) then
+// uploads the same values every time.
+object_lighting::object_lighting() {
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  gobo_address_u = 4;
+  gobo_address_v = 4;
+}
 
 void object_lighting::clear() {
   first_word = 0;

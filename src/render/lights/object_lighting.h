@@ -104,8 +104,7 @@ struct alignas(16) object_lighting {
   int32_t gobo_light;  // -1: none, also once that light is dropped as too dim
   vector4 diffuse_irradiance[9];
 
-  // Empty: no gobo texture, both gobo address modes border (4). The rest is
-  // left for a gather to fill.
+  // Empty: every member zero, but both gobo address modes border (4).
   object_lighting();
 
   // The first word, the direct-light count and the environment back to 0.

@@ -36,7 +36,7 @@ TEST_F(FxLoadSteps, MatrixParametersAreTypedByTheirKind) {
 
 TEST_F(FxLoadSteps, SceneAndNodeListsInParameterOrder) {
   nglFXEffect* e = fx_build(memory, "lists", {"t"}, 0,
-                            {{21}, {16}, {2}, {35}, {15, nullptr, 64}, {60}, {50}, {61}, {19}});
+                            {{21}, {16}, {2}, {35}, {15, nullptr, 64}, {60}, {50}, {125}, {19}, {124}});
   *static_cast<uint32_t*>(e->parameters[4].value) = 1;  // becomes 31, node-level
   load(e);
   std::vector<nglFXParam*> scene, node;
@@ -44,7 +44,8 @@ TEST_F(FxLoadSteps, SceneAndNodeListsInParameterOrder) {
   for (nglFXParam* p = e->node_params; p; p = p->level_link) node.push_back(p);
   nglFXParam* p = e->parameters;
   EXPECT_EQ(scene, (std::vector<nglFXParam*>{&p[0], &p[3], &p[6]}));
-  EXPECT_EQ(node, (std::vector<nglFXParam*>{&p[1], &p[4], &p[5], &p[8]}));
+  // Every engine-fed per-object id up to 124 is node-level; 125 is no one's.
+  EXPECT_EQ(node, (std::vector<nglFXParam*>{&p[1], &p[4], &p[5], &p[8], &p[9]}));
 }
 
 TEST_F(FxLoadSteps, HalvesFlagComparesTheFirstAndMiddleTechniques) {
