@@ -22,6 +22,18 @@ TEST(object_lighting, StartsWithoutAGoboAndBorderAddressing) {
   EXPECT_EQ(lighting.gobo_address_v, 4u);
 }
 
+// Every other byte starts zero, so a draw that gathers nothing (a depth-only
+// scene) uploads the same values whatever the stack held before.
+TEST(object_lighting, StartsZeroedButForTheGoboAddressModes) {
+  object_lighting lighting = distinct_object_lighting(1.0f);
+  new (&lighting) object_lighting();
+  object_lighting expected = distinct_object_lighting(2.0f);
+  std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+  expected.gobo_address_u = 4;
+  expected.gobo_address_v = 4;
+  EXPECT_EQ(std::memcmp(&lighting, &expected, sizeof lighting), 0);
+}
+
 // Clearing touches the first word, the direct-light count and the
 // environment, and nothing else.
 TEST(object_lighting, ClearZeroesItsThreeWordsOnly) {

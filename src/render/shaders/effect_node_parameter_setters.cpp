@@ -183,20 +183,6 @@ void write_decompression(nglFXEffect* effect, const nglMesh* mesh) {
   }
 }
 
-// What the gathers are asked: the region's horizon map (none without it),
-// flags 0 and 1, and the table entry of the instance's record; 0 and 4
-// without one.
-lighting_options options_of(const nglMeshInstance* instance) {
-  lighting_options options{};
-  options.horizon_map = instance_value<QNBuildingLODParam>(instance, fx_instance_params.building_lod);
-  options.flag_a = 0;
-  options.flag_b = 1;
-  const auto* band = instance_value<fx_light_band_record>(instance, fx_instance_params.light_band);
-  options.table_base = band != nullptr ? band->base : 0;
-  options.table_offset = band != nullptr ? static_cast<uint32_t>(band->offset) : 4u;
-  return options;
-}
-
 // The hour of the game clock, rounded to float, tested strictly.
 float night_factor() {
   const float h = static_cast<float>(static_cast<double>(light_world().game_time()) / 3600.0);
@@ -324,7 +310,7 @@ void fill(filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSe
   nglScene* scene = nglGetCurrentScene();
   object_lighting lighting;
   if (kind != filler::depth_only) {
-    const lighting_options options = options_of(instance);
+    const lighting_options options = fx_lighting_options(instance);
     if (kind == filler::general) {
       if (scene == nullptr || scene->prepass == 0) lighting.gather_world(instance, section, 0, options, 1);
     } else {
@@ -558,6 +544,20 @@ int fx_vector_of(uint32_t type) {
 }  // namespace
 
 const fx_instance_param_ids fx_instance_params = register_ids();
+
+// What the gathers are asked: the region's horizon map (none without it),
+// flags 0 and 1, and the table entry of the instance's record; 0 and 4
+// without one.
+lighting_options fx_lighting_options(const nglMeshInstance* instance) {
+  lighting_options options{};
+  options.horizon_map = instance_value<QNBuildingLODParam>(instance, fx_instance_params.building_lod);
+  options.flag_a = 0;
+  options.flag_b = 1;
+  const auto* band = instance_value<fx_light_band_record>(instance, fx_instance_params.light_band);
+  options.table_base = band != nullptr ? band->base : 0;
+  options.table_offset = band != nullptr ? static_cast<uint32_t>(band->offset) : 4u;
+  return options;
+}
 
 void set_fx_wetness(float wetness) { wetness_value = wetness; }
 float fx_wetness() { return wetness_value; }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "render/lights/object_lighting.h"
+
 struct nglFXEffect;
 struct nglMeshInstance;
 struct nglMeshSection;
@@ -49,6 +51,10 @@ struct fx_light_band_record {
   int32_t base;    // the facade's lego id; -1 for a retrofit
   int32_t offset;  // the face index; -1 for a retrofit
 };
+
+// What the fillers ask the lighting gathers: the region's horizon map (none
+// without it), flags 0 and 1, and the table base and offset above.
+lighting_options fx_lighting_options(const nglMeshInstance* instance);
 
 // The wetness the effects' semantic 79 reads (0 until a script sets it).
 void set_fx_wetness(float wetness);
