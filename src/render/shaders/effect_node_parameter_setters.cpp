@@ -41,7 +41,7 @@ fx_instance_param_ids register_ids() {
 
 float wetness_value = 0.0f;
 
-enum class filler { general, subset, depth_only };
+using filler = fx_filler;
 
 // a × b, each element summed in double precision and rounded once; with
 // `affine_a` a's fourth column counts as (0, 0, 0, 1) and is never read.
@@ -143,16 +143,13 @@ matrix4x4 t34(const matrix4x4& m) {
 
 matrix4x4 transposed(const matrix4x4& m) {
   matrix4x4 out;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) out.m[c][r] = m.m[r][c];
-  return out;
+  return matrix4x4_transposed(out, m);
 }
 
 // m with its fourth column (0, 0, 0, 1).
 matrix4x4 affine(const matrix4x4& m) {
-  matrix4x4 out = m;
-  out.m[0][3] = 0.0f, out.m[1][3] = 0.0f, out.m[2][3] = 0.0f, out.m[3][3] = 1.0f;
-  return out;
+  matrix4x4 out;
+  return matrix4x4_copy_affine(out, m);
 }
 
 vector4 xyz0(const vector4& v) { return vector4(v.x, v.y, v.z, 0.0f); }
@@ -189,10 +186,10 @@ float night_factor() {
   return h < 3.0f || h > 23.9f ? 1.0f : 0.0f;
 }
 
-vector4 shadow_map_size(uint32_t cascade) {
+vector4 shadow_map_extent(uint32_t cascade) {
   const nglTexture* map = shadow_map_textures[cascade];
   // Without a map (shadows off) the size the maps are made at.
-  const uint32_t w = map != nullptr ? map->width : 1024u, h = map != nullptr ? map->height : 1024u;
+  const uint32_t w = map != nullptr ? map->width : shadow_map_size, h = map != nullptr ? map->height : shadow_map_size;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   return vector4(fw, fh, 1.0f / fw, 1.0f / fh);
 }
@@ -318,10 +315,18 @@ void fill(filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSe
       lighting.gather_environment(instance, section, options);
     }
   }
+  fx_write_node_parameters(kind, effect, instance, section, lighting);
+}
+
+}  // namespace
+
+void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section,
+                              const object_lighting& l) {
+  if (effect == nullptr || instance == nullptr) return;
+  nglScene* scene = nglGetCurrentScene();
   if (instance_value_ptr(instance, fx_instance_params.fx_vectors) != nullptr)
     apply_fx_vectors(effect, instance, section);
   write_decompression(effect, instance->mesh);
-  const object_lighting& l = lighting;
   const matrix4x4& w = instance->local_to_world;
   for (nglFXParam* param = effect->node_params; param != nullptr; param = param->level_link) {
     const uint32_t type = param->parameter_type;
@@ -409,7 +414,7 @@ void fill(filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSe
       case 66:
       case 67:
       case 68:
-        put(param, shadow_map_size(type == 68 ? 1 : 0));
+        put(param, shadow_map_extent(type == 68 ? 1 : 0));
         break;
       case 69:
       case 70:
@@ -521,6 +526,8 @@ void fill(filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSe
     }
   }
 }
+
+namespace {
 
 // The vector of the fx-vector block each semantic takes; -1: none.
 int fx_vector_of(uint32_t type) {

@@ -22,6 +22,12 @@ struct nglMeshSection;
 void set_fx_parameters(nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section);
 void set_fx_parameters_subset(nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section);
 void set_fx_parameters_depth_only(nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section);
+// The walk every filler ends with, over the lighting it gathered: the fx
+// vectors, the decompression values, then each node-level parameter the
+// filler handles.
+enum class fx_filler { general, subset, depth_only };
+void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section,
+                              const object_lighting& lighting);
 // The instance's twenty fx vectors into the semantics that take them.
 void apply_fx_vectors(nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection* section);
 

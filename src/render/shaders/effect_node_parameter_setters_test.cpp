@@ -17,6 +17,7 @@
 #include "core/debug/platform_hooks.h"
 #include "render/city/passes/shadows.h"
 #include "render/lights/light_services.h"
+#include "render/lights/object_lighting_test_support.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_init.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
@@ -453,6 +454,88 @@ TEST_F(fx_semantics, LightingOptionsFromTheInstance) {
     EXPECT_EQ(o.table_offset, c.offset);
   }
   EXPECT_NE(fx_instance_params.light_band, fx_instance_params.building_lod);
+}
+
+std::vector<float> flat(const std::vector<vector4>& v) {
+  std::vector<float> out;
+  for (const vector4& x : v) out.insert(out.end(), {x.x, x.y, x.z, x.w});
+  return out;
+}
+vector4 xyz0(const vector4& v) { return vector4(v.x, v.y, v.z, 0.0f); }
+
+// The lighting blocks of the general filler and the direct light of the
+// environment gather, laid out from a record with a value of its own in
+// every member.
+TEST_F(fx_semantics, TheLightingBlocksInTheirLayouts) {
+  object_lighting l = distinct_object_lighting(1.0f);
+  l.direct_light_count = 1;
+  const environment_state environment = distinct_environment_state(500.0f);
+  nglFXEffect* e = load({{61, "ambient", 27 * 16}, {62, "horizon", 11 * 16}, {64, "lights", 16 * 16},
+                         {75, "fog", 10 * 16}, {82, "count", 16}, {83, "directions", 32}, {84, "colours", 32},
+                         {75, "fog_env", 10 * 16}});
+  fx_write_node_parameters(fx_filler::general, e, &instance, &section, l);
+  std::vector<vector4> ambient = {l.local_to_ambient, xyz0(l.ambient_direction)};
+  for (const vector4& v : l.ambient_color_hi) ambient.push_back(v);
+  for (const vector4& v : l.ambient_color_lo) ambient.push_back(v);
+  for (const vector4& v : l.diffuse_irradiance) ambient.push_back(xyz0(v));
+  EXPECT_EQ(read(e, 0, 27 * 4), flat(ambient));
+  const float r = l.bounce_ratio.x;
+  EXPECT_EQ(read(e, 1, 11 * 4),
+            flat({l.horizon_map_matrix_u, l.horizon_map_matrix_v, xyz0(l.light_color[0]), l.light_direction[0],
+                  l.sun_angles, xyz0(l.sky_color), xyz0(l.bounce_direction), l.bounce_angles, vector4(r, r, r, r),
+                  xyz0(l.night_color), xyz0(l.sky_direction)}));
+  std::vector<vector4> lights;
+  for (const vector4& v : l.light_position) lights.push_back(xyz0(v));
+  for (const vector4& v : l.light_direction) lights.push_back(v);
+  for (const vector4& v : l.light_color) lights.push_back(xyz0(v));
+  for (const vector4& v : l.light_falloff) lights.push_back(v);
+  EXPECT_EQ(read(e, 2, 16 * 4), flat(lights));
+  const vector4 planes(vector4_dot3(l.fog_normal, l.fog_position0), vector4_dot3(l.fog_normal, l.fog_position1), 0, 0);
+  std::vector<vector4> fog = {l.fog_normal, planes, l.fogs_per_meter, l.fog_color, l.depthfog_color,
+                              l.depthfog_control, vector4(-2, -2, -2, -2), l.fog_eye_to_local, l.fog_position0,
+                              l.fog_position1};
+  EXPECT_EQ(read(e, 3, 10 * 4), flat(fog));
+  EXPECT_EQ(read(e, 4, 4), (std::vector<float>{1, m, m, m}));
+  EXPECT_EQ(read(e, 5, 8), flat({vector4(m, m, m, m), xyz0(l.direct_lights[0].direction)}));
+  EXPECT_EQ(read(e, 6, 8), flat({vector4(m, m, m, m), xyz0(l.direct_lights[0].colour)}));
+  // The instance's environment gives the fog block its scalar.
+  carry(fx_instance_params.environment, &environment);
+  fx_write_node_parameters(fx_filler::subset, e, &instance, &section, l);
+  EXPECT_EQ(values(e, 7)[24], -2.0f);  // the fog block is the general filler's alone
+  fx_write_node_parameters(fx_filler::general, e, &instance, &section, l);
+  const float s = environment.fog_block_scalar;
+  EXPECT_EQ(read(e, 7, 28), flat({l.fog_normal, planes, l.fogs_per_meter, l.fog_color, l.depthfog_color,
+                                  l.depthfog_control, vector4(s, s, s, s)}));
+}
+
+// The view-space and screen forms: W' x CW, and W' x V' x P x S, each
+// product rounded before the next, transposed.
+TEST_F(fx_semantics, ClipSpaceFormsOfTheViewport) {
+  for (int i = 0; i < 16; ++i) scene->target_to_world.m[i / 4][i % 4] = static_cast<float>(i % 5);
+  scene->view.m[0][3] = 5.0f;  // the view's w column is taken as (0, 0, 0, 1)
+  scene->projection.set_identity();
+  scene->projection.m[2][3] = 1.0f, scene->projection.m[3][3] = 0.0f;
+  scene->viewport_matrix.set_identity();
+  scene->viewport_matrix.m[0][0] = 320.0f, scene->viewport_matrix.m[3][0] = 320.0f;
+  nglFXEffect* e = load({{109, "clip_to_local", 64}, {110, "local_to_screen", 64}});
+  set_fx_parameters(e, &instance, &section);
+  // W' x CW: W scales x by 2 and moves to (1, 2, 3).
+  std::vector<float> cw(16);
+  const matrix4x4& C = scene->target_to_world;
+  const float wrow[4][4] = {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += wrow[r][k] * C.m[k][c];
+      cw[c * 4 + r] = sum;
+    }
+  EXPECT_EQ(read(e, 0), cw);
+  // W' x V' x P x S: the view moves z by 5, P copies z into w, S takes
+  // x to 320 (x + w).
+  EXPECT_EQ(read(e, 1), (std::vector<float>{640, 0, 320, 320 + 320 * 8,  //
+                                            0, 1, 0, 2,                        //
+                                            0, 0, 1, 8,                        //
+                                            0, 0, 1, 8}));
 }
 
 // The textures the fillers bind, on a started renderer that has the frame
