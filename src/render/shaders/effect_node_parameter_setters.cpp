@@ -48,14 +48,10 @@ using filler = fx_filler;
 matrix4x4 product(const matrix4x4& a, const matrix4x4& b, bool affine_a) {
   matrix4x4 out;
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      double sum = 0.0;
-      for (int k = 0; k < 4; ++k) {
-        const double ark = affine_a && k == 3 ? (r == 3 ? 1.0 : 0.0) : static_cast<double>(a.m[r][k]);
-        sum += ark * static_cast<double>(b.m[k][c]);
-      }
-      out.m[r][c] = static_cast<float>(sum);
-    }
+    const double a0 = a.m[r][0], a1 = a.m[r][1], a2 = a.m[r][2];
+    const double a3 = affine_a ? (r == 3 ? 1.0 : 0.0) : static_cast<double>(a.m[r][3]);
+    for (int c = 0; c < 4; ++c)
+      out.m[r][c] = static_cast<float>(a0 * b.m[0][c] + a1 * b.m[1][c] + a2 * b.m[2][c] + a3 * b.m[3][c]);
   }
   return out;
 }
@@ -101,7 +97,10 @@ void put(nglFXParam* param, uint32_t first, const vector4* from, uint32_t count)
     report_short(param, first + count);
     n = room > first ? room - first : 0;
   }
-  if (n != 0) std::memcpy(values(param) + first * 4, from, n * sizeof(vector4));
+  // Vector by vector: each copy of a known size is inlined, where one copy
+  // of n vectors would be a library call for every parameter.
+  float* to = values(param) + first * 4;
+  for (uint32_t i = 0; i < n; ++i) std::memcpy(to + i * 4, &from[i], sizeof(vector4));
 }
 
 void put(nglFXParam* param, const vector4& v) { put(param, 0, &v, 1); }
@@ -328,6 +327,22 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
     apply_fx_vectors(effect, instance, section);
   write_decompression(effect, instance->mesh);
   const matrix4x4& w = instance->local_to_world;
+  // The products several semantics share, formed once per call on first
+  // need (an effect takes the world-view matrix in up to four forms).
+  matrix4x4 u_inv, wv, wvp;
+  bool have_u_inv = false, have_wv = false, have_wvp = false;
+  auto unscaled_inv = [&]() -> const matrix4x4& {
+    if (!have_u_inv) u_inv = unscaled_inverse(instance), have_u_inv = true;
+    return u_inv;
+  };
+  auto world_view = [&]() -> const matrix4x4& {
+    if (!have_wv) wv = product(w, scene->view, true), have_wv = true;
+    return wv;
+  };
+  auto world_clip = [&]() -> const matrix4x4& {
+    if (!have_wvp) wvp = product(w, scene->world_to_target, true), have_wvp = true;
+    return wvp;
+  };
   for (nglFXParam* param = effect->node_params; param != nullptr; param = param->level_link) {
     const uint32_t type = param->parameter_type;
     if (!handled(kind, type)) continue;
@@ -342,29 +357,27 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         put(param, t34(w));
         break;
       case 32:
-        put(param, t34(unscaled_inverse(instance)));
+        put(param, t34(unscaled_inv()));
         break;
       case 33:
         put(param, affine(w));
         break;
       case 34:
-        put(param, affine(unscaled_inverse(instance)));
+        put(param, affine(unscaled_inv()));
         break;
       case 43:
       case 44:
       case 45:
       case 46: {
         if (scene == nullptr) break;
-        const matrix4x4 wv = product(w, scene->view, true);
-        const matrix4x4 m = type == 44 || type == 46 ? inverse(wv) : wv;
+        const matrix4x4 m = type == 44 || type == 46 ? inverse(world_view()) : world_view();
         put(param, type <= 44 ? t34(m) : affine(m));
         break;
       }
       case 51:
       case 53: {
         if (scene == nullptr) break;
-        const matrix4x4 wvp = product(w, scene->world_to_target, true);
-        put(param, type == 51 ? transposed(wvp) : wvp);
+        put(param, type == 51 ? transposed(world_clip()) : world_clip());
         break;
       }
       case 52:
