@@ -13,7 +13,9 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/shaders/ngl_shader.h"
+#include "common/call_log.h"
 #include "core/base/service_table.h"
+#include "core/base/stub_log.h"
 #include "core/debug/platform_hooks.h"
 #include "render/city/passes/shadows.h"
 #include "render/lights/light_services.h"
@@ -506,6 +508,32 @@ TEST_F(fx_semantics, TheLightingBlocksInTheirLayouts) {
   const float s = environment.fog_block_scalar;
   EXPECT_EQ(read(e, 7, 28), flat({l.fog_normal, planes, l.fogs_per_meter, l.fog_color, l.depthfog_color,
                                   l.depthfog_control, vector4(s, s, s, s)}));
+}
+
+// The gathers each filler asks for: the whole lighting, skipped in a
+// depth-only scene; the environment alone for the subset; none for the
+// depth-only filler.
+TEST_F(fx_semantics, TheGatherOfEachFiller) {
+  nglFXEffect* e = load({{81, "const", 16}});
+  const struct {
+    filler_fn fill;
+    uint8_t prepass;
+    std::vector<std::string> calls;
+  } cases[] = {{set_fx_parameters, 0, {"object_lighting::gather_world"}},
+               {set_fx_parameters, 1, {}},
+               {set_fx_parameters_subset, 0, {"object_lighting::gather_environment"}},
+               {set_fx_parameters_depth_only, 1, {}}};
+  frame_trace_scope trace;
+  for (const auto& c : cases) {
+    scene->prepass = c.prepass;
+    platform::call_log_clear();
+    c.fill(e, &instance, &section);
+    std::vector<std::string> calls;
+    for (const auto& r : platform::call_log_snapshot())
+      if (r.channel == "engine") calls.push_back(r.call);
+    EXPECT_EQ(calls, c.calls) << "scene byte " << int(c.prepass);
+    EXPECT_EQ(values(e, 0)[0], 50.0f);
+  }
 }
 
 // The view-space and screen forms: W' x CW, and W' x V' x P x S, each
