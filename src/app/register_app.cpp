@@ -164,7 +164,8 @@ void register_app() {
                          return true;
                        },
                        [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
-                       []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; }});
+                       []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
+                       nullptr});
 
   // After every library's resource handlers: the pack slots take theirs
   // from the table when the pack system makes them.

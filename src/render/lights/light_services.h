@@ -8,6 +8,8 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
+struct nglTexture;
+
 struct light_world_services {
   // The mission manager's game time in seconds. Default: 0.
   float (*game_time)();
@@ -19,5 +21,8 @@ struct light_world_services {
   float (*world_time)();
   // The mission manager's current act (0 to 2). Default: 0.
   int32_t (*current_act)();
+  // The texture the current act's mission data names once its pack is
+  // loaded; null while an act change loads. Default: null.
+  nglTexture* (*act_texture)();
 };
 extern service_table<light_world_services> light_world;

@@ -427,27 +427,18 @@ void gather_lights(object_lighting& c, const nglMeshInstance* instance, const ng
 
 }  // namespace
 
-object_lighting::object_lighting()
-    : first_word(0),
-      direct_light_count(0),
-      environment(nullptr),
-      local_light_count(0),
-      gobo_texture(nullptr),
-      gobo_address_u(4),
-      gobo_address_v(4),
-      gobo_light(0),
-      primary_light(-1),
-      horizon_sky_scale(1.0f) {
+// Zeroed whole first, so a draw that gathers nothing (the depth-only scenes)
+// uploads the same values every time; then the empty record's defaults.
+object_lighting::object_lighting() {
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  gobo_address_u = 4;
+  gobo_address_v = 4;
+  gobo_light = 0;
+  primary_light = -1;
+  horizon_sky_scale = 1.0f;
   const vector4 ones(1.0f, 1.0f, 1.0f, 1.0f);
-  const vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
   special_effects_matrix[0] = special_effects_matrix[2] = ones;
-  special_effects_matrix[1] = special_effects_matrix[3] = zero;
-  for (int i = 0; i < 4; ++i) {
-    light_position[i] = light_direction[i] = light_color[i] = light_falloff[i] = zero;
-    gobo_matrix[i] = zero;
-  }
   gobo_matrix[0].x = gobo_matrix[1].y = gobo_matrix[2].z = gobo_matrix[3].w = 1.0f;
-  for (vector4& coefficient : diffuse_irradiance) coefficient = zero;
 }
 
 void object_lighting::clear() {

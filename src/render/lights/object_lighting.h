@@ -143,7 +143,8 @@ struct alignas(16) object_lighting {
   // Empty: no lights, the effect rows (1, 1, 1, 1), (0, 0, 0, 0) twice,
   // the light arrays and irradiance zero, the gobo matrix the identity, no
   // gobo texture, both gobo address modes border (4), gobo slot 0, no
-  // primary light. The rest is left for a gather to fill.
+  // primary light. Every other byte zero, so a draw that gathers nothing
+  // uploads the same values every time.
   object_lighting();
 
   // The first word, the direct-light count and the environment back to 0.

@@ -59,6 +59,24 @@ TEST(object_lighting, StartsEmptyWithItsDefaultRows) {
   for (const vector4& c : lighting.diffuse_irradiance) expect_row(c, zero, "irradiance");
 }
 
+// Every other byte starts zero, so a draw that gathers nothing (a depth-only
+// scene) uploads the same values whatever the stack held before.
+// Every byte but the empty record's defaults is zero, whatever the memory
+// held, so a draw that gathers nothing uploads the same values each time.
+TEST(object_lighting, StartsZeroedButForItsDefaults) {
+  object_lighting lighting = distinct_object_lighting(1.0f);
+  new (&lighting) object_lighting();
+  object_lighting expected = distinct_object_lighting(2.0f);
+  std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+  expected.gobo_address_u = 4;
+  expected.gobo_address_v = 4;
+  expected.primary_light = -1;
+  expected.horizon_sky_scale = 1.0f;
+  expected.special_effects_matrix[0] = expected.special_effects_matrix[2] = vector4(1.0f, 1.0f, 1.0f, 1.0f);
+  expected.gobo_matrix[0].x = expected.gobo_matrix[1].y = expected.gobo_matrix[2].z = expected.gobo_matrix[3].w = 1.0f;
+  EXPECT_EQ(std::memcmp(&lighting, &expected, sizeof lighting), 0);
+}
+
 // Clearing touches the first word, the direct-light count and the
 // environment, and nothing else.
 TEST(object_lighting, ClearZeroesItsThreeWordsOnly) {

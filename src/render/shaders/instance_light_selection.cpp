@@ -5,6 +5,8 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/frame/ngl_scene.h"
 
+ngl_point_light ngl_point_lights[ngl_point_light_capacity] = {};
+
 uint32_t gather_instance_world_lights(instance_light_set* out, nglMeshInstance* instance, const vector4& local,
                                       const vector4& world, float light_scale, float reach) {
   (void)local;  // the lighting environment is chosen per instance, not per point
@@ -51,3 +53,4 @@ uint32_t instance_light_selection(nglMeshInstance* instance, const nglMeshSectio
   for (int i = 0; i < 3; ++i) c[i] = sphere->x * w.m[0][i] + sphere->y * w.m[1][i] + sphere->z * w.m[2][i] + w.m[3][i];
   return gather_instance_world_lights(out, instance, local, centre, 1.0f, sphere->w * instance->scale);
 }
+

@@ -6,8 +6,8 @@
 // light variant; the positions of the lights taken in the context's list go
 // to the caller's record.
 //
-// TODO(shaders): the renderer's point-light table the indices address, with
-// the lighting constants that read them.
+// TODO(shaders): filling the renderer's point-light table below and the
+// instance's indices into it from the selection.
 
 #include <cstdint>
 
@@ -17,6 +17,16 @@ struct nglMeshInstance;
 struct nglMeshSection;
 
 constexpr uint32_t instance_light_limit = 8;
+
+// The renderer's point-light table, which an instance's point-light indices
+// address: each light's position with, in w, the fourth value r of its
+// record (the effect shaders take 1 / r), and its colour.
+struct ngl_point_light {
+  vector4 position;
+  vector4 colour;
+};
+constexpr uint32_t ngl_point_light_capacity = 256;
+extern ngl_point_light ngl_point_lights[ngl_point_light_capacity];
 
 // The lights one gather took: how many, and where each stands in the
 // context's light list (counting every record, point or not).

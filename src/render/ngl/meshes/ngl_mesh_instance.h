@@ -23,7 +23,10 @@ struct nglMeshInstance {
   // The point lights that reach the instance, as the shader framework's
   // light selection last counted them (0 when the node is made).
   uint8_t point_light_count;
-  uint8_t spare[23];
+  // Their indices into the renderer's point-light table, the first
+  // point_light_count of them meaningful.
+  uint8_t point_light_index[8];
+  uint8_t spare[15];
 };
 static_assert(sizeof(nglMeshInstance) == 176, "176 bytes");
 static_assert(__builtin_offsetof(nglMeshInstance, mesh) == 128, "mesh after the two matrices");

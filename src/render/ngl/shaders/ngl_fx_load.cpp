@@ -127,7 +127,7 @@ bool scene_level(uint32_t type) {
 }
 bool node_level(uint32_t type) {
   return type == 16 || type == 17 || type == 19 || (type >= 31 && type <= 34) || (type >= 43 && type <= 46) ||
-         (type >= 51 && type <= 60);
+         (type >= 51 && type <= 124);
 }
 
 // The value source and offset of a value binding of the parameter.

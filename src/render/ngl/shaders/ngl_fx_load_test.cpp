@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "render/ngl/shaders/ngl_fx.h"
@@ -36,7 +37,7 @@ TEST_F(FxLoadSteps, MatrixParametersAreTypedByTheirKind) {
 
 TEST_F(FxLoadSteps, SceneAndNodeListsInParameterOrder) {
   nglFXEffect* e = fx_build(memory, "lists", {"t"}, 0,
-                            {{21}, {16}, {2}, {35}, {15, nullptr, 64}, {60}, {50}, {61}, {19}});
+                            {{21}, {16}, {2}, {35}, {15, nullptr, 64}, {60}, {50}, {125}, {19}, {124}});
   *static_cast<uint32_t*>(e->parameters[4].value) = 1;  // becomes 31, node-level
   load(e);
   std::vector<nglFXParam*> scene, node;
@@ -44,7 +45,8 @@ TEST_F(FxLoadSteps, SceneAndNodeListsInParameterOrder) {
   for (nglFXParam* p = e->node_params; p; p = p->level_link) node.push_back(p);
   nglFXParam* p = e->parameters;
   EXPECT_EQ(scene, (std::vector<nglFXParam*>{&p[0], &p[3], &p[6]}));
-  EXPECT_EQ(node, (std::vector<nglFXParam*>{&p[1], &p[4], &p[5], &p[8]}));
+  // Every engine-fed per-object id up to 124 is node-level; 125 is no one's.
+  EXPECT_EQ(node, (std::vector<nglFXParam*>{&p[1], &p[4], &p[5], &p[8], &p[9]}));
 }
 
 TEST_F(FxLoadSteps, HalvesFlagComparesTheFirstAndMiddleTechniques) {
@@ -143,7 +145,9 @@ TEST_F(FxLoadSteps, OverlappingRecordsAreRefused) {
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/render_data/ngl_fx_writer.h"
 #include "render/ngl/device/ngl_state_cache_test_support.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/shaders/effect_node_parameter_setters.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 
@@ -210,6 +214,32 @@ TEST_F(FxPackage, AGoodEffectLoadsWithItsShadersAndUnloadsWithoutThem) {
 
 // Each case damages one field of a good effect, which then does not load
 // (and is reported) while the good effect beside it does.
+// An effect file with "ParamSubset": flagged at load, its engine-fed
+// parameters in the per-object list in file order, and the depth-only
+// filler writing fewer of them than the subset filler.
+TEST_F(FxPackage, AParamSubsetEffectTakesTheReducedFillers) {
+  load(fxw::package({fxw::param_subset_effect("building_2ptlights", {{81, 16}, {57, 16}, {87, 144}, {124, 16}})}));
+  nglFXEffect* e = find("building_2ptlights");
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(e->effect_flags & ngl_fx_param_subset, 0u);
+  std::vector<uint32_t> node;
+  for (nglFXParam* p = e->node_params; p; p = p->level_link) node.push_back(p->parameter_type);
+  EXPECT_EQ(node, (std::vector<uint32_t>{53, 81, 57, 87, 124}));
+  alignas(64) nglMeshInstance instance = {};
+  instance.local_to_world.set_identity();
+  const float* constants = static_cast<const float*>(e->parameters[4].value);
+  const float* night = static_cast<const float*>(e->parameters[5].value);
+  const float* colours = static_cast<const float*>(e->parameters[6].value);
+  set_fx_parameters_depth_only(e, &instance, nullptr);
+  EXPECT_EQ(constants[0], 50.0f);
+  EXPECT_EQ(night[3], 0.0f);  // the file's zero: not written
+  EXPECT_EQ(colours[4], 0.0f);
+  std::memset(const_cast<float*>(colours), 0xFF, 144);
+  set_fx_parameters_subset(e, &instance, nullptr);
+  EXPECT_EQ(night[3], 1.0f);  // game time 0: night
+  EXPECT_EQ(std::vector<float>(colours + 4, colours + 36), std::vector<float>(32, 0.0f));
+}
+
 TEST_F(FxPackage, ADamagedEffectIsRefusedAndTheOthersLoad) {
   struct damage {
     const char* what;
