@@ -1,0 +1,362 @@
+#include "ui/widgets/widget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio/game_sound_objects.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ui/uip3dw_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "ui/widgets/widget_records.h"
+
+namespace {
+
+TEST(Widget, EmptyNameStandsAtTheCentreWithADefaultRecord) {
+  IGO3DWidget w(0);
+  ASSERT_NE(w.parameters, nullptr);
+  EXPECT_FLOAT_EQ(w.GetX(), 320.0f);
+  EXPECT_FLOAT_EQ(w.GetY(), 240.0f);
+  EXPECT_FLOAT_EQ(w.GetDepth(), 0.0f);
+  EXPECT_FLOAT_EQ(w.GetScale(), 1.0f);
+  EXPECT_FLOAT_EQ(w.GetTilt() + w.GetRotation() + w.GetSpin(), 0.0f);
+  EXPECT_TRUE(w.IsVisible());
+  EXPECT_EQ(w.flags, IGO3DWidget::flag_visible) << "an owned record";
+  EXPECT_EQ(w.model, 0u);
+  EXPECT_EQ(w.mesh_param_a, -1);
+  EXPECT_EQ(w.mesh_param_b, -1);
+  EXPECT_EQ(w.camera_member, -2);
+  EXPECT_EQ(w.move_easing, 1u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(w.parameters) % 64, 0u);
+  EXPECT_NEAR(w.parameters->placement->m[3][2], 5.14f, 1e-6f);
+}
+
+TEST(Widget, OnlySetColorClamps) {
+  IGO3DWidget w(0);
+  w.SetColor(2.0f, -1.0f, 0.5f);
+  EXPECT_FLOAT_EQ(w.tint[0], 1.0f);
+  EXPECT_FLOAT_EQ(w.tint[1], 0.0f);
+  EXPECT_FLOAT_EQ(w.tint[2], 0.5f);
+  w.SetAlpha(2.5f);
+  w.SetScaleFactor(-3.0f);
+  w.SetAlphaFactor(4.0f);
+  w.SetUVOffset(-2.0f, 9.0f);
+  w.SetScale(-1.0f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 2.5f);
+  EXPECT_FLOAT_EQ(w.GetScaleFactor(), -3.0f);
+  EXPECT_FLOAT_EQ(w.GetAlphaFactor(), 4.0f);
+  EXPECT_FLOAT_EQ(w.uv_offset[0], -2.0f);
+  EXPECT_FLOAT_EQ(w.GetScale(), -1.0f);
+}
+
+TEST(Widget, ScaleOffsetTakesXThenZThenY) {
+  IGO3DWidget w(0);
+  w.SetScaleOffset(1.0f, 2.0f, 3.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[0], 1.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[1], 3.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[2], 2.0f);
+}
+
+TEST(Widget, PlacementSettersRecomputeButScaleDoesNot) {
+  IGO3DWidget w(0);
+  w.SetPosition(420.0f, 140.0f, 30.0f);
+  const matrix4x4& m = *w.parameters->placement;
+  EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(m.m[3][1], 1.0f, 1e-5f);
+  EXPECT_NEAR(m.m[3][2], 5.44f, 1e-5f);
+  const matrix4x4 before = m;
+  w.SetScale(5.0f);
+  EXPECT_EQ(std::memcmp(&before, &m, sizeof m), 0) << "SetScale does not move the widget";
+  w.SetDepth(0.0f);
+  EXPECT_FLOAT_EQ(w.GetX(), 420.0f);
+  EXPECT_FLOAT_EQ(w.GetY(), 140.0f);
+  EXPECT_NEAR(m.m[3][2], 5.14f, 1e-5f);
+  w.SetSpin(1.0f);
+  EXPECT_NE(std::memcmp(&before, &m, sizeof m), 0);
+}
+
+// ---- the move tween ----
+
+TEST(WidgetMove, EasingAtStartHalfAndEnd) {
+  struct row {
+    uint32_t easing;
+    float at_half;
+  } rows[] = {{1, std::log10(5.5f)}, {0, 1.0f - std::log10(5.5f)}, {2, 0.5f}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.easing);
+    EXPECT_NEAR(igo_move_ease(0.0f, r.easing), 0.0f, 1e-6f);
+    EXPECT_NEAR(igo_move_ease(1.0f, r.easing), 1.0f, 1e-6f);
+    IGO3DWidget w(0);
+    w.MoveTo(2.0f, 0.0f, 0.0f, 0.0f, 100.0f, 200.0f, -10.0f, r.easing);
+    w.Update(0.0f);
+    EXPECT_FLOAT_EQ(w.GetX(), 0.0f) << "dt 0 places at the start";
+    w.Update(1.0f);
+    EXPECT_NEAR(w.GetX(), 100.0f * r.at_half, 1e-3f);
+    EXPECT_NEAR(w.GetY(), 200.0f * r.at_half, 1e-3f);
+    EXPECT_NEAR(w.GetDepth(), -10.0f * r.at_half, 1e-4f);
+    w.Update(1.0f);
+    EXPECT_FLOAT_EQ(w.GetX(), 100.0f);
+    EXPECT_EQ(w.moving, 0);
+  }
+  EXPECT_NEAR(igo_move_ease(0.5f, 1), 0.7404f, 1e-4f);
+  EXPECT_NEAR(igo_move_ease(0.5f, 0), 0.2596f, 1e-4f);
+}
+
+TEST(WidgetMove, NegativeZeroAndNoDuration) {
+  IGO3DWidget neg(0);
+  neg.MoveTo(-1.0f, 0, 0, 0, 10, 10, 10, 1);
+  EXPECT_EQ(neg.moving, 0);
+  neg.Update(0.5f);
+  EXPECT_FLOAT_EQ(neg.GetX(), 320.0f) << "a negative duration leaves the widget";
+
+  IGO3DWidget zero(0);
+  zero.MoveTo(0.0f, 0, 0, 0, 10, 20, 30, 1);
+  zero.Update(0.1f);
+  EXPECT_FLOAT_EQ(zero.GetX(), 10.0f);
+  EXPECT_FLOAT_EQ(zero.GetDepth(), 30.0f);
+  EXPECT_EQ(zero.moving, 0);
+
+  IGO3DWidget never(0);
+  never.SetPosition(50, 60, 0);
+  never.Update(1.0f);
+  EXPECT_FLOAT_EQ(never.GetX(), 50.0f) << "a widget never moved stays where it is";
+  EXPECT_FLOAT_EQ(never.GetY(), 60.0f);
+}
+
+// ---- fades and blink ----
+
+TEST(WidgetFade, FadeInHoldsThroughItsDelayThenRisesToTheTarget) {
+  IGO3DWidget w(0);
+  w.SetAlpha(0.3f);
+  w.FadeIn(1.0f, 0.0f, 1.0f, 0.5f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.3f);
+  w.UpdateFade(0.4f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.3f) << "still in the delay";
+  w.UpdateFade(0.35f);  // 0.75 left of 1.0
+  EXPECT_NEAR(w.GetAlpha(), 0.25f, 1e-5f);
+  w.UpdateFade(0.5f);
+  EXPECT_NEAR(w.GetAlpha(), 0.75f, 1e-5f);
+  w.UpdateFade(0.3f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 1.0f) << "exactly the target at the end";
+  EXPECT_EQ(w.fading_in, 0);
+  EXPECT_EQ(w.fade_shown, 1);
+
+  w.FadeOut(0.5f, 1.0f, 0.2f, 0.0f);
+  EXPECT_NEAR(w.GetAlpha(), 1.0f, 1e-6f);
+  w.UpdateFade(0.25f);
+  EXPECT_NEAR(w.GetAlpha(), 0.6f, 1e-5f);
+  w.UpdateFade(0.3f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.2f);
+  EXPECT_EQ(w.fading_out, 0);
+  EXPECT_EQ(w.fade_shown, 0);
+}
+
+// Samples of the alpha after each step, and where it rests.
+TEST(WidgetBlink, PhasesAndRestingAlpha) {
+  struct row {
+    const char* what;
+    int32_t count;
+    uint8_t starts_on_b, ends_on_b;
+    float half_period;
+    std::vector<float> steps, alphas;
+    float rest;
+  } rows[] = {
+      {"flags equal", 2, 1, 1, 0.25f, {0.1f, 0.25f, 0.25f, 0.25f}, {1, 0, 1, 0}, 1.0f},
+      {"flags differ", 2, 0, 1, 1.0f / 3.0f, {0.1f, 0.4f, 0.3f}, {0, 1, 0}, 1.0f},
+      {"ends on A", 2, 1, 0, 1.0f / 3.0f, {0.1f, 0.4f, 0.3f}, {1, 0, 1}, 0.0f},
+      // A count below 1 blinks once, as a count of 1 does.
+      {"count 0", 0, 1, 1, 0.5f, {0.1f, 0.5f}, {1, 0}, 1.0f},
+      {"count -3", -3, 0, 1, 1.0f, {0.5f}, {0}, 1.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    IGO3DWidget w(0);
+    w.StartBlink(0.0f, 1.0f, r.count, 1.0f, r.starts_on_b, r.ends_on_b, 0.0f);
+    EXPECT_NEAR(w.blink_half_period, r.half_period, 1e-6f);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      w.UpdateBlink(r.steps[i]);
+      EXPECT_FLOAT_EQ(w.GetAlpha(), r.alphas[i]) << "step " << i;
+    }
+    w.UpdateBlink(1.0f);
+    EXPECT_EQ(w.blinking, 0);
+    EXPECT_FLOAT_EQ(w.GetAlpha(), r.rest);
+  }
+}
+
+TEST(WidgetBlink, DelayLeavesTheAlpha) {
+  IGO3DWidget w(0);
+  w.SetAlpha(0.7f);
+  w.StartBlink(0.0f, 1.0f, 1, 1.0f, 1, 1, 0.5f);
+  w.UpdateBlink(0.4f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.7f);
+  w.UpdateBlink(0.2f);  // 0.9 left
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 1.0f);
+}
+
+TEST(WidgetSound, PostsOnlyWhileVisible) {
+  IGO3DWidget w(0);
+  sound_object_calls_clear();
+  w.SetVisible(false);
+  w.PlaySound(0x1234);
+  EXPECT_TRUE(sound_object_calls().empty());
+  w.SetVisible(true);
+  w.PlaySound(0x1234);
+  ASSERT_EQ(sound_object_calls().size(), 1u);
+  EXPECT_EQ(sound_object_calls()[0].kind, sound_object_call::post);
+  EXPECT_EQ(sound_object_calls()[0].name, 0x1234u);
+  EXPECT_EQ(sound_object_calls()[0].object, 0x10000000u);
+}
+
+TEST(WidgetAssets, NoModelMeansNoMembers) {
+  IGO3DWidget w(0);
+  IGO3DWidget child(0);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("anything")), -2);
+  EXPECT_FALSE(w.AttachWidgetToMarker(&child, compute_string_hash("anything")));
+  EXPECT_TRUE(w.member_widgets.empty());
+  w.BindAssets();
+  EXPECT_EQ(w.assets_bound, 1);
+  EXPECT_EQ(w.model, 0u) << "the default record names no model";
+}
+
+// A derived widget that calls ApplyRecord sees every value of its layout
+// through its own setters, in order.
+struct recording_widget : IGO3DWidget {
+  explicit recording_widget(uint32_t name) : IGO3DWidget(name) { ApplyRecord(); }
+  void SetPosition(float x, float y, float z) override {
+    calls.push_back("position");
+    IGO3DWidget::SetPosition(x, y, z);
+  }
+  void SetRotation(float a) override {
+    calls.push_back("rotation");
+    IGO3DWidget::SetRotation(a);
+  }
+  void SetTilt(float a) override {
+    calls.push_back("tilt");
+    IGO3DWidget::SetTilt(a);
+  }
+  void SetSpin(float a) override {
+    calls.push_back("spin");
+    IGO3DWidget::SetSpin(a);
+  }
+  void SetScale(float s) override {
+    calls.push_back("scale");
+    IGO3DWidget::SetScale(s);
+  }
+  void SetWidescreenAlignment(uint32_t m) override {
+    calls.push_back("alignment");
+    IGO3DWidget::SetWidescreenAlignment(m);
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(Widget, DerivedWidgetSeesEverySetter) {
+  recording_widget w(0);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"position", "rotation", "tilt", "spin", "scale", "alignment"}));
+  EXPECT_FLOAT_EQ(w.GetX(), 320.0f);
+}
+
+// ---- widgets built from a loaded pack ----
+
+class WidgetFromPack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resource_handler_table_reset();
+    register_widget_record_handlers();
+    uip3dw_record r;
+    r.model = "m";
+    r.x = 100.0f;
+    r.y = 50.0f;
+    r.depth = 2.0f;
+    r.spin = 0.125f;
+    r.scale = 2.0f;
+    r.widescreen_alignment = 3;
+    r.tag = 0x20;
+    r.texts = {{"a", "txt"}};
+    writer.add("ui_test.UIP3DW", igo_widget_parameters_type, uip3dw_write(r));
+    pack = std::make_unique<pack_test::loaded_pack>(writer);
+    pack->load_in_steps();
+    scope = std::make_unique<resource_context_scope>(&pack->slot);
+    in_pack = static_cast<IGO3DWidgetParameters*>(
+        resource_find(resource_key(compute_string_hash("ui_test"), igo_widget_parameters_type), nullptr, nullptr));
+    ASSERT_NE(in_pack, nullptr);
+  }
+  void TearDown() override {
+    scope.reset();
+    if (pack) pack->unload_in_steps();
+    pack.reset();
+    resource_handler_table_reset();
+  }
+  pack_writer writer;
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  std::unique_ptr<resource_context_scope> scope;
+  IGO3DWidgetParameters* in_pack = nullptr;
+};
+
+TEST_F(WidgetFromPack, EveryWidgetCopiesTheRecord) {
+  IGO3DWidget a(compute_string_hash("ui_test"));
+  IGO3DWidget b(compute_string_hash("ui_test"));
+  ASSERT_NE(a.parameters, nullptr);
+  EXPECT_NE(a.parameters, in_pack);
+  EXPECT_NE(a.parameters, b.parameters);
+  EXPECT_EQ(a.flags & IGO3DWidget::flag_pack_record, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a.parameters) % 64, 0u);
+  EXPECT_EQ(a.parameters->name, 0u) << "a private copy carries no name";
+  EXPECT_FLOAT_EQ(a.GetX(), 100.0f);
+  EXPECT_FLOAT_EQ(a.GetSpin(), 0.125f);
+  EXPECT_FLOAT_EQ(a.GetScale(), 2.0f);
+  EXPECT_EQ(a.GetWidescreenAlignment(), 3u);
+  EXPECT_EQ(a.GetTag(), 0x20u);
+  // The copy's strings and elements lie in the copy, not in the pack.
+  const auto* copy = reinterpret_cast<const uint8_t*>(a.parameters);
+  const auto* text = reinterpret_cast<const uint8_t*>(a.parameters->model_name.c_str());
+  EXPECT_STREQ(a.parameters->model_name.c_str(), "m");
+  EXPECT_TRUE(text > copy && text < copy + 232);
+  ASSERT_EQ(a.parameters->text_bindings.size(), 1u);
+  EXPECT_STREQ(a.parameters->text_bindings[0]->record_name.c_str(), "txt");
+  EXPECT_TRUE(a.parameters->text_bindings.lies_in_place(a.parameters->text_bindings[0]));
+  EXPECT_EQ(a.parameters->text_bindings.in_place_extent, 80u);
+  EXPECT_EQ(in_pack->text_bindings.in_place_extent, 80u);
+
+  a.SetPosition(500.0f, 400.0f, 1.0f);
+  EXPECT_FLOAT_EQ(b.GetX(), 100.0f) << "two widgets of one layout are placed apart";
+  EXPECT_FLOAT_EQ(in_pack->x, 100.0f) << "the pack's record is never written";
+  EXPECT_NE(a.parameters->placement->m[3][0], b.parameters->placement->m[3][0]);
+}
+
+TEST_F(WidgetFromPack, MissingOrUnloadedLayoutGivesTheDefaultRecord) {
+  debug_capture capture;
+  IGO3DWidget missing(compute_string_hash("ui_nothing"));
+  ASSERT_NE(missing.parameters, nullptr);
+  EXPECT_FLOAT_EQ(missing.GetX(), 320.0f);
+  EXPECT_TRUE(capture.contains("using the default layout"));
+
+  // A record whose header does not carry the loaded mark was never fixed
+  // up: it is not taken, in place or copied.
+  uint8_t* mark = reinterpret_cast<uint8_t*>(in_pack) - 4;
+  ASSERT_EQ(*mark, 1);
+  *mark = 0;
+  IGO3DWidget unloaded(compute_string_hash("ui_test"));
+  *mark = 1;
+  ASSERT_NE(unloaded.parameters, nullptr);
+  EXPECT_NE(unloaded.parameters, in_pack);
+  EXPECT_FLOAT_EQ(unloaded.GetX(), 320.0f);
+  EXPECT_EQ(unloaded.flags & IGO3DWidget::flag_pack_record, 0u);
+}
+
+TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
+  const uint32_t before = mString::live_count();
+  {
+    IGO3DWidget a(compute_string_hash("ui_test"));
+    EXPECT_EQ(mString::live_count(), before + 7);
+  }
+  EXPECT_EQ(mString::live_count(), before);
+}
+
+}  // namespace
