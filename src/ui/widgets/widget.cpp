@@ -4,6 +4,7 @@
 #include <new>
 
 #include "anim/mocomp/animation_add_on.h"
+#include "anim/nal/nal_data.h"
 #include "anim/nal/nal_lookups.h"
 #include "audio/game_sound_objects.h"
 #include "core/debug/debug.h"
@@ -476,54 +477,100 @@ void* IGO3DWidget::LoadModel(uint32_t model_name_hash) {
   return e;
 }
 
+namespace {
+
+animation_controller_handle* model_controller(uint32_t model) {
+  auto* e = static_cast<entity_base*>(entity_from_handle(model));
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  return static_cast<actor*>(e)->anim_controller;
+}
+
+}  // namespace
+
 void IGO3DWidget::ResetModelAnims() {
-  // TODO(anim): give an actor model an animation controller when it has
-  // none, then settle and stop it.
+  auto* e = static_cast<entity_base*>(entity_from_handle(model));
+  if (e == nullptr || !e->is_actor()) return;
+  auto* a = static_cast<actor*>(e);
+  a->ensure_animation_controller();
+  StopAnim();
 }
 
 void IGO3DWidget::PlayAnim(uint32_t anim_name_hash, const char* anim_name) {
   if (!assets_bound) BindAssets();
-  auto* e = static_cast<entity_base*>(entity_from_handle(model));
-  if (e == nullptr || !e->is_actor()) return;
-  auto* a = static_cast<actor*>(e);
-  if (a->anim_controller == nullptr) return;
+  animation_controller_handle* controller = model_controller(model);
+  if (controller == nullptr) return;
   nalAnim* anim = nalFindAnim(nalResourceKey{anim_name, anim_name_hash});
   if (anim == nullptr) {
     debug_printf("nalGetAnim returned NULL in IGO3dWidget::PlayAnim. Anim name = %s\n",
                  anim_name != nullptr ? anim_name : "");
     return;
   }
-  animation_controller_play_base_layer(a->anim_controller, anim, nullptr, 0.0f, 32.0f, 0, 1, nullptr, nullptr, 0);
+  animation_controller_play_base_layer(controller, anim, nullptr, 0.0f, 32.0f, 0, 1, nullptr, nullptr, 0);
 }
 
 void IGO3DWidget::StopAnim() {
-  // TODO(anim): stops the model's base layer.
+  animation_controller_handle* controller = model_controller(model);
+  if (controller != nullptr && controller->controller != nullptr && controller->layer_has_instance(0))
+    controller->release_layer(0);
 }
 
 bool IGO3DWidget::IsAnimPlaying() const {
-  // TODO(anim): true while the model's base-layer animation has time left.
-  return false;
+  const animation_controller_handle* controller = model_controller(model);
+  if (controller == nullptr || controller->controller == nullptr || !controller->layer_has_instance(0)) return false;
+  const nalAnim* anim = controller->get_layer_anim(0);
+  return anim != nullptr && anim->duration > controller->get_layer_time(0);
+}
+
+const char* IGO3DWidget::ButtonAnimName(uint32_t button, uint32_t animation) {
+  // Buttons 0-3 have one press animation each; button 9 (the left stick)
+  // the 22 stick gestures. Every other entry is empty.
+  static const char* const stick[22] = {
+      "ui_btx_tgls_LT",        "ui_btx_tgls_RT",        "ui_btx_tgls_UP",         "ui_btx_tgls_DN",
+      "ui_btx_tgls_crf_cw",    "ui_btx_tgls_crf_ccw",   "ui_btx_tgls_crht_cw",    "ui_btx_tgls_crht_ccw",
+      "ui_btx_tgls_crhb_cw",   "ui_btx_tgls_crhb_ccw",  "ui_btx_tgls_crhl_cw",    "ui_btx_tgls_crhl_ccw",
+      "ui_btx_tgls_crhr_cw",   "ui_btx_tgls_crhr_ccw",  "ui_btx_tgls_crqlr_ccw",  "ui_btx_tgls_crqlr_cw",
+      "ui_btx_tgls_crqur_ccw", "ui_btx_tgls_crqur_cw",  "ui_btx_tgls_crqul_ccw",  "ui_btx_tgls_crqul_cw",
+      "ui_btx_tgls_crqll_ccw", "ui_btx_tgls_crqll_cw",
+  };
+  static const char* const press[4] = {"ui_button_xe_a", "ui_button_xe_y", "ui_button_xe_x", "ui_button_xe_b"};
+  if (button >= button_anim_buttons || animation >= button_anim_count) return "";
+  if (button < 4 && animation == 0) return press[button];
+  if (button == 9 && animation >= 1) return stick[animation - 1];
+  return "";
+}
+
+void IGO3DWidget::PlayButtonAnim(uint32_t button, uint32_t animation) {
+  const char* name = ButtonAnimName(button, animation);
+  StopAnim();
+  PlayAnim(compute_string_hash(name), name);
+}
+
+void IGO3DWidget::play_record_anim(const mString& name) {
+  if (!HasStartAnim() || name.empty()) return;
+  StopAnim();
+  // The animation starts from the model's pose as it was made.
+  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
+  PlayAnim(compute_string_hash(name.c_str()), name.c_str());
 }
 
 void IGO3DWidget::PlaySecondAnim() {
-  if (!HasStartAnim() || parameters->second_anim.empty()) return;
-  StopAnim();
-  PlayAnim(compute_string_hash(parameters->second_anim.c_str()), parameters->second_anim.c_str());
+  if (parameters != nullptr) play_record_anim(parameters->second_anim);
 }
 
 void IGO3DWidget::PlayThirdAnim() {
-  if (!HasStartAnim() || parameters->third_anim.empty()) return;
-  StopAnim();
-  PlayAnim(compute_string_hash(parameters->third_anim.c_str()), parameters->third_anim.c_str());
+  if (parameters != nullptr) play_record_anim(parameters->third_anim);
 }
 
 void IGO3DWidget::BindAssets() {
   if (assets_bound) return;
   assets_bound = 1;
   if (model != 0 || parameters == nullptr) return;
-  if (!parameters->model_name.empty() && LoadModel(compute_string_hash(parameters->model_name.c_str())) != nullptr) {
-    // LoadModel clears the flag with the old model.
-    assets_bound = 1;
+  const bool made =
+      !parameters->model_name.empty() && LoadModel(compute_string_hash(parameters->model_name.c_str())) != nullptr;
+  // LoadModel clears the flag with the old model; bound stays bound, made
+  // or not, so a model that cannot be made is not asked for every frame.
+  assets_bound = 1;
+  if (made) {
     if (parameters->start_anim) {
       ResetModelAnims();
       if (!parameters->first_anim.empty())

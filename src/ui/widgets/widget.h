@@ -17,6 +17,7 @@
 #include "core/math/matrix4x4.h"
 
 struct IGO3DWidgetParameters;
+class mString;
 class IGO3DText;
 struct nglMesh;
 struct nglMeshParams;
@@ -126,6 +127,14 @@ class IGO3DWidget {
   void StopAnim();
   bool IsAnimPlaying() const;
 
+  // The button animation table: 12 buttons by 23 animations; the empty
+  // name outside it or where a button has no such animation.
+  static constexpr uint32_t button_anim_buttons = 12;
+  static constexpr uint32_t button_anim_count = 23;
+  static const char* ButtonAnimName(uint32_t button, uint32_t animation);
+  // Stops the current animation and plays the table's entry.
+  void PlayButtonAnim(uint32_t button, uint32_t animation);
+
   IGO3DWidgetParameters* parameters;
   uint32_t flags;
   float alpha;
@@ -184,6 +193,7 @@ class IGO3DWidget {
  private:
   void load_parameters(uint32_t name_hash);
   void destroy_model();
+  void play_record_anim(const mString& name);
   void place();
 };
 

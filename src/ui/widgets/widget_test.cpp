@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "anim/controller/animation_controller.h"
 #include "audio/game_sound_objects.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/ui/widget_model_kit.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -357,6 +365,167 @@ TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
     EXPECT_EQ(mString::live_count(), before + 7);
   }
   EXPECT_EQ(mString::live_count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Entity templates by name for the world to clone widget models from.
+std::map<uint32_t, std::unique_ptr<fixture_buffer>> g_model_templates;
+world_entity_list* g_model_list = nullptr;
+
+class WidgetModel : public WidgetFromPack {
+ protected:
+  void SetUp() override {
+    entity_test::world_start();
+    g_model_list = &list;
+    g_model_templates[compute_string_hash("ui_model")] =
+        std::make_unique<fixture_buffer>(widget_model_image({"slot_a", "slot_b"}));
+    g_model_templates[compute_string_hash("ui_plain")] = std::make_unique<fixture_buffer>(widget_plain_model_image());
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      auto it = g_model_templates.find(name);
+      if (it == g_model_templates.end()) return false;
+      *image = it->second->data();
+      *size = static_cast<uint32_t>(it->second->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return g_model_list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_model_list, e); };
+    scene_entity_world.install(w);
+
+    uip3dw_record bound;
+    bound.model = "ui_model";
+    bound.widgets = {{"slot_b", "ui_child"}, {"no_such_member", "ui_child"}, {"", "ui_child"}};
+    writer.add("ui_bound.UIP3DW", igo_widget_parameters_type, uip3dw_write(bound));
+    uip3dw_record plain;
+    plain.model = "ui_plain";
+    plain.widgets = {{"slot_a", "ui_child"}};
+    writer.add("ui_plain_bound.UIP3DW", igo_widget_parameters_type, uip3dw_write(plain));
+    uip3dw_record absent;
+    absent.model = "ui_not_a_template";
+    writer.add("ui_absent.UIP3DW", igo_widget_parameters_type, uip3dw_write(absent));
+    uip3dw_record animated;
+    animated.model = "ui_model";
+    animated.start_anim = 1;
+    animated.first_anim = "ui_missing_clip";
+    animated.second_anim = "ui_second_clip";
+    writer.add("ui_animated.UIP3DW", igo_widget_parameters_type, uip3dw_write(animated));
+    uip3dw_record child;
+    child.x = 10.0f;
+    writer.add("ui_child.UIP3DW", igo_widget_parameters_type, uip3dw_write(child));
+    WidgetFromPack::SetUp();
+  }
+  void TearDown() override {
+    WidgetFromPack::TearDown();
+    scene_entity_world.reset();
+    entity_world.reset();
+    g_model_templates.clear();
+    entity_test::world_stop();
+    g_model_list = nullptr;
+  }
+  world_entity_list list;
+};
+
+TEST_F(WidgetModel, BindAssetsMakesAHiddenModelAndPlacesChildrenAtItsMembers) {
+  IGO3DWidget w(compute_string_hash("ui_bound"));
+  w.BindAssets();
+  auto* model = static_cast<entity_base*>(entity_from_handle(w.model));
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(list.contains(model));
+  EXPECT_EQ(model->flags & entity_base::flag_visible, 0u) << "the widget draws its model itself";
+  EXPECT_EQ(w.assets_bound, 1);
+  // slot_b; the missing member's child was deleted; the unnamed one is free.
+  ASSERT_EQ(w.member_widgets.size(), 1u);
+  const int32_t slot_b = w.FindMemberIndex(compute_string_hash("slot_b"));
+  EXPECT_GE(slot_b, 0);
+  ASSERT_EQ(w.member_widgets.count(slot_b), 1u);
+  EXPECT_FLOAT_EQ(w.member_widgets[slot_b]->GetX(), 10.0f) << "built from its own layout";
+  EXPECT_EQ(w.member_widgets[slot_b]->assets_bound, 1);
+  EXPECT_EQ(w.free_widgets.size(), 1u);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("no_such_member")), -2);
+
+  const uint32_t handle = w.model;
+  w.BindAssets();
+  EXPECT_EQ(w.model, handle) << "bound once";
+  EXPECT_EQ(w.member_widgets.size(), 1u);
+
+  // The model's own name is member -1, stored like any index; a second
+  // child at a member replaces the first in the map.
+  EXPECT_EQ(w.FindMemberIndex(model->id), -1);
+  IGO3DWidget own(0), first(0), second(0);
+  EXPECT_TRUE(w.AttachWidgetToMarker(&own, model->id));
+  EXPECT_EQ(w.member_widgets[-1], &own);
+  const int32_t slot_a = w.FindMemberIndex(compute_string_hash("slot_a"));
+  EXPECT_TRUE(w.AttachWidgetToMarker(&first, compute_string_hash("slot_a")));
+  EXPECT_TRUE(w.AttachWidgetToMarker(&second, compute_string_hash("slot_a")));
+  EXPECT_EQ(w.member_widgets[slot_a], &second);
+  // Not the widget's to delete.
+  w.member_widgets.erase(-1);
+  w.member_widgets.erase(slot_a);
+}
+
+TEST_F(WidgetModel, AModelThatIsNoConglomerateHasNoMembers) {
+  IGO3DWidget w(compute_string_hash("ui_plain_bound"));
+  w.BindAssets();
+  EXPECT_NE(entity_from_handle(w.model), nullptr);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("slot_a")), -2);
+  EXPECT_TRUE(w.member_widgets.empty()) << "the child was deleted";
+  EXPECT_TRUE(w.free_widgets.empty());
+}
+
+TEST_F(WidgetModel, AnUnknownModelLeavesTheWidgetWithoutOne) {
+  IGO3DWidget w(compute_string_hash("ui_absent"));
+  w.BindAssets();
+  EXPECT_EQ(w.model, 0u);
+  EXPECT_EQ(w.assets_bound, 1);
+}
+
+TEST_F(WidgetModel, DestroyingTheWidgetDestroysItsModel) {
+  entity_base* model = nullptr;
+  {
+    IGO3DWidget w(compute_string_hash("ui_bound"));
+    w.BindAssets();
+    model = static_cast<entity_base*>(entity_from_handle(w.model));
+    ASSERT_NE(model, nullptr);
+  }
+  EXPECT_FALSE(list.contains(model));
+}
+
+TEST_F(WidgetModel, AMissingClipIsReportedByName) {
+  install_animation_controller_services();
+  debug_capture capture;
+  {
+    IGO3DWidget w(compute_string_hash("ui_animated"));
+    w.BindAssets();
+    EXPECT_NE(entity_from_handle(w.model), nullptr);
+    EXPECT_TRUE(capture.contains("nalGetAnim returned NULL in IGO3dWidget::PlayAnim. Anim name = ui_missing_clip"));
+    EXPECT_FALSE(w.IsAnimPlaying());
+    w.PlaySecondAnim();
+    EXPECT_TRUE(capture.contains("Anim name = ui_second_clip"));
+    w.PlayThirdAnim();  // no third name: nothing is asked for
+    EXPECT_FALSE(capture.contains("Anim name = \n"));
+  }
+  remove_animation_controller_services();
+}
+
+TEST(WidgetAnims, ButtonAnimationTable) {
+  struct row {
+    uint32_t button, animation;
+    const char* name;
+  } rows[] = {
+      {0, 0, "ui_button_xe_a"},         {1, 0, "ui_button_xe_y"},       {2, 0, "ui_button_xe_x"},
+      {3, 0, "ui_button_xe_b"},         {9, 1, "ui_btx_tgls_LT"},       {9, 4, "ui_btx_tgls_DN"},
+      {9, 15, "ui_btx_tgls_crqlr_ccw"}, {9, 22, "ui_btx_tgls_crqll_cw"}, {9, 0, ""},
+      {0, 1, ""},                       {4, 0, ""},                     {11, 22, ""},
+      {12, 0, ""},                      {9, 23, ""},
+  };
+  for (const row& r : rows)
+    EXPECT_STREQ(IGO3DWidget::ButtonAnimName(r.button, r.animation), r.name) << r.button << "," << r.animation;
 }
 
 }  // namespace
