@@ -10,6 +10,7 @@
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_ptr_vector.h"
 
 namespace {
 
@@ -35,24 +36,11 @@ void ui_aspect_factor_from_device() { g_aspect_factor = nglIsWidescreen() ? 4.0f
 
 template <class T>
 void igo_record_vector<T>::unmash(mash_info& info, void* owner, uint32_t section) {
-  data = nullptr;
-  if (count != 0) {
-    data = reinterpret_cast<T**>(info.take_array(section, 4, count, sizeof(T*)));
-    if (data == nullptr) {
-      count = 0;
-    } else {
-      std::memset(data, 0, count * sizeof(T*));
-      for (uint32_t i = 0; i < count; ++i) {
-        auto* element = reinterpret_cast<T*>(info.take(section, 4, sizeof(T)));
-        if (element == nullptr) {
-          count = i;
-          break;
-        }
-        element->unmash_strings(info, owner, section);
-        data[i] = element;
-      }
-    }
-  }
+  data = mash_ptr_slots_unmash<T>(info, section, count, [&]() -> T* {
+    auto* element = reinterpret_cast<T*>(info.take(section, 4, sizeof(T)));
+    if (element != nullptr) element->unmash_strings(info, owner, section);
+    return element;
+  });
   capacity = count;
   in_place_extent =
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(this));
@@ -212,6 +200,18 @@ void IGO3DWidgetParameters::ComputePlacement() {
 
 // ---- text record ----
 
+namespace {
+
+// The derived block before ComputeDerived: identity, zero vector, revision 0.
+void clear_derived(IGO3DTextElement& e) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) e.derived_rotation[r][c] = r == c ? 1.0f : 0.0f;
+  e.derived_offset[0] = e.derived_offset[1] = e.derived_offset[2] = 0.0f;
+  e.revision = 0;
+}
+
+}  // namespace
+
 void IGO3DTextElement::Defaults() {
   x = 320.0f;
   y = 240.0f;
@@ -249,10 +249,7 @@ void IGO3DTextElement::Defaults() {
   value_first = 0.0f;
   value_second = 1.0f;
   value_extra = 0.0f;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) derived_rotation[i][j] = i == j ? 1.0f : 0.0f;
-  derived_offset[0] = derived_offset[1] = derived_offset[2] = 0.0f;
-  revision = 0;
+  clear_derived(*this);
 }
 
 void IGO3DTextElement::ComputeDerived() {
@@ -303,11 +300,8 @@ void IGO3DTextParameters::FixUp() {
     IGO3DTextElement* e = elements.data[i];
     if (e == nullptr) continue;
     e->count_strings();
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) e->derived_rotation[r][c] = r == c ? 1.0f : 0.0f;
-    e->derived_offset[0] = e->derived_offset[1] = e->derived_offset[2] = 0.0f;
+    clear_derived(*e);
     e->ComputeDerived();
-    e->revision = 0;
   }
 }
 
