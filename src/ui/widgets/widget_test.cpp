@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/mocomp/animation_add_on.h"
+#include "entity/actor/actor.h"
 #include "audio/game_sound_objects.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
@@ -509,6 +512,43 @@ TEST_F(WidgetModel, AMissingClipIsReportedByName) {
     EXPECT_TRUE(capture.contains("Anim name = ui_second_clip"));
     w.PlayThirdAnim();  // no third name: nothing is asked for
     EXPECT_FALSE(capture.contains("Anim name = \n"));
+  }
+  remove_animation_controller_services();
+}
+
+// While the model's animation plays the tween keeps running: a widget whose
+// move has ended goes back to its end point each frame, and one that was
+// never moved stays where it is.
+TEST_F(WidgetModel, WhileTheModelAnimatesOnlyAMovedWidgetIsTweened) {
+  install_animation_controller_services();
+  debug_capture capture;  // the layout's own first clip is not in the library
+  controller_test::fake_anim clip;
+  {
+    IGO3DWidget moved(compute_string_hash("ui_animated"));
+    IGO3DWidget still(compute_string_hash("ui_animated"));
+    moved.BindAssets();
+    still.BindAssets();
+    moved.MoveTo(0.5f, 0, 0, 0, 40.0f, 30.0f, 2.0f, 1);
+    moved.Update(1.0f);
+    EXPECT_EQ(moved.moving, 0);
+    for (IGO3DWidget* w : {&moved, &still}) {
+      auto* model = static_cast<actor*>(static_cast<entity_base*>(entity_from_handle(w->model)));
+      ASSERT_NE(model, nullptr);
+      ASSERT_NE(model->anim_controller, nullptr);
+      animation_controller_play_base_layer(model->anim_controller, controller_test::as_nal(clip), nullptr, 0.0f,
+                                           0.0f, 0, 1, nullptr, nullptr, 0);
+      ASSERT_TRUE(w->IsAnimPlaying());
+      w->SetPosition(5.0f, 6.0f, 7.0f);
+      w->Update(0.1f);
+    }
+    EXPECT_FLOAT_EQ(moved.GetX(), 40.0f) << "back at the end point";
+    EXPECT_FLOAT_EQ(moved.GetY(), 30.0f);
+    EXPECT_FLOAT_EQ(still.GetX(), 5.0f) << "never moved: left where it was";
+    EXPECT_FLOAT_EQ(still.GetDepth(), 7.0f);
+    moved.MoveTo(1.0f, 0, 0, 0, 1, 1, 1, 1);
+    EXPECT_EQ(moved.moving, 0) << "no move starts while the model animates";
+    moved.StopAnim();
+    EXPECT_FALSE(moved.IsAnimPlaying());
   }
   remove_animation_controller_services();
 }
