@@ -15,11 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_buffer buf(data, size);
-  resource_entry entry{};
-  entry.name = 0x3D3Eu;
-  entry.size = buf.size();
-  entry.data = buf.data();
-  entry.object = buf.size() >= 16 ? buf.data() + 16 : nullptr;
+  resource_entry entry = fuzz_mashed_entry(buf, 0x3D3Eu);
   if (IGO3DTextParameters* r = unmash_resource<IGO3DTextParameters>(&entry)) {
     for (uint32_t i = 0; i < r->elements.size(); ++i) {
       const IGO3DTextElement* e = r->elements[i];

@@ -29,11 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_buffer buf(data, size);
-  resource_entry entry{};
-  entry.name = 0x3D3Du;
-  entry.size = buf.size();
-  entry.data = buf.data();
-  entry.object = buf.size() >= 16 ? buf.data() + 16 : nullptr;
+  resource_entry entry = fuzz_mashed_entry(buf, 0x3D3Du);
   if (IGO3DWidgetParameters* r = unmash_resource<IGO3DWidgetParameters>(&entry)) {
     for (const mString* s : {&r->first_string, &r->model_name, &r->first_anim, &r->second_anim, &r->third_anim})
       (void)s->c_str()[s->length()];
