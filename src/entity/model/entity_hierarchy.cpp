@@ -328,6 +328,13 @@ entity_base* entity_base::get_member_root() {
   return this;
 }
 
+entity_base* entity_base::get_root() {
+  entity_lock_scope guard(entity_link_lock());
+  entity_base* e = this;
+  while (e->parent != nullptr) e = e->parent;
+  return e;
+}
+
 float camera_scale_at(entity_base* camera, const vector3d& relative) {
   if (camera == nullptr || camera->world_po == nullptr) return 0.0f;
   // A unit at distance d along the view draws 1/d as large as one at

@@ -105,6 +105,18 @@ TEST_F(EntityHierarchy, AncestorsAndCyclesRefused) {
   EXPECT_EQ(reports.count(), 1u);
 }
 
+TEST_F(EntityHierarchy, RootIsTheTopOfTheParentChain) {
+  entity a, b, c, alone;
+  b.set_parent(&a);
+  c.set_parent(&b);
+  EXPECT_EQ(c.get_root(), &a);
+  EXPECT_EQ(b.get_root(), &a);
+  EXPECT_EQ(a.get_root(), &a);
+  EXPECT_EQ(alone.get_root(), &alone);
+  b.unlink_from_parent();
+  EXPECT_EQ(c.get_root(), &b) << "the chain ends where it is cut";
+}
+
 TEST_F(EntityHierarchy, CameraScaleFallsWithDepthAlongTheView) {
   entity camera;
   camera.set_abs_po(placed(5, 0, 0, 3.14159265f / 2));  // turned: its view axis is world x or -x
