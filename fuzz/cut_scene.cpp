@@ -31,11 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_buffer buf(data, size);
-  resource_entry entry{};
-  entry.name = 0xC075u;
-  entry.size = buf.size();
-  entry.data = buf.data();
-  entry.object = buf.size() >= 16 ? buf.data() + 16 : nullptr;
+  resource_entry entry = fuzz_mashed_entry(buf, 0xC075u);
   if (cut_scene* scene = unmash_resource<cut_scene>(&entry)) {
     uint32_t walked = 0;
     scene->actors.for_each([&](cut_scene_actor_entry& e) {

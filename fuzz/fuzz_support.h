@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/packs/pack_format.h"
+
 // Debug output is dropped (RUVADE_FUZZ_VERBOSE=1 keeps it on stderr): damaged
 // input is reported on every run, which would drown the fuzzer's own lines.
 // The stand-ins' call log keeps nothing.
@@ -36,6 +38,17 @@ class fuzz_buffer {
   size_t size_;
   size_t rounded_;
 };
+
+// A pack entry over the buffer as a mashable handler sees one: the 16-byte
+// mash header in front, the object behind it (none for fewer bytes).
+inline resource_entry fuzz_mashed_entry(fuzz_buffer& buf, uint32_t name_hash) {
+  resource_entry entry{};
+  entry.name = name_hash;
+  entry.size = buf.size();
+  entry.data = buf.data();
+  entry.object = buf.size() >= 16 ? buf.data() + 16 : nullptr;
+  return entry;
+}
 
 struct IDirect3DDevice9;
 // A 16 x 16 windowed device of the Direct3D stand-in with a D24S8 depth

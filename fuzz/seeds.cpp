@@ -39,6 +39,8 @@
 #include "fixtures/roads/path_nugget_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/entities/upgrades_writer.h"
+#include "fixtures/ui/uip3dt_writer.h"
+#include "fixtures/ui/uip3dw_writer.h"
 #include "fixtures/ai_data/combat/ai_weapon_writer.h"
 #include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
@@ -330,6 +332,21 @@ int main(int argc, char** argv) {
     boxes.boxes = {box, {}};
     boxes.emitter_names = {5};
     seed("sound_resources", "two_boxes.ab", typed(3, boxes.finish()));
+  }
+  {
+    uip3dw_record plain;
+    seed("widget_layout", "default.uip3dw", uip3dw_write(plain));
+    uip3dw_record bound;
+    bound.model = "ui_model";
+    bound.first_anim = "ui_intro";
+    bound.texts = {{"label", "ui_text"}, {"", "ui_free_text"}};
+    bound.widgets = {{"slot", "ui_child"}};
+    seed("widget_layout", "bound.uip3dw", uip3dw_write(bound));
+    uip3dt_record text;
+    text.elements.resize(2);
+    text.elements[1].global_text = "ui_hello";
+    text.language_index[2] = 1;
+    seed("text_layout", "two_elements.uip3dt", uip3dt_write(text));
   }
   {
     seed("cut_scene", "kit.cut", cut_scene_image(cut_scene_kit_scene()));

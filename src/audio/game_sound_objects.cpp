@@ -1,5 +1,6 @@
 #include "audio/game_sound_objects.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "audio/game_sound.h"
@@ -102,6 +103,13 @@ void sound_set_position(uint32_t object, const vector3d& position, const vector3
   const AkSoundPosition at{{position.x, position.y, position.z}, {orientation.x, orientation.y, orientation.z}};
   AK::SoundEngine::SetPosition(object, at, 0xFFFFFFFFu);
 }
+
+namespace {
+std::atomic<float> g_mission_meter{0.0f};
+}  // namespace
+
+void sound_set_mission_meter(float value) { g_mission_meter.store(value, std::memory_order_relaxed); }
+float sound_mission_meter() { return g_mission_meter.load(std::memory_order_relaxed); }
 
 bool sound_post_event(uint32_t event_hash, uint32_t object) {
   keep({sound_object_call::post, object, event_hash, 0, 0.0f});

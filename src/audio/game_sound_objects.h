@@ -57,6 +57,11 @@ inline constexpr uint32_t sound_modulator_count = 64;
 // Advances the 64 modulators by dt.
 void sound_modulators_advance(float dt);
 
+// The mission meter's value, stored for the sound layer's own logic (the
+// script-driven HUD meter sets it); nothing else happens.
+void sound_set_mission_meter(float value);
+float sound_mission_meter();
+
 // What the sound layer was asked, in order (for tests).
 struct sound_object_call {
   enum kind_t : uint32_t { post, rtpc, set_switch, position, obstruction, set_state } kind;

@@ -226,6 +226,8 @@ class entity_base : public keld_base {
   // and is marked moved.
   void children_moved();
   entity_base* get_member_root();
+  // The top entity: the parent links followed to the end, under the link lock.
+  entity_base* get_root();
   // The entity that takes damage for this one (entity_search.cpp): itself
   // with a damage interface; for a member, the first ancestor within its
   // conglomerate that has one; else null.

@@ -6,6 +6,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/camera_scale.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
@@ -325,6 +326,22 @@ entity_base* entity_base::get_member_root() {
   entity_lock_scope guard(entity_link_lock());
   if (is_member() && parent) return parent->get_member_root();
   return this;
+}
+
+entity_base* entity_base::get_root() {
+  entity_lock_scope guard(entity_link_lock());
+  entity_base* e = this;
+  while (e->parent != nullptr) e = e->parent;
+  return e;
+}
+
+float camera_scale_at(entity_base* camera, const vector3d& relative) {
+  if (camera == nullptr || camera->world_po == nullptr) return 0.0f;
+  // A unit at distance d along the view draws 1/d as large as one at
+  // distance 1; at or behind the camera it is not drawn at all.
+  const matrix4x4& po = *camera->world_po;
+  const float depth = relative.x * po.m[2][0] + relative.y * po.m[2][1] + relative.z * po.m[2][2];
+  return depth > 0.0f ? 1.0f / depth : 0.0f;
 }
 
 bool entity_base::has_ancestor(const entity_base* other) {

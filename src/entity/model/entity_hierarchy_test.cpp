@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "entity/frame/moved_entity_list.h"
+#include "entity/model/camera_scale.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
@@ -102,6 +103,35 @@ TEST_F(EntityHierarchy, AncestorsAndCyclesRefused) {
   a.set_parent(&c);  // would close a loop
   EXPECT_EQ(a.parent, nullptr);
   EXPECT_EQ(reports.count(), 1u);
+}
+
+TEST_F(EntityHierarchy, RootIsTheTopOfTheParentChain) {
+  entity a, b, c, alone;
+  b.set_parent(&a);
+  c.set_parent(&b);
+  EXPECT_EQ(c.get_root(), &a);
+  EXPECT_EQ(b.get_root(), &a);
+  EXPECT_EQ(a.get_root(), &a);
+  EXPECT_EQ(alone.get_root(), &alone);
+  b.unlink_from_parent();
+  EXPECT_EQ(c.get_root(), &b) << "the chain ends where it is cut";
+}
+
+TEST_F(EntityHierarchy, CameraScaleFallsWithDepthAlongTheView) {
+  entity camera;
+  camera.set_abs_po(placed(5, 0, 0, 3.14159265f / 2));  // turned: its view axis is world x or -x
+  const matrix4x4& po = *camera.world_po;
+  const vector3d view(po.m[2][0], po.m[2][1], po.m[2][2]);
+  struct row {
+    float along, across, scale;
+  } rows[] = {{1, 0, 1.0f}, {4, 0, 0.25f}, {4, 3, 0.25f}, {0, 2, 0.0f}, {-2, 0, 0.0f}};
+  for (const row& r : rows) {
+    const vector3d side(0, 1, 0);
+    const vector3d v(view.x * r.along + side.x * r.across, view.y * r.along + side.y * r.across,
+                     view.z * r.along + side.z * r.across);
+    EXPECT_NEAR(camera_scale_at(&camera, v), r.scale, 1e-5f) << r.along << "," << r.across;
+  }
+  EXPECT_EQ(camera_scale_at(nullptr, view), 0.0f);
 }
 
 // Whether the call returned while another thread held the link lock (that

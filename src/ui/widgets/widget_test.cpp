@@ -1,0 +1,571 @@
+#include "ui/widgets/widget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/mocomp/animation_add_on.h"
+#include "entity/actor/actor.h"
+#include "audio/game_sound_objects.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/ui/widget_model_kit.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ui/uip3dw_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/mash/mash_info.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "ui/widgets/widget_records.h"
+
+namespace {
+
+TEST(Widget, EmptyNameStandsAtTheCentreWithADefaultRecord) {
+  IGO3DWidget w(0);
+  ASSERT_NE(w.parameters, nullptr);
+  EXPECT_FLOAT_EQ(w.GetX(), 320.0f);
+  EXPECT_FLOAT_EQ(w.GetY(), 240.0f);
+  EXPECT_FLOAT_EQ(w.GetDepth(), 0.0f);
+  EXPECT_FLOAT_EQ(w.GetScale(), 1.0f);
+  EXPECT_FLOAT_EQ(w.GetTilt() + w.GetRotation() + w.GetSpin(), 0.0f);
+  EXPECT_TRUE(w.IsVisible());
+  EXPECT_EQ(w.flags, IGO3DWidget::flag_visible) << "an owned record";
+  EXPECT_EQ(w.model, 0u);
+  EXPECT_EQ(w.mesh_param_a, -1);
+  EXPECT_EQ(w.mesh_param_b, -1);
+  EXPECT_EQ(w.camera_member, -2);
+  EXPECT_EQ(w.move_easing, 1u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(w.parameters) % 64, 0u);
+  EXPECT_NEAR(w.parameters->placement->m[3][2], 5.14f, 1e-6f);
+}
+
+TEST(Widget, OnlySetColorClamps) {
+  IGO3DWidget w(0);
+  w.SetColor(2.0f, -1.0f, 0.5f);
+  EXPECT_FLOAT_EQ(w.tint[0], 1.0f);
+  EXPECT_FLOAT_EQ(w.tint[1], 0.0f);
+  EXPECT_FLOAT_EQ(w.tint[2], 0.5f);
+  w.SetAlpha(2.5f);
+  w.SetScaleFactor(-3.0f);
+  w.SetAlphaFactor(4.0f);
+  w.SetUVOffset(-2.0f, 9.0f);
+  w.SetScale(-1.0f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 2.5f);
+  EXPECT_FLOAT_EQ(w.GetScaleFactor(), -3.0f);
+  EXPECT_FLOAT_EQ(w.GetAlphaFactor(), 4.0f);
+  EXPECT_FLOAT_EQ(w.uv_offset[0], -2.0f);
+  EXPECT_FLOAT_EQ(w.GetScale(), -1.0f);
+}
+
+TEST(Widget, ScaleOffsetTakesXThenZThenY) {
+  IGO3DWidget w(0);
+  w.SetScaleOffset(1.0f, 2.0f, 3.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[0], 1.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[1], 3.0f);
+  EXPECT_FLOAT_EQ(w.scale_offset[2], 2.0f);
+}
+
+TEST(Widget, PlacementSettersRecomputeButScaleDoesNot) {
+  IGO3DWidget w(0);
+  w.SetPosition(420.0f, 140.0f, 30.0f);
+  const matrix4x4& m = *w.parameters->placement;
+  EXPECT_NEAR(m.m[3][0], 1.0f, 1e-5f);
+  EXPECT_NEAR(m.m[3][1], 1.0f, 1e-5f);
+  EXPECT_NEAR(m.m[3][2], 5.44f, 1e-5f);
+  const matrix4x4 before = m;
+  w.SetScale(5.0f);
+  EXPECT_EQ(std::memcmp(&before, &m, sizeof m), 0) << "SetScale does not move the widget";
+  w.SetDepth(0.0f);
+  EXPECT_FLOAT_EQ(w.GetX(), 420.0f);
+  EXPECT_FLOAT_EQ(w.GetY(), 140.0f);
+  EXPECT_NEAR(m.m[3][2], 5.14f, 1e-5f);
+  w.SetSpin(1.0f);
+  EXPECT_NE(std::memcmp(&before, &m, sizeof m), 0);
+}
+
+// ---- the move tween ----
+
+TEST(WidgetMove, EasingAtStartHalfAndEnd) {
+  struct row {
+    uint32_t easing;
+    float at_half;
+  } rows[] = {{1, std::log10(5.5f)}, {0, 1.0f - std::log10(5.5f)}, {2, 0.5f}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.easing);
+    EXPECT_NEAR(igo_move_ease(0.0f, r.easing), 0.0f, 1e-6f);
+    EXPECT_NEAR(igo_move_ease(1.0f, r.easing), 1.0f, 1e-6f);
+    IGO3DWidget w(0);
+    w.MoveTo(2.0f, 0.0f, 0.0f, 0.0f, 100.0f, 200.0f, -10.0f, r.easing);
+    w.Update(0.0f);
+    EXPECT_FLOAT_EQ(w.GetX(), 0.0f) << "dt 0 places at the start";
+    w.Update(1.0f);
+    EXPECT_NEAR(w.GetX(), 100.0f * r.at_half, 1e-3f);
+    EXPECT_NEAR(w.GetY(), 200.0f * r.at_half, 1e-3f);
+    EXPECT_NEAR(w.GetDepth(), -10.0f * r.at_half, 1e-4f);
+    w.Update(1.0f);
+    EXPECT_FLOAT_EQ(w.GetX(), 100.0f);
+    EXPECT_EQ(w.moving, 0);
+  }
+  EXPECT_NEAR(igo_move_ease(0.5f, 1), 0.7404f, 1e-4f);
+  EXPECT_NEAR(igo_move_ease(0.5f, 0), 0.2596f, 1e-4f);
+}
+
+TEST(WidgetMove, NegativeZeroAndNoDuration) {
+  IGO3DWidget neg(0);
+  neg.MoveTo(-1.0f, 0, 0, 0, 10, 10, 10, 1);
+  EXPECT_EQ(neg.moving, 0);
+  neg.Update(0.5f);
+  EXPECT_FLOAT_EQ(neg.GetX(), 320.0f) << "a negative duration leaves the widget";
+
+  IGO3DWidget zero(0);
+  zero.MoveTo(0.0f, 0, 0, 0, 10, 20, 30, 1);
+  zero.Update(0.1f);
+  EXPECT_FLOAT_EQ(zero.GetX(), 10.0f);
+  EXPECT_FLOAT_EQ(zero.GetDepth(), 30.0f);
+  EXPECT_EQ(zero.moving, 0);
+
+  IGO3DWidget never(0);
+  never.SetPosition(50, 60, 0);
+  never.Update(1.0f);
+  EXPECT_FLOAT_EQ(never.GetX(), 50.0f) << "a widget never moved stays where it is";
+  EXPECT_FLOAT_EQ(never.GetY(), 60.0f);
+}
+
+// ---- fades and blink ----
+
+TEST(WidgetFade, FadeInHoldsThroughItsDelayThenRisesToTheTarget) {
+  IGO3DWidget w(0);
+  w.SetAlpha(0.3f);
+  w.FadeIn(1.0f, 0.0f, 1.0f, 0.5f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.3f);
+  w.UpdateFade(0.4f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.3f) << "still in the delay";
+  w.UpdateFade(0.35f);  // 0.75 left of 1.0
+  EXPECT_NEAR(w.GetAlpha(), 0.25f, 1e-5f);
+  w.UpdateFade(0.5f);
+  EXPECT_NEAR(w.GetAlpha(), 0.75f, 1e-5f);
+  w.UpdateFade(0.3f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 1.0f) << "exactly the target at the end";
+  EXPECT_EQ(w.fading_in, 0);
+  EXPECT_EQ(w.fade_shown, 1);
+
+  w.FadeOut(0.5f, 1.0f, 0.2f, 0.0f);
+  EXPECT_NEAR(w.GetAlpha(), 1.0f, 1e-6f);
+  w.UpdateFade(0.25f);
+  EXPECT_NEAR(w.GetAlpha(), 0.6f, 1e-5f);
+  w.UpdateFade(0.3f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.2f);
+  EXPECT_EQ(w.fading_out, 0);
+  EXPECT_EQ(w.fade_shown, 0);
+}
+
+// Samples of the alpha after each step, and where it rests.
+TEST(WidgetBlink, PhasesAndRestingAlpha) {
+  struct row {
+    const char* what;
+    int32_t count;
+    uint8_t starts_on_b, ends_on_b;
+    float half_period;
+    std::vector<float> steps, alphas;
+    float rest;
+  } rows[] = {
+      {"flags equal", 2, 1, 1, 0.25f, {0.1f, 0.25f, 0.25f, 0.25f}, {1, 0, 1, 0}, 1.0f},
+      {"flags differ", 2, 0, 1, 1.0f / 3.0f, {0.1f, 0.4f, 0.3f}, {0, 1, 0}, 1.0f},
+      {"ends on A", 2, 1, 0, 1.0f / 3.0f, {0.1f, 0.4f, 0.3f}, {1, 0, 1}, 0.0f},
+      // A count below 1 blinks once, as a count of 1 does.
+      {"count 0", 0, 1, 1, 0.5f, {0.1f, 0.5f}, {1, 0}, 1.0f},
+      {"count -3", -3, 0, 1, 1.0f, {0.5f}, {0}, 1.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    IGO3DWidget w(0);
+    w.StartBlink(0.0f, 1.0f, r.count, 1.0f, r.starts_on_b, r.ends_on_b, 0.0f);
+    EXPECT_NEAR(w.blink_half_period, r.half_period, 1e-6f);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      w.UpdateBlink(r.steps[i]);
+      EXPECT_FLOAT_EQ(w.GetAlpha(), r.alphas[i]) << "step " << i;
+    }
+    w.UpdateBlink(1.0f);
+    EXPECT_EQ(w.blinking, 0);
+    EXPECT_FLOAT_EQ(w.GetAlpha(), r.rest);
+  }
+}
+
+TEST(WidgetBlink, DelayLeavesTheAlpha) {
+  IGO3DWidget w(0);
+  w.SetAlpha(0.7f);
+  w.StartBlink(0.0f, 1.0f, 1, 1.0f, 1, 1, 0.5f);
+  w.UpdateBlink(0.4f);
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 0.7f);
+  w.UpdateBlink(0.2f);  // 0.9 left
+  EXPECT_FLOAT_EQ(w.GetAlpha(), 1.0f);
+}
+
+TEST(WidgetSound, PostsOnlyWhileVisible) {
+  IGO3DWidget w(0);
+  sound_object_calls_clear();
+  w.SetVisible(false);
+  w.PlaySound(0x1234);
+  EXPECT_TRUE(sound_object_calls().empty());
+  w.SetVisible(true);
+  w.PlaySound(0x1234);
+  ASSERT_EQ(sound_object_calls().size(), 1u);
+  EXPECT_EQ(sound_object_calls()[0].kind, sound_object_call::post);
+  EXPECT_EQ(sound_object_calls()[0].name, 0x1234u);
+  EXPECT_EQ(sound_object_calls()[0].object, 0x10000000u);
+}
+
+TEST(WidgetAssets, NoModelMeansNoMembers) {
+  IGO3DWidget w(0);
+  IGO3DWidget child(0);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("anything")), -2);
+  EXPECT_FALSE(w.AttachWidgetToMarker(&child, compute_string_hash("anything")));
+  EXPECT_TRUE(w.member_widgets.empty());
+  w.BindAssets();
+  EXPECT_EQ(w.assets_bound, 1);
+  EXPECT_EQ(w.model, 0u) << "the default record names no model";
+}
+
+// A derived widget that calls ApplyRecord sees every value of its layout
+// through its own setters, in order.
+struct recording_widget : IGO3DWidget {
+  explicit recording_widget(uint32_t name) : IGO3DWidget(name) { ApplyRecord(); }
+  void SetPosition(float x, float y, float z) override {
+    calls.push_back("position");
+    IGO3DWidget::SetPosition(x, y, z);
+  }
+  void SetRotation(float a) override {
+    calls.push_back("rotation");
+    IGO3DWidget::SetRotation(a);
+  }
+  void SetTilt(float a) override {
+    calls.push_back("tilt");
+    IGO3DWidget::SetTilt(a);
+  }
+  void SetSpin(float a) override {
+    calls.push_back("spin");
+    IGO3DWidget::SetSpin(a);
+  }
+  void SetScale(float s) override {
+    calls.push_back("scale");
+    IGO3DWidget::SetScale(s);
+  }
+  void SetWidescreenAlignment(uint32_t m) override {
+    calls.push_back("alignment");
+    IGO3DWidget::SetWidescreenAlignment(m);
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(Widget, DerivedWidgetSeesEverySetter) {
+  recording_widget w(0);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"position", "rotation", "tilt", "spin", "scale", "alignment"}));
+  EXPECT_FLOAT_EQ(w.GetX(), 320.0f);
+}
+
+// ---- widgets built from a loaded pack ----
+
+class WidgetFromPack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resource_handler_table_reset();
+    register_widget_record_handlers();
+    uip3dw_record r;
+    r.model = "m";
+    r.x = 100.0f;
+    r.y = 50.0f;
+    r.depth = 2.0f;
+    r.spin = 0.125f;
+    r.scale = 2.0f;
+    r.widescreen_alignment = 3;
+    r.tag = 0x20;
+    r.texts = {{"a", "txt"}};
+    writer.add("ui_test.UIP3DW", igo_widget_parameters_type, uip3dw_write(r));
+    pack = std::make_unique<pack_test::loaded_pack>(writer);
+    pack->load_in_steps();
+    scope = std::make_unique<resource_context_scope>(&pack->slot);
+    in_pack = static_cast<IGO3DWidgetParameters*>(
+        resource_find(resource_key(compute_string_hash("ui_test"), igo_widget_parameters_type), nullptr, nullptr));
+    ASSERT_NE(in_pack, nullptr);
+  }
+  void TearDown() override {
+    scope.reset();
+    if (pack) pack->unload_in_steps();
+    pack.reset();
+    resource_handler_table_reset();
+  }
+  pack_writer writer;
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  std::unique_ptr<resource_context_scope> scope;
+  IGO3DWidgetParameters* in_pack = nullptr;
+};
+
+TEST_F(WidgetFromPack, EveryWidgetCopiesTheRecord) {
+  IGO3DWidget a(compute_string_hash("ui_test"));
+  IGO3DWidget b(compute_string_hash("ui_test"));
+  ASSERT_NE(a.parameters, nullptr);
+  EXPECT_NE(a.parameters, in_pack);
+  EXPECT_NE(a.parameters, b.parameters);
+  EXPECT_EQ(a.flags & IGO3DWidget::flag_pack_record, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a.parameters) % 64, 0u);
+  EXPECT_EQ(a.parameters->name, 0u) << "a private copy carries no name";
+  EXPECT_FLOAT_EQ(a.GetX(), 100.0f);
+  EXPECT_FLOAT_EQ(a.GetSpin(), 0.125f);
+  EXPECT_FLOAT_EQ(a.GetScale(), 2.0f);
+  EXPECT_EQ(a.GetWidescreenAlignment(), 3u);
+  EXPECT_EQ(a.GetTag(), 0x20u);
+  // The copy's strings and elements lie in the copy, not in the pack.
+  const auto* copy = reinterpret_cast<const uint8_t*>(a.parameters);
+  const auto* text = reinterpret_cast<const uint8_t*>(a.parameters->model_name.c_str());
+  EXPECT_STREQ(a.parameters->model_name.c_str(), "m");
+  EXPECT_TRUE(text > copy && text < copy + 232);
+  ASSERT_EQ(a.parameters->text_bindings.size(), 1u);
+  EXPECT_STREQ(a.parameters->text_bindings[0]->record_name.c_str(), "txt");
+  EXPECT_TRUE(a.parameters->text_bindings.lies_in_place(a.parameters->text_bindings[0]));
+  EXPECT_EQ(a.parameters->text_bindings.in_place_extent, 80u);
+  EXPECT_EQ(in_pack->text_bindings.in_place_extent, 80u);
+
+  a.SetPosition(500.0f, 400.0f, 1.0f);
+  EXPECT_FLOAT_EQ(b.GetX(), 100.0f) << "two widgets of one layout are placed apart";
+  EXPECT_FLOAT_EQ(in_pack->x, 100.0f) << "the pack's record is never written";
+  EXPECT_NE(a.parameters->placement->m[3][0], b.parameters->placement->m[3][0]);
+}
+
+TEST_F(WidgetFromPack, MissingOrUnloadedLayoutGivesTheDefaultRecord) {
+  debug_capture capture;
+  IGO3DWidget missing(compute_string_hash("ui_nothing"));
+  ASSERT_NE(missing.parameters, nullptr);
+  EXPECT_FLOAT_EQ(missing.GetX(), 320.0f);
+  EXPECT_TRUE(capture.contains("using the default layout"));
+
+  // A record whose header does not carry the loaded mark was never fixed
+  // up: it is not taken, in place or copied.
+  uint8_t* mark = reinterpret_cast<uint8_t*>(in_pack) - 4;
+  ASSERT_EQ(*mark, 1);
+  *mark = 0;
+  IGO3DWidget unloaded(compute_string_hash("ui_test"));
+  *mark = 1;
+  ASSERT_NE(unloaded.parameters, nullptr);
+  EXPECT_NE(unloaded.parameters, in_pack);
+  EXPECT_FLOAT_EQ(unloaded.GetX(), 320.0f);
+  EXPECT_EQ(unloaded.flags & IGO3DWidget::flag_pack_record, 0u);
+}
+
+TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
+  const uint32_t before = mString::live_count();
+  {
+    IGO3DWidget a(compute_string_hash("ui_test"));
+    EXPECT_EQ(mString::live_count(), before + 7);
+  }
+  EXPECT_EQ(mString::live_count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Entity templates by name for the world to clone widget models from.
+std::map<uint32_t, std::unique_ptr<fixture_buffer>> g_model_templates;
+world_entity_list* g_model_list = nullptr;
+
+class WidgetModel : public WidgetFromPack {
+ protected:
+  void SetUp() override {
+    entity_test::world_start();
+    g_model_list = &list;
+    g_model_templates[compute_string_hash("ui_model")] =
+        std::make_unique<fixture_buffer>(widget_model_image({"slot_a", "slot_b"}));
+    g_model_templates[compute_string_hash("ui_plain")] = std::make_unique<fixture_buffer>(widget_plain_model_image());
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      auto it = g_model_templates.find(name);
+      if (it == g_model_templates.end()) return false;
+      *image = it->second->data();
+      *size = static_cast<uint32_t>(it->second->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return g_model_list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_model_list, e); };
+    scene_entity_world.install(w);
+
+    uip3dw_record bound;
+    bound.model = "ui_model";
+    bound.widgets = {{"slot_b", "ui_child"}, {"no_such_member", "ui_child"}, {"", "ui_child"}};
+    writer.add("ui_bound.UIP3DW", igo_widget_parameters_type, uip3dw_write(bound));
+    uip3dw_record plain;
+    plain.model = "ui_plain";
+    plain.widgets = {{"slot_a", "ui_child"}};
+    writer.add("ui_plain_bound.UIP3DW", igo_widget_parameters_type, uip3dw_write(plain));
+    uip3dw_record absent;
+    absent.model = "ui_not_a_template";
+    writer.add("ui_absent.UIP3DW", igo_widget_parameters_type, uip3dw_write(absent));
+    uip3dw_record animated;
+    animated.model = "ui_model";
+    animated.start_anim = 1;
+    animated.first_anim = "ui_missing_clip";
+    animated.second_anim = "ui_second_clip";
+    writer.add("ui_animated.UIP3DW", igo_widget_parameters_type, uip3dw_write(animated));
+    uip3dw_record child;
+    child.x = 10.0f;
+    writer.add("ui_child.UIP3DW", igo_widget_parameters_type, uip3dw_write(child));
+    WidgetFromPack::SetUp();
+  }
+  void TearDown() override {
+    WidgetFromPack::TearDown();
+    scene_entity_world.reset();
+    entity_world.reset();
+    g_model_templates.clear();
+    entity_test::world_stop();
+    g_model_list = nullptr;
+  }
+  world_entity_list list;
+};
+
+TEST_F(WidgetModel, BindAssetsMakesAHiddenModelAndPlacesChildrenAtItsMembers) {
+  IGO3DWidget w(compute_string_hash("ui_bound"));
+  w.BindAssets();
+  auto* model = static_cast<entity_base*>(entity_from_handle(w.model));
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(list.contains(model));
+  EXPECT_EQ(model->flags & entity_base::flag_visible, 0u) << "the widget draws its model itself";
+  EXPECT_EQ(w.assets_bound, 1);
+  // slot_b; the missing member's child was deleted; the unnamed one is free.
+  ASSERT_EQ(w.member_widgets.size(), 1u);
+  const int32_t slot_b = w.FindMemberIndex(compute_string_hash("slot_b"));
+  EXPECT_GE(slot_b, 0);
+  ASSERT_EQ(w.member_widgets.count(slot_b), 1u);
+  EXPECT_FLOAT_EQ(w.member_widgets[slot_b]->GetX(), 10.0f) << "built from its own layout";
+  EXPECT_EQ(w.member_widgets[slot_b]->assets_bound, 1);
+  EXPECT_EQ(w.free_widgets.size(), 1u);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("no_such_member")), -2);
+
+  const uint32_t handle = w.model;
+  w.BindAssets();
+  EXPECT_EQ(w.model, handle) << "bound once";
+  EXPECT_EQ(w.member_widgets.size(), 1u);
+
+  // The model's own name is member -1, stored like any index; a second
+  // child at a member replaces the first in the map.
+  EXPECT_EQ(w.FindMemberIndex(model->id), -1);
+  IGO3DWidget own(0), first(0), second(0);
+  EXPECT_TRUE(w.AttachWidgetToMarker(&own, model->id));
+  EXPECT_EQ(w.member_widgets[-1], &own);
+  const int32_t slot_a = w.FindMemberIndex(compute_string_hash("slot_a"));
+  EXPECT_TRUE(w.AttachWidgetToMarker(&first, compute_string_hash("slot_a")));
+  EXPECT_TRUE(w.AttachWidgetToMarker(&second, compute_string_hash("slot_a")));
+  EXPECT_EQ(w.member_widgets[slot_a], &second);
+  // Not the widget's to delete.
+  w.member_widgets.erase(-1);
+  w.member_widgets.erase(slot_a);
+}
+
+TEST_F(WidgetModel, AModelThatIsNoConglomerateHasNoMembers) {
+  IGO3DWidget w(compute_string_hash("ui_plain_bound"));
+  w.BindAssets();
+  EXPECT_NE(entity_from_handle(w.model), nullptr);
+  EXPECT_EQ(w.FindMemberIndex(compute_string_hash("slot_a")), -2);
+  EXPECT_TRUE(w.member_widgets.empty()) << "the child was deleted";
+  EXPECT_TRUE(w.free_widgets.empty());
+}
+
+TEST_F(WidgetModel, AnUnknownModelLeavesTheWidgetWithoutOne) {
+  IGO3DWidget w(compute_string_hash("ui_absent"));
+  w.BindAssets();
+  EXPECT_EQ(w.model, 0u);
+  EXPECT_EQ(w.assets_bound, 1);
+}
+
+TEST_F(WidgetModel, DestroyingTheWidgetDestroysItsModel) {
+  entity_base* model = nullptr;
+  {
+    IGO3DWidget w(compute_string_hash("ui_bound"));
+    w.BindAssets();
+    model = static_cast<entity_base*>(entity_from_handle(w.model));
+    ASSERT_NE(model, nullptr);
+  }
+  EXPECT_FALSE(list.contains(model));
+}
+
+TEST_F(WidgetModel, AMissingClipIsReportedByName) {
+  install_animation_controller_services();
+  debug_capture capture;
+  {
+    IGO3DWidget w(compute_string_hash("ui_animated"));
+    w.BindAssets();
+    EXPECT_NE(entity_from_handle(w.model), nullptr);
+    EXPECT_TRUE(capture.contains("nalGetAnim returned NULL in IGO3dWidget::PlayAnim. Anim name = ui_missing_clip"));
+    EXPECT_FALSE(w.IsAnimPlaying());
+    w.PlaySecondAnim();
+    EXPECT_TRUE(capture.contains("Anim name = ui_second_clip"));
+    w.PlayThirdAnim();  // no third name: nothing is asked for
+    EXPECT_FALSE(capture.contains("Anim name = \n"));
+  }
+  remove_animation_controller_services();
+}
+
+// While the model's animation plays the tween keeps running: a widget whose
+// move has ended goes back to its end point each frame, and one that was
+// never moved stays where it is.
+TEST_F(WidgetModel, WhileTheModelAnimatesOnlyAMovedWidgetIsTweened) {
+  install_animation_controller_services();
+  debug_capture capture;  // the layout's own first clip is not in the library
+  controller_test::fake_anim clip;
+  {
+    IGO3DWidget moved(compute_string_hash("ui_animated"));
+    IGO3DWidget still(compute_string_hash("ui_animated"));
+    moved.BindAssets();
+    still.BindAssets();
+    moved.MoveTo(0.5f, 0, 0, 0, 40.0f, 30.0f, 2.0f, 1);
+    moved.Update(1.0f);
+    EXPECT_EQ(moved.moving, 0);
+    for (IGO3DWidget* w : {&moved, &still}) {
+      auto* model = static_cast<actor*>(static_cast<entity_base*>(entity_from_handle(w->model)));
+      ASSERT_NE(model, nullptr);
+      ASSERT_NE(model->anim_controller, nullptr);
+      animation_controller_play_base_layer(model->anim_controller, controller_test::as_nal(clip), nullptr, 0.0f,
+                                           0.0f, 0, 1, nullptr, nullptr, 0);
+      ASSERT_TRUE(w->IsAnimPlaying());
+      w->SetPosition(5.0f, 6.0f, 7.0f);
+      w->Update(0.1f);
+    }
+    EXPECT_FLOAT_EQ(moved.GetX(), 40.0f) << "back at the end point";
+    EXPECT_FLOAT_EQ(moved.GetY(), 30.0f);
+    EXPECT_FLOAT_EQ(still.GetX(), 5.0f) << "never moved: left where it was";
+    EXPECT_FLOAT_EQ(still.GetDepth(), 7.0f);
+    moved.MoveTo(1.0f, 0, 0, 0, 1, 1, 1, 1);
+    EXPECT_EQ(moved.moving, 0) << "no move starts while the model animates";
+    moved.StopAnim();
+    EXPECT_FALSE(moved.IsAnimPlaying());
+  }
+  remove_animation_controller_services();
+}
+
+TEST(WidgetAnims, ButtonAnimationTable) {
+  struct row {
+    uint32_t button, animation;
+    const char* name;
+  } rows[] = {
+      {0, 0, "ui_button_xe_a"},         {1, 0, "ui_button_xe_y"},       {2, 0, "ui_button_xe_x"},
+      {3, 0, "ui_button_xe_b"},         {9, 1, "ui_btx_tgls_LT"},       {9, 4, "ui_btx_tgls_DN"},
+      {9, 15, "ui_btx_tgls_crqlr_ccw"}, {9, 22, "ui_btx_tgls_crqll_cw"}, {9, 0, ""},
+      {0, 1, ""},                       {4, 0, ""},                     {11, 22, ""},
+      {12, 0, ""},                      {9, 23, ""},
+  };
+  for (const row& r : rows)
+    EXPECT_STREQ(IGO3DWidget::ButtonAnimName(r.button, r.animation), r.name) << r.button << "," << r.animation;
+}
+
+}  // namespace
