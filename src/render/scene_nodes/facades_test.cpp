@@ -15,6 +15,7 @@
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_mesh.h"
+#include "render/scene_nodes/building_lod_param.h"
 #include "render/scene_nodes/quad_set.h"
 
 namespace {
@@ -138,6 +139,43 @@ TEST_F(facades_test, OnlyTheFacesTurnedToTheEyeAreDrawn) {
     for (const added& a : adds) faces.insert(record_of(a)->face);
     EXPECT_EQ(faces, c.faces) << c.eye.x << " " << c.eye.y << " " << c.eye.z << " yaw " << c.yaw;
   }
+}
+
+// The region's checked parameters reach the quad instance; a region
+// without them leaves the parameter clear.
+TEST_F(facades_test, TheRegionsBuildingLodParametersReachTheQuadInstance) {
+  building_lod_param_desc pd;
+  pd.layers.resize(2);
+  std::vector<uint8_t> param_bytes = building_lod_param_writer(pd);
+  static const QNBuildingLODParam* current = nullptr;
+  current = building_lod_param_check(param_bytes.data(), param_bytes.size(), "r");
+  ASSERT_NE(current, nullptr);
+  auto* saved_hook = building_region_lod_param;
+  alignas(16) static uint8_t region_storage[16];
+  auto* the_region = reinterpret_cast<region*>(region_storage);
+  static region* asked = nullptr;
+  building_region_lod_param = [](region* r) { return asked = r, current; };
+  building_lego_desc d;
+  d.face_mask = 1u << 3;
+  d.width = 6, d.height = 10, d.depth = 4;
+  d.radius = 3.5f;
+  std::vector<uint8_t> lego = building_lego_writer(d);
+  look(vector3d(0, 10, -200), vector3d(0, 0, 1));
+  for (bool has : {true, false}) {
+    current = has ? reinterpret_cast<const QNBuildingLODParam*>(param_bytes.data()) : nullptr;
+    adds.clear();
+    matrix4x4 m;
+    building_lego_matrix(lego.data(), m);
+    building_lego_submit(lego.data(), &scene, m, nullptr, the_region, 0);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(asked, the_region);
+    const uint32_t id = building_facade_params().building_lod;
+    ASSERT_EQ(mesh_params_has(adds[0].block, id), has);
+    if (has) {
+      EXPECT_EQ(mesh_params_get(adds[0].block, id), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(current)));
+    }
+  }
+  building_region_lod_param = saved_hook;
 }
 
 TEST_F(facades_test, DisabledOrCulledFacesAddNothing) {
