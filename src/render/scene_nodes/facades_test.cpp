@@ -141,6 +141,41 @@ TEST_F(facades_test, OnlyTheFacesTurnedToTheEyeAreDrawn) {
   }
 }
 
+// A face is culled by a plane only when all four of its corners lie
+// outside it: a corner exactly on the plane keeps it, the next float past
+// drops it, whether the plane cuts across the face or runs along its edge.
+TEST_F(facades_test, APlaneCullsAFaceOnlyWithAllItsCornersOutside) {
+  struct plane_case {
+    const char* what;
+    vector4 plane;  // outside where a x + b y + c z < d
+    bool drawn;
+  };
+  const float past = std::nextafter(25.0f, 30.0f);
+  const plane_case cases[] = {
+      {"corners on it", {1, 0, 0, 25}, true},
+      {"one float past", {1, 0, 0, past}, false},
+      {"well past", {1, 0, 0, 25.5f}, false},
+      {"far behind", {1, 0, 0, -1000}, true},
+      {"cutting across", {0, 0, 1, 0}, true},
+      {"along the edge", {0, 0, 1, 25}, true},
+      {"along, one float past", {0, 0, 1, past}, false},
+      {"slanted through a corner", {0.6f, 0.8f, 0, 0.6f * 25 + 0.8f * 50}, true},
+      {"slanted, clear of the box", {0.6f, 0.8f, 0, 0.6f * 25 + 0.8f * 50 + 0.01f}, false},
+  };
+  for (const plane_case& c : cases) {
+    building_lego_desc d;
+    d.depth = d.width = d.height = 20;  // hx = hz = 25, h = 50
+    d.face_mask = 1u;                   // the +x wall only
+    std::vector<uint8_t> lego = building_lego_writer(d);
+    adds.clear();
+    look(vector3d(300, 10, 0), vector3d(-1, 0, 0));
+    scene.frustum[1] = c.plane;
+    submit(lego);
+    scene.frustum[1] = vector4(0, 0, 0, -1);
+    EXPECT_EQ(!adds.empty(), c.drawn) << c.what;
+  }
+}
+
 // The region's checked parameters reach the quad instance; a region
 // without them leaves the parameter clear.
 TEST_F(facades_test, TheRegionsBuildingLodParametersReachTheQuadInstance) {
