@@ -64,6 +64,8 @@
 #include "render/lights/light_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/scene_nodes/facades.h"
+#include "world/streaming/regions/region.h"
 #include "render/register_render.h"
 #include "render/city/passes/world_scene.h"
 #include "render/city/render_data/render_data.h"
@@ -155,6 +157,10 @@ void register_app() {
   // The light grids span the world's regions.
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
+  // The facades hand their instances the region's building LOD parameters.
+  building_region_lod_param = [](region* r) -> const QNBuildingLODParam* {
+    return r != nullptr ? r->building_lod_param : nullptr;
+  };
   // The light records and the outdoor light read the mission manager's
   // time of day and act.
   light_world.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
@@ -278,6 +284,7 @@ void unregister_app() {
   resource_system_stop();
 
   light_world.reset();
+  building_region_lod_param = nullptr;
   ngl_shader_game.reset();
   render_skip.reset();
   region_spawn.reset();

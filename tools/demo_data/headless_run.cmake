@@ -202,6 +202,14 @@ summary_count("mesh sections drawn ([0-9]+) times" "the mesh sections drawn" "no
 if(DEFINED EXPECT_MESH_SECTIONS AND NOT mesh_sections EQUAL EXPECT_MESH_SECTIONS)
   message(FATAL_ERROR "${mesh_sections} mesh sections drawn, expected ${EXPECT_MESH_SECTIONS}")
 endif()
+# The draws of the first presented frames are folded into a digest (the
+# repeated and threaded runs compare it with the rest of the summary).
+summary_count("draw digest: 0x[0-9a-f]+ over ([0-9]+) presented frames" "the draw digest's frames"
+              "no presented frame was folded into the draw digest" digest_frames)
+# The districts beside the hero's first one each have a building lego whose
+# faces draw from the shared quad set: the camera sees some of them.
+summary_count("building facades: ([0-9]+) face quads" "the building facades' quads" "no building facade drew a quad"
+              facade_quads)
 # The game pack carries the post-process programs: every world frame ends
 # through the post-process chain.
 summary_count("post-process: ([0-9]+) frames through the chain" "the post-process frames"

@@ -226,6 +226,12 @@ constexpr const char* demo_texture = "demo_stone";
 constexpr const char* demo_effect = "demo_lit";
 constexpr const char* demo_material = "demo_stone_mat";
 constexpr const char* demo_mesh = "demo_figure";
+constexpr const char* demo_facade_main = "demo_facade_main";
+constexpr const char* demo_facade_glass = "demo_facade_glass";
+// The styles of the districts' facade legos, in district order. The hero's
+// first district has none (255), so the frames the camera spends there
+// draw only its own buildings.
+const std::vector<uint8_t> demo_facade_styles = {255, 0, 1, 9};
 
 const city_layout& demo_city() {
   static const city_layout city = [] {
@@ -237,6 +243,7 @@ const city_layout& demo_city() {
     desc.plots_per_side = 2;
     desc.material = demo_material;
     desc.ground_slabs = true;  // the hero's ground probe finds the street
+    desc.facade_styles = demo_facade_styles;  // each district's first building draws its facades
     return city_generate(desc);
   }();
   return city;
@@ -245,14 +252,23 @@ const city_layout& demo_city() {
 std::vector<uint8_t> level_renderer_package() {
   apk_writer w;
   add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
-  ngl_fx_writer::add_effects(w, {ngl_fx_writer::simple_effect(demo_effect)});
+  // "Building_quad" is the effect the facades' quad materials draw with.
+  ngl_fx_writer::add_effects(
+      w, {ngl_fx_writer::simple_effect(demo_effect), ngl_fx_writer::simple_effect("Building_quad")});
   ngl_fx_writer::material m;
   m.name = demo_material;
   m.effect = demo_effect;
   m.effect_by_reference = false;  // the effect of this package
   m.technique = "main";
   m.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.6f, 0.6f, 0.55f, 1.0f})}};
-  ngl_fx_writer::add_materials(w, {m});
+  // The facades' window meshes take their quad parameters from a main and a
+  // glass material.
+  ngl_fx_writer::material facade_main = m, facade_glass = m;
+  facade_main.name = demo_facade_main;
+  facade_glass.name = demo_facade_glass;
+  facade_glass.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.3f, 0.4f, 0.5f, 1.0f})}};
+  ngl_fx_writer::add_materials(w, {m, facade_main, facade_glass});
+  add_ngl_meshes(w, city_facade_style_meshes({0, 1, 9}, demo_facade_main, demo_facade_glass));
   // The districts' LOD meshes, which the city's LOD list names.
   std::vector<ngl_mesh_desc> lods;
   for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));

@@ -12,6 +12,7 @@
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/post_process_report.h"
+#include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game_flow.h"
@@ -76,6 +77,7 @@ void demo_summary_print(double step, int exit_code) {
   const uint64_t device_calls = d3d9_control_total_calls();
   printf("frames presented %u, device calls per frame %llu\n", presented,
          static_cast<unsigned long long>(presented != 0 ? device_calls / presented : 0));
+  print_line(draw_digest_line);
   print_line(run_checksum_line);
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);

@@ -1,8 +1,11 @@
 #include "render/scene_nodes/facades.h"
+#include "render/shaders/effect_node_parameter_setters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -20,7 +23,7 @@
 
 building_add_mesh_fn building_facade_add_mesh = nglListAddMesh;
 building_facade_totals g_building_facade_totals = {};
-const void* (*building_region_lod_param)(region* r) = nullptr;
+const QNBuildingLODParam* (*building_region_lod_param)(region* r) = nullptr;
 
 namespace {
 
@@ -47,10 +50,10 @@ constexpr face_frame face_frames[5] = {
     {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
 };
 
-// Unit box corners (x, z in {-1, 1}, y in {0, 1}) and each face's four.
-constexpr float unit_corners[8][3] = {{-1, 0, -1}, {-1, 0, 1}, {-1, 1, -1}, {-1, 1, 1},
-                                      {1, 0, -1},  {1, 0, 1},  {1, 1, -1},  {1, 1, 1}};
+// Each face's four of the unit box's corners, corner k being x = k & 4 ? 1
+// : -1, y = k & 2 ? 1 : 0, z = k & 1 ? 1 : -1, and the same as bits.
 constexpr int face_corners[5][4] = {{4, 5, 6, 7}, {1, 3, 5, 7}, {0, 1, 2, 3}, {0, 2, 4, 6}, {2, 3, 6, 7}};
+constexpr uint32_t face_corner_bits[5] = {0xF0, 0xAA, 0x0F, 0x55, 0xCC};
 
 const mesh_instance_record near_render_params = {0x00004000u, 0, nullptr, 0, {0, 0, 0, 0}, 0.0f, {0, 0, 0}};
 const mesh_instance_record quad_render_params = {0x01000042u, 0, nullptr, 0, {5.0f, 5.0f, 5.0f, 0.0f}, 0.0f, {0, 0, 0}};
@@ -71,8 +74,24 @@ vec3 to_world(vec3 p, const matrix4x4& m) {
   return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
 }
 
-// F (rows u, v, n and the given position row) times M.
-matrix4x4 face_matrix(const face_frame& f, vec3 position, const matrix4x4& m) {
+// (p × M - eye) · forward for a point (with M's position row) or the
+// same without the eye and position row for a direction, in double.
+double depth_term(vec3 p, const matrix4x4& m, bool point, vec3 eye, vec3 forward) {
+  double out = 0.0;
+  const double f[3] = {forward.x, forward.y, forward.z};
+  const double e[3] = {eye.x, eye.y, eye.z};
+  for (int j = 0; j < 3; ++j) {
+    double w = static_cast<double>(p.x) * m.m[0][j] + static_cast<double>(p.y) * m.m[1][j] +
+               static_cast<double>(p.z) * m.m[2][j];
+    if (point) w += static_cast<double>(m.m[3][j]) - e[j];
+    out += w * f[j];
+  }
+  return out;
+}
+
+// F (rows u, v, n) times M's 3 x 3 part: the rows every instance of a face
+// shares. The position row is left for face_matrix.
+matrix4x4 face_rotation(const face_frame& f, const matrix4x4& m) {
   matrix4x4 out;
   const vec3 rows[3] = {f.u, f.v, f.n};
   for (int r = 0; r < 3; ++r) {
@@ -82,6 +101,12 @@ matrix4x4 face_matrix(const face_frame& f, vec3 position, const matrix4x4& m) {
                                        static_cast<double>(rows[r].z) * m.m[2][j]);
     out.m[r][3] = 0.0f;
   }
+  return out;
+}
+
+// F (the face's rows and the given position row) times M.
+matrix4x4 face_matrix(const matrix4x4& rotation, vec3 position, const matrix4x4& m) {
+  matrix4x4 out = rotation;
   const vec3 p = to_world(position, m);
   out.m[3][0] = p.x, out.m[3][1] = p.y, out.m[3][2] = p.z, out.m[3][3] = 0.0f;
   return out;
@@ -107,9 +132,11 @@ const building_facade_param_numbers& building_facade_params() {
     mesh_params_register();
     building_facade_param_numbers n;
     n.draw_ranges = ngl_shader_instance_slot.draw_ranges;
-    n.instance_record = ngl_register_instance_param();
+    // The instance record and the LOD parameters are the effect fillers'
+    // own parameters (the record's first two words are the light band).
+    n.instance_record = fx_instance_params.light_band;
     n.instance_sphere = ngl_register_instance_param();
-    n.building_lod = ngl_register_instance_param();
+    n.building_lod = fx_instance_params.building_lod;
     n.environment = mesh_param.lights;
     return n;
   }();
@@ -160,21 +187,79 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
   if (std::sqrt(dot(to_eye, to_eye)) - (o.y + h) > building_draw_distance) return;
 
   const uint8_t mask = bytes[building_lego_face_mask_at];
-  vec3 corners[8];
-  for (int k = 0; k < 8; ++k)
-    corners[k] = (unit_corners[k][0] * hx) * row(m, 0) + (unit_corners[k][1] * h) * row(m, 1) +
-                 (unit_corners[k][2] * hz) * row(m, 2) + o;
-  float outside[5][8];
+  // How far each corner W_k lies outside each plane, max(d - (a x + b y +
+  // c z), 0). A face is in view when, for every plane, the product of its
+  // four corners' distances is 0. Most boxes lie wholly on one side of a
+  // plane by far more than the corners' rounding can move them: the box's
+  // reach along the plane's normal from its centre settles those planes
+  // without the corners (all inside: every distance 0; all outside, by more
+  // than 1e-6 so no product rounds to 0: no face is in view). The others
+  // take the corners' own distances.
+  const vec3 axis[3] = {row(m, 0), row(m, 1), row(m, 2)};
+  const vec3 centre = o + (0.5f * h) * axis[1];
+  const float magnitude = std::fabs(centre.x) + std::fabs(centre.y) + std::fabs(centre.z) + hx + h + hz;
+  alignas(16) float outside[5][8];
+  uint32_t inside[5];
+  bool straddles[5];
+  bool any_straddles = false;
   for (int p = 0; p < 5; ++p) {
     const vector4& plane = scene->frustum[p];
-    for (int k = 0; k < 8; ++k)
-      outside[p][k] = std::max(plane.w - (plane.x * corners[k].x + plane.y * corners[k].y + plane.z * corners[k].z), 0.0f);
+    const vec3 normal = {plane.x, plane.y, plane.z};
+    const float centre_out = plane.w - dot(normal, centre);
+    const float reach = hx * std::fabs(dot(normal, axis[0])) + 0.5f * h * std::fabs(dot(normal, axis[1])) +
+                        hz * std::fabs(dot(normal, axis[2]));
+    const float slack =
+        1e-5f * (std::fabs(plane.w) + (std::fabs(plane.x) + std::fabs(plane.y) + std::fabs(plane.z)) * magnitude);
+    straddles[p] = false;
+    if (centre_out - reach > slack + 1e-6f) return;
+    if (centre_out + reach < -slack) {
+      inside[p] = 0xFF;
+      std::memset(outside[p], 0, sizeof outside[p]);
+    } else {
+      straddles[p] = any_straddles = true;
+    }
+  }
+  if (any_straddles) {
+    // The corners, four at a time (x -1 then +1; within each, (y, z) =
+    // (0, -1), (0, 1), (1, -1), (1, 1)): W_k = (x_k hx) M0 + (y_k h) M1 +
+    // (z_k hz) M2 + O, each lane the same float arithmetic as one corner.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ys = _mm_setr_ps(0, 0, 1, 1), zs = _mm_setr_ps(-1, 1, -1, 1);
+    __m128 cx[2], cy[2], cz[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128 a = _mm_set1_ps((half != 0 ? 1.0f : -1.0f) * hx);
+      const __m128 b = _mm_mul_ps(ys, _mm_set1_ps(h)), c = _mm_mul_ps(zs, _mm_set1_ps(hz));
+      __m128* out[3] = {&cx[half], &cy[half], &cz[half]};
+      for (int j = 0; j < 3; ++j) {
+        __m128 w = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(m.m[0][j])), _mm_mul_ps(b, _mm_set1_ps(m.m[1][j])));
+        w = _mm_add_ps(w, _mm_mul_ps(c, _mm_set1_ps(m.m[2][j])));
+        *out[j] = _mm_add_ps(w, _mm_set1_ps(m.m[3][j]));
+      }
+    }
+    for (int p = 0; p < 5; ++p) {
+      if (!straddles[p]) continue;
+      const vector4& plane = scene->frustum[p];
+      const __m128 a = _mm_set1_ps(plane.x), b = _mm_set1_ps(plane.y), c = _mm_set1_ps(plane.z),
+                   d = _mm_set1_ps(plane.w);
+      uint32_t bits = 0;
+      for (int half = 0; half < 2; ++half) {
+        __m128 t = _mm_add_ps(_mm_mul_ps(a, cx[half]), _mm_mul_ps(b, cy[half]));
+        t = _mm_sub_ps(d, _mm_add_ps(t, _mm_mul_ps(c, cz[half])));
+        // std::max(t, 0): 0 only where t < 0 (a NaN stays).
+        t = _mm_andnot_ps(_mm_cmplt_ps(t, zero), t);
+        _mm_store_ps(&outside[p][4 * half], t);
+        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(t, zero))) << (4 * half);
+      }
+      inside[p] = bits;
+    }
   }
   float s[5];
   bool any = false;
   for (int f = 0; f < 5; ++f) {
     s[f] = (mask >> f) & 1u ? 0.0f : 1.0f;
+    const uint32_t corners_of_face = face_corner_bits[f];
     for (int p = 0; p < 5; ++p) {
+      if ((inside[p] & corners_of_face) != 0) continue;
       float product = 1.0f;
       for (int k : face_corners[f]) product *= outside[p][k];
       s[f] += product;
@@ -194,11 +279,10 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
   const vec3 origins[5] = {{hx, 0, hz}, {-hx, 0, hz}, {-hx, 0, -hz}, {hx, 0, -hz}, {-hx, h, hz}};
 
   const building_facade_param_numbers& ids = building_facade_params();
-  const void* lod_param = building_region_lod_param != nullptr ? building_region_lod_param(r) : nullptr;
+  const QNBuildingLODParam* lod_param = building_region_lod_param != nullptr ? building_region_lod_param(r) : nullptr;
   const int16_t lego_id = read_at<int16_t>(bytes, building_lego_id_at);
   const float radius = read_at<float>(bytes, building_lego_radius_at);
   const uint32_t ticks = ngl_timer_ticks();
-  auto depth_of = [&](vec3 local) { return dot(to_world(local, m) - eye, forward); };
 
   // Every allocation and add below is under one hold; a refused allocation
   // ends the building and the guard lets the lock go.
@@ -233,15 +317,23 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
         building_face_style(g_building_quad_set->styles, bytes[building_lego_styles_at + f], ticks);
     if (slot == nullptr) continue;
 
-    auto cell_point = [&](int c, int r) {
-      return origin + 5.0f * ((c + 0.5f) * frame.u + (r + 0.5f) * frame.v) - 0.5f * (frame.u + frame.v);
+    // The depth of a cell's test point, origin + 5((c + 0.5)u + (r + 0.5)v)
+    // - 0.5(u + v) taken through M, along the camera's forward axis: linear
+    // in c and r, so the face's three terms are formed once (in double).
+    const matrix4x4 rotation = face_rotation(frame, m);
+    const vec3 test_base = origin + 2.0f * (frame.u + frame.v);
+    const double depth_base = depth_term(test_base, m, true, eye, forward);
+    const double depth_column = 5.0 * depth_term(frame.u, m, false, eye, forward);
+    const double depth_row = 5.0 * depth_term(frame.v, m, false, eye, forward);
+    auto cell_depth = [&](int c, int r) {
+      return static_cast<float>(depth_base + c * depth_column + r * depth_row);
     };
     // Four corner samples: a near one, or samples on both sides of the
     // band, ask for the per-cell walk; otherwise the face is whole quads.
     bool per_cell = false, behind = false, far = false;
     for (int i = 0; i < 2 && !per_cell; ++i)
       for (int j = 0; j < 2 && !per_cell; ++j) {
-        const depth_class k = classify(depth_of(cell_point(i * std::max(cols - 1, 0), j * std::max(rows - 1, 0))));
+        const depth_class k = classify(cell_depth(i * std::max(cols - 1, 0), j * std::max(rows - 1, 0)));
         if (k == depth_near) per_cell = true;
         behind = behind || k == depth_behind;
         far = far || k == depth_far;
@@ -266,7 +358,7 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
       if (per_cell) {
         if (r0 >= rows) continue;
         for (int r = r0; r < rows; ++r) {
-          const depth_class k = classify(depth_of(cell_point(c, r)));
+          const depth_class k = classify(cell_depth(c, r));
           if (k == depth_far) {
             min_row = std::min(min_row, r);
             max_row = std::max(max_row, r + 1);
@@ -281,7 +373,7 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
               if (environment != nullptr) mesh_params_set_ptr(*near_holder, ids.environment, environment);
             }
             const vec3 centre = origin + 5.0f * ((c + 0.5f) * frame.u + (r + 0.5f) * frame.v);
-            const matrix4x4 cell = face_matrix(frame, centre, m);
+            const matrix4x4 cell = face_matrix(rotation, centre, m);
             building_facade_add_mesh(r == rows - 1 ? slot->top_mesh : slot->mid_mesh, cell, &near_render_params,
                                      reinterpret_cast<uint32_t* const*>(near_holder), 0);
             ++g_building_facade_totals.near_cells;
@@ -311,7 +403,7 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
     auto** quad_holder = arena_take<mesh_instance_params*>(4, 4);
     if (quad_holder == nullptr) return;
     *quad_holder = quad_block;
-    const matrix4x4 quad = face_matrix(frame, origin - (5.0f * (61 - rows)) * frame.v, m);
+    const matrix4x4 quad = face_matrix(rotation, origin - (5.0f * (61 - rows)) * frame.v, m);
     building_facade_add_mesh(slot->quad_mesh, quad, &quad_render_params,
                              reinterpret_cast<uint32_t* const*>(quad_holder), 0);
     ++g_building_facade_totals.quads;

@@ -16,6 +16,7 @@ struct nglMeshInstance;
 struct nglScene;
 struct region;
 struct building_style_slot;
+struct QNBuildingLODParam;
 
 // Byte offsets of a building lego record (kind 14, at least 144 bytes). The
 // facades write only the flags and the radius.
@@ -65,10 +66,10 @@ struct building_facade_totals {
 };
 extern building_facade_totals g_building_facade_totals;
 
-// The region's building LOD parameter resource (null when it has none). The
-// world installs it; unset, no region has one.
-// TODO(world): install it from region loading's QNBUILDINGLODPARAM field.
-extern const void* (*building_region_lod_param)(region* r);
+// The region's building LOD parameters (null when it has none), as region
+// loading checked them. The app installs the region field's reader; unset,
+// no region has any.
+extern const QNBuildingLODParam* (*building_region_lod_param)(region* r);
 
 // Draws one building lego into the current scene: makes the quad set on
 // the first call, caches the radius, then submits.

@@ -15,6 +15,7 @@
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_mesh.h"
+#include "render/scene_nodes/building_lod_param.h"
 #include "render/scene_nodes/quad_set.h"
 
 namespace {
@@ -138,6 +139,78 @@ TEST_F(facades_test, OnlyTheFacesTurnedToTheEyeAreDrawn) {
     for (const added& a : adds) faces.insert(record_of(a)->face);
     EXPECT_EQ(faces, c.faces) << c.eye.x << " " << c.eye.y << " " << c.eye.z << " yaw " << c.yaw;
   }
+}
+
+// A face is culled by a plane only when all four of its corners lie
+// outside it: a corner exactly on the plane keeps it, the next float past
+// drops it, whether the plane cuts across the face or runs along its edge.
+TEST_F(facades_test, APlaneCullsAFaceOnlyWithAllItsCornersOutside) {
+  struct plane_case {
+    const char* what;
+    vector4 plane;  // outside where a x + b y + c z < d
+    bool drawn;
+  };
+  const float past = std::nextafter(25.0f, 30.0f);
+  const plane_case cases[] = {
+      {"corners on it", {1, 0, 0, 25}, true},
+      {"one float past", {1, 0, 0, past}, false},
+      {"well past", {1, 0, 0, 25.5f}, false},
+      {"far behind", {1, 0, 0, -1000}, true},
+      {"cutting across", {0, 0, 1, 0}, true},
+      {"along the edge", {0, 0, 1, 25}, true},
+      {"along, one float past", {0, 0, 1, past}, false},
+      {"slanted through a corner", {0.6f, 0.8f, 0, 0.6f * 25 + 0.8f * 50}, true},
+      {"slanted, clear of the box", {0.6f, 0.8f, 0, 0.6f * 25 + 0.8f * 50 + 0.01f}, false},
+  };
+  for (const plane_case& c : cases) {
+    building_lego_desc d;
+    d.depth = d.width = d.height = 20;  // hx = hz = 25, h = 50
+    d.face_mask = 1u;                   // the +x wall only
+    std::vector<uint8_t> lego = building_lego_writer(d);
+    adds.clear();
+    look(vector3d(300, 10, 0), vector3d(-1, 0, 0));
+    scene.frustum[1] = c.plane;
+    submit(lego);
+    scene.frustum[1] = vector4(0, 0, 0, -1);
+    EXPECT_EQ(!adds.empty(), c.drawn) << c.what;
+  }
+}
+
+// The region's checked parameters reach the quad instance; a region
+// without them leaves the parameter clear.
+TEST_F(facades_test, TheRegionsBuildingLodParametersReachTheQuadInstance) {
+  building_lod_param_desc pd;
+  pd.layers.resize(2);
+  std::vector<uint8_t> param_bytes = building_lod_param_writer(pd);
+  static const QNBuildingLODParam* current = nullptr;
+  current = building_lod_param_check(param_bytes.data(), param_bytes.size(), "r");
+  ASSERT_NE(current, nullptr);
+  auto* saved_hook = building_region_lod_param;
+  alignas(16) static uint8_t region_storage[16];
+  auto* the_region = reinterpret_cast<region*>(region_storage);
+  static region* asked = nullptr;
+  building_region_lod_param = [](region* r) { return asked = r, current; };
+  building_lego_desc d;
+  d.face_mask = 1u << 3;
+  d.width = 6, d.height = 10, d.depth = 4;
+  d.radius = 3.5f;
+  std::vector<uint8_t> lego = building_lego_writer(d);
+  look(vector3d(0, 10, -200), vector3d(0, 0, 1));
+  for (bool has : {true, false}) {
+    current = has ? reinterpret_cast<const QNBuildingLODParam*>(param_bytes.data()) : nullptr;
+    adds.clear();
+    matrix4x4 m;
+    building_lego_matrix(lego.data(), m);
+    building_lego_submit(lego.data(), &scene, m, nullptr, the_region, 0);
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(asked, the_region);
+    const uint32_t id = building_facade_params().building_lod;
+    ASSERT_EQ(mesh_params_has(adds[0].block, id), has);
+    if (has) {
+      EXPECT_EQ(mesh_params_get(adds[0].block, id), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(current)));
+    }
+  }
+  building_region_lod_param = saved_hook;
 }
 
 TEST_F(facades_test, DisabledOrCulledFacesAddNothing) {

@@ -1,4 +1,5 @@
 #include "render/shaders/effect_node_parameter_setters.h"
+#include "render/scene_nodes/building_lod_param.h"
 
 #include <cstdint>
 #include <cstring>
@@ -414,9 +415,9 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         put_horizon_block(param, l);
         break;
       case 63:
-        // TODO(shaders): the texture of the region's horizon-map resource
-        // once its layout is placed; the white texture stands in until then.
-        put_texture(param, ngl_builtin_texture(0));
+        // The region's horizon map; white without the LOD parameters.
+        put_texture(param, building_lod_param_texture(
+                               instance_value<QNBuildingLODParam>(instance, fx_instance_params.building_lod)));
         break;
       case 64:
         put_four_lights(param, l);

@@ -21,6 +21,7 @@
 #include "physics/collision/entities/proximity/proximity_sets.h"
 #include "physics/collision/static_world/region_graph.h"
 #include "physics/collision_frame.h"
+#include "render/scene_nodes/building_lod_param.h"
 #include "render/trees/tree_manager.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_format.h"
@@ -57,6 +58,7 @@ namespace {
 
 // Resource types a district pack may hold.
 constexpr uint32_t type_prelight = 49;
+constexpr uint32_t type_building_lod_param = 50;
 constexpr uint32_t type_traffic_light_info = 13;
 constexpr uint32_t type_mesh = 17;
 
@@ -160,6 +162,19 @@ resource_entry* only_entry(worldly_pack_slot* slot, uint32_t type) {
 void* only_resource(worldly_pack_slot* slot, uint32_t type) {
   resource_entry* e = only_entry(slot, type);
   return e != nullptr ? e->get_data() : nullptr;
+}
+
+// The region's building LOD parameters, checked against the bytes the pack
+// holds for them.
+QNBuildingLODParam* slot_building_lod_param(worldly_pack_slot* slot, const mString& region_name) {
+  pack_directory* d = slot != nullptr ? slot->directory : nullptr;
+  if (d == nullptr) return nullptr;
+  resource_entry* e = d->find_in_type(resource_key(compute_string_hash(region_name.c_str()), type_building_lod_param));
+  uint8_t* object = e != nullptr ? e->get_data() : nullptr;
+  if (object == nullptr) return nullptr;
+  // The object may begin inside the stored bytes; only what follows it counts.
+  const size_t skipped = object >= e->data && object <= e->data + e->size ? static_cast<size_t>(object - e->data) : 0;
+  return building_lod_param_check(object, e->size - skipped, region_name.c_str());
 }
 
 // The only collision resource of a type, checked and fixed up in place by
@@ -749,6 +764,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     each_resource(slot, type_light, [this](void* light) { light_resources.push_back(light); });
     if (tree_collection_present()) tree_region_place(static_cast<uint32_t>(index), this);
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
+    building_lod_param = slot_building_lod_param(slot, name);
     // TODO(world): tell the region pack manager.
     district_streaming().regions_changed();
     if (g_region_spawn_manager != nullptr) {
@@ -782,6 +798,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   environment_boxes = nullptr;
   cosmetic_environments = nullptr;
   prelight = nullptr;
+  building_lod_param = nullptr;
   light_resources.clear();
   district_streaming().regions_changed();
   flags &= ~region_flag_loaded;

@@ -29,6 +29,7 @@
 class entity;
 class entity_base;
 class resource_pack_slot;
+struct QNBuildingLODParam;
 class worldly_pack_slot;
 struct time_budget;
 struct district_graph;
@@ -119,6 +120,9 @@ struct region {
   uint32_t unload_state;         // 0 while loaded or idle, 2 once the unload step finished
   recursive_lock lock;           // entity set, light list and unloading
   void* prelight;                // type 49 "PRELIGHT"
+  // Type 50 "QNBUILDINGLODPARAM" under the region's name, checked at load;
+  // null when the region has none. Its facades pass it to their instances.
+  QNBuildingLODParam* building_lod_param;
   void* road_list;
   std::map<uint32_t, std::vector<void*>*> category_map;
   // string_hash of the strip (the street) the region lies on; 0 for none.
