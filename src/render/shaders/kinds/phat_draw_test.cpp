@@ -11,6 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
+#include "fixtures/render_data/phat_material_set.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"
@@ -674,6 +675,40 @@ TEST_F(phat_body_test, the_material_state_takes_fresnel_and_a_zero_third_row) {
     EXPECT_EQ(fresnel, (std::vector<float>{-0.25f, -0.25f, 0.875f, 0.875f}));
     expect_vector(vs_row(draws()[0], 30), vector4(0, 0, 0, 0), "uv row 2");
   }
+}
+
+// The fixture set's seventeen materials each reach their own shader set
+// through the body's first draw (8 x 8 maps and normal maps that are not
+// DXT5 counting for nothing), keep it, and bind the environment map clamped.
+TEST_F(phat_body_test, each_fixture_material_reaches_its_shader_set) {
+  std::vector<nglTexture*> textures;
+  for (const phat_fixture_texture& t : phat_fixture_textures) {
+    nglTexture* made = nglCreateTexture(0, D3DFMT_A8R8G8B8, t.width, t.height, 1, 1);
+    ASSERT_NE(made, nullptr);
+    made->format = t.format;
+    textures.push_back(made);
+  }
+  textures[phat_fixture_texture_clamped]->flags |= 2;
+  const std::vector<phat_fixture_material> set = phat_fixture_materials();
+  ASSERT_EQ(set.size(), 17u);
+  for (const phat_fixture_material& m : set) {
+    SCOPED_TRACE(m.name);
+    phat_item& i = item(phat_kind::phat);
+    for (int word = 0; word < phat_fixture_words::count; ++word) i.material.words[word] = m.words[word];
+    for (int word : {10, 11, 12, 13, 14, 15, 30, 31})
+      if (m.words[word] != 0) i.material.set_pointer(word, textures[m.words[word] - 1]);
+    EXPECT_NE(i.material.words[30], 0u);
+    draw_one(i);
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(i.material.words[6], m.shader_set);
+    EXPECT_EQ(draws()[0].pixel_shader_id, pair_program(static_cast<int>(m.shader_set), 0));
+    if (m.words[31] != 0) EXPECT_EQ(nglStateCache.sampler_states[11][1], uint32_t{D3DTADDRESS_CLAMP});
+    // The set stays with the material: a second draw does not choose again.
+    i.material.words[10] = 0;
+    draw_one(i);
+    EXPECT_EQ(i.material.words[6], m.shader_set);
+  }
+  for (nglTexture* t : textures) nglDestroyTexture(t);
 }
 
 }  // namespace
