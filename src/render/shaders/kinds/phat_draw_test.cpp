@@ -36,6 +36,7 @@
 #include "render/scene_nodes/scene_node_test_support.h"
 #include "render/shaders/fillers/constant_fillers.h"
 #include "render/shaders/phat/phat_render_section.h"
+#include "render/shaders/programs/phat_shading.h"
 
 namespace {
 
@@ -709,6 +710,39 @@ TEST_F(phat_body_test, each_fixture_material_reaches_its_shader_set) {
     EXPECT_EQ(i.material.words[6], m.shader_set);
   }
   for (nglTexture* t : textures) nglDestroyTexture(t);
+}
+
+// The rows each body uploads, run through its kind's vertex program: a
+// compressed vertex lands at its world position's clip coordinates, and
+// the local position is the decompressed one.
+TEST_F(phat_body_test, the_uploaded_rows_place_a_vertex_where_the_instance_is) {
+  const struct {
+    phat_kind kind;
+    phat_vertex_program program;
+  } rows[] = {{phat_kind::phat, phat_vertex_program::phat},
+              {phat_kind::phatnormal, phat_vertex_program::phatnormal},
+              {phat_kind::babyphat, phat_vertex_program::babyphat},
+              {phat_kind::babyphatnormal, phat_vertex_program::babyphatnormal}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(kind_name(r.kind));
+    phat_item& i = item(r.kind);
+    draw_one(i);
+    ASSERT_EQ(draws().size(), 1u);
+    phat_vertex_inputs in{};
+    in.position[0] = 1000, in.position[3] = 255;
+    const phat_vertex_outputs o = phat_shade_vertex(r.program, draws()[0].vs_constants->data(), in);
+    // (1000, 0, 0) x 0.001 about (1, 2, 3) is (2, 2, 3); placed at (4, 0, -6).
+    const float world[4] = {6.0f, 2.0f, -3.0f, 1.0f};
+    float clip[4] = {};
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k) clip[c] += world[k] * world_to_clip.m[k][c];
+    EXPECT_NEAR(o.clip.x, clip[0], 1e-4f);
+    EXPECT_NEAR(o.clip.y, clip[1], 1e-4f);
+    EXPECT_NEAR(o.clip.z, clip[2], 1e-4f);
+    EXPECT_NEAR(o.clip.w, clip[3], 1e-4f);
+    expect_vector(o.pixel.texcoord[0], vector4(2.0f, 2.0f, 3.0f, 0.0f), "local position");
+    EXPECT_FLOAT_EQ(o.pixel.texcoord[8].w, 1.0f);
+  }
 }
 
 }  // namespace
