@@ -352,6 +352,31 @@ TEST_F(phat_body_test, the_48_rows_decompress_by_the_mesh_radius) {
   }
 }
 
+// A scaled instance: its record's scales come back through the material
+// state's object matrix, so the draw's matrix is the instance's placement
+// with its scale, in the screen rows and in the cascade rows alike.
+TEST_F(phat_body_test, a_scaled_instance_draws_with_its_scale) {
+  for (phat_kind k : {phat_kind::phat, phat_kind::babyphatnormal}) {
+    SCOPED_TRACE(kind_name(k));
+    cascades(1);
+    phat_item& i = item(k);
+    mesh_instance_record record{};
+    record.flags = ngl_instance_scaled;
+    record.scale[0] = 2.0f, record.scale[1] = 3.0f, record.scale[2] = 0.5f;
+    i.instance.params = reinterpret_cast<uint32_t*>(&record);
+    i.instance.local_to_world.m[0][0] = 2.0f;
+    i.instance.local_to_world.m[1][1] = 3.0f;
+    i.instance.local_to_world.m[2][2] = 0.5f;
+    draw_one(i);
+    ASSERT_EQ(draws().size(), 1u);
+    matrix4x4 l = placement();
+    l.m[0][0] = 2.0f, l.m[1][1] = 3.0f, l.m[2][2] = 0.5f;
+    const matrix4x4 p = decompression(i.mesh, 0.001f);
+    expect_rows(draws()[0], 32, multiply_rounded(multiply_rounded(p, l), world_to_clip), "compressed_to_screen");
+    expect_rows(draws()[0], 20, shadow_texture_matrix(l, 0), "lightWorldViewProj");
+  }
+}
+
 // Blending: the translucent node blends by its alpha; list class 5 adds the
 // separate alpha blend whether translucent or not (qn_phat), or only when
 // the overlay is not wholly opaque (the other three kinds).
