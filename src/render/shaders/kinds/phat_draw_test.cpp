@@ -643,6 +643,36 @@ TEST_F(phat_body_test, the_later_kinds_upload_45_rows) {
   }
 }
 
+// The baby kinds hand the variants a record with their maps at a qn_phat
+// material's words: opacity, specularity, specular exponent, reflectivity,
+// emissiveness, normal and environment maps reach stages 5, 6, 7, 8, 9, 10
+// and 11 from the words 9-13, 28 and 29 (qn_phatnormal's from 11-15, 30, 31).
+TEST_F(phat_body_test, each_kind_binds_its_maps_from_its_own_words) {
+  std::vector<nglTexture*> maps;
+  for (int m = 0; m < 7; ++m) {
+    maps.push_back(nglCreateTexture(0, D3DFMT_A8R8G8B8, 16, 16, 1, 1));
+    ASSERT_NE(maps.back(), nullptr);
+  }
+  maps[5]->format = dxt5;
+  const int stages[7] = {5, 6, 7, 8, 9, 10, 11};
+  for (phat_kind k : {phat_kind::phatnormal, phat_kind::babyphat, phat_kind::babyphatnormal}) {
+    SCOPED_TRACE(kind_name(k));
+    const bool baby = k != phat_kind::phatnormal;
+    const int words[7] = {baby ? 9 : 11, baby ? 10 : 12, baby ? 11 : 13, baby ? 12 : 14,
+                          baby ? 13 : 15, baby ? 28 : 30, baby ? 29 : 31};
+    phat_item& i = item(k);
+    // The opacity pair stands on a blending material only.
+    i.material.words[baby ? 6 : 8] = 1;
+    for (int m = 0; m < 7; ++m) i.material.set_pointer(words[m], maps[m]);
+    draw_one(i);
+    ASSERT_EQ(draws().size(), 1u);
+    for (int m = 0; m < 7; ++m) EXPECT_EQ(draws()[0].textures[stages[m]], maps[m]->d3d_texture) << m;
+    // Every channel is there: the fullest set.
+    EXPECT_EQ(i.material.words[baby ? 30 : 6], 17u);
+  }
+  for (nglTexture* t : maps) nglDestroyTexture(t);
+}
+
 // qn_phatnormal's flip-book: extent 1, four frames, speed 1 steps to cell
 // 2 (offset 0.5, scale 0.25) at 0.6 s; without frames it scrolls to 0.6.
 TEST_F(phat_body_test, the_flip_book_steps_by_whole_cells) {
