@@ -310,6 +310,8 @@ void phat_family_draw(phat_kind kind, qn_kind_node& node, IDirect3DVertexShader9
   if (list_class(instance_flags) == 5) {
     // The overlay's colour blends by its alpha and keeps the destination's
     // alpha squared; a fully opaque overlay of the later kinds needs none.
+    // The node creation puts these nodes in the scene's late lists, which
+    // the send does not draw: the path is kept for when it does.
     if (k.opaque_overlay_unblended && instance_alpha_steps(instance_flags) == 1.0f && node.translucent == 0)
       nglDisableAlphaBlend();
     else

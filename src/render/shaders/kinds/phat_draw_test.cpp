@@ -414,6 +414,23 @@ TEST_F(phat_body_test, blending_follows_translucency_and_list_class_5) {
   }
 }
 
+// Overlays (list class 5) are placed in the late lists, opaque or blended:
+// the blending above is theirs when those lists are drawn.
+TEST_F(phat_body_test, overlay_nodes_go_to_the_late_lists) {
+  for (uint32_t blend : {0u, 1u}) {
+    SCOPED_TRACE(blend);
+    phat_item& i = item(phat_kind::phat, 5u | 255u << 8);
+    i.material.words[8] = blend;
+    scene.opaque = scene.transparent = scene.late_opaque = scene.late_transparent = {};
+    nglShader* s = nglFindShader(ngl_shader_registry, named_hash("qn_phat"));
+    ASSERT_NE(s, nullptr);
+    s->create_node(&i.instance, section, i.material.material());
+    EXPECT_EQ(scene.opaque.head, nullptr);
+    EXPECT_EQ(scene.transparent.head, nullptr);
+    EXPECT_NE(blend == 1 ? scene.late_transparent.head : scene.late_opaque.head, nullptr);
+  }
+}
+
 // The cascades that hold the section decide the shadow rows and the
 // variant: cascade 1 alone puts its matrix at row 20 and draws a
 // one-cascade variant; both put cascade 0 then 1; a shadow mode of 2 (or
