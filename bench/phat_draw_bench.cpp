@@ -92,7 +92,6 @@ struct frame {
     environment.exposure = 1.0f;
     sun.act_colour = vector4(1.0f, 0.9f, 0.8f, 0.0f);
     sun.act_direction = vector4(0.6f, 0.8f, 0.0f, 0.0f);
-    sun.day_colour_2 = vector4(0.3f, 0.4f, 0.6f, 1.0f);
     sun.sun_size = 0.05f;
     environment.daylight = &sun;
     lights.lights = ngl_light_list_end(&lights);

@@ -125,7 +125,6 @@ struct phat_body_test : ngl_overlay_test::renderer_test {
     // section, in reach of it.
     sun.act_colour = vector4(0.8f, 0.6f, 0.4f, 0.0f);
     sun.act_direction = vector4(0.0f, 1.0f, 0.0f, 0.0f);
-    sun.day_colour_2 = vector4(0.2f, 0.4f, 0.6f, 5.0f);
     sun.sun_size = 0.1f;
     scene_env.daylight = own_env.daylight = &sun;
     for (light_render_record& light : lights) {
