@@ -31,6 +31,7 @@ void mesh_params_register() {
   mesh_param.fx = ngl_instance_ids.effect_override;
   mesh_param.alpha = ngl_instance_ids.opacity;
   mesh_param.morph = ngl_instance_ids.morph;
+  mesh_param.horizon_map = ngl_register_instance_param();
 }
 
 bool mesh_params_registered() { return registered; }

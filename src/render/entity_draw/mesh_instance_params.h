@@ -35,6 +35,7 @@ struct mesh_param_numbers {
   uint32_t fx;             // the highlight pass's FX shader
   uint32_t alpha;          // static instance alpha (f32 bits)
   uint32_t morph;          // morph weights record
+  uint32_t horizon_map;    // the instance's horizon_map record (the phat family's horizon lighting)
 };
 extern mesh_param_numbers mesh_param;
 

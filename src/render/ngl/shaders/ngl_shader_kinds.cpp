@@ -35,6 +35,7 @@
 #include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
+#include "render/shaders/kinds/phat_draw.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/shaders/kinds/shadow_depth.h"
 #include "render/shaders/phat/phat_shader_table.h"
@@ -711,54 +712,6 @@ const void* retrofit_palette_entry(const nglMaterial* material) {
   return reinterpret_cast<const uint8_t*>(table + w::table_first) + w::entry_bytes * index;
 }
 
-// The material channels and fresnel of the phat kinds, from the material's
-// floats at `first` (qn_phat 16, qn_babyphat 14).
-void put_phat_channels(material_animation_context& c, const nglMaterial* m, int first, bool blends) {
-  auto f = [&](int i) { return material_float(m, first + i); };
-  c.texture_vectors[0] = {f(0), f(10), 1.0f, f(6)};
-  c.texture_vectors[1] = {f(1), f(11), 0.0f, f(7)};
-  c.texture_vectors[2] = {f(2), f(4), f(8), 0.0f};
-  c.texture_vectors[3] = {f(3), f(5), f(9), 0.0f};
-  c.fresnel = {-f(12), -f(12), 1.0f - f(13), 1.0f - f(13)};
-  // Without blending the opacity is forced to 1.
-  if (!blends) {
-    c.texture_vectors[2].x = 0.0f;
-    c.texture_vectors[3].x = 1.0f;
-  }
-}
-
-// std::floor without the library call the 32-bit build makes for it: the
-// same value for every float, the sign of a zero and NaN included. From
-// 2^23 up a float is whole already.
-float floor_exact(float x) {
-  if (!(std::fabs(x) < 8388608.0f)) return x;
-  const int32_t whole = static_cast<int32_t>(x);
-  const int32_t below = static_cast<float>(whole) > x ? whole - 1 : whole;
-  return below == 0 ? std::copysign(0.0f, x) : static_cast<float>(below);
-}
-
-// qn_phat's texture transform: offsets scroll with the game's running time;
-// a non-zero frame count steps the offset in whole frames (a flip-book).
-void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m, float t) {
-  namespace w = qn_words::phat;
-  float scale[2], offset[2];
-  for (int i = 0; i < 2; ++i) {
-    const float frames = material_float(m, w::uv_frames + i);
-    scale[i] = material_float(m, w::uv_scale + i);
-    offset[i] = material_float(m, w::uv_offset + i) + t * material_float(m, w::uv_speed + i);
-    if (frames != 0.0f) {
-      scale[i] = scale[i] / frames;
-      offset[i] = floor_exact(frames * offset[i]) * scale[i];
-    }
-  }
-  float(&x)[4][4] = c.texture_transform.m;
-  for (auto& row : x) row[0] = row[1] = row[2] = row[3] = 0.0f;
-  x[0][0] = scale[0];
-  x[1][1] = scale[1];
-  x[3][0] = offset[0];
-  x[3][1] = offset[1];
-}
-
 void fill_context(qn_context kind, material_animation_context& context, const nglMeshInstance* instance,
                   const nglMeshSection* section, const nglMaterial* material) {
   // Initialised in place: the same bytes as a fresh context copied in,
@@ -768,14 +721,16 @@ void fill_context(qn_context kind, material_animation_context& context, const ng
     case qn_context::phat: {
       namespace w = qn_words::phat;
       context.diffuse_texture = material_pointer<nglTexture>(material, w::diffuse_texture);
-      put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
-      put_phat_texture_matrix(context, material, ngl_shader_game().game_running_time());
+      const uint32_t* words = reinterpret_cast<const uint32_t*>(material);
+      phat_put_channels(context, words, w::channel_floats, material_word(material, w::blend_mode) == 1);
+      phat_put_texture_matrix(context, words, ngl_shader_game().game_running_time());
       break;
     }
     case qn_context::babyphat: {
       namespace w = qn_words::babyphat;
       context.diffuse_texture = material_pointer<nglTexture>(material, w::diffuse_texture);
-      put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
+      phat_put_channels(context, reinterpret_cast<const uint32_t*>(material), w::channel_floats,
+                        material_word(material, w::blend_mode) == 1);
       break;
     }
     case qn_context::retrofit:
@@ -849,6 +804,13 @@ lod_programs first_programs(const char* kind) {
 }
 bool is_road_lod_node(const nglShaderNode* node);
 bool is_bush(const qn_kind_traits& kind) { return std::string_view(kind.name) == "qn_bush"; }
+// The phat family's member (phat_kind's order), or -1.
+int phat_family_member(const qn_kind_traits& kind) {
+  constexpr std::string_view family[] = {"qn_phat", "qn_phatnormal", "qn_babyphat", "qn_babyphatnormal"};
+  for (int i = 0; i < 4; ++i)
+    if (family[i] == kind.name) return i;
+  return -1;
+}
 }  // namespace
 
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
@@ -867,7 +829,11 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
       sky_render(node);
       return;
     default:
-      if (is_bush(kind)) bush_render(node, first_programs(kind.name));
+      if (is_bush(kind)) {
+        bush_render(node, first_programs(kind.name));
+      } else if (const int phat = phat_family_member(kind); phat >= 0) {
+        phat_family_draw(static_cast<phat_kind>(phat), node, first_programs(kind.name).vertex);
+      }
       // TODO(render): the other kinds' material bodies.
       return;
   }

@@ -225,3 +225,75 @@ vector4 phat_shade_pixel(const phat_program_input& program, const phat_pixel_inp
   const f3 out = colour + rgb(k.at(phat_forcecolor));
   return {finite(out.x), finite(out.y), finite(out.z), finite(alpha)};
 }
+
+namespace {
+
+vector4 row_at(const float* rows, int r) { return {rows[4 * r], rows[4 * r + 1], rows[4 * r + 2], rows[4 * r + 3]}; }
+float dot4(const vector4& a, const vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+// (x, y, z, 1) through four rows from `first`: x row0 + y row1 + z row2 + row3.
+vector4 point_through(const float* rows, int first, float x, float y, float z) {
+  const vector4 a = row_at(rows, first), b = row_at(rows, first + 1), c = row_at(rows, first + 2),
+                d = row_at(rows, first + 3);
+  return {x * a.x + y * b.x + z * c.x + d.x, x * a.y + y * b.y + z * c.y + d.y, x * a.z + y * b.z + z * c.z + d.z,
+          x * a.w + y * b.w + z * c.w + d.w};
+}
+vector4 lerp(const vector4& a, const vector4& b, float f) {
+  return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), 0.0f};
+}
+
+}  // namespace
+
+phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* rows, const phat_vertex_inputs& in) {
+  const bool rows_48 = program == phat_vertex_program::phat;
+  const int plane = rows_48 ? 40 : 36, fog = rows_48 ? 41 : 37, horizon = rows_48 ? 46 : 42;
+  const float x = in.position[0], y = in.position[1], z = in.position[2];
+  phat_vertex_outputs out{};
+  out.clip = point_through(rows, 32, x, y, z);
+  vector4 p;
+  if (rows_48) {
+    p = point_through(rows, 36, x, y, z);
+  } else {
+    const vector4 d = row_at(rows, 44);
+    p = {x * d.w + d.x, y * d.w + d.y, z * d.w + d.z, 1.0f};
+  }
+  p.w = 1.0f;
+  vector4* t = out.pixel.texcoord;
+  t[0] = {p.x, p.y, p.z, 0.0f};
+  t[5] = point_through(rows, 20, p.x, p.y, p.z);
+  t[6] = point_through(rows, 24, p.x, p.y, p.z);
+  const vector4 u0 = row_at(rows, 28), v0 = row_at(rows, 29), o = row_at(rows, 31);
+  t[1].x = in.uv[0] * u0.x + in.uv[1] * v0.x + o.x;
+  t[1].y = in.uv[0] * u0.y + in.uv[1] * v0.y + o.y;
+  t[1].z = dot4(p, row_at(rows, horizon));
+  t[1].w = dot4(p, row_at(rows, horizon + 1));
+
+  // The ramps: eight colours along the plane, the band's whole part picks
+  // the pair and its fraction blends them.
+  const float band = phat_saturate(dot4(p, row_at(rows, plane))) * 6.999f;
+  const int i = static_cast<int>(std::floor(band));
+  const float f = band - static_cast<float>(i);
+  const vector4 low = lerp(row_at(rows, i), row_at(rows, i + 1), f);
+  const vector4 high = lerp(row_at(rows, 8 + i), row_at(rows, 9 + i), f);
+
+  // The length of the eye ray between the two fog planes, in fog units.
+  const vector4 e = row_at(rows, fog), n = row_at(rows, fog + 1), f0 = row_at(rows, fog + 2),
+                f1 = row_at(rows, fog + 3), per_meter = row_at(rows, fog + 4);
+  const f3 en{n.x, n.y, n.z}, eye{e.x, e.y, e.z};
+  const f3 d = f3{p.x, p.y, p.z} - eye;
+  const float a = dot(en, f3{f0.x, f0.y, f0.z} - eye), b = dot(en, f3{f1.x, f1.y, f1.z} - eye), s = dot(en, d);
+  const float along = std::fabs(phat_saturate(a / s) - phat_saturate(b / s));
+  const float fog_amount = std::fmin(phat_sqrt(dot(d, d)) * along * per_meter.x, per_meter.y);
+
+  float weight = in.position[3] / 255.0f;
+  if (program == phat_vertex_program::phatnormal) weight = 1.0f;
+  if (program == phat_vertex_program::babyphat || program == phat_vertex_program::babyphatnormal)
+    weight = in.position[3] * 0.00392156886f;
+
+  const vector4 g = point_through(rows, 16, p.x, p.y, p.z);
+  t[2] = {in.normal.x, in.normal.y, in.normal.z, g.x};
+  t[3] = {in.tangent.x, in.tangent.y, in.tangent.z, g.z};
+  t[4] = {in.binormal.x, in.binormal.y, in.binormal.z, g.y};
+  t[7] = {low.x, low.y, low.z, finite(fog_amount)};
+  t[8] = {high.x, high.y, high.z, weight};
+  return out;
+}

@@ -14,6 +14,8 @@
 // set's programs are checked through this body until it rasterises them.
 #pragma once
 
+#include <cstdint>
+
 #include "core/math/vector4.h"
 #include "render/shaders/phat/phat_shader_table.h"
 
@@ -49,6 +51,27 @@ vector4 phat_shade_pixel(const phat_program_input& program, const phat_pixel_inp
 // `d` the pixel's distance from the eye.
 float phat_shadow_factor(const phat_program_input& program, const phat_pixel_inputs& in,
                          const phat_texture_reader& textures, float d);
+
+// The main vertex programs of the four kinds: qn_phat's reads its 48 rows
+// (a full decompression matrix at c36-c39, the ambient plane at c40, the
+// fog at c41-c45, the horizon rows at c46-c47); qn_phatnormal's and the baby
+// kinds' read 45 (ambient plane c36, fog c37-c41, horizon c42-c43, the
+// decompression (cx, cy, cz, s) at c44). All take the clip rows at c32-c35,
+// the texture rows at c28-c31, the cascades at c20-c27, the gobo at c16-c19
+// and the ambient ramps at c0-c15. The light weight (texcoord 8's w) is the
+// position's fourth component / 255, or 1 for qn_phatnormal.
+enum class phat_vertex_program : uint8_t { phat, phatnormal, babyphat, babyphatnormal };
+struct phat_vertex_inputs {
+  float position[4];  // compressed x, y, z; w the occlusion byte 0-255
+  float uv[2];        // in 1/1024 steps
+  vector4 normal, binormal, tangent;
+};
+struct phat_vertex_outputs {
+  vector4 clip;
+  phat_pixel_inputs pixel;
+};
+// `rows` holds the program's 48 or 45 rows, four floats each.
+phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* rows, const phat_vertex_inputs& in);
 
 // The programs' arithmetic.
 float phat_saturate(float x);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -205,6 +206,133 @@ TEST(phat_shading, nan_inputs_leave_every_pair_finite) {
       EXPECT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z) && std::isfinite(out.w))
           << group << " " << variant;
     }
+}
+
+// The vertex programs' rows, laid out as the bodies upload them.
+struct vertex_rows {
+  phat_vertex_program program;
+  std::vector<float> f = std::vector<float>(48 * 4, 0.0f);
+  bool rows_48() const { return program == phat_vertex_program::phat; }
+  void set(int r, vector4 v) {
+    float* x = &f[4 * r];
+    x[0] = v.x, x[1] = v.y, x[2] = v.z, x[3] = v.w;
+  }
+  // An identity-like matrix at `first` with a translation.
+  void matrix(int first, float scale, vector4 offset) {
+    set(first, {scale, 0, 0, 0});
+    set(first + 1, {0, scale, 0, 0});
+    set(first + 2, {0, 0, scale, 0});
+    set(first + 3, offset);
+  }
+  // Positions in steps of 0.001 about (1, 2, 3).
+  void decompression() {
+    if (rows_48())
+      matrix(36, 0.001f, {1, 2, 3, 1});
+    else
+      set(44, {1, 2, 3, 0.001f});
+  }
+  int plane() const { return rows_48() ? 40 : 36; }
+  int fog() const { return rows_48() ? 41 : 37; }
+  int horizon() const { return rows_48() ? 46 : 42; }
+};
+
+void expect_near4(const vector4& got, const vector4& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+  EXPECT_NEAR(got.w, want.w, 1e-5f) << what;
+}
+
+// Each value the vertex programs pass on, against hand-worked values, for
+// the 48-row program and the 45-row one of each later kind: the compressed
+// vertex (1000, -2000, 500) with w 255 decompresses to (2, 0, 3.5).
+TEST(phat_vertex_programs, each_output_against_hand_values) {
+  for (phat_vertex_program k : {phat_vertex_program::phat, phat_vertex_program::phatnormal,
+                                phat_vertex_program::babyphat, phat_vertex_program::babyphatnormal}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    vertex_rows r{k};
+    r.decompression();
+    // Clip: the compressed position through c32-c35.
+    r.matrix(32, 2.0f, {0, 0, 0, 1});
+    r.set(32, {2, 0, 0, 0.5f});
+    // Cascades: the local position through c20-c23 and c24-c27.
+    r.matrix(20, 0.5f, {0.25f, 0.25f, 0, 1});
+    r.matrix(24, 0.25f, {0, 0, 0.5f, 2});
+    // Texture rows: u, v in 1/1024 steps, then an offset.
+    r.set(28, {1.0f / 1024, 0, 0, 0});
+    r.set(29, {0, 2.0f / 1024, 0, 0});
+    r.set(31, {0.5f, 0.25f, 0, 1});
+    // Ambient: the plane y / 4 + 0.5 puts (2, 0, 3.5) at 0.5: band 3.4995.
+    r.set(r.plane(), {0, 0.25f, 0, 0.5f});
+    for (int i = 0; i < 8; ++i) {
+      r.set(i, {float(i), 0, 1, 0});
+      r.set(8 + i, {0, float(2 * i), 1, 0});
+    }
+    // Fog: the eye at (2, -10, 3.5), planes at y = -5 and y = 5, so the ray
+    // of 10 units has 5 inside the slab; 0.5 fog a unit, at most 100.
+    r.set(r.fog(), {2, -10, 3.5f, 0});
+    r.set(r.fog() + 1, {0, 1, 0, 0});
+    r.set(r.fog() + 2, {0, -5, 0, 0});
+    r.set(r.fog() + 3, {0, 5, 0, 0});
+    r.set(r.fog() + 4, {0.5f, 100, 0, 0});
+    r.set(r.horizon(), {1, 0, 0, 0.5f});
+    r.set(r.horizon() + 1, {0, 0, 1, -1});
+    r.matrix(16, 1.0f, {0, 0, 0, 1});
+    r.set(16, {0.5f, 0, 0, 0});
+
+    phat_vertex_inputs in{};
+    in.position[0] = 1000, in.position[1] = -2000, in.position[2] = 500, in.position[3] = 255;
+    in.uv[0] = 512, in.uv[1] = 256;
+    in.normal = {0, 0, 1, 0};
+    in.tangent = {1, 0, 0, 0};
+    in.binormal = {0, 1, 0, 0};
+    const phat_vertex_outputs o = phat_shade_vertex(k, r.f.data(), in);
+    const vector4* t = o.pixel.texcoord;
+    expect_near4(o.clip, {2000, -4000, 1000, 501}, "clip");
+    expect_near4(t[0], {2, 0, 3.5f, 0}, "local position");
+    expect_near4(t[5], {1.25f, 0.25f, 1.75f, 1}, "first cascade");
+    expect_near4(t[6], {0.5f, 0, 1.375f, 2}, "second cascade");
+    expect_near4(t[1], {1.0f, 0.75f, 2.5f, 2.5f}, "map and horizon coordinates");
+    const float f = 3.4995f - 3.0f;
+    expect_near4(t[7], {3 + f, 0, 1, 2.5f}, "low ramp and fog");
+    // w 255: a weight of 1 in every kind.
+    expect_near4(t[8], {0, 6 + 2 * f, 1, 1.0f}, "high ramp and light weight");
+    expect_near4(t[2], {0, 0, 1, 1.0f}, "normal and gobo x");
+    expect_near4(t[4], {0, 1, 0, 0}, "binormal and gobo y");
+    expect_near4(t[3], {1, 0, 0, 3.5f}, "tangent and gobo z");
+  }
+}
+
+// The light weight: qn_phat's w / 255, the baby kinds' w x 1/255 (255 is
+// exactly 1, 0 nothing), qn_phatnormal's always 1; the ambient band stops
+// at the last pair (a plane past 1 saturates to 6.999) and the fog at its
+// maximum.
+TEST(phat_vertex_programs, light_weight_band_ends_and_fog_maximum) {
+  const struct {
+    phat_vertex_program k;
+    float w, weight;
+  } rows[] = {{phat_vertex_program::phat, 255, 1.0f},          {phat_vertex_program::phat, 51, 0.2f},
+              {phat_vertex_program::babyphat, 255, 1.0f},      {phat_vertex_program::babyphat, 0, 0.0f},
+              {phat_vertex_program::babyphatnormal, 255, 1.0f}, {phat_vertex_program::phatnormal, 0, 1.0f},
+              {phat_vertex_program::phatnormal, 17, 1.0f}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(row.k)) + " w " + std::to_string(row.w));
+    vertex_rows r{row.k};
+    r.decompression();
+    r.set(r.plane(), {0, 0, 0, 5});
+    for (int i = 0; i < 8; ++i) r.set(i, {float(i), 0, 0, 0});
+    r.set(r.fog(), {0, 0, 0, 0});
+    r.set(r.fog() + 1, {0, 1, 0, 0});
+    r.set(r.fog() + 2, {0, 1, 0, 0});
+    r.set(r.fog() + 3, {0, 1000, 0, 0});
+    r.set(r.fog() + 4, {1, 0.75f, 0, 0});
+    phat_vertex_inputs in{};
+    in.position[1] = 5000, in.position[3] = row.w;
+    const phat_vertex_outputs o = phat_shade_vertex(row.k, r.f.data(), in);
+    EXPECT_FLOAT_EQ(o.pixel.texcoord[8].w, row.weight);
+    EXPECT_NEAR(o.pixel.texcoord[7].x, 6.999f, 1e-5f);
+    EXPECT_FLOAT_EQ(o.pixel.texcoord[7].w, 0.75f);
+  }
 }
 
 }  // namespace
