@@ -67,6 +67,38 @@ TEST(NativeCaseTable, AWrongStackUseAResultOrAnUnfinishedCallFailsTheRow) {
                           "probe frames=2");
 }
 
+// A body over the optional-argument form in a slot of no arguments: up to
+// two nums, answering their sum. Raw-mode counts outside 0 to 2, or more
+// than the stack holds, fault the thread with one report.
+class optional_sum : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack* stack) override {
+    static constexpr uint8_t slots[] = {1, 1};
+    int32_t count = 0;
+    const uint8_t* at = script_native_pop_optional(stack, 0, slots, &count);
+    if (at == nullptr) return true;
+    float sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += script_native_num(at, 4 * i);
+    script_stack_push_num(stack, sum);
+    return true;
+  }
+};
+const script_core_native optional_bodies[] = {script_native_entry<optional_sum>("slf__test__t")};
+
+constexpr const char* optional_rows = R"(
+slf__test__t | num 1 num 2 count 2   | empty | num 3 | diagnostics=0 | 1
+slf__test__t | num 4 count 1         | empty | num 4 | -             | 1
+slf__test__t | count 0               | empty | num 0 | -             | 1
+slf__test__t | num 5 rawcount -1     | empty | fault | diagnostics=1 | 1
+slf__test__t | num 1 num 2 rawcount 3 | empty | fault | diagnostics=1 | 1
+slf__test__t | rawcount 200          | empty | fault | diagnostics=1 | 1
+)";
+
+TEST(NativeCaseTable, OptionalCountsOutsideTheirBoundsFaultTheCall) {
+  native_case_run_table(optional_rows, optional_bodies);
+}
+
 TEST(NativeCaseTable, MalformedRowsAreReportedWithTheirLine) {
   EXPECT_NONFATAL_FAILURE(native_case_parse("\nslf__sqrt__num__t | num 1 | empty\n"), "line 2");
   EXPECT_NONFATAL_FAILURE(native_case_run_table("no_such_native | - | empty | none | - | 1", script_core_natives()),

@@ -5,11 +5,30 @@
 // anything), read them upward from the new top, push one result.
 
 #include <cstdint>
+#include <span>
 
 #include "core/math/vector3d.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/vm/interpreter/vm_thread.h"
+
+// The kinds under which natives record the objects they make for the
+// calling script's instance; when the instance ends, each kind's release
+// hook (set_script_owned_release_hook) gets what is still recorded. Kind 6
+// is the machine's own strings and arrays.
+inline constexpr uint32_t script_owned_kind_entity_trackers = 1;
+inline constexpr uint32_t script_owned_kind_line_infos = 2;
+inline constexpr uint32_t script_owned_kind_triggers = 3;
+inline constexpr uint32_t script_owned_kind_referenced_entities = 4;  // entities made by scripts
+inline constexpr uint32_t script_owned_kind_sound_responses = 5;
+inline constexpr uint32_t script_owned_kind_generic_event_callbacks = 7;
+inline constexpr uint32_t script_owned_kind_spectacle_slots = 8;  // spectacle points of interest
+inline constexpr uint32_t script_owned_kind_mutexes = 9;
+inline constexpr uint32_t script_owned_kind_widgets = 10;
+inline constexpr uint32_t script_owned_kind_city_life_trackers = 11;
+inline constexpr uint32_t script_owned_kind_fingers_of_god = 12;
+inline constexpr uint32_t script_owned_kind_fight_groups = 13;
+inline constexpr uint32_t script_owned_kind_obstacles = 14;
 
 // Lowers the top by `bytes` and answers where the arguments begin (the new
 // top); null, with the thread faulted, when the stack holds less.
@@ -47,3 +66,27 @@ inline void script_native_push_bool(script_stack* stack, bool value) {
 inline bool script_native_resumed(const script_stack* stack) {
   return stack->owner != nullptr && stack->owner->resumed != 0;
 }
+
+// The arguments of a native that waits, with the place of its state: room
+// for `state_bytes` is made above the top first, and only then is the
+// state's place (the top as the call found it) taken, since growing moves
+// the stack's block. Null, with the thread faulted by the stack, when
+// state and stack together would pass 1,024 bytes or the stack holds less
+// than the arguments.
+inline const uint8_t* script_native_wait_arguments(script_stack* stack, uint32_t state_bytes, uint32_t argument_bytes,
+                                                   uint8_t** state) {
+  if (!script_stack_reserve(stack, state_bytes)) return nullptr;
+  *state = stack->top;
+  return script_native_pop_arguments(stack, argument_bytes);
+}
+
+// The arguments of a native that takes optional ones. The script pushes
+// after them a count slot: the num n of arguments passed after the object,
+// a vector3d counting as one. `slots` holds the slots of each argument the
+// native can take, in order (1, or 3 for a vector3d), so its size is the
+// native's maximum count. The count slot, the first n arguments and the
+// object (`object_bytes`) are popped and *count is n. A count below 0 or
+// above the maximum, or arguments that would reach below the stack's base,
+// fault the thread with one report and leave the stack untouched: null.
+const uint8_t* script_native_pop_optional(script_stack* stack, uint32_t object_bytes, std::span<const uint8_t> slots,
+                                          int32_t* count);
