@@ -281,6 +281,8 @@ inline void native_case_run(const native_case& row, std::span<const script_core_
   setup->second(world);
 
   destroy_script_library();
+  // The slot's body is put back as it was when the row is done.
+  const script_native_factory before = script_native_installed(symbol->name.c_str());
   script_native_factory factory = nullptr;
   for (const script_core_native& n : natives)
     if (symbol->name == n.name) factory = n.make;
@@ -319,7 +321,7 @@ inline void native_case_run(const native_case& row, std::span<const script_core_
     machine.reset();
     destroy_script_library();
   }
-  if (factory != nullptr) script_native_install(symbol->name.c_str(), nullptr);
+  if (factory != nullptr) script_native_install(symbol->name.c_str(), before);
 
   if (native_case_words(row.result).front() == "fault") {
     EXPECT_FALSE(out.stored) << "the call should have faulted the thread";
