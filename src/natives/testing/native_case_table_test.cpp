@@ -1,4 +1,4 @@
-#include "natives/testing/native_case_table.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 #include <gtest/gtest-spi.h>
 
