@@ -62,6 +62,40 @@ inline void script_native_push_bool(script_stack* stack, bool value) {
   script_stack_push_num(stack, script_num_from_bool(value));
 }
 
+// A num read as a flag: true when it is not 0.0 (a NaN is true).
+inline bool script_native_flag(float value) { return value != 0.0f; }
+// A num read against a threshold some natives name (0.0001 for switches):
+// true only above it, the threshold itself off, a NaN off.
+inline bool script_native_above(float value, float threshold) {
+  return static_cast<double>(value) > static_cast<double>(threshold);
+}
+
+// Script colour channels (0 to 1) as bytes, in the three forms the natives
+// use. Immediate: below 0 is 0, above 1 is 255, else value × 255 in single
+// precision, truncated. Waiting: the channel limited to 1, × 255 truncated,
+// then clamped to 0..255 (a negative channel reaches 0 through the clamp).
+// Double: as immediate with the product taken in double precision.
+// (A NaN channel gives 0 in every form: the processor truncates it to
+// INT32_MIN, whose low byte is 0 and which the clamp takes to 0.)
+inline uint8_t script_colour_byte(float value) {
+  if (value != value || value < 0.0f) return 0;
+  if (value > 1.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(value * 255.0f));
+}
+inline uint8_t script_colour_byte_limited(float value) {
+  if (value != value) return 0;
+  const float product = (value > 1.0f ? 1.0f : value) * 255.0f;
+  if (product < 0.0f) return 0;
+  return static_cast<uint8_t>(static_cast<int32_t>(product));
+}
+inline uint8_t script_colour_byte_double(float value) {
+  if (value != value || value < 0.0f) return 0;
+  if (value > 1.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(value) * 255.0));
+}
+// A colour byte as a script channel.
+inline float script_colour_channel(uint8_t byte) { return static_cast<float>(byte) / 255.0f; }
+
 // 1 while the call is a repeat of one that answered "not finished".
 inline bool script_native_resumed(const script_stack* stack) {
   return stack->owner != nullptr && stack->owner->resumed != 0;

@@ -100,6 +100,44 @@ TEST(ScriptNativeFrame, WaitingStateIsPlacedAfterGrowthAndBoundedAt1024Bytes) {
   }
 }
 
+TEST(ScriptNativeFrame, ColourChannelsBecomeBytesInEachForm) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float channel;
+    uint8_t immediate, limited, twice;
+  } rows[] = {
+      {-0.5f, 0, 0, 0},     {-0.001f, 0, 0, 0},  {0.0f, 0, 0, 0},     {0.5f, 127, 127, 127},
+      {1.0f / 255.0f, 1, 1, 1}, {0.999f, 254, 254, 254}, {1.0f, 255, 255, 255}, {1.5f, 255, 255, 255},
+      {inf, 255, 255, 255}, {-inf, 0, 0, 0},      {nan, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.channel);
+    EXPECT_EQ(script_colour_byte(r.channel), r.immediate);
+    EXPECT_EQ(script_colour_byte_limited(r.channel), r.limited);
+    EXPECT_EQ(script_colour_byte_double(r.channel), r.twice);
+  }
+  for (uint32_t b : {0u, 1u, 128u, 255u}) {
+    const float c = script_colour_channel(static_cast<uint8_t>(b));
+    EXPECT_EQ(c, static_cast<float>(b) / 255.0f);
+    EXPECT_EQ(script_colour_byte_double(c), b) << "a byte comes back through its channel";
+  }
+}
+
+TEST(ScriptNativeFrame, FlagsAreNonZeroAndThresholdsStrictlyAbove) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float value;
+    bool flag, above;
+  } rows[] = {{0.0f, false, false}, {-0.0f, false, false}, {-0.5f, true, false}, {0.0001f, true, false},
+              {0.00011f, true, true}, {1.0f, true, true},  {nan, true, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.value);
+    EXPECT_EQ(script_native_flag(r.value), r.flag);
+    EXPECT_EQ(script_native_above(r.value, 0.0001f), r.above);
+  }
+}
+
 // Each kind of object a native makes for a script has its own list: the
 // release of one kind never reaches another's objects.
 TEST(ScriptNativeFrame, OwnedObjectKindsAreDistinct) {
