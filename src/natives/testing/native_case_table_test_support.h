@@ -330,7 +330,9 @@ inline void native_case_run(const native_case& row, std::span<const script_core_
     if (out.stored) {
       EXPECT_EQ(out.marker, native_case_marker) << "the native's stack use does not match its arguments and result";
       const std::vector<uint32_t> expected = native_case_expected(row.result, world);
-      if (!expected.empty()) EXPECT_EQ(out.result, expected) << "result";
+      if (!expected.empty()) {
+        EXPECT_EQ(out.result, expected) << "result";
+      }
     }
   }
   for (const std::string& pair : native_case_words(row.effects)) {

@@ -51,7 +51,9 @@ TEST(ScriptNativeFrame, OptionalCountsAreBoundedByTheMaximumAndTheStack) {
       EXPECT_EQ(script_native_word(at, 0), 0x0B1EC7u);
       EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
       EXPECT_EQ(capture.count(), 0u);
-      if (count >= 1) EXPECT_EQ(script_native_num(at, 4), 10.0f);
+      if (count >= 1) {
+        EXPECT_EQ(script_native_num(at, 4), 10.0f);
+      }
     } else {
       EXPECT_EQ(at, nullptr);
       EXPECT_EQ(count, 0);
