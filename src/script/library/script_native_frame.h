@@ -11,6 +11,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/vm/interpreter/vm_thread.h"
+#include "script/vm/script_library.h"
 
 // The kinds under which natives record the objects they make for the
 // calling script's instance; when the instance ends, each kind's release
@@ -57,6 +58,13 @@ inline const char* script_native_str(const uint8_t* arguments, uint32_t offset) 
 
 inline void script_native_push_vector(script_stack* stack, const vector3d& value) {
   script_stack_push(stack, &value, script_vector3d_bytes);
+}
+// A str result: a new script string with a copy of the text (empty for
+// none), owned by the calling thread's instance, never the text itself,
+// which lives only as long as the call.
+inline void script_native_push_str(script_stack* stack, const char* text) {
+  char* made = vm_thread_make_string(stack->owner, text);
+  script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(made)));
 }
 inline void script_native_push_bool(script_stack* stack, bool value) {
   script_stack_push_num(stack, script_num_from_bool(value));

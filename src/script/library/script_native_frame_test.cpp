@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "fixtures/support/debug_capture.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/vm_fault.h"
 
 namespace {
@@ -138,6 +140,26 @@ TEST(ScriptNativeFrame, FlagsAreNonZeroAndThresholdsStrictlyAbove) {
     EXPECT_EQ(script_native_flag(r.value), r.flag);
     EXPECT_EQ(script_native_above(r.value, 0.0001f), r.above);
   }
+}
+
+// A str result is a new script string holding a copy, never the caller's
+// text; no text gives the empty string.
+TEST(ScriptNativeFrame, StrResultsAreNewScriptStrings) {
+  create_script_ref_table();
+  for (const char* text : {"abc", "", static_cast<const char*>(nullptr)}) {
+    native_test_thread t;
+    std::string source = text != nullptr ? text : "";
+    script_native_push_str(&t.thread.stack, text != nullptr ? source.c_str() : nullptr);
+    const std::vector<uint32_t> words = t.words();
+    ASSERT_EQ(words.size(), 1u);
+    const char* made = reinterpret_cast<const char*>(static_cast<uintptr_t>(words[0]));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, source.c_str());
+    EXPECT_STREQ(made, source.c_str());
+    EXPECT_NE(script_ref_item_of_text(made), nullptr);
+    script_ref_release_by_text(made);
+  }
+  EXPECT_EQ(script_ref_table_live(), 0u);
 }
 
 // Each kind of object a native makes for a script has its own list: the
