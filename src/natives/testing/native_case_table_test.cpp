@@ -4,6 +4,7 @@
 
 #include "fixtures/scripts/native_symbols.h"
 #include "natives/missions/entity_lookup_natives.h"
+#include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/registry/script_native_table.h"
 #include "script/vm/script_library.h"
@@ -97,6 +98,33 @@ slf__test__t | rawcount 200          | empty | fault | diagnostics=1 | 1
 
 TEST(NativeCaseTable, OptionalCountsOutsideTheirBoundsFaultTheCall) {
   native_case_run_table(optional_rows, optional_bodies);
+}
+
+// A body in a one-slot native's place that answers whether its argument is
+// a live handle: each set-up's handles are live while the row runs, the
+// dead one and null are not.
+class handle_is_live : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 4);
+    if (at == nullptr) return true;
+    script_native_push_bool(stack, entity_from_handle(script_native_word(at, 0)) != nullptr);
+    return true;
+  }
+};
+const script_core_native liveness_bodies[] = {script_native_entry<handle_is_live>("slf__sqrt__num__t")};
+
+constexpr const char* liveness_rows = R"(
+sqrt__num | actor0   | one_actor  | num 1 | - | 1
+sqrt__num | actor1   | two_actors | num 1 | - | 1
+sqrt__num | trigger0 | trigger    | num 1 | - | 1
+sqrt__num | dead     | two_actors | num 0 | - | 1
+sqrt__num | null     | empty      | num 0 | - | 1
+)";
+
+TEST(NativeCaseTable, EachSetUpsHandlesAreLiveAndTheDeadOneIsNot) {
+  native_case_run_table(liveness_rows, liveness_bodies);
 }
 
 TEST(NativeCaseTable, MalformedRowsAreReportedWithTheirLine) {
