@@ -75,8 +75,8 @@ class slf__wait_for_streamer_to_reach_equilibrium__t final : public script_libra
   explicit slf__wait_for_streamer_to_reach_equilibrium__t(script_library_class* owner)
       : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, n)) return true;
-    uint8_t* count_slot = stack->top;
+    uint8_t* count_slot = nullptr;
+    if (script_native_wait_arguments(stack, n, 0, &count_slot) == nullptr) return true;
     // TODO(world): ask streamer_is_at_equilibrium once district streaming has it.
     if (script_native_resumed(stack) && district_streamer_settled()) {
       const uint32_t count = script_slot_read<uint32_t>(count_slot) + 1;

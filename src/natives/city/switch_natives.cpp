@@ -26,7 +26,7 @@ switch_obj_interface* switch_of(const uint8_t* at) {
   return static_cast<switch_obj_interface*>(entity_get_interface(e, interface_type_switch_obj));
 }
 
-bool on(const uint8_t* at) { return script_native_num(at, n) > on_threshold; }
+bool on(const uint8_t* at) { return script_native_above(script_native_num(at, n), on_threshold); }
 
 void set_bits(switch_obj_interface* s, uint32_t bits, bool set) {
   s->switch_flags = set ? (s->switch_flags | bits) : (s->switch_flags & ~bits);

@@ -95,7 +95,7 @@ void is_purpose_done(script_stack* s, const uint8_t* at) {
 
 void set_can_be_stolen(script_stack*, const uint8_t* at) {
   if (vehicle_ai* ai = brain_of(at, "set_vehicle_can_be_stolen"))
-    ai->can_be_stolen = script_native_num(at, n) > 0.0001f ? 1 : 0;
+    ai->can_be_stolen = script_native_above(script_native_num(at, n), 0.0001f) ? 1 : 0;
 }
 void can_be_stolen(script_stack* s, const uint8_t* at) {
   // Any entity may be asked; only a vehicle with a brain can answer yes.

@@ -12,12 +12,12 @@
 #include "script/library/script_core_natives.h"
 
 #include "core/math/vector3d.h"
+#include "script/library/script_native_frame.h"
 
 class actor;
 class script_instance;
 struct script_owned_list;
 
-inline constexpr uint32_t script_owned_kind_generic_event_callbacks = 7;
 
 std::span<const script_core_native> script_support_natives();
 

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-bool flag(float number) { return number > 0.0001f; }
+bool flag(float number) { return script_native_above(number, 0.0001f); }
 
 // The call's conglomerate, its AI and the bone name's hash.
 struct mutation_target {

@@ -26,9 +26,8 @@ class slf__dilated_delay__num__t final : public script_library_function {
  public:
   explicit slf__dilated_delay__num__t(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, n)) return true;
-    uint8_t* remaining_slot = stack->top;
-    const uint8_t* at = script_native_pop_arguments(stack, n);
+    uint8_t* remaining_slot = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, n, n, &remaining_slot);
     if (at == nullptr) return true;
     if (!script_native_resumed(stack)) {
       script_slot_write(remaining_slot, script_native_num(at, 0));
@@ -61,11 +60,10 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
   explicit slf__wait_set_global_time_dilation__num__num__t(script_library_class* owner)
       : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, 2 * n)) return true;
-    uint8_t* elapsed_slot = stack->top;
-    uint8_t* start_slot = stack->top + n;
-    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    uint8_t* elapsed_slot = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, 2 * n, 2 * n, &elapsed_slot);
     if (at == nullptr) return true;
+    uint8_t* start_slot = elapsed_slot + n;
     const float target = script_native_num(at, 0);
     const float duration = script_native_num(at, n);
     if (!script_native_resumed(stack)) {

@@ -1,11 +1,39 @@
 #include "script/calls/script_callback_ref.h"
 
+#include <cstring>
+
+#include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "script/calls/script_calls.h"
 #include "script/executable/script_signature.h"
 
+namespace {
+
+// The number of arguments a signature text lists between its parentheses.
+uint32_t listed_arguments(const char* signature) {
+  const char* open = signature != nullptr ? std::strchr(signature, '(') : nullptr;
+  if (open == nullptr) return 0;
+  uint32_t commas = 0;
+  bool any = false;
+  for (const char* c = open + 1; *c != '\0' && *c != ')'; ++c) {
+    if (*c == ',') ++commas;
+    else if (*c != ' ' && *c != '\t') any = true;
+  }
+  return any || commas != 0 ? commas + 1 : 0;
+}
+
+}  // namespace
+
 bool script_callback_ref::bind(const char* signature, const script_instance* instance) {
   kinds = 0;
+  // The kinds are packed four bits an argument into one word: a ninth
+  // argument has no place, and a call could never pass it.
+  if (listed_arguments(signature) > script_call_argument_limit) {
+    debug_printf("script callback '%s': more than %u arguments\n", signature, script_call_argument_limit);
+    signature_hash = 0;
+    function_index = -1;
+    return false;
+  }
   signature_hash = signature != nullptr ? compute_string_hash(signature) : 0;
   function_index = script_instance_find_function(signature_hash, instance);
   if (function_index < 0) {

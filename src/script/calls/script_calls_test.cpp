@@ -20,6 +20,7 @@
 #include "script/calls/script_callback_ref.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
+#include "script/executable/script_signature.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -482,6 +483,9 @@ TEST_F(ScriptCalls, ACallbackReferenceBindsItsKindsAndCallsWithRecords) {
   EXPECT_TRUE(ref.bind("offset(vector3d,num)", instance));
   EXPECT_EQ(ref.signature_hash, hash_of("offset(vector3d,num)"));
   EXPECT_EQ(ref.kinds, 0x12u);
+  uint32_t kinds = 0;
+  script_signature_type_code("f(num, vector3d, str)", &kinds);
+  EXPECT_EQ(kinds, 0x421u) << "four bits an argument, the first lowest";
   EXPECT_FALSE(ref.bind("offset(vector3d, num)", instance));
   EXPECT_EQ(ref.signature_hash, 0u);
   EXPECT_EQ(ref.function_index, -1);

@@ -12,6 +12,13 @@ void raise_with_block(uint32_t event_id, uint32_t recipient, const void* block, 
     raise_event(event_id, recipient);
     return;
   }
+  // A longer block is not the script's parameters cut short but a size
+  // word gone wrong: the callback would read values that are not there.
+  if (bytes > brisc_parameter_event::blob_capacity) {
+    debug_printf("script event 0x%08x: a parameter block of %u bytes is over %u; nothing is raised\n", event_id,
+                 bytes, brisc_parameter_event::blob_capacity);
+    return;
+  }
   auto* e = new brisc_parameter_event(event_id, block, bytes);
   if (e == nullptr) {
     debug_printf("script event 0x%08x: no parameter event to carry it\n", event_id);

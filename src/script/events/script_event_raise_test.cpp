@@ -104,23 +104,26 @@ TEST_F(script_event_raise, a_global_raise_with_a_block_carries_it_in_a_pooled_ev
   EXPECT_EQ(brisc_parameter_event::pool.in_use(), 0u) << "back in the pool after the raise";
 }
 
-TEST_F(script_event_raise, a_block_longer_than_64_bytes_is_cut_with_a_report) {
+TEST_F(script_event_raise, a_block_longer_than_64_bytes_raises_nothing_with_one_report) {
   delivery global;
   add_global_event_callback(some_event, record, data_of(global), false);
   // Exactly as long as the caller says: the sanitizer build sees any read past it.
   std::vector<uint8_t> block(80);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i + 1);
+  for (uint32_t bytes : {65u, 80u}) {
+    debug_capture capture;
+    raise_script_event_global(nullptr, some_event, block.data(), bytes);
+    EXPECT_EQ(global.calls, 0) << bytes;
+    EXPECT_EQ(capture.count(), 1u) << bytes;
+    EXPECT_TRUE(capture.contains("nothing is raised")) << bytes;
+    EXPECT_EQ(brisc_parameter_event::pool.in_use(), 0u);
+  }
   debug_capture capture;
-  raise_script_event_global(nullptr, some_event, block.data(), static_cast<uint32_t>(block.size()));
+  raise_script_event_global(nullptr, some_event, block.data(), 64);
   ASSERT_EQ(global.calls, 1);
   ASSERT_EQ(global.parameters.size(), 64u);
   EXPECT_TRUE(std::equal(global.parameters.begin(), global.parameters.end(), block.begin()));
-  EXPECT_EQ(capture.count(), 1u);
-  EXPECT_TRUE(capture.contains("cut to 64"));
-
-  raise_script_event_global(nullptr, some_event, block.data(), 64);
-  EXPECT_EQ(global.parameters.size(), 64u);
-  EXPECT_EQ(capture.count(), 1u) << "64 bytes fit";
+  EXPECT_EQ(capture.count(), 0u) << "64 bytes fit";
 }
 
 TEST_F(script_event_raise, parameter_events_reuse_their_pool) {
@@ -169,6 +172,9 @@ TEST_F(script_event_raise, an_instance_raise_reaches_the_shadow_handle_and_a_nul
   ASSERT_EQ(at_shadow.calls, 2);
   EXPECT_TRUE(at_shadow.default_event);
   EXPECT_EQ(global.calls, 2) << "the global callbacks hear a raise for a recipient as well";
+  std::vector<uint8_t> long_block(65, 1);
+  raise_script_parameter_event(nullptr, some_event, &instance, long_block.data(), 65);
+  EXPECT_EQ(at_shadow.calls, 2) << "a block over 64 bytes raises nothing on the shadow either";
 
   script_instance_drop_shadow(&instance);
   EXPECT_EQ(entity_from_handle(handle), nullptr) << "the handle goes stale with the shadow";

@@ -164,6 +164,29 @@ class ScriptVmHooks : public ::testing::Test {
   vm_event_hooks saved_events;
 };
 
+// The game hands the machine 8 manager hooks, 4 link hooks (the pair
+// resolver and the three kept ones), 2 instance hooks and 10 event hooks.
+TEST_F(ScriptVmHooks, TheInstallFillsEveryHookOfTheMachine) {
+  const void* const manager_hooks[] = {
+      reinterpret_cast<const void*>(m->notify_hook),   reinterpret_cast<const void*>(m->find_executable_hook),
+      reinterpret_cast<const void*>(m->find_var_file_hook), reinterpret_cast<const void*>(m->kept_hooks[0]),
+      reinterpret_cast<const void*>(m->kept_hooks[1]), reinterpret_cast<const void*>(m->kept_hooks[2]),
+      reinterpret_cast<const void*>(m->kept_hooks[3]), reinterpret_cast<const void*>(m->kept_hooks[4])};
+  for (const void* hook : manager_hooks) EXPECT_NE(hook, nullptr);
+  const script_link_kept_hooks kept = installed_script_link_kept_hooks();
+  EXPECT_NE(installed_script_resolve_pair_hook(), nullptr);
+  EXPECT_NE(kept.event_id, nullptr);
+  EXPECT_NE(kept.library_signature, nullptr);
+  EXPECT_NE(kept.name_text, nullptr);
+  EXPECT_NE(script_instance_created_hook(), nullptr);
+  EXPECT_NE(script_instance_destroyed_hook(), nullptr);
+  const vm_event_hooks events = vm_installed_event_hooks();
+  static_assert(sizeof(vm_event_hooks) == 10 * sizeof(void*));
+  const void* event_hooks[10];
+  std::memcpy(event_hooks, &events, sizeof events);
+  for (const void* hook : event_hooks) EXPECT_NE(hook, nullptr);
+}
+
 TEST_F(ScriptVmHooks, TheFindHooksLookUpTheCurrentPackByType) {
   uint32_t word = 0;
   resource_key alpha(h("alpha"), script_executable_type);

@@ -5,11 +5,31 @@
 // anything), read them upward from the new top, push one result.
 
 #include <cstdint>
+#include <span>
 
 #include "core/math/vector3d.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/vm/interpreter/vm_thread.h"
+#include "script/vm/script_library.h"
+
+// The kinds under which natives record the objects they make for the
+// calling script's instance; when the instance ends, each kind's release
+// hook (set_script_owned_release_hook) gets what is still recorded. Kind 6
+// is the machine's own strings and arrays.
+inline constexpr uint32_t script_owned_kind_entity_trackers = 1;
+inline constexpr uint32_t script_owned_kind_line_infos = 2;
+inline constexpr uint32_t script_owned_kind_triggers = 3;
+inline constexpr uint32_t script_owned_kind_referenced_entities = 4;  // entities made by scripts
+inline constexpr uint32_t script_owned_kind_sound_responses = 5;
+inline constexpr uint32_t script_owned_kind_generic_event_callbacks = 7;
+inline constexpr uint32_t script_owned_kind_spectacle_slots = 8;  // spectacle points of interest
+inline constexpr uint32_t script_owned_kind_mutexes = 9;
+inline constexpr uint32_t script_owned_kind_widgets = 10;
+inline constexpr uint32_t script_owned_kind_city_life_trackers = 11;
+inline constexpr uint32_t script_owned_kind_fingers_of_god = 12;
+inline constexpr uint32_t script_owned_kind_fight_groups = 13;
+inline constexpr uint32_t script_owned_kind_obstacles = 14;
 
 // Lowers the top by `bytes` and answers where the arguments begin (the new
 // top); null, with the thread faulted, when the stack holds less.
@@ -39,11 +59,76 @@ inline const char* script_native_str(const uint8_t* arguments, uint32_t offset) 
 inline void script_native_push_vector(script_stack* stack, const vector3d& value) {
   script_stack_push(stack, &value, script_vector3d_bytes);
 }
+// A str result: a new script string with a copy of the text (empty for
+// none), owned by the calling thread's instance, never the text itself,
+// which lives only as long as the call.
+inline void script_native_push_str(script_stack* stack, const char* text) {
+  char* made = vm_thread_make_string(stack->owner, text);
+  script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(made)));
+}
 inline void script_native_push_bool(script_stack* stack, bool value) {
   script_stack_push_num(stack, script_num_from_bool(value));
 }
+
+// A num read as a flag: true when it is not 0.0 (a NaN is true).
+inline bool script_native_flag(float value) { return value != 0.0f; }
+// A num read against a threshold some natives name (0.0001 for switches):
+// true only above it, the threshold itself off, a NaN off.
+inline bool script_native_above(float value, float threshold) {
+  return static_cast<double>(value) > static_cast<double>(threshold);
+}
+
+// Script colour channels (0 to 1) as bytes, in the three forms the natives
+// use. Immediate: below 0 is 0, above 1 is 255, else value × 255 in single
+// precision, truncated. Waiting: the channel limited to 1, × 255 truncated,
+// then clamped to 0..255 (a negative channel reaches 0 through the clamp).
+// Double: as immediate with the product taken in double precision.
+// (A NaN channel gives 0 in every form: the processor truncates it to
+// INT32_MIN, whose low byte is 0 and which the clamp takes to 0.)
+inline uint8_t script_colour_byte(float value) {
+  if (value != value || value < 0.0f) return 0;
+  if (value > 1.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(value * 255.0f));
+}
+inline uint8_t script_colour_byte_limited(float value) {
+  if (value != value) return 0;
+  const float product = (value > 1.0f ? 1.0f : value) * 255.0f;
+  if (product < 0.0f) return 0;
+  return static_cast<uint8_t>(static_cast<int32_t>(product));
+}
+inline uint8_t script_colour_byte_double(float value) {
+  if (value != value || value < 0.0f) return 0;
+  if (value > 1.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(value) * 255.0));
+}
+// A colour byte as a script channel.
+inline float script_colour_channel(uint8_t byte) { return static_cast<float>(byte) / 255.0f; }
 
 // 1 while the call is a repeat of one that answered "not finished".
 inline bool script_native_resumed(const script_stack* stack) {
   return stack->owner != nullptr && stack->owner->resumed != 0;
 }
+
+// The arguments of a native that waits, with the place of its state: room
+// for `state_bytes` is made above the top first, and only then is the
+// state's place (the top as the call found it) taken, since growing moves
+// the stack's block. Null, with the thread faulted by the stack, when
+// state and stack together would pass 1,024 bytes or the stack holds less
+// than the arguments.
+inline const uint8_t* script_native_wait_arguments(script_stack* stack, uint32_t state_bytes, uint32_t argument_bytes,
+                                                   uint8_t** state) {
+  if (!script_stack_reserve(stack, state_bytes)) return nullptr;
+  *state = stack->top;
+  return script_native_pop_arguments(stack, argument_bytes);
+}
+
+// The arguments of a native that takes optional ones. The script pushes
+// after them a count slot: the num n of arguments passed after the object,
+// a vector3d counting as one. `slots` holds the slots of each argument the
+// native can take, in order (1, or 3 for a vector3d), so its size is the
+// native's maximum count. The count slot, the first n arguments and the
+// object (`object_bytes`) are popped and *count is n. A count below 0 or
+// above the maximum, or arguments that would reach below the stack's base,
+// fault the thread with one report and leave the stack untouched: null.
+const uint8_t* script_native_pop_optional(script_stack* stack, uint32_t object_bytes, std::span<const uint8_t> slots,
+                                          int32_t* count);

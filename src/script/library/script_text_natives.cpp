@@ -67,8 +67,7 @@ class slf__format_string__num__t final : public script_library_function {
       const char* format = table != nullptr ? table->get_string_by_id(static_cast<int32_t>(script_native_num(at, 0))) : nullptr;
       text = format_localized_text(format, values);
     }
-    char* made = vm_thread_make_string(stack->owner, text.c_str());
-    script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(made)));
+    script_native_push_str(stack, text.c_str());
     return true;
   }
 };

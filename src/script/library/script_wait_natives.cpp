@@ -26,9 +26,8 @@ class slf__delay__num__t final : public script_library_function {
  public:
   explicit slf__delay__num__t(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, n)) return true;
-    uint8_t* elapsed_slot = stack->top;
-    const uint8_t* at = script_native_pop_arguments(stack, n);
+    uint8_t* elapsed_slot = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, n, n, &elapsed_slot);
     if (at == nullptr) return true;
     float seconds = script_native_num(at, 0);
     if (!script_native_resumed(stack)) {
@@ -119,9 +118,8 @@ class event_wait final : public script_library_function {
   explicit event_wait(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
     constexpr uint32_t argument_bytes = on_object ? 2 * n : n;
-    if (!script_stack_reserve(stack, n)) return true;
-    uint8_t* state = stack->top;
-    const uint8_t* at = script_native_pop_arguments(stack, argument_bytes);
+    uint8_t* state = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, n, argument_bytes, &state);
     if (at == nullptr) return true;
     const uint32_t handle = on_object ? script_native_word(at, 0) : 0;
     const uint32_t event_id = compute_string_hash(script_native_str(at, on_object ? n : 0));
@@ -143,9 +141,8 @@ class slf__wait_timeout__keld_base__str__num__t final : public script_library_fu
   explicit slf__wait_timeout__keld_base__str__num__t(script_library_class* owner)
       : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, 2 * n)) return true;
-    uint8_t* state = stack->top;
-    const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
+    uint8_t* state = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, 2 * n, 3 * n, &state);
     if (at == nullptr) return true;
     const uint32_t handle = script_native_word(at, 0);
     const uint32_t event_id = compute_string_hash(script_native_str(at, n));
@@ -172,9 +169,8 @@ class slf__wait_a_frame__keld_base__str__t final : public script_library_functio
  public:
   explicit slf__wait_a_frame__keld_base__str__t(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    if (!script_stack_reserve(stack, n)) return true;
-    uint8_t* state = stack->top;
-    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    uint8_t* state = nullptr;
+    const uint8_t* at = script_native_wait_arguments(stack, n, 2 * n, &state);
     if (at == nullptr) return true;
     const uint32_t handle = script_native_word(at, 0);
     const uint32_t event_id = compute_string_hash(script_native_str(at, n));

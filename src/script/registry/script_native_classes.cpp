@@ -1,5 +1,6 @@
 #include "script/registry/script_native_classes.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/strings/mstring.h"
@@ -72,12 +73,19 @@ uint32_t slc_entity_named_class::resolve_constant(const mString& name) {
   return found != nullptr ? found->handle : 0;
 }
 
-uint32_t slc_trigger_t::resolve_constant(const mString&) {
-  // TODO(world): the trigger of that name from the trigger manager, once it
-  // offers the script machine a lookup hook; until then no trigger constant
-  // names a trigger.
-  return 0;
+namespace {
+std::atomic<script_trigger_lookup> trigger_lookup{nullptr};
+}  // namespace
+
+void set_script_trigger_lookup(script_trigger_lookup lookup) { trigger_lookup = lookup; }
+
+uint32_t script_trigger_constant(const char* name) {
+  script_trigger_lookup lookup = trigger_lookup;
+  if (lookup == nullptr || name == nullptr) return 0;
+  return lookup(compute_string_hash(name));
 }
+
+uint32_t slc_trigger_t::resolve_constant(const mString& name) { return script_trigger_constant(name.c_str()); }
 
 uint32_t slc_script_controller_t::resolve_constant(const mString& name) {
   if (is_null_name(name)) return 0;

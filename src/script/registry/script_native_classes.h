@@ -102,7 +102,14 @@ class slc_vector3d_t final : public script_library_class {
   slc_vector3d_t() : script_library_class(12, "") {}
 };
 
-// Trigger constants name a trigger of the trigger manager.
+// Trigger constants name a trigger of the trigger manager, which sits above
+// the script machine: it installs the lookup by name hash (the trigger's
+// handle, 0 for none) while it stands. Without one a trigger constant is 0.
+using script_trigger_lookup = uint32_t (*)(uint32_t trigger_id);
+void set_script_trigger_lookup(script_trigger_lookup lookup);
+// The handle a trigger constant of that name links as.
+uint32_t script_trigger_constant(const char* name);
+
 class slc_trigger_t final : public script_library_class {
  public:
   slc_trigger_t() : script_library_class(4, "") {}

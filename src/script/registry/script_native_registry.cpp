@@ -124,6 +124,13 @@ void register_script_library() {
   }
 }
 
+script_native_factory script_native_installed(const char* name) {
+  uint32_t class_index = 0, function_index = 0, position = 0;
+  if (!script_native_find(name, &class_index, &function_index) || !position_of(class_index, function_index, &position))
+    return nullptr;
+  return installed[position];
+}
+
 bool script_native_install(uint32_t class_index, uint32_t function_index, script_native_factory factory) {
   uint32_t position = 0;
   if (!position_of(class_index, function_index, &position)) return false;

@@ -42,6 +42,10 @@ script_library_function* script_native_make(script_library_class* owner) {
 bool script_native_install(uint32_t class_index, uint32_t function_index, script_native_factory factory);
 bool script_native_install(const char* name, script_native_factory factory);
 
+// The factory installed for the native of that full name; null for one that
+// stands as the placeholder, and for a name the library lacks.
+script_native_factory script_native_installed(const char* name);
+
 // The full name of the native in that slot; null past the end.
 const char* script_native_name(uint32_t class_index, uint32_t function_index);
 // The slot of the native of that full name; false when there is none.

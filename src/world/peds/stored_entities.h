@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "script/library/script_native_frame.h"
+
 struct stored_entity_owner {
   uint32_t executable;
   uint32_t instance;
@@ -82,7 +84,7 @@ extern stored_entity_manager* g_stored_entity_manager;
 // The string_hash of "misc_entity_type", the key of entities without a
 // Combat_ID text.
 uint32_t misc_entity_type_key();
-// Owned-object kind of a script instance's referenced entities.
-inline constexpr uint32_t script_owned_kind_referenced_entities = 4;
+// A script instance's referenced entities are recorded under
+// script_owned_kind_referenced_entities.
 // The flag every entity made for a script carries.
 inline constexpr uint32_t script_created_entity_flag = 0x1000000;

@@ -8,12 +8,12 @@
 #include <span>
 
 #include "script/library/script_core_natives.h"
+#include "script/library/script_native_frame.h"
 
 class script_instance;
 struct script_owned_list;
 
-// The owned-object kind of a script's spectacle slots.
-inline constexpr uint32_t script_owned_kind_spectacle_slots = 9;
+// The slots are recorded under script_owned_kind_spectacle_slots.
 
 std::span<const script_core_native> spectacle_natives();
 

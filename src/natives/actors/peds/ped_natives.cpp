@@ -122,7 +122,7 @@ void clear_in_radius(script_stack*, const uint8_t* at) {
 
 // (entity, front): the ped joins the pool, at its front above 0.0001.
 void add_ped_entity(script_stack*, const uint8_t* at) {
-  peds_add_ped_entity(script_native_word(at, 0), script_native_num(at, n) > 0.0001f ? 1.0f : 0.0f);
+  peds_add_ped_entity(script_native_word(at, 0), script_native_above(script_native_num(at, n), 0.0001f) ? 1.0f : 0.0f);
 }
 
 void add_vendor_entity(script_stack*, const uint8_t* at) { peds_add_vendor_entity(script_native_word(at, 0)); }

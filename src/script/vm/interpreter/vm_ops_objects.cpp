@@ -377,13 +377,17 @@ vm_step vm_op_raise_event(vm_thread* thread) {
     stack->top -= script_slot_bytes + block_bytes;
     block = stack->top;
     passed = block_bytes;
-    if (passed > event_block_max_bytes) {
-      debug_printf("script: an event's parameter block of %u bytes is cut to %u\n", passed, event_block_max_bytes);
-      passed = event_block_max_bytes;
-    }
   }
+  // An event carries at most 64 bytes: a longer block is a size word gone
+  // wrong, and its callbacks would read values that are not there. Its
+  // operands are popped all the same, so the script goes on balanced.
+  const bool refused = passed > event_block_max_bytes;
+  if (refused)
+    debug_printf("script: an event's parameter block of %u bytes is over %u; nothing is raised\n", passed,
+                 event_block_max_bytes);
   uint32_t event = pop_checked_word(stack);
-  const vm_event_hooks& hooks = vm_installed_event_hooks();
+  vm_event_hooks hooks = vm_installed_event_hooks();
+  if (refused) hooks = vm_event_hooks{};
   switch (kind) {
     case script_kind_event_global:
       if (hooks.raise_global_event) hooks.raise_global_event(thread, event, block, passed);

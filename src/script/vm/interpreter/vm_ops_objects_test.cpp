@@ -321,22 +321,39 @@ TEST_F(vm_ops_objects_test, an_event_block_that_leaves_no_room_for_the_event_id_
   EXPECT_EQ(depth(), 12u);
 }
 
-TEST_F(vm_ops_objects_test, an_event_block_longer_than_64_bytes_is_reported_and_cut_to_64) {
-  debug_capture capture;
-  push(0x5555);  // stays
+TEST_F(vm_ops_objects_test, an_event_block_longer_than_64_bytes_is_reported_and_raises_nothing) {
+  for (uint32_t kind : {script_kind_event_global, script_kind_event_object}) {
+    for (uint32_t bytes : {65u, 80u}) {
+      recorded.clear();
+      thread.stack.top = thread.stack.base;
+      debug_capture capture;
+      push(0x5555);  // stays
+      if (kind == script_kind_event_object) push(0x1234);
+      push(0xE7E7);
+      for (uint32_t i = 0; i < 20; ++i) push(i);
+      // A 65-byte block lowers the top by 65: the bytes below it belong to it.
+      thread.stack.top -= 80 - bytes;
+      push(bytes);
+      decode(script_op_raise_script_event_with_data, kind);
+      EXPECT_EQ(vm_op_raise_event(&thread), vm_step::next) << bytes;
+      EXPECT_FALSE(vm_thread_faulted(&thread));
+      EXPECT_TRUE(recorded.empty()) << bytes;
+      EXPECT_EQ(depth(), 4u) << "the block, the name and the recipient are dropped";
+      EXPECT_EQ(top_word(), 0x5555u);
+      EXPECT_EQ(capture.count(), 1u);
+    }
+  }
+  // 64 bytes are carried whole.
+  recorded.clear();
+  thread.stack.top = thread.stack.base;
   push(0xE7E7);
-  for (uint32_t i = 0; i < 20; ++i) push(i);
-  push(80);
+  for (uint32_t i = 0; i < 16; ++i) push(i);
+  push(64);
   decode(script_op_raise_script_event_with_data, script_kind_event_global);
   EXPECT_EQ(vm_op_raise_event(&thread), vm_step::next);
-  EXPECT_FALSE(vm_thread_faulted(&thread));
   ASSERT_EQ(recorded.size(), 1u);
-  ASSERT_EQ(recorded[0].block_bytes, 64u);
-  EXPECT_EQ(script_slot_read<uint32_t>(recorded[0].bytes.data()), 0u) << "the first bytes are kept";
+  EXPECT_EQ(recorded[0].block_bytes, 64u);
   EXPECT_EQ(script_slot_read<uint32_t>(recorded[0].bytes.data() + 60), 15u);
-  EXPECT_EQ(depth(), 4u) << "the whole block is dropped";
-  EXPECT_EQ(top_word(), 0x5555u);
-  EXPECT_EQ(capture.count(), 1u);
 }
 
 TEST_F(vm_ops_objects_test, an_event_whose_hook_is_not_installed_is_dropped_quietly) {

@@ -10,6 +10,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "render/lights/light_services.h"
+#include "script/registry/script_native_classes.h"
 #include "world/objects/triggers/box_trigger.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
@@ -578,8 +579,16 @@ float surface_height_at(uint32_t handle, const vector3d& point) {
 
 }  // namespace
 
+// Script constants of the trigger class link as the handle of the trigger
+// of that name.
+uint32_t script_trigger_by_id(uint32_t trigger_id) {
+  trigger* t = g_trigger_manager != nullptr ? g_trigger_manager->find_trigger(trigger_id) : nullptr;
+  return t != nullptr ? t->handle : 0;
+}
+
 void trigger_manager_create() {
   if (g_trigger_manager == nullptr) g_trigger_manager = new trigger_manager();
+  set_script_trigger_lookup(script_trigger_by_id);
   entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
                            make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
                            surface_height_at, make_box_trigger});
@@ -593,6 +602,7 @@ void trigger_manager_destroy() {
   // hold triggers by handle only.
   while (m->all.head != nullptr) delete m->all.head;
   entity_triggers.reset();
+  set_script_trigger_lookup(nullptr);
   m->release_content();
   delete m;
   g_trigger_manager = nullptr;

@@ -19,6 +19,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "script/registry/script_native_classes.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_test_support.h"
 
@@ -198,6 +199,22 @@ class ImageBoxTrigger : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
 };
+
+// A script's trigger constant links as the handle of the manager's trigger
+// of that name while the manager stands, else as 0.
+TEST_F(ImageBoxTrigger, TriggerConstantsOfScriptsNameTheManagersTriggers) {
+  {
+    trigger gate(string_hash(compute_string_hash("gate_a")));
+    EXPECT_EQ(script_trigger_constant("gate_a"), gate.handle);
+    EXPECT_EQ(script_trigger_constant("gate_b"), 0u);
+    EXPECT_EQ(script_trigger_constant("NULL"), 0u);
+    EXPECT_EQ(script_trigger_constant(nullptr), 0u);
+  }
+  EXPECT_EQ(script_trigger_constant("gate_a"), 0u) << "gone with its trigger";
+  trigger_manager_destroy();
+  EXPECT_EQ(script_trigger_constant("gate_a"), 0u);
+  trigger_manager_create();
+}
 
 TEST_F(ImageBoxTrigger, TheLoadMakesTheEntitysBoxFromItsRecord) {
   entity_image_contents c;

@@ -1,0 +1,117 @@
+// Every body the game installs, called over zeros (null handles, null texts,
+// zero numbers): it must take exactly its arguments and leave no more than
+// one result, and one that takes a handle answers the neutral value for a
+// handle that names nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/model/entity_test_support.h"
+#include "fixtures/scripts/native_symbols.h"
+#include "natives/missions/game_natives.h"
+#include "script/library/script_core_natives.h"
+#include "natives/native_call_test_support.h"
+#include "script/library/script_native_test_support.h"
+
+namespace {
+
+// The type words that name a handle-valued class (the object of a member
+// native counts as one too).
+bool names_handle(const std::string& type) {
+  static const char* const handles[] = {"entity",  "keld_base",      "trigger",       "beam",
+                                        "polytube", "web_wall",      "water_box",     "player_entity",
+                                        "script_controller", "finger_of_god", "fight_group"};
+  for (const char* h : handles)
+    if (type == h) return true;
+  return false;
+}
+
+// The natives whose own definitions answer something other than zero for a
+// handle that names nothing: each result slot as a num (an index of -1.0,
+// a scale of 1.0, the weapon state 8 "none"), or the empty text.
+struct named_default {
+  const char* name;
+  std::vector<float> nums;  // empty: the result is a text, and empty
+};
+const named_default named_defaults[] = {
+    {"slf__entity__ai_get_mutation_scale__str__t", {1.0f, 1.0f, 1.0f}},
+    {"slf__entity__ai_has_clear_line_of_fire__entity__t", {1.0f}},
+    {"slf__entity__get_time_dilation__t", {1.0f}},  // the game's global dilation
+    {"slf__entity__get_ai_weapon_state__str__t", {8.0f}},
+    {"slf__entity__get_custom_str__str__t", {}},
+    {"slf__entity__get_optional_custom_str__str__str__t", {}},
+    {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
+    {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
+    {"slf__entity__get_car_seat__t", {-1.0f}},
+    {"slf__get_mission_caption_index__entity__t", {-1.0f}},
+    {"slf__get_mission_index__entity__t", {-1.0f}},
+    {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
+    {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
+};
+
+void expect_neutral(const std::string& name, const std::vector<uint32_t>& words) {
+  for (const named_default& d : named_defaults) {
+    if (name != d.name) continue;
+    if (d.nums.empty()) {
+      ASSERT_EQ(words.size(), 2u);
+      const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(words[1]));
+      ASSERT_NE(text, nullptr);
+      EXPECT_STREQ(text, "");
+    } else {
+      ASSERT_EQ(words.size(), d.nums.size() + 1);
+      for (size_t i = 0; i < d.nums.size(); ++i) EXPECT_EQ(word_float(words[i + 1]), d.nums[i]) << "slot " << i;
+    }
+    return;
+  }
+  for (size_t i = 1; i < words.size(); ++i) EXPECT_EQ(words[i], 0u) << "not the neutral result";
+}
+
+// The event waits register a waiter on their first call that only a later
+// call or the end of the thread's instance gives back; a bare stack has
+// neither, so their own tests cover them instead.
+bool registers_a_waiter(const std::string& name) {
+  static const char* const waits[] = {"slf__wait__str__t", "slf__wait__keld_base__str__t",
+                                      "slf__wait_timeout__keld_base__str__num__t", "slf__wait_a_frame__keld_base__str__t"};
+  for (const char* w : waits)
+    if (name == w) return true;
+  return false;
+}
+
+void sweep(std::span<const script_core_native> natives) {
+  constexpr uint32_t marker = 0x5A5A5A5A;
+  for (const script_core_native& entry : natives) {
+    SCOPED_TRACE(entry.name);
+    if (registers_a_waiter(entry.name)) continue;
+    const native_symbol* symbol = native_symbol_find(entry.name);
+    ASSERT_NE(symbol, nullptr);
+    std::unique_ptr<script_library_function> body(entry.make(nullptr));
+    native_test_thread t;
+    t.word(marker);
+    for (uint32_t i = 0; i < symbol->argument_bytes / 4; ++i) t.word(0);
+    const bool finished = t.call(body.get());
+    const std::vector<uint32_t> words = t.words();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], marker) << "took more than its arguments";
+    if (!finished) continue;  // a wait: the machine puts its top back
+    const size_t result = words.size() - 1;
+    EXPECT_TRUE(result == 0 || result == 1 || result == 3) << "left " << result << " slots";
+    bool on_handle = false;
+    if (symbol->object_bytes == 4) {
+      const std::string word = symbol->name.substr(5, symbol->name.find("__", 5) - 5);
+      on_handle = names_handle(word);
+    }
+    for (const std::string& type : symbol->types) on_handle = on_handle || names_handle(type);
+    if (on_handle) expect_neutral(symbol->name, words);
+  }
+}
+
+class NativeStackSweep : public entity_test::world_fixture {};
+
+TEST_F(NativeStackSweep, CoreNativesTakeTheirArgumentsAndLeaveOneResult) { sweep(script_core_natives()); }
+TEST_F(NativeStackSweep, GameNativesTakeTheirArgumentsAndAnswerNeutrallyForNoHandle) { sweep(game_natives()); }
+
+}  // namespace
