@@ -112,7 +112,7 @@ class game_camera : public camera {
   // eases back to a scale of 1 over fov_blend_seconds.
   float get_fov() override;
 
-  // The shakes of the process-wide camera_effect_manager.
+  // The shakes of this camera's own four records.
   virtual void apply_effects(vector3d* offset, float dt);
   virtual uint32_t add_effect(const Ise::cam_shake_params& params);
   virtual bool is_effect_active(uint32_t key);
@@ -138,6 +138,7 @@ class game_camera : public camera {
   uint32_t anim_source_handle;  // whose camera animation an animated camera plays; 0: none
   string_hash anim_source_name;  // the member or bone of the source it follows
   float animated_fov;  // the last field of view from the source; -1 (not above 0): none
+  camera_effect_manager shakes;  // four records and the last key handed out
 };
 
 // A line and a sphere through the cameras' filters: entities whose geometry

@@ -55,7 +55,6 @@ class CameraTest : public entity_test::world_fixture {
  protected:
   void TearDown() override {
     camera_fov_target = 1.0f;
-    camera_effect_manager::get().clear();
     world_fixture::TearDown();
   }
 };
@@ -299,23 +298,34 @@ TEST_F(CameraTest, UpdateRenderViewHandsEyeLookAndUp) {
 
 // ---- shakes ----
 
-TEST_F(CameraTest, ShakesArePerProcessSoTheyOutliveACameraSwitch) {
+// Each game camera keeps its own four records and its own last key: a
+// switch to another camera neither carries the shake along nor continues
+// the first camera's keys, and the first camera's shake waits for it.
+TEST_F(CameraTest, ShakesAndTheirKeysStayWithTheCameraOverASwitch) {
   game_camera debug_cam(string_hash("DEBUG_CAM"), nullptr);
   game_camera hero_cam(string_hash("HERO_CAM"), nullptr);
   Ise::cam_shake_params p{};
   p.values[0] = 1.0f;   // amplitude
   p.values[1] = 0.25f;  // a quarter cycle a second
   p.direction[1] = 1.0f;
+  EXPECT_EQ(debug_cam.add_effect(p), 1u);
   const uint32_t key = debug_cam.add_effect(p);  // while the debug camera is current
-  ASSERT_NE(key, 0u);
+  EXPECT_EQ(key, 2u);
   vector3d offset(0, 0, 0);
   debug_cam.apply_effects(&offset, 1.0f);
-  EXPECT_TRUE(hero_cam.is_effect_active(key));
+  EXPECT_FALSE(hero_cam.is_effect_active(key));
   offset = vector3d(0, 0, 0);
-  hero_cam.apply_effects(&offset, 1.0f);  // the hero camera is current again
-  EXPECT_NEAR(offset.y, 1.0f, 1e-5f) << "the same shake goes on, now at the top of its sine";
-  hero_cam.remove_effect(key);
-  EXPECT_FALSE(debug_cam.is_effect_active(key));
+  hero_cam.apply_effects(&offset, 1.0f);  // the hero camera is current now
+  EXPECT_EQ(offset.y, 0.0f) << "the debug camera's shakes do not move the hero camera";
+  EXPECT_EQ(hero_cam.add_effect(p), 1u) << "the hero camera counts its own keys";
+  EXPECT_EQ(debug_cam.shakes.key_counter, 2u);
+
+  offset = vector3d(0, 0, 0);
+  debug_cam.remove_effect(1);
+  debug_cam.apply_effects(&offset, 1.0f);  // back on the debug camera
+  EXPECT_NEAR(offset.y, 1.0f, 1e-5f) << "its shake went on from where it was, now at the top of its sine";
+  EXPECT_TRUE(hero_cam.is_effect_active(1)) << "removing key 1 on one camera leaves the other's";
+  EXPECT_EQ(debug_cam.add_effect(p), 3u);
 
   // The effect system reaches them through the current camera, which must
   // be a game camera.
@@ -323,8 +333,8 @@ TEST_F(CameraTest, ShakesArePerProcessSoTheyOutliveACameraSwitch) {
   EXPECT_EQ(camera_shake_add(&not_a_camera, p), 0u);
   EXPECT_EQ(camera_shake_add(nullptr, p), 0u);
   const uint32_t again = camera_shake_add(&hero_cam, p);
-  EXPECT_NE(again, 0u);
-  EXPECT_TRUE(camera_shake_is_active(&debug_cam, again));
+  EXPECT_EQ(again, 2u);
+  EXPECT_TRUE(camera_shake_is_active(&hero_cam, again));
   EXPECT_FALSE(camera_shake_is_active(&not_a_camera, again));
   camera_shake_remove(&not_a_camera, again);
   EXPECT_TRUE(camera_shake_is_active(&hero_cam, again));

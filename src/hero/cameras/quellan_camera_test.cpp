@@ -627,7 +627,7 @@ TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
 namespace {
 
 TEST_F(QuellanCamera, AShakeTurnsTheViewAndLeavesTheEyeWhereItIs) {
-  camera_effect_manager::get().clear();
+  cam().clear_effects();
   frames(2);
   const vector3d eye = eye_of(&cam());
   const matrix4x4 still = *cam().world_po;
@@ -649,7 +649,7 @@ TEST_F(QuellanCamera, AShakeTurnsTheViewAndLeavesTheEyeWhereItIs) {
   cam().remove_effect(key);
   frames(1);
   EXPECT_NEAR(cam().world_po->m[2][0], still.m[2][0], 1e-5f);
-  camera_effect_manager::get().clear();
+  cam().clear_effects();
 }
 
 }  // namespace
