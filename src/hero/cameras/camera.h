@@ -243,6 +243,15 @@ class quellan_camera : public game_camera {
   // The current mode resets its view in each of the next n frames.
   void set_autocorrect(int32_t n) { autocorrect_count = n; }
   void set_freestatic_position(float x, float y, float z);
+  // The pair of mode words, set together: with one value the second word
+  // is the process-wide default (default_mode_value).
+  void set_mode_values(uint32_t a) { set_mode_values(a, default_mode_value); }
+  void set_mode_values(uint32_t a, uint32_t b) {
+    mode_value = a;
+    mode_value2 = b;
+  }
+  // TODO(hero): nothing sets the default yet; the game's camera settings own it.
+  static uint32_t default_mode_value;
 
   // The safety test on a wanted position: the line of the motion from the
   // camera's position (when the mode checks it) and a sphere of
@@ -305,6 +314,8 @@ class quellan_camera : public game_camera {
   uint32_t hero_colour;       // the hero's render colour when play began
   bool hero_translucent;
   float hold_timer;  // the jump hold
+  uint32_t mode_value = 0;   // the pair of mode words (set_mode_values)
+  uint32_t mode_value2 = 0;
   // The hero's interfaces as last looked up (main thread only).
   mutable hero_interface_lookup hero_lookup;
 

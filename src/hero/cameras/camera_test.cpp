@@ -219,6 +219,37 @@ TEST_F(CameraTest, InverseZoomDirtyLevelsAndTheWidenedFieldOfView) {
   }
 }
 
+// The renderer's aspect is the same for a whole run, so its angle is taken
+// on the first call and kept: a later aspect still widens with the first
+// one's angle (atan 0.75), not its own (atan 0.5625).
+TEST_F(CameraTest, TheWidenedFieldOfViewTakesTheAspectsAngleOncePerProcess) {
+  game_camera cam(string_hash("CAM"), nullptr);
+  matrix4x4 m;
+  m.set_from_facing_up(vector3d(0, 0, 1), vector3d(0, 1, 0), vector3d(0, 0, 0));
+  cam.set_abs_po(m);
+  EXPECT_NEAR(cam.expanded_fov(), 2.0f * atanf(1.0f) + 0.0001f, 1e-5f);
+  camera_view_services wide{};
+  wide.aspect = [] { return 0.5625f; };
+  scoped_install<camera_view_services> install(camera_view_hooks, wide);
+  const float kept = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.75f))) + 0.0001f;
+  const float fresh = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.5625f))) + 0.0001f;
+  ASSERT_GT(fabsf(kept - fresh), 1e-3f);
+  EXPECT_NEAR(cam.expanded_fov(), kept, 1e-5f);
+}
+
+// A blend of the field of view runs its time on the frame step and then
+// rests on its target.
+TEST_F(CameraTest, ABlendedFieldOfViewEndsOnItsTarget) {
+  game_camera cam(string_hash("FOV_CAM"), nullptr);
+  camera_blend_fov_scale(&cam, 1.5f, 2.0f);
+  EXPECT_FLOAT_EQ(camera_fov_target, 1.5f) << "the renderer's factor at once";
+  for (int i = 0; i < 4; ++i) camera_fov_debug_step(&cam, 0.5f);
+  EXPECT_FLOAT_EQ(cam.fov_scale, 1.5f);
+  EXPECT_FLOAT_EQ(cam.get_fov(), 69.0f * 1.5f);
+  camera_fov_debug_step(&cam, 0.5f);
+  EXPECT_FLOAT_EQ(cam.fov_scale, 1.5f) << "and stays there";
+}
+
 // ---- view hand-over ----
 
 TEST_F(CameraTest, ApplyViewLandsAtTheSourceInTheWorldAndMarksACut) {

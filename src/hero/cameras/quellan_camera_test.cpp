@@ -116,6 +116,18 @@ TEST_F(QuellanCamera, TheFrameTimeIsHeldBetweenAHundredthAndAFifthOfASecond) {
   }
 }
 
+TEST_F(QuellanCamera, TheModeWordsAreSetAsAPairTheSecondFromTheDefaultWhenLeftOut) {
+  cam().set_mode_values(7, 9);
+  EXPECT_EQ(cam().mode_value, 7u);
+  EXPECT_EQ(cam().mode_value2, 9u);
+  const uint32_t saved = quellan_camera::default_mode_value;
+  quellan_camera::default_mode_value = 5;
+  cam().set_mode_values(3);
+  EXPECT_EQ(cam().mode_value, 3u);
+  EXPECT_EQ(cam().mode_value2, 5u) << "the default, not the word left from before";
+  quellan_camera::default_mode_value = saved;
+}
+
 TEST_F(QuellanCamera, NothingButTheTimersRunWhileTheWorldIsStopped) {
   rig->services().world_running = [] { return false; };
   rig->reinstall();
