@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "crt/crt.h"
 #include "interfaces/effects/ise_listener.h"
 
 namespace {
