@@ -268,6 +268,7 @@ game::game()
   game_exit_code = 0;
   world_name_buffer = default_world_name;
   flow_stack.clear();
+  reset_flow_fields();
   collision_statics_reset();
   script_manager_create();
   install_script_vm_hooks();
@@ -490,6 +491,11 @@ void game::end_session() {
 
 // ---- pause ----
 
+void game::reset_flow_fields() {
+  logo_shown = false;
+  pack_request_name.clear();
+}
+
 void game::pause() {
   if (paused) {
     unpause();
@@ -504,6 +510,7 @@ void game::pause() {
 
 void game::unpause() {
   if (!paused) return;
+  if (logo_shown) game_flow_hide_logo(this);
   sound_post_event("UNPAUSE_GAME");
   if (game_flow_current_state(this) == flow_state_pause) game_flow_advance(this);
   if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->resume();

@@ -46,6 +46,10 @@ class game {
   void end_session();
 
   // Toggles the pause: unpauses a paused game, else pauses it.
+  // The flow fields back to rest: no logo shown and the pack-request slot
+  // unnamed. The constructor calls it once the start level and the hero
+  // character are named.
+  void reset_flow_fields();
   void pause();
   // Only when paused: "UNPAUSE_GAME" is posted, the pause flow pops, and the
   // global unpause event is raised.
@@ -122,6 +126,10 @@ class game {
   void* debug_messages;  // owned; the debug message output
   float play_time;       // seconds of play, unsmoothed
   std::vector<game_flow_entry> flow_stack;
+  // The pack-request slot's name ("quellanlogo" while the logo shows, when
+  // nothing else named it) and whether the logo pack is in.
+  mString pack_request_name;
+  bool logo_shown = false;
   localized_string_table* strings;  // the game's text table
   vector3d station_last_position;
   uint32_t frame_count;     // ticks seen by the game

@@ -85,8 +85,50 @@ class game_data : public soap::observer {
   // Asks for a slot to be loaded when the storage device is ready.
   void load_request(int32_t slot);
   // The save dialog's part: once a written save's storage request has
-  // finished, the save is no longer being made.
+  // finished, the save is no longer being made; a request of the menus
+  // that the flow is done with is no longer pending.
   void end_finished_save();
+
+  // ---- requests of the menus and scripts ----
+  // Each starts the flow over at its first step and marks the request
+  // pending until the flow has carried it out (or given it up). A slot of 4
+  // or more is reported and asks for nothing.
+  void request_load(uint32_t slot);
+  // A save chosen in the menu.
+  void request_save(uint32_t slot);
+  // An automatic save to slot 0; ignored while another automatic save runs.
+  void request_autosave(bool flag);
+  // A save to `slot` that carries the save panel's time stamp and a value.
+  void request_timed_save(uint32_t time_stamp, uint32_t value, uint32_t slot);
+
+  // ---- the slots as the storage knows them ----
+  // The storage re-reads its list; a slot whose entry it cannot give (or
+  // that holds no save) reads as empty and its record as not valid.
+  void refresh_slots();
+  // The first call that finds the storage ready marks it checked and
+  // present and starts the enumeration of the slots (its result); every
+  // other call answers false.
+  bool begin_storage_enumeration();
+  // The same, starting the read of the request's slot (the time-stamped
+  // save's slot for such a request).
+  bool begin_storage_read();
+  // 0 for a slot of 4 or more.
+  int32_t get_slot_state(uint32_t slot) const;
+  // The slot's record while it holds a save that the storage still
+  // describes; null otherwise (and for a slot of 4 or more).
+  const save_slot_record* get_slot(uint32_t slot) const;
+
+  // ---- flags and settings ----
+  bool is_storage_present() const { return state.storage_present; }
+  bool storage_missing() const { return state.storage_checked && !state.storage_present; }
+  bool storage_ready() const { return state.storage_checked && state.storage_present; }
+  bool get_option_flag() const { return state.option_flag; }
+  bool get_menu_busy_flag() const { return state.menu_busy_flag; }
+  void set_quest_switch_flag() { state.quest_switch_flag = true; }
+  // Where the settings live: the callers read and write through these.
+  bool* vibration_setting() { return &state.options.rumble; }
+  bool* camera_ud_setting() { return &state.camera_ud_inverted; }
+  bool* camera_lr_setting() { return &state.camera_lr_inverted; }
 
   save_state state;
   // The platform services the flow asks (never null).
@@ -102,4 +144,8 @@ class game_data : public soap::observer {
   void apply_options();
   void build_payload(uint32_t slot, bool autosave);
   void apply_payload(const save_payload_view& view);
+  // The common start of the requests: the flow back to its first step.
+  void start_request(bool is_save, uint32_t slot, uint32_t op);
+  // A request the flow has finished with is no longer pending.
+  void end_request_when_done();
 };

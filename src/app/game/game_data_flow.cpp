@@ -66,6 +66,7 @@ void game_data::end_finished_save() {
     state.busy = false;
     request_pending = false;
   }
+  end_request_when_done();
 }
 
 void game_data::frame_advance() {
@@ -261,7 +262,7 @@ void game_data::sign_in_step() {
             s.operation_pending = false;
           }
         }
-      } else if (!save_game(false, true)) {
+      } else if (!save_game(s.request_op == save_request_automatic, true)) {
         s.operation_pending = false;
       }
       s.sign_in_state = sign_in_ready;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "crt/crt.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/game_data_writer.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/game_data/save_writer.h"
 #include "fixtures/scripts/script_machine.h"
@@ -499,6 +501,180 @@ TEST_F(GameData, ALoadRequestLoadsTheSlotThroughTheFlow) {
   EXPECT_EQ(soft_load_runs(), 1u);
 }
 
+// ---- the requests of the menus and scripts ----
+
+TEST_F(GameData, EachRequestRestartsTheFlowAndMarksItselfPending) {
+  struct row {
+    const char* what;
+    std::function<void(game_data&)> post;
+    bool is_save, menu_save;
+    uint32_t slot, op, timed_slot, timed_value;
+  } rows[] = {
+      {"load", [](game_data& d) { d.request_load(2); }, false, false, 2, save_request_plain, 0, 0},
+      {"save", [](game_data& d) { d.request_save(3); }, true, true, 3, save_request_plain, 0, 0},
+      {"autosave", [](game_data& d) { d.request_autosave(true); }, true, false, 0, save_request_automatic, 0, 0},
+      {"timed save", [](game_data& d) { d.request_timed_save(1, 77, 2); }, true, false, 2, save_request_timed, 1, 77},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    data->state = save_state();
+    data->request_pending = false;
+    data->state.menu_save = !r.menu_save;
+    data->state.frames_since_save = 9;
+    r.post(*data);
+    EXPECT_EQ(data->state.sign_in_state, 0) << "the flow starts at its first step";
+    EXPECT_TRUE(data->request_pending);
+    EXPECT_EQ(data->state.request_is_save, r.is_save);
+    EXPECT_EQ(data->state.load_requested, !r.is_save);
+    if (r.is_save) EXPECT_EQ(data->state.menu_save, r.menu_save);
+    EXPECT_EQ(data->state.request_slot, r.slot);
+    EXPECT_EQ(data->state.request_op, r.op);
+    EXPECT_EQ(data->state.timed_slot, r.timed_slot);
+    EXPECT_EQ(data->state.timed_value, r.timed_value);
+  }
+  data->state = save_state();
+  data->state.frames_since_save = 9;
+  data->request_autosave(true);
+  EXPECT_EQ(data->state.frames_since_save, 0u) << "an automatic-save request starts the wait over";
+  EXPECT_TRUE(data->state.autosave_request_flag);
+
+  // A second automatic save while one runs asks for nothing; the others
+  // overwrite a running request.
+  data->state = save_state();
+  data->request_autosave(false);
+  data->state.sign_in_state = 5;
+  data->request_autosave(true);
+  EXPECT_EQ(data->state.sign_in_state, 5);
+  EXPECT_FALSE(data->state.autosave_request_flag);
+  data->request_save(1);
+  EXPECT_EQ(data->state.request_op, save_request_plain);
+  EXPECT_EQ(data->state.sign_in_state, 0);
+
+  // A slot outside the four is reported and asks for nothing.
+  for (const auto& post : {std::function<void()>([&] { data->request_load(4); }),
+                           std::function<void()>([&] { data->request_save(7); }),
+                           std::function<void()>([&] { data->request_timed_save(0, 0, 4); })}) {
+    data->state = save_state();
+    data->request_pending = false;
+    debug_capture capture;
+    post();
+    EXPECT_TRUE(capture.contains("no save slot"));
+    EXPECT_FALSE(data->request_pending);
+    EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+  }
+}
+
+// Through the flow a request is carried out and then no longer pending: a
+// menu save writes its slot, an automatic one slot 0 (leaving the current
+// slot), and a load brings the slot's game back.
+TEST_F(GameData, ARequestIsCarriedOutByTheFlowAndThenNoLongerPending) {
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  auto run = [&] {
+    for (int frame = 0; frame < 6 && data->request_pending; ++frame) {
+      data->frame_advance();
+      data->end_finished_save();
+    }
+  };
+  data->request_save(2);
+  run();
+  EXPECT_TRUE(slot_file_exists(2));
+  EXPECT_FALSE(data->request_pending);
+  EXPECT_EQ(data->state.request_op, save_request_plain);
+
+  data->request_autosave(false);
+  run();
+  EXPECT_TRUE(slot_file_exists(0));
+  EXPECT_FALSE(data->request_pending);
+  EXPECT_EQ(data->state.request_op, save_request_plain) << "idle again: the next automatic save is taken";
+  EXPECT_EQ(data->state.current_slot, 2u);
+
+  change_the_game();
+  data->request_load(2);
+  run();
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_FALSE(data->request_pending);
+}
+
+// The slots as the storage enumerates them from the folder: the panel's
+// questions before and after the storage is queried, the records the list
+// step fills, and a refresh after a slot's file is gone.
+TEST_F(GameData, TheSlotsComeFromTheStoragesEnumerationAndARefresh) {
+  game_data_writer slots;
+  slots.save_in(1, 40).save_in(3, 80);
+  ASSERT_TRUE(slots.write(folder));
+  EXPECT_FALSE(data->storage_missing());
+  EXPECT_FALSE(data->storage_ready());
+  EXPECT_FALSE(data->is_storage_present());
+
+  EXPECT_TRUE(data->begin_storage_enumeration());
+  EXPECT_TRUE(data->storage_ready());
+  EXPECT_FALSE(data->storage_missing());
+  EXPECT_FALSE(data->begin_storage_enumeration()) << "once checked, no second enumeration";
+  EXPECT_FALSE(data->begin_storage_read());
+
+  data->state.storage_state = 3;
+  data->state.slot_check_pending = true;
+  data->frame_advance();
+  const int32_t listed[4] = {save_slot_empty, save_slot_used, save_slot_empty, save_slot_used};
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(data->get_slot_state(slot), listed[slot]) << slot;
+    EXPECT_EQ(data->get_slot(slot) != nullptr, listed[slot] == save_slot_used) << slot;
+  }
+  EXPECT_EQ(data->get_slot(1), &data->state.slot_records[1]);
+  EXPECT_EQ(data->get_slot_state(4), 0);
+  EXPECT_EQ(data->get_slot(4), nullptr);
+  EXPECT_EQ(data->get_slot(0xFFFFFFFFu), nullptr);
+
+  slots.empty(3);
+  ASSERT_TRUE(slots.write(folder));
+  soap::storage::get()->request_enumerate(0);
+  data->refresh_slots();
+  EXPECT_EQ(data->get_slot_state(3), save_slot_empty);
+  EXPECT_EQ(data->state.slot_records[3].valid, 0u);
+  EXPECT_EQ(data->get_slot(3), nullptr);
+  EXPECT_NE(data->get_slot(1), nullptr) << "a slot that still holds its save stays";
+}
+
+// The read starts on the request's slot: a load's, or the time-stamped
+// save's extra slot word.
+TEST_F(GameData, TheStorageReadStartsOnTheRequestsSlot) {
+  game_data_writer slots;
+  slots.save_in(1, 40).save_in(2, 24);
+  ASSERT_TRUE(slots.write(folder));
+  soap::storage::get()->request_enumerate(0);
+  data->request_load(2);
+  EXPECT_TRUE(data->begin_storage_read());
+  EXPECT_EQ(soap::storage::get()->get_slot(), 2u);
+  EXPECT_EQ(soap::storage::get()->get_payload_length(), 24u);
+
+  data->state.storage_checked = false;
+  data->request_timed_save(1, 5, 3);
+  EXPECT_TRUE(data->begin_storage_read());
+  EXPECT_EQ(soap::storage::get()->get_slot(), 1u);
+  EXPECT_EQ(soap::storage::get()->get_payload_length(), 40u);
+
+  data->state.storage_checked = false;
+  data->request_timed_save(9, 5, 3);  // the extra word names no slot
+  debug_capture capture;
+  EXPECT_FALSE(data->begin_storage_read());
+  EXPECT_TRUE(capture.contains("no save slot 9"));
+}
+
+TEST_F(GameData, TheSettingsAreReadAndWrittenWhereTheyLive) {
+  *data->vibration_setting() = false;
+  EXPECT_FALSE(data->state.options.rumble);
+  *data->camera_ud_setting() = true;
+  *data->camera_lr_setting() = true;
+  EXPECT_TRUE(data->state.camera_ud_inverted);
+  EXPECT_TRUE(data->state.camera_lr_inverted);
+  EXPECT_FALSE(data->state.quest_switch_flag);
+  data->set_quest_switch_flag();
+  EXPECT_TRUE(data->state.quest_switch_flag);
+  data->state.menu_busy_flag = true;
+  EXPECT_TRUE(data->get_menu_busy_flag());
+}
+
 TEST_F(GameData, ALoadOfASlotOutsideTheFourIsRefused) {
   save_writer w;
   w.pattern(300, 5);
@@ -763,6 +939,22 @@ TEST_F(SaveFlow, EachSignInStateFollowsTheServicesAnswers) {
     if (c.a.reselect) EXPECT_EQ(data->state.storage_state, 3);
     for (int32_t slot : data->state.slot_state) EXPECT_EQ(slot, c.slots_emptied ? save_slot_empty : save_slot_used);
   }
+}
+
+// A request the flow gives up (the user declines to sign in) is not left
+// pending: the game would otherwise hold missions back for good.
+TEST_F(SaveFlow, ARequestTheFlowGivesUpIsNoLongerPending) {
+  script.signed_in = false;
+  script.result = 0;
+  data->request_save(1);
+  for (int frame = 0; frame < 5; ++frame) {
+    data->frame_advance();
+    data->end_finished_save();
+  }
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+  EXPECT_FALSE(data->request_pending);
+  EXPECT_FALSE(slot_file_exists(1));
+  EXPECT_EQ((std::vector<std::string>{"sign_in", "box 0"}), script.calls);
 }
 
 TEST_F(SaveFlow, StateSevenWritesTheSaveOrStartsTheStorageOperation) {

@@ -93,6 +93,31 @@ void game_ends_at_start_up(game* g) {
   g->quit_requested = true;
 }
 
+// ---- the logo pack ----
+
+constexpr const char* logo_pack = "quellanlogo";
+
+}  // namespace
+
+void game_flow_show_logo(game* g) {
+  if (g == nullptr) return;
+  if (g->pack_request_name.empty()) g->pack_request_name = logo_pack;
+  request_script_pack_and_wait(logo_pack);
+  if (game_flow_entry* entry = top(g)) entry->timer = 0.0f;
+  g->logo_shown = true;
+  // TODO(ui): the front end's logo object starts here.
+}
+
+void game_flow_hide_logo(game* g) {
+  if (g == nullptr) return;
+  sound_post_event("UNPAUSE_START");
+  g->logo_shown = false;
+  release_script_pack_and_wait(logo_pack);
+  g->pack_request_name.clear();
+}
+
+namespace {
+
 // ---- the global load (state 1) ----
 
 game* global_load_game = nullptr;

@@ -66,6 +66,14 @@ int32_t game_flow_current_state(const game* g);
 // Asks the movie manager to open the movie; unless it could not be opened,
 // the name is kept as the current movie and "movie" is pushed.
 void game_flow_play_movie(game* g, const char* name);
+// The logo pack around the start of play and the unpause. Showing names
+// the game's pack-request slot "quellanlogo" when nothing else named it,
+// streams the pack in and waits until the streamer settles, restarts the
+// top state's timer and marks the logo shown. Hiding posts "UNPAUSE_START",
+// clears the mark, releases the pack with a wait again and leaves the slot
+// unnamed; the unpause hides a logo that is shown.
+void game_flow_show_logo(game* g);
+void game_flow_hide_logo(game* g);
 // The movie asked for last.
 const char* game_flow_current_movie();
 

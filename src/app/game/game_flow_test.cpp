@@ -27,6 +27,7 @@
 #include "fixtures/pack_reading.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/game_data/lang_writer.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
 #include "core/options/program_options.h"
@@ -51,11 +52,14 @@ namespace {
 class GameFlow : public game_test::app_fixture {
  protected:
   void SetUp() override {
-    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1}, 0x10000));
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 1, 0, 0, 1}, 0x10000));
     root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
     pack_writer game_pack;
     game_pack.add("readme.TXT", 3, text_resource_image("flow test"));
     root.add_pack("game", game_pack.build());
+    pack_writer logo_pack;
+    logo_pack.add("logo.TXT", 3, text_resource_image("logo"));
+    root.add_pack("quellanlogo", logo_pack.build());
     ASSERT_TRUE(root.write_toc());
     root.make_current();
     // The packs are read through the job queue and the file library, as
@@ -277,6 +281,44 @@ TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
   EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
   g_mission_manager->game_vars_reset = 0;
   g->storage->request_pending = false;
+}
+
+// A new game starts on "m0_arena" with "ch_quellan" and its flow fields at
+// rest; the logo pack is streamed in for the logo and out again, with
+// "UNPAUSE_START" posted, when the unpause hides it.
+TEST_F(GameFlow, TheLogoPackComesInForTheLogoAndGoesWithTheUnpause) {
+  EXPECT_STREQ(g->name.c_str(), "m0_arena");
+  EXPECT_STREQ(g->hero_character.c_str(), "ch_quellan");
+  EXPECT_FALSE(g->logo_shown);
+  EXPECT_TRUE(g->pack_request_name.empty());
+
+  enter("main", 9);
+  auto logo_slot = [] {
+    resource_partition* p = resource_partition_get(3);
+    return p != nullptr ? p->find_loaded_slot(compute_string_hash("quellanlogo")) : nullptr;
+  };
+  game_flow_show_logo(g);
+  EXPECT_TRUE(g->logo_shown);
+  EXPECT_STREQ(g->pack_request_name.c_str(), "quellanlogo");
+  EXPECT_NE(logo_slot(), nullptr) << "streamed in before the show returns";
+  EXPECT_EQ(g->flow_stack.back().timer, 0.0f);
+
+  platform::call_log_clear();
+  g->pause();
+  g->unpause();
+  EXPECT_FALSE(g->logo_shown);
+  EXPECT_TRUE(g->pack_request_name.empty());
+  EXPECT_EQ(logo_slot(), nullptr) << "released before the unpause returns";
+  EXPECT_EQ(game_test::calls_named({"sound_post_event"}),
+            (std::vector<std::string>{"sound_post_event PAUSE_GAME", "sound_post_event UNPAUSE_START",
+                                      "sound_post_event UNPAUSE_GAME"}));
+
+  // A slot another request named keeps its name through the show.
+  g->pack_request_name = "other";
+  game_flow_show_logo(g);
+  EXPECT_STREQ(g->pack_request_name.c_str(), "other");
+  game_flow_hide_logo(g);
+  EXPECT_TRUE(g->pack_request_name.empty());
 }
 
 // The eight boxes take the texts 601 to 631 in order; box 6 has one button.

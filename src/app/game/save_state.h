@@ -93,4 +93,32 @@ struct save_state {
   bool operation_pending = false;
   bool force_device_choice = false;
   bool save_now = false;  // write at the next chance without waiting
+
+  // ---- requests of the menus and scripts (game_data::request_*) ----
+  bool request_is_save = false;  // the request saves (else it loads)
+  bool menu_save = false;        // a save chosen in the menu
+  uint32_t request_slot = 0;     // the slot of the request
+  uint32_t timed_slot = 0;       // a save with a time stamp: its two extra words
+  uint32_t timed_value = 0;
+  uint32_t request_op = 0;       // save_request_op; 0 when idle
+  bool autosave_request_flag = false;  // the argument of the automatic-save request
+  bool menu_request_active = false;    // a request's end is still to be seen
+
+  // ---- the storage as the menus see it ----
+  bool storage_checked = false;  // the storage has been queried
+  bool storage_present = false;  // and answered that it is ready
+
+  // ---- settings and switches the menus, scripts and cameras read ----
+  bool camera_ud_inverted = false;
+  bool camera_lr_inverted = false;
+  bool option_flag = false;        // the options panel's boolean option
+  bool menu_busy_flag = false;     // while set the pause menu is not available
+  bool quest_switch_flag = false;  // set by the quest givers
+};
+
+// What a request of the menus and scripts asks the flow to do.
+enum save_request_op : uint32_t {
+  save_request_plain = 0,
+  save_request_timed = 1,  // a save with a time stamp
+  save_request_automatic = 3,
 };

@@ -358,11 +358,11 @@ void game_camera::place_facing(const vector3d& position, const vector3d& look) {
   look_at(look);
 }
 
-void game_camera::apply_effects(vector3d* offset, float dt) { camera_effect_manager::get().apply(offset, dt); }
-uint32_t game_camera::add_effect(const Ise::cam_shake_params& params) { return camera_effect_manager::get().add(params); }
-bool game_camera::is_effect_active(uint32_t key) { return camera_effect_manager::get().is_active(key); }
-void game_camera::remove_effect(uint32_t key) { camera_effect_manager::get().remove(key); }
-void game_camera::clear_effects() { camera_effect_manager::get().clear(); }
+void game_camera::apply_effects(vector3d* offset, float dt) { shakes.apply(offset, dt); }
+uint32_t game_camera::add_effect(const Ise::cam_shake_params& params) { return shakes.add(params); }
+bool game_camera::is_effect_active(uint32_t key) { return shakes.is_active(key); }
+void game_camera::remove_effect(uint32_t key) { shakes.remove(key); }
+void game_camera::clear_effects() { shakes.clear(); }
 
 namespace {
 game_camera* as_game_camera(keld_base* k) {

@@ -112,7 +112,7 @@ class game_camera : public camera {
   // eases back to a scale of 1 over fov_blend_seconds.
   float get_fov() override;
 
-  // The shakes of the process-wide camera_effect_manager.
+  // The shakes of this camera's own four records.
   virtual void apply_effects(vector3d* offset, float dt);
   virtual uint32_t add_effect(const Ise::cam_shake_params& params);
   virtual bool is_effect_active(uint32_t key);
@@ -138,6 +138,7 @@ class game_camera : public camera {
   uint32_t anim_source_handle;  // whose camera animation an animated camera plays; 0: none
   string_hash anim_source_name;  // the member or bone of the source it follows
   float animated_fov;  // the last field of view from the source; -1 (not above 0): none
+  camera_effect_manager shakes;  // four records and the last key handed out
 };
 
 // A line and a sphere through the cameras' filters: entities whose geometry
@@ -242,6 +243,15 @@ class quellan_camera : public game_camera {
   // The current mode resets its view in each of the next n frames.
   void set_autocorrect(int32_t n) { autocorrect_count = n; }
   void set_freestatic_position(float x, float y, float z);
+  // The pair of mode words, set together: with one value the second word
+  // is the process-wide default (default_mode_value).
+  void set_mode_values(uint32_t a) { set_mode_values(a, default_mode_value); }
+  void set_mode_values(uint32_t a, uint32_t b) {
+    mode_value = a;
+    mode_value2 = b;
+  }
+  // TODO(hero): nothing sets the default yet; the game's camera settings own it.
+  static uint32_t default_mode_value;
 
   // The safety test on a wanted position: the line of the motion from the
   // camera's position (when the mode checks it) and a sphere of
@@ -304,6 +314,8 @@ class quellan_camera : public game_camera {
   uint32_t hero_colour;       // the hero's render colour when play began
   bool hero_translucent;
   float hold_timer;  // the jump hold
+  uint32_t mode_value = 0;   // the pair of mode words (set_mode_values)
+  uint32_t mode_value2 = 0;
   // The hero's interfaces as last looked up (main thread only).
   mutable hero_interface_lookup hero_lookup;
 

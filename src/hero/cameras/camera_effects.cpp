@@ -7,8 +7,6 @@
 
 namespace {
 
-// The interval at or below which a channel draws a fresh value every step.
-constexpr float white_noise_interval = 1.0f / 30.0f;
 // The sine's phase advances by dt × this × frequency; kept as the shakes
 // were tuned with it, not 2π.
 constexpr float phase_per_cycle = 6.28f;
@@ -39,13 +37,9 @@ void camera_effect_start(camera_effect_record& r, const Ise::cam_shake_params& p
   r.frequency_damping = p.frequency_damping();
   r.noise_mix = p.noise_mix();
   r.direction = vector3d(p.direction[0], p.direction[1], p.direction[2]);
-  // 0.5 / frequency is infinite for a frequency of 0 and NaN for a NaN one;
-  // either would make the channels' straight lines NaN. Such a channel is
-  // white noise, as one of an interval of 1/30 s or less is.
-  float interval = 0.5f / r.frequency;
-  if (!std::isfinite(interval)) interval = 0.0f;
-  static_assert(white_noise_interval > 0.0f, "an interval of 0 must be white noise");
-  camera_shake_noise_start(r.noise, 1.0f, interval);
+  // A frequency of 0 or NaN puts the interval at infinity or NaN, and the
+  // channels then draw white noise as they do at 1/30 s or less.
+  camera_shake_noise_start(r.noise, 1.0f, 0.5f / r.frequency);
   r.elapsed = 0.0f;
   r.phase = 0.0f;
   r.current_frequency = std::isfinite(r.frequency) ? r.frequency : 0.0f;
@@ -68,11 +62,6 @@ void camera_effect_step(camera_effect_record& r, vector3d& offset, float dt) {
   offset.y += (sine_weight * r.direction.y + n.y * r.noise_mix) * a;
   offset.z += (sine_weight * r.direction.z + n.z * r.noise_mix) * a;
   r.elapsed += dt;
-}
-
-camera_effect_manager& camera_effect_manager::get() {
-  static camera_effect_manager manager;
-  return manager;
 }
 
 camera_effect_manager::camera_effect_manager() : lock{}, key_counter(0) {}

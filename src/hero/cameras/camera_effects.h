@@ -1,10 +1,11 @@
 #pragma once
-// Camera shakes: one manager for the whole process holds at most four shake
-// records, which the effect system starts through the current game camera
-// and the cameras step once a frame. A shake is a sine along its direction
-// mixed with three smooth random channels, its strength fading as
-// 1 - (t / duration)². Because the records are process-wide, a shake started
-// while one camera is current goes on when another takes over.
+// Camera shakes: each game camera holds four shake records, which the
+// effect system starts through the current game camera and the camera steps
+// once a frame. A shake is a sine along its direction mixed with three
+// smooth random channels, its strength fading as 1 - (t / duration)². The
+// records and the last key handed out are the camera's own: a shake started
+// on one camera stays with it when another becomes current, and each camera
+// counts its keys from 1.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,11 @@ static_assert(offsetof(camera_effect_record, noise) == 32);
 static_assert(offsetof(camera_effect_record, elapsed) == 116);
 static_assert(offsetof(camera_effect_record, key) == 128);
 
-// Fills a record from the shake's parameters (key left alone). A frequency
-// of 0, a non-finite one, or one that puts the noise interval at 1/30 s or
-// less gives white-noise channels; a non-finite frequency also holds the
-// sine still, so no parameters make the offset NaN.
+// Fills a record from the shake's parameters (key left alone); the noise
+// interval is 0.5 / frequency. A frequency of 0, a non-finite one, or one
+// that puts the interval at 1/30 s or less gives white-noise channels; a
+// non-finite frequency also holds the sine still, so no parameters make the
+// offset NaN.
 void camera_effect_start(camera_effect_record& record, const Ise::cam_shake_params& params);
 // Adds this frame's displacement of one record to offset and ages it.
 void camera_effect_step(camera_effect_record& record, vector3d& offset, float dt);
@@ -65,9 +67,6 @@ void camera_effect_step(camera_effect_record& record, vector3d& offset, float dt
 class camera_effect_manager {
  public:
   static constexpr int record_count = 4;
-
-  // The one manager of the process, made on first use.
-  static camera_effect_manager& get();
 
   camera_effect_manager();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -134,9 +135,10 @@ TEST(CameraEffectManager, KeysSkipZeroWhenTheCounterWraps) {
   EXPECT_EQ(m.add(p), 2u);
 }
 
-// Channels whose interval is 1/30 s or less draw a fresh value each step;
-// a frequency that makes the interval infinite or NaN is treated the same,
-// and nothing a shake is given makes its offset NaN.
+// The channels' interval is 0.5 / frequency as it comes; at 1/30 s or
+// less, and when it is infinite or NaN (a frequency of 0 or NaN), they draw
+// a fresh value each step, and nothing a shake is given makes its offset
+// NaN.
 TEST(CameraEffectManager, UnusableFrequenciesGiveWhiteNoiseNeverNaN) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -145,15 +147,18 @@ TEST(CameraEffectManager, UnusableFrequenciesGiveWhiteNoiseNeverNaN) {
     float frequency;
     float interval;  // as stored in the channels
   } cases[] = {
-      {"0", 0.0f, 0.0f},  {"60", 60.0f, 1.0f / 120.0f}, {"-2", -2.0f, -0.25f},
-      {"infinite", inf, 0.0f}, {"NaN", nan, 0.0f},
+      {"0", 0.0f, inf},  {"60", 60.0f, 1.0f / 120.0f}, {"-2", -2.0f, -0.25f},
+      {"infinite", inf, 0.0f}, {"NaN", nan, nan},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     camera_effect_manager m;
     m.add(shake(1.0f, c.frequency, 0.0f, 0.0f, 0.5f, vector3d(1, 1, 1)));
     for (const random_noise_generator& ch : m.records[0].noise.channels) {
-      EXPECT_FLOAT_EQ(ch.period, c.interval);
+      if (std::isnan(c.interval))
+        EXPECT_TRUE(std::isnan(ch.period));
+      else
+        EXPECT_FLOAT_EQ(ch.period, c.interval);
       EXPECT_FLOAT_EQ(ch.value, 1.0f) << "amplitude 1";
       EXPECT_EQ(ch.active, 1);
     }
@@ -168,6 +173,28 @@ TEST(CameraEffectManager, UnusableFrequenciesGiveWhiteNoiseNeverNaN) {
     }
     EXPECT_GE(changes, 15) << "a fresh value nearly every step";
   }
+}
+
+// The three channels are started and sampled second, third, first: the
+// order their draws come from the generator in. Started one by one in that
+// order from the same seed, plain channels draw the same values.
+TEST(CameraShakeNoise, ChannelsDrawInTheOrderSecondThirdFirst) {
+  srand(77);
+  camera_shake_noise n{};
+  camera_shake_noise_start(n, 1.0f, 1.0f / 60.0f);  // white: each sample draws
+  const vector3d s = camera_shake_noise_sample(n, 0.01f);
+  srand(77);
+  random_noise_generator b{}, c{}, a{};
+  noise_start(b, 1.0f, 1.0f / 60.0f);
+  noise_start(c, 1.0f, 1.0f / 60.0f);
+  noise_start(a, 1.0f, 1.0f / 60.0f);
+  EXPECT_EQ(n.channels[1].previous, b.previous);
+  EXPECT_EQ(n.channels[2].next, c.next);
+  EXPECT_EQ(n.channels[0].time, a.time);
+  const float x = noise_sample(b, 0.01f), y = noise_sample(c, 0.01f), z = noise_sample(a, 0.01f);
+  EXPECT_EQ(s.x, x);
+  EXPECT_EQ(s.y, y);
+  EXPECT_EQ(s.z, z);
 }
 
 // Smooth channels run a straight line from one random value to the next.

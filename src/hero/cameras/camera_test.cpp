@@ -55,7 +55,6 @@ class CameraTest : public entity_test::world_fixture {
  protected:
   void TearDown() override {
     camera_fov_target = 1.0f;
-    camera_effect_manager::get().clear();
     world_fixture::TearDown();
   }
 };
@@ -220,6 +219,37 @@ TEST_F(CameraTest, InverseZoomDirtyLevelsAndTheWidenedFieldOfView) {
   }
 }
 
+// The renderer's aspect is the same for a whole run, so its angle is taken
+// on the first call and kept: a later aspect still widens with the first
+// one's angle (atan 0.75), not its own (atan 0.5625).
+TEST_F(CameraTest, TheWidenedFieldOfViewTakesTheAspectsAngleOncePerProcess) {
+  game_camera cam(string_hash("CAM"), nullptr);
+  matrix4x4 m;
+  m.set_from_facing_up(vector3d(0, 0, 1), vector3d(0, 1, 0), vector3d(0, 0, 0));
+  cam.set_abs_po(m);
+  EXPECT_NEAR(cam.expanded_fov(), 2.0f * atanf(1.0f) + 0.0001f, 1e-5f);
+  camera_view_services wide{};
+  wide.aspect = [] { return 0.5625f; };
+  scoped_install<camera_view_services> install(camera_view_hooks, wide);
+  const float kept = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.75f))) + 0.0001f;
+  const float fresh = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.5625f))) + 0.0001f;
+  ASSERT_GT(fabsf(kept - fresh), 1e-3f);
+  EXPECT_NEAR(cam.expanded_fov(), kept, 1e-5f);
+}
+
+// A blend of the field of view runs its time on the frame step and then
+// rests on its target.
+TEST_F(CameraTest, ABlendedFieldOfViewEndsOnItsTarget) {
+  game_camera cam(string_hash("FOV_CAM"), nullptr);
+  camera_blend_fov_scale(&cam, 1.5f, 2.0f);
+  EXPECT_FLOAT_EQ(camera_fov_target, 1.5f) << "the renderer's factor at once";
+  for (int i = 0; i < 4; ++i) camera_fov_debug_step(&cam, 0.5f);
+  EXPECT_FLOAT_EQ(cam.fov_scale, 1.5f);
+  EXPECT_FLOAT_EQ(cam.get_fov(), 69.0f * 1.5f);
+  camera_fov_debug_step(&cam, 0.5f);
+  EXPECT_FLOAT_EQ(cam.fov_scale, 1.5f) << "and stays there";
+}
+
 // ---- view hand-over ----
 
 TEST_F(CameraTest, ApplyViewLandsAtTheSourceInTheWorldAndMarksACut) {
@@ -299,23 +329,34 @@ TEST_F(CameraTest, UpdateRenderViewHandsEyeLookAndUp) {
 
 // ---- shakes ----
 
-TEST_F(CameraTest, ShakesArePerProcessSoTheyOutliveACameraSwitch) {
+// Each game camera keeps its own four records and its own last key: a
+// switch to another camera neither carries the shake along nor continues
+// the first camera's keys, and the first camera's shake waits for it.
+TEST_F(CameraTest, ShakesAndTheirKeysStayWithTheCameraOverASwitch) {
   game_camera debug_cam(string_hash("DEBUG_CAM"), nullptr);
   game_camera hero_cam(string_hash("HERO_CAM"), nullptr);
   Ise::cam_shake_params p{};
   p.values[0] = 1.0f;   // amplitude
   p.values[1] = 0.25f;  // a quarter cycle a second
   p.direction[1] = 1.0f;
+  EXPECT_EQ(debug_cam.add_effect(p), 1u);
   const uint32_t key = debug_cam.add_effect(p);  // while the debug camera is current
-  ASSERT_NE(key, 0u);
+  EXPECT_EQ(key, 2u);
   vector3d offset(0, 0, 0);
   debug_cam.apply_effects(&offset, 1.0f);
-  EXPECT_TRUE(hero_cam.is_effect_active(key));
+  EXPECT_FALSE(hero_cam.is_effect_active(key));
   offset = vector3d(0, 0, 0);
-  hero_cam.apply_effects(&offset, 1.0f);  // the hero camera is current again
-  EXPECT_NEAR(offset.y, 1.0f, 1e-5f) << "the same shake goes on, now at the top of its sine";
-  hero_cam.remove_effect(key);
-  EXPECT_FALSE(debug_cam.is_effect_active(key));
+  hero_cam.apply_effects(&offset, 1.0f);  // the hero camera is current now
+  EXPECT_EQ(offset.y, 0.0f) << "the debug camera's shakes do not move the hero camera";
+  EXPECT_EQ(hero_cam.add_effect(p), 1u) << "the hero camera counts its own keys";
+  EXPECT_EQ(debug_cam.shakes.key_counter, 2u);
+
+  offset = vector3d(0, 0, 0);
+  debug_cam.remove_effect(1);
+  debug_cam.apply_effects(&offset, 1.0f);  // back on the debug camera
+  EXPECT_NEAR(offset.y, 1.0f, 1e-5f) << "its shake went on from where it was, now at the top of its sine";
+  EXPECT_TRUE(hero_cam.is_effect_active(1)) << "removing key 1 on one camera leaves the other's";
+  EXPECT_EQ(debug_cam.add_effect(p), 3u);
 
   // The effect system reaches them through the current camera, which must
   // be a game camera.
@@ -323,8 +364,8 @@ TEST_F(CameraTest, ShakesArePerProcessSoTheyOutliveACameraSwitch) {
   EXPECT_EQ(camera_shake_add(&not_a_camera, p), 0u);
   EXPECT_EQ(camera_shake_add(nullptr, p), 0u);
   const uint32_t again = camera_shake_add(&hero_cam, p);
-  EXPECT_NE(again, 0u);
-  EXPECT_TRUE(camera_shake_is_active(&debug_cam, again));
+  EXPECT_EQ(again, 2u);
+  EXPECT_TRUE(camera_shake_is_active(&hero_cam, again));
   EXPECT_FALSE(camera_shake_is_active(&not_a_camera, again));
   camera_shake_remove(&not_a_camera, again);
   EXPECT_TRUE(camera_shake_is_active(&hero_cam, again));

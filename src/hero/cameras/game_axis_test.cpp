@@ -89,6 +89,25 @@ TEST(GameAxis, TheRadialDeadZoneRescalesTheStick) {
   }
 }
 
+// The radial rescale holds the dead zone to 0.9999 as a control's does: a
+// dead zone of 1 (or more) still lets a full push through instead of
+// dividing by zero and reading the stick as centred.
+TEST(GameAxis, TheRadialDeadZoneIsCappedLikeAControls) {
+  struct row {
+    float dead_zone, in, out;
+  } rows[] = {
+      {0.2f, 0.1f, 0.0f}, {0.2f, 0.3f, 0.125f}, {0.2f, 1.0f, 1.0f},
+      {1.0f, 1.0f, 1.0f}, {1.5f, 1.0f, 1.0f},   {1.0f, 0.9999f, 0.0f},
+  };
+  for (const row& r : rows) {
+    stick_fixture f;
+    f.axis.set_dead_zone(r.dead_zone);
+    f.push(r.in, 0.0f);
+    EXPECT_NEAR(f.axis.stick[0], r.out, 1e-3f) << "dead zone " << r.dead_zone << " at " << r.in;
+    EXPECT_NEAR(f.axis.magnitude, r.out, 1e-3f) << "dead zone " << r.dead_zone << " at " << r.in;
+  }
+}
+
 TEST(GameAxis, TheAngleGrowsClockwiseFromUp) {
   struct row {
     float x, y, angle;
@@ -224,6 +243,31 @@ TEST(GameAxis, ResetClearsTheStickAndItsOwnControlsValues) {
   EXPECT_EQ(f.axis.x_control->flags & game_control::direction_bits, 0);
 }
 
+// The reset keeps the axis's controls bound and rests them. Dropping them
+// from the fields without releasing them (another reading of the reset)
+// would leak the owned pair and leave a stick that reads centred for good:
+// the second push below would read 0.
+TEST(GameAxis, ResetKeepsItsControlsInsteadOfDroppingThem) {
+  stick_fixture f;
+  game_control* x = f.axis.x_control;
+  game_control* y = f.axis.y_control;
+  f.push(1.0f, 0.0f);
+  f.axis.reset();
+  EXPECT_EQ(f.axis.x_control, x);
+  EXPECT_EQ(f.axis.y_control, y);
+  EXPECT_EQ(f.axis.x_control_borrowed, 0);
+  f.push(1.0f, 0.0f);
+  EXPECT_NEAR(f.axis.stick[0], 1.0f, 1e-6f) << "still reads its stick after the reset";
+
+  // A borrowing axis keeps the borrowed pair and leaves the owner's samples.
+  game_axis borrower;
+  borrower.borrow_controls_of(&f.axis);
+  borrower.reset();
+  EXPECT_EQ(borrower.x_control, x);
+  EXPECT_EQ(borrower.x_control_borrowed, 1);
+  EXPECT_FLOAT_EQ(x->value, 1.0f) << "a borrowed control is not the borrower's to rest";
+}
+
 // ---- camera-relative directions ----
 
 TEST(PlayerAxisControl, ACentredStickGivesTheOwnersAndTheCamerasFacings) {
@@ -260,6 +304,37 @@ TEST(PlayerAxisControl, TheGroundDirectionFollowsTheCameraAcrossTheOwnersGround)
     vector3d out;
     stick_world_direction(&out, r.view, owner, st);
     expect_near(out, r.expected.x, r.expected.y, r.expected.z, r.what);
+  }
+}
+
+// The stick in a frame's planes: x along the frame's first row and the
+// stick's y against its third (ground plane) or second (view plane); a
+// centred stick has no direction and gives the zero vector.
+TEST(PlayerAxisControl, TheStickInTheGroundAndViewPlanesOfAFrame) {
+  player_axis_control control;
+  const matrix4x4 owner = frame({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const matrix4x4 turned = frame({0, 0, -1}, {0, 1, 0}, {1, 0, 0});
+  const float s = std::sqrt(0.5f);
+  struct row {
+    const char* what;
+    matrix4x4 view;
+    float sx, sy;
+    vector3d ground, view_plane;
+  } rows[] = {
+      {"up, level frame", owner, 0, -1, {0, 0, 1}, {0, 1, 0}},
+      {"right, level frame", owner, 1, 0, {1, 0, 0}, {1, 0, 0}},
+      {"diagonal, level frame", owner, 1, -1, {s, 0, s}, {s, s, 0}},
+      {"up, turned frame", turned, 0, -1, {1, 0, 0}, {0, 1, 0}},
+      {"centred", owner, 0, 0, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const row& r : rows) {
+    const float st[2] = {r.sx, r.sy};
+    vector3d out(9, 9, 9);
+    EXPECT_EQ(control.get_view_plane_direction(&out, r.view, owner, st, 0), &out);
+    expect_near(out, r.ground.x, r.ground.y, r.ground.z, r.what);
+    out = vector3d(9, 9, 9);
+    EXPECT_EQ(control.get_screen_direction(&out, r.view, owner, st, 0), &out);
+    expect_near(out, r.view_plane.x, r.view_plane.y, r.view_plane.z, r.what);
   }
 }
 

@@ -147,6 +147,8 @@ void quellan_camera::manual_look_at_target(const vector3d& point, bool use_3d) {
     current_mode->manual_look_at_target(point, use_3d);
 }
 
+uint32_t quellan_camera::default_mode_value = 0;
+
 void quellan_camera::set_freestatic_position(float x, float y, float z) {
   auto* m = static_cast<camera_mode_freestatic*>(modes[camera_mode_id_freestatic]);
   if (m != nullptr) m->set_position(vector3d(x, y, z));

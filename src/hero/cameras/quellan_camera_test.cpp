@@ -116,6 +116,18 @@ TEST_F(QuellanCamera, TheFrameTimeIsHeldBetweenAHundredthAndAFifthOfASecond) {
   }
 }
 
+TEST_F(QuellanCamera, TheModeWordsAreSetAsAPairTheSecondFromTheDefaultWhenLeftOut) {
+  cam().set_mode_values(7, 9);
+  EXPECT_EQ(cam().mode_value, 7u);
+  EXPECT_EQ(cam().mode_value2, 9u);
+  const uint32_t saved = quellan_camera::default_mode_value;
+  quellan_camera::default_mode_value = 5;
+  cam().set_mode_values(3);
+  EXPECT_EQ(cam().mode_value, 3u);
+  EXPECT_EQ(cam().mode_value2, 5u) << "the default, not the word left from before";
+  quellan_camera::default_mode_value = saved;
+}
+
 TEST_F(QuellanCamera, NothingButTheTimersRunWhileTheWorldIsStopped) {
   rig->services().world_running = [] { return false; };
   rig->reinstall();
@@ -627,7 +639,7 @@ TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
 namespace {
 
 TEST_F(QuellanCamera, AShakeTurnsTheViewAndLeavesTheEyeWhereItIs) {
-  camera_effect_manager::get().clear();
+  cam().clear_effects();
   frames(2);
   const vector3d eye = eye_of(&cam());
   const matrix4x4 still = *cam().world_po;
@@ -649,7 +661,7 @@ TEST_F(QuellanCamera, AShakeTurnsTheViewAndLeavesTheEyeWhereItIs) {
   cam().remove_effect(key);
   frames(1);
   EXPECT_NEAR(cam().world_po->m[2][0], still.m[2][0], 1e-5f);
-  camera_effect_manager::get().clear();
+  cam().clear_effects();
 }
 
 }  // namespace

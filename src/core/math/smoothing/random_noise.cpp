@@ -1,5 +1,7 @@
 #include "core/math/smoothing/random_noise.h"
 
+#include <cmath>
+
 #include "crt/crt.h"
 
 namespace {
@@ -13,7 +15,10 @@ float random_signed(float amplitude) { return (2.0f * rand01() - 1.0f) * amplitu
 // One step of the channel with new values drawn in [-amplitude, amplitude].
 float step(random_noise_generator& c, float dt, float amplitude) {
   if (!c.active) return 0.0f;
-  if (c.period <= fresh_value_period) return random_signed(amplitude);
+  // A period of no use to a straight line (infinite, or not a number: what
+  // 0.5 / frequency gives for a frequency of 0 or NaN) would make every
+  // value NaN; such a channel draws afresh as a very short one does.
+  if (!std::isfinite(c.period) || c.period <= fresh_value_period) return random_signed(amplitude);
   c.time += dt;
   if (c.time > c.period) {
     c.previous = c.next;

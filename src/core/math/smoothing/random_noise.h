@@ -23,7 +23,8 @@ void noise_reset(random_noise_generator& channel);
 // [-amplitude, amplitude]; active.
 void noise_start(random_noise_generator& channel, float amplitude, float period);
 // Advances by dt and answers the value (0 when inactive). A period of a
-// thirtieth of a second or less gives a fresh random value each call.
+// thirtieth of a second or less, or one that is not finite, gives a fresh
+// random value each call.
 float noise_sample(random_noise_generator& channel, float dt);
 // The same with values in [-1, 1]; the value goes into the channel's value
 // word instead (0 when inactive).

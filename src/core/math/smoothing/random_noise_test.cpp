@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 random_noise_generator channel(float period, float previous, float next, float amplitude) {
@@ -54,6 +57,34 @@ TEST(RandomNoise, ShortPeriodsGiveFreshValuesAndInactiveChannelsZero) {
   off.value = 5.0f;
   unit_noise_step(off, 1.0f);
   EXPECT_FLOAT_EQ(off.value, 0.0f);
+}
+
+// A period of 1/30 s or less, or one that is not finite, is white noise:
+// every call draws a new value within the amplitude and the time into the
+// period never runs; just above 1/30 s the channel interpolates again.
+TEST(RandomNoise, PeriodsThatAreShortOrNotFiniteGiveWhiteNoise) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float period : {0.033333335f, 0.0f, -1.0f, inf, -inf, nan}) {
+    SCOPED_TRACE(period);
+    random_noise_generator c = channel(period, 0.25f, 0.25f, 2.0f);
+    float first = noise_sample(c, 0.016f);
+    bool differs = false;
+    for (int i = 0; i < 8; ++i) {
+      const float v = noise_sample(c, 0.016f);
+      ASSERT_TRUE(std::isfinite(v));
+      EXPECT_LE(v, 2.0f);
+      EXPECT_GE(v, -2.0f);
+      differs = differs || v != first;
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(c.time, 0.0f);
+    random_noise_generator u = channel(period, 0.25f, 0.25f, 0.0f);
+    unit_noise_step(u, 0.016f);
+    EXPECT_TRUE(std::isfinite(u.value));
+  }
+  random_noise_generator smooth = channel(0.034f, 0.25f, 0.25f, 2.0f);
+  EXPECT_FLOAT_EQ(noise_sample(smooth, 0.016f), 0.25f);
 }
 
 TEST(RandomNoise, UnitNoiseStartsInItsPeriodAndStaysWithinOne) {

@@ -317,6 +317,49 @@ TEST(game_control, one_child_node_follows_its_child_and_skip_leaf_holds_a_leaf) 
   EXPECT_EQ(leaf.c.value, 0.0f);
 }
 
+// Whichever child setter builds the tree, the control starts its sampling
+// over: a half-finished press or tap run of the old binding must not carry
+// into the new one.
+TEST(game_control, every_child_setter_restarts_the_sampling_state) {
+  game_control other;
+  other.clear();
+  other.set_source(3);
+  struct setter {
+    const char* name;
+    std::function<void(game_control&)> set;
+  } setters[] = {
+      {"share_child_a", [&](game_control& c) { c.share_child_a(&other); }},
+      {"share_child_b", [&](game_control& c) { c.share_child_b(&other); }},
+      {"copy_child_a", [&](game_control& c) { c.copy_child_a(other); }},
+      {"copy_child_b", [&](game_control& c) { c.copy_child_b(other); }},
+      {"share_child_a with null", [&](game_control& c) { c.share_child_a(nullptr); }},
+  };
+  for (const setter& s : setters) {
+    SCOPED_TRACE(s.name);
+    game_control c;
+    make_busy(c);
+    c.flags = game_control::flag_last_positive | game_control::flag_last_negative | game_control::flag_down;
+    s.set(c);
+    EXPECT_EQ(c.value, 0.0f);
+    EXPECT_EQ(c.previous_value, 0.0f);
+    EXPECT_EQ(c.held_time, 0.0f);
+    EXPECT_EQ(c.last_held_time, 0.0f);
+    EXPECT_EQ(c.tap_count, 0);
+    EXPECT_EQ(c.tap_timer, 0.0f);
+    EXPECT_FLOAT_EQ(c.tap_window, 0.4f);
+    EXPECT_FLOAT_EQ(c.press_delay_timer, 0.25f) << "restarted at the press delay";
+    EXPECT_EQ(c.flags & game_control::direction_bits, 0);
+    EXPECT_NE(c.flags & game_control::flag_down, 0) << "the down state is the next sample's to change";
+  }
+  // A null control leaves the slot empty and marks nothing borrowed.
+  game_control empty;
+  empty.clear();
+  empty.share_child_b(nullptr);
+  EXPECT_EQ(empty.child_a, nullptr);
+  EXPECT_EQ(empty.child_b, nullptr);
+  EXPECT_EQ(empty.flags & (game_control::flag_shared_a | game_control::flag_shared_b), 0);
+}
+
 TEST(game_control, set_source_maps_half_axes_and_sets_thresholds) {
   struct row {
     uint32_t id;

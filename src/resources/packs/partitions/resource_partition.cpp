@@ -95,11 +95,13 @@ worldly_pack_slot* resource_partition::find_loaded_slot(uint32_t name_hash) cons
 
 void resource_partition::unload_all() {
   streamer.clear_queue();
-  for (worldly_pack_slot* s : slots) {
-    if (s->state != pack_slot_loaded) continue;
-    s->notify(pack_event_unload_requested, &streamer, nullptr);
-    s->state = pack_slot_unloading;
-  }
+  for (worldly_pack_slot* s : slots) unload_slot(s);
+}
+
+void resource_partition::unload_slot(worldly_pack_slot* s) {
+  if (s == nullptr || s->state != pack_slot_loaded) return;
+  s->notify(pack_event_unload_requested, &streamer, nullptr);
+  s->state = pack_slot_unloading;
 }
 
 int32_t resource_partition::choose_slot_to_reuse() {

@@ -50,6 +50,8 @@ class resource_partition {
   worldly_pack_slot* find_loaded_slot(uint32_t name_hash) const;
   // Empties the queue; every loaded slot gets event 4 and starts unloading.
   void unload_all();
+  // Starts the unload of one loaded slot (its unload-requested notice first).
+  void unload_slot(worldly_pack_slot* slot);
   // A loaded slot to make room with: among loaded slots that are not locked
   // and whose pack no queued request names, the one of the largest priority
   // (the first on equal ones). It gets event 4 and starts unloading; its

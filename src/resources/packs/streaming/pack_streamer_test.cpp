@@ -284,6 +284,19 @@ TEST_F(Streamer, RequestsByNameSkipAPackThatAPartitionAlreadyHolds) {
   EXPECT_EQ(slot(1)->state, pack_slot_empty);
 }
 
+TEST_F(Streamer, AScriptPackIsRequestedAndReleasedWithAWaitEach) {
+  root_.add_pack("quellanlogo", text_pack({"logo"}));
+  start({0, 0, 0, 1});
+  request_script_pack_and_wait("quellanlogo");
+  ASSERT_EQ(slot(3)->state, pack_slot_loaded);
+  EXPECT_EQ(slot(3)->key.name, compute_string_hash("quellanlogo"));
+  release_script_pack_and_wait("other");  // held by no slot: nothing
+  EXPECT_EQ(slot(3)->state, pack_slot_loaded);
+  release_script_pack_and_wait("quellanlogo");
+  EXPECT_EQ(slot(3)->state, pack_slot_empty);
+  release_script_pack_and_wait(nullptr);
+}
+
 // The budget rule of the tick.
 TEST(StreamingBudget, RaisedWhileTheScreenIsBlackOrBeforeTheWorldStarts) {
   static bool started, black;

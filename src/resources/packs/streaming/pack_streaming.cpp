@@ -80,6 +80,24 @@ void request_pack_optional_wait(const char* name, bool wait) {
   if (p != nullptr && wait) p->streamer.wait_until_settled(wait_callback_for(9), settle_step);
 }
 
+namespace {
+constexpr uint32_t script_pack_partition = 3;
+}  // namespace
+
+void request_script_pack_and_wait(const char* name) {
+  resource_partition* p = request_into(script_pack_partition, name);
+  if (p != nullptr) p->streamer.wait_until_settled(wait_callback_for(script_pack_partition), settle_step);
+}
+
+void release_script_pack_and_wait(const char* name) {
+  resource_partition* p = resource_partition_get(script_pack_partition);
+  if (p == nullptr || name == nullptr) return;
+  worldly_pack_slot* s = p->find_loaded_slot(compute_string_hash(name));
+  if (s == nullptr) return;
+  p->unload_slot(s);
+  p->streamer.wait_until_settled(wait_callback_for(script_pack_partition), settle_step);
+}
+
 void reload_partition(uint32_t index) {
   resource_partition* p = resource_partition_get(index);
   if (p == nullptr) return;
