@@ -234,7 +234,11 @@ void* find_resource(int32_t type, uint32_t name_hash) {
     resource_renderer_lookup(&r, name_hash, tag_tex, nullptr);
     return r;
   }
-  if (t == mesh_type) return resource_renderer().mesh_lookup(name_hash);
+  if (t == mesh_type) {
+    // An installation that left the mesh lookup out gets the type table's.
+    void* (*mesh_lookup)(uint32_t) = resource_renderer().mesh_lookup;
+    return mesh_lookup != nullptr ? mesh_lookup(name_hash) : mesh_as_type_table_says(name_hash);
+  }
   return lookup_as_type_table_says(t, name_hash);
 }
 

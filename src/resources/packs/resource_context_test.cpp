@@ -249,4 +249,20 @@ TEST(ResourceContext, FindResourceByTypeAndNameAndTheRendererLookupOfOtherTags) 
       << find_reports[0];
 }
 
+TEST(ResourceContext, ThePacksAnswerTheRendererOnlyFromASearchableSlotButATextureAlwaysComes) {
+  int default_texture = 0;
+  scoped_install renderer(resource_renderer, {.default_texture = &default_texture});
+  standalone_pack reading({"mesh_a"}, pack_slot_reading);
+  resource_context_scope scope(&reading.slot);
+  void* found = &reading;
+  resource_renderer_lookup(&found, h("mesh_a"), resource_type_code_word(17), nullptr);
+  EXPECT_EQ(found, nullptr);
+  resource_renderer_lookup(&found, h("mesh_a"), resource_type_code_word(3), nullptr);
+  EXPECT_EQ(found, nullptr);  // nor a text through find_resource
+  EXPECT_EQ(find_resource(14, h("mesh_a")), &default_texture);
+  EXPECT_EQ(find_resource(17, h("mesh_a")), nullptr);  // no mesh lookup installed: the type table's, refused
+  resource_renderer_lookup(&found, 0, resource_type_code_word(14), nullptr);
+  EXPECT_EQ(found, &default_texture);
+}
+
 }  // namespace
