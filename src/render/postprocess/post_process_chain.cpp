@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/debug/debug.h"
 #include "core/debug/perf.h"
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
@@ -79,25 +80,31 @@ post_process_chain::~post_process_chain() {
   texture_desc_release(&noise);
 }
 
-uint32_t post_process_chain::create_targets(void* create_switch) {
-  const uint32_t make = create_switch != nullptr ? 1u : 0u;
+uint32_t filter_chain_init_resources(post_process_chain* chain, void* memory) {
+  if (chain == nullptr || chain->blitter == nullptr) {
+    debug_printf("post_process: filter_chain_init_resources without a chain or its blitter\n");
+    return 0;
+  }
+  const uint32_t make = memory != nullptr ? 1u : 0u;
   // A mip array's entry count is its level count: all ten of 512 × 256.
-  if (spare_1.create(create_switch, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
-  if (a.create(create_switch, target_width, target_height, 0, 0, D3DFMT_A16B16G16R16F, 0) == 0) return 0;
-  if (spare_2.create(create_switch, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
-  if (b.create(create_switch, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
-  if (make != 0 && !create_noise_texture(&noise)) return 0;
-  if (texture_entry_create_optional(make, &average_luminance, 1, 1, 1, 0, D3DFMT_A16B16G16R16F, 0) == 0) return 0;
-  if (make != 0) clear_render_target(&average_luminance, 0);
-  for (texture_entry& adapted : adapted_luminance) {
+  if (chain->spare_1.create(memory, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
+  const uint32_t made = chain->a.create(memory, target_width, target_height, 0, 0, D3DFMT_A16B16G16R16F, 0);
+  if (made == 0) return 0;
+  if (chain->spare_2.create(memory, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
+  if (chain->b.create(memory, target_width, target_height, 0, 0, D3DFMT_A8R8G8B8, 0) == 0) return 0;
+  if (make != 0 && !create_noise_texture(&chain->noise)) return 0;
+  if (texture_entry_create_optional(make, &chain->average_luminance, 1, 1, 1, 0, D3DFMT_A16B16G16R16F, 0) == 0)
+    return 0;
+  if (make != 0) clear_render_target(&chain->average_luminance, 0);
+  for (texture_entry& adapted : chain->adapted_luminance) {
     if (texture_entry_create_optional(make, &adapted, 1, 1, 1, 0, D3DFMT_R32F, 0) == 0) return 0;
     if (make != 0) clear_render_target(&adapted, 0);
   }
-  if (make == 0) return 1;
-  if (!blitter->init()) return 0;
-  if (!look_up_filter_shaders()) return 0;
-  targets_created = true;
-  return 1;
+  if (make == 0) return made;
+  if (!chain->blitter->init()) return 0;
+  if (!chain->look_up_filter_shaders()) return 0;
+  chain->targets_created = true;
+  return made;
 }
 
 bool post_process_chain::look_up_filter_shaders() { return ::look_up_filter_shaders(filters, down_sample, blitter); }

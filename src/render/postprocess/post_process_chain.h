@@ -101,7 +101,7 @@ class post_process_chain {
   static constexpr uint32_t bloom_levels = 8;
 
   // Records at their defaults, the blitter, the filters with their set-up
-  // callbacks; no device object yet (create_targets makes them).
+  // callbacks; no device object yet (filter_chain_init_resources makes them).
   post_process_chain();
   // Releases the blitter, the arrays' and entries' textures and surfaces,
   // the noise texture, the filters and the pass list.
@@ -109,12 +109,6 @@ class post_process_chain {
   post_process_chain(const post_process_chain&) = delete;
   post_process_chain& operator=(const post_process_chain&) = delete;
 
-  // The targets in order (spare 1, A, spare 2, B, the noise texture, the
-  // average-luminance entry, the two adapted-luminance entries, each entry
-  // cleared to 0), then the blitter and the filters' shaders. A null create
-  // switch only describes the arrays. Non-zero on success, 0 at the first
-  // failure.
-  uint32_t create_targets(void* create_switch);
   // Each filter's pixel shader by name hash; false at the first missing one.
   bool look_up_filter_shaders();
   // The game's starting values, all at once.
@@ -194,6 +188,15 @@ class post_process_chain {
 
 // The chain of the process, or null while there is none.
 extern post_process_chain* g_post_process_chain;
+
+// The chain's device objects in order: spare 1, A, spare 2, B, the noise
+// texture, the average-luminance entry and the two adapted-luminance
+// entries (each cleared to 0), then the blitter and the filters' shaders.
+// The memory is the renderer's general block and doubles as the create
+// switch: null only describes the arrays. Returns A's level count on
+// success, 0 at the first failure (and for a missing chain or blitter);
+// the caller drops a chain that failed, so the frame goes out without one.
+uint32_t filter_chain_init_resources(post_process_chain* chain, void* memory);
 
 // What the end-of-scene step did over the run: frames through the chain,
 // frames whose colour was copied without one, and the passes of the last

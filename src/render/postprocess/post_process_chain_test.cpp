@@ -61,13 +61,21 @@ TEST(post_process_chain_records, targets_that_cannot_be_made_fail_the_creation) 
   // No device: the first array's first texture cannot be made.
   post_process_chain chain;
   uint32_t block[4] = {};
-  EXPECT_EQ(chain.create_targets(block), 0u);
+  EXPECT_EQ(filter_chain_init_resources(&chain, block), 0u);
   EXPECT_FALSE(chain.targets_created);
   EXPECT_EQ(chain.a.count, 0u);
-  // Only described: no texture is made and the chain is not ready to draw.
-  EXPECT_NE(chain.create_targets(nullptr), 0u);
+  // Only described: no texture is made and the chain is not ready to draw;
+  // the answer is A's level count, all ten levels of 512 x 256.
+  EXPECT_EQ(filter_chain_init_resources(&chain, nullptr), 10u);
   EXPECT_FALSE(chain.targets_created);
+  EXPECT_EQ(chain.a.count, 10u);
   EXPECT_EQ(chain.a.entries[0].desc.texture, nullptr);
+  // A missing chain, or one that lost its blitter, is refused, not used.
+  EXPECT_EQ(filter_chain_init_resources(nullptr, block), 0u);
+  Blitter* blitter = chain.blitter;
+  chain.blitter = nullptr;
+  EXPECT_EQ(filter_chain_init_resources(&chain, nullptr), 0u);
+  chain.blitter = blitter;
 }
 
 TEST(post_process_chain_records, the_tuning_writes_the_mixer_values_into_the_records) {
@@ -336,6 +344,8 @@ TEST_F(post_process_chain_device, the_end_of_scene_step_runs_the_chain_into_the_
 }
 
 TEST_F(post_process_chain_device, a_device_reset_rebuilds_the_chain_without_a_leak) {
+  EXPECT_TRUE(chain->targets_created);
+  EXPECT_EQ(chain->a.count, 10u);
   const size_t live = d3d9_control_live_objects();
   ASSERT_TRUE(ngl_device_reset());
   ASSERT_NE(g_post_process_chain, nullptr);
@@ -418,6 +428,14 @@ TEST_F(post_process_chain_missing, a_chain_that_cannot_be_completed_is_not_kept_
     ASSERT_EQ(log.draws.size(), 1u) << r.what;
     EXPECT_EQ(log.draws[0].targets[0], nglGetBackBuffer()->surface) << r.what;
     EXPECT_EQ(log.draws[0].textures[0], hdr->d3d_texture) << r.what;
+    size_t uploads = 0, chain_runs = 0;
+    for (const d3d9_call& call : log.calls) {
+      if (call.name != "D3DPERF_BeginEvent") continue;
+      uploads += call.args.find("Upload Color Buffer") != std::string::npos ? 1 : 0;
+      chain_runs += call.args.find("render_filter_chain") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(uploads, 1u) << r.what;
+    EXPECT_EQ(chain_runs, 0u) << r.what;
     post_process_release();
     g_shader_manager.clear();
   }

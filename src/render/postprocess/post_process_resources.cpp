@@ -54,7 +54,7 @@ void make_chain() {
   // The renderer's general block is the create switch: without it the
   // targets would only be described, and nothing could be drawn into them.
   void* memory = ngl_general_block();
-  const uint32_t made = memory != nullptr ? chain->create_targets(memory) : 0;
+  const uint32_t made = memory != nullptr ? filter_chain_init_resources(chain, memory) : 0;
   if (made == 0) {
     debug_printf("post_process: the post-process chain's render targets or shaders cannot be made; the frame's "
                  "colour is copied without the chain\n");

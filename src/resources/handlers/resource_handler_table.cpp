@@ -53,6 +53,10 @@ resource_handler_factory builtin(uint32_t type) {
       return &make_resource_handler<empty_resource_handler>;
     case 1:
       return &make_resource_handler<mashable_resource_handler<level_descriptor_set>>;
+    case 2:  // the sin container (52 bytes) and the terrain type set (24):
+    case 4:  // placed, named and flagged like any mashed block until the
+             // world installs their classes' handlers. TODO(world)
+      return &make_placeholder;
     case 3:
       return &make_resource_handler<mashable_resource_handler<text_resource>>;
     case 5:

@@ -292,18 +292,42 @@ TEST_F(Handlers, ABlockWhoseRootOffsetNamesOtherBytesIsLeftOut) {
 }
 
 TEST_F(Handlers, PlaceholderTypesKeepTheLoadedFlagAndTheNameWord) {
+  // The sin container and the terrain type set beside two world types: each
+  // block is placed at its root, named and flagged, and let go on unload.
+  struct row {
+    const char* file;
+    uint32_t type, size;
+  };
+  const row rows[] = {{"a.SIN", 2, 52}, {"b.TERRAIN", 4, 24}, {"q.JSON_QUESTDESC", 57, 0}, {"x.JSON_REGIONINFO", 53, 0}};
   pack_writer w;
-  w.add("q.JSON_QUESTDESC", 57, mashed_zero_image(resource_object_size(57)));
-  w.add("x.JSON_REGIONINFO", 53, mashed_zero_image(resource_object_size(53)));
+  for (const row& r : rows) w.add(r.file, r.type, mashed_zero_image(resource_object_size(r.type)));
   loaded_pack pack(w);
   EXPECT_FALSE(pack.slot.load_step(nullptr));
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < 4; ++i) {
     const resource_entry* e = pack.slot.directory->entries[i];
+    SCOPED_TRACE(e->type);
     EXPECT_EQ(pack.block(i)[12], 1);
+    EXPECT_EQ(static_cast<const uint8_t*>(e->get_object()), e->data + 16);
     EXPECT_EQ(*static_cast<const uint32_t*>(e->get_object()), e->name);
   }
+  for (const row& r : rows)
+    if (r.size != 0) EXPECT_EQ(resource_object_size(r.type), r.size) << r.type;
+  EXPECT_EQ(resource_object_size(6), 48u);
   EXPECT_EQ(resource_object_size(30), 1504u);
   EXPECT_EQ(resource_object_size(93), 296u);
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(pack.block(i)[12], 0) << i;
+}
+
+TEST_F(Handlers, ThePlaceholderOfASinContainerRefusesABlockSmallerThanItsObject) {
+  pack_writer w;
+  w.add("short.SIN", 2, mashed_zero_image(resource_object_size(2) - 8));
+  loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  const resource_entry* e = pack.slot.directory->entries[0];
+  EXPECT_EQ(e->data, nullptr);
+  EXPECT_TRUE(capture.contains("block smaller than its object")) << capture.text();
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
 }
 
 TEST_F(Handlers, RendererTypesAndReadByUserTypesFinishWithoutTouchingTheirBytes) {

@@ -13,9 +13,13 @@ void recompute(mash_avl_node* n) {
   n->height = static_cast<int8_t>(1 + (l > r ? l : r));
 }
 
+void rotate_right(mash_avl_node*& link);
+
+}  // namespace
+
 // The child moves up into the node's link; the node takes the child's inner
 // subtree; then the node's height and the child's.
-void rotate_left(mash_avl_node*& link) {
+void avl_rotate_left(mash_avl_node*& link) {
   mash_avl_node* n = link;
   mash_avl_node* c = n->right;
   n->right = c->left;
@@ -27,6 +31,13 @@ void rotate_left(mash_avl_node*& link) {
   recompute(n);
   recompute(c);
 }
+
+void avl_rotate_right_left(mash_avl_node*& link) {
+  rotate_right(link->right);
+  avl_rotate_left(link);
+}
+
+namespace {
 
 void rotate_right(mash_avl_node*& link) {
   mash_avl_node* n = link;
@@ -58,15 +69,15 @@ bool insert_at(mash_avl_map& map, mash_avl_node*& link, mash_avl_node* parent, m
   if (k > key) {
     if (!insert_at(map, here->right, here, node)) return false;
     if (height_of(here->right) - height_of(here->left) == 2) {
-      if (k <= here->right->entry->key) rotate_right(here->right);
-      rotate_left(link);
+      if (k <= here->right->entry->key) avl_rotate_right_left(link);
+      else avl_rotate_left(link);
     } else {
       recompute(here);
     }
   } else {
     if (!insert_at(map, here->left, here, node)) return false;
     if (height_of(here->left) - height_of(here->right) == 2) {
-      if (k >= here->left->entry->key) rotate_left(here->left);
+      if (k >= here->left->entry->key) avl_rotate_left(here->left);
       rotate_right(link);
     } else {
       recompute(here);

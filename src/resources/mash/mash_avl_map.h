@@ -24,6 +24,15 @@ struct mash_avl_node {
 };
 static_assert(sizeof(mash_avl_node) == 20);
 
+// The balancing steps of the tree, also used by the ordered indexes built
+// over these nodes. Left: the link's right child moves up into the link, the
+// old root takes the child's left subtree, and both heights are recomputed
+// (an empty subtree -1); the link's right child must exist. Right-left: the
+// right child is first rotated to the right (the mirror step), then the link
+// to the left.
+void avl_rotate_left(mash_avl_node*& link);
+void avl_rotate_right_left(mash_avl_node*& link);
+
 struct mash_avl_map {
   uint32_t in_place_extent;  // bytes from the map to the end of its loaded data; 0 when built at run time
   uint32_t count;            // linked nodes

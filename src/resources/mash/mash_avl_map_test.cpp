@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,85 @@ std::vector<uint32_t> keys_in_order(const mash_avl_map& m) {
   std::vector<uint32_t> out;
   for (mash_avl_node* n = m.first(); n != nullptr; n = mash_avl_map::next(n)) out.push_back(n->entry->key);
   return out;
+}
+
+// Hand-linked nodes under a parent P, each given its height, so the
+// rotations are seen alone: links, parents and heights after the step.
+struct hand_tree {
+  mash_avl_entry entries[8];
+  mash_avl_node nodes[8];
+  mash_avl_node parent{};
+  mash_avl_node* at(uint32_t key) {
+    for (mash_avl_node& n : nodes)
+      if (n.entry != nullptr && n.entry->key == key) return &n;
+    return nullptr;
+  }
+  // (key, left key, right key, height); 0 is no child.
+  void link(std::initializer_list<std::array<int, 4>> rows) {
+    int i = 0;
+    for (const auto& r : rows) {
+      entries[i] = {static_cast<uint32_t>(r[0]), nullptr};
+      nodes[i] = {&entries[i], nullptr, nullptr, nullptr, static_cast<int8_t>(r[3]), {0, 0, 0}};
+      ++i;
+    }
+    for (const auto& r : rows) {
+      mash_avl_node* n = at(static_cast<uint32_t>(r[0]));
+      n->left = r[1] != 0 ? at(static_cast<uint32_t>(r[1])) : nullptr;
+      n->right = r[2] != 0 ? at(static_cast<uint32_t>(r[2])) : nullptr;
+      if (n->left != nullptr) n->left->parent = n;
+      if (n->right != nullptr) n->right->parent = n;
+    }
+  }
+};
+
+TEST(MashAvlMap, LeftRotationMovesTheRightChildUpAndRecomputesBothHeights) {
+  hand_tree t;
+  t.link({{10, 5, 20, 2}, {5, 0, 0, 0}, {20, 15, 30, 1}, {15, 0, 0, 0}, {30, 0, 0, 0}});
+  mash_avl_node* link = t.at(10);
+  link->parent = &t.parent;
+  avl_rotate_left(link);
+  ASSERT_EQ(link, t.at(20));
+  EXPECT_EQ(link->parent, &t.parent);
+  EXPECT_EQ(link->left, t.at(10));
+  EXPECT_EQ(link->right, t.at(30));
+  EXPECT_EQ(t.at(10)->parent, t.at(20));
+  EXPECT_EQ(t.at(10)->left, t.at(5));
+  EXPECT_EQ(t.at(10)->right, t.at(15));
+  EXPECT_EQ(t.at(15)->parent, t.at(10));
+  EXPECT_EQ(t.at(10)->height, 1);
+  EXPECT_EQ(t.at(20)->height, 2);
+
+  // A right child without a left one: the old root's right side empties and
+  // a missing child counts as -1 in the height.
+  hand_tree chain;
+  chain.link({{1, 0, 2, 2}, {2, 0, 3, 1}, {3, 0, 0, 0}});
+  mash_avl_node* top = chain.at(1);
+  avl_rotate_left(top);
+  EXPECT_EQ(top, chain.at(2));
+  EXPECT_EQ(top->parent, nullptr);
+  EXPECT_EQ(chain.at(1)->right, nullptr);
+  EXPECT_EQ(chain.at(1)->height, 0);
+  EXPECT_EQ(chain.at(2)->height, 1);
+}
+
+TEST(MashAvlMap, RightLeftRotationLiftsTheInnerGrandchild) {
+  hand_tree t;
+  t.link({{10, 5, 30, 3}, {5, 0, 0, 0}, {30, 20, 0, 2}, {20, 15, 25, 1}, {15, 0, 0, 0}, {25, 0, 0, 0}});
+  mash_avl_node* link = t.at(10);
+  link->parent = &t.parent;
+  avl_rotate_right_left(link);
+  ASSERT_EQ(link, t.at(20));
+  EXPECT_EQ(link->parent, &t.parent);
+  EXPECT_EQ(link->left, t.at(10));
+  EXPECT_EQ(link->right, t.at(30));
+  EXPECT_EQ(t.at(10)->right, t.at(15));
+  EXPECT_EQ(t.at(30)->left, t.at(25));
+  EXPECT_EQ(t.at(30)->right, nullptr);
+  EXPECT_EQ(t.at(15)->parent, t.at(10));
+  EXPECT_EQ(t.at(25)->parent, t.at(30));
+  EXPECT_EQ(t.at(10)->height, 1);
+  EXPECT_EQ(t.at(30)->height, 1);
+  EXPECT_EQ(t.at(20)->height, 2);
 }
 
 // Ascending keys rotate at every height difference of 2, so 10 000 of them

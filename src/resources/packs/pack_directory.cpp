@@ -52,6 +52,7 @@ resource_entry* search_chain(const pack_directory* d, resource_key key, pack_dir
 
 resource_entry* pack_directory::find_in_type(resource_key key) const {
   if (!resource_type_valid(key.type)) return nullptr;
+  if (owner != nullptr && owner->name_index.indexes(this)) return owner->name_index.find(key.type, key.name);
   int32_t lo = static_cast<int32_t>(first_index[key.type]);
   int32_t hi = lo + static_cast<int32_t>(count[key.type]);
   while (lo < hi) {
@@ -95,6 +96,8 @@ void* pack_directory::get_resource(resource_key key, uint32_t* size, resource_pa
 }
 
 pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resource_pack_slot* slot, const char* pack_name) {
+  // A directory that fails its checks leaves the slot without an index.
+  if (slot != nullptr) slot->name_index.clear();
   if (part0 == nullptr || part_size < sizeof(pack_header) || !aligned4(part0)) {
     debug_printf("pack %s: part 0 of %u bytes holds no pack header\n", pack_name, part_size);
     return nullptr;
@@ -231,5 +234,6 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
       e->object = nullptr;
     }
   }
+  if (slot != nullptr) slot->name_index.build(d);
   return d;
 }

@@ -79,8 +79,9 @@ struct pack_directory {
   pack_directory* parent;
   uint32_t unused[2];
 
-  // Binary search of the key's type block; null when absent (or the type is
-  // outside the table).
+  // The key's entry in its type block, through the owner slot's name index
+  // when that indexes this directory, else by binary search of the block;
+  // null when absent (or the type is outside the table).
   resource_entry* find_in_type(resource_key key) const;
   // This directory, then its fall-backs: the first slot of partition 1 for a
   // directory of partition 6 when loaded, the parent chain, and every loaded

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/debug/debug.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -12,19 +13,8 @@ recursive_lock resource_context_lock = {};
 pack_directory* current_pack_directory = nullptr;
 namespace {
 
-// A renderer type through the renderer-resource lookup with its code, every
-// other type through the lookup by key.
-void* lookup_as_type_table_says(uint32_t type, uint32_t name_hash) {
-  void* r = nullptr;
-  if (resource_type_valid(type) && resource_type_table()[type].renderer_resource == 1)
-    resource_renderer_lookup(&r, name_hash, resource_type_code_word(type), nullptr);
-  else
-    resource_handle_lookup(&r, resource_key(name_hash, type), nullptr, nullptr);
-  return r;
-}
-
 constexpr uint32_t mesh_type = 17;
-void* mesh_as_type_table_says(uint32_t name_hash) { return lookup_as_type_table_says(mesh_type, name_hash); }
+void* mesh_as_type_table_says(uint32_t name_hash);
 
 constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_as_type_table_says};
 
@@ -47,6 +37,31 @@ resource_pack_slot* top_slot() {
 }
 
 constexpr uint32_t tag_tex = 0x00584554;  // "TEX"
+
+// The current context's directory search, with both locks held by the caller.
+void* find_in_current(resource_key key, uint32_t* size, resource_pack_slot** slot) {
+  std::vector<resource_pack_slot*>& stack = context_stack();
+  pack_directory* d = stack.empty() ? nullptr : directory_of(stack.back());
+  // Every caller runs inside a context whose pack has a directory; outside
+  // that there is nothing to find.
+  if (d == nullptr) return nullptr;
+  return d->get_resource(key, size, slot);
+}
+
+// A type the renderer keeps through the renderer-resource lookup with its
+// code, every other type through the directory search by key.
+void* lookup_as_type_table_says(uint32_t type, uint32_t name_hash) {
+  if (resource_type_table()[type].renderer_resource == 1) {
+    void* r = nullptr;
+    resource_renderer_lookup(&r, name_hash, resource_type_code_word(type), nullptr);
+    return r;
+  }
+  recursive_lock_guard system(&resource_system_lock);
+  recursive_lock_guard context(&resource_context_lock);
+  return find_in_current(resource_key(name_hash, type), nullptr, nullptr);
+}
+
+void* mesh_as_type_table_says(uint32_t name_hash) { return lookup_as_type_table_says(mesh_type, name_hash); }
 
 // The object of a name and tag in a directory's merged package.
 void* merged_lookup(const pack_directory* d, uint32_t name_hash, uint32_t tag) {
@@ -147,13 +162,9 @@ void* resource_context_end(void* x) {
 
 void* resource_find(resource_key key, uint32_t* size, resource_pack_slot** slot) {
   if (slot != nullptr) *slot = nullptr;
-  recursive_lock_guard guard(&resource_system_lock);
-  resource_pack_slot* top = top_slot();
-  pack_directory* d = directory_of(top);
-  // Every caller runs inside a context whose pack has a directory; outside
-  // that there is nothing to find.
-  if (d == nullptr) return nullptr;
-  return d->get_resource(key, size, slot);
+  recursive_lock_guard system(&resource_system_lock);
+  recursive_lock_guard context(&resource_context_lock);
+  return find_in_current(key, size, slot);
 }
 
 void* resource_find_by_type_code(uint32_t name_hash, uint32_t code, resource_entry** entry) {
@@ -181,9 +192,10 @@ void* pack_slot_lookup_forward(resource_pack_slot* slot, resource_key key, uint3
 }
 
 void* resource_handle_lookup(void** handle, resource_key key, uint32_t* size, resource_pack_slot** slot) {
+  if (slot != nullptr) *slot = nullptr;
   recursive_lock_guard system(&resource_system_lock);
   recursive_lock_guard context(&resource_context_lock);
-  void* r = resource_find(key, size, slot);
+  void* r = find_in_current(key, size, slot);
   if (handle != nullptr) *handle = r;
   return r;
 }
@@ -200,18 +212,38 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
     r = along_chain(d, visit, &where);
   }
   if (r == nullptr && tag == tag_tex) r = resource_renderer().default_texture;
+  if (r == nullptr && name_hash != 0) {
+    // A tag of a type the renderer does not keep: the resource by its type
+    // and name, where the directories hold it.
+    const uint32_t type = resource_type_of_tag(tag);
+    if (type != 0 && resource_type_table()[type].renderer_resource != 1) r = find_resource(static_cast<int32_t>(type), name_hash);
+  }
   if (handle != nullptr) *handle = r;
   if (slot != nullptr) *slot = where;
 }
 
-void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash) {
-  void* r = nullptr;
-  if (type == 14)
+void* find_resource(int32_t type, uint32_t name_hash) {
+  if (type < 0 || !resource_type_valid(static_cast<uint32_t>(type))) {
+    debug_printf("find_resource: resource type %d is not a type of the resource table (0 to %u)\n", type,
+                 resource_type_count - 1);
+    return nullptr;
+  }
+  const uint32_t t = static_cast<uint32_t>(type);
+  if (t == 14) {
+    void* r = nullptr;
     resource_renderer_lookup(&r, name_hash, tag_tex, nullptr);
-  else if (type == mesh_type)
-    r = resource_renderer().mesh_lookup(name_hash);
-  else
-    r = lookup_as_type_table_says(type, name_hash);
+    return r;
+  }
+  if (t == mesh_type) {
+    // An installation that left the mesh lookup out gets the type table's.
+    void* (*mesh_lookup)(uint32_t) = resource_renderer().mesh_lookup;
+    return mesh_lookup != nullptr ? mesh_lookup(name_hash) : mesh_as_type_table_says(name_hash);
+  }
+  return lookup_as_type_table_says(t, name_hash);
+}
+
+void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash) {
+  void* r = find_resource(static_cast<int32_t>(type), name_hash);
   if (handle != nullptr) *handle = r;
   return r;
 }

@@ -67,12 +67,20 @@ void* resource_handle_lookup(void** handle, resource_key key, uint32_t* size, re
 
 // The renderer-resource lookup: under both locks, the merged packages of
 // the current context's pack with the same fall-backs as the directory
-// search; for a missing "TEX" the renderer's default texture; else null.
+// search; for a missing "TEX" the renderer's default texture; for a missing
+// tag of a type the renderer does not keep, find_resource of that type;
+// else null.
 void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, void** slot);
 
-// By type: 14 goes to the renderer-resource lookup with "TEX", 17 to the
-// mesh lookup, the other renderer types to the renderer-resource lookup
-// with their code, every other type to the lookup by key.
+// The loaded resource of a type and name hash, the lookup by which game code
+// finds resources: 14 goes to the renderer-resource lookup with "TEX" (the
+// renderer's default texture when none is loaded), 17 to the mesh lookup,
+// the other types the renderer keeps to the renderer-resource lookup with
+// their code (the pack's own directory), every other type to the current
+// context's directory by key, never the other way round. Null when nothing
+// is loaded; a type outside the table is reported and answers null.
+void* find_resource(int32_t type, uint32_t name_hash);
+// find_resource with the answer also stored through handle (when given).
 void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash);
 // The lookup fixed to types 29 and 31, for the loaders that take a lookup
 // per type. TODO(resources): the loaders of those types call them.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "core/debug/platform_hooks.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/small_resources.h"
@@ -207,6 +210,59 @@ TEST_F(Lookups, RendererTypesGoToTheRendererLookupAndNeverToTheDirectories) {
   EXPECT_NE(resource_find_by_type_code(h("BRICK"), resource_type_code_word(3), &entry), nullptr);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->type, 3u);
+}
+
+std::vector<std::string> find_reports;
+void keep_find_report(const char* text) { find_reports.emplace_back(text); }
+
+TEST(ResourceContext, FindResourceByTypeAndNameAndTheRendererLookupOfOtherTags) {
+  standalone_pack pack({"alpha", "beta"});
+  resource_context_scope scope(&pack.slot);
+  const void* alpha = resource_find(resource_key(h("alpha"), 3), nullptr, nullptr);
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(find_resource(3, h("alpha")), alpha);
+  EXPECT_EQ(find_resource(3, h("gamma")), nullptr);
+  EXPECT_EQ(find_resource(4, h("alpha")), nullptr);  // the name under another type
+  void* handle = &pack;
+  EXPECT_EQ(resource_get_by_type(&handle, 3, h("beta")), find_resource(3, h("beta")));
+  EXPECT_EQ(handle, find_resource(3, h("beta")));
+
+  // The renderer asks by tag: a tag of a type it does not keep ends in the
+  // same lookup; an unknown tag finds nothing.
+  void* found = nullptr;
+  resource_renderer_lookup(&found, h("alpha"), resource_type_code_word(3), nullptr);
+  EXPECT_EQ(found, alpha);
+  resource_renderer_lookup(&found, h("alpha"), 0x454E4F4Eu /* "NONE" */, nullptr);
+  EXPECT_EQ(found, nullptr);
+  // A renderer type is never taken from the directory.
+  resource_renderer_lookup(&found, h("alpha"), resource_type_code_word(16), nullptr);
+  EXPECT_EQ(found, nullptr);
+
+  // A type outside the table is reported, never looked up.
+  const platform_hook_table saved = platform_hooks;
+  platform_hooks.message_output = keep_find_report;
+  find_reports.clear();
+  for (int32_t bad : {-1, 104, 0x7FFFFFFF}) EXPECT_EQ(find_resource(bad, h("alpha")), nullptr) << bad;
+  platform_hooks = saved;
+  ASSERT_EQ(find_reports.size(), 3u);
+  EXPECT_NE(find_reports[0].find("find_resource: resource type -1 is not a type"), std::string::npos)
+      << find_reports[0];
+}
+
+TEST(ResourceContext, ThePacksAnswerTheRendererOnlyFromASearchableSlotButATextureAlwaysComes) {
+  int default_texture = 0;
+  scoped_install renderer(resource_renderer, {.default_texture = &default_texture});
+  standalone_pack reading({"mesh_a"}, pack_slot_reading);
+  resource_context_scope scope(&reading.slot);
+  void* found = &reading;
+  resource_renderer_lookup(&found, h("mesh_a"), resource_type_code_word(17), nullptr);
+  EXPECT_EQ(found, nullptr);
+  resource_renderer_lookup(&found, h("mesh_a"), resource_type_code_word(3), nullptr);
+  EXPECT_EQ(found, nullptr);  // nor a text through find_resource
+  EXPECT_EQ(find_resource(14, h("mesh_a")), &default_texture);
+  EXPECT_EQ(find_resource(17, h("mesh_a")), nullptr);  // no mesh lookup installed: the type table's, refused
+  resource_renderer_lookup(&found, 0, resource_type_code_word(14), nullptr);
+  EXPECT_EQ(found, &default_texture);
 }
 
 }  // namespace

@@ -286,17 +286,24 @@ uint32_t resource_type_from_extension(const char* extension) {
   return 0;
 }
 
-uint32_t resource_type_of_tag(uint32_t tag) {
-  struct pair {
-    uint32_t tag, index;
-  };
-  static const std::array<pair, resource_type_count - 1> sorted = [] {
-    std::array<pair, resource_type_count - 1> out{};
+const resource_tag_pair* resource_tag_pairs(uint32_t* count) {
+  // Built by the first caller under the language's once-guard for local
+  // statics: lookups from job threads never see a half-built table, and a
+  // second call adds nothing.
+  static const std::array<resource_tag_pair, resource_tag_pair_count> sorted = [] {
+    std::array<resource_tag_pair, resource_tag_pair_count> out{};
     for (uint32_t i = 1; i < resource_type_count; ++i) out[i - 1] = {resource_type_code_word(i), i};
-    std::sort(out.begin(), out.end(), [](const pair& a, const pair& b) { return a.tag < b.tag; });
+    std::sort(out.begin(), out.end(), [](const resource_tag_pair& a, const resource_tag_pair& b) { return a.tag < b.tag; });
     return out;
   }();
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), tag,
-                             [](const pair& p, uint32_t t) { return p.tag < t; });
-  return it != sorted.end() && it->tag == tag ? it->index : 0;
+  if (count != nullptr) *count = resource_tag_pair_count;
+  return sorted.data();
+}
+
+uint32_t resource_type_of_tag(uint32_t tag) {
+  const resource_tag_pair* first = resource_tag_pairs(nullptr);
+  const resource_tag_pair* last = first + resource_tag_pair_count;
+  const resource_tag_pair* it =
+      std::lower_bound(first, last, tag, [](const resource_tag_pair& p, uint32_t t) { return p.tag < t; });
+  return it != last && it->tag == tag ? it->index : 0;
 }

@@ -64,3 +64,12 @@ uint32_t resource_type_from_extension(const char* extension);
 // Type whose code is this tag (characters in memory order, remaining bytes 0);
 // 0 when none.
 uint32_t resource_type_of_tag(uint32_t tag);
+
+// The tag table behind resource_type_of_tag: one (tag, index) pair for each
+// type 1 to 103, sorted by tag (unsigned), built once on first use.
+struct resource_tag_pair {
+  uint32_t tag;
+  uint32_t index;
+};
+inline constexpr uint32_t resource_tag_pair_count = resource_type_count - 1;
+const resource_tag_pair* resource_tag_pairs(uint32_t* count);

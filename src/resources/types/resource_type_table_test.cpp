@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/strings/string_hash.h"
 
@@ -170,6 +171,48 @@ TEST(ResourceTypeTable, TypeOfTag) {
   EXPECT_EQ(resource_type_of_tag(tag("SMDE")), 0u);
   EXPECT_EQ(resource_type_of_tag(tag("NONE")), 0u);
   EXPECT_EQ(resource_type_of_tag(0), 0u);
+}
+
+// The renderer's tags in type order, 1 to 103. Type 34 is the decal
+// material's "QNDE", as the type table and every pack name it; the
+// renderer-side list once called it "SMDE".
+TEST(ResourceTypeTable, TagTableHoldsEveryTypeSortedAndIsBuiltOnce) {
+  const char* tags[] = {
+      "DESC", "SIN",  "TXT",  "CSV",  "LANG", "DSG",  "STC",  "STCR", "SX",   "GV",   "SV",   "GBMA", "TRAF",
+      "TEX",  "FX",   "MAT",  "MESH", "SKEL", "ASKL", "FONT", "ANIM", "SANM", "MORH", "EFXB", "MAPK", "SKMP",
+      "CVX",  "VDEP", "TMAP", "ENVI", "LBEH", "GOPT", "EFFC", "QNDE", "PHTP", "COWB", "MMAP", "CTWK", "CLOD",
+      "RDPR", "ALLB", "UI3W", "UI3T", "DEPR", "ADJU", "OUTD", "DSKY", "NSKY", "PRLT", "BLPR", "RLPR", "RTPR",
+      "RSIF", "MDFL", "MBHF", "CMTF", "QDSC", "QLST", "CONV", "STIF", "SPPG", "SPLC", "NBHI", "JDEF", "PGMS",
+      "SSIC", "UGRS", "SBMP", "UICI", "SMPN", "ENPN", "RLOD", "VISE", "SGC",  "LEGO", "QP",   "PATH", "EB",
+      "CE",   "QN3L", "STAL", "SLIM", "SLST", "ALS",  "ASG",  "BAI",  "AB",   "BTRG", "ENS",  "AC",   "FXCA",
+      "ENT",  "CUT",  "COLL", "PACK", "TREE", "SEED", "WIND", "STOC", "SIDX", "ISE",  "VS",   "PS"};
+  static_assert(sizeof(tags) / sizeof(tags[0]) == 103);
+  auto word = [](const char* t) {
+    uint32_t w = 0;
+    std::memcpy(&w, t, strnlen(t, 4));
+    return w;
+  };
+  for (uint32_t i = 1; i <= 103; ++i) {
+    EXPECT_EQ(resource_type_code_word(i), word(tags[i - 1])) << i;
+    EXPECT_EQ(resource_type_of_tag(word(tags[i - 1])), i) << tags[i - 1];
+  }
+
+  uint32_t count = 0;
+  const resource_tag_pair* pairs = resource_tag_pairs(&count);
+  ASSERT_EQ(count, 103u);
+  std::vector<bool> seen(104, false);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) EXPECT_LT(pairs[i - 1].tag, pairs[i].tag) << i;  // sorted, no tag twice
+    ASSERT_GE(pairs[i].index, 1u);
+    ASSERT_LE(pairs[i].index, 103u);
+    EXPECT_FALSE(seen[pairs[i].index]) << pairs[i].index;
+    seen[pairs[i].index] = true;
+    EXPECT_EQ(pairs[i].tag, resource_type_code_word(pairs[i].index));
+  }
+  // A second use finds the same table, not a rebuilt or grown one.
+  uint32_t again = 0;
+  EXPECT_EQ(resource_tag_pairs(&again), pairs);
+  EXPECT_EQ(again, 103u);
 }
 
 }  // namespace

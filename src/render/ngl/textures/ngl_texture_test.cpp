@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -235,6 +236,79 @@ TEST_F(texture_bind, BindingStampsTheTextureAndItsPackage) {
 
 TEST_F(texture_bind, NothingToBindIsRefused) {
   EXPECT_FALSE(nglBindTexture(0, nullptr, 0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The device call a description turns into: by kind, in the pool its usage
+// picks, with the pool bits taken out of the device usage.
+TEST_F(texture_bind, TextureCreateChoosesTheCallAndPoolByKindAndUsage) {
+  d3d9_control_set_logging(true);
+  struct row {
+    uint32_t kind, usage;
+    const char* call;
+    const char* args;  // the logged arguments
+  };
+  const row rows[] = {
+      {D3DRTYPE_TEXTURE, 0x0, "CreateTexture", "8, 4, 1, 0x0, 21, 1"},           // managed
+      {D3DRTYPE_TEXTURE, 0x1, "CreateTexture", "8, 4, 1, 0x1, 21, 0"},           // a render target: default
+      {D3DRTYPE_TEXTURE, 0x8, "CreateTexture", "8, 4, 1, 0x0, 21, 0"},           // default, bit 0x8 dropped
+      {D3DRTYPE_TEXTURE, 0x10, "CreateTexture", "8, 4, 1, 0x0, 21, 2"},          // system memory
+      {D3DRTYPE_TEXTURE, 0x9, "CreateTexture", "8, 4, 1, 0x1, 21, 0"},
+      {D3DRTYPE_VOLUMETEXTURE, 0x0, "CreateVolumeTexture", "8, 4, 2, 1, 0x0, 21, 1"},
+      {D3DRTYPE_CUBETEXTURE, 0x0, "CreateCubeTexture", "8, 1, 0x0, 21, 1"},
+  };
+  for (const row& r : rows) {
+    texture_desc desc = {};
+    desc.width = 8;
+    desc.height = 4;
+    desc.depth = 2;
+    desc.levels = 1;
+    desc.format = D3DFMT_A8R8G8B8;
+    desc.usage = r.usage;
+    desc.kind = r.kind;
+    d3d9_control_clear_log();
+    ASSERT_TRUE(texture_create(&desc)) << r.call << " " << r.usage;
+    std::vector<std::string> made;
+    for (const d3d9_call& call : d3d9_control_current_frame().calls)
+      if (call.name.rfind("Create", 0) == 0) made.push_back(call.name + "(" + call.args + ")");
+    ASSERT_EQ(made.size(), 1u) << r.call;
+    EXPECT_EQ(made[0], std::string(r.call) + "(" + r.args + ")");
+    desc.texture->Release();
+  }
+  // A kind the device has no texture for is refused and leaves none.
+  texture_desc other = {};
+  texture_desc_init(&other, 8, 4, D3DFMT_A8R8G8B8, 1, 0);
+  other.kind = D3DRTYPE_SURFACE;
+  EXPECT_FALSE(texture_create(&other));
+  EXPECT_EQ(other.texture, nullptr);
+}
+
+TEST_F(texture_bind, SurfaceCreateMakesADepthSurfaceOnlyForADepthFormat) {
+  d3d9_control_set_logging(true);
+  struct row {
+    uint32_t format;
+    const char* call;
+  };
+  for (const row& r : {row{D3DFMT_D24S8, "CreateDepthStencilSurface"}, row{D3DFMT_INTZ, "CreateDepthStencilSurface"},
+                       row{D3DFMT_A8R8G8B8, "CreateRenderTarget"}, row{D3DFMT_R32F, "CreateRenderTarget"}}) {
+    texture_desc desc = {};
+    texture_desc_init(&desc, 16, 8, r.format, 1, 0);
+    d3d9_control_clear_log();
+    IDirect3DSurface9* surface = nullptr;
+    const bool made = surface_create(&desc, &surface);
+    // The readable four-character depth formats are refused by a device
+    // that lists none: the routing is what counts here.
+    if (r.format != D3DFMT_INTZ) EXPECT_TRUE(made) << r.format;
+    EXPECT_EQ(made, surface != nullptr) << r.format;
+    size_t calls = 0;
+    for (const d3d9_call& call : d3d9_control_current_frame().calls)
+      calls += call.name.rfind("Create", 0) == 0 ? (call.name == r.call ? 1 : 100) : 0;
+    EXPECT_EQ(calls, 1u) << r.format;
+    if (surface != nullptr) surface->Release();
+  }
 }
 
 }  // namespace

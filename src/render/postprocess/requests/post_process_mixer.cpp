@@ -57,11 +57,14 @@ post_process_mixer::post_process_mixer() {
 
 void post_process_mixer::clear(uint32_t parameter) {
   if (parameter >= parameter_count) return;
-  post_process_mixer::parameter& p = parameters[parameter];
+  blend_slot_clear(parameters[parameter]);
+}
+
+void blend_slot_clear(post_process_mixer::parameter& p) {
   p.base = 0.0f;
   p.active = 0;
   p.id_counter = 0;
-  for (slot& s : p.slots) s = slot{{0, 0, 0, 0}, 0, 0, 0.0f, 0.0f, 0, 0};
+  for (post_process_mixer::slot& s : p.slots) s = post_process_mixer::slot{{0, 0, 0, 0}, 0, 0, 0.0f, 0.0f, 0, 0};
 }
 
 uint32_t post_process_mixer::add_request(uint32_t parameter, float value, entity_handle entity,
@@ -107,7 +110,7 @@ void post_process_mixer::remove_request(uint32_t parameter, uint32_t id) {
   }
 }
 
-float post_process_mixer::source_value(const slot& s) const {
+float post_process_mixer::source_value(const slot& s) {
   keld_base* object = entity_from_handle(s.entity);
   if (s.kind == kind_value || s.entity == 0) return s.value;
   vector4 point(s.position[0], s.position[1], s.position[2], 1.0f);
@@ -141,19 +144,38 @@ float post_process_mixer::source_value(const slot& s) const {
 
 float post_process_mixer::evaluate(uint32_t parameter) const {
   if (parameter >= parameter_count) return 0.0f;
-  const post_process_mixer::parameter& p = parameters[parameter];
+  return blend_slot_value(parameters[parameter]);
+}
+
+float blend_slot_value(const post_process_mixer::parameter& p) {
   if (p.active == 0) return p.base;
   float total = 0.0f;
-  for (const slot& s : p.slots)
+  for (const post_process_mixer::slot& s : p.slots)
     if (s.state != 0) total += s.weight;
   if (total < weight_floor) return p.base;
   float sum = 0.0f;
-  for (const slot& s : p.slots) {
+  for (const post_process_mixer::slot& s : p.slots) {
     if (s.state == 0) continue;
     const float w = s.weight;
-    sum += w * ((1.0f - w) * p.base + w * source_value(s));
+    sum += w * ((1.0f - w) * p.base + w * post_process_mixer::source_value(s));
   }
   return sum / total;
+}
+
+uint32_t blend_slot_add_override(post_process_mixer& table, uint32_t slot_index, float parameter,
+                                 entity_handle owner, const float value_description[4]) {
+  return table.add_request(slot_index, parameter, owner, value_description);
+}
+
+void blend_slot_set_weight(post_process_mixer& table, uint32_t slot_index, float weight, uint32_t id) {
+  table.set_weight(slot_index, weight, id);
+}
+
+post_process_mixer::parameter* blend_slot_remove_override(post_process_mixer& table, uint32_t slot_index,
+                                                          uint32_t id) {
+  if (slot_index >= post_process_mixer::parameter_count) return nullptr;
+  table.remove_request(slot_index, id);
+  return &table.parameters[slot_index];
 }
 
 post_process_mixer& post_process_mixer_get() {

@@ -68,11 +68,26 @@ class post_process_mixer {
   // to less than 0.0001; else the sum over the active requests of
   // w × ((1 − w) × base + w × s) over the sum of the weights.
   float evaluate(uint32_t parameter) const;
-  // One request's contribution s.
-  float source_value(const slot& s) const;
+  // One request's contribution s (the point read against the world view's
+  // camera and the root scene; no state of the mixer).
+  static float source_value(const slot& s);
 
   parameter parameters[parameter_count];
 };
 
 // The mixer, made on first use.
 post_process_mixer& post_process_mixer_get();
+
+// The blended-slot entry points the effects and the weight-driven sources
+// call, over one table. A slot index past the table adds nothing (0) and
+// changes nothing.
+uint32_t blend_slot_add_override(post_process_mixer& table, uint32_t slot_index, float parameter,
+                                 entity_handle owner, const float value_description[4]);
+void blend_slot_set_weight(post_process_mixer& table, uint32_t slot_index, float weight, uint32_t id);
+// The slot, or null for an index past the table.
+post_process_mixer::parameter* blend_slot_remove_override(post_process_mixer& table, uint32_t slot_index,
+                                                          uint32_t id);
+// Base 0, no overrides, id counter 0, every entry cleared (its kind too).
+void blend_slot_clear(post_process_mixer::parameter& slot);
+// The blended value of one slot (post_process_mixer::evaluate's rule).
+float blend_slot_value(const post_process_mixer::parameter& slot);

@@ -58,6 +58,7 @@ void resource_pack_slot::clear() {
   key.set(0, 0);
   name.clear();
   directory = nullptr;
+  name_index.clear();
   toc_value = 0;
   release_progress = progress_not_started;
 }
@@ -122,6 +123,7 @@ void resource_pack_slot::release_directory() {
     d->unused[1] = 0;
   }
   directory = nullptr;
+  name_index.clear();
 }
 
 void* resource_pack_slot::get_resource(resource_key k, uint32_t* size, resource_pack_slot** found) const {

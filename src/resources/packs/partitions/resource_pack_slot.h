@@ -16,6 +16,7 @@
 
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
+#include "resources/packs/pack_name_index.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/streaming/time_budget.h"
 #include "resources/types/resource_type_table.h"
@@ -95,6 +96,9 @@ class resource_pack_slot {
   float priority;
   uint32_t flags;
   static constexpr uint32_t flag_locked = 1u;
+  // The directory's lookups by key: built by the directory's fix-up,
+  // dropped with the directory.
+  pack_name_index name_index;
 };
 
 // The entities a pack created: destroyed one by one by the unload walk.
