@@ -171,6 +171,15 @@ worldly_pack_slot* resource_partition_first_slot(uint32_t index) {
   return p->slots.front();
 }
 
+pack_directory* partition_current_pack() {
+  recursive_lock_guard guard(&resource_system_lock);
+  const resource_partition* p = resource_partition_get(1);
+  if (p == nullptr || p->slots.empty()) return nullptr;
+  const worldly_pack_slot* slot = p->slots.front();
+  if (slot == nullptr || slot->state == pack_slot_empty) return nullptr;
+  return slot->directory;
+}
+
 int32_t resource_partition_fallback(uint32_t index) {
   switch (index) {
     case 1:

@@ -82,6 +82,10 @@ resource_partition* resource_partition_of_slot(const resource_pack_slot* slot);
 // The partition's first slot; for partition 3 the first slot whose memory
 // lies in none of its region arenas (the first slot when there is none).
 worldly_pack_slot* resource_partition_first_slot(uint32_t index);
+// The pack loaded in partition 1's first slot (the level's act packs ask
+// it): null when the partition has no slot, its first slot is null or
+// empty (state 0); otherwise that slot's directory (null while it has none).
+pack_directory* partition_current_pack();
 // The next partition of the fall-back chain, or -1 where it ends.
 int32_t resource_partition_fallback(uint32_t index);
 // The loaded slot of the key's pack in the partition or along its chain.

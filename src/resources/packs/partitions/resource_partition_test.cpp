@@ -132,3 +132,38 @@ TEST(PartitionBlocks, RefusedWithoutAHeapOrWhileAPackLiesInABlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartitionCurrentPack, TheFirstSlotOfPartitionOneGivesItsPackOnceItIsNotEmpty) {
+  std::vector<resource_partition*> saved = resource_partition_list;
+  resource_partition_list.assign(12, nullptr);
+  EXPECT_EQ(partition_current_pack(), nullptr);  // no partition 1
+  {
+    resource_partition level(0, 1), other(0, 2);
+    resource_partition_list[1] = &level;
+    resource_partition_list[2] = &other;
+    EXPECT_EQ(partition_current_pack(), nullptr);  // no slot
+    pack_directory* const marker = reinterpret_cast<pack_directory*>(0x1000);
+    pack_slot(other, "elsewhere", pack_slot_loaded)->directory = marker;
+    worldly_pack_slot* first = pack_slot(level, "act_1", pack_slot_empty);
+    worldly_pack_slot* second = pack_slot(level, "act_2", pack_slot_loaded);
+    second->directory = marker;
+    first->directory = marker;
+    // An empty first slot answers null even though a later one is loaded.
+    EXPECT_EQ(partition_current_pack(), nullptr);
+    for (uint32_t state : {pack_slot_reading, pack_slot_read, pack_slot_loaded}) {
+      first->state = state;
+      EXPECT_EQ(partition_current_pack(), marker) << state;
+    }
+    first->directory = nullptr;
+    EXPECT_EQ(partition_current_pack(), nullptr);
+    first->state = pack_slot_empty;
+    second->directory = nullptr;
+    other.slots.front()->directory = nullptr;
+    resource_partition_list.assign(12, nullptr);
+  }
+  resource_partition_list = saved;
+}
+
+}  // namespace
