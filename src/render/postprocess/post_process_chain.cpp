@@ -78,6 +78,11 @@ post_process_chain::~post_process_chain() {
   adapted_luminance[0].release();
   adapted_luminance[1].release();
   texture_desc_release(&noise);
+  filter_chain_release_pairs(this);
+}
+
+void filter_chain_release_pairs(post_process_chain* chain) {
+  if (chain != nullptr) chain->passes.release_all();
 }
 
 uint32_t filter_chain_init_resources(post_process_chain* chain, void* memory) {

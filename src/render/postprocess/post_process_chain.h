@@ -198,6 +198,11 @@ extern post_process_chain* g_post_process_chain;
 // the caller drops a chain that failed, so the frame goes out without one.
 uint32_t filter_chain_init_resources(post_process_chain* chain, void* memory);
 
+// The chain's pass records (each a source and a destination array) freed,
+// in use or kept for reuse; the chain's destructor ends with it, after its
+// own device objects. Nothing for a null chain.
+void filter_chain_release_pairs(post_process_chain* chain);
+
 // What the end-of-scene step did over the run: frames through the chain,
 // frames whose colour was copied without one, and the passes of the last
 // frame through the chain.

@@ -78,6 +78,26 @@ TEST(post_process_chain_records, targets_that_cannot_be_made_fail_the_creation) 
   chain.blitter = blitter;
 }
 
+TEST(post_process_chain_records, releasing_the_pairs_frees_the_records_in_use_and_those_kept_for_reuse) {
+  post_process_chain chain;
+  Filter* filter = chain.filters[0];
+  ASSERT_NE(filter, nullptr);
+  chain.passes.add(filter, nullptr, nullptr, nullptr);
+  chain.passes.add(filter, nullptr, nullptr, nullptr);
+  chain.passes.reset();  // both to the free list
+  chain.passes.add(filter, nullptr, nullptr, nullptr);
+  ASSERT_NE(chain.passes.free_list, nullptr);
+  ASSERT_NE(chain.passes.first, nullptr);
+  filter_chain_release_pairs(&chain);
+  EXPECT_EQ(chain.passes.first, nullptr);
+  EXPECT_EQ(chain.passes.last, nullptr);
+  EXPECT_EQ(chain.passes.free_list, nullptr);
+  EXPECT_EQ(chain.passes.count, 0u);
+  // The list still takes records afterwards, and a null chain is nothing.
+  EXPECT_EQ(chain.passes.add(filter, nullptr, nullptr, nullptr), 1u);
+  filter_chain_release_pairs(nullptr);
+}
+
 TEST(post_process_chain_records, the_tuning_writes_the_mixer_values_into_the_records) {
   post_process_chain chain;
   post_process_mixer& mixer = post_process_mixer_get();

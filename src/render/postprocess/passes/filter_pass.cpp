@@ -2,7 +2,9 @@
 
 #include "render/postprocess/passes/filter.h"
 
-filter_pass_list::~filter_pass_list() {
+filter_pass_list::~filter_pass_list() { release_all(); }
+
+void filter_pass_list::release_all() {
   reset();
   while (free_list != nullptr) {
     filter_pass* next = free_list->next;

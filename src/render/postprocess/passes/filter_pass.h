@@ -39,6 +39,8 @@ class filter_pass_list {
   void run(IDirect3DSurface9* output, const texture_desc* input);
   // Every record back to the free list, its arrays emptied.
   void reset();
+  // Every record, in use or free, emptied and freed: both lists empty.
+  void release_all();
 
   filter_pass* first = nullptr;
   filter_pass* last = nullptr;
