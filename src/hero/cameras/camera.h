@@ -250,7 +250,7 @@ class quellan_camera : public game_camera {
     mode_value = a;
     mode_value2 = b;
   }
-  // TODO(hero): nothing sets the default yet; the game's camera settings own it.
+  // Process-wide, 0 from start-up; no game code changes it (a tool may).
   static uint32_t default_mode_value;
 
   // The safety test on a wanted position: the line of the motion from the
