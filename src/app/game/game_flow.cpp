@@ -319,6 +319,13 @@ void game_flow_push(game* g, const char* flow_name) {
   g->flow_stack.push_back({f->name, f->states, f->count, 0, 0.0f});
 }
 
+uint32_t game_flow_pop(game* g) {
+  if (g == nullptr || g->flow_stack.empty()) return 0;
+  const uint32_t before = static_cast<uint32_t>(g->flow_stack.size());
+  g->flow_stack.pop_back();
+  return before;
+}
+
 void game_flow_reset_to_main(game* g) {
   g->flow_stack.clear();
   game_flow_push(g, "main");
@@ -419,7 +426,7 @@ void game_flow_frame_advance(game* g, float* dt_address) {
       movie_frame(g, dt);
       break;
     case flow_state_pop:
-      if (!g->flow_stack.empty()) g->flow_stack.pop_back();
+      game_flow_pop(g);
       break;
     default:
       // 13 to 17 and 19 only advance: the screenshot flows take one frame per

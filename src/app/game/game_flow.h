@@ -56,6 +56,9 @@ const game_flow_definition* game_flow_find(const char* name);
 
 // Copies the flow of that name on top of the stack, index and timer 0.
 void game_flow_push(game* g, const char* flow_name);
+// Takes the top flow off the stack: the number of flows there were before,
+// 0 (nothing taken) for an empty stack.
+uint32_t game_flow_pop(game* g);
 // Empties the stack and pushes "main".
 void game_flow_reset_to_main(game* g);
 // Advances the top flow to its next state.

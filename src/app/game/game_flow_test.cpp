@@ -549,6 +549,19 @@ TEST_F(GameFlow, AnEmptyStackDoesNothing) {
   EXPECT_TRUE(game_test::engine_calls().empty());
 }
 
+TEST_F(GameFlow, PoppingAnswersTheFlowsThereWereAndAnEmptyStackGivesZero) {
+  g->flow_stack.clear();
+  EXPECT_EQ(game_flow_pop(g), 0u);
+  EXPECT_EQ(game_flow_pop(nullptr), 0u);
+  game_flow_push(g, "main");
+  game_flow_push(g, "pause");
+  EXPECT_EQ(game_flow_pop(g), 2u);
+  ASSERT_EQ(g->flow_stack.size(), 1u);
+  EXPECT_STREQ(g->flow_stack.back().name, "main");
+  EXPECT_EQ(game_flow_pop(g), 1u);
+  EXPECT_TRUE(g->flow_stack.empty());
+}
+
 // ---- data the game cannot start on ----
 
 // A level with a hero and two districts that stream, every pack in its
