@@ -45,11 +45,11 @@ class game {
   // layer's end of session runs.
   void end_session();
 
-  // Toggles the pause: unpauses a paused game, else pauses it.
   // The flow fields back to rest: no logo shown and the pack-request slot
   // unnamed. The constructor calls it once the start level and the hero
   // character are named.
   void reset_flow_fields();
+  // Toggles the pause: unpauses a paused game, else pauses it.
   void pause();
   // Only when paused: "UNPAUSE_GAME" is posted, the pause flow pops, and the
   // global unpause event is raised.
@@ -62,6 +62,13 @@ class game {
   // its AI disabled). A release with none outstanding does nothing. Nothing
   // at all when the world has no hero.
   void set_hero_frozen(bool freeze);
+  // Makes the hero anew from the named character: where the hero stands
+  // (its whole transform) when keep_place is set and there is a hero,
+  // otherwise at the hero's start (place_hero_at_start's transform). The
+  // old hero goes with its pack; the new one is the world's hero (flag word
+  // 2's hero bit) with the kept states. A missing world or an empty name is
+  // reported and changes nothing.
+  void swap_hero_costume(const char* character, bool keep_place);
   // Switches the world's animated camera on or off through its debug
   // camera set with the blend time; nothing while it is suppressed or
   // already in that state. The name hash picks the member of the driving

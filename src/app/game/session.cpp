@@ -209,11 +209,13 @@ void start_game_session(bool request_only, bool already_requested) {
   world_started = true;
 }
 
-void place_hero_at_start() {
-  game* g = g_game;
-  if (g == nullptr) return;
+namespace {
+
+// Where the hero starts: the start region's reference point, else the
+// "HERO_START" marker when the game asks for it, else the saved position;
+// always upright.
+void hero_start_transform(game* g, matrix4x4& start) {
   world* w = g->world_object;
-  matrix4x4 start;
   start.set_identity();
   bool found = false;
   if (!start_region_name.empty() && w != nullptr && w->regions != nullptr) {
@@ -247,6 +249,16 @@ void place_hero_at_start() {
     vector3d position(start.m[3][0], start.m[3][1], start.m[3][2]);
     matrix4x4_translation(start, position);
   }
+}
+
+}  // namespace
+
+void place_hero_at_start() {
+  game* g = g_game;
+  if (g == nullptr) return;
+  world* w = g->world_object;
+  matrix4x4 start;
+  hero_start_transform(g, start);
   entity* target = nullptr;
   if (w != nullptr) target = w->hero != nullptr ? w->hero : w->fallback_entity;
   if (target != nullptr) target->set_rel_po(start);
@@ -262,6 +274,22 @@ void place_hero_at_start() {
     hero_camera->set_autocorrect(1);
   }
   g->hero_placed = true;
+}
+
+void game::swap_hero_costume(const char* character, bool keep_place) {
+  world* w = world_object;
+  if (w == nullptr || character == nullptr || character[0] == '\0') {
+    debug_printf("swap_hero_costume: no world or no character name; the hero stays as he is\n");
+    return;
+  }
+  matrix4x4 at;
+  if (keep_place && w->hero != nullptr && w->hero->world_po != nullptr)
+    matrix4x4_copy(at, *w->hero->world_po);
+  else
+    hero_start_transform(this, at);
+  world_remove_hero(w, true);
+  world_start_hero(w, mString(character), 0);
+  if (w->hero != nullptr) w->hero->set_rel_po(at);
 }
 
 void hero_apply_freeze(entity* hero, bool freeze) {

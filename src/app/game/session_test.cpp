@@ -11,6 +11,8 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "app/game/game_test_support.h"
+#include "app/world_frame/entity_template_test_support.h"
+#include "app/world_frame/world_hero.h"
 #include "app/world_frame/region_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
@@ -490,6 +492,91 @@ TEST_F(HeroPlacement, TheHeroCameraStartsInTheFreeStaticModeBehindAndAboveThePla
   EXPECT_FLOAT_EQ(eye.x, 4.0f);
   EXPECT_FLOAT_EQ(eye.y, 7.0f);
   EXPECT_FLOAT_EQ(eye.z, 4.0f);
+}
+
+// ---- the costume swap ----
+
+class CostumeSwap : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    ASSERT_NE(heroes.slot.directory, nullptr);
+    resource_context_push(&heroes.slot);
+    g_game->saved_hero_position = vector3d(4.0f, 5.0f, 6.0f);
+    g_game->start_at_hero_start = false;
+  }
+  void TearDown() override {
+    world_remove_hero(w, false);
+    resource_context_pop();
+    app_fixture::TearDown();
+  }
+  // The hero turned a quarter about the up axis, standing at (7, 8, 9).
+  static matrix4x4 standing() {
+    matrix4x4 po;
+    po.set_identity();
+    po.m[0][0] = 0.0f;
+    po.m[0][2] = -1.0f;
+    po.m[2][0] = 1.0f;
+    po.m[2][2] = 0.0f;
+    po.m[3][0] = 7.0f;
+    po.m[3][1] = 8.0f;
+    po.m[3][2] = 9.0f;
+    return po;
+  }
+  static void expect_transform(const entity* hero, const matrix4x4& expected) {
+    ASSERT_NE(hero->world_po, nullptr);
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 3; ++col) EXPECT_EQ(hero->world_po->m[row][col], expected.m[row][col]) << row << col;
+  }
+  world* w = nullptr;
+  game_test::template_pack heroes{{{"HERO", compute_string_hash("hero_template")}}};
+  debug_capture capture;
+};
+
+TEST_F(CostumeSwap, TheNewHeroTakesTheOldOnesPlaceOrTheStart) {
+  matrix4x4 start;
+  start.set_identity();
+  start.m[3][0] = 4.0f;
+  start.m[3][1] = 5.0f;
+  start.m[3][2] = 6.0f;
+  const struct {
+    const char* what;
+    bool keep_place;
+    bool standing_hero;  // else no hero before the swap
+    bool at_start;
+  } cases[] = {
+      {"kept in place", true, true, false},
+      {"sent to the start", false, true, true},
+      {"no hero to keep the place of", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world_remove_hero(w, false);
+    uint32_t old_handle = 0;
+    if (c.standing_hero) {
+      world_start_hero(w, mString("ch_quellan"), 0);
+      ASSERT_NE(w->hero, nullptr);
+      w->hero->set_rel_po(standing());
+      old_handle = w->hero->handle;
+    }
+    g_game->swap_hero_costume("ch_suit", c.keep_place);
+    ASSERT_NE(w->hero, nullptr);
+    EXPECT_EQ(w->hero->id, compute_string_hash("ch_suit"));
+    EXPECT_TRUE(w->hero->is_hero());
+    if (old_handle != 0) EXPECT_EQ(entity_from_handle(old_handle), nullptr);
+    expect_transform(w->hero, c.at_start ? start : standing());
+  }
+}
+
+TEST_F(CostumeSwap, AnEmptyNameIsReportedAndTheHeroStays) {
+  world_start_hero(w, mString("ch_quellan"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  const uint32_t handle = w->hero->handle;
+  g_game->swap_hero_costume("", true);
+  g_game->swap_hero_costume(nullptr, false);
+  EXPECT_EQ(w->hero->handle, handle);
+  EXPECT_TRUE(capture.contains("swap_hero_costume"));
 }
 
 // ---- the hero freeze ----

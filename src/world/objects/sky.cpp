@@ -10,6 +10,8 @@ std::atomic<sky*> the_current_sky{nullptr};
 
 sky* current_sky() { return the_current_sky.load(); }
 
+void sky_clear_instance() { the_current_sky.store(nullptr); }
+
 void bind_sky_mash_class() { mash_bind_class<sky>(); }
 
 void sky::post_unmash() {

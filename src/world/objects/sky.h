@@ -4,11 +4,16 @@
 
 #include "entity/actor/actor.h"
 
+// No current sky.
+void sky_clear_instance();
+
 class sky : public actor {
   MASH_CLASS_GLUE(sky, "sky", actor)
 
  public:
-  explicit sky(mash_in_place_t t) : actor(t) {}
+  // A sky being made is not yet the current one: the current sky is
+  // cleared until this one's post_unmash.
+  explicit sky(mash_in_place_t t) : actor(t) { sky_clear_instance(); }
 
   // The actor's step, then this is the current sky.
   void post_unmash() override;

@@ -35,4 +35,20 @@ TEST_F(SkyRegistration, TheSkyLoadedLastIsCurrentAndAnyReleaseClearsIt) {
   query_test::drop_in_place(dusk);
 }
 
+TEST_F(SkyRegistration, MakingASkyClearsTheCurrentOneUntilItsOwnLoadFinishes) {
+  sky* dawn = query_test::make_in_place<sky>();
+  dawn->flags2 |= entity_base::flags2_image_not_owned;
+  dawn->post_unmash();
+  ASSERT_EQ(current_sky(), dawn);
+  sky* dusk = query_test::make_in_place<sky>();
+  dusk->flags2 |= entity_base::flags2_image_not_owned;
+  EXPECT_EQ(current_sky(), nullptr);
+  dusk->post_unmash();
+  EXPECT_EQ(current_sky(), dusk);
+  dusk->release_members();
+  dawn->release_members();
+  query_test::drop_in_place(dawn);
+  query_test::drop_in_place(dusk);
+}
+
 }  // namespace
