@@ -1,7 +1,9 @@
 #include "app/world_frame/script_world_objects.h"
 
 
+#include "app/game/game.h"
 #include "app/world_frame/world.h"
+#include "core/debug/debug.h"
 #include "entity/handles/entity_id.h"
 #include "entity/polytube/polytube.h"
 #include "natives/missions/world_object_natives.h"
@@ -62,8 +64,21 @@ entity_base* script_create_web_wall() {
   return wall;
 }
 
+namespace {
+
+void script_swap_hero_costume(const char* character, bool keep_place) {
+  if (g_game == nullptr) {
+    debug_printf("swap_hero_costume: no game; the hero stays as he is\n");
+    return;
+  }
+  g_game->swap_hero_costume(character, keep_place);
+}
+
+}  // namespace
+
 void install_script_world_object_services() {
-  natives_world_objects.install({script_create_beam, script_create_polytube, script_create_web_wall});
+  natives_world_objects.install(
+      {script_create_beam, script_create_polytube, script_create_web_wall, script_swap_hero_costume});
 }
 
 void remove_script_world_object_services() { natives_world_objects.reset(); }

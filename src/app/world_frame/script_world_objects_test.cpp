@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/game/game_test_support.h"
+#include "app/world_frame/entity_template_test_support.h"
 #include "app/world_frame/world.h"
+#include "app/world_frame/world_hero.h"
+#include "resources/packs/resource_context.h"
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
@@ -64,6 +68,49 @@ TEST_F(ScriptWorldObjects, WithoutAWorldNothingIsMadeAndTheScriptGetsZero) {
     EXPECT_EQ(call_listed_native(world_object_natives(), native, {}), std::vector<uint32_t>{0u});
   }
   g_world = saved;
+}
+
+class ScriptCostumeSwap : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    ASSERT_NE(heroes.slot.directory, nullptr);
+    resource_context_push(&heroes.slot);
+    g_game->saved_hero_position = vector3d(4.0f, 5.0f, 6.0f);
+    g_game->start_at_hero_start = false;
+    world_start_hero(g_world, mString("ch_quellan"), 0);
+  }
+  void TearDown() override {
+    world_remove_hero(g_world, false);
+    resource_context_pop();
+    app_fixture::TearDown();
+  }
+  game_test::template_pack heroes{{{"HERO", compute_string_hash("hero_template")}}};
+};
+
+TEST_F(ScriptCostumeSwap, TheNativeSwapsTheHeroInPlaceForANonZeroNumberElseAtTheStart) {
+  ASSERT_NE(g_world->hero, nullptr);
+  g_world->hero->set_abs_position(vector3d(7.0f, 8.0f, 9.0f));
+  const struct {
+    const char* character;
+    float keep_place;
+    vector3d at;
+  } cases[] = {{"ch_suit", 1.0f, {7, 8, 9}}, {"ch_quellan", 0.0f, {4, 5, 6}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.character);
+    uint32_t keep;
+    std::memcpy(&keep, &c.keep_place, 4);
+    EXPECT_TRUE(call_listed_native(world_object_natives(), "slf__swap_hero_costume__str__num__t",
+                                   {text_word(c.character), keep})
+                    .empty());
+    ASSERT_NE(g_world->hero, nullptr);
+    EXPECT_EQ(g_world->hero->id, compute_string_hash(c.character));
+    vector3d at;
+    g_world->hero->get_abs_position(at);
+    EXPECT_EQ(at.x, c.at.x);
+    EXPECT_EQ(at.y, c.at.y);
+    EXPECT_EQ(at.z, c.at.z);
+  }
 }
 
 }  // namespace

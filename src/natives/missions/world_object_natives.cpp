@@ -16,10 +16,16 @@ void create(script_stack* s, const uint8_t*) {
   script_stack_push_word(s, made != nullptr ? made->handle : 0);
 }
 
+void swap_hero_costume(script_stack*, const uint8_t* at) {
+  natives_world_objects().swap_hero_costume(script_native_str(at, 0),
+                                            script_native_flag(script_native_num(at, script_slot_bytes)));
+}
+
 const script_core_native all[] = {
     script_argument_entry<0, create<&natives_world_object_services::create_beam>>("slf__create_beam__t"),
     script_argument_entry<0, create<&natives_world_object_services::create_polytube>>("slf__create_polytube__t"),
     script_argument_entry<0, create<&natives_world_object_services::create_web_wall>>("slf__create_web_wall__t"),
+    script_argument_entry<2 * script_slot_bytes, swap_hero_costume>("slf__swap_hero_costume__str__num__t"),
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The natives that make world objects from nothing: "create_beam",
 // "create_polytube" and "create_web_wall" answer the new entity's handle
-// (0 when nothing was made). The objects are the app's to make; it installs
-// the answers.
+// (0 when nothing was made); "swap_hero_costume(text, number)" makes the
+// hero anew from the named character, in place when the number is not 0.
+// The objects are the app's to make; it installs the answers.
 
 #include <span>
 
@@ -15,6 +16,7 @@ struct natives_world_object_services {
   entity_base* (*create_beam)();
   entity_base* (*create_polytube)();
   entity_base* (*create_web_wall)();
+  void (*swap_hero_costume)(const char* character, bool keep_place);
 };
 extern service_table<natives_world_object_services> natives_world_objects;
 
