@@ -285,6 +285,8 @@ void pause_frame(game* g, float dt) {
   if (g->paused_by_dilation && g_script_manager != nullptr) g_script_manager->frame(dt, 0);
   g->ui_frame_advance(dt);
   platform_services_frame(g->storage, false);
+  // TODO(hero): last, the camera step a paused state runs with its camera
+  // word, once the cameras give one.
 }
 
 // ---- a movie (state 18) ----

@@ -511,19 +511,6 @@ class CostumeSwap : public game_test::app_fixture {
     resource_context_pop();
     app_fixture::TearDown();
   }
-  // The hero turned a quarter about the up axis, standing at (7, 8, 9).
-  static matrix4x4 standing() {
-    matrix4x4 po;
-    po.set_identity();
-    po.m[0][0] = 0.0f;
-    po.m[0][2] = -1.0f;
-    po.m[2][0] = 1.0f;
-    po.m[2][2] = 0.0f;
-    po.m[3][0] = 7.0f;
-    po.m[3][1] = 8.0f;
-    po.m[3][2] = 9.0f;
-    return po;
-  }
   static void expect_transform(const entity* hero, const matrix4x4& expected) {
     ASSERT_NE(hero->world_po, nullptr);
     for (int row = 0; row < 4; ++row)
@@ -557,7 +544,7 @@ TEST_F(CostumeSwap, TheNewHeroTakesTheOldOnesPlaceOrTheStart) {
     if (c.standing_hero) {
       world_start_hero(w, mString("ch_quellan"), 0);
       ASSERT_NE(w->hero, nullptr);
-      w->hero->set_rel_po(standing());
+      w->hero->set_rel_po(marker_transform(false));  // upright, turned, at (10, 20, 30)
       old_handle = w->hero->handle;
     }
     g_game->swap_hero_costume("ch_suit", c.keep_place);
@@ -565,7 +552,7 @@ TEST_F(CostumeSwap, TheNewHeroTakesTheOldOnesPlaceOrTheStart) {
     EXPECT_EQ(w->hero->id, compute_string_hash("ch_suit"));
     EXPECT_TRUE(w->hero->is_hero());
     if (old_handle != 0) EXPECT_EQ(entity_from_handle(old_handle), nullptr);
-    expect_transform(w->hero, c.at_start ? start : standing());
+    expect_transform(w->hero, c.at_start ? start : marker_transform(false));
   }
 }
 
