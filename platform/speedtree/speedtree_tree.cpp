@@ -155,6 +155,8 @@ bool tree_kit_tree::load_from_memory(const uint8_t* data, uint32_t size) {
                    : key == "leaf_maps" ? next.textures.leaf_maps
                                          : next.textures.billboard_maps;
       if (ok) list.assign(tokens.begin() + 1, tokens.end());
+      for (std::string& n : list)
+        if (n == "-") n.clear();  // a place kept for a name the tree lacks
     } else if (key == "shadow_map") {
       ok = values == 1;
       if (ok) next.textures.shadow_map = tokens[1];

@@ -17,7 +17,7 @@
 //   billboard_size 6 8   width and height of the billboard
 //   box -1 0 -1 1 4 1    bounding box, minimum then maximum
 //   colours 1            0: the kit gives no vertex colours
-//   branch_maps a.dds ...   up to 7 names (the first is the bark)
+//   branch_maps a.dds ...   up to 7 names (the first is the bark; "-" none)
 //   leaf_maps a.dds ...     up to 7 names (the first is the composite)
 //   billboard_maps a.dds ...  up to 3 names
 //   shadow_map a.dds

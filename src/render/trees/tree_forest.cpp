@@ -1,5 +1,7 @@
 #include "render/trees/tree_forest.h"
 
+#include <strings.h>
+
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "render/trees/speedtree_collection.h"
@@ -77,6 +79,14 @@ void forest_setup(SpeedTreeManager& manager) {
 
 const char* tree_species_name(uint32_t species_index) {
   return species_index < 12 ? species_names[species_index] : nullptr;
+}
+
+int32_t tree_species_index(const char* name) {
+  if (name == nullptr || name[0] == '\0') return 12;
+  // The table is lower case: a case-blind comparison is the lower-cased one.
+  for (int32_t i = 0; i < 11; ++i)
+    if (strcasecmp(name, species_names[i]) == 0) return i;
+  return 12;
 }
 
 void speedtree_collection_place_region(const speedtree_collection& collection, uint32_t region_index,

@@ -78,7 +78,7 @@ class Forest : public pack_test::system_test {
                   const std::vector<tree_collection_region>& regions, bool with_wind = true) {
     w.add("SpeedTreeSeed", 97, text_bytes(tree_seed_text(seeds)));
     if (with_wind) w.add("SpeedWind", 98, text_bytes(tree_wind_text()));
-    for (const auto& m : models) w.add(m, 96, text_bytes("model " + m));
+    for (const auto& m : models) w.add(m, 96, text_bytes(tree_model_text()));
     w.add("city", 7, tree_collection_image(regions));
   }
 
@@ -191,6 +191,10 @@ TEST_F(Forest, TreesAreTurnedAndScaledByTheirPositionWheneverTheirRegionLoads) {
     tree_region_remove(&region_a);
     tree_region_remove(&region_b);
     EXPECT_EQ(m.instance_count, 0u);
+    EXPECT_EQ(m.instances_in_use(), 0u);
+    // Free once the frames that may still draw them have passed.
+    m.recycle_instances();
+    m.recycle_instances();
     EXPECT_EQ(m.free_instances(), SpeedTreeManager::pool_capacity);
     EXPECT_TRUE(instances_of(&region_a).empty());
   }
@@ -283,6 +287,9 @@ TEST_F(Forest, ASpeciesHoldsSixteenRegionsAndAFullPoolPlacesNoMore) {
   tree_region_place(0, &regions[16]);
   EXPECT_EQ(m.instance_count, 16u);
   for (int& r : regions) tree_region_remove(&r);
+  // Retired instances are free again two recycles later.
+  m.recycle_instances();
+  m.recycle_instances();
 
   for (uint32_t i = 0; i < SpeedTreeManager::pool_capacity + 5; ++i) tree_region_place(0, &regions[i % 2]);
   EXPECT_EQ(m.instance_count, SpeedTreeManager::pool_capacity);
@@ -322,9 +329,12 @@ TEST_F(Forest, ReleasingTheCollectionLetsTheWorldHoldNoTrees) {
 
 TEST(TreeSeeds, TriplesUpToThirtyWhateverTheSeparators) {
   SpeedTreeManager m;
-  const std::string text = "a 1 2\r\n\tb\t3 4\n  c 5";  // the last triple is cut short
+  const std::string text = "a 1 2\r\n\tb\t3 4\n  c 5";  // the last seed missing: 0
   m.parse_seeds(text.data(), static_cast<uint32_t>(text.size()));
-  ASSERT_EQ(m.seed_list().size(), 2u);
+  ASSERT_EQ(m.seed_list().size(), 3u);
+  EXPECT_EQ(m.seed_list()[2].name, "c");
+  EXPECT_EQ(m.seed_list()[2].seeds[0], 5u);
+  EXPECT_EQ(m.seed_list()[2].seeds[1], 0u);
   EXPECT_EQ(m.seed_list()[1].name, "b");
   EXPECT_EQ(m.seed_list()[1].seeds[0], 3u);
   EXPECT_EQ(m.seed_list()[1].seeds[1], 4u);
