@@ -15,6 +15,7 @@
 #include "render/city/view/world_view.h"
 #include "crt/crt.h"
 #include "render/trees/speedtree_collection.h"
+#include "render/trees/tree_buffers.h"
 #include "render/trees/tree_forest.h"
 #include "render/trees/tree_wind.h"
 #include "resources/keys/resource_key.h"
@@ -88,9 +89,13 @@ tree_species::tree_species() {
   for (tree_material& m : materials) tree_material_reset(m);
   tree_kit_tree::set_drop_distances(50.0f, 70.0f);
   kit = new tree_kit_tree();
+  tree_vertex_declarations_create();
 }
 
-tree_species::~tree_species() { delete kit; }
+tree_species::~tree_species() {
+  tree_species_buffers_release(buffers);
+  delete kit;
+}
 
 bool tree_species_setup(tree_species& s, const uint8_t* data, uint32_t size, uint32_t seed, int32_t species_index,
                         uint32_t variant) {
@@ -124,13 +129,17 @@ bool tree_species_setup(tree_species& s, const uint8_t* data, uint32_t size, uin
   s.texture_names[0] = kit.branch_texture_name();
   s.texture_names[1] = kit.leaf_texture_name();
   s.texture_names[2] = kit.billboard_texture_name();
-  // TODO(render): the textures, from these names.
+  tree_load_textures(s, kit.texture_names());
 
   // The geometry at full detail; the species draws from its own copy.
   kit.set_lod_level(1.0f);
   kit.get_geometry(s.geometry, tree_kit_geometry_all);
   s.has_geometry = true;
-  // TODO(render): the branch, frond, leaf and billboard buffers from it.
+  // All four are attempted; a builder's failure leaves that kind undrawn.
+  tree_build_branch_buffers(s);
+  tree_build_frond_buffers(s);
+  tree_build_leaf_buffers(s);
+  tree_build_billboard_buffers(s);
   kit.delete_branch_geometry();
   kit.delete_frond_geometry();
   kit.delete_leaf_geometry();
@@ -164,6 +173,7 @@ void SpeedTreeManager::reset() {
   }
   for (auto& entry : species) entry = {};
   species_count = 0;
+  tree_vertex_declarations_release();
   seeds.clear();
   initialised = 0;
   failed = 0;

@@ -16,6 +16,7 @@ struct matrix4x4;
 struct speedtree_collection;
 struct tree_record;
 struct tree_species;
+struct tree_species_buffers;
 
 // One placed tree. Positions are in the tree kit's frame (y and z of the
 // game's frame swapped).
@@ -91,8 +92,9 @@ struct tree_species {
   bool has_geometry = false;
   // The texture names the kit reported: bark, composite leaves, billboard.
   std::string texture_names[3];
-  // TODO(render): the device buffers, far-tree tables and texture slots,
-  // and the effect's parameter handles.
+  // The device buffers, far-tree tables and texture slots (tree_buffers.h).
+  tree_species_buffers* buffers = nullptr;
+  // TODO(render): the effect's parameter handles.
 };
 
 // The 15 subdivision nodes (regions) near the visitor's centre this frame.
@@ -185,8 +187,9 @@ class SpeedTreeManager {
   uint32_t in_use = 0;
 };
 
-// Sets a variant's kit tree up from its tree data and captures its
-// geometry (the kit then drops its own). False when the data do not load
+// Sets a variant's kit tree up from its tree data, captures its geometry
+// into the species' copy and its device buffers (the kit then drops its
+// own) and finds its textures. False when the data do not load
 // or compute: the species keeps no geometry.
 bool tree_species_setup(tree_species& species, const uint8_t* data, uint32_t size, uint32_t seed,
                         int32_t species_index, uint32_t variant);
