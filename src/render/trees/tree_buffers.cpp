@@ -9,6 +9,7 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/trees/speedtree_collection.h"
 #include "render/trees/tree_forest.h"
 #include "render/trees/tree_manager.h"
 
@@ -254,19 +255,18 @@ float tree_far_scale(float x, float y, float z) {
   return static_cast<float>(tree_position_hash(x, y, z) + 75) * 0.01f;
 }
 
-void tree_far_build(const tree_far_seed* const* seeds, uint32_t count, int32_t species_index, uint32_t variant,
+void tree_far_build(const tree_record* const* seeds, uint32_t count, int32_t species_index, uint32_t variant,
                     float width, float height, std::vector<uint8_t> bytes[tree_far_bucket_count],
                     tree_far_bucket buckets[tree_far_bucket_count]) {
   uint32_t counts[tree_far_bucket_count] = {};
   uint32_t sums[tree_far_bucket_count][4] = {};
   uint32_t skipped = 0;
-  auto mine = [&](const tree_far_seed* s) {
-    return s != nullptr && static_cast<int32_t>(s->packed >> 12) == species_index &&
-           ((s->packed >> 11) & 1u) == variant;
+  auto mine = [&](const tree_record* s) {
+    return s != nullptr && static_cast<int32_t>(s->species_index()) == species_index && s->variant() == variant;
   };
   for (uint32_t i = 0; seeds != nullptr && i < count; ++i) {
     if (!mine(seeds[i])) continue;
-    uint32_t bucket = seeds[i]->packed & 0x7FFu;
+    uint32_t bucket = seeds[i]->bits & 0x7FFu;
     if (bucket >= tree_far_bucket_count) {
       ++skipped;
       continue;
@@ -281,9 +281,9 @@ void tree_far_build(const tree_far_seed* const* seeds, uint32_t count, int32_t s
   }
   uint32_t written[tree_far_bucket_count] = {};
   for (uint32_t i = 0; seeds != nullptr && i < count; ++i) {
-    const tree_far_seed* s = seeds[i];
+    const tree_record* s = seeds[i];
     if (!mine(s)) continue;
-    uint32_t b = s->packed & 0x7FFu;
+    uint32_t b = s->bits & 0x7FFu;
     if (b >= tree_far_bucket_count) continue;
     const float x = s->x * 0.25f, y = s->y * 0.25f, z = s->z * 0.25f;
     const float scale = tree_far_scale(x, y, z);
@@ -299,7 +299,7 @@ void tree_far_build(const tree_far_seed* const* seeds, uint32_t count, int32_t s
       v.f(20, height * scale);
     }
     ++written[b];
-    for (int k = 0; k < 4; ++k) sums[b][k] += (s->colour >> (8 * k)) & 0xFFu;
+    for (int k = 0; k < 4; ++k) sums[b][k] += s->plain[k];
   }
   for (uint32_t b = 0; b < tree_far_bucket_count; ++b) {
     uint32_t c = 0;
@@ -350,7 +350,7 @@ bool tree_build_billboard_buffers(tree_species& s) {
   return b.billboard_indices != nullptr && b.billboard_corners != nullptr;
 }
 
-void tree_build_far_trees(tree_species& s, const tree_far_seed* const* seeds, uint32_t count) {
+void tree_build_far_trees(tree_species& s, const tree_record* const* seeds, uint32_t count) {
   tree_species_buffers& b = buffers_of(s);
   static std::vector<uint8_t> bytes[tree_far_bucket_count];
   for (auto& bucket : b.far_trees) release(bucket.buffer);

@@ -17,6 +17,7 @@ struct tree_kit_leaf_card;
 struct tree_kit_leaf_level;
 struct tree_kit_billboards;
 struct tree_kit_texture_names;
+struct tree_record;
 struct tree_species;
 
 // The five vertex formats.
@@ -56,14 +57,9 @@ uint32_t tree_billboard_table(const tree_kit_billboards& billboards, float out[6
 
 // ---- far trees ----
 
-// A record of the far-tree seed resource: quarter units, then bits 0-10
-// the bucket, 11 the variant, 12-15 the species index; a colour word.
-struct tree_far_seed {
-  int16_t x, y, z;
-  uint16_t packed;
-  uint32_t colour;
-};
-static_assert(sizeof(tree_far_seed) == 12);
+// The far trees' seeds are the tree records of the world's collection
+// (tree_record): bits 0-10 of the packed word are the bucket, and the four
+// plain bytes the colour.
 inline constexpr uint32_t tree_far_bucket_count = 800;
 
 struct tree_far_bucket {
@@ -78,7 +74,7 @@ float tree_far_scale(float x, float y, float z);
 // (vertex bytes per bucket, built without a device) and the colours.
 // Seeds of other species or variants are passed over; a seed whose bucket
 // is 800 or more is skipped, all of them counted in one warning.
-void tree_far_build(const tree_far_seed* const* seeds, uint32_t count, int32_t species_index, uint32_t variant,
+void tree_far_build(const tree_record* const* seeds, uint32_t count, int32_t species_index, uint32_t variant,
                     float billboard_width, float billboard_height, std::vector<uint8_t> bytes[tree_far_bucket_count],
                     tree_far_bucket buckets[tree_far_bucket_count]);
 
@@ -109,7 +105,7 @@ bool tree_build_frond_buffers(tree_species& s);
 bool tree_build_leaf_buffers(tree_species& s);
 bool tree_build_billboard_buffers(tree_species& s);
 // The far trees of the species record from the seed resource.
-void tree_build_far_trees(tree_species& s, const tree_far_seed* const* seeds, uint32_t count);
+void tree_build_far_trees(tree_species& s, const tree_record* const* seeds, uint32_t count);
 // The 18 texture slots from the kit's texture names: a name without a dot
 // leaves its slot null, a missing texture is the default texture, and a
 // branch normal map found as the default is looked up once more under its

@@ -14,6 +14,7 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/trees/speedtree_collection.h"
 #include "render/trees/tree_manager.h"
 #include "speedtree/speedtree_tree.h"
 
@@ -203,20 +204,22 @@ TEST(TreeVertexContents, BillboardCornersAndTheTableOfAtMostFourImages) {
   EXPECT_EQ(table[2 * 16], 0.0f) << "the rest of the table is cleared";
 }
 
-tree_far_seed seed(int16_t x, int16_t y, int16_t z, uint32_t bucket, uint32_t variant, uint32_t species,
-                   uint32_t colour) {
-  return {x, y, z, static_cast<uint16_t>(bucket | variant << 11 | species << 12), colour};
+tree_record seed(int16_t x, int16_t y, int16_t z, uint32_t bucket, uint32_t variant, uint32_t species,
+                 uint32_t colour) {
+  tree_record r = {x, y, z, static_cast<uint16_t>(bucket | variant << 11 | species << 12), {}};
+  std::memcpy(r.plain, &colour, 4);
+  return r;
 }
 
 TEST(TreeFarTrees, BucketsOfQuadsScaledByThePositionWithAverageColours) {
   EXPECT_FLOAT_EQ(tree_far_scale(0, 0, 0), 1.38f);
-  std::vector<tree_far_seed> seeds = {
+  std::vector<tree_record> seeds = {
       seed(40, 8, -12, 5, 0, 3, 0x10203040u), seed(0, 0, 0, 5, 0, 3, 0x30405060u),
       seed(0, 0, 0, 5, 1, 3, 0xFFFFFFFFu),  // the other variant
       seed(0, 0, 0, 6, 0, 4, 0xFFFFFFFFu),  // another species
       seed(4, 4, 4, 799, 0, 3, 0x01020304u),
   };
-  std::vector<const tree_far_seed*> pointers;
+  std::vector<const tree_record*> pointers;
   for (const auto& s : seeds) pointers.push_back(&s);
   static std::vector<uint8_t> bytes[tree_far_bucket_count];
   static tree_far_bucket buckets[tree_far_bucket_count];
@@ -248,9 +251,9 @@ TEST(TreeFarTrees, BucketsOfQuadsScaledByThePositionWithAverageColours) {
 }
 
 TEST(TreeFarTrees, SeedsPastTheEightHundredBucketsAreSkippedInOneWarning) {
-  std::vector<tree_far_seed> seeds = {seed(0, 0, 0, 800, 0, 3, 0), seed(0, 0, 0, 2047, 0, 3, 0),
+  std::vector<tree_record> seeds = {seed(0, 0, 0, 800, 0, 3, 0), seed(0, 0, 0, 2047, 0, 3, 0),
                                       seed(0, 0, 0, 1, 0, 3, 0x04040404u)};
-  const tree_far_seed* pointers[] = {&seeds[0], &seeds[1], &seeds[2], nullptr};
+  const tree_record* pointers[] = {&seeds[0], &seeds[1], &seeds[2], nullptr};
   static std::vector<uint8_t> bytes[tree_far_bucket_count];
   static tree_far_bucket buckets[tree_far_bucket_count];
   debug_capture capture;
@@ -335,8 +338,8 @@ TEST_F(TreeBuffersOnADevice, ASpeciesMakesDeclarationsAndBuffersFromItsGeometry)
 TEST_F(TreeBuffersOnADevice, FarTreeBucketsGetTheirBuffers) {
   tree_species* s = load({});
   ASSERT_NE(s, nullptr);
-  tree_far_seed seeds[] = {seed(40, 8, -12, 7, 0, s->species_index, 0)};
-  const tree_far_seed* pointers[] = {&seeds[0]};
+  tree_record seeds[] = {seed(40, 8, -12, 7, 0, s->species_index, 0)};
+  const tree_record* pointers[] = {&seeds[0]};
   tree_build_far_trees(*s, pointers, 1);
   ASSERT_NE(s->buffers->far_trees[7].buffer, nullptr);
   EXPECT_EQ(s->buffers->far_trees[0].buffer, nullptr);

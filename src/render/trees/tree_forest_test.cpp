@@ -9,6 +9,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/city/tree_collection_writer.h"
 #include "render/trees/speedtree_collection.h"
+#include "render/trees/tree_buffers.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"
 #include "render/world_data/world_data.h"
@@ -325,6 +326,23 @@ TEST_F(Forest, ReleasingTheCollectionLetsTheWorldHoldNoTrees) {
   // The district placed before the release still gives its trees back.
   tree_region_remove(&region_b);
   EXPECT_EQ(speedtree_manager().instance_count, 0u);
+}
+
+TEST_F(Forest, FarTreesComeFromTheWorldsCollectionAndGoWithIt) {
+  pack_writer w;
+  add_forest(w, {{"redmaple_rt", {1, 2}}}, {"redmaple_rt"},
+             {{0, {{0, 0, 0, 3, 0, 9}, {40, 8, -12, 3, 0, 9}, {4, 0, 4, 3, 1, 9}, {8, 0, 8, 0, 0, 9}}}});
+  load_game(w);
+  tree_species* maple = speedtree_manager().find_or_load_species("redmaple_rt", 0);
+  tree_species* other = speedtree_manager().find_or_load_species("redmaple_rt", 1);
+  ASSERT_NE(maple, nullptr);
+  ASSERT_NE(maple->buffers, nullptr);
+  EXPECT_EQ(maple->buffers->far_trees[9].vertex_count, 8u) << "two maples of variant 0 in bucket 9";
+  EXPECT_EQ(other->buffers->far_trees[9].vertex_count, 4u);
+  EXPECT_EQ(maple->buffers->far_trees[0].vertex_count, 0u);
+  resource_partition_get(0)->unload_all();
+  resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+  EXPECT_EQ(maple->buffers->far_trees[9].vertex_count, 0u);
 }
 
 TEST(TreeSeeds, TriplesUpToThirtyWhateverTheSeparators) {

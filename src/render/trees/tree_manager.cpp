@@ -45,6 +45,15 @@ uint32_t seed_value(const std::string& token) {
   return static_cast<uint32_t>(v);
 }
 
+// The far trees of a species from the world's collection, or none.
+void far_trees_from_world(tree_species& s) {
+  const speedtree_collection* c = held_collection;
+  if (c != nullptr)
+    tree_build_far_trees(s, c->trees.data, c->trees.count);
+  else
+    tree_build_far_trees(s, nullptr, 0);
+}
+
 }  // namespace
 
 SpeedTreeManager& speedtree_manager() {
@@ -268,7 +277,7 @@ tree_species* SpeedTreeManager::load_species_from(const char* name, uint32_t var
     s->identifier = hash + v;
     s->model_data = data;
     s->model_size = size;
-    tree_species_setup(*s, data, size, variant_seeds[v], index, v);
+    if (tree_species_setup(*s, data, size, variant_seeds[v], index, v)) far_trees_from_world(*s);
     entry.variants[v] = s;
   }
   return entry.variants[variant];
@@ -324,6 +333,12 @@ tree_instance* SpeedTreeManager::create_instance(tree_species* s, void* region, 
   }
   instance->sphere[3] = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * scale * 1.1f;
   return instance;
+}
+
+void SpeedTreeManager::rebuild_region_billboards() {
+  for (uint32_t i = 0; i < species_count; ++i)
+    for (tree_species* s : species[i].variants)
+      if (s != nullptr) far_trees_from_world(*s);
 }
 
 void SpeedTreeManager::refresh_instances() {
@@ -470,6 +485,7 @@ speedtree_collection* tree_collection_bind_world(const char* world_name, uint32_
   }
   if (found != nullptr) found->order_by_region(region_count, region_index);
   held_collection = found;
+  speedtree_manager().rebuild_region_billboards();
   return found;
 }
 

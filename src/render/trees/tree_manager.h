@@ -157,6 +157,10 @@ class SpeedTreeManager {
   // objects destroyed) and the pending list takes its place.
   void recycle_instances();
 
+  // The far trees of both variants of every loaded species, again from the
+  // world's collection (none without one: the buckets empty).
+  void rebuild_region_billboards();
+
   // Back to the state of a fresh run (no pool, no species, not initialised).
   void reset();
 
