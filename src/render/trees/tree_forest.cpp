@@ -114,7 +114,11 @@ void tree_spawn(const tree_record& record, void* region) {
   if (!manager.shader_looked_up) {
     // The game pack's context, or the current one when partition 0 has no slot.
     resource_context_scope scope(resource_partition_first_slot(0));
-    manager.set_shader(resource_find_by_type_code(compute_string_hash("SpeedTree_Shader"), fx_code, nullptr));
+    void* effect = resource_find_by_type_code(compute_string_hash("SpeedTree_Shader"), fx_code, nullptr);
+    if (effect != nullptr)
+      manager.bind_effect(static_cast<nglFXEffect*>(effect));
+    else
+      manager.set_shader(nullptr);
     manager.shader_looked_up = true;
   }
   const char* name = tree_species_name(record.species_index());

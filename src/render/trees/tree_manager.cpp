@@ -189,6 +189,7 @@ void SpeedTreeManager::reset() {
   instance_count = 0;
   shader_looked_up = false;
   tree_shader = nullptr;
+  bound_effect = nullptr;
 }
 
 void SpeedTreeManager::create_instance_pool() {
@@ -278,6 +279,7 @@ tree_species* SpeedTreeManager::load_species_from(const char* name, uint32_t var
     s->model_data = data;
     s->model_size = size;
     if (tree_species_setup(*s, data, size, variant_seeds[v], index, v)) far_trees_from_world(*s);
+    if (bound_effect != nullptr) tree_effect_bind_parameters(*s, bound_effect);
     entry.variants[v] = s;
   }
   return entry.variants[variant];
@@ -333,6 +335,14 @@ tree_instance* SpeedTreeManager::create_instance(tree_species* s, void* region, 
   }
   instance->sphere[3] = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * scale * 1.1f;
   return instance;
+}
+
+void SpeedTreeManager::bind_effect(nglFXEffect* effect) {
+  tree_shader = effect;
+  bound_effect = effect;
+  for (uint32_t i = 0; i < species_count; ++i)
+    for (tree_species* s : species[i].variants)
+      if (s != nullptr) tree_effect_bind_parameters(*s, effect);
 }
 
 void SpeedTreeManager::rebuild_region_billboards() {

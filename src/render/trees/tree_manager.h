@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/math/vector3d.h"
+#include "render/trees/tree_effect.h"
 #include "speedtree/speedtree_tree.h"
 
 struct matrix4x4;
+struct nglFXEffect;
 struct speedtree_collection;
 struct tree_record;
 struct tree_species;
@@ -94,7 +96,8 @@ struct tree_species {
   std::string texture_names[3];
   // The device buffers, far-tree tables and texture slots (tree_buffers.h).
   tree_species_buffers* buffers = nullptr;
-  // TODO(render): the effect's parameter handles.
+  tree_effect_handles effect = {};
+  tree_lighting lighting = {};
 };
 
 // The 15 subdivision nodes (regions) near the visitor's centre this frame.
@@ -148,6 +151,9 @@ class SpeedTreeManager {
   tree_instance* create_instance(tree_species* species, void* region, const vector3d& position, float rotation,
                                  float scale);
   void set_shader(void* shader) { tree_shader = shader; }
+  // The tree effect's parameters on both variants of every loaded species
+  // (and on those loaded later).
+  void bind_effect(nglFXEffect* effect);
   // Refreshes the instance records of every species.
   void refresh_instances();
   // Every instance of the region is retired: onto the pending list, free
@@ -189,6 +195,7 @@ class SpeedTreeManager {
   tree_instance* current_list = nullptr;  // retired a frame ago
   tree_instance* pending_list = nullptr;  // retired this frame
   uint32_t in_use = 0;
+  nglFXEffect* bound_effect = nullptr;
 };
 
 // Sets a variant's kit tree up from its tree data, captures its geometry
