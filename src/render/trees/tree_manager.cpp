@@ -422,6 +422,31 @@ int32_t SpeedTreeManager::visitor_t::visit(void* node) {
 }
 
 void tree_wind_freeze(bool frozen) { wind_frozen = frozen; }
+
+namespace {
+speedtree_clock_state tree_clock = {0.0f, 0.0f, false};
+}  // namespace
+
+void speedtree_update_clock(float game_time) {
+  tree_clock.previous = tree_clock.current;
+  tree_clock.current = game_time;
+  if (!tree_clock.started) {
+    tree_clock.started = true;
+    tree_frame_clock_reset();
+  }
+}
+
+const speedtree_clock_state& speedtree_clock() { return tree_clock; }
+
+void tree_manager_shutdown() {
+  speedtree_manager().reset();
+  tree_collection_set(nullptr);
+  tree_wind().reset();
+  tree_kit_tree::reset_kit();
+  tree_clock = {0.0f, 0.0f, false};
+  tree_frame_clock_reset();
+  near_nodes.count = 0;
+}
 void tree_frame_clock_reset() { wind_clock_started = false; }
 
 void tree_frame_update(const matrix4x4* camera) {

@@ -219,6 +219,21 @@ void tree_manager_frame(const vector3d& centre);
 // The wind clock starts again on the next frame update (a new run).
 void tree_frame_clock_reset();
 
+// The tree clock the game frame feeds, last in its step: the previous time
+// takes the current one and the current one becomes the game time in
+// seconds. The first call also starts the wind's state afresh.
+struct speedtree_clock_state {
+  float previous;
+  float current;
+  bool started;
+};
+void speedtree_update_clock(float game_time);
+const speedtree_clock_state& speedtree_clock();
+
+// Shut-down: every species and instance (and so every kit object) goes, the
+// wind and the kit start afresh and the clocks stop.
+void tree_manager_shutdown();
+
 // The process-wide tree manager.
 SpeedTreeManager& speedtree_manager();
 

@@ -350,3 +350,44 @@ TEST_F(TreeFrame, TheFrameRecyclesAndSetsEachInstancesLevelOfDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeClock, TheFirstCallStartsFromZeroAndRestartsTheWindClockOnlyOnce) {
+  tree_manager_shutdown();
+  platform::game_clock_set_driven(true, 0);
+  tree_frame_update(nullptr);  // starts the wind clock at counter time 0
+  platform::game_clock_advance_ms(4000.0);
+  speedtree_update_clock(12.5f);
+  EXPECT_EQ(speedtree_clock().previous, 0.0f);
+  EXPECT_EQ(speedtree_clock().current, 12.5f);
+  tree_frame_update(nullptr);
+  EXPECT_EQ(tree_wind().last_time(), 0.0f) << "the wind's state started again with the clock";
+  platform::game_clock_advance_ms(4000.0);
+  speedtree_update_clock(13.0f);
+  EXPECT_EQ(speedtree_clock().previous, 12.5f);
+  EXPECT_EQ(speedtree_clock().current, 13.0f);
+  tree_frame_update(nullptr);
+  EXPECT_NEAR(tree_wind().last_time(), 1.0f, 1e-4f) << "not started again on later calls";
+  tree_manager_shutdown();
+  platform::game_clock_set_driven(false);
+}
+
+TEST(TreeShutdown, LeavesNoKitObjectAlive) {
+  tree_manager_shutdown();
+  SpeedTreeManager& m = speedtree_manager();
+  m.create_instance_pool();
+  std::vector<uint8_t> model = model_bytes();
+  tree_species* s = m.load_species_from("redmaple_rt", 0, model.data(), static_cast<uint32_t>(model.size()));
+  ASSERT_NE(s, nullptr);
+  for (int n = 0; n < 3; ++n) m.create_instance(s, reinterpret_cast<void*>(4), {0, 0, 0}, 0, 1);
+  m.remove_region(reinterpret_cast<void*>(4));
+  m.create_instance(s, reinterpret_cast<void*>(5), {0, 0, 0}, 0, 1);
+  EXPECT_GT(tree_kit_tree::live_objects(), 0u);
+  tree_manager_shutdown();
+  EXPECT_EQ(tree_kit_tree::live_objects(), 0u);
+  EXPECT_EQ(m.loaded_species(), 0u);
+  EXPECT_EQ(tree_kit_tree::num_wind_matrices(), 1u);
+}
+
+}  // namespace
