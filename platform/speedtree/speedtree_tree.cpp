@@ -7,7 +7,6 @@
 
 namespace {
 
-uint32_t live_count = 0;
 uint32_t wind_matrix_count = 1;
 int32_t kit_switch_value = 0;
 float drop_distance_values[2] = {0.0f, 0.0f};
@@ -50,7 +49,7 @@ struct grower {
 
 }  // namespace
 
-struct tree_kit_tree::model {
+struct tree_kit_values {
   uint32_t branch_vertices = 24;
   uint32_t frond_vertices = 12;
   uint32_t leaves = 16;
@@ -61,34 +60,53 @@ struct tree_kit_tree::model {
   float box[6] = {-1.0f, 0.0f, -1.0f, 1.0f, 4.0f, 1.0f};
   bool colours = true;
   tree_kit_texture_names textures;
+};
+
+struct tree_kit_tree::model : tree_kit_values {
+  tree_kit_tree_settings settings;
+  std::string error;
+  bool loaded = false;
+  bool computed = false;
   tree_kit_geometry geometry;  // once computed
 };
 
-tree_kit_tree::tree_kit_tree() { ++live_count; }
+namespace {
+// What an object without a tree of its own reads (made once, at start-up).
+const tree_kit_tree::model* const empty_shape = new tree_kit_tree::model();
+}  // namespace
 
-tree_kit_tree::~tree_kit_tree() {
+void tree_kit_tree::release_own() {
   delete own_;
-  --live_count;
+  own_ = nullptr;
 }
 
 const tree_kit_tree::model& tree_kit_tree::shape() const {
-  static const model empty;
   if (parent_ != nullptr) return parent_->shape();
-  return own_ != nullptr ? *own_ : empty;
+  return own_ != nullptr ? *own_ : *empty_shape;
 }
 
-const tree_kit_tree_settings& tree_kit_tree::settings() const {
-  return parent_ != nullptr ? parent_->settings() : settings_;
+tree_kit_tree::model& tree_kit_tree::own() {
+  if (own_ == nullptr) own_ = new model();
+  return *own_;
 }
+
+tree_kit_tree_settings& tree_kit_tree::edit() { return own().settings; }
+
+const tree_kit_tree_settings& tree_kit_tree::settings() const { return shape().settings; }
+bool tree_kit_tree::computed() const { return own_ != nullptr && own_->computed; }
+const std::string& tree_kit_tree::last_error() const { return shape().error; }
 
 bool tree_kit_tree::load_from_memory(const uint8_t* data, uint32_t size) {
+  parent_ = nullptr;
+  model& m = own();
+  std::string& error_ = m.error;
   error_.clear();
   if (data == nullptr || size == 0) {
     error_ = "no tree data";
     return false;
   }
   const char* text = reinterpret_cast<const char*>(data);
-  model next;
+  tree_kit_values next;
   bool seen_tree = false;
   uint32_t at = 0;
   uint32_t line_number = 0;
@@ -169,23 +187,23 @@ bool tree_kit_tree::load_from_memory(const uint8_t* data, uint32_t size) {
     error_ = "a tree text starts with \"tree 1\"";
     return false;
   }
-  delete own_;
-  own_ = new model(next);
-  parent_ = nullptr;
-  loaded_ = true;
-  computed_ = false;
+  static_cast<tree_kit_values&>(m) = next;
+  m.geometry = {};
+  m.loaded = true;
+  m.computed = false;
   return true;
 }
 
 void tree_kit_tree::set_lod_distances(float near_distance, float far_distance) {
-  settings_.lod_near = near_distance;
-  settings_.lod_far = far_distance;
+  edit().lod_near = near_distance;
+  edit().lod_far = far_distance;
 }
 
 void tree_kit_tree::set_wind_strength(float strength, float leaf_factor, float frond_factor) {
-  if (strength != -1.0f) settings_.wind_strength = strength;
-  if (leaf_factor != -1.0f) settings_.wind_leaf_factor = leaf_factor;
-  if (frond_factor != -1.0f) settings_.wind_frond_factor = frond_factor;
+  tree_kit_tree_settings& s = edit();
+  if (strength != -1.0f) s.wind_strength = strength;
+  if (leaf_factor != -1.0f) s.wind_leaf_factor = leaf_factor;
+  if (frond_factor != -1.0f) s.wind_frond_factor = frond_factor;
 }
 
 namespace {
@@ -229,18 +247,19 @@ void grow_indexed(tree_kit_indexed_geometry& g, uint32_t vertices, uint32_t leve
 }  // namespace
 
 bool tree_kit_tree::compute(const float* transform, uint32_t seed, int32_t third) {
-  if (computed_) {
-    error_ = "Compute() called more than once for single tree model (ignored)";
+  if (parent_ != nullptr) return false;  // an instance grows nothing of its own
+  model& m = own();
+  if (m.computed) {
+    m.error = "Compute() called more than once for single tree model (ignored)";
     return false;
   }
-  if (!loaded_ || own_ == nullptr) {
-    error_ = "no tree loaded";
+  if (!m.loaded) {
+    m.error = "no tree loaded";
     return false;
   }
-  settings_.seed = seed;
-  settings_.compute_third = third;
-  settings_.computed_with_transform = transform != nullptr;
-  model& m = *own_;
+  m.settings.seed = seed;
+  m.settings.compute_third = third;
+  m.settings.computed_with_transform = transform != nullptr;
   grower r(seed);
   tree_kit_geometry& g = m.geometry;
   g = {};
@@ -286,7 +305,7 @@ bool tree_kit_tree::compute(const float* transform, uint32_t seed, int32_t third
     g.billboards.texcoords.insert(g.billboards.texcoords.end(), corners, corners + 8);
   }
   g.fetched = tree_kit_geometry_all;
-  computed_ = true;
+  m.computed = true;
   return true;
 }
 
@@ -368,23 +387,8 @@ void tree_kit_tree::delete_transient_data() {
   // The stand-in keeps nothing transient beyond the geometry itself.
 }
 
-void tree_kit_tree::make_instance_of(const tree_kit_tree& tree) {
-  delete own_;
-  own_ = nullptr;
-  parent_ = tree.parent_ != nullptr ? tree.parent_ : &tree;
-  loaded_ = computed_ = false;
-  lod_ = 1.0f;
-}
-
-void tree_kit_tree::set_position(float x, float y, float z) {
-  position_[0] = x;
-  position_[1] = y;
-  position_[2] = z;
-}
-
 void tree_kit_tree::get_bounding_box(float out[6]) const {
-  const float* box = shape().box;
-  for (int a = 0; a < 6; ++a) out[a] = box[a] + position_[a % 3];
+  std::memcpy(out, shape().box, 6 * sizeof(float));
 }
 
 void tree_kit_tree::set_num_wind_matrices(uint32_t n) { wind_matrix_count = n; }
@@ -420,4 +424,3 @@ void tree_kit_tree::reset_kit() {
   set_camera(p, d);
 }
 
-uint32_t tree_kit_tree::live_objects() { return live_count; }

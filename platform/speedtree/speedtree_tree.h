@@ -131,8 +131,12 @@ struct tree_kit_lod_values {
 
 class tree_kit_tree {
  public:
-  tree_kit_tree();
-  ~tree_kit_tree();
+  // Inline: every placed tree makes and destroys one.
+  tree_kit_tree() { ++live_count_; }
+  ~tree_kit_tree() {
+    if (own_ != nullptr) release_own();
+    --live_count_;
+  }
   tree_kit_tree(const tree_kit_tree&) = delete;
   tree_kit_tree& operator=(const tree_kit_tree&) = delete;
 
@@ -140,19 +144,19 @@ class tree_kit_tree {
   // with the reason in last_error(), when the text is not a tree.
   bool load_from_memory(const uint8_t* data, uint32_t size);
 
-  void set_branch_lighting_method(int32_t m) { settings_.branch_lighting = m; }
-  void set_leaf_lighting_method(int32_t m) { settings_.leaf_lighting = m; }
-  void set_frond_lighting_method(int32_t m) { settings_.frond_lighting = m; }
-  void set_branch_wind_method(int32_t m) { settings_.branch_wind = m; }
-  void set_leaf_wind_method(int32_t m) { settings_.leaf_wind = m; }
-  void set_frond_wind_method(int32_t m) { settings_.frond_wind = m; }
-  void set_num_leaf_rocking_groups(int32_t n) { settings_.leaf_rocking_groups = n; }
+  void set_branch_lighting_method(int32_t m) { edit().branch_lighting = m; }
+  void set_leaf_lighting_method(int32_t m) { edit().leaf_lighting = m; }
+  void set_frond_lighting_method(int32_t m) { edit().frond_lighting = m; }
+  void set_branch_wind_method(int32_t m) { edit().branch_wind = m; }
+  void set_leaf_wind_method(int32_t m) { edit().leaf_wind = m; }
+  void set_frond_wind_method(int32_t m) { edit().frond_wind = m; }
+  void set_num_leaf_rocking_groups(int32_t n) { edit().leaf_rocking_groups = n; }
   void set_tree_size(float size, float variance) {
-    settings_.size = size;
-    settings_.size_variance = variance;
+    edit().size = size;
+    edit().size_variance = variance;
   }
   void set_lod_distances(float near_distance, float far_distance);
-  void set_per_tree_switch(int32_t value) { settings_.per_tree_switch = value; }
+  void set_per_tree_switch(int32_t value) { edit().per_tree_switch = value; }
   // -1.0 keeps a value.
   void set_wind_strength(float strength, float leaf_factor, float frond_factor);
 
@@ -160,7 +164,7 @@ class tree_kit_tree {
   // the same geometry. False before a load; a second call is ignored (it
   // keeps the first geometry, returns false and says so in last_error()).
   bool compute(const float* transform, uint32_t seed, int32_t third);
-  bool computed() const { return computed_; }
+  bool computed() const;
 
   // The three texture file names a tree reports: its bark, its composite
   // leaf map and its billboard map ("" for a name the text lacks).
@@ -190,15 +194,24 @@ class tree_kit_tree {
   // Makes this object an instance of a computed tree: it shares that
   // tree's geometry and settings and keeps its own position and level. A
   // tree that is not computed gives an instance without geometry.
-  void make_instance_of(const tree_kit_tree& tree);
+  void make_instance_of(const tree_kit_tree& tree) {
+    if (own_ != nullptr) release_own();
+    parent_ = tree.parent_ != nullptr ? tree.parent_ : &tree;
+    lod_ = 1.0f;
+  }
   const tree_kit_tree* instance_of() const { return parent_; }
-  void set_position(float x, float y, float z);
+  void set_position(float x, float y, float z) {
+    position_[0] = x;
+    position_[1] = y;
+    position_[2] = z;
+  }
   const float* position() const { return position_; }
-  // Minimum x, y, z then maximum x, y, z, moved to the position.
+  // The tree's box in its own frame (the same for every instance, wherever
+  // it stands): minimum x, y, z then maximum x, y, z.
   void get_bounding_box(float out[6]) const;
 
   const tree_kit_tree_settings& settings() const;
-  const std::string& last_error() const { return error_; }
+  const std::string& last_error() const;
 
   // Kit-wide state.
   static void set_num_wind_matrices(uint32_t n);
@@ -215,18 +228,20 @@ class tree_kit_tree {
   // Back to a fresh kit (camera, switches, counts); live objects stay.
   static void reset_kit();
   // Tree objects alive now: a leak check reads 0 after shut-down.
-  static uint32_t live_objects();
+  static uint32_t live_objects() { return live_count_; }
 
+ public:
+  struct model;  // a loaded tree's settings, text values and computed geometry
  private:
-  struct model;  // the text's values and the computed geometry
   const model& shape() const;
+  model& own();  // made on first use: an instance never needs one
+  tree_kit_tree_settings& edit();
+  void release_own();
+  static inline uint32_t live_count_ = 0;
 
-  model* own_ = nullptr;                 // a loaded tree's own
+  // Kept small: every placed tree embeds one.
+  model* own_ = nullptr;
   const tree_kit_tree* parent_ = nullptr;  // an instance's tree
-  tree_kit_tree_settings settings_;
-  bool loaded_ = false;
-  bool computed_ = false;
   float lod_ = 1.0f;
   float position_[3] = {0.0f, 0.0f, 0.0f};
-  std::string error_;
 };

@@ -17,18 +17,13 @@
 
 namespace {
 
-// An effect with every tree parameter but the ones left out, each with a
-// value of its own size.
+// The fixture's tree effect, less the names left out, built in place.
 nglFXEffect* tree_effect(fx_memory& m, const std::vector<std::string>& left_out = {}) {
+  static std::vector<ngl_fx_writer::effect> kept;  // the descriptions point at their names
+  kept.push_back(tree_effect_fx(left_out));
   std::vector<fx_param_desc> params;
-  for (const char* name : tree_effect_parameter_names) {
-    bool skip = false;
-    for (const std::string& n : left_out) skip = skip || n == name;
-    if (skip) continue;
-    const uint32_t size = std::string(name) == "g_amWindMatrices" ? 7 * 64 : 16;
-    params.push_back({0, name, size});
-  }
-  return fx_build(m, "SpeedTree_Shader", {"t"}, 1, params);
+  for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
+  return fx_build(m, "SpeedTree_Shader", {"SpeedTree"}, 1, params);
 }
 
 const float* value_of(const tree_species& s, uint32_t handle) {

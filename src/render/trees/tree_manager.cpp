@@ -196,8 +196,10 @@ void SpeedTreeManager::create_instance_pool() {
   // Instances of an earlier pool no longer exist; the buckets forget them.
   for (uint32_t i = 0; i < species_count; ++i)
     for (tree_species* s : species[i].variants)
-      if (s != nullptr)
+      if (s != nullptr) {
         for (auto& b : s->buckets) b = {};
+        for (auto& l : s->bucket_last) l = nullptr;
+      }
   destroy_pool();
   pool = new tree_instance[pool_capacity]();
   // In address order onto the free list: the last record is taken first.
@@ -307,6 +309,7 @@ tree_instance* SpeedTreeManager::create_instance(tree_species* s, void* region, 
   tree_instance* instance = free_list;
   free_list = instance->next;
   ++in_use;
+  if (bucket->first == nullptr) s->bucket_last[bucket - s->buckets] = instance;
   if (instance->kit_live) instance->kit().~tree_kit_tree();
   new (instance->kit_storage) tree_kit_tree();
   instance->kit_live = true;
@@ -326,14 +329,21 @@ tree_instance* SpeedTreeManager::create_instance(tree_species* s, void* region, 
   instance->record = nullptr;
 
   kit.set_position(p.x, p.z, p.y);
-  float box[6];
-  kit.get_bounding_box(box);
-  float half[3];
-  for (int a = 0; a < 3; ++a) {
-    half[a] = (box[a + 3] - box[a]) * 0.5f;
-    instance->sphere[a] = box[a] + half[a];
+  if (!s->sphere_known) {
+    float box[6];
+    kit.get_bounding_box(box);
+    float half[3];
+    for (int a = 0; a < 3; ++a) {
+      half[a] = (box[a + 3] - box[a]) * 0.5f;
+      s->box_centre[a] = box[a] + half[a];
+    }
+    s->box_half_length = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+    s->sphere_known = true;
   }
-  instance->sphere[3] = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * scale * 1.1f;
+  instance->sphere[0] = s->box_centre[0];
+  instance->sphere[1] = s->box_centre[1];
+  instance->sphere[2] = s->box_centre[2];
+  instance->sphere[3] = s->box_half_length * scale * 1.1f;
   return instance;
 }
 
@@ -362,14 +372,15 @@ void SpeedTreeManager::remove_region(void* region) {
   for (uint32_t i = 0; i < species_count; ++i)
     for (tree_species* s : species[i].variants) {
       if (s == nullptr) continue;
-      for (auto& b : s->buckets) {
+      for (uint32_t k = 0; k < tree_species::bucket_count; ++k) {
+        tree_species::bucket& b = s->buckets[k];
         if (b.key != key) continue;
         tree_instance* first = b.first;
+        const uint32_t n = b.count;
+        tree_instance* last = s->bucket_last[k];
         b = {};
+        s->bucket_last[k] = nullptr;
         if (first == nullptr) continue;
-        uint32_t n = 1;
-        tree_instance* last = first;
-        for (; last->next != nullptr; last = last->next) ++n;
         last->next = pending_list;
         pending_list = first;
         in_use = in_use >= n ? in_use - n : 0;
@@ -386,8 +397,6 @@ void SpeedTreeManager::recycle_instances() {
         i->kit().~tree_kit_tree();
         i->kit_live = false;
       }
-      i->region = nullptr;
-      i->record = nullptr;
       last = i;
     }
     last->next = free_list;

@@ -24,7 +24,7 @@ struct tree_species_buffers;
 // game's frame swapped).
 struct alignas(16) tree_instance {
   float position[4];  // (game x, game z, game y, 0)
-  float sphere[4];    // centre x, y, z and radius, kit frame
+  float sphere[4];    // the kit box's centre (its own frame) and radius x scale x 1.1
   float rotation;     // degrees
   float scale;
   uint32_t wind_group;  // 0-6
@@ -88,10 +88,18 @@ struct tree_species {
   const uint8_t* model_data = nullptr;  // the tree model (type 96) in the game pack
   uint32_t model_size = 0;
   bucket buckets[bucket_count] = {};
+  // The last record of each bucket's list (its first instance: later ones
+  // go in front), so a region retires without a walk of its list.
+  tree_instance* bucket_last[bucket_count] = {};
   tree_material materials[3];  // branch, frond, leaf
   // The kit's geometry as captured at set-up; the kit's own copy is gone.
   tree_kit_geometry geometry;
   bool has_geometry = false;
+  // The kit tree's box as a sphere of scale 1 (centre, half diagonal),
+  // read from the kit on the first instance: every instance shares it.
+  bool sphere_known = false;
+  float box_centre[3] = {};
+  float box_half_length = 0.0f;
   // The texture names the kit reported: bark, composite leaves, billboard.
   std::string texture_names[3];
   // The device buffers, far-tree tables and texture slots (tree_buffers.h).

@@ -169,12 +169,15 @@ TEST_F(TreeManager, AnInstanceIsStoredInTheKitsFrameWithItsGrownSphere) {
   EXPECT_EQ(i->scale, 2.0f);
   EXPECT_LT(i->wind_group, 7u);
   EXPECT_EQ(i->kit().instance_of(), s->kit);
-  // The box (-1, 0, -1)..(1, 4, 1) at the position: centre (1, 5, 2) here.
-  EXPECT_FLOAT_EQ(i->sphere[0], 1.0f);
-  EXPECT_FLOAT_EQ(i->sphere[1], 5.0f);
-  EXPECT_FLOAT_EQ(i->sphere[2], 2.0f);
+  // The kit's box (-1, 0, -1)..(1, 4, 1): centre (0, 2, 0) wherever the tree stands.
+  EXPECT_FLOAT_EQ(i->sphere[0], 0.0f);
+  EXPECT_FLOAT_EQ(i->sphere[1], 2.0f);
+  EXPECT_FLOAT_EQ(i->sphere[2], 0.0f);
   EXPECT_NEAR(i->sphere[3], std::sqrt(6.0f) * 2.0f * 1.1f, 1e-5f);
   EXPECT_NEAR(i->sphere[3], 5.389f, 1e-3f);
+  tree_instance* small = m.create_instance(s, key(5), {-40, 7, 90}, 0.0f, 0.5f);
+  EXPECT_FLOAT_EQ(small->sphere[1], 2.0f);
+  EXPECT_NEAR(small->sphere[3], std::sqrt(6.0f) * 0.5f * 1.1f, 1e-5f);
 }
 
 TEST_F(TreeManager, TheWindGroupIsTheNextRandomNumberModuloSeven) {
