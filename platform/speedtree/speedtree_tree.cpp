@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "speedtree/speedtree_text.h"
+
 namespace {
 
 uint32_t wind_matrix_count = 1;
@@ -12,17 +14,6 @@ int32_t kit_switch_value = 0;
 float drop_distance_values[2] = {0.0f, 0.0f};
 float camera_pos[3] = {0.0f, 0.0f, 0.0f};
 float camera_dir[3] = {0.0f, 1.0f, 0.0f};
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool parse_float(const std::string& token, float* out) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  float v = std::strtof(token.c_str(), &end);
-  if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
 
 bool parse_count(const std::string& token, uint32_t low, uint32_t high, uint32_t* out) {
   if (token.empty() || token.size() > 9) return false;
@@ -108,24 +99,10 @@ bool tree_kit_tree::load_from_memory(const uint8_t* data, uint32_t size) {
   const char* text = reinterpret_cast<const char*>(data);
   tree_kit_values next;
   bool seen_tree = false;
-  uint32_t at = 0;
-  uint32_t line_number = 0;
-  while (at < size) {
-    ++line_number;
-    uint32_t end = at;
-    while (end < size && text[end] != '\n') ++end;
-    std::vector<std::string> tokens;
-    std::string token;
-    for (uint32_t i = at; i < end && text[i] != '#' && text[i] != '\0'; ++i) {
-      if (is_space(text[i])) {
-        if (!token.empty()) tokens.push_back(token);
-        token.clear();
-      } else {
-        token += text[i];
-      }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    at = end + 1;
+  speedtree_text_reader reader(text, size);
+  std::vector<std::string> tokens;
+  while (reader.next_line(tokens)) {
+    const uint32_t line_number = reader.line_number();
     if (tokens.empty()) continue;
 
     const std::string& key = tokens[0];
@@ -156,11 +133,11 @@ bool tree_kit_tree::load_from_memory(const uint8_t* data, uint32_t size) {
     } else if (key == "billboards") {
       ok = count(0, 16, &next.billboard_images);
     } else if (key == "billboard_size") {
-      ok = values == 2 && parse_float(tokens[1], &next.billboard_size[0]) &&
-           parse_float(tokens[2], &next.billboard_size[1]);
+      ok = values == 2 && speedtree_text_number(tokens[1], &next.billboard_size[0]) &&
+           speedtree_text_number(tokens[2], &next.billboard_size[1]);
     } else if (key == "box") {
       ok = values == 6;
-      for (size_t i = 0; ok && i < 6; ++i) ok = parse_float(tokens[i + 1], &next.box[i]);
+      for (size_t i = 0; ok && i < 6; ++i) ok = speedtree_text_number(tokens[i + 1], &next.box[i]);
       for (int i = 0; ok && i < 3; ++i) ok = next.box[i] <= next.box[i + 3];
     } else if (key == "colours") {
       uint32_t on = 1;

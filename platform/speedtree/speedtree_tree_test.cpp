@@ -170,6 +170,16 @@ TEST(TreeKitTree, BadTextIsRefusedWithItsReason) {
   }
 }
 
+TEST(TreeKitTree, ATerminatorEndsTheText) {
+  tree_kit_tree t;
+  const std::string text("tree 1\r\nbranches 3\n\0roots 4\n", 28);
+  ASSERT_TRUE(load(t, text)) << t.last_error();
+  ASSERT_TRUE(t.compute(nullptr, 2, 1));
+  tree_kit_geometry g;
+  t.get_geometry(g, tree_kit_geometry_branches);
+  EXPECT_EQ(g.branches.vertex_count, 3u);
+}
+
 TEST(TreeKitTree, SettingsAreRecordedAndMinusOneKeepsAWindValue) {
   tree_kit_tree t;
   t.set_branch_lighting_method(0);

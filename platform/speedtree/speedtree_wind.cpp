@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "speedtree/speedtree_text.h"
+
 namespace {
 
 struct wind_key {
@@ -22,18 +24,6 @@ const wind_key keys[] = {
     {"leaf_angles", 2, [](tree_kit_wind_settings& s) { return s.leaf_angles; }},
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// A finite decimal number filling the whole token.
-bool parse_number(const std::string& token, float* out) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  float v = std::strtof(token.c_str(), &end);
-  if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 }  // namespace
 
 bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
@@ -43,27 +33,10 @@ bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
     return false;
   }
   tree_kit_wind_settings next = current;
-  uint32_t at = 0;
-  uint32_t line_number = 0;
-  while (at < size) {
-    ++line_number;
-    uint32_t end = at;
-    while (end < size && text[end] != '\n') ++end;
-    // The line without its comment, cut into tokens.
-    std::vector<std::string> tokens;
-    std::string token;
-    for (uint32_t i = at; i < end && text[i] != '#'; ++i) {
-      char c = text[i];
-      if (c == '\0') break;
-      if (is_space(c)) {
-        if (!token.empty()) tokens.push_back(token);
-        token.clear();
-      } else {
-        token += c;
-      }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    at = end + 1;
+  speedtree_text_reader reader(text, size);
+  std::vector<std::string> tokens;
+  while (reader.next_line(tokens)) {
+    const uint32_t line_number = reader.line_number();
     if (tokens.empty()) continue;
 
     const wind_key* key = nullptr;
@@ -80,7 +53,7 @@ bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
     }
     float values[3];
     for (uint32_t i = 0; i < key->count; ++i)
-      if (!parse_number(tokens[i + 1], &values[i])) {
+      if (!speedtree_text_number(tokens[i + 1], &values[i])) {
         error = "line " + std::to_string(line_number) + ": \"" + tokens[i + 1] + "\" is not a number";
         return false;
       }

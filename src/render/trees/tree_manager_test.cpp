@@ -13,6 +13,8 @@
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "fixtures/city/tree_collection_writer.h"
+#include "core/base/service_table.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/view/world_view.h"
 #include "render/trees/tree_forest.h"
 #include "render/trees/tree_wind.h"
@@ -355,6 +357,41 @@ TEST_F(TreeFrame, TheFrameRecyclesAndSetsEachInstancesLevelOfDetail) {
 }  // namespace
 
 namespace {
+
+struct sphere_query {
+  vector3d centre;
+  float radius;
+  uint32_t max;
+};
+std::vector<sphere_query> queries;
+int fake_regions[20];
+
+int32_t twenty_regions(const vector3d& centre, float radius, region** out, uint32_t max) {
+  queries.push_back({centre, radius, max});
+  uint32_t n = 0;
+  for (int& r : fake_regions)
+    if (n < max) out[n++] = reinterpret_cast<region*>(&r);
+  return static_cast<int32_t>(n);
+}
+
+TEST(TreeManagerFrame, TheNearRegionsAreThoseWithinTenOfTheCentreGivenAtMostFifteen) {
+  // The frame passes the hero's position, not the camera's: the kit's
+  // camera (from the view) and the near regions' centre differ.
+  queries.clear();
+  entity_sphere_region_services fake{};
+  fake.regions_for_sphere = twenty_regions;
+  scoped_install<entity_sphere_region_services> install(entity_sphere_regions, fake);
+  tree_manager_frame(vector3d(5, 6, 7));
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].centre.x, 5.0f);
+  EXPECT_EQ(queries[0].centre.z, 7.0f);
+  EXPECT_EQ(queries[0].radius, 10.0f);
+  EXPECT_EQ(tree_near_nodes().count, 15u);
+  EXPECT_EQ(tree_near_nodes().nodes[0], &fake_regions[0]);
+  tree_manager_frame(vector3d(0, 0, 0));
+  EXPECT_EQ(tree_near_nodes().count, 15u) << "the list starts afresh each frame";
+  tree_manager_shutdown();
+}
 
 TEST(TreeClock, TheFirstCallStartsFromZeroAndRestartsTheWindClockOnlyOnce) {
   tree_manager_shutdown();
