@@ -357,6 +357,16 @@ TEST(TreeSeeds, TriplesUpToThirtyWhateverTheSeparators) {
   EXPECT_EQ(m.seed_list()[1].seeds[0], 3u);
   EXPECT_EQ(m.seed_list()[1].seeds[1], 4u);
 
+  // Read within the length given: the bytes after it are not the text's,
+  // and a seed the text lacks is 0.
+  const std::string cut = "a 1 2 b 3 4 c 5 6";
+  SpeedTreeManager within;
+  within.parse_seeds(cut.data(), 9);  // "a 1 2 b 3"
+  ASSERT_EQ(within.seed_list().size(), 2u);
+  EXPECT_EQ(within.seed_list()[1].name, "b");
+  EXPECT_EQ(within.seed_list()[1].seeds[0], 3u);
+  EXPECT_EQ(within.seed_list()[1].seeds[1], 0u);
+
   std::string many;
   for (int i = 0; i < 35; ++i) many += "s" + std::to_string(i) + " " + std::to_string(i) + " 0 ";
   SpeedTreeManager full;
