@@ -13,6 +13,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/shaders/ngl_geometryshader.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/trees/speedtree_collection.h"
 #include "render/trees/tree_manager.h"
@@ -29,21 +30,6 @@ uint32_t w_at(const std::vector<uint8_t>& b, size_t offset) {
   uint32_t v;
   std::memcpy(&v, b.data() + offset, 4);
   return v;
-}
-
-uint32_t type_size(BYTE type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT1:
-    case D3DDECLTYPE_D3DCOLOR:
-      return 4;
-    case D3DDECLTYPE_FLOAT2:
-      return 8;
-    case D3DDECLTYPE_FLOAT3:
-      return 12;
-    case D3DDECLTYPE_FLOAT4:
-      return 16;
-  }
-  return 0;
 }
 
 TEST(TreeVertexFormats, FiveFormatsWithTheirElementOffsets) {
@@ -65,7 +51,7 @@ TEST(TreeVertexFormats, FiveFormatsWithTheirElementOffsets) {
     for (; e->Stream != 0xFF; ++e) {
       EXPECT_EQ(e->Stream, 0);
       offsets.push_back(e->Offset);
-      end = e->Offset + type_size(e->Type);
+      end = e->Offset + nglDeclTypeSize(e->Type);
     }
     EXPECT_EQ(offsets, c.offsets) << c.format;
     EXPECT_EQ(end, c.size) << "the elements fill the vertex of format " << c.format;
