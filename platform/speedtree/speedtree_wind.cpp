@@ -1,8 +1,11 @@
 #include "speedtree/speedtree_wind.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "speedtree/speedtree_text.h"
 
 namespace {
 
@@ -21,18 +24,6 @@ const wind_key keys[] = {
     {"leaf_angles", 2, [](tree_kit_wind_settings& s) { return s.leaf_angles; }},
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// A finite decimal number filling the whole token.
-bool parse_number(const std::string& token, float* out) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  float v = std::strtof(token.c_str(), &end);
-  if (end != token.c_str() + token.size() || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
 }  // namespace
 
 bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
@@ -42,27 +33,10 @@ bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
     return false;
   }
   tree_kit_wind_settings next = current;
-  uint32_t at = 0;
-  uint32_t line_number = 0;
-  while (at < size) {
-    ++line_number;
-    uint32_t end = at;
-    while (end < size && text[end] != '\n') ++end;
-    // The line without its comment, cut into tokens.
-    std::vector<std::string> tokens;
-    std::string token;
-    for (uint32_t i = at; i < end && text[i] != '#'; ++i) {
-      char c = text[i];
-      if (c == '\0') break;
-      if (is_space(c)) {
-        if (!token.empty()) tokens.push_back(token);
-        token.clear();
-      } else {
-        token += c;
-      }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    at = end + 1;
+  speedtree_text_reader reader(text, size);
+  std::vector<std::string> tokens;
+  while (reader.next_line(tokens)) {
+    const uint32_t line_number = reader.line_number();
     if (tokens.empty()) continue;
 
     const wind_key* key = nullptr;
@@ -79,7 +53,7 @@ bool tree_kit_wind::load_from_text(const char* text, uint32_t size) {
     }
     float values[3];
     for (uint32_t i = 0; i < key->count; ++i)
-      if (!parse_number(tokens[i + 1], &values[i])) {
+      if (!speedtree_text_number(tokens[i + 1], &values[i])) {
         error = "line " + std::to_string(line_number) + ": \"" + tokens[i + 1] + "\" is not a number";
         return false;
       }
@@ -109,6 +83,65 @@ void tree_kit_wind::set_quantities(uint32_t wind_matrices, uint32_t leaf_angles)
 
 const float* tree_kit_wind::matrix(uint32_t index) const {
   return index < matrix_count() ? &matrices[static_cast<size_t>(index) * 16] : nullptr;
+}
+
+void tree_kit_wind::set_strength(float strength) {
+  if (!(strength >= 0.0f)) strength = 0.0f;
+  current.strength = std::min(strength, 1.0f);
+}
+
+void tree_kit_wind::set_direction(const float direction[3]) {
+  float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  if (!(length > 0.0f) || !std::isfinite(length)) return;
+  for (int i = 0; i < 3; ++i) current.direction[i] = direction[i] / length;
+}
+
+void tree_kit_wind::advance(float seconds, bool, bool, float, float, float) {
+  time = seconds;
+  ++advance_count;
+  const float s = current.strength;
+  const float two_pi = 6.2831853f;
+  const float to_radians = 0.017453292f;
+  // The axis to bend about: horizontal (z up) and across the wind.
+  float ax = -current.direction[1];
+  float ay = current.direction[0];
+  float al = std::sqrt(ax * ax + ay * ay);
+  if (al > 0.0f) {
+    ax /= al;
+    ay /= al;
+  } else {
+    ax = 1.0f;
+    ay = 0.0f;
+  }
+  const float bend = (current.bend[0] + (current.bend[1] - current.bend[0]) * s) * to_radians;
+  const float frequency = current.frequency[0] + (current.frequency[1] - current.frequency[0]) * s;
+  const uint32_t n = matrix_count();
+  for (uint32_t m = 0; m < n; ++m) {
+    float* out = &matrices[static_cast<size_t>(m) * 16];
+    std::fill(out, out + 16, 0.0f);
+    // Each matrix its own phase, so trees of different groups do not sway as one.
+    float phase = static_cast<float>(m) * 0.9f;
+    float angle = s > 0.0f ? s * bend * std::sin(two_pi * frequency * seconds + phase) : 0.0f;
+    float c = std::cos(angle), sn = std::sin(angle), t = 1.0f - c;
+    // A rotation about (ax, ay, 0), in rows.
+    out[0] = t * ax * ax + c;
+    out[1] = t * ax * ay;
+    out[2] = -ay * sn;
+    out[4] = t * ax * ay;
+    out[5] = t * ay * ay + c;
+    out[6] = ax * sn;
+    out[8] = ay * sn;
+    out[9] = -ax * sn;
+    out[10] = c;
+    out[15] = 1.0f;
+    if (s == 0.0f) {
+      std::fill(out, out + 16, 0.0f);
+      out[0] = out[5] = out[10] = out[15] = 1.0f;
+    }
+  }
+  const float rock = (current.leaf_angles[0] + (current.leaf_angles[1] - current.leaf_angles[0]) * s) * to_radians;
+  for (size_t i = 0; i < angles.size(); ++i)
+    angles[i] = s > 0.0f ? s * rock * std::sin(two_pi * frequency * seconds + static_cast<float>(i) * 0.37f) : 0.0f;
 }
 
 void tree_kit_wind::reset() { *this = tree_kit_wind(); }

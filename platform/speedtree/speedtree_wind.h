@@ -14,7 +14,9 @@
 // the load fail and leaves the settings as they were.
 //
 // Until the wind is advanced every matrix is the identity and every leaf
-// angle 0. TODO(render): advancing the wind with the tree update.
+// angle 0. Advancing sways matrix i about the horizontal axis across the
+// wind by the bend of the strength, with its own phase; at strength 0
+// every matrix stays the identity and every angle 0.
 
 #include <cstdint>
 #include <string>
@@ -47,6 +49,18 @@ class tree_kit_wind {
   const std::string& last_error() const { return error; }
   uint32_t loads() const { return load_count; }
 
+  // The strength, clamped to [0, 1]; the direction, normalised (all zero
+  // keeps the last).
+  void set_strength(float strength);
+  void set_direction(const float direction[3]);
+  // Moves the matrices and leaf angles to a time in seconds. The flags
+  // are the kit's (update matrices, update leaf angles only, ...) and are
+  // kept for the caller's record: the stand-in always updates both.
+  void advance(float seconds, bool update_matrices, bool leaves_only, float camera_x, float camera_y,
+               float camera_z);
+  float last_time() const { return time; }
+  uint32_t advances() const { return advance_count; }
+
   // Back to a fresh object.
   void reset();
 
@@ -56,4 +70,6 @@ class tree_kit_wind {
   std::vector<float> angles;
   std::string error;
   uint32_t load_count = 0;
+  float time = 0.0f;
+  uint32_t advance_count = 0;
 };

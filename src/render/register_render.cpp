@@ -2,6 +2,7 @@
 
 #include "render/materials/animation_resources.h"
 #include "render/materials/environment_boxes.h"
+#include "render/trees/tree_manager.h"
 #include "render/world_data/world_data.h"
 
 void register_render() {
@@ -10,4 +11,8 @@ void register_render() {
   environment_lookup_install();
 }
 
-void unregister_render() { environment_lookup_uninstall(); }
+void unregister_render() {
+  // The trees hold kit objects and device buffers made while the game ran.
+  tree_manager_shutdown();
+  environment_lookup_uninstall();
+}

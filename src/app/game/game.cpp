@@ -67,6 +67,7 @@
 #include "render/postprocess/post_process_resources.h"
 #include "render/city/render_data/camera_render_data.h"
 #include "render/city/render_setup.h"
+#include "render/trees/tree_manager.h"
 #include "render/materials/material_animation_context.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
@@ -395,6 +396,8 @@ void game::frame_step(float dt) {
     switch_camera(this, g_input_mgr, &dt);
   }
   advertising_frame_step();
+  // Last, once the current camera has moved.
+  speedtree_update_clock(g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f);
 }
 
 void game::render() { game_render(this); }

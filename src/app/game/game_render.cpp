@@ -29,6 +29,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_view.h"
+#include "render/trees/tree_manager.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/city/render_data/camera_render_data.h"
 #include "render/city/view/camera_render_services.h"
@@ -343,6 +344,11 @@ void world_render() {
 
 void world_main_lists_draw() {
   if (!ui_zoom_map_is_open()) {
+    // The near regions of the trees are the hero's; the camera stands in
+    // while there is no hero.
+    vector3d centre(render_camera.position.x, render_camera.position.y, render_camera.position.z);
+    if (g_world != nullptr && g_world->hero != nullptr) g_world->hero->get_abs_position(centre);
+    tree_manager_frame(centre);
     tree_render_lists_build();
     tree_render_lists_flush();
   }

@@ -8,6 +8,7 @@
 
 #include "app/world_frame/frame_observers.h"
 #include "app/game/game_test_support.h"
+#include "core/base/service_table.h"
 #include "hero/cameras/camera.h"
 #include "render/lights/frame_lights.h"
 #include "render/ngl/ngl.h"
@@ -20,6 +21,9 @@
 #include "render/city/passes/shadows.h"
 #include "render/city/passes/world_scene.h"
 #include "render/city/view/world_view.h"
+#include "render/city/entity_sphere_region_job_type.h"
+#include "render/trees/tree_manager.h"
+#include "render/trees/tree_wind.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
 #include "world/effects/particles/efx.h"
@@ -469,6 +473,31 @@ TEST_F(GameRender, FailedHandleLookupsAreTriedAgainEachFrame) {
   EXPECT_EQ(asked, 21);  // all but the dither texture, found last frame
   nglSetResourceHook(saved);
   g_frame_render_handles = {};
+}
+
+std::vector<vector3d> tree_centres;
+int32_t note_tree_centre(const vector3d& centre, float, region**, uint32_t) {
+  tree_centres.push_back(centre);
+  return 0;
+}
+
+TEST_F(GameRender, TheTreesUpdateAroundTheHeroEachWorldFrameButNotUnderTheZoomMap) {
+  tree_centres.clear();
+  entity_sphere_region_services fake{};
+  fake.regions_for_sphere = note_tree_centre;
+  scoped_install<entity_sphere_region_services> install(entity_sphere_regions, fake);
+  world_in_region(2.4f);
+  const uint32_t advances = tree_wind().advances();
+  g_game->render();
+  ASSERT_EQ(tree_centres.size(), 1u);
+  EXPECT_FLOAT_EQ(tree_centres[0].z, 2.4f) << "the hero's position, not the camera's";
+  EXPECT_EQ(tree_wind().advances(), advances + 1);
+  ui_zoom_map zoom = {true, false};
+  g_ui_zoom_map = &zoom;
+  ngl_reset_frame();
+  g_game->render();
+  EXPECT_EQ(tree_centres.size(), 1u);
+  tree_manager_shutdown();
 }
 
 }  // namespace

@@ -133,12 +133,7 @@ float colour_sum(const vector4& c) { return c.x + c.y + c.z; }
 void put_depth_fog(object_lighting& c, const environment_state& e) {
   c.depthfog_color = e.depthfog_colour;
   const float s = e.depthfog_start;
-  float end = e.depthfog_end;
-  if (end == s) {
-    const float step = std::nextafter(end, INFINITY) - end;
-    end += std::max(1.52588e-05f, step);
-  }
-  const float range = end - s;
+  const float range = depth_fog_end(s, e.depthfog_end) - s;
   c.depthfog_control = vector4(1.0f / range, -s / range, e.depthfog_third, 0.0025f);
   c.environment_vector = vector4(e.fog_values[2], e.fog_values[0], e.fog_values[1], e.fog_values[3]);
 }
@@ -490,6 +485,12 @@ void object_lighting::gather_environment(const nglMeshInstance* instance, const 
     horizon_map_matrix_u = uv[0];
     horizon_map_matrix_v = uv[1];
   }
+}
+
+float depth_fog_end(float start, float end) {
+  if (end != start) return end;
+  const float step = std::nextafter(end, INFINITY) - end;
+  return end + std::max(1.52588e-05f, step);
 }
 
 const environment_state* lighting_select_environment(const nglMeshInstance* instance) {

@@ -172,6 +172,10 @@ struct alignas(16) object_lighting {
                           const lighting_options& options);
 };
 
+// The end of a depth-fog range as the fog control divides by it: an end
+// equal to the start raised by at least one step of its own precision.
+float depth_fog_end(float start, float end);
+
 // The lighting environment of a draw: the instance's own, else the current
 // scene's; null when neither has one.
 const environment_state* lighting_select_environment(const nglMeshInstance* instance);

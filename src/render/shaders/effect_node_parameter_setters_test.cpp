@@ -291,6 +291,9 @@ TEST_F(fx_semantics, TheSemanticTable) {
       EXPECT_EQ(read(e, 0, static_cast<int>(r.size / 4)), expected) << "semantic " << r.semantic << " filler " << f.name;
     }
   }
+  // The unlit draw is reported once a run, by whichever draw comes first:
+  // this table's when it runs alone.
+  std::erase_if(messages, [](const std::string& t) { return t.find("carries a lighting environment") != t.npos; });
   EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -19,7 +19,11 @@ void speedtree_collection::post_unmash() {
 
 void speedtree_collection::release_members() {
   // The world must not keep placing trees from released records.
-  if (world_tree_collection() == this) tree_collection_set(nullptr);
+  if (world_tree_collection() == this) {
+    tree_collection_set(nullptr);
+    // The far trees were built from these records.
+    speedtree_manager().rebuild_region_billboards();
+  }
   release_record_vector(regions);
   release_record_vector(trees);
 }

@@ -1,5 +1,7 @@
 #include "render/trees/tree_forest.h"
 
+#include <strings.h>
+
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "render/trees/speedtree_collection.h"
@@ -79,6 +81,14 @@ const char* tree_species_name(uint32_t species_index) {
   return species_index < 12 ? species_names[species_index] : nullptr;
 }
 
+int32_t tree_species_index(const char* name) {
+  if (name == nullptr || name[0] == '\0') return 12;
+  // The table is lower case: a case-blind comparison is the lower-cased one.
+  for (int32_t i = 0; i < 11; ++i)
+    if (strcasecmp(name, species_names[i]) == 0) return i;
+  return 12;
+}
+
 void speedtree_collection_place_region(const speedtree_collection& collection, uint32_t region_index,
                                        void* region) {
   if (region_index >= collection.regions.count) {
@@ -104,7 +114,11 @@ void tree_spawn(const tree_record& record, void* region) {
   if (!manager.shader_looked_up) {
     // The game pack's context, or the current one when partition 0 has no slot.
     resource_context_scope scope(resource_partition_first_slot(0));
-    manager.set_shader(resource_find_by_type_code(compute_string_hash("SpeedTree_Shader"), fx_code, nullptr));
+    void* effect = resource_find_by_type_code(compute_string_hash("SpeedTree_Shader"), fx_code, nullptr);
+    if (effect != nullptr)
+      manager.bind_effect(static_cast<nglFXEffect*>(effect));
+    else
+      manager.set_shader(nullptr);
     manager.shader_looked_up = true;
   }
   const char* name = tree_species_name(record.species_index());

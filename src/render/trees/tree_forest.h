@@ -28,6 +28,11 @@ void forest_setup(SpeedTreeManager& manager);
 // indices 12 to 15, which no table entry names.
 const char* tree_species_name(uint32_t species_index);
 
+// The index of a species name: lower-cased, then compared exactly with the
+// table (at most 65,535 characters); 12 for any other name, the empty one
+// too (index 11's name is "" but no name looks it up).
+int32_t tree_species_index(const char* name);
+
 // The trees of one region of a collection; a region index the collection
 // has no slot for, or a run of trees past its records, places nothing
 // beyond what the records hold (reported).

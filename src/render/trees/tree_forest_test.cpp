@@ -9,6 +9,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/city/tree_collection_writer.h"
 #include "render/trees/speedtree_collection.h"
+#include "render/trees/tree_buffers.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"
 #include "render/world_data/world_data.h"
@@ -78,7 +79,7 @@ class Forest : public pack_test::system_test {
                   const std::vector<tree_collection_region>& regions, bool with_wind = true) {
     w.add("SpeedTreeSeed", 97, text_bytes(tree_seed_text(seeds)));
     if (with_wind) w.add("SpeedWind", 98, text_bytes(tree_wind_text()));
-    for (const auto& m : models) w.add(m, 96, text_bytes("model " + m));
+    for (const auto& m : models) w.add(m, 96, text_bytes(tree_model_text()));
     w.add("city", 7, tree_collection_image(regions));
   }
 
@@ -191,6 +192,10 @@ TEST_F(Forest, TreesAreTurnedAndScaledByTheirPositionWheneverTheirRegionLoads) {
     tree_region_remove(&region_a);
     tree_region_remove(&region_b);
     EXPECT_EQ(m.instance_count, 0u);
+    EXPECT_EQ(m.instances_in_use(), 0u);
+    // Free once the frames that may still draw them have passed.
+    m.recycle_instances();
+    m.recycle_instances();
     EXPECT_EQ(m.free_instances(), SpeedTreeManager::pool_capacity);
     EXPECT_TRUE(instances_of(&region_a).empty());
   }
@@ -283,6 +288,9 @@ TEST_F(Forest, ASpeciesHoldsSixteenRegionsAndAFullPoolPlacesNoMore) {
   tree_region_place(0, &regions[16]);
   EXPECT_EQ(m.instance_count, 16u);
   for (int& r : regions) tree_region_remove(&r);
+  // Retired instances are free again two recycles later.
+  m.recycle_instances();
+  m.recycle_instances();
 
   for (uint32_t i = 0; i < SpeedTreeManager::pool_capacity + 5; ++i) tree_region_place(0, &regions[i % 2]);
   EXPECT_EQ(m.instance_count, SpeedTreeManager::pool_capacity);
@@ -320,14 +328,44 @@ TEST_F(Forest, ReleasingTheCollectionLetsTheWorldHoldNoTrees) {
   EXPECT_EQ(speedtree_manager().instance_count, 0u);
 }
 
+TEST_F(Forest, FarTreesComeFromTheWorldsCollectionAndGoWithIt) {
+  pack_writer w;
+  add_forest(w, {{"redmaple_rt", {1, 2}}}, {"redmaple_rt"},
+             {{0, {{0, 0, 0, 3, 0, 9}, {40, 8, -12, 3, 0, 9}, {4, 0, 4, 3, 1, 9}, {8, 0, 8, 0, 0, 9}}}});
+  load_game(w);
+  tree_species* maple = speedtree_manager().find_or_load_species("redmaple_rt", 0);
+  tree_species* other = speedtree_manager().find_or_load_species("redmaple_rt", 1);
+  ASSERT_NE(maple, nullptr);
+  ASSERT_NE(maple->buffers, nullptr);
+  EXPECT_EQ(maple->buffers->far_trees[9].vertex_count, 8u) << "two maples of variant 0 in bucket 9";
+  EXPECT_EQ(other->buffers->far_trees[9].vertex_count, 4u);
+  EXPECT_EQ(maple->buffers->far_trees[0].vertex_count, 0u);
+  resource_partition_get(0)->unload_all();
+  resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+  EXPECT_EQ(maple->buffers->far_trees[9].vertex_count, 0u);
+}
+
 TEST(TreeSeeds, TriplesUpToThirtyWhateverTheSeparators) {
   SpeedTreeManager m;
-  const std::string text = "a 1 2\r\n\tb\t3 4\n  c 5";  // the last triple is cut short
+  const std::string text = "a 1 2\r\n\tb\t3 4\n  c 5";  // the last seed missing: 0
   m.parse_seeds(text.data(), static_cast<uint32_t>(text.size()));
-  ASSERT_EQ(m.seed_list().size(), 2u);
+  ASSERT_EQ(m.seed_list().size(), 3u);
+  EXPECT_EQ(m.seed_list()[2].name, "c");
+  EXPECT_EQ(m.seed_list()[2].seeds[0], 5u);
+  EXPECT_EQ(m.seed_list()[2].seeds[1], 0u);
   EXPECT_EQ(m.seed_list()[1].name, "b");
   EXPECT_EQ(m.seed_list()[1].seeds[0], 3u);
   EXPECT_EQ(m.seed_list()[1].seeds[1], 4u);
+
+  // Read within the length given: the bytes after it are not the text's,
+  // and a seed the text lacks is 0.
+  const std::string cut = "a 1 2 b 3 4 c 5 6";
+  SpeedTreeManager within;
+  within.parse_seeds(cut.data(), 9);  // "a 1 2 b 3"
+  ASSERT_EQ(within.seed_list().size(), 2u);
+  EXPECT_EQ(within.seed_list()[1].name, "b");
+  EXPECT_EQ(within.seed_list()[1].seeds[0], 3u);
+  EXPECT_EQ(within.seed_list()[1].seeds[1], 0u);
 
   std::string many;
   for (int i = 0; i < 35; ++i) many += "s" + std::to_string(i) + " " + std::to_string(i) + " 0 ";
