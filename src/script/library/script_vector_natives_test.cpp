@@ -24,9 +24,10 @@ struct vector_case {
 };
 
 const vector_case vector_cases[] = {
-    // The constructor is a member: the vector it is called on comes first
-    // and does not show in the result.
-    {"slf__vector3d__vector3d__num__num__num__t", {9, 9, 9, 1, -2, 3.5f}, {1, -2, 3.5f}, 0},
+    // The constructor is inert: of the vector it is called on and its three
+    // numbers it removes three slots (the numbers) and writes nothing, so
+    // the vector below them is what is left.
+    {"slf__vector3d__vector3d__num__num__num__t", {9, 8, 7, 1, -2, 3.5f}, {9, 8, 7}, 0},
     {"slf__vector3d__operator_plus__vector3d__t", {1, 2, 3, 4, 5, 6}, {5, 7, 9}, 0},
     {"slf__vector3d__operator_minus__vector3d__t", {1, 2, 3, 4, 6, 8}, {-3, -4, -5}, 0},
     {"slf__vector3d__operator_multiply__num__t", {1, -2, 3, 2}, {2, -4, 6}, 0},

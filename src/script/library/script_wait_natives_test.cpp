@@ -400,6 +400,36 @@ TEST_F(ScriptEventWaits, AFrameWaitAnswersForItsOwnFrameOnly) {
   EXPECT_FALSE(door_callbacks(target_handle));
 }
 
+// A thread killed in the middle of a wait, and one whose instance ends under
+// it, give back their waiters and counting callbacks at once; the events
+// raised afterwards reach no counter that is gone.
+TEST_F(ScriptEventWaits, AThreadKilledWhileItWaitsGivesBackItsWaiterAndCallback) {
+  const uint32_t held_before = script_wait_natives_waiters_held();
+  vm_thread* global = start("global(str)", {text_word(door_name)});
+  vm_thread* on = start("on(entity,str)", {target_handle, text_word(door_name)});
+  vm_thread* timeout = start("timeout(entity,str,num)", {target_handle, text_word(door_name),
+                                                         script_machine::num_word(100.0f)});
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(on, nullptr);
+  ASSERT_NE(timeout, nullptr);
+  script_machine::frames(1);
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before + 3);
+  EXPECT_TRUE(door_callbacks(0));
+  EXPECT_TRUE(door_callbacks(target_handle));
+
+  vm_thread_kill(waiter, global);
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before + 2);
+  EXPECT_FALSE(door_callbacks(0));
+  EXPECT_TRUE(door_callbacks(target_handle)) << "the other threads still wait";
+  raise_event(door_event, 0);
+
+  waiter->object->destroy_instance(waiter, false);
+  waiter = nullptr;
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before);
+  EXPECT_FALSE(door_callbacks(target_handle));
+  raise_event(door_event, target_handle);
+}
+
 // Threads of every loaded executable, by the function's signature text; an
 // executable unloaded no longer counts.
 TEST_F(ScriptEventWaits, TheThreadCountOfEveryExecutableAddsThemAll) {
