@@ -28,6 +28,7 @@ std::span<const script_core_native> script_math_natives();
 std::span<const script_core_native> script_text_natives();
 std::span<const script_core_native> script_option_natives();
 std::span<const script_core_native> script_wait_natives();
+std::span<const script_core_native> script_mutex_natives();
 
 // A script thread is going away: the event waits it is parked in give back
 // their waiters and counting callbacks (the machine calls this from every

@@ -142,3 +142,29 @@ TEST(ScriptVectorNatives, TooFewArgumentsFaultTheThreadAndTouchNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parallel and opposite vectors put the cosine a rounding step past 1 in
+// magnitude for many lengths; the arcsine's argument is held to [-1, 1], so
+// the angle stays 0 or pi and never turns into NaN.
+TEST(ScriptVectorNatives, AngleBetweenParallelVectorsIsNeverNaN) {
+  auto native = make_core_native("slf__angle_between__vector3d__vector3d__t");
+  ASSERT_NE(native, nullptr);
+  const vector3d bases[] = {{0.1f, 0.2f, 0.3f}, {0.7f, 0.3f, 0.9f}, {1.1f, 2.3f, 3.7f}, {3, 7, 11}};
+  for (const vector3d& a : bases) {
+    for (int k = 1; k <= 200; ++k) {
+      for (float sign : {1.0f, -1.0f}) {
+        const float scale = sign * (0.37f * static_cast<float>(k));
+        native_test_thread t;
+        t.vector(a).vector(vector3d(a.x * scale, a.y * scale, a.z * scale));
+        ASSERT_TRUE(t.call(native.get()));
+        const float angle = t.nums().at(0);
+        ASSERT_FALSE(std::isnan(angle)) << "k " << k << " sign " << sign;
+        EXPECT_NEAR(angle, sign > 0 ? 0.0f : 3.1415927f, 2e-3f) << "k " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
