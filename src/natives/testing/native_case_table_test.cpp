@@ -3,7 +3,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "fixtures/scripts/native_symbols.h"
-#include "natives/missions/entity_lookup_natives.h"
+#include "natives/entity/entity_lookup_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/registry/script_native_table.h"
