@@ -10,9 +10,11 @@
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
+#include "entity/events/event_recipient_callbacks.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "script/executable/script_executable_format.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
@@ -233,6 +235,25 @@ class slf__wait_a_frame__keld_base__str__t final : public script_library_functio
   }
 };
 
+// An object's event callbacks dropped: all of them, those of one event, the
+// one of an id. A gone object has none left to drop.
+void clear_callbacks(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  if (entity_from_handle(handle) != nullptr) remove_recipient_event_callbacks(handle, 0);
+}
+
+void clear_callback_of_event(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  const char* name = script_native_str(at, n);
+  if (name == nullptr || entity_from_handle(handle) == nullptr) return;
+  remove_recipient_event_callbacks(handle, compute_string_hash(name));
+}
+
+void clear_callback_of_id(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  if (entity_from_handle(handle) != nullptr) remove_recipient_event_callback_by_id(handle, script_native_word(at, n));
+}
+
 template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
@@ -244,6 +265,9 @@ const script_core_native wait_natives[] = {
     {"slf__wait__keld_base__str__t", make<event_wait<true>>},
     {"slf__wait_timeout__keld_base__str__num__t", make<slf__wait_timeout__keld_base__str__num__t>},
     {"slf__wait_a_frame__keld_base__str__t", make<slf__wait_a_frame__keld_base__str__t>},
+    script_argument_entry<n, clear_callbacks>("slf__keld_base__clear_callbacks__t"),
+    script_argument_entry<2 * n, clear_callback_of_event>("slf__keld_base__clear_callback__str__t"),
+    script_argument_entry<2 * n, clear_callback_of_id>("slf__keld_base__clear_callback__uint__t"),
 };
 
 }  // namespace
