@@ -118,20 +118,8 @@ class EntityCreationNatives : public entity_test::world_fixture {
   }
   // Calls the native on a thread of the instance; the words it leaves.
   std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
-    std::unique_ptr<script_library_function> native;
-    for (const script_core_native& entry : entity_lookup_natives())
-      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
-    EXPECT_NE(native, nullptr) << name;
-    if (!native) return {};
-    native_test_thread t;
-    t.thread.instance = instance_;
-    t.word(0x5A5A5A5A);
-    for (uint32_t w : args) t.word(w);
-    EXPECT_TRUE(t.call(native.get()));
-    std::vector<uint32_t> out = t.words();
-    EXPECT_EQ(out.at(0), 0x5A5A5A5Au) << name;
-    out.erase(out.begin());
-    return out;
+    return call_listed_native(entity_lookup_natives(), name, std::span<const uint32_t>(args.begin(), args.size()),
+                              instance_);
   }
   uint32_t made(const char* name, std::initializer_list<uint32_t> args) {
     const std::vector<uint32_t> out = call(name, args);
