@@ -20,6 +20,7 @@
 #include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/library/script_native_support.h"
 #include "script/script_number.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/peds/stored_entities.h"
@@ -73,7 +74,7 @@ entity_base* make_owned(script_stack* s, uint32_t id, const char* type_name, boo
 template <bool preregistered, bool named>
 void create_entity(script_stack* s, const uint8_t* at) {
   const char* type_name = script_native_str(at, 0);
-  const uint32_t id = named ? entity_id_from_name(script_native_str(at, n)) : next_script_entity_id();
+  const uint32_t id = named ? entity_name_id_from_text(script_native_str(at, n)) : next_script_entity_id();
   entity_base* made = nullptr;
   if (type_name != nullptr && id != 0) {
     std::optional<resource_context_scope> context;
@@ -159,16 +160,6 @@ std::span<const script_core_native> entity_lookup_natives() { return all; }
 uint32_t next_script_entity_id() {
   uint32_t id = 0;
   entity_id_family* family = script_entity_family();
-  if (family == nullptr || entity_id_family_next_id(&id, family, "") == nullptr) return 0;
-  return id;
-}
-
-uint32_t entity_id_from_name(const char* name) {
-  if (name == nullptr) return 0;
-  const size_t length = std::strlen(name);
-  if (length == 0 || name[length - 1] != '*') return compute_string_hash(name);
-  entity_id_family* family = entity_id_family_find_or_add(mString(std::string(name, length - 1).c_str()));
-  uint32_t id = 0;
   if (family == nullptr || entity_id_family_next_id(&id, family, "") == nullptr) return 0;
   return id;
 }

@@ -20,9 +20,6 @@ std::span<const script_core_native> entity_lookup_natives();
 // also marks it moved. Null (and the id given back) when nothing was made.
 entity_base* spawn_entity_of_type(uint32_t id, const char* type_name, bool preregistered);
 
-// The id a script's entity name asks for: its string hash, or for a name
-// ending in "*" the next free id of the family named by the text before it.
-uint32_t entity_id_from_name(const char* name);
 // The next free id of the "SCRIPT_ENT" family; 0 when none can be had.
 uint32_t next_script_entity_id();
 
