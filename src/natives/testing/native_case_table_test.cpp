@@ -171,7 +171,7 @@ TEST(NativeSymbols, EachNativeHasItsSlotAndArgumentBytes) {
 namespace {
 
 // The bodies of the library beside the machine and of the game, as one
-// list: a Part's natives may sit in either.
+// list: a topic's natives may sit in either.
 std::span<const script_core_native> every_body() {
   static const std::vector<script_core_native> all = [] {
     std::vector<script_core_native> v(script_core_natives().begin(), script_core_natives().end());

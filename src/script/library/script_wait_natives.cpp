@@ -1,7 +1,7 @@
 // The plain delay, which waits in script frame time, the waits for a named
-// event (raised for anybody or on one object), and the counts of a
-// function's threads across the calling thread's executable or across every
-// loaded one.
+// event (raised for anybody or on one object) with the clears of an
+// object's callbacks, and the counts of a function's threads across the
+// calling thread's executable or across every loaded one.
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
