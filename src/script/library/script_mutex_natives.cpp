@@ -29,9 +29,12 @@ void free_mutex(script_mutex* mutex) {
   delete mutex;
 }
 
+// A mutex lives as long as the instance that made it; a thread without
+// one (none runs in the game) gets none rather than one nothing would free.
 void create_mutex(script_stack* s, const uint8_t*) {
-  auto* made = new script_mutex{};
-  if (script_instance* owner = script_native_caller(s)) owner->add_owned(script_owned_kind_mutexes, word_of(made));
+  script_instance* owner = script_native_caller(s);
+  script_mutex* made = owner != nullptr ? new script_mutex{} : nullptr;
+  if (made != nullptr) owner->add_owned(script_owned_kind_mutexes, word_of(made));
   script_stack_push_word(s, word_of(made));
 }
 

@@ -13,6 +13,7 @@
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
 #include "script/library/script_native_test_support.h"
+#include "script/vm/instances/vm_pools.h"
 
 namespace {
 
@@ -54,19 +55,55 @@ TEST(ScriptMutexNatives, LocksCountAndAnUnlockAtZeroIsIgnored) {
   call_on("slf__mutex__unlock__t", 0);
 }
 
-TEST(ScriptMutexNatives, CreateGivesAZeroedMutexAndDestroyFreesEvenALockedOne) {
-  native_test_thread t;
+// Kind 9 of an instance, newest first.
+std::vector<uint32_t> owned_mutexes(const script_instance* instance) {
+  std::vector<uint32_t> out;
+  if (instance->owned == nullptr) return out;
+  for (const script_owned_node* node = instance->owned->kinds[script_owned_kind_mutexes].first; node != nullptr;
+       node = node->next)
+    out.push_back(node->object);
+  return out;
+}
+
+// create_mutex records a zeroed mutex for the calling instance;
+// destroy_mutex takes the record back and frees it, locked or not (the
+// sanitizer build sees a leak or a double free otherwise). A thread of no
+// instance gets no mutex.
+TEST(ScriptMutexNatives, CreateRecordsAZeroedMutexAndDestroyFreesEvenALockedOne) {
+  vm_pools_setup();
+  auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+  ASSERT_NE(instance, nullptr);
+  instance->construct(0x9, 0, 0);
   auto create = body("slf__create_mutex__t");
   ASSERT_NE(create, nullptr);
-  EXPECT_TRUE(t.call(create.get()));
-  const uint32_t made = t.words().at(0);
-  script_mutex* m = script_mutex_from_word(made);
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->owner, 0u);
-  EXPECT_EQ(m->count, 0u);
-  call_on("slf__mutex__lock__t", made);
-  call_on("slf__destroy_mutex__mutex__t", made);  // the sanitizer build sees a leak or a double free
+  uint32_t made[2] = {};
+  for (uint32_t& m : made) {
+    native_test_thread t;
+    t.thread.instance = instance;
+    EXPECT_TRUE(t.call(create.get()));
+    m = t.words().at(0);
+    ASSERT_NE(script_mutex_from_word(m), nullptr);
+    EXPECT_EQ(script_mutex_from_word(m)->owner, 0u);
+    EXPECT_EQ(script_mutex_from_word(m)->count, 0u);
+  }
+  EXPECT_EQ(owned_mutexes(instance), (std::vector<uint32_t>{made[1], made[0]}));
+  call_on("slf__mutex__lock__t", made[0]);
+  {
+    auto destroy = body("slf__destroy_mutex__mutex__t");
+    native_test_thread t;
+    t.thread.instance = instance;
+    t.word(made[0]);
+    EXPECT_TRUE(t.call(destroy.get()));
+    EXPECT_TRUE(t.words().empty());
+  }
+  EXPECT_EQ(owned_mutexes(instance), std::vector<uint32_t>{made[1]});
   call_on("slf__destroy_mutex__mutex__t", 0);
+  instance->release_owned();  // frees the one left
+  script_instance_pool.give_back(instance);
+
+  native_test_thread orphan;
+  EXPECT_TRUE(orphan.call(create.get()));
+  EXPECT_EQ(orphan.words(), std::vector<uint32_t>{0});
 }
 
 TEST(ScriptMutexNatives, TheGlobalMutexIsOneAndSurvivesADestroy) {
