@@ -183,6 +183,9 @@ std::span<const script_core_native> every_body() {
 
 // Vector math: every native with plain, zero and edge values.
 constexpr const char* vector_rows = R"(
+# The class's constructor is inert: it removes its three numbers and
+# writes nothing.
+slf__vector3d__vector3d__num__num__num__t | num 1 num 2 num 3 | empty | none | - | 1
 slf__vector3d__operator_plus__vector3d__t | vec 1 2 3 vec -1 -2 -3 | empty | vec 0 0 0 | - | 1
 slf__vector3d__operator_minus__vector3d__t | vec 1 2 3 vec 4 6 8 | empty | vec -3 -4 -5 | - | 1
 slf__vector3d__operator_multiply__num__t | vec 1 -2 3 num 0 | empty | vec 0 -0 0 | - | 1
