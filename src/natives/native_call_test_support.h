@@ -15,14 +15,17 @@
 
 #include "script/library/script_native_test_support.h"
 
+// With an instance, the call is made on a thread of it (what the native
+// makes for its caller is recorded there).
 inline std::vector<uint32_t> call_listed_native(std::span<const script_core_native> natives, const char* name,
-                                                std::span<const uint32_t> args) {
+                                                std::span<const uint32_t> args, script_instance* instance = nullptr) {
   std::unique_ptr<script_library_function> native;
   for (const script_core_native& entry : natives)
     if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
   EXPECT_NE(native, nullptr) << name;
   if (!native) return {};
   native_test_thread t;
+  t.thread.instance = instance;
   t.word(0x5A5A5A5A);
   for (uint32_t w : args) t.word(w);
   EXPECT_TRUE(t.call(native.get()));

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug.h"
+#include "entity/events/event_recipient_callbacks.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_pool.h"
@@ -521,6 +522,27 @@ void remove_script_event_callback_by_id(uint32_t recipient, uint32_t callback_id
         return cb->callback_id == callback_id && scb->instance;
       },
       true);
+}
+
+void remove_recipient_event_callbacks(uint32_t recipient, uint32_t event_id) {
+  if (event_id == 0) {
+    remove_recipient_script_callbacks(recipient, [](const event_callback*) { return true; }, false);
+    return;
+  }
+  entity_lock_scope guard(g_registry.lock);
+  if (!g_registry.ready) return;
+  event_type* t = find_type_held(event_id);
+  if (!t) return;
+  entity_lock_scope type_guard(t->lock);
+  event_recipient_entry* entry = t->find_recipient(recipient);
+  if (!entry) return;
+  entity_lock_scope entry_guard(entry->lock);
+  remove_matching(entry->callbacks, [](const event_callback*) { return true; }, false);
+}
+
+void remove_recipient_event_callback_by_id(uint32_t recipient, uint32_t callback_id) {
+  remove_recipient_script_callbacks(
+      recipient, [callback_id](const event_callback* cb) { return cb->callback_id == callback_id; }, true);
 }
 
 void raise_event(uint32_t event_id, uint32_t recipient) {

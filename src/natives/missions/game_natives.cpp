@@ -9,7 +9,9 @@
 #include "natives/city/car_natives.h"
 #include "natives/actors/ai/ai_service_natives.h"
 #include "natives/actors/ai/carry_natives.h"
-#include "natives/missions/entity_lookup_natives.h"
+#include "natives/debug/debug_draw_natives.h"
+#include "natives/debug/debug_inert_natives.h"
+#include "natives/entity/entity_lookup_natives.h"
 #include "natives/missions/world_object_natives.h"
 #include "natives/player/camera_natives.h"
 #include "natives/city/collision_check_natives.h"
@@ -218,6 +220,8 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : beam_natives()) v.push_back(native);
     for (const script_core_native& native : entity_flag_natives()) v.push_back(native);
     for (const script_core_native& native : script_controller_natives()) v.push_back(native);
+    for (const script_core_native& native : debug_inert_natives()) v.push_back(native);
+    for (const script_core_native& native : debug_draw_natives()) v.push_back(native);
     return v;
   }();
   return every;
@@ -227,9 +231,15 @@ void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
   install_puppet_lock_release_hook();
+  install_script_trigger_release_hook();
+  install_script_entity_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
 }
 
-void remove_game_native_hooks() { remove_puppet_lock_release_hook(); }
+void remove_game_native_hooks() {
+  remove_puppet_lock_release_hook();
+  set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
+  set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
+}

@@ -43,6 +43,7 @@ TEST(GameNatives, TheInstallPutsEachBodyInTheSlotOfItsName) {
   }
   destroy_script_library();
   for (const script_core_native& native : game_natives()) script_native_install(native.name, nullptr);
+  remove_game_native_hooks();
 }
 
 TEST(GameNatives, BodiesWithoutArgumentsFinishAndLeaveTheStackAlone) {

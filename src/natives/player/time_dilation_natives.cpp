@@ -65,7 +65,9 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
     if (at == nullptr) return true;
     uint8_t* start_slot = elapsed_slot + n;
     const float target = script_native_num(at, 0);
-    const float duration = script_native_num(at, n);
+    // A negative duration is no ramp at all: the target at once, as for 0.
+    const float given = script_native_num(at, n);
+    const float duration = given < 0.0f ? 0.0f : given;
     if (!script_native_resumed(stack)) {
       if (duration == 0.0f) {
         natives_clock().set_global_time_dilation(target);
@@ -78,6 +80,7 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
     const float elapsed = script_slot_read<float>(elapsed_slot) + script_frame_time();
     script_slot_write(elapsed_slot, elapsed);
     float t = elapsed / duration;
+    if (!(t >= 0.0f)) t = 0.0f;  // a NaN duration ramps nowhere
     if (t > 1.0f) t = 1.0f;
     const float start = script_slot_read<float>(start_slot);
     natives_clock().set_global_time_dilation(start + (target - start) * t);

@@ -116,13 +116,20 @@ TEST_F(TimeDilationNatives, SetGlobalTimeDilationHandsTheNumberToTheClock) {
   EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
 }
 
-TEST_F(TimeDilationNatives, RampOfNoDurationSetsTheTargetAtOnce) {
-  g_script_manager->last_frame_time = 0.5f;
-  native_test_thread t;
-  t.word(marker).num(0.3f).num(0.0f);
-  EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t").answers, std::vector<bool>{true});
-  EXPECT_EQ(fake_clock::sets, std::vector<float>{0.3f});
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+TEST_F(TimeDilationNatives, RampOfNoOrANegativeDurationSetsTheTargetAtOnce) {
+  // A negative duration counts as none: without that the ramp's fraction
+  // went negative and drove the dilation away from the target.
+  for (float duration : {0.0f, -0.0f, -1.0f, -1e30f}) {
+    SCOPED_TRACE(duration);
+    fake_clock::sets.clear();
+    fake_clock::dilation = 1.0f;
+    g_script_manager->last_frame_time = 0.5f;
+    native_test_thread t;
+    t.word(marker).num(0.3f).num(duration);
+    EXPECT_EQ(calls(t, "slf__wait_set_global_time_dilation__num__num__t").answers, std::vector<bool>{true});
+    EXPECT_EQ(fake_clock::sets, std::vector<float>{0.3f});
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  }
 }
 
 TEST_F(TimeDilationNatives, RampMovesFromTheStartingDilationToTheTargetOverTheDuration) {

@@ -19,11 +19,13 @@
 //   set-up     a name of native_case_setups(): empty, one_actor,
 //              two_actors, trigger
 //   result     none, num F, word N, vec X Y Z, actor0 / trigger0 / null
-//              (that handle), any1 (any one slot), or fault: the thread
+//              (that handle), any1 / any3 (any one or three slots, for
+//              the slotN probes), or fault: the thread
 //              faults without storing anything
 //   effects    probe=value pairs of native_case_probes() ("-" for none):
 //              frames=N (the frame on which the call finished),
-//              diagnostics=N (reports made while the row ran)
+//              diagnostics=N (reports made while the row ran),
+//              slot0= / slot1= / slot2= (a result slot as "%.5f")
 //   frames     frames to run at most, optionally "@DT" for the frame time
 //              in seconds (default 1/30): "4 @0.2"
 //
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -115,6 +118,18 @@ inline std::map<std::string, native_case_probe>& native_case_probes() {
     m["diagnostics"] = [](const native_case_world&, const native_case_outcome& o) {
       return std::to_string(o.diagnostics);
     };
+    // A result slot read as a num to five decimals, for results that are
+    // right to within rounding: "slot2=0.15915".
+    for (uint32_t i = 0; i < 3; ++i)
+      m["slot" + std::to_string(i)] = [i](const native_case_world&, const native_case_outcome& o) {
+        if (i >= o.result.size()) return std::string("none");
+        float f = 0;
+        std::memcpy(&f, &o.result[i], 4);
+        if (std::isnan(f)) return std::string("nan");  // whatever its sign bit
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", static_cast<double>(f) + 0.0);
+        return std::string(text);
+      };
     return m;
   }();
   return probes;
@@ -183,7 +198,7 @@ inline std::vector<native_case> native_case_parse(const std::string& table) {
 inline uint32_t native_case_result_slots(const std::string& result) {
   const std::vector<std::string> w = native_case_words(result);
   if (w.empty() || w[0] == "none" || w[0] == "fault") return 0;
-  return w[0] == "vec" ? 3 : 1;
+  return w[0] == "vec" || w[0] == "any3" ? 3 : 1;
 }
 
 inline constexpr uint32_t native_case_marker = 0x5A5A5A5A;
@@ -247,7 +262,7 @@ inline std::vector<uint32_t> native_case_expected(const std::string& result, con
     std::memcpy(&bits, &f, 4);
     return bits;
   };
-  if (w.empty() || w[0] == "none" || w[0] == "fault" || w[0] == "any1") return {};
+  if (w.empty() || w[0] == "none" || w[0] == "fault" || w[0] == "any1" || w[0] == "any3") return {};
   if (w[0] == "num" && w.size() == 2) return {num(w[1])};
   if (w[0] == "word" && w.size() == 2) return {static_cast<uint32_t>(std::stoul(w[1], nullptr, 0))};
   if (w[0] == "vec" && w.size() == 4) return {num(w[1]), num(w[2]), num(w[3])};

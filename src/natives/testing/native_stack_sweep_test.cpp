@@ -70,22 +70,10 @@ void expect_neutral(const std::string& name, const std::vector<uint32_t>& words)
   for (size_t i = 1; i < words.size(); ++i) EXPECT_EQ(words[i], 0u) << "not the neutral result";
 }
 
-// The event waits register a waiter on their first call that only a later
-// call or the end of the thread's instance gives back; a bare stack has
-// neither, so their own tests cover them instead.
-bool registers_a_waiter(const std::string& name) {
-  static const char* const waits[] = {"slf__wait__str__t", "slf__wait__keld_base__str__t",
-                                      "slf__wait_timeout__keld_base__str__num__t", "slf__wait_a_frame__keld_base__str__t"};
-  for (const char* w : waits)
-    if (name == w) return true;
-  return false;
-}
-
 void sweep(std::span<const script_core_native> natives) {
   constexpr uint32_t marker = 0x5A5A5A5A;
   for (const script_core_native& entry : natives) {
     SCOPED_TRACE(entry.name);
-    if (registers_a_waiter(entry.name)) continue;
     const native_symbol* symbol = native_symbol_find(entry.name);
     ASSERT_NE(symbol, nullptr);
     std::unique_ptr<script_library_function> body(entry.make(nullptr));

@@ -11,7 +11,7 @@ const std::vector<script_core_native>& all_natives() {
   static const std::vector<script_core_native> all = [] {
     std::vector<script_core_native> made;
     for (auto part : {script_vector_natives(), script_math_natives(), script_text_natives(), script_option_natives(),
-                      script_wait_natives()})
+                      script_wait_natives(), script_mutex_natives()})
       made.insert(made.end(), part.begin(), part.end());
     return made;
   }();

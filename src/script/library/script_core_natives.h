@@ -28,6 +28,14 @@ std::span<const script_core_native> script_math_natives();
 std::span<const script_core_native> script_text_natives();
 std::span<const script_core_native> script_option_natives();
 std::span<const script_core_native> script_wait_natives();
+std::span<const script_core_native> script_mutex_natives();
+
+// A script thread is going away: the event waits it is parked in give back
+// their waiters and counting callbacks (the machine calls this from every
+// thread's teardown). The second answers how many waiters are held.
+struct vm_thread;
+void script_wait_natives_thread_ending(const vm_thread* thread);
+uint32_t script_wait_natives_waiters_held();
 
 // All of them, and one by its full name (null when this library has none).
 std::span<const script_core_native> script_core_natives();

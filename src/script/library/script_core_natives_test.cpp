@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint32_t global_class = 0;
 constexpr uint32_t vector3d_class = 15;
+constexpr uint32_t mutex_class = 18;
+constexpr uint32_t keld_base_class = 12;
 
 class ScriptCoreNatives : public ::testing::Test {
  protected:
@@ -45,10 +47,14 @@ TEST_F(ScriptCoreNatives, EveryNameIsASlotOfTheRegistryInTheClassItsNameSays) {
     EXPECT_TRUE(seen.insert(native.name).second) << "named twice";
     uint32_t class_index = 99, function_index = 0;
     ASSERT_TRUE(script_native_find(native.name, &class_index, &function_index));
-    const bool member = std::string(native.name).rfind("slf__vector3d__", 0) == 0;
-    EXPECT_EQ(class_index, member ? vector3d_class : global_class);
+    const std::string name = native.name;
+    const uint32_t expected = name.rfind("slf__vector3d__", 0) == 0 ? vector3d_class
+                              : name.rfind("slf__mutex__", 0) == 0  ? mutex_class
+                              : name.rfind("slf__keld_base__", 0) == 0 ? keld_base_class
+                                                                    : global_class;
+    EXPECT_EQ(class_index, expected);
   }
-  EXPECT_EQ(seen.size(), 25u + 12u + 3u + 4u + 7u);
+  EXPECT_EQ(seen.size(), 25u + 12u + 3u + 4u + 7u + 3u + 5u);
 }
 
 TEST_F(ScriptCoreNatives, InstalledBodiesAreMadeInTheirSlotsByTheRegistration) {

@@ -25,7 +25,12 @@ class native_test_thread {
     std::memset(static_cast<void*>(&thread), 0, sizeof thread);
     script_stack_init(&thread.stack, &thread, capacity);
   }
-  ~native_test_thread() { script_stack_release(&thread.stack); }
+  // Ends as a thread of the machine ends: what its natives hold for it
+  // (a wait's waiter) goes with it.
+  ~native_test_thread() {
+    script_wait_natives_thread_ending(&thread);
+    script_stack_release(&thread.stack);
+  }
   native_test_thread(const native_test_thread&) = delete;
   native_test_thread& operator=(const native_test_thread&) = delete;
 

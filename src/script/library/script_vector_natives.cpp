@@ -9,6 +9,7 @@
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
 #include "script/library/script_core_natives.h"
+#include "script/library/script_inert_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 
@@ -193,26 +194,14 @@ class slf__closest_point_segment__vector3d__vector3d__vector3d__t final : public
   }
 };
 
-// The class's constructor, vector3d(num, num, num). As every member of the
-// class it takes the vector it is called on first; what that vector held
-// plays no part: the result is made of the three numbers.
-class slf__vector3d__vector3d__num__num__num__t final : public script_library_function {
- public:
-  explicit slf__vector3d__vector3d__num__num__num__t(script_library_class* owner) : script_library_function(owner) {}
-  bool body(script_stack* stack) override {
-    const uint8_t* at = script_native_pop_arguments(stack, v + 3 * n);
-    if (at == nullptr) return true;
-    script_native_push_vector(stack, vector3d(script_native_num(at, v), script_native_num(at, v + n),
-                                              script_native_num(at, v + 2 * n)));
-    return true;
-  }
-};
-
 template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native vector_natives[] = {
-    {"slf__vector3d__vector3d__num__num__num__t", make<slf__vector3d__vector3d__num__num__num__t>},
+    // The class's "constructor", vector3d(num, num, num), is inert: it
+    // removes three slots and writes nothing. What a compiled script finds
+    // on the stack after it is the compiler's business, not this body's.
+    script_inert_entry<3, script_inert_result::none>("slf__vector3d__vector3d__num__num__num__t"),
     {"slf__vector3d__operator_plus__vector3d__t", make<vector_pair_to_vector<plus>>},
     {"slf__vector3d__operator_minus__vector3d__t", make<vector_pair_to_vector<minus>>},
     {"slf__vector3d__operator_multiply__num__t", make<vector_num_to_vector<multiply>>},

@@ -24,9 +24,10 @@ struct vector_case {
 };
 
 const vector_case vector_cases[] = {
-    // The constructor is a member: the vector it is called on comes first
-    // and does not show in the result.
-    {"slf__vector3d__vector3d__num__num__num__t", {9, 9, 9, 1, -2, 3.5f}, {1, -2, 3.5f}, 0},
+    // The constructor is inert: of the vector it is called on and its three
+    // numbers it removes three slots (the numbers) and writes nothing, so
+    // the vector below them is what is left.
+    {"slf__vector3d__vector3d__num__num__num__t", {9, 8, 7, 1, -2, 3.5f}, {9, 8, 7}, 0},
     {"slf__vector3d__operator_plus__vector3d__t", {1, 2, 3, 4, 5, 6}, {5, 7, 9}, 0},
     {"slf__vector3d__operator_minus__vector3d__t", {1, 2, 3, 4, 6, 8}, {-3, -4, -5}, 0},
     {"slf__vector3d__operator_multiply__num__t", {1, -2, 3, 2}, {2, -4, 6}, 0},
@@ -138,6 +139,32 @@ TEST(ScriptVectorNatives, TooFewArgumentsFaultTheThreadAndTouchNothing) {
   EXPECT_TRUE(t.call(native.get()));
   EXPECT_TRUE(vm_thread_faulted(&t.thread));
   EXPECT_EQ(t.nums(), (std::vector<float>{1, 2, 3, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// Parallel and opposite vectors put the cosine a rounding step past 1 in
+// magnitude for many lengths; the arcsine's argument is held to [-1, 1], so
+// the angle stays 0 or pi and never turns into NaN.
+TEST(ScriptVectorNatives, AngleBetweenParallelVectorsIsNeverNaN) {
+  auto native = make_core_native("slf__angle_between__vector3d__vector3d__t");
+  ASSERT_NE(native, nullptr);
+  const vector3d bases[] = {{0.1f, 0.2f, 0.3f}, {0.7f, 0.3f, 0.9f}, {1.1f, 2.3f, 3.7f}, {3, 7, 11}};
+  for (const vector3d& a : bases) {
+    for (int k = 1; k <= 200; ++k) {
+      for (float sign : {1.0f, -1.0f}) {
+        const float scale = sign * (0.37f * static_cast<float>(k));
+        native_test_thread t;
+        t.vector(a).vector(vector3d(a.x * scale, a.y * scale, a.z * scale));
+        ASSERT_TRUE(t.call(native.get()));
+        const float angle = t.nums().at(0);
+        ASSERT_FALSE(std::isnan(angle)) << "k " << k << " sign " << sign;
+        EXPECT_NEAR(angle, sign > 0 ? 0.0f : 3.1415927f, 2e-3f) << "k " << k;
+      }
+    }
+  }
 }
 
 }  // namespace

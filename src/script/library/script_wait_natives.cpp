@@ -1,13 +1,20 @@
 // The plain delay, which waits in script frame time, the waits for a named
-// event (raised for anybody or on one object), and the counts of a
-// function's threads across the calling thread's executable or across every
-// loaded one.
+// event (raised for anybody or on one object) with the clears of an
+// object's callbacks, and the counts of a function's threads across the
+// calling thread's executable or across every loaded one.
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
+#include "entity/events/event_recipient_callbacks.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "script/executable/script_executable_format.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
@@ -78,8 +85,9 @@ class slf__get_all_execs_thread_count__str__t final : public script_library_func
 // adds 1 to its count at each raise. It lives on the heap for the length of
 // the wait, its address in the state word above the arguments, so the
 // callback's count stays where it was registered however the stack grows.
-// A thread killed while it waits leaves its waiter registered: the count
-// still has somewhere to go.
+// Each waiter is also filed under its thread until its wait ends, so a
+// thread killed mid-wait (by a kill, a fault or its instance's end) gives
+// its waiter and counting callback back as it goes.
 
 event_callback_ref* waiter_in(const uint8_t* state) {
   return reinterpret_cast<event_callback_ref*>(static_cast<uintptr_t>(script_slot_read<uint32_t>(state)));
@@ -104,10 +112,51 @@ event_callback_ref* start_waiter(uint32_t handle, uint32_t event_id, bool global
   return waiter;
 }
 
-void end_waiter(event_callback_ref* waiter, uint32_t handle, uint32_t event_id) {
-  if (waiter == nullptr) return;
+struct filed_waiter {
+  event_callback_ref* waiter;
+  uint32_t handle;
+  uint32_t event_id;
+};
+
+// Script threads may run on job workers too, so the file has a lock; the
+// count spares a thread that never waited the lock at its end.
+std::mutex filed_lock;
+std::unordered_multimap<const vm_thread*, filed_waiter> filed;
+std::atomic<uint32_t> filed_count{0};
+
+void file_waiter(const vm_thread* thread, event_callback_ref* waiter, uint32_t handle, uint32_t event_id) {
+  if (waiter == nullptr || thread == nullptr) return;
+  std::lock_guard<std::mutex> hold(filed_lock);
+  filed.emplace(thread, filed_waiter{waiter, handle, event_id});
+  filed_count.store(static_cast<uint32_t>(filed.size()), std::memory_order_relaxed);
+}
+
+void unfile_waiter(const vm_thread* thread, const event_callback_ref* waiter) {
+  std::lock_guard<std::mutex> hold(filed_lock);
+  auto [first, last] = filed.equal_range(thread);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.waiter != waiter) continue;
+    filed.erase(it);
+    break;
+  }
+  filed_count.store(static_cast<uint32_t>(filed.size()), std::memory_order_relaxed);
+}
+
+void release_waiter(event_callback_ref* waiter, uint32_t handle, uint32_t event_id) {
   waiter->remove(handle, event_id);
   delete waiter;
+}
+
+void end_waiter(const vm_thread* thread, event_callback_ref* waiter, uint32_t handle, uint32_t event_id) {
+  if (waiter == nullptr) return;
+  unfile_waiter(thread, waiter);
+  release_waiter(waiter, handle, event_id);
+}
+
+event_callback_ref* begin_waiter(const vm_thread* thread, uint32_t handle, uint32_t event_id, bool global) {
+  event_callback_ref* waiter = start_waiter(handle, event_id, global);
+  file_waiter(thread, waiter, handle, event_id);
+  return waiter;
 }
 
 // wait(str) and wait(keld_base, str): until the event has been raised once
@@ -124,12 +173,12 @@ class event_wait final : public script_library_function {
     const uint32_t handle = on_object ? script_native_word(at, 0) : 0;
     const uint32_t event_id = compute_string_hash(script_native_str(at, on_object ? n : 0));
     if (!script_native_resumed(stack)) {
-      keep_waiter(state, start_waiter(handle, event_id, !on_object));
+      keep_waiter(state, begin_waiter(stack->owner, handle, event_id, !on_object));
       return false;
     }
     event_callback_ref* waiter = waiter_in(state);
     if (waiter == nullptr || waiter->count == 0) return false;
-    end_waiter(waiter, handle, event_id);
+    end_waiter(stack->owner, waiter, handle, event_id);
     return true;
   }
 };
@@ -148,7 +197,7 @@ class slf__wait_timeout__keld_base__str__num__t final : public script_library_fu
     const uint32_t event_id = compute_string_hash(script_native_str(at, n));
     const float timeout = script_native_num(at, 2 * n);
     if (!script_native_resumed(stack)) {
-      keep_waiter(state, start_waiter(handle, event_id, false));
+      keep_waiter(state, begin_waiter(stack->owner, handle, event_id, false));
       script_slot_write(state + n, 0.0f);
       return false;
     }
@@ -157,7 +206,7 @@ class slf__wait_timeout__keld_base__str__num__t final : public script_library_fu
     script_slot_write(state + n, elapsed);
     const bool came = waiter != nullptr && waiter->count > 0;
     if (!came && !(elapsed >= timeout)) return false;
-    end_waiter(waiter, handle, event_id);
+    end_waiter(stack->owner, waiter, handle, event_id);
     script_native_push_bool(stack, came);
     return true;
   }
@@ -175,16 +224,35 @@ class slf__wait_a_frame__keld_base__str__t final : public script_library_functio
     const uint32_t handle = script_native_word(at, 0);
     const uint32_t event_id = compute_string_hash(script_native_str(at, n));
     if (!script_native_resumed(stack)) {
-      keep_waiter(state, start_waiter(handle, event_id, false));
+      keep_waiter(state, begin_waiter(stack->owner, handle, event_id, false));
       return false;
     }
     event_callback_ref* waiter = waiter_in(state);
     const bool came = waiter != nullptr && waiter->count > 0;
-    end_waiter(waiter, handle, event_id);
+    end_waiter(stack->owner, waiter, handle, event_id);
     script_native_push_bool(stack, came);
     return true;
   }
 };
+
+// An object's event callbacks dropped: all of them, those of one event, the
+// one of an id. A gone object has none left to drop.
+void clear_callbacks(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  if (entity_from_handle(handle) != nullptr) remove_recipient_event_callbacks(handle, 0);
+}
+
+void clear_callback_of_event(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  const char* name = script_native_str(at, n);
+  if (name == nullptr || entity_from_handle(handle) == nullptr) return;
+  remove_recipient_event_callbacks(handle, compute_string_hash(name));
+}
+
+void clear_callback_of_id(script_stack*, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  if (entity_from_handle(handle) != nullptr) remove_recipient_event_callback_by_id(handle, script_native_word(at, n));
+}
 
 template <class native>
 constexpr script_native_factory make = script_native_make<native>;
@@ -197,8 +265,27 @@ const script_core_native wait_natives[] = {
     {"slf__wait__keld_base__str__t", make<event_wait<true>>},
     {"slf__wait_timeout__keld_base__str__num__t", make<slf__wait_timeout__keld_base__str__num__t>},
     {"slf__wait_a_frame__keld_base__str__t", make<slf__wait_a_frame__keld_base__str__t>},
+    script_argument_entry<n, clear_callbacks>("slf__keld_base__clear_callbacks__t"),
+    script_argument_entry<2 * n, clear_callback_of_event>("slf__keld_base__clear_callback__str__t"),
+    script_argument_entry<2 * n, clear_callback_of_id>("slf__keld_base__clear_callback__uint__t"),
 };
 
 }  // namespace
 
 std::span<const script_core_native> script_wait_natives() { return wait_natives; }
+
+void script_wait_natives_thread_ending(const vm_thread* thread) {
+  if (filed_count.load(std::memory_order_relaxed) == 0) return;
+  std::vector<filed_waiter> gone;
+  {
+    std::lock_guard<std::mutex> hold(filed_lock);
+    auto [first, last] = filed.equal_range(thread);
+    for (auto it = first; it != last; ++it) gone.push_back(it->second);
+    filed.erase(first, last);
+    filed_count.store(static_cast<uint32_t>(filed.size()), std::memory_order_relaxed);
+  }
+  // Outside the file's lock: removing a callback takes the registry's.
+  for (const filed_waiter& w : gone) release_waiter(w.waiter, w.handle, w.event_id);
+}
+
+uint32_t script_wait_natives_waiters_held() { return filed_count.load(std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
+#include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/support/debug_capture.h"
@@ -398,6 +399,80 @@ TEST_F(ScriptEventWaits, AFrameWaitAnswersForItsOwnFrameOnly) {
   EXPECT_EQ(member(), 0.0f);
   raise_event(door_event, target_handle);  // the frame after: nobody waits
   EXPECT_FALSE(door_callbacks(target_handle));
+}
+
+// A thread killed in the middle of a wait, and one whose instance ends under
+// it, give back their waiters and counting callbacks at once; the events
+// raised afterwards reach no counter that is gone.
+TEST_F(ScriptEventWaits, AThreadKilledWhileItWaitsGivesBackItsWaiterAndCallback) {
+  const uint32_t held_before = script_wait_natives_waiters_held();
+  vm_thread* global = start("global(str)", {text_word(door_name)});
+  vm_thread* on = start("on(entity,str)", {target_handle, text_word(door_name)});
+  vm_thread* timeout = start("timeout(entity,str,num)", {target_handle, text_word(door_name),
+                                                         script_machine::num_word(100.0f)});
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(on, nullptr);
+  ASSERT_NE(timeout, nullptr);
+  script_machine::frames(1);
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before + 3);
+  EXPECT_TRUE(door_callbacks(0));
+  EXPECT_TRUE(door_callbacks(target_handle));
+
+  vm_thread_kill(waiter, global);
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before + 2);
+  EXPECT_FALSE(door_callbacks(0));
+  EXPECT_TRUE(door_callbacks(target_handle)) << "the other threads still wait";
+  raise_event(door_event, 0);
+
+  waiter->object->destroy_instance(waiter, false);
+  waiter = nullptr;
+  EXPECT_EQ(script_wait_natives_waiters_held(), held_before);
+  EXPECT_FALSE(door_callbacks(target_handle));
+  raise_event(door_event, target_handle);
+}
+
+// The three clears drop an object's callbacks by id, by event and all at
+// once, whoever registered them, and leave other recipients alone; a gone
+// object's callbacks are not touched.
+TEST_F(ScriptEventWaits, TheClearsDropTheObjectsCallbacksByIdByEventAndAll) {
+  const uint32_t closed = compute_string_hash("DOOR_CLOSED");
+  const uint32_t lit = compute_string_hash("LIGHT_ON");
+  script_instance* other = machine->instance("waiter", "other");
+  const uint32_t other_handle = script_instance_get_handle(other);
+  ASSERT_NE(other_handle, 0u);
+  event_callback_function noop = [](event*, uint32_t, uint32_t) {};
+  const uint32_t open_id = add_event_callback(door_event, target_handle, noop, 0, false);
+  add_event_callback(closed, target_handle, noop, 0, false);
+  add_event_callback(closed, target_handle, noop, 0, false);
+  add_event_callback(lit, target_handle, noop, 0, false);
+  add_event_callback(door_event, other_handle, noop, 0, false);
+  auto call = [](const char* name, std::initializer_list<uint32_t> words) {
+    std::unique_ptr<script_library_function> body(script_core_native_find(name)->make(nullptr));
+    native_test_thread t;
+    t.word(0x5A5A5A5A);
+    for (uint32_t w : words) t.word(w);
+    EXPECT_TRUE(t.call(body.get()));
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A}) << name;
+  };
+  call("slf__keld_base__clear_callback__uint__t", {target_handle, open_id + 1000});
+  EXPECT_TRUE(door_callbacks(target_handle)) << "no callback of that id";
+  call("slf__keld_base__clear_callback__uint__t", {target_handle, open_id});
+  EXPECT_FALSE(door_callbacks(target_handle));
+  EXPECT_TRUE(event_has_callbacks(target_handle, closed));
+  call("slf__keld_base__clear_callback__str__t", {target_handle, text_word("DOOR_CLOSED")});
+  EXPECT_FALSE(event_has_callbacks(target_handle, closed)) << "both of the event";
+  EXPECT_TRUE(event_has_callbacks(target_handle, lit));
+  call("slf__keld_base__clear_callback__str__t", {target_handle, 0});
+  EXPECT_TRUE(event_has_callbacks(target_handle, lit));
+  call("slf__keld_base__clear_callbacks__t", {target_handle});
+  EXPECT_FALSE(event_has_callbacks(target_handle, lit));
+  EXPECT_TRUE(door_callbacks(other_handle)) << "another recipient keeps its own";
+
+  script_instance_drop_shadow(other);
+  other->object->destroy_instance(other, false);
+  ASSERT_EQ(entity_from_handle(other_handle), nullptr);
+  call("slf__keld_base__clear_callbacks__t", {other_handle});
+  call("slf__keld_base__clear_callbacks__t", {0});
 }
 
 // Threads of every loaded executable, by the function's signature text; an

@@ -219,9 +219,6 @@ void override_pacing(script_stack*, const uint8_t* at) {
                                    identifier(script_native_num(at, 6 * n)));
 }
 
-// Two numbers popped, nothing else: the distance override stays off.
-void override_distance(script_stack*, const uint8_t*) {}
-
 void has_succeeded(script_stack* s, const uint8_t*) {
   if (spawn_table_manager* m = city_life()) m->record_city_life_success(caller_of(s));
 }
@@ -307,7 +304,6 @@ constexpr script_core_native all[] = {
     entry<2 * n, set_street_percent>("slf__set_street_percent_override__num__num__t"),
     entry<n, set_collectibles_disabled>("slf__set_collectibles_disabled__num__t"),
     entry<7 * n, override_pacing>("slf__toggle_override_spawn_pacing_in_mission__num__num__num__num__num__num__num__t"),
-    entry<2 * n, override_distance>("slf__toggle_override_spawn_distance_in_mission__num__num__t"),
     entry<0, has_succeeded>("slf__has_succeeded_city_life__t"),
     entry<0, populate_cleanup>("slf__force_populate_mission_cleanup__t"),
     entry<0, stars_mode>("slf__is_in_stars_mode__t"),

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "script/library/script_mutex_natives.h"
+#include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_object.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/vm_thread.h"
@@ -14,13 +16,17 @@ namespace {
 script_instance_hook created_hook = nullptr;
 script_instance_hook destroyed_hook = nullptr;
 
+// The strings and arrays, and the mutexes (counters the machine keeps
+// itself), are released beside the machine; the other kinds by the game.
 script_owned_release_hook default_release_hook(uint32_t kind) {
-  return kind == script_owned_kind_ref_items ? release_owned_script_items : nullptr;
+  if (kind == script_owned_kind_ref_items) return release_owned_script_items;
+  if (kind == script_owned_kind_mutexes) return script_release_mutexes;
+  return nullptr;
 }
 
 script_owned_release_hook release_hooks[script_owned_kinds] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, release_owned_script_items, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, script_release_mutexes, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // Callback nodes withdrawn while the instance's callbacks are being called:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "script/library/script_core_natives.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/vm_execute.h"
@@ -419,6 +420,7 @@ void vm_thread_teardown(script_instance* instance, vm_thread* thread) {
   if (thread == nullptr) return;
   clear_caller_links(thread);
   vm_thread_end().thread_ending(thread);
+  script_wait_natives_thread_ending(thread);
   if (instance != nullptr) instance->run_callbacks(1, reinterpret_cast<uintptr_t>(thread));
   release_tracked_items(thread);
   while (vm_thread_flow_stack_element* frame = thread->frames) {
