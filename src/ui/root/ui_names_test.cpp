@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/options/program_options.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/ui/ui_kit.h"
 #include "hero/cameras/game_axis.h"
 #include "world/objects/beam.h"
 #include "world/objects/sky.h"
@@ -23,6 +26,23 @@ TEST(ui_names, each_record_name_is_the_hash_of_its_text_and_the_table_is_hashed_
   EXPECT_EQ(names.empty.value, 0u);
   EXPECT_EQ(&ui_names(), &names);
   EXPECT_EQ(ui_names_build_count(), builds);
+}
+
+TEST(ui_kit, the_demo_kit_lays_out_one_widget_and_one_text_record_per_record_name) {
+  const std::vector<ui_kit_entry>& kit = ui_kit_entries();
+  ASSERT_EQ(kit.size(), size_t(ui_record_name_count));
+  for (uint32_t i = 0; i < ui_record_name_count; ++i) EXPECT_STREQ(kit[i].name, ui_record_name_texts[i]);
+  pack_writer w;
+  ui_kit_add_records(w);
+  ASSERT_EQ(w.resources.size(), 2u * ui_record_name_count);
+  // Each pair is keyed by the name the widget constructors hash.
+  const string_hash* hashes = reinterpret_cast<const string_hash*>(&ui_names());
+  for (uint32_t i = 0; i < ui_record_name_count; ++i) {
+    EXPECT_EQ(w.resources[2 * i].type, 42u);
+    EXPECT_EQ(w.resources[2 * i + 1].type, 43u);
+    EXPECT_EQ(w.resources[2 * i].name_hash, hashes[i].value) << ui_record_name_texts[i];
+    EXPECT_EQ(w.resources[2 * i + 1].name_hash, hashes[i].value) << ui_record_name_texts[i];
+  }
 }
 
 TEST(ui_names, the_class_name_hashes_are_the_hashes_of_the_names) {
