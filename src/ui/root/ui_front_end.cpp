@@ -101,12 +101,14 @@ UIFrontEnd::UIFrontEnd() {
     script_widgets.clear();
     mission_texts.clear();
     hint_texts.clear();
+    script_widget_count.store(0, std::memory_order_release);
   }
   ui_state = ui_state_rest;
   skybox = nullptr;
   g_ui_sense_hud_force = 0;
   // TODO(ui): text sample, enemy-health manager, mission text and hint text.
 
+  CollectUpdateOrder();
   if (complete_) {
     IGO3DScrapbook::root_member = scrapbook;
     IGO3DRadarWidget::root_member = radar;
@@ -121,6 +123,7 @@ UIFrontEnd::~UIFrontEnd() {
     script_widgets.clear();
     mission_texts.clear();
     hint_texts.clear();
+    script_widget_count.store(0, std::memory_order_release);
   }
   ClearTargetIcons();
   for (IGO3DWidget* w : registered_widgets) delete w;

@@ -11,6 +11,7 @@
 // and used without a test, so a root that could not make one of them is not
 // kept (`complete` is false and the front-end manager drops it).
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -160,6 +161,9 @@ class UIFrontEnd {
   IGO3DWidget* text_sample = nullptr;
   matrix4x4 translation;
   std::vector<IGO3DWidget*> script_widgets, mission_texts, hint_texts;
+  // Entries of the three script lists together, changed under the
+  // widget-list lock. TODO(ui): the script-widget operations keep it.
+  std::atomic<uint32_t> script_widget_count{0};
   int32_t ui_state = ui_state_rest;
   nglTexture* skybox = nullptr;
   IGOGenericDecayTimer dialog_fade;
@@ -181,6 +185,7 @@ class UIFrontEnd {
   T* make(const char* name, bool required, A... args);
 
   bool PollPadConnection();
+  void CollectUpdateOrder();
 
   bool complete_ = true;
   // The pad-loss check runs once per frame: the frame it last ran in.
@@ -188,4 +193,6 @@ class UIFrontEnd {
   uint32_t pause_checked_frame_ = 0xFFFFFFFFu;
   // Whether a pad is present: unknown (-1) until the first check.
   int8_t pad_present_ = -1;
+  // The optional members present, in their update order (CollectUpdateOrder).
+  std::vector<IGO3DWidget*> update_order_[4];
 };

@@ -34,13 +34,35 @@ input_device* current_device() {
 }
 
 bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
-bool toa_cutscene_running() { return toa_cutscene::instance()->is_running(); }
+bool toa_cutscene_running() {
+  static const toa_cutscene* const runner = toa_cutscene::instance();
+  return runner->is_running();
+}
 
 bool mission_running() { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); }
 
 }  // namespace
 
 void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
+
+void UIFrontEnd::CollectUpdateOrder() {
+  // The optional HUD members in their update order, in four runs between
+  // the members updated on their own; the null ones (classes still to
+  // come, or a failed allocation) are left out once here rather than
+  // tested every frame.
+  IGO3DWidget* const runs[4][12] = {
+      {special_meter, ped_warning, ally_summon, enemy_health, mission_text, hint_text, combo_meter, hero_health,
+       hero_portrait, mission_meter, distance_gauge, boss_meters},
+      {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
+      {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
+      {saving_screen, text_sample, camera},
+  };
+  for (int run = 0; run < 4; ++run) {
+    update_order_[run].clear();
+    for (IGO3DWidget* w : runs[run])
+      if (w != nullptr) update_order_[run].push_back(w);
+  }
+}
 
 bool UIFrontEnd::PollPadConnection() {
   // Without an input manager (tools, tests of other areas) there is no pad
@@ -79,9 +101,10 @@ void UIFrontEnd::CheckControllerPause() {
 }
 
 void UIFrontEnd::HandlePauseButtons() {
+  // Neither button pressed is the common frame: nothing else is asked.
+  if (!pause_pressed && !skills_pressed) return;
   const ui_game_services& game = ui_game_links();
   if (game.game_flow_state() == flow_state_front_end) return;
-  if (!pause_pressed && !skills_pressed) return;
   if (game.scene_anim_active() && (!game.hero_has_player_interface() || game.hero_pause_blocked())) return;
   if (zoom_map != nullptr && (zoom_map->active || zoom_map->open)) return;
   if (loading_screen->Shows()) return;
@@ -148,12 +171,17 @@ bool UIFrontEnd::RespawnHero() {
 
 void UIFrontEnd::Update(float dt) {
   ++frame_number_;
-  frame_trace("UIFrontEnd::CheckControllerPause");
+  // The steps are recorded while the frame trace is on; read once a frame.
+  const bool trace = frame_trace_on();
+  auto step = [trace](const char* name) {
+    if (trace) stub_call(name);
+  };
+  step("UIFrontEnd::CheckControllerPause");
   CheckControllerPause();
   // TODO(ui): game_control::update on the pause and skills controls; their
   // press bits are set by the input step before the update.
-  frame_trace("UIFrontEnd::UpdateControls");
-  frame_trace("UIFrontEnd::HandlePauseButtons");
+  step("UIFrontEnd::UpdateControls");
+  step("UIFrontEnd::HandlePauseButtons");
   HandlePauseButtons();
   pause_pressed = skills_pressed = 0;
   if (faded_out_deferred) {
@@ -166,51 +194,40 @@ void UIFrontEnd::Update(float dt) {
     return;
   }
   // TODO(ui): the entity-tracker table's update (step 6).
-  frame_trace("UIFrontEnd::UpdateRegisteredWidgets");
+  step("UIFrontEnd::UpdateRegisteredWidgets");
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Update(dt);
   if (radar != nullptr) radar->UpdateFogMarkers();
 
-  frame_trace("UIFrontEnd::UpdateMembers");
+  step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
-  // The members of the HUD in their update order; null ones (classes still
-  // to come) are skipped.
-  IGO3DWidget* const hud_before_dialog[] = {special_meter, ped_warning,   ally_summon,   enemy_health,
-                                            mission_text,  hint_text,     combo_meter,   hero_health,
-                                            hero_portrait, mission_meter, distance_gauge, boss_meters};
-  for (IGO3DWidget* w : hud_before_dialog)
-    if (w != nullptr) w->Update(dt);
+  for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
   if (!scrapbook->IsOpen()) objectives_dialog->Update(dt);
-  IGO3DWidget* const hud_messages[] = {district_marker, unlock_message,   combo_move_tracker, combo_counter,
-                                       hint_message,    mem_card_message, timer};
-  for (IGO3DWidget* w : hud_messages)
-    if (w != nullptr) w->Update(dt);
+  for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
   if (radar != nullptr) radar->Update(dt);
-  IGO3DWidget* const after_radar[] = {agility_test,      nav_bar,        save_dialog, message_dialog,
-                                      controller_dialog, save_indicator, face_buttons};
-  for (IGO3DWidget* w : after_radar)
-    if (w != nullptr) w->Update(dt);
+  for (IGO3DWidget* w : update_order_[2]) w->Update(dt);
   scrapbook->Update(dt);
   // TODO(ui): the zoom map's frame update.
   loading_screen->Update(dt);
-  IGO3DWidget* const after_loading[] = {saving_screen, text_sample, camera};
-  for (IGO3DWidget* w : after_loading)
-    if (w != nullptr) w->Update(dt);
+  for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
   conversation_menu->Update(dt);
 
-  frame_trace("UIFrontEnd::UpdateAnnouncements");
+  step("UIFrontEnd::UpdateAnnouncements");
   // TODO(ui): the announcements' box width on wide screens.
   if (announcements != nullptr) announcements->Update(dt);
-  frame_trace("UIFrontEnd::UpdateChoiceDialog");
+  step("UIFrontEnd::UpdateChoiceDialog");
   if (choice_dialog != nullptr) choice_dialog->Update(dt);
-  frame_trace("UIFrontEnd::UpdateScriptWidgets");
-  {
+  step("UIFrontEnd::UpdateScriptWidgets");
+  // The lock is taken only while scripts have made widgets: most frames of
+  // play have none, and the count is kept under the lock by the lists'
+  // operations.
+  if (script_widget_count.load(std::memory_order_acquire) != 0) {
     recursive_lock_guard guard(&widget_list_lock());
     for (IGO3DWidget* w : script_widgets)
       if (w != nullptr && w->IsVisible()) w->Update(dt);
     // TODO(ui): the mission-text and hint-text queues.
   }
-  frame_trace("UIFrontEnd::StepScreenState");
+  step("UIFrontEnd::StepScreenState");
   StepScreenState(dt);
 }
 
