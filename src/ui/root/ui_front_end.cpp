@@ -14,11 +14,11 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
+#include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_members.h"
 
-uint8_t g_ui_sense_hud_force = 0;
 float g_ui_depth = 5.14f;
 const char* g_ui_fail_member_allocation = nullptr;
 
@@ -105,7 +105,7 @@ UIFrontEnd::UIFrontEnd() {
   }
   ui_state = ui_state_rest;
   skybox = nullptr;
-  g_ui_sense_hud_force = 0;
+  g_ui_senses_hud_force = false;
   // TODO(ui): text sample, enemy-health manager, mission text and hint text.
 
   CollectUpdateOrder();

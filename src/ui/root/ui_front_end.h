@@ -49,8 +49,6 @@ enum ui_screen_state : int32_t {
   ui_state_special = 11,
 };
 
-// Set while the quell-sense view is on: the screen states want the HUD.
-extern uint8_t g_ui_sense_hud_force;
 // The UI depth, on which the root's translation sits.
 extern float g_ui_depth;
 

@@ -15,6 +15,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/hud_senses.h"
 #include "ui/front_end_input.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -524,11 +525,11 @@ TEST_F(ui_root, the_hud_states_follow_the_wish_with_quarter_second_fades) {
 }
 
 TEST_F(ui_root, a_wish_that_ends_during_the_rise_returns_to_rest_and_the_fade_runs_on) {
-  g_ui_sense_hud_force = 1;
+  g_ui_senses_hud_force = true;
   fake_game::now().hero = false;
   root->StepScreenState(0.0f);
   EXPECT_EQ(root->ui_state, ui_state_hud_fading_in);
-  g_ui_sense_hud_force = 0;
+  g_ui_senses_hud_force = false;
   root->StepScreenState(0.1f);
   EXPECT_EQ(root->ui_state, ui_state_rest);
   EXPECT_TRUE(root->hud_fade.active);
@@ -610,9 +611,9 @@ TEST_F(ui_root, the_letterbox_term_of_the_overlay_request_does_not_make_the_hud_
   root->SetLetterbox(1.0f, 0.5f);
   EXPECT_FALSE(root->IsHudWanted());
   EXPECT_EQ(root->ui_state, ui_state_rest);
-  g_ui_sense_hud_force = 1;
+  g_ui_senses_hud_force = true;
   EXPECT_TRUE(root->IsHudWanted());
-  g_ui_sense_hud_force = 0;
+  g_ui_senses_hud_force = false;
 }
 
 // ---- the modes ----
@@ -663,6 +664,30 @@ TEST_F(ui_root, mission_termination_resets_the_screen_state_through_the_event) {
   delete g_fe_manager;
   g_fe_manager = nullptr;
   event_registry_shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ui_root, the_silent_sense_switches_move_the_screen_state_and_the_sounded_ones_leave_it) {
+  fake_game::now().hero = false;
+  hud_senses_start(nullptr, false);
+  EXPECT_TRUE(g_ui_senses_hud_force);
+  EXPECT_EQ(root->ui_state, ui_state_hud) << "straight into the HUD view, no fade-in";
+  hud_senses_end(nullptr, false);
+  EXPECT_FALSE(g_ui_senses_hud_force);
+  EXPECT_EQ(root->ui_state, ui_state_rest);
+
+  // With the sound only the wish changes; the next step follows it.
+  hud_senses_start(nullptr, true);
+  EXPECT_EQ(root->ui_state, ui_state_rest);
+  root->StepScreenState(0.0f);
+  EXPECT_EQ(root->ui_state, ui_state_hud_fading_in);
+  hud_senses_end(nullptr, true);
+  EXPECT_EQ(root->ui_state, ui_state_hud_fading_in);
+  root->StepScreenState(0.0f);
+  EXPECT_EQ(root->ui_state, ui_state_rest) << "the wish ended during the rise";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
@@ -232,7 +233,7 @@ void UIFrontEnd::Update(float dt) {
 }
 
 bool UIFrontEnd::IsHudWanted() const {
-  return g_ui_sense_hud_force != 0 || ui_game_links().hero_has_player_interface();
+  return g_ui_senses_hud_force || ui_game_links().hero_has_player_interface();
 }
 
 void UIFrontEnd::StepScreenState(float dt) {
