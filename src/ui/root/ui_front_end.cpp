@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
@@ -67,7 +68,14 @@ T* UIFrontEnd::make(const char* name, bool required, A... args) {
 
 UIFrontEnd::UIFrontEnd() {
   // Both fades start inactive at 0 with a duration of 1 (the timer's own
-  // defaults); the two buttons start unpressed.
+  // defaults). The two buttons are bound to their input controls and
+  // enabled.
+  for (auto [control, id] : {std::pair{&pause_control, 11u}, std::pair{&skills_control, 12u}}) {
+    control->clear();
+    *control = game_control(id);
+    control->set_source(id);
+    control->flags &= static_cast<uint16_t>(~game_control::flag_disabled);
+  }
   const uint32_t* light_hashes = light_name_hashes();
   for (int set = 0; set < 4; ++set)
     for (int i = 0; i < 3; ++i)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math/matrix4x4.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "core/locks/recursive_lock.h"
 #include "ui/widgets/decay_timer.h"
 
@@ -107,11 +108,9 @@ class UIFrontEnd {
   uint8_t faded_out_callback_set = 0;
   uint8_t respawn_dialog_open = 0;
   uint8_t faded_out_deferred = 0;
-  // The pause (input control 11) and skills (12) buttons: pressed this frame.
-  // TODO(ui): game_control objects bound to the two controls; for now the
-  // press bits the update reads, which the app's input step sets.
-  uint8_t pause_pressed = 0;
-  uint8_t skills_pressed = 0;
+  // The pause (input control 11) and skills (12) buttons.
+  game_control pause_control;
+  game_control skills_control;
 
   // Members whose classes are still to come stay null (TODO(ui)).
   IGO3DWidget* special_meter = nullptr;

@@ -89,7 +89,7 @@ class test_device : public input_device {
   uint32_t get_index() override { return index; }
   int get_control_count() override { return 25; }
   uint32_t map_control(uint32_t id) override { return id; }
-  float get_value(uint32_t, uint32_t id) override { return id == 24 ? lost : 0.0f; }
+  float get_value(uint32_t, uint32_t id) override { return id == 24 ? lost : id == start_button ? start : 0.0f; }
   float get_previous_value(uint32_t, uint32_t) override { return 0.0f; }
   float get_delta(uint32_t, uint32_t) override { return 0.0f; }
   void poll() override {}
@@ -104,6 +104,9 @@ class test_device : public input_device {
   bool keyboard;
   float lost = 0.0f;
   int resets = 0;
+  // A button the test binds to the pause control's slot.
+  static constexpr uint32_t start_button = 7;
+  float start = 0.0f;
 };
 
 // The root's own reports (widgets without loaded layouts report too).
@@ -320,10 +323,10 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
     root->objectives_dialog->SetVisible(false);
     root->conversation_menu->active = 0;
     r.arrange(root);
-    root->pause_pressed = 1;
-    root->Update(0.016f);
+    root->pause_control.apply_sample(0.016f, 1.0f, 1.0f);
+    root->HandlePauseButtons();
     EXPECT_EQ(root->scrapbook->IsOpen(), r.opens) << r.name;
-    EXPECT_EQ(root->pause_pressed, 0) << "a press is read once";
+    root->pause_control.apply_sample(0.016f, 0.0f, 0.0f);
   }
   toa_cutscene::instance()->running = 0;
   g_cut_scene_player = nullptr;
@@ -379,6 +382,25 @@ TEST_F(ui_root_pad, a_lost_pad_pauses_on_the_options_page_every_frame_until_it_r
   EXPECT_FALSE(root->scrapbook->IsOpen());
   EXPECT_FALSE(fake_game::now().paused);
   EXPECT_EQ(fake_game::now().unpauses, 1);
+}
+
+TEST_F(ui_root_pad, the_pause_button_through_the_input_manager_opens_the_scrapbook_once_per_press) {
+  auto* pad = new test_device(1, false);
+  mgr->add_device(pad);
+  mgr->bind_control(11, 1, test_device::start_button);
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen());
+  pad->start = 1.0f;
+  root->Update(0.016f);
+  EXPECT_TRUE(root->scrapbook->IsOpen());
+  root->scrapbook->Close();
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen()) << "held, not pressed again";
+  pad->start = 0.0f;
+  root->Update(0.016f);
+  pad->start = 1.0f;
+  root->Update(0.016f);
+  EXPECT_TRUE(root->scrapbook->IsOpen());
 }
 
 TEST_F(ui_root_pad, the_pad_check_runs_once_per_frame) {

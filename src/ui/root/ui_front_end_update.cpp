@@ -102,6 +102,8 @@ void UIFrontEnd::CheckControllerPause() {
 }
 
 void UIFrontEnd::HandlePauseButtons() {
+  const bool pause_pressed = pause_control.is_pressed_enabled();
+  const bool skills_pressed = skills_control.is_pressed_enabled();
   // Neither button pressed is the common frame: nothing else is asked.
   if (!pause_pressed && !skills_pressed) return;
   const ui_game_services& game = ui_game_links();
@@ -179,12 +181,11 @@ void UIFrontEnd::Update(float dt) {
   };
   step("UIFrontEnd::CheckControllerPause");
   CheckControllerPause();
-  // TODO(ui): game_control::update on the pause and skills controls; their
-  // press bits are set by the input step before the update.
   step("UIFrontEnd::UpdateControls");
+  pause_control.update(dt, false, false);
+  skills_control.update(dt, false, false);
   step("UIFrontEnd::HandlePauseButtons");
   HandlePauseButtons();
-  pause_pressed = skills_pressed = 0;
   if (faded_out_deferred) {
     OnHeroFadedOut();
     return;
