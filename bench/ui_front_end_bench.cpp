@@ -1,7 +1,8 @@
 // The UI root's frame (UIFrontEnd::Update) with every member it makes today,
-// for 10^4 frames, against the floor: the same members' updates called once
-// a frame in the same order, without the root's own logic (the pause and pad
-// checks, the respawn test, the null tests and the screen-state machine).
+// for 10^4 frames, against the floor: the same members' updates (the two
+// button controls first) called once a frame in the same order, without the
+// root's own logic (the pause and pad checks, the respawn test and the
+// screen-state machine with its fades).
 // The goal is the root within 1.5x of the floor.
 
 #include <benchmark/benchmark.h>
@@ -62,6 +63,8 @@ void BM_floor(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (int f = 0; f < frame_count; ++f) {
+      root->pause_control.update(dt, false, false);
+      root->skills_control.update(dt, false, false);
       for (IGO3DWidget* w : root->registered_widgets) w->Update(dt);
       root->letterbox->Update(dt);
       root->objectives_dialog->Update(dt);

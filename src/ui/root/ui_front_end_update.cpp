@@ -239,8 +239,9 @@ bool UIFrontEnd::IsHudWanted() const {
 
 void UIFrontEnd::StepScreenState(float dt) {
   for (;;) {
-    dialog_fade.Update(dt);
-    hud_fade.Update(dt);
+    // A finished fade has nothing to advance (the steady frames of play).
+    if (dialog_fade.active) dialog_fade.Update(dt);
+    if (hud_fade.active) hud_fade.Update(dt);
     const int32_t from = ui_state;
     switch (ui_state) {
       case ui_state_rest:
