@@ -54,7 +54,8 @@ class FEManager {
   nglFont* fonts[font_count] = {};
   IGO3DFont* glyph_sets[font_count] = {};
   UIFrontEnd* ui = nullptr;
-  float ui_timer = 0.0f;
+  // The UI timer the game's UI step counts down is fe_manager_countdown
+  // (ui/front_end.h), which the app lowers by dt each frame.
   uint8_t fonts_loaded = 0;
   uint8_t front_end_active = 0;
   uint8_t front_end_ready = 0;

@@ -248,3 +248,16 @@ void UIFrontEnd::ClearTargetIcons() {
 }
 
 void UIFrontEnd::SetAllyHealthIcon(uint32_t, int32_t) {}
+
+namespace {
+
+void hide_all(std::vector<IGO3DWidget*>& list) {
+  recursive_lock_guard guard(&UIFrontEnd::widget_list_lock());
+  for (IGO3DWidget* w : list)
+    if (w != nullptr) w->SetVisible(false);
+}
+
+}  // namespace
+
+void UIFrontEnd::HideAllMissionTextWidgets() { hide_all(mission_texts); }
+void UIFrontEnd::HideAllHintTextWidgets() { hide_all(hint_texts); }

@@ -102,6 +102,12 @@ class UIFrontEnd {
   // Does nothing: the root holds no ally health widget.
   void SetAllyHealthIcon(uint32_t handle, int32_t icon);
 
+  // ---- the script lists ----
+  // SetVisible(false) on every widget of the mission-text (hint-text) list,
+  // null entries skipped, under the widget-list lock.
+  void HideAllMissionTextWidgets();
+  void HideAllHintTextWidgets();
+
   // ---- members, in the order the root declares them ----
   int32_t cutscene_freeze_count = 0;
   uint32_t faded_out_callback_id = 0;

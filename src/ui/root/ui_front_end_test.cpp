@@ -713,3 +713,20 @@ TEST_F(ui_root, the_silent_sense_switches_move_the_screen_state_and_the_sounded_
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ui_root, hiding_the_mission_texts_leaves_the_hint_texts_and_skips_null_entries) {
+  IGO3DWidget mission(0), hint(0);
+  root->mission_texts = {&mission, nullptr};
+  root->hint_texts = {&hint};
+  root->HideAllMissionTextWidgets();
+  EXPECT_FALSE(mission.IsVisible());
+  EXPECT_TRUE(hint.IsVisible());
+  root->HideAllHintTextWidgets();
+  EXPECT_FALSE(hint.IsVisible());
+  root->mission_texts.clear();
+  root->hint_texts.clear();
+}
+
+}  // namespace
