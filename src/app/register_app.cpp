@@ -74,6 +74,11 @@
 #include "resources/register_resources.h"
 #include "script/register_script.h"
 #include "ui/register_ui.h"
+#include "ui/root/ui_game_links.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "entity/model/entity.h"
+#include "app/world_frame/world.h"
 #include "app/pending_services.h"
 #include "world/effects/particles/efx.h"
 #include "world/missions/mission_manager.h"
@@ -141,10 +146,41 @@ void install_mission_game_services() {
   s.end_hero_reflexes = &end_world_hero_reflexes;
   mission_game.install(s);
 }
+
+entity* ui_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
+
+// What the UI root asks of the game. TODO(app): the pause-disabled flag, the
+// animated camera, the hero's pause block, hit points and respawn, the
+// world's respawn reset, the script function call and the position cache.
+void install_ui_game_services() {
+  ui_game_services s{};
+  s.game_paused = [] { return g_game != nullptr && g_game->paused; };
+  s.pause = [] {
+    if (g_game != nullptr) g_game->pause();
+  };
+  s.unpause = [] {
+    if (g_game != nullptr) g_game->unpause();
+  };
+  s.set_hero_frozen = [](bool freeze) {
+    if (g_game != nullptr) g_game->set_hero_frozen(freeze);
+  };
+  s.game_flow_state = [] { return g_game != nullptr ? game_flow_current_state(g_game) : 0; };
+  s.scene_anim_active = [] { return is_scene_anim_active(); };
+  s.hero_exists = [] { return ui_hero() != nullptr; };
+  s.hero_has_player_interface = [] {
+    entity* hero = ui_hero();
+    return hero != nullptr && entity_get_interface(hero, interface_type_player) != nullptr;
+  };
+  s.raise_hero_event = [](uint32_t id) {
+    if (entity* hero = ui_hero()) hero->raise_event(id);
+  };
+  ui_game_links.install(s);
+}
 }  // namespace
 
 void register_app() {
   install_mission_game_services();
+  install_ui_game_services();
   // Path graphs join the live world's registry as their packs load.
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -234,6 +270,7 @@ void unregister_app() {
   // done.
   remove_toa_services();
   remove_cut_scene_services();
+  ui_game_links.reset();
   remove_orbiter_services();
   remove_effects_link();
   ise_game.reset();

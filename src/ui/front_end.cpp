@@ -1,27 +1,64 @@
 #include "ui/front_end.h"
 
+#include <new>
 #include <string>
+
+#include "core/debug/debug.h"
 
 #include "core/base/stub_log.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/postprocess/post_process.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_members.h"
 
 float fe_manager_countdown = 0.0f;
 
 void front_end_frame(float dt, uint32_t load_phase) {
   if (frame_trace_on()) stub_call("front_end_frame", stub_arg(dt) + " " + std::to_string(load_phase));
+  if (g_fe_manager != nullptr) g_fe_manager->Update(dt, load_phase);
 }
-void ui_front_end_update(float dt) { frame_trace("ui_front_end_update", dt); }
-void fe_manager_frame(float dt) { frame_trace("fe_manager_frame", dt); }
-void fe_manager_start() { stub_call("fe_manager_start"); }
-void fe_manager_create_front_end() { stub_call("fe_manager_create_front_end"); }
-void fe_manager_shutdown() { stub_call("fe_manager_shutdown"); }
+void ui_front_end_update(float dt) {
+  frame_trace("ui_front_end_update", dt);
+  if (UIFrontEnd* root = fe_ui_root()) root->Update(dt);
+}
+void fe_manager_frame(float dt) {
+  frame_trace("fe_manager_frame", dt);
+  // The manager's own step: its cut-scene fade. TODO(ui): the rest of the
+  // front-end manager's frame.
+  if (g_fe_manager != nullptr) g_fe_manager->cutscene_fade.Update(dt);
+}
+void fe_manager_start() {
+  stub_call("fe_manager_start");
+  if (g_fe_manager == nullptr) g_fe_manager = new (std::nothrow) FEManager;
+  if (g_fe_manager == nullptr) {
+    debug_printf("FEManager: could not allocate the front-end manager\n");
+    return;
+  }
+  g_fe_manager->LoadFonts();
+}
+void fe_manager_create_front_end() {
+  stub_call("fe_manager_create_front_end");
+  if (g_fe_manager != nullptr) g_fe_manager->CreateFrontEnd();
+}
+void fe_manager_shutdown() {
+  stub_call("fe_manager_shutdown");
+  delete g_fe_manager;
+  g_fe_manager = nullptr;
+}
 
 void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, float f) {
   stub_call("loading_screen_blackscreen_on", std::to_string(b ? 1 : 0));
+  if (UIFrontEnd* root = fe_ui_root()) root->loading_screen->BlackscreenOn(a, b, c, d, e, f);
 }
-bool loading_screen_wants_to_show() { return false; }
-void loading_screen_loading_finished() { stub_call("loading_screen_loading_finished"); }
+bool loading_screen_wants_to_show() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->loading_screen->Shows();
+}
+void loading_screen_loading_finished() {
+  stub_call("loading_screen_loading_finished");
+  // TODO(ui): the loading screen's end of loading (its fade-out and hints).
+}
 
 void fe_manager_draw_igo() {
   ui_render_background_effects();

@@ -1,10 +1,8 @@
 #pragma once
 // The front end and the user interface as the game frame and the game flow
 // drive them: the front-end manager's frames, the user interface's update
-// and the loading screen.
-//
-// TODO(ui): the front-end manager, the user interface and the loading
-// screen themselves.
+// and the loading screen. Each records its call and forwards to the
+// front-end manager and the UI root (ui/root).
 
 #include <cstdint>
 

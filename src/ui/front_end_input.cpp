@@ -1,21 +1,35 @@
 #include "ui/front_end_input.h"
 
 #include "ui/igo_scrapbook.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_members.h"
 
-bool front_end_running() { return false; }
+bool front_end_running() { return g_fe_manager != nullptr && g_fe_manager->front_end_active != 0; }
 
 void refresh_controller_widgets() {
-  if (!front_end_running()) return;
+  if (g_fe_manager != nullptr) g_fe_manager->OnInputDeviceChanged();
 }
 
-bool ui_exists() { return false; }
+bool ui_exists() { return fe_ui_root() != nullptr; }
 
-bool ui_scrapbook_open() { return IGO3DScrapbook::instance().is_active(); }
+bool ui_scrapbook_open() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr ? root->scrapbook->IsOpen() : IGO3DScrapbook::instance().is_active();
+}
 
-bool conversation_menu_active() { return false; }
+bool conversation_menu_active() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->conversation_menu->IsActive();
+}
 
+// TODO(ui): the objective text widget; without it the text is never idle.
 bool ui_objective_text_idle() { return false; }
 
-bool ui_pauseless_dialog_active() { return false; }
+bool ui_pauseless_dialog_active() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->objectives_dialog->IsVisible();
+}
 
+// TODO(ui): the conversation member that lets the return key act as jump.
 bool ui_return_acts_as_jump() { return false; }

@@ -3,9 +3,8 @@
 // interface: whether the front-end menus run, and the few widget states the
 // keyboard device follows. The app hands these to the input layer.
 //
-// TODO(ui): answered by the front-end manager (its running flag) and the
-// user interface's members once they exist. Until then there is no front end
-// and no user interface, and the refresh does nothing.
+// Answered by the front-end manager (its running flag) and the UI root's
+// members (ui/root); without a root every answer is "no".
 
 // The front-end manager's running flag: set while the front-end menus run.
 bool front_end_running();

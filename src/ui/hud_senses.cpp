@@ -6,6 +6,8 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/sound/sound_interface.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 
 bool g_ui_senses_hud_force = false;
 
@@ -27,6 +29,13 @@ void switch_senses(entity_base* hero, bool on, bool with_sound) {
   g_ui_senses_hud_force = on;
   if (hero != nullptr) hero->raise_event(on ? event_id::SENSES_ENTERED : event_id::SENSES_EXITED);
   if (with_sound) post_sense_sound(hero, on ? "start_quellsense" : "exit_quellsense");
+  // The silent forms move the screen state themselves: straight into the
+  // HUD view, or back to rest.
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && !with_sound) {
+    root->ui_state = on ? ui_state_hud : ui_state_rest;
+    root->StepScreenState(0.0f);
+  }
 }
 
 }  // namespace

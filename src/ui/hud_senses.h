@@ -12,9 +12,8 @@ extern bool g_ui_senses_hud_force;
 // Shows the sense view: the flag is set, the hero (when there is one) hears
 // SENSES_ENTERED and, with the sound, "start_quellsense" goes through the
 // hero's sound interface, or through the global sound object when he has
-// none. TODO(ui): the UI state machine's state 4 for the silent form and its
-// screen step, once the state machine is built.
+// none. The silent form puts the UI root's screen state in the HUD view (4).
 void hud_senses_start(entity_base* hero, bool with_sound);
 // Hides it again: the flag cleared, SENSES_EXITED and "exit_quellsense" the
-// same way. TODO(ui): the state machine's state 0 for the silent form.
+// same way; the silent form puts the screen state back to rest (0).
 void hud_senses_end(entity_base* hero, bool with_sound);

@@ -13,7 +13,18 @@ struct nglTexture;
 
 class IGO3DRadarWidget {
  public:
+  // The UI root's member while a root exists, else a radar of its own.
   static IGO3DRadarWidget& instance();
+  static IGO3DRadarWidget* root_member;
+
+  IGO3DRadarWidget() = default;
+  ~IGO3DRadarWidget();
+  IGO3DRadarWidget(const IGO3DRadarWidget&) = delete;
+  IGO3DRadarWidget& operator=(const IGO3DRadarWidget&) = delete;
+  void Init() {}
+  // TODO(ui): the radar's frame update and its fog markers.
+  void Update(float dt);
+  void UpdateFogMarkers() {}
 
   // Opens the radar scene under the current one and sets it up; the
   // buildings are added unless setup_only is set.

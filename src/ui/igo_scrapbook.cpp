@@ -4,9 +4,29 @@
 
 #include "core/base/stub_log.h"
 
+IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
+
 IGO3DScrapbook& IGO3DScrapbook::instance() {
+  if (root_member != nullptr) return *root_member;
   static IGO3DScrapbook book;
   return book;
+}
+
+IGO3DScrapbook::~IGO3DScrapbook() {
+  if (root_member == this) root_member = nullptr;
+}
+
+void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }
+
+void IGO3DScrapbook::Close() {
+  stub_call("IGO3DScrapbook::Close");
+  active = false;
+}
+
+void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
+
+void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
+  stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
 }
 
 void IGO3DScrapbook::open(int32_t mode) {

@@ -54,6 +54,7 @@
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "fixtures/ui/ui_kit.h"
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
@@ -182,6 +183,8 @@ void fill_game_pack(pack_writer& w) {
   w.add("level.DESC", 1, levels.finish());
   postprocess_shader_writer::add_to_pack(w);
   add_demo_meters(w);
+  // The layouts the UI root's widgets are built from.
+  ui_kit_add_records(w);
   // The behaviour machines the engine asks for by name, and a guard.
   for (const slim_minimal_file& f : slim_minimal_set(false))
     w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));

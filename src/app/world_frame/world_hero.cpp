@@ -8,6 +8,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
@@ -72,7 +74,8 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // TODO(hero): the hero's start operation, its deactivation, the binding of
   // its player interface, the meters and their suit colours.
   // TODO(world): its region membership from the region table.
-  // TODO(ui): the user interface and its entity tracker learn the hero.
+  // TODO(ui): the entity tracker learns the hero.
+  if (UIFrontEnd* ui = fe_ui_root()) ui->RegisterHeroFadedOutCallback(hero);
   if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
 
   world_hero_restore_state(hero, w->saved_hero);
@@ -89,7 +92,7 @@ void world_remove_hero(world* w, bool release_pack) {
   if (hero != nullptr) {
     // TODO(interfaces): the role-playing interface's end step.
     world_hero_keep_state(hero, w->saved_hero);
-    // TODO(ui): the user interface lets the hero go.
+    if (UIFrontEnd* ui = fe_ui_root()) ui->RemoveHeroDeathCallback(hero);
     if (g_meter_manager != nullptr && g_meter_manager->get_owner() == hero) g_meter_manager->set_owner(nullptr);
   }
   if (g_game != nullptr && g_game->world_object == w) {

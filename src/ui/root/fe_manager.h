@@ -1,0 +1,75 @@
+#pragma once
+// The front-end manager: the one process-wide object that owns the UI root,
+// the ten fonts and their 3-D glyph sets and the full-screen cut-scene quad
+// with its fade. Its wide-screen factor is the UI aspect factor of
+// ui/widgets/widget_records.h, set from the device when the root is made. The app reaches it through the
+// entry points of ui/front_end.h.
+
+#include <cstdint>
+
+#include "ui/widgets/decay_timer.h"
+
+class UIFrontEnd;
+struct nglFont;
+struct nglQuad;
+
+// A font's 3-D glyph set: the glyph set entity and, per character code, its
+// member index (-2 until filled). TODO(ui): the glyph set's binding and
+// drawing.
+class IGO3DFont {
+ public:
+  IGO3DFont();
+  virtual ~IGO3DFont() = default;
+
+  uint8_t initialised = 0;
+  uint32_t entity = 0;
+  int16_t child_index[256];
+};
+
+class FEManager {
+ public:
+  static constexpr int font_count = 10;
+  static const char* const font_names[font_count];
+
+  FEManager();
+  virtual ~FEManager();
+  FEManager(const FEManager&) = delete;
+  FEManager& operator=(const FEManager&) = delete;
+
+  // Builds the UI root with its members and registers the mission
+  // callbacks. A root that could not make a required member is reported by
+  // its construction and not kept.
+  void CreateFrontEnd();
+  // Once: the ten font resources (the default font where one is missing)
+  // and an empty glyph set for each.
+  void LoadFonts();
+  // The cut-scene fade advances, then the UI root's update runs.
+  void Update(float dt, uint32_t word);
+  // Starts the cut-scene quad's fade from 0 to 1 over `fade` seconds after
+  // `delay` seconds.
+  void DisplayCutscene(float fade, float delay);
+  // A pad came or went: the root rebuilds what shows button glyphs.
+  void OnInputDeviceChanged();
+
+  nglFont* fonts[font_count] = {};
+  IGO3DFont* glyph_sets[font_count] = {};
+  UIFrontEnd* ui = nullptr;
+  // The UI timer the game's UI step counts down is fe_manager_countdown
+  // (ui/front_end.h), which the app lowers by dt each frame.
+  uint8_t fonts_loaded = 0;
+  uint8_t front_end_active = 0;
+  uint8_t front_end_ready = 0;
+  float virtual_width = 640.0f;
+  uint8_t follow_window = 0;
+  nglQuad* fullscreen_quad = nullptr;
+  IGOGenericDecayTimer cutscene_fade;
+  uint8_t cutscene_fade_started = 0;
+  uint32_t mission_launched_callback = 0;
+  uint32_t mission_terminated_callback = 0;
+};
+
+// The process-wide manager: made by fe_manager_start, destroyed by
+// fe_manager_shutdown; null outside them.
+extern FEManager* g_fe_manager;
+// The manager's UI root, or null.
+UIFrontEnd* fe_ui_root();

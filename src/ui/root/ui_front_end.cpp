@@ -1,0 +1,263 @@
+#include "ui/root/ui_front_end.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/base/stub_log.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_names.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "resources/keys/resource_key.h"
+#include "resources/packs/resource_context.h"
+#include "ui/front_end.h"
+#include "ui/hud_senses.h"
+#include "ui/igo_radar_widget.h"
+#include "ui/igo_scrapbook.h"
+#include "ui/root/ui_members.h"
+
+float g_ui_depth = 5.14f;
+const char* g_ui_fail_member_allocation = nullptr;
+
+namespace {
+
+const char* const light_names[12] = {
+    "ui_light_1",           "ui_light_2",           "ui_light_3",
+    "ui_light_scrapbook_1", "ui_light_scrapbook_2", "ui_light_scrapbook_3",
+    "ui_light_zoom_map_1",  "ui_light_zoom_map_2",  "ui_light_zoom_map_3",
+    "ui_light_dialog_1",    "ui_light_dialog_2",    "ui_light_dialog_3",
+};
+const char* const environment_names[4] = {"ui", "ui_scrapbook", "ui_zoom_map", "ui_dialog"};
+
+// The ENVIRONMENT resource type.
+constexpr uint32_t environment_resource_type = 30;
+
+}  // namespace
+
+recursive_lock& UIFrontEnd::widget_list_lock() {
+  static recursive_lock lock{};
+  return lock;
+}
+
+const uint32_t* UIFrontEnd::light_name_hashes() {
+  static const struct hashes {
+    uint32_t value[12];
+    hashes() {
+      for (int i = 0; i < 12; ++i) value[i] = compute_string_hash(light_names[i]);
+    }
+  } table;
+  return table.value;
+}
+
+template <class T, class... A>
+T* UIFrontEnd::make(const char* name, bool required, A... args) {
+  if (!complete_) return nullptr;
+  T* made = nullptr;
+  if (g_ui_fail_member_allocation == nullptr || std::strcmp(g_ui_fail_member_allocation, name) != 0)
+    made = new (std::nothrow) T(args...);
+  if (made == nullptr && required) {
+    debug_printf("UIFrontEnd: could not allocate the %s; the user interface is not built\n", name);
+    complete_ = false;
+  }
+  return made;
+}
+
+UIFrontEnd::UIFrontEnd() {
+  // Both fades start inactive at 0 with a duration of 1 (the timer's own
+  // defaults). The two buttons are bound to their input controls and
+  // enabled.
+  for (auto [control, id] : {std::pair{&pause_control, 11u}, std::pair{&skills_control, 12u}}) {
+    control->clear();
+    *control = game_control(id);
+    control->set_source(id);
+    control->flags &= static_cast<uint16_t>(~game_control::flag_disabled);
+  }
+  const uint32_t* light_hashes = light_name_hashes();
+  for (int set = 0; set < 4; ++set)
+    for (int i = 0; i < 3; ++i)
+      lights[set][i] = make<IGO3DUILightWidget>(light_names[set * 3 + i], false, light_hashes[set * 3 + i]);
+
+  if (UIDebugWidget* debug = make<UIDebugWidget>("debug widget", false, compute_string_hash("ui_debug_widget")))
+    if (std::find(registered_widgets.begin(), registered_widgets.end(), debug) == registered_widgets.end())
+      registered_widgets.push_back(debug);
+
+  letterbox = make<IGO3DLetterbox>("letterbox", false);
+  // TODO(ui): special meter, pedestrian warning, ally summon, combo meter,
+  // hero health, hero portrait, button tips, distance gauge and boss meters
+  // are made here, in this order, once their classes exist.
+  objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
+  // TODO(ui): district marker, unlock message, mission meter, combo move
+  // tracker, combo counter, agility test, hint message, memory card message
+  // and timer.
+  radar = make<IGO3DRadarWidget>("radar", false);
+  // TODO(ui): navigation bar, save, message and controller dialogs, save
+  // indicator and face buttons.
+  scrapbook = make<IGO3DScrapbook>("scrapbook", true);
+  zoom_map = make<ui_zoom_map>("zoom map", false);
+  if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
+  loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
+  // TODO(ui): saving screen and announcements.
+  conversation_menu = make<conversation_menu_system>("conversation menu", true);
+  // TODO(ui): entity trackers and camera.
+
+  {
+    recursive_lock_guard guard(&widget_list_lock());
+    script_widgets.clear();
+    mission_texts.clear();
+    hint_texts.clear();
+    script_widget_count.store(0, std::memory_order_release);
+  }
+  ui_state = ui_state_rest;
+  skybox = nullptr;
+  g_ui_senses_hud_force = false;
+  // TODO(ui): text sample, enemy-health manager, mission text and hint text.
+
+  CollectUpdateOrder();
+  if (complete_) {
+    IGO3DScrapbook::root_member = scrapbook;
+    IGO3DRadarWidget::root_member = radar;
+  }
+}
+
+UIFrontEnd::~UIFrontEnd() {
+  {
+    recursive_lock_guard guard(&widget_list_lock());
+    // TODO(ui): the script widgets and glow infos are deleted here once
+    // scripts can make them.
+    script_widgets.clear();
+    mission_texts.clear();
+    hint_texts.clear();
+    script_widget_count.store(0, std::memory_order_release);
+  }
+  ClearTargetIcons();
+  for (IGO3DWidget* w : registered_widgets) delete w;
+  registered_widgets.clear();
+  for (auto& set : lights)
+    for (IGO3DUILightWidget*& light : set) {
+      delete light;
+      light = nullptr;
+    }
+  delete objectives_dialog;
+  delete radar;
+  delete scrapbook;
+  delete zoom_map;
+  if (g_ui_zoom_map == zoom_map) g_ui_zoom_map = nullptr;
+  delete loading_screen;
+  delete conversation_menu;
+  delete letterbox;
+}
+
+void UIFrontEnd::Init() {
+  for (int i = 0; i < 4; ++i) {
+    resource_key key(compute_string_hash(environment_names[i]), environment_resource_type);
+    environments[i] = resource_find(key, nullptr, nullptr);
+  }
+  matrix4x4_translation(translation, vector3d{-3.2f, 2.4f, g_ui_depth});
+  // TODO(render): the screen-quad material (the white texture, blend flags
+  // 0x06C10000, blend mode 5, map flags 0x31).
+  for (IGO3DWidget* w : registered_widgets)
+    if (w != nullptr) w->Init();
+  if (letterbox != nullptr) letterbox->Init();
+  objectives_dialog->Init();
+  if (radar != nullptr) radar->Init();
+  scrapbook->Init();
+  loading_screen->Init();
+  skybox = nglGetTexture(compute_string_hash("ui_skybox"));
+}
+
+void UIFrontEnd::RebuildInputWidgets() {
+  stub_call("UIFrontEnd::RebuildInputWidgets");
+  // The scrapbook, the objectives dialog and the conversation menu show
+  // button glyphs of the device they were built for; nothing else is redone.
+  // A replacement that cannot be made keeps the old member, which the update
+  // uses without a test.
+  if (IGO3DScrapbook* book = make<IGO3DScrapbook>("scrapbook", false)) {
+    if (IGO3DScrapbook::root_member == scrapbook) IGO3DScrapbook::root_member = book;
+    delete scrapbook;
+    scrapbook = book;
+    scrapbook->Init();
+  } else {
+    debug_printf("UIFrontEnd: could not rebuild the scrapbook for the new input device\n");
+  }
+  // TODO(ui): the main menu's refresh.
+  if (objectives_dialog != nullptr) {
+    if (auto* dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", false)) {
+      delete objectives_dialog;
+      objectives_dialog = dialog;
+      objectives_dialog->Init();
+    } else {
+      debug_printf("UIFrontEnd: could not rebuild the objectives dialog for the new input device\n");
+    }
+  }
+  if (conversation_menu != nullptr) {
+    if (auto* menu = make<conversation_menu_system>("conversation menu", false)) {
+      delete conversation_menu;
+      conversation_menu = menu;
+      conversation_menu->InitListener();
+    } else {
+      debug_printf("UIFrontEnd: could not rebuild the conversation menu for the new input device\n");
+    }
+  }
+  // TODO(ui): the start screen's and the choice dialog's refresh.
+}
+
+namespace {
+
+void on_hero_faded_out(event*, uint32_t, uint32_t data) {
+  reinterpret_cast<UIFrontEnd*>(static_cast<uintptr_t>(data))->OnHeroFadedOut();
+}
+
+}  // namespace
+
+void UIFrontEnd::RegisterHeroFadedOutCallback(entity_base* hero) {
+  if (faded_out_callback_set || hero == nullptr) return;
+  faded_out_callback_id = hero->add_callback(event_id::FADED_OUT, on_hero_faded_out,
+                                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), false);
+  faded_out_callback_set = 1;
+}
+
+void UIFrontEnd::RemoveHeroDeathCallback(entity_base* hero) {
+  if (!faded_out_callback_set) return;
+  faded_out_callback_set = 0;
+  if (hero != nullptr) hero->remove_callback(faded_out_callback_id, event_id::FADED_OUT);
+}
+
+int32_t UIFrontEnd::GetTargetIcon(uint32_t handle) const {
+  recursive_lock_guard guard(&widget_list_lock());
+  auto it = target_icons.find(handle);
+  return it != target_icons.end() ? it->second : -1;
+}
+
+void UIFrontEnd::SetTargetIcon(uint32_t handle, int32_t icon) {
+  recursive_lock_guard guard(&widget_list_lock());
+  target_icons[handle] = icon;
+}
+
+void UIFrontEnd::RemoveTargetIcon(uint32_t handle) {
+  recursive_lock_guard guard(&widget_list_lock());
+  target_icons.erase(handle);
+}
+
+void UIFrontEnd::ClearTargetIcons() {
+  recursive_lock_guard guard(&widget_list_lock());
+  target_icons.clear();
+}
+
+void UIFrontEnd::SetAllyHealthIcon(uint32_t, int32_t) {}
+
+namespace {
+
+void hide_all(std::vector<IGO3DWidget*>& list) {
+  recursive_lock_guard guard(&UIFrontEnd::widget_list_lock());
+  for (IGO3DWidget* w : list)
+    if (w != nullptr) w->SetVisible(false);
+}
+
+}  // namespace
+
+void UIFrontEnd::HideAllMissionTextWidgets() { hide_all(mission_texts); }
+void UIFrontEnd::HideAllHintTextWidgets() { hide_all(hint_texts); }

@@ -1,0 +1,201 @@
+#pragma once
+// The UI root: one object, made once by the front-end manager, that owns
+// every fixed widget of the heads-up display, the scrapbook, the zoom map,
+// the dialogs, the loading screen, the conversation menu and the lists of
+// widgets scripts make. Its members are created by their constructors and
+// given their Init here; each frame the root updates them in a fixed order
+// and then steps its screen-state machine with its two fades.
+//
+// Members whose classes are still to come stay null and are skipped; four are
+// required (loading screen, objectives dialog, scrapbook, conversation menu)
+// and used without a test, so a root that could not make one of them is not
+// kept (`complete` is false and the front-end manager drops it).
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "core/math/matrix4x4.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "core/locks/recursive_lock.h"
+#include "ui/widgets/decay_timer.h"
+
+class IGO3DWidget;
+class IGO3DScrapbook;
+class IGO3DRadarWidget;
+class IGO3DLoadingScreen;
+class IGO3DPauselessDialogWidget;
+class IGO3DLetterbox;
+class IGO3DUILightWidget;
+class conversation_menu_system;
+class entity_base;
+struct ui_zoom_map;
+struct nglTexture;
+
+// The screen states (StepScreenState).
+enum ui_screen_state : int32_t {
+  ui_state_rest = 0,
+  ui_state_dialog = 1,
+  ui_state_dialog_fading_in = 2,
+  ui_state_dialog_fading_out = 3,
+  ui_state_hud = 4,
+  ui_state_hud_fading_in = 5,
+  ui_state_hud_fading_out = 6,
+  ui_state_second = 7,
+  ui_state_second_fading_in = 8,
+  ui_state_second_fading_out = 9,
+  ui_state_zoom_map_wait = 10,
+  ui_state_special = 11,
+};
+
+// The UI depth, on which the root's translation sits.
+extern float g_ui_depth;
+
+// A test asks that the member of this name fails to allocate (as a null
+// from `new (std::nothrow)`); null: every allocation is real.
+extern const char* g_ui_fail_member_allocation;
+
+class UIFrontEnd {
+ public:
+  UIFrontEnd();
+  virtual ~UIFrontEnd();
+  UIFrontEnd(const UIFrontEnd&) = delete;
+  UIFrontEnd& operator=(const UIFrontEnd&) = delete;
+
+  virtual void CheckPause(uint32_t ignored);
+  virtual void Slot2() {}
+  virtual void Init();
+  virtual void CreateScreens() {}   // TODO(ui): the legal, start and main-menu screens.
+  virtual void DestroyScreens() {}  // TODO(ui): the same.
+  virtual void Update(float dt);
+
+  // ---- construction and the members' life ----
+  // Every required member was made.
+  bool complete() const { return complete_; }
+  // A pad came or went: scrapbook, objectives dialog and conversation menu
+  // are made anew for the new device.
+  void RebuildInputWidgets();
+  void RegisterHeroFadedOutCallback(entity_base* hero);
+  void RemoveHeroDeathCallback(entity_base* hero);
+
+  // ---- the per-entity tables ----
+  int32_t GetTargetIcon(uint32_t handle) const;
+  void SetTargetIcon(uint32_t handle, int32_t icon);
+  void RemoveTargetIcon(uint32_t handle);
+  void ClearTargetIcons();
+
+  // ---- the frame (ui_front_end_update.cpp) ----
+  void CheckControllerPause();
+  void HandlePauseButtons();
+  void OnHeroFadedOut();
+  bool RespawnHero();
+  void StepScreenState(float dt);
+  bool IsHudWanted() const;
+  void EnterDialogState();
+  void LeaveDialogState();
+  void SetCutsceneMode(bool on, float fade, uint8_t silent);
+  void SetLetterbox(float time, float amount);
+  void OnMissionTerminated();
+  void ResetScreenStateForMission();
+  // Does nothing: the root holds no ally health widget.
+  void SetAllyHealthIcon(uint32_t handle, int32_t icon);
+
+  // ---- the script lists ----
+  // SetVisible(false) on every widget of the mission-text (hint-text) list,
+  // null entries skipped, under the widget-list lock.
+  void HideAllMissionTextWidgets();
+  void HideAllHintTextWidgets();
+
+  // ---- members, in the order the root declares them ----
+  int32_t cutscene_freeze_count = 0;
+  uint32_t faded_out_callback_id = 0;
+  uint8_t faded_out_callback_set = 0;
+  uint8_t respawn_dialog_open = 0;
+  uint8_t faded_out_deferred = 0;
+  // The pause (input control 11) and skills (12) buttons.
+  game_control pause_control;
+  game_control skills_control;
+
+  // Members whose classes are still to come stay null (TODO(ui)).
+  IGO3DWidget* special_meter = nullptr;
+  IGO3DWidget* ped_warning = nullptr;
+  IGO3DWidget* ally_summon = nullptr;
+  IGO3DWidget* combo_meter = nullptr;
+  IGO3DWidget* hero_health = nullptr;
+  IGO3DWidget* hero_portrait = nullptr;
+  IGO3DWidget* distance_gauge = nullptr;
+  IGO3DWidget* boss_meters = nullptr;
+  IGO3DPauselessDialogWidget* objectives_dialog = nullptr;  // required
+  IGO3DWidget* district_marker = nullptr;
+  IGO3DWidget* unlock_message = nullptr;
+  IGO3DWidget* combo_move_tracker = nullptr;
+  IGO3DWidget* combo_counter = nullptr;
+  IGO3DWidget* hint_message = nullptr;
+  IGO3DWidget* mem_card_message = nullptr;
+  IGO3DWidget* timer = nullptr;
+  IGO3DRadarWidget* radar = nullptr;
+  IGO3DWidget* nav_bar = nullptr;
+  IGO3DWidget* save_dialog = nullptr;
+  IGO3DWidget* message_dialog = nullptr;
+  IGO3DWidget* agility_test = nullptr;
+  IGO3DWidget* save_indicator = nullptr;
+  IGO3DWidget* controller_dialog = nullptr;
+  IGO3DWidget* face_buttons = nullptr;
+  IGO3DScrapbook* scrapbook = nullptr;  // required
+  ui_zoom_map* zoom_map = nullptr;
+  IGO3DLoadingScreen* loading_screen = nullptr;  // required
+  IGO3DWidget* saving_screen = nullptr;
+  IGO3DWidget* announcements = nullptr;
+  IGO3DWidget* mission_text = nullptr;
+  IGO3DWidget* hint_text = nullptr;
+  IGO3DLetterbox* letterbox = nullptr;
+  IGO3DWidget* button_tips = nullptr;
+  conversation_menu_system* conversation_menu = nullptr;  // required
+  IGO3DWidget* choice_dialog = nullptr;
+  uint8_t pois_disabled = 0;
+  IGO3DWidget* entity_trackers = nullptr;
+  IGO3DWidget* camera = nullptr;
+  IGO3DWidget* enemy_health = nullptr;
+  IGO3DWidget* mission_meter = nullptr;
+  IGO3DUILightWidget* lights[4][3] = {};
+  void* environments[4] = {};
+  IGO3DWidget* text_sample = nullptr;
+  matrix4x4 translation;
+  std::vector<IGO3DWidget*> script_widgets, mission_texts, hint_texts;
+  // Entries of the three script lists together, changed under the
+  // widget-list lock. TODO(ui): the script-widget operations keep it.
+  std::atomic<uint32_t> script_widget_count{0};
+  int32_t ui_state = ui_state_rest;
+  nglTexture* skybox = nullptr;
+  IGOGenericDecayTimer dialog_fade;
+  IGOGenericDecayTimer hud_fade;
+  std::map<uint32_t, int32_t> target_icons;
+  uint32_t condition_mask = 0;
+  std::list<IGO3DWidget*> registered_widgets;
+
+  // The lock of the script lists, the glow infos and the target icons.
+  static recursive_lock& widget_list_lock();
+
+  // The twelve light layouts, hashed on first use.
+  static const uint32_t* light_name_hashes();
+
+ private:
+  // Makes a member with `new (std::nothrow)`; a required one that failed
+  // stops the construction with one report.
+  template <class T, class... A>
+  T* make(const char* name, bool required, A... args);
+
+  bool PollPadConnection();
+  void CollectUpdateOrder();
+
+  bool complete_ = true;
+  // The pad-loss check runs once per frame: the frame it last ran in.
+  uint32_t frame_number_ = 0;
+  uint32_t pause_checked_frame_ = 0xFFFFFFFFu;
+  // Whether a pad is present: unknown (-1) until the first check.
+  int8_t pad_present_ = -1;
+  // The optional members present, in their update order (CollectUpdateOrder).
+  std::vector<IGO3DWidget*> update_order_[4];
+};

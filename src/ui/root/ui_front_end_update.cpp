@@ -1,0 +1,360 @@
+// The UI root's frame: the pad-loss pause, the pause and skills buttons, the
+// respawn dialog, the members' updates and the screen-state machine, and the
+// mode operations that move the screen state from outside.
+
+#include <cstdint>
+
+#include "core/base/stub_log.h"
+#include "entity/model/entity_names.h"
+#include "audio/game_sound.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
+#include "ui/front_end.h"
+#include "ui/hud_senses.h"
+#include "ui/igo_radar_widget.h"
+#include "ui/igo_scrapbook.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/root/ui_members.h"
+#include "ui/widgets/widget_records.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/missions/mission_manager.h"
+
+namespace {
+
+// The game flow's front-end state.
+constexpr int32_t flow_state_front_end = 12;
+// The pad's lost indicator: 1.0 after a failed poll.
+constexpr uint32_t pad_lost_control = 24;
+
+input_device* current_device() {
+  if (g_input_mgr == nullptr) return nullptr;
+  input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
+  return d != nullptr ? d : g_input_mgr->get_device(input_mgr::keyboard_device);
+}
+
+bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+bool toa_cutscene_running() {
+  static const toa_cutscene* const runner = toa_cutscene::instance();
+  return runner->is_running();
+}
+
+bool mission_running() { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); }
+
+}  // namespace
+
+void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
+
+void UIFrontEnd::CollectUpdateOrder() {
+  // The optional HUD members in their update order, in four runs between
+  // the members updated on their own; the null ones (classes still to
+  // come, or a failed allocation) are left out once here rather than
+  // tested every frame.
+  IGO3DWidget* const runs[4][12] = {
+      {special_meter, ped_warning, ally_summon, enemy_health, mission_text, hint_text, combo_meter, hero_health,
+       hero_portrait, mission_meter, distance_gauge, boss_meters},
+      {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
+      {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
+      {saving_screen, text_sample, camera},
+  };
+  for (int run = 0; run < 4; ++run) {
+    update_order_[run].clear();
+    for (IGO3DWidget* w : runs[run])
+      if (w != nullptr) update_order_[run].push_back(w);
+  }
+}
+
+bool UIFrontEnd::PollPadConnection() {
+  // Without an input manager (tools, tests of other areas) there is no pad
+  // to lose.
+  if (g_input_mgr == nullptr) return false;
+  input_device* d = current_device();
+  if (d != nullptr && d->is_keyboard()) return false;
+  input_device* pad = g_input_mgr != nullptr ? g_input_mgr->get_device(input_mgr::pad_device) : nullptr;
+  const int8_t was = pad_present_;
+  pad_present_ = (pad != nullptr && pad->get_value(0, pad_lost_control) == 0.0f) ? 1 : 0;
+  return pad_present_ != was;
+}
+
+void UIFrontEnd::CheckControllerPause() {
+  // Once per frame: a second call in the same frame (CheckPause from
+  // elsewhere) would reset the device and open the book again.
+  if (pause_checked_frame_ == frame_number_) return;
+  pause_checked_frame_ = frame_number_;
+  const ui_game_services& game = ui_game_links();
+  if (game.scene_anim_active() && !(game.hero_has_player_interface() && !game.hero_pause_blocked())) return;
+  if (loading_screen->Shows() || cut_scene_playing() || toa_cutscene_running() || game.pause_disabled())
+    return;
+  if (objectives_dialog->IsVisible() && !objectives_dialog->IsActive()) return;
+  if (pad_present_ < 0) pad_present_ = 1;
+  const bool changed = PollPadConnection();
+  if (pad_present_ == 0) {
+    if (input_device* d = current_device()) d->reset_state();
+    scrapbook->Open(0);
+    scrapbook->SelectTabPage(2, 1, 0);
+    if (!game.game_paused()) game.pause();
+  }
+  if (changed && pad_present_ == 1) {
+    scrapbook->Close();
+    if (game.game_paused()) game.unpause();
+  }
+}
+
+void UIFrontEnd::HandlePauseButtons() {
+  const bool pause_pressed = pause_control.is_pressed_enabled();
+  const bool skills_pressed = skills_control.is_pressed_enabled();
+  // Neither button pressed is the common frame: nothing else is asked.
+  if (!pause_pressed && !skills_pressed) return;
+  const ui_game_services& game = ui_game_links();
+  if (game.game_flow_state() == flow_state_front_end) return;
+  if (game.scene_anim_active() && (!game.hero_has_player_interface() || game.hero_pause_blocked())) return;
+  if (zoom_map != nullptr && (zoom_map->active || zoom_map->open)) return;
+  if (loading_screen->Shows()) return;
+  if (game.hero_exists() && game.hero_dead()) return;
+  if (objectives_dialog->IsVisible()) return;
+  if (cut_scene_playing() && toa_cutscene_running()) return;
+  if (game.animated_camera_on()) return;
+  if (game.combat_pause_blocked()) return;
+  if (conversation_menu->IsActive()) return;
+  // TODO(ui): the choice dialog's active flag; a choice dialog blocks both.
+  if (choice_dialog != nullptr) return;
+  if (pause_pressed) {
+    scrapbook->Open(0);
+  } else if (scrapbook->SkillsPageAvailable(0)) {
+    scrapbook->Open(0);
+    scrapbook->ResetPages();
+    scrapbook->SelectTabPage(1, 1, 0);
+    scrapbook->SelectSkillsSubPage(0);
+  }
+}
+
+void UIFrontEnd::OnHeroFadedOut() {
+  if (respawn_dialog_open) return;
+  if (g_mission_manager != nullptr) {
+    const int32_t state = g_mission_manager->get_state();
+    if (state == ms_failure_dialog_open || state == ms_failure_dialog_wait) return;
+    if ((g_mission_manager->flags & mf_show_failure_dialog) != 0) return;
+  }
+  const ui_game_services& game = ui_game_links();
+  if (game.scene_anim_active()) {
+    faded_out_deferred = 1;
+    return;
+  }
+  faded_out_deferred = 0;
+  if (mission_running()) {
+    g_mission_manager->end_mission(false, false);
+    return;
+  }
+  if (!game.call_script_function("clean_up_random_details(num)", 0.0f))
+    stub_call("UIFrontEnd::OnHeroFadedOut", "no clean_up_random_details(num)");
+  if (mission_running() || !loading_screen->hold) loading_screen->HideNow();
+  objectives_dialog->Clear();
+  objectives_dialog->SetSubtitle("");
+  objectives_dialog->SetTitleById(3234);
+  objectives_dialog->SetOptionLabel2(410);
+  objectives_dialog->ShowOption2(true);
+  objectives_dialog->ShowOption1(false);
+  objectives_dialog->Open(2);
+  respawn_dialog_open = 1;
+}
+
+bool UIFrontEnd::RespawnHero() {
+  stub_call("UIFrontEnd::RespawnHero");
+  const ui_game_services& game = ui_game_links();
+  if (g_mission_manager != nullptr) g_mission_manager->end_mission(false, false);
+  game.hero_respawn_interface();
+  // TODO(world): the mission manager's restart check (it sets its restart
+  // flag bit 5 when the check succeeds).
+  game.respawn_world_reset();
+  loading_screen->BlackscreenOn(0.0f, false, 0, false, false, 45.0f);
+  game.hero_restore_hit_points();
+  return true;
+}
+
+void UIFrontEnd::Update(float dt) {
+  ++frame_number_;
+  // The steps are recorded while the frame trace is on; read once a frame.
+  const bool trace = frame_trace_on();
+  auto step = [trace](const char* name) {
+    if (trace) stub_call(name);
+  };
+  step("UIFrontEnd::CheckControllerPause");
+  CheckControllerPause();
+  step("UIFrontEnd::UpdateControls");
+  pause_control.update(dt, false, false);
+  skills_control.update(dt, false, false);
+  step("UIFrontEnd::HandlePauseButtons");
+  HandlePauseButtons();
+  if (faded_out_deferred) {
+    OnHeroFadedOut();
+    return;
+  }
+  if (respawn_dialog_open && !objectives_dialog->IsVisible()) {
+    respawn_dialog_open = 0;
+    RespawnHero();
+    return;
+  }
+  // TODO(ui): the entity-tracker table's update (step 6).
+  step("UIFrontEnd::UpdateRegisteredWidgets");
+  for (IGO3DWidget* w : registered_widgets)
+    if (w != nullptr) w->Update(dt);
+  if (radar != nullptr) radar->UpdateFogMarkers();
+
+  step("UIFrontEnd::UpdateMembers");
+  if (letterbox != nullptr) letterbox->Update(dt);
+  for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
+  if (!scrapbook->IsOpen()) objectives_dialog->Update(dt);
+  for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
+  if (radar != nullptr) radar->Update(dt);
+  for (IGO3DWidget* w : update_order_[2]) w->Update(dt);
+  scrapbook->Update(dt);
+  // TODO(ui): the zoom map's frame update.
+  loading_screen->Update(dt);
+  for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
+  conversation_menu->Update(dt);
+
+  step("UIFrontEnd::UpdateAnnouncements");
+  // TODO(ui): the announcements' box width on wide screens.
+  if (announcements != nullptr) announcements->Update(dt);
+  step("UIFrontEnd::UpdateChoiceDialog");
+  if (choice_dialog != nullptr) choice_dialog->Update(dt);
+  step("UIFrontEnd::UpdateScriptWidgets");
+  // The lock is taken only while scripts have made widgets: most frames of
+  // play have none, and the count is kept under the lock by the lists'
+  // operations.
+  if (script_widget_count.load(std::memory_order_acquire) != 0) {
+    recursive_lock_guard guard(&widget_list_lock());
+    for (IGO3DWidget* w : script_widgets)
+      if (w != nullptr && w->IsVisible()) w->Update(dt);
+    // TODO(ui): the mission-text and hint-text queues.
+  }
+  step("UIFrontEnd::StepScreenState");
+  StepScreenState(dt);
+}
+
+bool UIFrontEnd::IsHudWanted() const {
+  return g_ui_senses_hud_force || ui_game_links().hero_has_player_interface();
+}
+
+void UIFrontEnd::StepScreenState(float dt) {
+  for (;;) {
+    // A finished fade has nothing to advance (the steady frames of play).
+    if (dialog_fade.active) dialog_fade.Update(dt);
+    if (hud_fade.active) hud_fade.Update(dt);
+    const int32_t from = ui_state;
+    switch (ui_state) {
+      case ui_state_rest:
+        if (IsHudWanted()) {
+          hud_fade.Start(0.0f, 1.0f, 0.25f);
+          ui_state = ui_state_hud_fading_in;
+        }
+        break;
+      case ui_state_hud_fading_in:
+        if (!IsHudWanted())
+          ui_state = ui_state_rest;
+        else if (hud_fade.finished())
+          ui_state = ui_state_hud;
+        break;
+      case ui_state_hud:
+        if (!IsHudWanted()) {
+          hud_fade.Start(1.0f, 0.0f, 0.25f);
+          ui_state = ui_state_hud_fading_out;
+        }
+        break;
+      case ui_state_hud_fading_out:
+        if (IsHudWanted())
+          ui_state = ui_state_hud;
+        else if (hud_fade.finished())
+          ui_state = ui_state_rest;
+        break;
+      case ui_state_dialog_fading_in:
+        if (dialog_fade.finished()) ui_state = ui_state_dialog;
+        break;
+      case ui_state_dialog_fading_out:
+      case ui_state_second_fading_out:
+        if (dialog_fade.finished()) ui_state = ui_state_rest;
+        break;
+      case ui_state_second_fading_in:
+        if (dialog_fade.finished()) ui_state = ui_state_second;
+        break;
+      case ui_state_zoom_map_wait:
+        if (zoom_map == nullptr || !zoom_map->active) ui_state = ui_state_rest;
+        break;
+      case ui_state_special:
+        // TODO(ui): the special step of the front-end screens.
+        break;
+      default:  // 1 and 7 stay until a mode operation moves them
+        break;
+    }
+    if (ui_state == from) return;
+    dt = 0.0f;
+  }
+}
+
+void UIFrontEnd::EnterDialogState() {
+  dialog_fade.Start(0.0f, 1.0f, 0.5f);
+  ui_state = ui_state_dialog_fading_in;
+  StepScreenState(0.0f);
+}
+
+void UIFrontEnd::LeaveDialogState() {
+  dialog_fade.Start(1.0f, 0.0f, 0.5f);
+  ui_state = ui_state_dialog_fading_out;
+  StepScreenState(0.0f);
+}
+
+void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
+  if (loading_screen == nullptr) return;
+  const ui_game_services& game = ui_game_links();
+  if (on) {
+    if (fade >= 0.1f) loading_screen->BlackscreenOn(fade, false, 0, silent != 0, false, 3.0f);
+    game.position_cache_invalidate();
+    ui_state = ui_state_rest;
+    StepScreenState(0.0f);
+    game.raise_hero_event(event_id::SENSES_EXITED);
+    ++cutscene_freeze_count;
+    game.set_hero_frozen(true);
+    return;
+  }
+  if (mission_running() || !loading_screen->hold) {
+    loading_screen->fading_in = 0;
+    if (fade <= 0.0001f) {
+      loading_screen->HideNow();
+    } else {
+      loading_screen->fade_time = fade;
+      loading_screen->fade_elapsed = 0.0f;
+      game.hero_control_blend(fade);
+    }
+    if (!loading_screen->muted) sound_post_event("ui_loading_unmute");
+    for (; loading_screen->hero_freezes > 0; --loading_screen->hero_freezes) game.set_hero_frozen(false);
+    loading_screen->hold = 0;
+    loading_screen->hint_picked = 0;
+  }
+  if (game.game_paused()) game.unpause();
+  for (; cutscene_freeze_count > 0; --cutscene_freeze_count) game.set_hero_frozen(false);
+}
+
+void UIFrontEnd::SetLetterbox(float time, float amount) {
+  if (letterbox == nullptr) return;
+  if (amount > 0.0001f) {
+    ui_state = ui_state_rest;
+    StepScreenState(0.0f);
+    ui_game_links().raise_hero_event(event_id::SENSES_EXITED);
+  }
+  if (ui_aspect_factor() != 1.0f) amount *= 0.5f;
+  letterbox->Set(time, amount);
+}
+
+void UIFrontEnd::ResetScreenStateForMission() {
+  ui_state = ui_state_rest;
+  StepScreenState(0.0f);
+  ui_game_links().raise_hero_event(event_id::SENSES_EXITED);
+  if (timer != nullptr) timer->SetVisible(false);
+}
+
+void UIFrontEnd::OnMissionTerminated() {
+  ResetScreenStateForMission();
+  // TODO(ui): the radar widget's visibility and the health meters once they
+  // are widgets of their own.
+}

@@ -1,0 +1,19 @@
+#include "ui/root/ui_game_links.h"
+
+#include "core/base/stub_log.h"
+
+namespace {
+
+constexpr ui_game_services defaults = [] {
+  ui_game_services s = answering_nothing<ui_game_services>();
+  s.pause = [] { stub_call("game::pause"); };
+  s.unpause = [] { stub_call("game::unpause"); };
+  s.set_hero_frozen = [](bool freeze) { stub_call("game::set_hero_frozen", freeze ? "1" : "0"); };
+  s.hero_respawn_interface = [] { stub_call("player_interface::respawn"); };
+  s.respawn_world_reset = [] { stub_call("ui_respawn_world_reset"); };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<ui_game_services> ui_game_links{defaults};

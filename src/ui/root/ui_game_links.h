@@ -1,0 +1,51 @@
+#pragma once
+// What the UI root asks of the game object, the game flow and the hero,
+// which the app owns above the user interface. The app installs the answers
+// at start-up; the defaults answer as a process without a game: not paused,
+// no scene animation or cut scene, no hero, and the hero-freeze, pause and
+// respawn requests are only recorded.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+
+struct ui_game_services {
+  bool (*game_paused)();
+  void (*pause)();    // game::pause (only called while not paused)
+  void (*unpause)();  // game::unpause (only called while paused)
+  // game::set_hero_frozen: one counted freeze request or release.
+  void (*set_hero_frozen)(bool freeze);
+  // game_flow_current_state; 12 is the front-end state.
+  int32_t (*game_flow_state)();
+  bool (*scene_anim_active)();
+  // The game's pause-disabled flag (scripts switch the pause off).
+  bool (*pause_disabled)();
+  bool (*animated_camera_on)();
+  // The combat states' pause block is up. TODO(ai): the combat states raise
+  // and lower it; nothing does yet.
+  bool (*combat_pause_blocked)();
+
+  // The hero: whether it exists, has a player interface, whether that
+  // interface blocks the pause, and whether its hit points are 0 or less.
+  bool (*hero_exists)();
+  bool (*hero_has_player_interface)();
+  bool (*hero_pause_blocked)();
+  bool (*hero_dead)();
+  // Raises the named event on the hero (nothing without one).
+  void (*raise_hero_event)(uint32_t event_id);
+  // The hero's player interface takes the blend time of its controls.
+  void (*hero_control_blend)(float seconds);
+  // The hero's player interface resets its state for a respawn, (0, 1).
+  void (*hero_respawn_interface)();
+  // The hero's hit points back to its maximum.
+  void (*hero_restore_hit_points)();
+  // The world's respawn reset: spawn tables and their neighbourhood, the
+  // summon, the spawn region and the quest giver, each when it exists.
+  void (*respawn_world_reset)();
+  // Runs the game-script function with one number; false when missing.
+  bool (*call_script_function)(const char* name, float number);
+  // The world's position cache is invalidated (a cut scene starts).
+  void (*position_cache_invalidate)();
+};
+
+extern service_table<ui_game_services> ui_game_links;

@@ -1,0 +1,98 @@
+#pragma once
+// The member widgets of the UI root whose own classes are still to come, in
+// their provisional form: the four the root uses without a test (loading
+// screen, objectives dialog, conversation menu; the scrapbook lives in
+// ui/igo_scrapbook.h), the letterbox, the light widgets and the debug widget.
+// Each keeps only what the root's update and mode operations read and set.
+//
+// TODO(ui): each class is completed in place by its own widget's work.
+
+#include <cstdint>
+
+#include "ui/widgets/widget.h"
+
+// The black loading screen. TODO(ui): its model, hint texts, fades and sound.
+class IGO3DLoadingScreen : public IGO3DWidget {
+ public:
+  IGO3DLoadingScreen();
+  // Shows the black screen (fading in over `fade` seconds); holds the hero
+  // with one counted freeze unless `no_hero_hold` is set.
+  void BlackscreenOn(float fade, bool manual, int8_t hold, bool silent, bool no_hero_hold, float time_out);
+  // Hidden at once, alpha 0, the fade-in stopped.
+  void HideNow();
+  bool Shows() const { return IsVisible(); }
+
+  uint8_t hold = 0;        // set while a caller holds the black screen up
+  uint8_t muted = 0;       // the black screen was brought up silently
+  uint8_t fading_in = 0;
+  uint8_t hint_picked = 0;
+  int32_t hero_freezes = 0;  // freezes this screen made and has not released
+  float fade_time = 0.0f;
+  float fade_elapsed = 0.0f;
+  float time_out = 0.0f;
+};
+
+// The objectives dialog that opens without pausing (the respawn dialog too).
+// TODO(ui): its texts, buttons and input.
+class IGO3DPauselessDialogWidget : public IGO3DWidget {
+ public:
+  IGO3DPauselessDialogWidget();
+  void Clear();
+  void SetSubtitle(const char* text);
+  void SetTitleById(int32_t id);
+  void SetOptionLabel2(int32_t id);
+  void ShowOption1(bool on) { option1_shown = on; }
+  void ShowOption2(bool on) { option2_shown = on; }
+  void Open(int32_t mode);
+  void Close();
+  // Set to stay open: the pad-loss pause leaves it alone.
+  bool IsActive() const { return stay_open != 0; }
+
+  int32_t title_id = -1;
+  int32_t option2_label = -1;
+  int32_t open_mode = -1;
+  bool option1_shown = true;
+  bool option2_shown = true;
+  uint8_t stay_open = 0;
+};
+
+// The conversation menu. TODO(ui): its choices, layouts and input listener.
+class conversation_menu_system {
+ public:
+  conversation_menu_system() = default;
+  virtual ~conversation_menu_system() = default;
+  // The initialisation of its input-listener part.
+  void InitListener() { listener_ready = 1; }
+  bool IsActive() const { return active != 0; }
+  // The update of its widget part.
+  void Update(float dt);
+
+  uint8_t active = 0;
+  uint8_t listener_ready = 0;
+};
+
+// The letterbox bars: a plain widget with the default record and the five
+// floats of its slide. TODO(ui): its drawing.
+class IGO3DLetterbox : public IGO3DWidget {
+ public:
+  IGO3DLetterbox();
+  void Set(float time, float amount);
+
+  float progress = 0.0f;
+  float amount = 0.0f;
+  float time = -1.0f;
+  float elapsed = 0.0f;
+  float target = 0.0f;
+};
+
+// One light of a light set. TODO(ui): its light parameters.
+class IGO3DUILightWidget : public IGO3DWidget {
+ public:
+  explicit IGO3DUILightWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
+};
+
+// The registered debug widget. TODO(ui): its debug read-outs.
+class UIDebugWidget : public IGO3DWidget {
+ public:
+  explicit UIDebugWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
+};
