@@ -35,6 +35,7 @@
 #include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
+#include "render/shaders/kinds/character_draw.h"
 #include "render/shaders/kinds/phat_draw.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/shaders/kinds/shadow_depth.h"
@@ -833,6 +834,8 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
         bush_render(node, first_programs(kind.name));
       } else if (const int phat = phat_family_member(kind); phat >= 0) {
         phat_family_draw(static_cast<phat_kind>(phat), node, first_programs(kind.name).vertex);
+      } else if (const int character = character_kind_member(kind.name); character >= 0) {
+        character_draw(static_cast<character_kind>(character), node);
       }
       // TODO(render): the other kinds' material bodies.
       return;
