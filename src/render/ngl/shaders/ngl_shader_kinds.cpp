@@ -36,6 +36,7 @@
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/character_draw.h"
+#include "render/shaders/kinds/palette_draw.h"
 #include "render/shaders/kinds/phat_draw.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/shaders/kinds/shadow_depth.h"
@@ -836,6 +837,8 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
         phat_family_draw(static_cast<phat_kind>(phat), node, first_programs(kind.name).vertex);
       } else if (const int character = character_kind_member(kind.name); character >= 0) {
         character_draw(static_cast<character_kind>(character), node);
+      } else if (const int palette = palette_kind_member(kind.name); palette >= 0) {
+        palette_draw(static_cast<palette_kind>(palette), node);
       }
       // TODO(render): the other kinds' material bodies.
       return;

@@ -87,14 +87,7 @@ vector4 uv_scale_offset(const matrix4x4& t) { return {t.m[0][0], t.m[1][1], t.m[
 // The state's authored values: the phat rows, fresnel, texture, and (for
 // the relief kinds) the height band and normal factor.
 void put_authored(material_animation_context& state, const uint32_t* words, const character_words& k) {
-  auto f = [&](int i) { return word_float(words, k.channels + i); };
-  // Pairs from the channel words: diffuse 0, opacity 2, specularity 4,
-  // specular exponent 6, reflectivity 8, emissive 10, ambience 12.
-  state.texture_vectors[0] = {f(0), f(10), f(12), f(6)};
-  state.texture_vectors[1] = {f(1), f(11), f(13), f(7)};
-  state.texture_vectors[2] = {f(2), f(4), f(8), 0.0f};
-  state.texture_vectors[3] = {f(3), f(5), f(9), 0.0f};
-  state.fresnel = {-f(14), -f(14), 1.0f - f(15), 1.0f - f(15)};
+  character_put_channels(state, words, k.channels);
   state.variation_copy = 0;
   state.diffuse_texture = const_cast<nglTexture*>(word_texture(words, k.diffuse));
   if (k.relief >= 0) {
@@ -278,6 +271,17 @@ void character_upload_bones(const char* kind, const nglMeshInstance* instance, c
     reported = section;
   }
   nglSetVertexShaderMatrix(0, instance, section, character_bone_limit);
+}
+
+void character_put_channels(material_animation_context& state, const uint32_t* words, int first) {
+  auto f = [&](int i) { return word_float(words, first + i); };
+  // Pairs from the channel words: diffuse 0, opacity 2, specularity 4,
+  // specular exponent 6, reflectivity 8, emissive 10, ambience 12.
+  state.texture_vectors[0] = {f(0), f(10), f(12), f(6)};
+  state.texture_vectors[1] = {f(1), f(11), f(13), f(7)};
+  state.texture_vectors[2] = {f(2), f(4), f(8), 0.0f};
+  state.texture_vectors[3] = {f(3), f(5), f(9), 0.0f};
+  state.fresnel = {-f(14), -f(14), 1.0f - f(15), 1.0f - f(15)};
 }
 
 bool character_opacity_skips(const material_animation_context& state) {

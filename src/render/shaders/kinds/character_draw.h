@@ -33,6 +33,11 @@ void character_draw(character_kind kind, qn_kind_node& node);
 inline constexpr uint32_t character_bone_limit = 64;
 void character_upload_bones(const char* kind, const nglMeshInstance* instance, const nglMeshSection* section);
 
+// The state's phat rows and fresnel from (scale, offset) pairs at `first`:
+// diffuse, opacity, specularity, specular exponent, reflectivity, emissive,
+// ambience, then fresnel a and b.
+void character_put_channels(material_animation_context& state, const uint32_t* words, int first);
+
 // Below this opacity (scale + offset of phat slot 4, after the animation) a
 // translucent section is not drawn.
 inline constexpr double character_opacity_cut = 1.0 / 255.0;
