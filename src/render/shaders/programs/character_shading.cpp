@@ -241,9 +241,43 @@ vector4 character_light_pixel(const character_pixel_layout& layout, const charac
   return {finite(colour.x), finite(colour.y), finite(colour.z), finite(surface.opacity * fa)};
 }
 
-character_surface character_surface_of(character_program program, const character_pixel_program& program_registers,
+vector4 character_relief_normal(const character_pixel_program& program, int relief, int height_stage, int micro_stage,
+                                const phat_pixel_inputs& in, const phat_texture_reader& textures,
+                                bool binormal_from_frame) {
+  const registers k{program};
+  const vector4* t = in.texcoord;
+  const float u = t[1].x, v = t[1].y;
+  const f3 big_n = unit(rgb(t[2])), big_t = unit(rgb(t[3]));
+  f3 big_b = unit(rgb(t[4]));
+  if (binormal_from_frame) {
+    const f3 c{big_t.y * big_n.z - big_t.z * big_n.y, big_t.z * big_n.x - big_t.x * big_n.z,
+               big_t.x * big_n.y - big_t.y * big_n.x};
+    big_b = unit(c);
+  }
+  // The height map and the tiled micro map, differenced a texel apart.
+  const float tiling = k.at(relief).x, inv_tiling = k.at(relief + 1).x;
+  const vector4 inv = k.at(relief + 2), adjust = k.at(relief + 3);
+  float heights[3];
+  const float du[3] = {0, inv.x, 0}, dv[3] = {0, 0, inv.y};
+  for (int i = 0; i < 3; ++i)
+    heights[i] = textures.sample(micro_stage, u * tiling + du[i], v * tiling + dv[i]).x * inv_tiling +
+                 textures.sample(height_stage, u + du[i], v + dv[i]).x;
+  const f3 nt = unit({(heights[0] - heights[1]) * adjust.x, (heights[0] - heights[2]) * adjust.y, adjust.z});
+  const f3 n = big_t * nt.x + big_b * nt.y + big_n * nt.z;
+  return {finite(n.x), finite(n.y), finite(n.z), 0.0f};
+}
+
+vector4 character_map_normal(int stage, const phat_pixel_inputs& in, const phat_texture_reader& textures) {
+  const vector4* t = in.texcoord;
+  const vector4 texel = textures.sample(stage, t[1].x, t[1].y);
+  const float x = 2.0f * texel.w - 1.0f, y = 2.0f * texel.y - 1.0f;
+  const f3 n = unit(rgb(t[3]) * x + rgb(t[4]) * y + rgb(t[2]) * phat_sqrt(1.0f - x * x - y * y));
+  return {n.x, n.y, n.z, 0.0f};
+}
+
+character_surface character_surface_of(character_program program, const character_pixel_program& registers_of_program,
                                        const phat_pixel_inputs& in, const phat_texture_reader& textures) {
-  const registers k{program_registers};
+  const registers k{registers_of_program};
   const character_pixel_layout& layout = character_layout_of(program);
   const map_stages& m = stages[static_cast<int>(program) < 3 ? static_cast<int>(program) : 1];
   const bool hero = program == character_program::quellan;
@@ -256,25 +290,11 @@ character_surface character_surface_of(character_program program, const characte
     const vector4 s = k.at(layout.uv_scale_offset);
     mu = u * s.x + s.z, mv = v * s.y + s.w;
   }
-  const f3 big_n = rgb(t[2]), big_t = rgb(t[3]), big_b = rgb(t[4]);
-  f3 n;
-  if (m.height >= 0) {
-    // Relief: the height map and the tiled micro map, differenced a texel
-    // apart.
-    const vector4 inv = k.at(layout.horizon + 11), adjust = k.at(layout.horizon + 12);
-    const float tiling = k.at(layout.horizon + 9).x, inv_tiling = k.at(layout.horizon + 10).x;
-    float heights[3];
-    const float du[3] = {0, inv.x, 0}, dv[3] = {0, 0, inv.y};
-    for (int i = 0; i < 3; ++i)
-      heights[i] = textures.sample(m.micro, u * tiling + du[i], v * tiling + dv[i]).x * inv_tiling +
-                   textures.sample(m.height, u + du[i], v + dv[i]).x;
-    const f3 nt = unit({(heights[0] - heights[1]) * adjust.x, (heights[0] - heights[2]) * adjust.y, adjust.z});
-    n = unit(big_t) * nt.x + unit(big_b) * nt.y + unit(big_n) * nt.z;
-  } else {
-    const vector4 texel = textures.sample(m.normal, u, v);
-    const float x = 2.0f * texel.w - 1.0f, y = 2.0f * texel.y - 1.0f;
-    n = unit(big_t * x + big_b * y + big_n * phat_sqrt(1.0f - x * x - y * y));
-  }
+  vector4 n;
+  if (m.height >= 0)
+    n = character_relief_normal(registers_of_program, layout.horizon + 9, m.height, m.micro, in, textures, false);
+  else
+    n = character_map_normal(m.normal, in, textures);
   auto green = [&](int stage) { return stage < 0 ? 0.0f : textures.sample(stage, mu, mv).y; };
   character_surface s{};
   s.n[0] = n.x, s.n[1] = n.y, s.n[2] = n.z;

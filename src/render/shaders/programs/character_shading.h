@@ -66,6 +66,15 @@ vector4 character_light_pixel(const character_pixel_layout& layout, const charac
 float character_shadow_factor(const character_pixel_layout& layout, const character_pixel_program& program,
                               const phat_pixel_inputs& in, const phat_texture_reader& textures, float d);
 
+// The surface normal from relief (the four rows micro, invmicro,
+// heightSamplerInvSize, normaladjuster from `relief`; the height and micro
+// maps at their stages), the binormal taken as normalise(T x N) when
+// `binormal_from_frame`; or from a normal map (x from alpha, y from green).
+vector4 character_relief_normal(const character_pixel_program& program, int relief, int height_stage, int micro_stage,
+                                const phat_pixel_inputs& in, const phat_texture_reader& textures,
+                                bool binormal_from_frame);
+vector4 character_map_normal(int stage, const phat_pixel_inputs& in, const phat_texture_reader& textures);
+
 // One pixel of a character program: its surface from its maps (diffuse s5,
 // the others by the kind's stages), then the lighting.
 vector4 character_shade_pixel(character_program program, const character_pixel_program& registers,
