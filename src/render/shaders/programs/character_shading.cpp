@@ -75,6 +75,21 @@ float effect(const registers& k, int slot, float input) {
 
 }  // namespace
 
+vector4 character_skin(const float* rows, const int bones[4], const float weights[4], const vector4& v, bool point) {
+  // Four influences, each bone's three rows from 3b; the weights as stored.
+  const vector4 q{v.x, v.y, v.z, point ? 1.0f : 0.0f};
+  f3 out{0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const int b = bones[i];
+    if (b < 0 || b >= 64) continue;  // past the palette: no influence
+    const float* r = rows + 12 * b;
+    out += f3{r[0] * q.x + r[1] * q.y + r[2] * q.z + r[3] * q.w, r[4] * q.x + r[5] * q.y + r[6] * q.z + r[7] * q.w,
+              r[8] * q.x + r[9] * q.y + r[10] * q.z + r[11] * q.w} *
+           weights[i];
+  }
+  return {out.x, out.y, out.z, 0.0f};
+}
+
 float character_position_scale(character_program program) {
   return program == character_program::quellan ? 0.001953125f : 0.001f;
 }
@@ -90,17 +105,9 @@ phat_vertex_outputs character_shade_vertex(character_program program, const floa
   const float s = character_position_scale(program);
   const vector4 p{in.position[0] * s, in.position[1] * s, in.position[2] * s, 1.0f};
 
-  // Four influences, each bone's three rows from 3b; the weights as stored.
   auto skin = [&](const vector4& v, bool point) {
-    f3 out{0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      const int b = in.bones[i];
-      if (b < 0 || b >= 64) continue;  // past the palette: no influence
-      const vector4 q{v.x, v.y, v.z, point ? 1.0f : 0.0f};
-      out += f3{dot4(row_at(rows, 3 * b), q), dot4(row_at(rows, 3 * b + 1), q), dot4(row_at(rows, 3 * b + 2), q)} *
-             in.weights[i];
-    }
-    return out;
+    const vector4 q = character_skin(rows, in.bones, in.weights, v, point);
+    return f3{q.x, q.y, q.z};
   };
   const f3 position = skin(p, true);
 

@@ -20,6 +20,11 @@ enum class character_program : uint8_t { quellan, phatchar, phatcharnormal, pale
 // with no centre, the other characters in thousandths.
 float character_position_scale(character_program program);
 
+// The four-bone blend of v (a point when `point`, else a direction) over the
+// palette in `rows` (three rows per bone from c0); a bone past the 64 the
+// palette holds adds nothing.
+vector4 character_skin(const float* rows, const int bones[4], const float weights[4], const vector4& v, bool point);
+
 struct character_vertex_inputs {
   float position[3];  // compressed
   float uv[2];        // in thousandths
