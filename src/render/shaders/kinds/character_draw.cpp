@@ -97,46 +97,18 @@ void put_authored(material_animation_context& state, const uint32_t* words, cons
   }
 }
 
-void report_missing_environment(const char* kind) {
-  debug_printf("%s: an instance drawn without its lighting environment is lit by the scene's.\n", kind);
-}
-
 template <class Layout>
 void character_body(const character_words& k, qn_kind_node& node) {
+  const environment_state* environment = character_draw_environment(k.name, node);
+  if (environment == nullptr) return;
   const uint32_t* words = reinterpret_cast<const uint32_t*>(node.material);
   nglMeshInstance* instance = node.instance;
   nglMeshSection* section = node.section;
   nglScene* scene = nglGetCurrentScene();
-  if (words == nullptr || section == nullptr || instance == nullptr || instance->mesh == nullptr ||
-      scene == nullptr || nglDevice == nullptr) {
-    static bool reported = false;
-    if (!reported) debug_printf("%s: a node without its material, section, mesh or scene is not drawn.\n", k.name);
-    reported = true;
-    return;
-  }
   nglSetCullMode(D3DCULL_CW);
-  bool own_environment = false;
-  const environment_state* environment = phat_draw_environment(instance, &own_environment);
-  if (!own_environment) {
-    // Characters are placed with their environment; one without is lit as
-    // the scene is rather than read through nothing.
-    static bool reported = false;
-    if (!reported) report_missing_environment(k.name);
-    reported = true;
-  }
-  if (environment == nullptr) {
-    static bool reported = false;
-    if (!reported)
-      debug_printf("%s: neither the instance nor the scene carries a lighting environment; it is not drawn.\n",
-                   k.name);
-    reported = true;
-    return;
-  }
-  const ngl_kind_shaders programs = ngl_kind_shader_handles(k.name);
-  nglSetD3DVertexShader(programs.vertex.empty() ? nullptr : programs.vertex[0]);
   // The two-cascade program, whatever the section's cascades: the shadow
   // maps' white border lights what lies outside them.
-  nglSetD3DPixelShader(programs.pixel.size() > 2 ? programs.pixel[2] : nullptr);
+  character_bind_programs(k.name, 2);
 
   material_animation_context state;
   cowbell_state_begin_draw(state, instance, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));
@@ -228,13 +200,18 @@ void character_body(const character_words& k, qn_kind_node& node) {
   nglRenderSection(section);
 }
 
-// Materials whose texture sizes were reported, the latest first.
-const void* reported_materials[16] = {};
-bool first_report_of(const void* material) {
-  for (const void* m : reported_materials)
-    if (m == material) return false;
-  std::memmove(reported_materials + 1, reported_materials, sizeof reported_materials - sizeof reported_materials[0]);
-  reported_materials[0] = material;
+// What was reported (a material's texture sizes, a kind's missing inputs),
+// the latest first.
+struct report_key {
+  const void* what;
+  int which;
+};
+report_key reported[16] = {};
+bool first_report_of(const void* what, int which = 0) {
+  for (const report_key& r : reported)
+    if (r.what == what && r.which == which) return false;
+  std::memmove(reported + 1, reported, sizeof reported - sizeof reported[0]);
+  reported[0] = {what, which};
   return true;
 }
 
@@ -259,6 +236,30 @@ void character_draw(character_kind kind, qn_kind_node& node) {
       character_body<phatcharnormal_layout>(k, node);
       return;
   }
+}
+
+const environment_state* character_draw_environment(const char* kind, const qn_kind_node& node) {
+  if (node.material == nullptr || node.section == nullptr || node.instance == nullptr ||
+      node.instance->mesh == nullptr || nglGetCurrentScene() == nullptr || nglDevice == nullptr) {
+    if (first_report_of(kind, 1))
+      debug_printf("%s: a node without its material, section, mesh or scene is not drawn.\n", kind);
+    return nullptr;
+  }
+  bool own = false;
+  const environment_state* environment = phat_draw_environment(node.instance, &own);
+  // These kinds are placed with their environment; one without is lit as
+  // the scene is rather than read through nothing.
+  if (!own && environment != nullptr && first_report_of(kind, 2))
+    debug_printf("%s: an instance drawn without its lighting environment is lit by the scene's.\n", kind);
+  if (environment == nullptr && first_report_of(kind, 3))
+    debug_printf("%s: neither the instance nor the scene carries a lighting environment; it is not drawn.\n", kind);
+  return environment;
+}
+
+void character_bind_programs(const char* kind, size_t pixel_program) {
+  const ngl_kind_shaders programs = ngl_kind_shader_handles(kind);
+  nglSetD3DVertexShader(programs.vertex.empty() ? nullptr : programs.vertex[0]);
+  nglSetD3DPixelShader(programs.pixel.size() > pixel_program ? programs.pixel[pixel_program] : nullptr);
 }
 
 void character_upload_bones(const char* kind, const nglMeshInstance* instance, const nglMeshSection* section) {

@@ -9,6 +9,7 @@
 //
 // What the palette kinds share with these bodies is declared here too.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
@@ -27,6 +28,14 @@ enum class character_kind : uint8_t { quellan, phatchar, phatcharnormal };
 int character_kind_member(const char* kind);
 
 void character_draw(character_kind kind, qn_kind_node& node);
+
+// What these bodies (and the palette and decal ones) check first: the
+// node's material, section and mesh, the scene and the device, then the
+// lighting environment: the instance's, else the scene's (reported once per
+// kind). Null: nothing to draw with, reported once per kind.
+const environment_state* character_draw_environment(const char* kind, const qn_kind_node& node);
+// The kind's main vertex program and its pixel program of that index.
+void character_bind_programs(const char* kind, size_t pixel_program);
 
 // The bone palette holds 64 bones (world, c0-c191). A section with more is
 // drawn with its first 64 and reported once.

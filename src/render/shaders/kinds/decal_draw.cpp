@@ -133,36 +133,19 @@ void put_pixel_rows(kind_images::qn_decal_ps& ps, object_lighting& lighting, con
   texture_binders::shadow_maps<3, L::base + 5>{}(ps, 1, 2);
 }
 
-bool draw_inputs(const qn_kind_node& node, const char* kind, const QNDecalParam** param) {
-  const uint32_t* words = reinterpret_cast<const uint32_t*>(node.material);
-  if (words == nullptr || node.section == nullptr || node.instance == nullptr || node.instance->mesh == nullptr ||
-      nglGetCurrentScene() == nullptr || nglDevice == nullptr) {
-    static bool reported = false;
-    if (!reported) debug_printf("%s: a node without its material, section, mesh or scene is not drawn.\n", kind);
-    reported = true;
-    return false;
-  }
-  *param = word_pointer<const QNDecalParam>(words, param_word);
+// The environment to draw with and the material's parameters; null when
+// the draw cannot be made (reported).
+const environment_state* draw_inputs(const qn_kind_node& node, const char* kind, const QNDecalParam** param) {
+  const environment_state* environment = character_draw_environment(kind, node);
+  if (environment == nullptr) return nullptr;
+  *param = word_pointer<const QNDecalParam>(reinterpret_cast<const uint32_t*>(node.material), param_word);
   if (*param == nullptr) {
     static bool reported = false;
     if (!reported) debug_printf("%s: a material without its decal parameters is not drawn.\n", kind);
     reported = true;
-    return false;
+    return nullptr;
   }
-  return true;
-}
-
-const environment_state* draw_environment(const nglMeshInstance* instance, const char* kind) {
-  bool own = false;
-  const environment_state* e = phat_draw_environment(instance, &own);
-  static bool reported = false;
-  if ((!own || e == nullptr) && !reported) {
-    debug_printf(e != nullptr ? "%s: an instance drawn without its lighting environment is lit by the scene's.\n"
-                              : "%s: no lighting environment for the instance or the scene; it is not drawn.\n",
-                 kind);
-    reported = true;
-  }
-  return e;
+  return environment;
 }
 
 template <bool E, bool H>
@@ -193,11 +176,10 @@ void decal_pixel_side(kind_images::qn_decal_ps& ps, object_lighting& lighting, c
 
 void qn_decal_body(qn_kind_node& node) {
   const QNDecalParam* param = nullptr;
-  if (!draw_inputs(node, "qn_decal", &param)) return;
+  const environment_state* environment = draw_inputs(node, "qn_decal", &param);
+  if (environment == nullptr) return;
   const uint32_t* words = reinterpret_cast<const uint32_t*>(node.material);
   nglMeshInstance* instance = node.instance;
-  const environment_state* environment = draw_environment(instance, "qn_decal");
-  if (environment == nullptr) return;
   nglScene* scene = nglGetCurrentScene();
 
   material_animation_context state;
@@ -267,16 +249,13 @@ void qn_decal_body(qn_kind_node& node) {
 
 void qn_decalchar_body(qn_kind_node& node) {
   const QNDecalParam* param = nullptr;
-  if (!draw_inputs(node, "qn_decalchar", &param)) return;
+  const environment_state* environment = draw_inputs(node, "qn_decalchar", &param);
+  if (environment == nullptr) return;
   const uint32_t* words = reinterpret_cast<const uint32_t*>(node.material);
   nglMeshInstance* instance = node.instance;
-  const environment_state* environment = draw_environment(instance, "qn_decalchar");
-  if (environment == nullptr) return;
   nglScene* scene = nglGetCurrentScene();
 
-  const ngl_kind_shaders programs = ngl_kind_shader_handles("qn_decalchar");
-  nglSetD3DVertexShader(programs.vertex.empty() ? nullptr : programs.vertex[0]);
-  nglSetD3DPixelShader(programs.pixel.empty() ? nullptr : programs.pixel[0]);
+  character_bind_programs("qn_decalchar", 0);
   material_animation_context state;
   cowbell_state_begin_draw(state, instance, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node.section)));
   nglSetCullMode(D3DCULL_CW);

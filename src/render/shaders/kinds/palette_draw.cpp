@@ -81,17 +81,12 @@ void bind_point(uint32_t stage, const nglTexture* texture) {
 
 template <class L>
 void palette_body(const palette_words& k, qn_kind_node& node) {
+  const environment_state* environment = character_draw_environment(k.name, node);
+  if (environment == nullptr) return;
   const uint32_t* words = reinterpret_cast<const uint32_t*>(node.material);
   nglMeshInstance* instance = node.instance;
   nglMeshSection* section = node.section;
   nglScene* scene = nglGetCurrentScene();
-  if (words == nullptr || section == nullptr || instance == nullptr || instance->mesh == nullptr ||
-      scene == nullptr || nglDevice == nullptr) {
-    static bool reported = false;
-    if (!reported) debug_printf("%s: a node without its material, section, mesh or scene is not drawn.\n", k.name);
-    reported = true;
-    return;
-  }
   const PhatPalette* palette = word_pointer<PhatPalette>(words, palette_pointer);
   if (palette == nullptr) {
     static bool reported = false;
@@ -100,24 +95,7 @@ void palette_body(const palette_words& k, qn_kind_node& node) {
     return;
   }
   nglSetCullMode(D3DCULL_CW);
-  bool own_environment = false;
-  const environment_state* environment = phat_draw_environment(instance, &own_environment);
-  if (!own_environment) {
-    static bool reported = false;
-    if (!reported) debug_printf("%s: an instance drawn without its lighting environment is lit by the scene's.\n", k.name);
-    reported = true;
-  }
-  if (environment == nullptr) {
-    static bool reported = false;
-    if (!reported)
-      debug_printf("%s: neither the instance nor the scene carries a lighting environment; it is not drawn.\n",
-                   k.name);
-    reported = true;
-    return;
-  }
-  const ngl_kind_shaders programs = ngl_kind_shader_handles(k.name);
-  nglSetD3DVertexShader(programs.vertex.empty() ? nullptr : programs.vertex[0]);
-  nglSetD3DPixelShader(programs.pixel.size() > 2 ? programs.pixel[2] : nullptr);
+  character_bind_programs(k.name, 2);
 
   material_animation_context state;
   cowbell_state_begin_draw(state, instance, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));

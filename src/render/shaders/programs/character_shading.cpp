@@ -3,28 +3,13 @@
 #include <cfloat>
 #include <cmath>
 
+#include "render/shaders/programs/shading_vectors.h"
+
 namespace {
 
-struct f3 {
-  float x, y, z;
-};
-f3 operator+(f3 a, f3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-f3 operator-(f3 a, f3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f3 operator*(f3 a, f3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-f3 operator*(f3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-f3& operator+=(f3& a, f3 b) { return a = a + b; }
-float dot(f3 a, f3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f3 rgb(const vector4& v) { return {v.x, v.y, v.z}; }
-f3 unit(f3 v) {
-  const vector4 n = phat_normalise({v.x, v.y, v.z, 0.0f});
-  return {n.x, n.y, n.z};
-}
+using namespace shading_vectors;
+
 f3 lerp(f3 a, f3 b, float t) { return a + (b - a) * t; }
-float finite(float v) {
-  if (std::isnan(v)) return 0.0f;
-  if (std::isinf(v)) return v > 0 ? FLT_MAX : -FLT_MAX;
-  return v;
-}
 
 vector4 row_at(const float* rows, int r) { return {rows[4 * r], rows[4 * r + 1], rows[4 * r + 2], rows[4 * r + 3]}; }
 float dot4(const vector4& a, const vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }

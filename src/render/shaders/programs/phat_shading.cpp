@@ -3,27 +3,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "render/shaders/programs/shading_vectors.h"
+
 namespace {
 
-struct f3 {
-  float x, y, z;
-};
-f3 operator+(f3 a, f3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-f3 operator-(f3 a, f3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f3 operator*(f3 a, f3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-f3 operator*(f3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-f3& operator+=(f3& a, f3 b) { return a = a + b; }
-float dot(f3 a, f3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f3 rgb(const vector4& v) { return {v.x, v.y, v.z}; }
-f3 unit(f3 v) {
-  const vector4 n = phat_normalise({v.x, v.y, v.z, 0.0f});
-  return {n.x, n.y, n.z};
-}
-float finite(float v) {
-  if (std::isnan(v)) return 0.0f;
-  if (std::isinf(v)) return v > 0 ? FLT_MAX : -FLT_MAX;
-  return v;
-}
+using namespace shading_vectors;
+
 
 // The pair's constants, by the registers of its record.
 struct constants {
