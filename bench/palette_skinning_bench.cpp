@@ -3,7 +3,7 @@
 // - "palette_fetch/ruvade": the trilinear palette fetch of one pixel
 //   (8 point-sampled index reads at two explicit levels, 16 palette reads,
 //   the bilinear and level blends) over a 512 x 512 grid of texture
-//   coordinates, through the texture reader;
+//   coordinates, palette_fetch_in over the benchmark's reader;
 // - "palette_fetch/floor": the same 24 texel reads and weighted sums at
 //   coordinates precomputed for the grid, inline.
 // - "skinning/ruvade": character_skin of 10,000 vertices (four bones each);
@@ -27,7 +27,7 @@ constexpr int index_size = 64;  // the index texture, with levels down to 1 x 1
 
 // Point-sampled textures in memory: the index texture's levels (one float
 // each) and a 16 x 256 palette of colours.
-struct memory_textures : palette_texture_reader {
+struct memory_textures final : palette_texture_reader {
   std::vector<std::vector<float>> levels;
   std::vector<vector4> palette = std::vector<vector4>(16 * 256);
   memory_textures() {
@@ -81,7 +81,7 @@ void palette_fetch_ruvade(benchmark::State& state) {
     float sum = 0.0f;
     for (int y = 0; y < grid; ++y)
       for (int x = 0; x < grid; ++x) {
-        const palette_colours c = palette_fetch(program, 60, 7, 8, fetch_setup::coordinate(x),
+        const palette_colours c = palette_fetch_in(program, 60, 7, 8, fetch_setup::coordinate(x),
                                                 fetch_setup::coordinate(y), s.rho, true, s.textures);
         sum += c.colour.x + c.parameters.y;
       }
@@ -89,18 +89,17 @@ void palette_fetch_ruvade(benchmark::State& state) {
   }
 }
 
-// The floor: per pixel the 24 texel addresses and the three weights were
-// worked out beforehand; what is left is reading and blending.
+// The floor: per pixel the 8 index coordinates and the weights were worked
+// out beforehand; what is left is the 24 reads (each index's two palette
+// coordinates from it) and the weighted sums of both colours, inline.
 struct floor_pixel {
-  int index[8];      // into the two levels' arrays
+  float u[8], v[8];
   float fx[2], fy[2], f;
 };
 
 void palette_fetch_floor(benchmark::State& state) {
   fetch_setup& s = setup();
   const palette_levels l = palette_levels_of(s.rho);
-  const std::vector<float>& a = s.textures.levels[l.level];
-  const std::vector<float>& b = s.textures.levels[l.level + 1];
   std::vector<floor_pixel> pixels(grid * grid);
   for (int y = 0; y < grid; ++y)
     for (int x = 0; x < grid; ++x) {
@@ -110,33 +109,37 @@ void palette_fetch_floor(benchmark::State& state) {
         const int size = index_size >> (l.level + k);
         const float step = 1.0f / size;
         const float offsets[4][2] = {{0, 0}, {step, 0}, {0, step}, {step, step}};
-        for (int i = 0; i < 4; ++i)
-          p.index[4 * k + i] = memory_textures::wrap(v + offsets[i][1], size) * size +
-                               memory_textures::wrap(u + offsets[i][0], size);
+        for (int i = 0; i < 4; ++i) p.u[4 * k + i] = u + offsets[i][0], p.v[4 * k + i] = v + offsets[i][1];
         p.fx[k] = u * size - std::floor(u * size);
         p.fy[k] = v * size - std::floor(v * size);
       }
       p.f = l.weight;
     }
+  const float* r = s.registers.data() + 4 * 60;  // palette_v, palette_u0, palette_u1
   const vector4* palette = s.textures.palette.data();
+  auto blend = [](const vector4& a, const vector4& b, float t) {
+    return vector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
+  };
   for (auto _ : state) {
     float sum = 0.0f;
     for (const floor_pixel& p : pixels) {
-      float colour[2], parameter[2];
+      vector4 colour[2], parameter[2];
       for (int k = 0; k < 2; ++k) {
-        const std::vector<float>& level = k == 0 ? a : b;
-        float c[4], q[4];
+        const int size = index_size >> (l.level + k);
+        const std::vector<float>& level = s.textures.levels[l.level + k];
+        vector4 c[4], q[4];
         for (int i = 0; i < 4; ++i) {
-          const int row = static_cast<int>(level[p.index[4 * k + i]] * 255.0f + 0.5f);
-          c[i] = palette[row * 16 + 6].x;
-          q[i] = palette[row * 16 + 7].y;
+          const float index = level[memory_textures::wrap(p.v[4 * k + i], size) * size +
+                                    memory_textures::wrap(p.u[4 * k + i], size)];
+          const float pv = r[1] * index;
+          c[i] = palette[memory_textures::wrap(pv + r[5], 256) * 16 + memory_textures::wrap(r[0] * index + r[4], 16)];
+          q[i] = palette[memory_textures::wrap(pv + r[9], 256) * 16 + memory_textures::wrap(r[0] * index + r[8], 16)];
         }
-        const float c0 = c[0] + (c[1] - c[0]) * p.fx[k], c1 = c[2] + (c[3] - c[2]) * p.fx[k];
-        const float q0 = q[0] + (q[1] - q[0]) * p.fx[k], q1 = q[2] + (q[3] - q[2]) * p.fx[k];
-        colour[k] = c0 + (c1 - c0) * p.fy[k];
-        parameter[k] = q0 + (q1 - q0) * p.fy[k];
+        colour[k] = blend(blend(c[0], c[1], p.fx[k]), blend(c[2], c[3], p.fx[k]), p.fy[k]);
+        parameter[k] = blend(blend(q[0], q[1], p.fx[k]), blend(q[2], q[3], p.fx[k]), p.fy[k]);
       }
-      sum += colour[0] + (colour[1] - colour[0]) * p.f + parameter[0] + (parameter[1] - parameter[0]) * p.f;
+      const vector4 c = blend(colour[0], colour[1], p.f), q = blend(parameter[0], parameter[1], p.f);
+      sum += c.x + q.y;
     }
     benchmark::DoNotOptimize(sum);
   }

@@ -15,9 +15,6 @@ vector4 point_through(const float* rows, int first, const vector4& p) {
   return {p.x * a.x + p.y * b.x + p.z * c.x + d.x, p.x * a.y + p.y * b.y + p.z * c.y + d.y,
           p.x * a.z + p.y * b.z + p.z * c.z + d.z, p.x * a.w + p.y * b.w + p.z * c.w + d.w};
 }
-vector4 mix(const vector4& a, const vector4& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-}
 float frac(float x) { return x - std::floor(x); }
 
 constexpr character_pixel_layout layouts[] = {
@@ -27,27 +24,6 @@ constexpr character_pixel_layout layouts[] = {
     {59, 36, 37, -1, 38, 40, 41, 42, 43, 45, 46},  // qn_phatpalettecharnormal
 };
 constexpr int palette_v_at[] = {60, 56, 60, 55};
-
-// One level's four point-sampled indices, each looked up twice in the
-// palette, blended bilinearly by the texel fractions at that level.
-palette_colours fetch_level(const character_pixel_program& p, int palette_v, int index_stage, int palette_stage,
-                            float u, float v, int level, bool explicit_level, const palette_texture_reader& t) {
-  const vector4 pv = at(p, palette_v), u0 = at(p, palette_v + 1), u1 = at(p, palette_v + 2),
-                texel = at(p, palette_v + 3);
-  const float s = std::ldexp(1.0f, level);
-  const float du = s * texel.x, dv = s * texel.y;
-  const float fx = frac(phat_divide(u, du)), fy = frac(phat_divide(v, dv));
-  palette_colours c[4];
-  const float offsets[4][2] = {{0, 0}, {du, 0}, {0, dv}, {du, dv}};
-  for (int i = 0; i < 4; ++i) {
-    const float su = u + offsets[i][0], sv = v + offsets[i][1];
-    const float k = explicit_level ? t.sample_level(index_stage, su, sv, level).x : t.sample(index_stage, su, sv).x;
-    c[i].colour = t.sample(palette_stage, pv.x * k + u0.x, pv.y * k + u0.y);
-    c[i].parameters = t.sample(palette_stage, pv.x * k + u1.x, pv.y * k + u1.y);
-  }
-  return {mix(mix(c[0].colour, c[1].colour, fx), mix(c[2].colour, c[3].colour, fx), fy),
-          mix(mix(c[0].parameters, c[1].parameters, fx), mix(c[2].parameters, c[3].parameters, fx), fy)};
-}
 
 }  // namespace
 
@@ -89,12 +65,7 @@ palette_levels palette_levels_of(float rho) {
 palette_colours palette_fetch(const character_pixel_program& program, int palette_v, int index_stage,
                               int palette_stage, float u, float v, float rho, bool trilinear,
                               const palette_texture_reader& textures) {
-  if (!trilinear) return fetch_level(program, palette_v, index_stage, palette_stage, u, v, 0, false, textures);
-  const palette_levels l = palette_levels_of(rho);
-  const palette_colours a = fetch_level(program, palette_v, index_stage, palette_stage, u, v, l.level, true, textures);
-  const palette_colours b =
-      fetch_level(program, palette_v, index_stage, palette_stage, u, v, l.level + 1, true, textures);
-  return {mix(a.colour, b.colour, l.weight), mix(a.parameters, b.parameters, l.weight)};
+  return palette_fetch_in(program, palette_v, index_stage, palette_stage, u, v, rho, trilinear, textures);
 }
 
 character_surface palette_surface(const character_pixel_program& program, const palette_colours& c,
