@@ -60,6 +60,23 @@ TEST(MaterialParamImages, PhatPaletteAndDecalParamMatchHandWrittenRecords) {
   EXPECT_EQ(words_of(qndecalparam_writer(d), 440), expected);
 }
 
+// The palette's textures: index k in red of index texel k; palette texel
+// (column, row) holds the column in red and the row in green. Bytes are
+// blue, green, red, alpha.
+TEST(MaterialParamImages, PaletteTextures) {
+  const ngl_texture_desc index = phatpalette_index_texture("idx");
+  const ngl_texture_desc palette = phatpalette_palette_texture("pal");
+  EXPECT_EQ(index.width, 4u);
+  EXPECT_EQ(index.height, 4u);
+  ASSERT_EQ(index.texels.size(), 64u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(index.texels[4 * k + 2], k);
+  EXPECT_EQ(texture_size_class(palette.width, palette.height), 212u);
+  ASSERT_EQ(palette.texels.size(), 16u * 256u * 4u);
+  const size_t texel = (37 * 16 + 7) * 4;
+  EXPECT_EQ(palette.texels[texel + 2], 7);
+  EXPECT_EQ(palette.texels[texel + 1], 37);
+}
+
 class MaterialParams : public pack_test::system_test {
  protected:
   void SetUp() override {
