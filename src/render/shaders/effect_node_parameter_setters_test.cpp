@@ -291,6 +291,10 @@ TEST_F(fx_semantics, TheSemanticTable) {
       EXPECT_EQ(read(e, 0, static_cast<int>(r.size / 4)), expected) << "semantic " << r.semantic << " filler " << f.name;
     }
   }
+  // The lighting's once-a-run report of a draw without an environment comes
+  // here when no test before this one has drawn without one; it is not the
+  // setters'.
+  std::erase_if(messages, [](const std::string& m) { return m.find("lighting environment") != std::string::npos; });
   EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
