@@ -3,11 +3,13 @@
 #include "render/materials/animation_resources.h"
 #include "render/materials/environment_boxes.h"
 #include "render/trees/tree_manager.h"
+#include "render/materials/material_params.h"
 #include "render/world_data/world_data.h"
 
 void register_render() {
   install_world_data_resource_handlers();
   install_material_animation_resource_handlers();
+  install_material_param_resource_handlers();
   environment_lookup_install();
 }
 

@@ -12,6 +12,18 @@ struct nglTexture;
 // 312 (1 x 4096), one class per size.
 uint32_t texture_size_class(uint32_t width, uint32_t height);
 
+// What the shaders read of a size class: (W, H, 0, 0), (1/W, 1/H, 0.5/W,
+// 0.5/H) and (W, H, 0, 0) as integers. Indices that are no class hold
+// (1, 1, 0, 0) twice and zeros.
+struct texture_size_record {
+  float size[4];
+  float inverse[4];
+  int32_t whole[4];
+};
+inline constexpr uint32_t texture_size_class_count = 313;
+// The record of a class; any index past the table reads as no class.
+const texture_size_record& texture_size_record_of(uint32_t size_class);
+
 struct texture_ref {
   uint32_t name;        // string_hash of the texture's name; 0: none
   nglTexture* texture;  // null until resolved, or when not loaded

@@ -44,4 +44,26 @@ TEST(TextureRef, TheStandInTexturesAreNotUsable) {
   EXPECT_EQ(none.size_class, 7u);
 }
 
+// The size records: a palette of 16 x 256 reads its reciprocals by its
+// class; indices that are no class (and any past the table) read 1s.
+TEST(TextureRef, SizeRecordsByClass) {
+  const texture_size_record& palette = texture_size_record_of(texture_size_class(16, 256));
+  EXPECT_EQ(texture_size_class(16, 256), 212u);
+  EXPECT_FLOAT_EQ(palette.size[0], 16.0f);
+  EXPECT_FLOAT_EQ(palette.inverse[0], 0.0625f);
+  EXPECT_FLOAT_EQ(palette.inverse[1], 0.00390625f);
+  EXPECT_FLOAT_EQ(palette.inverse[3], 0.001953125f);
+  EXPECT_EQ(palette.whole[1], 256);
+  for (uint32_t none : {0u, 13u, 313u, 100000u}) {
+    SCOPED_TRACE(none);
+    const texture_size_record& r = texture_size_record_of(none);
+    EXPECT_FLOAT_EQ(r.size[0], 1.0f);
+    EXPECT_FLOAT_EQ(r.inverse[1], 1.0f);
+    EXPECT_FLOAT_EQ(r.inverse[2], 0.0f);
+    EXPECT_EQ(r.whole[0], 0);
+  }
+  EXPECT_FLOAT_EQ(texture_size_record_of(12).size[0], 4096.0f) << "4096 x 1";
+  EXPECT_FLOAT_EQ(texture_size_record_of(312).size[1], 4096.0f) << "1 x 4096";
+}
+
 }  // namespace

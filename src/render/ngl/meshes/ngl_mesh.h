@@ -276,9 +276,10 @@ void nglDrawIndexed(uint32_t primitive_type, uint32_t index_count, uint32_t inde
 // vertex 0 of its stream offset.
 void nglRenderSection(nglMeshSection* section);
 // The section's bone palette for the instance, from the start register,
-// three registers per bone, at least one matrix.
+// three registers per bone, at least one matrix; no more than `max_bones`
+// (a skinned kind's palette registers end before its other constants).
 void nglSetVertexShaderMatrix(uint32_t start_register, const nglMeshInstance* instance,
-                              const nglMeshSection* section);
+                              const nglMeshSection* section, uint32_t max_bones = ~0u);
 // The palette of the effect parameter setters: the same modes into the
 // effect bone-array storage, one 4×3 matrix (three registers) per bone; a
 // section without bones writes local_to_world transposed twice and records

@@ -1,5 +1,6 @@
 // Drawing a section and uploading its bone palette: what every shader's
 // render body calls.
+#include <algorithm>
 #include <cstring>
 
 #include "d3d9/d3d9.h"
@@ -158,10 +159,10 @@ void nglRenderSection(nglMeshSection* section) {
 }
 
 void nglSetVertexShaderMatrix(uint32_t start_register, const nglMeshInstance* instance,
-                              const nglMeshSection* section) {
+                              const nglMeshSection* section, uint32_t max_bones) {
   // Never past the last of the 256 constant registers.
   if (start_register >= ngl_vs_register_count) return;
-  const uint32_t capacity = (ngl_vs_register_count - start_register) / 3;
+  const uint32_t capacity = std::min((ngl_vs_register_count - start_register) / 3, max_bones);
   static float palette[ngl_fx_bone_capacity * 12];
   const uint32_t count = compute_palette(palette, capacity, instance, section);
   if (count != 0 && nglDevice != nullptr) nglDevice->SetVertexShaderConstantF(start_register, palette, count * 3);

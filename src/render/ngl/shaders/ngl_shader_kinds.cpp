@@ -35,6 +35,9 @@
 #include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
+#include "render/shaders/kinds/character_draw.h"
+#include "render/shaders/kinds/decal_draw.h"
+#include "render/shaders/kinds/palette_draw.h"
 #include "render/shaders/kinds/phat_draw.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/shaders/kinds/shadow_depth.h"
@@ -833,6 +836,12 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
         bush_render(node, first_programs(kind.name));
       } else if (const int phat = phat_family_member(kind); phat >= 0) {
         phat_family_draw(static_cast<phat_kind>(phat), node, first_programs(kind.name).vertex);
+      } else if (const int character = character_kind_member(kind.name); character >= 0) {
+        character_draw(static_cast<character_kind>(character), node);
+      } else if (const int palette = palette_kind_member(kind.name); palette >= 0) {
+        palette_draw(static_cast<palette_kind>(palette), node);
+      } else if (const int decal = decal_kind_member(kind.name); decal >= 0) {
+        decal_draw(static_cast<decal_kind>(decal), node);
       }
       // TODO(render): the other kinds' material bodies.
       return;

@@ -165,13 +165,12 @@ void phat_put_channels(material_animation_context& c, const uint32_t* words, int
 // Offsets scroll with time; a non-zero frame count steps the offset in
 // whole frames of the sheet (a flip-book). The count is compared with 0
 // exactly: any other value, a NaN too, steps.
-void phat_put_texture_matrix(material_animation_context& c, const uint32_t* words, float t) {
-  namespace w = qn_words::phat;
+void phat_put_flip_book(material_animation_context& c, const uint32_t* words, int first, float t) {
   float scale[2], offset[2];
   for (int i = 0; i < 2; ++i) {
-    const float frames = word_float(words, w::uv_frames + i);
-    scale[i] = word_float(words, w::uv_scale + i);
-    offset[i] = word_float(words, w::uv_offset + i) + t * word_float(words, w::uv_speed + i);
+    const float frames = word_float(words, first + 6 + i);
+    scale[i] = word_float(words, first + i);
+    offset[i] = word_float(words, first + 2 + i) + t * word_float(words, first + 4 + i);
     if (frames != 0.0f) {
       scale[i] = scale[i] / frames;
       offset[i] = phat_floor_exact(frames * offset[i]) * scale[i];
@@ -183,6 +182,29 @@ void phat_put_texture_matrix(material_animation_context& c, const uint32_t* word
   x[1][1] = scale[1];
   x[3][0] = offset[0];
   x[3][1] = offset[1];
+}
+
+void phat_put_texture_matrix(material_animation_context& c, const uint32_t* words, float t) {
+  namespace w = qn_words::phat;
+  static_assert(w::uv_offset == w::uv_scale + 2 && w::uv_speed == w::uv_scale + 4 && w::uv_frames == w::uv_scale + 6);
+  phat_put_flip_book(c, words, w::uv_scale, t);
+}
+
+matrix4x4 phat_draw_local(const material_animation_context& state, const nglMeshInstance* instance) {
+  matrix4x4 unscaled;
+  mesh_instance_unscaled_matrix(instance, unscaled);
+  return multiply_rounded(state.object_matrix, affine_w_column(unscaled));
+}
+
+lighting_options phat_gather_options(const nglMeshInstance* instance, const matrix4x4& local) {
+  uint32_t map_value = 0;
+  const horizon_map* map = nullptr;
+  if (mesh_params_registered() && ngl_instance_value(instance->instance_data, mesh_param.horizon_map, &map_value))
+    map = reinterpret_cast<const horizon_map*>(static_cast<uintptr_t>(map_value));
+  const nglMesh& mesh = *instance->mesh;
+  const vector4 top(mesh.sphere.x + local.m[3][0], mesh.sphere.y + local.m[3][1], mesh.sphere.z + local.m[3][2], 0.0f);
+  const vector4 extents(mesh.extents.x, mesh.extents.y, mesh.extents.z, mesh.extents.w);
+  return {map, 0, 1, {0, 0}, height_band_index(top, extents), 4};
 }
 
 const environment_state* phat_draw_environment(const nglMeshInstance* instance, bool* own) {
@@ -242,20 +264,13 @@ void phat_family_draw(phat_kind kind, qn_kind_node& node, IDirect3DVertexShader9
     apply_material_animation(word_pointer<const void>(words, qn_words::animation), instance, state);
   }
 
-  matrix4x4 unscaled;
-  mesh_instance_unscaled_matrix(instance, unscaled);
-  const matrix4x4 local = multiply_rounded(state.object_matrix, affine_w_column(unscaled));
+  const matrix4x4 local = phat_draw_local(state, instance);
   matrix4x4 local_inverse;
   matrix4x4_fast_inverse(local_inverse, local);
 
-  uint32_t map_value = 0;
-  const horizon_map* map = nullptr;
-  if (mesh_params_registered() && ngl_instance_value(instance->instance_data, mesh_param.horizon_map, &map_value))
-    map = reinterpret_cast<const horizon_map*>(static_cast<uintptr_t>(map_value));
+  const lighting_options options = phat_gather_options(instance, local);
+  const horizon_map* map = options.map;
   const nglMesh& mesh = *instance->mesh;
-  const vector4 top(mesh.sphere.x + local.m[3][0], mesh.sphere.y + local.m[3][1], mesh.sphere.z + local.m[3][2], 0.0f);
-  const vector4 extents(mesh.extents.x, mesh.extents.y, mesh.extents.z, mesh.extents.w);
-  const lighting_options options = {map, 0, 1, {0, 0}, height_band_index(top, extents), 4};
   object_lighting lighting;
   lighting.gather(instance, section, local, local_inverse, 0, options, true, 1);
   for (int r = 0; r < 4; ++r) lighting.special_effects_matrix[r] = state.texture_vectors[r];

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "render/lights/object_lighting.h"
 
 class qn_kind_node;
 struct IDirect3DVertexShader9;
@@ -42,6 +43,17 @@ const environment_state* phat_draw_environment(const nglMeshInstance* instance, 
 // words 32-39 of a qn_phat or qn_phatnormal material.
 void phat_put_channels(material_animation_context& state, const uint32_t* words, int first, bool blends);
 void phat_put_texture_matrix(material_animation_context& state, const uint32_t* words, float t);
+// The same flip book from any material that keeps it as four (u, v) pairs
+// from `first`: extents, phases, speeds, frame counts.
+void phat_put_flip_book(material_animation_context& state, const uint32_t* words, int first, float t);
+
+// The draw's local matrix: the state's object matrix times the instance's
+// placement (w column (0, 0, 0, 1)).
+matrix4x4 phat_draw_local(const material_animation_context& state, const nglMeshInstance* instance);
+// What the lit bodies ask of the gather: the instance's horizon map when it
+// carries one, the height band of its mesh placed at `local`, night fade,
+// layer offset 4.
+lighting_options phat_gather_options(const nglMeshInstance* instance, const matrix4x4& local);
 
 // std::floor without the library call the 32-bit build makes for it: the
 // same value for every float, the sign of a zero and NaN included.

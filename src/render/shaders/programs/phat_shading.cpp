@@ -3,27 +3,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "render/shaders/programs/shading_vectors.h"
+
 namespace {
 
-struct f3 {
-  float x, y, z;
-};
-f3 operator+(f3 a, f3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-f3 operator-(f3 a, f3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f3 operator*(f3 a, f3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-f3 operator*(f3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-f3& operator+=(f3& a, f3 b) { return a = a + b; }
-float dot(f3 a, f3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f3 rgb(const vector4& v) { return {v.x, v.y, v.z}; }
-f3 unit(f3 v) {
-  const vector4 n = phat_normalise({v.x, v.y, v.z, 0.0f});
-  return {n.x, n.y, n.z};
-}
-float finite(float v) {
-  if (std::isnan(v)) return 0.0f;
-  if (std::isinf(v)) return v > 0 ? FLT_MAX : -FLT_MAX;
-  return v;
-}
+using namespace shading_vectors;
+
 
 // The pair's constants, by the registers of its record.
 struct constants {
@@ -53,6 +38,12 @@ projected project(const vector4& t) { return {t.x / t.w, t.y / t.w, phat_saturat
 float phat_saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 float phat_sqrt(float x) { return x > 0.0f ? std::sqrt(x) : 0.0f; }
+
+float phat_divide(float a, float b) {
+  if (b != 0.0f || std::isnan(b)) return finite(a / b);
+  if (a == 0.0f || std::isnan(a)) return 0.0f;
+  return (a > 0.0f) == !std::signbit(b) ? FLT_MAX : -FLT_MAX;
+}
 
 float phat_pow(float base, float exponent) {
   if (!(exponent > 0.0f)) return 1.0f;
@@ -243,6 +234,28 @@ vector4 lerp(const vector4& a, const vector4& b, float f) {
 
 }  // namespace
 
+void phat_ambient_ramps(const float* rows, int lo, int plane, const vector4& p, vector4* low, vector4* high) {
+  // Eight colours along the plane: the band's whole part picks the pair and
+  // its fraction blends them.
+  const vector4 q{p.x, p.y, p.z, 1.0f};
+  const float band = phat_saturate(dot4(q, row_at(rows, plane))) * 6.999f;
+  const int i = static_cast<int>(std::floor(band));
+  const float f = band - static_cast<float>(i);
+  *low = lerp(row_at(rows, lo + i), row_at(rows, lo + i + 1), f);
+  *high = lerp(row_at(rows, lo + 8 + i), row_at(rows, lo + 9 + i), f);
+}
+
+float phat_fog_volume(const float* rows, int fog, const vector4& p) {
+  // The length of the eye ray between the two fog planes, in fog units.
+  const vector4 e = row_at(rows, fog), n = row_at(rows, fog + 1), f0 = row_at(rows, fog + 2),
+                f1 = row_at(rows, fog + 3), per_meter = row_at(rows, fog + 4);
+  const f3 en{n.x, n.y, n.z}, eye{e.x, e.y, e.z};
+  const f3 d = f3{p.x, p.y, p.z} - eye;
+  const float a = dot(en, f3{f0.x, f0.y, f0.z} - eye), b = dot(en, f3{f1.x, f1.y, f1.z} - eye), s = dot(en, d);
+  const float along = std::fabs(phat_saturate(phat_divide(a, s)) - phat_saturate(phat_divide(b, s)));
+  return finite(std::fmin(phat_sqrt(dot(d, d)) * along * per_meter.x, per_meter.y));
+}
+
 phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* rows, const phat_vertex_inputs& in) {
   const bool rows_48 = program == phat_vertex_program::phat;
   const int plane = rows_48 ? 40 : 36, fog = rows_48 ? 41 : 37, horizon = rows_48 ? 46 : 42;
@@ -267,22 +280,9 @@ phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* 
   t[1].z = dot4(p, row_at(rows, horizon));
   t[1].w = dot4(p, row_at(rows, horizon + 1));
 
-  // The ramps: eight colours along the plane, the band's whole part picks
-  // the pair and its fraction blends them.
-  const float band = phat_saturate(dot4(p, row_at(rows, plane))) * 6.999f;
-  const int i = static_cast<int>(std::floor(band));
-  const float f = band - static_cast<float>(i);
-  const vector4 low = lerp(row_at(rows, i), row_at(rows, i + 1), f);
-  const vector4 high = lerp(row_at(rows, 8 + i), row_at(rows, 9 + i), f);
-
-  // The length of the eye ray between the two fog planes, in fog units.
-  const vector4 e = row_at(rows, fog), n = row_at(rows, fog + 1), f0 = row_at(rows, fog + 2),
-                f1 = row_at(rows, fog + 3), per_meter = row_at(rows, fog + 4);
-  const f3 en{n.x, n.y, n.z}, eye{e.x, e.y, e.z};
-  const f3 d = f3{p.x, p.y, p.z} - eye;
-  const float a = dot(en, f3{f0.x, f0.y, f0.z} - eye), b = dot(en, f3{f1.x, f1.y, f1.z} - eye), s = dot(en, d);
-  const float along = std::fabs(phat_saturate(a / s) - phat_saturate(b / s));
-  const float fog_amount = std::fmin(phat_sqrt(dot(d, d)) * along * per_meter.x, per_meter.y);
+  vector4 low, high;
+  phat_ambient_ramps(rows, 0, plane, p, &low, &high);
+  const float fog_amount = phat_fog_volume(rows, fog, p);
 
   float weight = in.position[3] / 255.0f;
   if (program == phat_vertex_program::phatnormal) weight = 1.0f;
@@ -293,7 +293,7 @@ phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* 
   t[2] = {in.normal.x, in.normal.y, in.normal.z, g.x};
   t[3] = {in.tangent.x, in.tangent.y, in.tangent.z, g.z};
   t[4] = {in.binormal.x, in.binormal.y, in.binormal.z, g.y};
-  t[7] = {low.x, low.y, low.z, finite(fog_amount)};
+  t[7] = {low.x, low.y, low.z, fog_amount};
   t[8] = {high.x, high.y, high.z, weight};
   return out;
 }

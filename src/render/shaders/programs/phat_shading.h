@@ -73,8 +73,17 @@ struct phat_vertex_outputs {
 // `rows` holds the program's 48 or 45 rows, four floats each.
 phat_vertex_outputs phat_shade_vertex(phat_vertex_program program, const float* rows, const phat_vertex_inputs& in);
 
+// What every lit vertex program computes alike, from its rows: the low and
+// high ambient colours at p (ramps at `lo` and `lo` + 8, the plane at
+// `plane`), and the fog-volume amount (the five fog rows from `fog`).
+void phat_ambient_ramps(const float* rows, int lo, int plane, const vector4& p, vector4* low, vector4* high);
+float phat_fog_volume(const float* rows, int fog, const vector4& p);
+
 // The programs' arithmetic.
 float phat_saturate(float x);
 float phat_sqrt(float x);
+// a / b, finite: a non-zero over 0 is the largest float of the quotient's
+// sign, 0 over 0 is 0.
+float phat_divide(float a, float b);
 float phat_pow(float base, float exponent);
 vector4 phat_normalise(const vector4& v);  // x, y, z; w 0

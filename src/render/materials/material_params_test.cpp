@@ -1,0 +1,119 @@
+#include "render/materials/material_params.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/render_data/material_param_writer.h"
+#include "render/materials/cowbell_phat.h"
+#include "render/materials/nodes/transform_nodes.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/packs/pack_test_support.h"
+
+namespace {
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+// The object's bytes of an image (after the 16-byte header).
+std::vector<uint32_t> words_of(const std::vector<uint8_t>& image, size_t bytes) {
+  std::vector<uint32_t> w(bytes / 4);
+  std::memcpy(w.data(), image.data() + 16, bytes);
+  return w;
+}
+uint32_t f(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return u;
+}
+
+// The writers against records written by hand, word by word.
+TEST(MaterialParamImages, PhatPaletteAndDecalParamMatchHandWrittenRecords) {
+  const std::vector<uint32_t> palette = {0, h("idx"), 0, 0, h("pal"), 0, 0};
+  EXPECT_EQ(words_of(phatpalette_writer(h("idx"), h("pal")), 28), palette);
+
+  qndecalparam_desc d;
+  d.blend_mode = 2;
+  d.layers[0].colour_name = h("base");
+  d.layers[0].effect0[3] = 0.3f;
+  d.layers[1].normal_name = h("bump");
+  d.layers[1].address_mode = 7;
+  d.layers[1].alpha_mad[1] = 0.5f;
+  d.environment_name = h("env");
+  d.fresnel[2] = 1.0f;
+  std::vector<uint32_t> expected(110, 0);
+  expected[2] = 2;
+  const int identity[] = {14, 18, 22};  // the layer's diagonal words from 56 / 4
+  for (int l = 0; l < 2; ++l) {
+    const int base = 3 + 48 * l;
+    for (int k : identity) expected[base + k] = expected[base + k + 13] = f(1.0f);
+  }
+  expected[3 + 0] = h("base");
+  expected[3 + 6 + 3] = f(0.3f);
+  expected[51 + 3] = h("bump");
+  expected[51 + 47] = 7;
+  expected[51 + 39 + 1] = f(0.5f);
+  expected[99] = h("env");
+  expected[106 + 2] = f(1.0f);
+  EXPECT_EQ(words_of(qndecalparam_writer(d), 440), expected);
+}
+
+// The palette's textures: index k in red of index texel k; palette texel
+// (column, row) holds the column in red and the row in green. Bytes are
+// blue, green, red, alpha.
+TEST(MaterialParamImages, PaletteTextures) {
+  const ngl_texture_desc index = phatpalette_index_texture("idx");
+  const ngl_texture_desc palette = phatpalette_palette_texture("pal");
+  EXPECT_EQ(index.width, 4u);
+  EXPECT_EQ(index.height, 4u);
+  ASSERT_EQ(index.texels.size(), 64u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(index.texels[4 * k + 2], k);
+  EXPECT_EQ(texture_size_class(palette.width, palette.height), 212u);
+  ASSERT_EQ(palette.texels.size(), 16u * 256u * 4u);
+  const size_t texel = (37 * 16 + 7) * 4;
+  EXPECT_EQ(palette.texels[texel + 2], 7);
+  EXPECT_EQ(palette.texels[texel + 1], 37);
+}
+
+class MaterialParams : public pack_test::system_test {
+ protected:
+  void SetUp() override {
+    system_test::SetUp();
+    bind_material_animation_mash_classes();
+    register_mash_classes();
+    install_material_param_resource_handlers();
+  }
+};
+
+// Both load in place as their types: the first word cleared (then the
+// entry's name), the references keep their names and, with no textures
+// loaded, resolve to none; a decal layer's animation is its node.
+TEST_F(MaterialParams, LoadAsTypes35And44) {
+  qndecalparam_desc d;
+  d.blend_mode = 3;
+  d.layers[1].animation = [](cowbell_writer& c) { c.uv_scroll(0.25f, -1.0f); };
+  d.layers[0].effect0[3] = 0.3f;
+  d.alpha_mad2[0] = 0.5f;
+  pack_writer w;
+  w.add("pal", 35, phatpalette_writer(h("idx"), h("colours")));
+  w.add("decal", 44, qndecalparam_writer(d));
+  stream_in_pack(w);
+  auto* palette = find_loaded<PhatPalette>("pal", 35);
+  auto* decal = find_loaded<QNDecalParam>("decal", 44);
+  ASSERT_TRUE(palette != nullptr && decal != nullptr) << capture_.text();
+  EXPECT_EQ(palette->index.name, h("idx"));
+  EXPECT_EQ(palette->palette.name, h("colours"));
+  EXPECT_EQ(palette->index.texture, nullptr);
+  EXPECT_EQ(decal->blend_mode, 3u);
+  EXPECT_FLOAT_EQ(decal->layers[0].effect0[3], 0.3f);
+  EXPECT_FLOAT_EQ(decal->alpha_mad2[0], 0.5f);
+  EXPECT_EQ(decal->layers[0].uv_animation, nullptr);
+  auto* scroll = dynamic_cast<UVScroll*>(decal->layers[1].uv_animation);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FLOAT_EQ(scroll->speed_v, -1.0f);
+  stream_out_packs();
+}
+
+}  // namespace
