@@ -130,7 +130,12 @@ void IGO3DText::CreateOwnParameters() {
     delete parameters;
     parameters = nullptr;
   }
-  if (parameters == nullptr) debug_printf("IGO3DText: out of memory for a text's layout\n");
+  if (parameters == nullptr) {
+    debug_printf("IGO3DText: out of memory for a text's layout\n");
+    return;
+  }
+  // The default element stands at the centre of the screen like any other.
+  UpdatePlacement();
 }
 
 bool IGO3DText::ApplyParameters(uint32_t name_hash) {
