@@ -32,3 +32,36 @@ TEST(TextFormat, OnlyTheConversionsGivenAreFilledAndTheRestIsPrintedAsItStands) 
 }
 
 }  // namespace
+
+#include <vector>
+
+#include "fixtures/game_data/lang_writer.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "ui/text/text.h"
+#include "ui/text/text_test_support.h"
+
+namespace {
+
+class TextFormatOfTable : public ui_text_test::text_fixture {};
+
+TEST_F(TextFormatOfTable, TheTablesFormatsFillTexts) {
+  lang_writer w;
+  w.set_game_texts();
+  std::vector<uint8_t> bytes = w.finish();
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+  IGO3DText t(0);
+  const int32_t hits = 12;
+  t.SetText(ui_format_text(table->get_string_by_index(hits == 1 ? 951 : 950), {hits}));
+  EXPECT_STREQ(t.GetText().c_str(), "12 Hits");
+  t.SetText(ui_format_text(table->get_string_by_index(952), {3}));
+  EXPECT_STREQ(t.GetText().c_str(), "x3");
+  t.SetTextById(3064);
+  EXPECT_STREQ(t.GetText().c_str(), "press any key");
+  global_text_table_set(nullptr);
+  table->release_members();
+}
+
+}  // namespace
