@@ -26,6 +26,34 @@ constexpr button_token tokens[button_token_count] = {
 
 bool confirm_swap = false;
 
+// The tokens by the letter after their "~" (a..z, then "_" and the rest), in
+// table order within each letter, so a "~" is compared only with the
+// tokens that can match it.
+struct token_index {
+  uint8_t start[28];
+  uint8_t count[28];
+  uint8_t order[button_token_count];
+};
+
+constexpr int bucket_of(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return c >= 'a' && c <= 'z' ? c - 'a' : 26;
+}
+
+constexpr token_index make_index() {
+  token_index x{};
+  int n = 0;
+  for (int b = 0; b < 28; ++b) {
+    x.start[b] = static_cast<uint8_t>(n);
+    for (int t = 0; t < button_token_count; ++t)
+      if (bucket_of(tokens[t].name[1]) == b) x.order[n++] = static_cast<uint8_t>(t);
+    x.count[b] = static_cast<uint8_t>(n - x.start[b]);
+  }
+  return x;
+}
+
+constexpr token_index by_letter = make_index();
+
 bool matches(const button_token& t, const char* text, int available) {
   if (available >= 0 && t.length > available) return false;
   for (int i = 0; i < t.length; ++i) {
@@ -46,10 +74,14 @@ void ui_set_confirm_swap(bool on) { confirm_swap = on; }
 
 int parse_button_token(const char* text, uint8_t* glyph, int available) {
   if (glyph != nullptr) *glyph = 0;
-  if (text == nullptr || available == 0 || text[0] != '~') return 0;
+  // Every token is longer than "~" and one letter.
+  if (text == nullptr || (available >= 0 && available < 3) || text[0] != '~') return 0;
   const button_token* best = nullptr;
-  for (const button_token& t : tokens)
+  const int b = bucket_of(text[1]);
+  for (int k = 0; k < by_letter.count[b]; ++k) {
+    const button_token& t = tokens[by_letter.order[by_letter.start[b] + k]];
     if ((best == nullptr || t.length > best->length) && matches(t, text, available)) best = &t;
+  }
   if (best == nullptr) return 0;
   if (glyph != nullptr) {
     uint8_t g = best->glyph;

@@ -227,6 +227,7 @@ class IGO3DText {
   uint32_t glyph_material_word = 0;
   pcuv_material* second_material = nullptr;
   std::vector<IGO3DTextLine> lines;
+  size_t lines_used = 0;  // records written by the layout running
   uint32_t layout_revision = 0;
   std::vector<bool> revealed;
   mutable bool element_reported = false;

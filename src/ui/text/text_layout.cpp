@@ -70,7 +70,11 @@ void IGO3DText::AlignLines(float box_height, int32_t count, float height) {
 
 void IGO3DText::AddLine(int32_t start, int32_t count, float width, float height, int32_t line_index) {
   const IGO3DTextElement* e = GetElement();
-  IGO3DTextLine& line = lines.emplace_back();
+  // A relayout writes over the records of the last one, so their texts keep
+  // their storage; outside a layout this appends.
+  if (lines_used > lines.size()) lines_used = lines.size();
+  if (lines_used == lines.size()) lines.emplace_back();
+  IGO3DTextLine& line = lines[lines_used++];
   const int32_t length = text.length();
   start = std::clamp(start, 0, length);
   count = std::clamp(count, 0, length - start);
@@ -82,11 +86,12 @@ void IGO3DText::AddLine(int32_t start, int32_t count, float width, float height,
 }
 
 void IGO3DText::Layout() {
-  lines.clear();
+  lines_used = 0;
   const IGO3DTextElement* e = GetElement();
   const nglFont* font = GetTextFont();
   const nglFont* buttons = ui_font(ui_button_font_index());
   if (e == nullptr || font == nullptr || buttons == nullptr) {
+    lines.clear();
     if (revealed.size() != lines.size()) revealed.resize(lines.size(), false);
     return;
   }
@@ -96,17 +101,29 @@ void IGO3DText::Layout() {
 
   // The width of the character at i and the characters a token there adds
   // to it (a "~" that starts no token is a character of width 0).
+  // The same widths as MeasureChar gives, with the element's factors read
+  // once for the whole text.
+  const bool letters = has_glyphs(font), icons = has_glyphs(buttons);
+  const float ts = e->text_scale, gwf = e->glyph_width_factor, gs = e->glyph_scale;
   auto measure = [&](int32_t i, int32_t& extra) {
-    const uint8_t c = static_cast<uint8_t>(s[i]);
+    uint8_t c = static_cast<uint8_t>(s[i]);
     extra = 0;
     if (c == '~') {
       uint8_t glyph = 0;
       const int n = parse_button_token(s + i, &glyph, length - i);
       if (n == 0) return 0.0f;
       extra = n - 1;
-      return MeasureChar(buttons, glyph, true, false);
+      return icons ? static_cast<float>(font_glyph_advance(buttons, glyph)) * ts * gwf * gs + 1.0f : 0.0f;
     }
-    return MeasureChar(font, c, false, false);
+    if (!letters) return 0.0f;
+    float m = 1.0f;
+    if (c == ' ') {
+      c = 'a';
+    } else if (c == '\t') {
+      c = ' ';
+      m = 4.0f;
+    }
+    return static_cast<float>(font_glyph_advance(font, c)) * ts * gwf * m + 1.0f;
   };
 
   int32_t line_index = 0;
@@ -189,6 +206,7 @@ void IGO3DText::Layout() {
     }
   }
   if (count > 0) AddLine(line_start, count, width, height, line_index);
+  lines.resize(lines_used);
 
   AlignLines(e->box_height, static_cast<int32_t>(lines.size()), height);
   line_height = height;
