@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 
@@ -220,6 +222,39 @@ TEST_F(TextLayout, ARelayoutDuringARevealKeepsOneFlagPerLine) {
   t.typewriter = 1;
   t.UpdateReveal(0.2f);
   EXPECT_TRUE(t.IsRevealComplete());
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(TextLayout, WithTheKeyboardActiveTokensMeasureInTheLanguagesKeyIcons) {
+  // German key icons (font 8) measure glyphs as 21; the pad's (2) as 11.
+  ui_text_test::memory_font german_keys{21};
+  ui_font_override(8, &german_keys.font);
+  twl_control_set_language("de");
+  language_index_reset();
+  input_mgr manager;
+  input_mgr* saved = g_input_mgr;
+  g_input_mgr = &manager;
+  auto* keyboard = new fake_device(input_mgr::keyboard_device);
+  ASSERT_TRUE(manager.add_device(keyboard));
+  EXPECT_TRUE(ui_keyboard_active());
+  EXPECT_EQ(ui_button_font_index(), 8);
+  IGO3DText t(0);
+  t.SetText(mString("~web"));
+  ASSERT_EQ(t.Lines().size(), 1u);
+  EXPECT_FLOAT_EQ(t.Lines()[0].width, 21.0f);
+  EXPECT_FLOAT_EQ(t.MeasureWidestLine(), 11.0f) << "the widest line always measures the pad's glyphs";
+
+  // A pad in slot 1 is the active device.
+  auto* pad = new fake_device(input_mgr::pad_device);
+  ASSERT_TRUE(manager.add_device(pad));
+  EXPECT_FALSE(ui_keyboard_active());
+  t.Layout();
+  EXPECT_FLOAT_EQ(t.Lines()[0].width, 11.0f);
+  g_input_mgr = saved;
 }
 
 }  // namespace
