@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/entity_world_services.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/textures/ngl_font.h"
 #include "resources/keys/resource_key.h"
@@ -88,8 +89,9 @@ IGO3DText::IGO3DText(uint32_t font_id, int32_t text_index, float x, float y, flo
   InitFields();
   CreateOwnParameters();
   // An index of 0 or below keeps "TEMP": placement-built texts that are
-  // given their words later show that until then.
-  if (text_index > 0) text = table_text(text_index);
+  // given their words later show that until then. Building packs shows no
+  // game text at all.
+  if (text_index > 0 && !entity_world().pack_building_mode()) text = table_text(text_index);
   SetFont(font_id, 2);
   IGO3DTextElement* e = GetElement();
   if (e != nullptr) {

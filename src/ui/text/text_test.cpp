@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -272,6 +273,13 @@ TEST_F(TextWithTable, APlacementBuiltTextShowsTempForAnIndexOfZeroOrBelow) {
     EXPECT_FLOAT_EQ(t.GetAlpha(), 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(t.GetElement()->x, 100.0f);
     ASSERT_EQ(t.Lines().size(), 1u) << "laid out";
+  }
+  {
+    entity_world_services s = entity_world();
+    s.pack_building_mode = [] { return true; };
+    scoped_install<entity_world_services> building{entity_world, s};
+    IGO3DText t(3, 317, 0, 0, 1.0f, 1, 1, 0xFFFFFFFFu);
+    EXPECT_STREQ(t.GetText().c_str(), "TEMP") << "building packs";
   }
   IGO3DText unscaled(3, 0, 0, 0, -1.0f, 1, 1, 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(unscaled.GetScale(), 1.0f) << "a scale of 0 or below keeps the default";
