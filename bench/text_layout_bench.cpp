@@ -14,9 +14,9 @@
 #include "bench_ratio.h"
 #include "render/ngl/textures/ngl_font.h"
 #include "render/ngl/textures/ngl_text.h"
-#include "render/ngl/textures/ngl_texture.h"
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
+#include "ui/text/text_font_test_support.h"
 #include "ui/text/ui_fonts.h"
 
 namespace {
@@ -25,31 +25,14 @@ constexpr int text_count = 1000;
 constexpr int text_length = 200;
 constexpr float box_width = 150.0f;
 
-struct memory_font {
-  nglGlyph metrics[128];
-  nglGlyphRect rects[128];
-  nglTexture texture{};
-  nglFont font{};
-  explicit memory_font(int32_t advance) {
-    for (int i = 0; i < 128; ++i) {
-      metrics[i] = nglGlyph{{0, 0}, 4, 8, 0, 0, advance + (i % 3)};
-      rects[i] = nglGlyphRect{0.0f, 0.0f, 0.1f, 0.1f};
-    }
-    font.texture = &texture;
-    font.line_height = 10;
-    font.first_char = 0;
-    font.metrics = metrics;
-    font.glyph_count = 128;
-    font.glyphs = rects;
-  }
-};
+using ui_text_test::memory_font;
 
 memory_font& letters() {
-  static memory_font f(6);
+  static memory_font f(6, 0, 128, 3, 0);
   return f;
 }
 memory_font& buttons() {
-  static memory_font f(11);
+  static memory_font f(11, 0, 128, 3, 0);
   return f;
 }
 

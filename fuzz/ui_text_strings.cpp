@@ -8,39 +8,17 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "render/ngl/textures/ngl_font.h"
-#include "render/ngl/textures/ngl_texture.h"
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
+#include "ui/text/text_font_test_support.h"
 #include "ui/text/text_format.h"
 #include "ui/text/ui_fonts.h"
 
-namespace {
-
-struct memory_font {
-  nglGlyph metrics[96];
-  nglGlyphRect rects[96];
-  nglTexture texture{};
-  nglFont font{};
-  memory_font(int32_t first, int32_t advance) {
-    for (int i = 0; i < 96; ++i) {
-      metrics[i] = nglGlyph{{0, 0}, 4, 8, 0, 0, advance + i % 4};
-      rects[i] = nglGlyphRect{0.0f, 0.0f, 0.1f, 0.1f};
-    }
-    font.texture = &texture;
-    font.line_height = 10;
-    font.first_char = first;
-    font.metrics = metrics;
-    font.glyph_count = 96;
-    font.glyphs = rects;
-  }
-};
-
-}  // namespace
+using ui_text_test::memory_font;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  static memory_font letters(32, 6), buttons(33, 11);
+  static memory_font letters(6, 32, 96, 4, 0), buttons(11, 33, 96, 4, 0);
   for (int i = 0; i < ui_font_count; ++i) ui_font_override(i, i == 2 || i >= 5 ? &buttons.font : &letters.font);
   return 0;
 }

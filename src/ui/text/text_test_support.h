@@ -6,40 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "render/ngl/textures/ngl_font.h"
-#include "render/ngl/textures/ngl_texture.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
+#include "ui/text/text_font_test_support.h"
 #include "ui/text/ui_fonts.h"
 #include "ui/widgets/widget_records.h"
 
 namespace ui_text_test {
-
-struct memory_font {
-  static constexpr int count = 128;
-  nglGlyph metrics[count];
-  nglGlyphRect rects[count];
-  nglTexture texture{};
-  nglFont font{};
-
-  // Every glyph 4 × 8 at (0, 1) with the advance word given; the blank's
-  // word is 3.
-  explicit memory_font(int32_t advance_word) {
-    for (int i = 0; i < count; ++i) {
-      metrics[i] = nglGlyph{{0, 0}, 4, 8, 0, 1, advance_word};
-      rects[i] = nglGlyphRect{0.25f, 0.5f, 0.5f, 0.75f};
-    }
-    metrics[' '] = nglGlyph{{0, 0}, 2, 8, 0, 0, 3};
-    font.texture = &texture;
-    font.line_height = 10;
-    font.first_char = 0;
-    font.metrics = metrics;
-    font.glyph_count = count;
-    font.glyphs = rects;
-  }
-  memory_font(const memory_font&) = delete;
-  memory_font& operator=(const memory_font&) = delete;
-};
 
 class text_fixture : public ::testing::Test {
  protected:
