@@ -191,6 +191,11 @@ int main(int argc, char** argv) {
             "  const slim_dead_sense dead( AI_TARGET_SELF );\n  slim::float_option_var * mark = 1.5f;\n"
             "END_SLIM_MACHINE( outer )\n}\n"));
   seed("slim_rules", "and_or.txt", text("a | b & !c"));
+  // Mode byte (wrap, alignments, reveal), box width × 4 (two bytes), text.
+  seed("ui_text_strings", "wrapped_tokens.txt",
+       text(std::string("\x21\x58\x02", 3) + "ab ~confirm cd-ef\tgh\n~ATTACK_MOD %d Hits %n %s 100%%"));
+  seed("ui_text_strings", "narrow_relayout.txt", text(std::string("\xC1\x04\x00", 3) + "aaa bbb\n\n~x~web-"));
+  seed("ui_text_strings", "cut_token.txt", text(std::string("\x00\x00\x01", 3) + "~interactw"));
   seed("slim_rules", "groups.txt", text("!a & !(b | (c & d)) | e"));
   seed("slim_rules", "open.txt", text("((a & b"));
   seed("slim_rules", "unknown.txt", text("a & z) | ghost"));

@@ -10,6 +10,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
+#include "ui/text/hud_text_link.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool front_end_black() {
 
 void register_ui() {
   register_widget_record_handlers();
+  hud_text_link_install();
   g_igo_interface_list = new (std::nothrow) igo_interface_list();
   g_movie_manager = new (std::nothrow) movie_manager();
   actor_ui.install({forget_entity});
@@ -49,6 +51,7 @@ void unregister_ui() {
   pack_streaming.reset(&pack_streaming_services::front_end_black);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();
+  hud_text_link_reset();
   delete g_movie_manager;
   g_movie_manager = nullptr;
   delete g_igo_interface_list;

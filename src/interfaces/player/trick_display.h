@@ -21,9 +21,9 @@ class player_interface;
 
 // ---- the HUD's text widget ----
 
-// What the displays need of the HUD's text widget. TODO(ui): the in-game
-// widgets answer these; until then making a widget records the call and
-// gives none, and a display without its widgets draws nothing.
+// What the displays need of the HUD's text widget. The UI installs its
+// texts here when it registers; the default records the call and gives
+// none, and a display without its widgets draws nothing.
 struct hud_text_services {
   IGO3DText* (*create)(int32_t kind, float scale);
   void (*destroy)(IGO3DText* text);

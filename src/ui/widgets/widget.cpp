@@ -18,6 +18,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/packs/resource_context.h"
+#include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -167,6 +168,10 @@ IGO3DWidget::~IGO3DWidget() {
   for (auto& [index, child] : member_widgets) delete child;
   for (IGO3DWidget* child : free_widgets) delete child;
   free_widgets.clear();
+  // So are the texts still held: BindTexts made them.
+  for (auto& [index, text] : member_texts) delete text;
+  for (IGO3DText* text : free_texts) delete text;
+  free_texts.clear();
   member_texts.clear();
   member_widgets.clear();
   destroy_model();
@@ -582,8 +587,19 @@ void IGO3DWidget::BindAssets() {
 }
 
 void IGO3DWidget::BindTexts() {
-  // TODO(ui): one IGO3DText per text binding, attached to its member or
-  // kept free; the text widget is not built yet.
+  if (parameters == nullptr) return;
+  const auto& bindings = parameters->text_bindings;
+  for (uint32_t i = 0; i < bindings.size(); ++i) {
+    const IGO3DNameBinding* b = bindings[i];
+    if (b == nullptr) continue;
+    auto* text = new (std::nothrow) IGO3DText(compute_string_hash(b->record_name.c_str()));
+    if (text == nullptr) continue;
+    if (!b->member_name.empty()) {
+      if (!AttachTextToMarker(text, compute_string_hash(b->member_name.c_str()))) delete text;
+    } else {
+      free_texts.push_back(text);
+    }
+  }
 }
 
 void IGO3DWidget::BindChildWidgets() {

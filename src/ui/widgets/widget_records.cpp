@@ -253,9 +253,13 @@ void IGO3DTextElement::Defaults() {
 }
 
 void IGO3DTextElement::ComputeDerived() {
-  // TODO(ui): the text widget's layout derives its frame from the angles and
-  // the text offset; until it is built the derived block stays the identity
-  // and the zero vector the fix-up gave it.
+  // A text is placed as a widget is, without the wide-screen alignment: the
+  // three axis rows and the position row, each without its w.
+  matrix4x4 m;
+  igo_compute_placement(m, x, y, depth, tilt, rotation, spin, 0, 1.0f);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) derived_rotation[r][c] = m.m[r][c];
+  for (int c = 0; c < 3; ++c) derived_offset[c] = m.m[3][c];
 }
 
 void IGO3DTextElement::unmash_strings(mash_info& info, void* owner, uint32_t section) {

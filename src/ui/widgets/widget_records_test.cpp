@@ -199,7 +199,14 @@ TEST(WidgetRecords, TextRecordFixtureAndLanguageIndices) {
   EXPECT_EQ(e.font_index, 7u);
   EXPECT_FLOAT_EQ(e.box_width, 240.0f);
   EXPECT_FLOAT_EQ(e.highlight_g, 0.5f);
-  EXPECT_FLOAT_EQ(e.derived_rotation[1][1], 1.0f);
+  // The fix-up derives the element's frame as a widget's placement without
+  // the wide-screen alignment.
+  matrix4x4 placed;
+  igo_compute_placement(placed, e.x, e.y, e.depth, e.tilt, e.rotation, e.spin, 0, 1.0f);
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) EXPECT_FLOAT_EQ(e.derived_rotation[row][col], placed.m[row][col]);
+    EXPECT_FLOAT_EQ(e.derived_offset[row], placed.m[3][row]);
+  }
   EXPECT_EQ(e.revision, 0u);
   EXPECT_STREQ(l.root->elements[1]->first_string.c_str(), "one");
 }

@@ -21,11 +21,13 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "fixtures/ui/uip3dt_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -418,6 +420,14 @@ class WidgetModel : public WidgetFromPack {
     animated.first_anim = "ui_missing_clip";
     animated.second_anim = "ui_second_clip";
     writer.add("ui_animated.UIP3DW", igo_widget_parameters_type, uip3dw_write(animated));
+    uip3dw_record labelled;
+    labelled.model = "ui_model";
+    labelled.texts = {{"slot_a", "ui_label"}, {"no_such_member", "ui_label"}, {"", "ui_label"}};
+    writer.add("ui_labelled.UIP3DW", igo_widget_parameters_type, uip3dw_write(labelled));
+    uip3dt_record label;
+    label.elements.resize(1);
+    label.elements[0].box_width = 55.0f;
+    writer.add("ui_label.UIP3DT", igo_text_parameters_type, uip3dt_write(label));
     uip3dw_record child;
     child.x = 10.0f;
     writer.add("ui_child.UIP3DW", igo_widget_parameters_type, uip3dw_write(child));
@@ -470,6 +480,19 @@ TEST_F(WidgetModel, BindAssetsMakesAHiddenModelAndPlacesChildrenAtItsMembers) {
   // Not the widget's to delete.
   w.member_widgets.erase(-1);
   w.member_widgets.erase(slot_a);
+}
+
+TEST_F(WidgetModel, BindAssetsMakesATextPerBindingAtItsMemberOrFree) {
+  IGO3DWidget w(compute_string_hash("ui_labelled"));
+  w.BindAssets();
+  const int32_t slot_a = w.FindMemberIndex(compute_string_hash("slot_a"));
+  ASSERT_GE(slot_a, 0);
+  // slot_a's text; the missing member's text was deleted; the unnamed one is free.
+  ASSERT_EQ(w.member_texts.size(), 1u);
+  ASSERT_EQ(w.member_texts.count(slot_a), 1u);
+  EXPECT_FLOAT_EQ(w.member_texts[slot_a]->GetBoxWidth(), 55.0f) << "built from its own text layout";
+  ASSERT_EQ(w.free_texts.size(), 1u);
+  EXPECT_FLOAT_EQ(w.free_texts.front()->GetBoxWidth(), 55.0f);
 }
 
 TEST_F(WidgetModel, AModelThatIsNoConglomerateHasNoMembers) {

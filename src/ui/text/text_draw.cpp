@@ -1,0 +1,265 @@
+// Drawing of an IGO3DText into the UI's scene: each line's origin is placed
+// by the text's frame and projected to the screen, its plain characters go
+// out as renderer strings (with the drop shadow), button tokens as glyphs of
+// the button font between them; the glyph-mesh path builds one textured
+// quad per character in the line's 3-D frame.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/math/vector4.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_view.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/ngl/textures/ngl_font.h"
+#include "render/ngl/textures/ngl_text.h"
+#include "ui/text/button_tokens.h"
+#include "ui/text/text.h"
+#include "ui/text/ui_fonts.h"
+#include "ui/widgets/widget_records.h"
+
+namespace {
+
+uint32_t channel(float v) {
+  v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  return static_cast<uint32_t>(v * 255.0f);
+}
+
+// The aspect factor the button glyphs are placed with: read on the first
+// draw of any text and kept, as the glyph positions always were.
+float glyph_aspect() {
+  static const float k = ui_aspect_factor();
+  return k;
+}
+
+matrix4x4 placement_of(const IGO3DTextElement& e) {
+  matrix4x4 m;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) m.m[r][c] = e.derived_rotation[r][c];
+    m.m[r][3] = 0.0f;
+  }
+  for (int c = 0; c < 3; ++c) m.m[3][c] = e.derived_offset[c];
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+matrix4x4 identity() {
+  matrix4x4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = r == c ? 1.0f : 0.0f;
+  return m;
+}
+
+void project(float out[2], const matrix4x4& frame) {
+  out[0] = out[1] = 0.0f;
+  nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr) return;
+  const vector4 p(frame.m[3][0], frame.m[3][1], frame.m[3][2], 1.0f);
+  nglSceneProjectPoint2(out, p, scene);
+}
+
+void write_glyph_vertex(igo_glyph_vertex* v, float x, float y, uint32_t colour, float u, float tv) {
+  v->x = static_cast<int16_t>(-x);
+  v->zero = 0;
+  v->y = static_cast<int16_t>(y);
+  v->colour = colour;
+  v->u = static_cast<int16_t>(u * 1024.0f);
+  v->v = static_cast<int16_t>(tv * 1024.0f);
+}
+
+}  // namespace
+
+void IGO3DText::Draw(const matrix4x4& first, const matrix4x4& second) {
+  if (!IsVisible()) return;
+  IGO3DTextElement* e = GetElement();
+  if (e == nullptr) return;
+  if (e->revision != layout_revision) {
+    Layout();
+    layout_revision = e->revision;
+  }
+  DrawLines(second, first);
+}
+
+void IGO3DText::DrawPlaced(const matrix4x4& matrix) {
+  const IGO3DTextElement* e = GetElement();
+  if (e == nullptr) return;
+  Draw(placement_of(*e), matrix);
+}
+
+void IGO3DText::DrawPlaced() {
+  // TODO(ui): the UI's global matrix, once the overlay keeps one; the
+  // identity stands for it.
+  DrawPlaced(identity());
+}
+
+void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
+  const IGO3DTextElement* e = GetElement();
+  nglFont* font = GetTextFont();
+  nglFont* buttons = ui_font(ui_button_font_index());
+  if (e == nullptr || font == nullptr || buttons == nullptr) return;
+  matrix4x4 c;
+  matrix4x4_multiply(c, b, a);
+  const float s = scale_factor;
+  const float k = glyph_aspect();
+  for (size_t index = 0; index < lines.size(); ++index) {
+    IGO3DTextLine& line = lines[index];
+    if (line.visible == 0) continue;
+    const float x0 = (e->offset_x * s + line.x * s) * 0.01f;
+    const float y0 = (e->offset_y * s + line.y * s) * 0.01f;
+    const float z0 = e->offset_z * 0.01f;
+    matrix4x4 t, frame;
+    matrix4x4_translation(t, vector3d(-x0, y0, z0));
+    matrix4x4_multiply(frame, t, c);
+    float screen[2];
+    project(screen, frame);
+
+    // The typewriter shows the revealed glyphs of the line being revealed
+    // and nothing of the lines after it.
+    int32_t limit = -1;
+    if (typewriter != 0 && !(index < revealed.size() && revealed[index]))
+      limit = static_cast<int32_t>(index) == reveal_line ? revealed_glyphs : 0;
+
+    const char* str = line.text.c_str();
+    const int32_t length = line.text.length();
+    int32_t run_start = 0;
+    float pen = 0.0f;
+    float run_x = screen[0];
+    int32_t glyphs = 0;
+    int32_t i = 0;
+    for (; i < length; ++i) {
+      if (limit >= 0 && glyphs >= limit) break;
+      uint8_t glyph = 0;
+      const int n = str[i] == '~' ? parse_button_token(str + i, &glyph, length - i) : 0;
+      if (n > 0) {
+        if (i > run_start) DrawRun(line.text, run_x, screen[1], z0, run_start, i);
+        const float w = MeasureChar(buttons, glyph, true, true);
+        const char glyph_text[2] = {static_cast<char>(glyph), '\0'};
+        DrawButtonGlyph(frame, glyph_text, pen * k, 0.0f, 0.0f);
+        i += n - 1;
+        run_start = i + 1;
+        pen += w;
+        run_x = screen[0] + pen;
+        ++glyphs;
+        continue;
+      }
+      pen += str[i] == '~' ? 0.0f : MeasureChar(font, static_cast<uint8_t>(str[i]), false, true);
+      ++glyphs;
+    }
+    if (i > run_start) DrawRun(line.text, run_x, screen[1], z0, run_start, i);
+  }
+}
+
+void IGO3DText::DrawRun(const mString& line, float x, float y, float z, int32_t start, int32_t end) {
+  const IGO3DTextElement* e = GetElement();
+  nglFont* font = GetTextFont();
+  if (e == nullptr || font == nullptr) return;
+  const int32_t length = line.length();
+  if (end < 0 || end > length) end = length;
+  start = std::clamp(start, 0, end);
+  if (end <= start) return;
+  const mString run(line, start, end - start);
+  const float t = std::max(e->text_scale * scale_factor, 0.25f);
+  const float sx = e->glyph_width_factor * t / ui_aspect_factor();
+  const bool hl = highlighted != 0;
+  const uint32_t colour = (channel(e->alpha * alpha_factor) << 24) | (channel(hl ? e->highlight_r : e->r) << 16) |
+                          (channel(hl ? e->highlight_g : e->g) << 8) | channel(hl ? e->highlight_b : e->b);
+  nglListAddString(font, run.c_str(), x, y, z, colour, sx, t);
+  if (e->drop_shadow != 0) {
+    const uint32_t shadow = channel(e->shadow_alpha * alpha_factor) << 24;
+    nglListAddString(font, run.c_str(), x + e->shadow_x, y + e->shadow_y, z - e->shadow_z, shadow, sx, t);
+  }
+}
+
+void IGO3DText::DrawButtonGlyph(const matrix4x4& line, const char* glyph, float x, float y, float z) {
+  const IGO3DTextElement* e = GetElement();
+  nglFont* buttons = ui_font(ui_button_font_index());
+  if (e == nullptr || buttons == nullptr || glyph == nullptr || glyph[0] == '\0') return;
+  // TODO(ui): the glyph as its mesh from the button font's glyph set
+  // entity; until the glyph sets exist it is drawn as a one-character
+  // string of the button font, white at the text's alpha, at the same place.
+  const float g = e->glyph_scale;
+  const float t = std::max(e->text_scale * scale_factor, 0.25f) * g;
+  matrix4x4 offset, frame;
+  matrix4x4_translation(offset, vector3d(-(x + e->glyph_x * g) * 0.01f, (y + e->glyph_y * g) * 0.01f, z * 0.01f));
+  matrix4x4_multiply(frame, offset, line);
+  float screen[2];
+  project(screen, frame);
+  const uint32_t colour = (channel(e->alpha * alpha_factor) << 24) | 0x00FFFFFFu;
+  nglListAddString(buttons, glyph, screen[0], screen[1], frame.m[3][2], colour, t / ui_aspect_factor(), t);
+}
+
+void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
+  const IGO3DTextElement* e = GetElement();
+  nglFont* font = GetTextFont();
+  if (e == nullptr || font == nullptr || font->glyph_count == 0 || font->metrics == nullptr) return;
+  if (glyph_material == nullptr) {
+    glyph_material = new (std::nothrow) pcuv_material;
+    if (glyph_material == nullptr) return;
+    pcuv_material_init(glyph_material);
+  }
+  glyph_material->texture = font->texture;
+  glyph_material->words[0] = font->blend_flags;
+  glyph_material->words[1] = font->blend_mode;
+  glyph_material->words[2] = font->map_flags;
+
+  const float s = scale_factor;
+  const float scale = e->text_scale * s;
+  const float cell = static_cast<float>(font_glyph_advance(font, 'W')) * scale * e->glyph_width_factor + 1.0f;
+  const float alpha = e->alpha * 255.0f * alpha_factor;
+  const uint32_t colour = (static_cast<uint32_t>(static_cast<int32_t>(alpha)) << 24) |
+                          (static_cast<uint32_t>(static_cast<int32_t>(e->r * 255.0f)) & 0xFF) << 16 |
+                          (static_cast<uint32_t>(static_cast<int32_t>(e->g * 255.0f)) & 0xFF) << 8 |
+                          (static_cast<uint32_t>(static_cast<int32_t>(e->b * 255.0f)) & 0xFF);
+  matrix4x4 c;
+  matrix4x4_multiply(c, b, a);
+  for (const IGO3DTextLine& line : lines) {
+    if (line.visible == 0 || line.text.empty()) continue;
+    float pen = line.x * s;
+    const float line_y = line.y * s;
+    const char* str = line.text.c_str();
+    for (int32_t i = 0; i < line.text.length(); ++i) {
+      const uint8_t ch = static_cast<uint8_t>(str[i]);
+      float offset[2], size[2], uv0[2], uvs[2];
+      if (!font_glyph_rect(font, ch, offset, size, uv0, uvs, scale, scale)) return;
+      const float step = e->fixed_cell != 0
+                             ? cell
+                             : static_cast<float>(font_glyph_advance(font, ch)) * scale * e->glyph_width_factor + 1.0f;
+      const float left = pen + offset[0], right = left + size[0];
+      const float top = line_y + offset[1], bottom = top + size[1];
+      const float corners[4][4] = {{left, top, uv0[0], uv0[1]},
+                                   {left, bottom, uv0[0], uv0[1] + uvs[1]},
+                                   {right, top, uv0[0] + uvs[0], uv0[1]},
+                                   {right, bottom, uv0[0] + uvs[0], uv0[1] + uvs[1]}};
+      nglMesh* mesh = nglCreateMesh(0x40000, 1);
+      nglMeshSection* section = mesh != nullptr ? nglCreateMeshSection(5, 4, 4, &pcuv_vertex_format) : nullptr;
+      if (section == nullptr) return;
+      if (auto* v = static_cast<igo_glyph_vertex*>(nglMeshSectionLockVertices(section))) {
+        for (int q = 0; q < 4; ++q)
+          write_glyph_vertex(&v[q], corners[q][0], corners[q][1], colour, corners[q][2], corners[q][3]);
+        nglMeshSectionUnlockVertices(section);
+      }
+      if (auto* idx = static_cast<uint16_t*>(nglMeshSectionLockIndices(section))) {
+        for (uint16_t q = 0; q < 4; ++q) idx[q] = q;
+        nglMeshSectionUnlockIndices(section);
+      }
+      nglMeshAddSection(mesh, section, reinterpret_cast<nglMaterial*>(glyph_material), 0);
+      nglListAddMesh(mesh, c, nullptr, nullptr, 0);
+      pen += e->glyph_advance + step;
+    }
+  }
+}
+
+void IGO3DText::DrawLitThunk(const matrix4x4& a, const matrix4x4& b) { DrawLit(a, b); }
+
+void IGO3DText::DrawLit(const matrix4x4&, const matrix4x4&) {
+  // TODO(ui): the mesh fonts' prebuilt glyphs placed with the front end's
+  // light set and colour lists; neither the mesh fonts nor the light set
+  // are in the tree yet, so nothing is drawn.
+}
+
+void IGO3DText::DrawDebugBounds() {
+  // TODO(ui): the text's box outlined with a debug material, under the
+  // text-debug switch the overlay does not have yet.
+}

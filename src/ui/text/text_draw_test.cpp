@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_mesh_test_support.h"
+#include "render/ngl/textures/ngl_text.h"
+#include "render/ngl/textures/ngl_texture.h"
+#include "ui/text/text.h"
+#include "ui/text/text_test_support.h"
+
+namespace {
+
+struct drawn_string {
+  std::string text;
+  bool button_font;
+  float x, y, z, sx, sy;
+  uint32_t colour;
+};
+
+class TextDraw : public ui_text_test::text_fixture {
+ protected:
+  void SetUp() override {
+    text_fixture::SetUp();
+    begin_scene();
+  }
+  // A scene on the 640 × 480 virtual screen, as the overlay draws into.
+  void begin_scene() {
+    ngl_reset_frame();
+    target = nglTexture{};
+    target.width = 640;
+    target.height = 480;
+    target.flags = ngl_texture_screen_target;
+    nglListBeginScene(0);
+    nglSetSceneColorTarget(&target);
+  }
+  void TearDown() override {
+    ngl_reset_frame();
+    text_fixture::TearDown();
+  }
+  // The string nodes of the frame in the order they were added.
+  std::vector<drawn_string> strings() {
+    std::vector<drawn_string> out;
+    for (nglRenderNode* n = nglGetCurrentScene()->transparent.head; n != nullptr; n = n->next) {
+      auto* s = static_cast<nglStringNode*>(n);
+      out.insert(out.begin(), drawn_string{s->text, s->font == &buttons.font, s->x, s->y, s->z, s->sx, s->sy,
+                                           s->colour});
+    }
+    return out;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const drawn_string& s : strings()) out.push_back(s.button_font ? "[" + s.text + "]" : s.text);
+    return out;
+  }
+  void draw(IGO3DText& t) { t.DrawPlaced(); }
+  nglTexture target{};
+  static matrix4x4 identity() {
+    matrix4x4 m;
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) m.m[r][c] = r == c ? 1.0f : 0.0f;
+    return m;
+  }
+};
+
+TEST_F(TextDraw, RunsGoOutAsStringsWithButtonGlyphsBetweenThem) {
+  IGO3DText t(0);
+  t.SetText(mString("ab~confirmcd\n~web"));
+  draw(t);
+  // "\"" is glyph 34 of the button font, "%" glyph 37.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ab", "[\"]", "cd", "[%]"}));
+  const std::vector<drawn_string> s = strings();
+  ASSERT_EQ(s.size(), 4u);
+  // The second run starts after the first run and the glyph: 12 + 11.
+  EXPECT_FLOAT_EQ(s[2].x - s[0].x, 23.0f);
+  EXPECT_FLOAT_EQ(s[2].y, s[0].y);
+  EXPECT_EQ(s[0].colour, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(s[0].sx, 1.0f);
+  EXPECT_FLOAT_EQ(s[0].sy, 1.0f);
+}
+
+TEST_F(TextDraw, TheDropShadowFollowsEachRunBlackAtItsOwnAlpha) {
+  IGO3DText t(0);
+  t.SetText(mString("ab"));
+  t.SetShadow(true);
+  t.SetShadowOffset(2, 3, 1);
+  t.SetShadowAlpha(0.5f);
+  t.SetAlphaFactor(0.5f);
+  t.SetColor(1.0f, 0.5f, 0.0f);
+  draw(t);
+  const std::vector<drawn_string> s = strings();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].colour, (127u << 24) | 0xFF7F00u);
+  EXPECT_EQ(s[1].text, "ab");
+  EXPECT_FLOAT_EQ(s[1].x, s[0].x + 2);
+  EXPECT_FLOAT_EQ(s[1].y, s[0].y + 3);
+  EXPECT_FLOAT_EQ(s[1].z, s[0].z - 1);
+  EXPECT_EQ(s[1].colour, 63u << 24) << "black at shadow alpha × alpha factor";
+}
+
+TEST_F(TextDraw, HighlightScaleFloorAndAspectShapeTheRun) {
+  IGO3DText t(0);
+  t.SetText(mString("ab"));
+  t.SetColor3(0.0f, 1.0f, 0.0f);
+  t.SetHighlighted(true);
+  t.SetScale(0.5f);
+  t.SetScaleFactor(0.25f);  // 0.125: drawn at 0.25
+  ui_set_aspect_factor(4.0f / 3.0f);
+  draw(t);
+  const std::vector<drawn_string> s = strings();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].colour, 0xFF00FF00u);
+  EXPECT_FLOAT_EQ(s[0].sy, 0.25f);
+  EXPECT_FLOAT_EQ(s[0].sx, 0.25f * 0.75f);
+  EXPECT_FLOAT_EQ(t.MeasureChar(&letters.font, 'a', false, true), 5 * 0.25f * 0.75f + 1.0f);
+}
+
+TEST_F(TextDraw, TheTypewriterDrawsOnlyTheRevealedGlyphs) {
+  IGO3DText t(0);
+  t.SetText(mString("a~webcd\nef"));
+  t.typewriter = 1;
+  t.revealed_glyphs = 3;  // a, the glyph and c
+  draw(t);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "[%]", "c"})) << "the next line waits for its turn";
+  begin_scene();
+  t.UpdateReveal(1.0f);  // the first line done
+  t.revealed_glyphs = 1;
+  draw(t);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "[%]", "cd", "e"}));
+}
+
+TEST_F(TextDraw, ALineOfOnlyATokenDrawsOneGlyphAndNoRun) {
+  IGO3DText t(0);
+  t.SetText(mString("~jump"));
+  draw(t);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"[\"]"}));
+}
+
+TEST_F(TextDraw, HiddenTextsAndMissingFontsDrawNothing) {
+  IGO3DText t(0);
+  t.SetText(mString("ab"));
+  // A changed element revision is noticed only by a visible text's draw.
+  t.GetElement()->revision = 9;
+  t.GetElement()->word_wrap = 1;
+  t.GetElement()->box_width = 6;
+  t.SetVisible(false);
+  draw(t);
+  EXPECT_TRUE(texts().empty());
+  EXPECT_EQ(t.Lines().size(), 1u) << "not laid out again";
+  t.SetVisible(true);
+  draw(t);
+  EXPECT_EQ(t.Lines().size(), 2u);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b"}));
+  begin_scene();
+  ui_font_override(2, nullptr);
+  draw(t);
+  EXPECT_TRUE(texts().empty()) << "no button font";
+  ui_font_override(2, &buttons.font);
+  letters.font.glyph_count = 0;
+  draw(t);
+  EXPECT_TRUE(texts().empty()) << "a font without glyphs draws nothing";
+}
+
+class TextGlyphMeshes : public TextDraw {
+ protected:
+  void SetUp() override {
+    TextDraw::SetUp();
+    buffers.make();
+    ngl_reset_frame();
+  }
+  void TearDown() override {
+    ngl_reset_frame();
+    buffers.release();
+    TextDraw::TearDown();
+  }
+  ngl_dynamic_buffers buffers;
+};
+
+TEST_F(TextGlyphMeshes, EveryCharacterIsAQuadOfSixteenByteVertices) {
+  IGO3DText t(0);
+  t.SetText(mString("~confirm"));
+  t.SetColor(1.0f, 0.5f, 0.25f);
+  t.SetAlpha(0.5f);
+  t.DrawGlyphMeshes(identity(), identity());
+  const auto& meshes = ngl_current_frame().meshes;
+  ASSERT_EQ(meshes.size(), 8u) << "tokens are not recognised here";
+  for (const ngl_mesh_add& add : meshes) {
+    ASSERT_NE(add.mesh, nullptr);
+    EXPECT_EQ(add.mesh->sections[0].section->vertex_count, 4u);
+  }
+  // The second glyph: pen 6 (5 × 1 + 1), glyph 4 × 8 at (0, 1); its rect
+  // (0.25, 0.5)-(0.5, 0.75).
+  const std::vector<igo_glyph_vertex> v = ngl_section_vertices<igo_glyph_vertex>(meshes[1].mesh->sections[0].section);
+  ASSERT_EQ(v.size(), 4u);
+  const int16_t expect[4][4] = {{-6, 1, 256, 512}, {-6, 9, 256, 768}, {-10, 1, 512, 512}, {-10, 9, 512, 768}};
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(v[q].x, expect[q][0]) << q;
+    EXPECT_EQ(v[q].zero, 0) << q;
+    EXPECT_EQ(v[q].y, expect[q][1]) << q;
+    EXPECT_EQ(v[q].u, expect[q][2]) << q;
+    EXPECT_EQ(v[q].v, expect[q][3]) << q;
+    EXPECT_EQ(v[q].colour, 0x7FFF7F3Fu) << q;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The fonts of the text tests, built in memory and put in place of the
+// renderer's: every UI text font measures each character (font advance 5)
+// as 6 at scale 1, a blank as "a" (6) and a tab as four of the font's blank
+// (advance 2: 9); the button fonts measure glyphs 33 to 53 as 11.
+
+#include <gtest/gtest.h>
+
+#include "resources/text/language.h"
+#include "twl/twl_control.h"
+#include "ui/text/text_font_test_support.h"
+#include "ui/text/ui_fonts.h"
+#include "ui/widgets/widget_records.h"
+
+namespace ui_text_test {
+
+class text_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    twl_control_set_language("en");
+    language_index_reset();
+    ui_set_aspect_factor(1.0f);
+    for (int i = 0; i < ui_font_count; ++i) ui_font_override(i, i == 2 || i >= 5 ? &buttons.font : &letters.font);
+  }
+  void TearDown() override {
+    ui_font_overrides_clear();
+    twl_control_set_language("en");
+    language_index_reset();
+  }
+
+  memory_font letters{6};
+  memory_font buttons{11};
+};
+
+}  // namespace ui_text_test
