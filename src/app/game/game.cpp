@@ -94,6 +94,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
+#include "world/support/anchor_markers.h"
 
 game* g_game = nullptr;
 int32_t game_exit_code = 0;
@@ -283,6 +284,9 @@ game::game()
   g_world = world_object;
   install_entity_world_services();
   game_packs_install_services();
+  // The anchor collections take their markers from this pool from the first
+  // district on.
+  anchor_pool_create();
   storage = new game_data();
   // TODO(ui): the front end's opening screen binds the pad once it has
   // finished (analog flags, front-end set cleared, pad set bound); until the
@@ -309,6 +313,8 @@ game::~game() {
   pack_partition_empty(2);
   pack_partition_empty(0);
   // TODO(world): the pool of region scratch allocators.
+  // The pooled anchor markers go through the world while it still exists.
+  anchor_pool_destroy();
   delete world_object;
   world_object = nullptr;
   g_world = nullptr;
@@ -468,6 +474,7 @@ void game::end_session() {
   world_remove_hero(world_object, false);
   entity_registries_clear();
   tree_layer_end_session();
+  anchor_pool_destroy();
   delete world_object;
   world_object = nullptr;
   g_world = nullptr;
@@ -486,6 +493,7 @@ void game::end_session() {
   if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = false;
   world_object = new world();
   g_world = world_object;
+  anchor_pool_create();
   material_animators_reset();
   fake_ped_textures_reset();
   collision_debug_draw_reset();

@@ -75,6 +75,16 @@ vector4 vector4_cos(const vector4& angles, const vector4& scales) {
                  cosine_lane(t.w, c.w));
 }
 
+vector4& direction_from_angles(vector4& out, float azimuth, float elevation) {
+  // The quarter turns are added in double, then the lane rounded to float.
+  constexpr double quarter_turns = 4.712388038635254;
+  const vector4 lanes = vector4_cos(vector4(azimuth, elevation, static_cast<float>(elevation + quarter_turns),
+                                            static_cast<float>(azimuth + quarter_turns)),
+                                    vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi));
+  out = vector4(lanes.y * lanes.x, lanes.z, lanes.y * lanes.w, 0.0f);
+  return out;
+}
+
 float plane_signed_distance(const vector4& plane, const vector3d& point) {
   float xx = plane.x * point.x;
   float yy = plane.y * point.y;

@@ -43,6 +43,11 @@ vector4 vector4_cos(const vector4& angles, const vector4& scales);
 // the first lane shifted by 3 pi / 2; returns out.
 vector4& vector4_sin_cos(vector4& out, const vector4& in);
 
+// The unit direction of an azimuth and an elevation in radians:
+// (cos e cos a, sin e, cos e sin a, 0), the four cosines through vector4_cos
+// (a sine as the cosine 3 pi / 2 further on); returns out.
+vector4& direction_from_angles(vector4& out, float azimuth, float elevation);
+
 // dot(normal, point) + d of a plane stored as (normal x, y, z, d); a point
 // lies in front when it is at least 0.
 float plane_signed_distance(const vector4& plane, const vector3d& point);

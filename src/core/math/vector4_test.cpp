@@ -87,6 +87,29 @@ TEST(Vector4, SinCosLanes) {
   }
 }
 
+// Azimuth about y from the x axis towards z, elevation up towards y; the
+// horizon's reference direction (125 degrees, level) among them.
+TEST(Vector4, DirectionFromAzimuthAndElevation) {
+  const struct {
+    float azimuth, elevation;
+    vector4 expected;
+  } rows[] = {
+      {2.1816616f, 0.0f, vector4(-0.5735765f, 0.0f, 0.8191520f, 0.0f)},
+      {0.0f, 0.0f, vector4(1.0f, 0.0f, 0.0f, 0.0f)},
+      {1.5707964f, 0.0f, vector4(0.0f, 0.0f, 1.0f, 0.0f)},
+      {0.0f, 1.5707964f, vector4(0.0f, 1.0f, 0.0f, 0.0f)},
+      {-0.7853982f, 0.5235988f, vector4(0.6123724f, 0.5f, -0.6123724f, 0.0f)},
+  };
+  for (const auto& r : rows) {
+    vector4 out(9, 9, 9, 9);
+    EXPECT_EQ(&direction_from_angles(out, r.azimuth, r.elevation), &out);
+    EXPECT_NEAR(out.x, r.expected.x, 2e-5) << r.azimuth << " " << r.elevation;
+    EXPECT_NEAR(out.y, r.expected.y, 2e-5) << r.azimuth << " " << r.elevation;
+    EXPECT_NEAR(out.z, r.expected.z, 2e-5) << r.azimuth << " " << r.elevation;
+    EXPECT_EQ(out.w, 0.0f);
+  }
+}
+
 // Up is y above 0.7; level is y within [-0.7, 0.7], its ends included.
 TEST(Vector3dDirections, PointsUpAndIsLevelByTheirBounds) {
   const struct {

@@ -1,5 +1,6 @@
 #include "render/lights/light_utilities.h"
 
+#include "core/strings/string_hash.h"
 #include "render/lights/light_record.h"
 #include "render/lights/qn3_light.h"
 #include "render/ngl/frame/ngl_scene.h"
@@ -9,12 +10,6 @@ vector4 shader_light_default_entry{0.0f, 0.0f, 0.0f, 0.0f};
 namespace {
 
 constexpr uint32_t mesh_tag = 0x4853454D;  // "MESH"
-
-// A string hash carried on over more text (h = h * 33 + c).
-uint32_t hash_extend(uint32_t h, const char* text) {
-  for (; *text != 0; ++text) h = h * 33 + static_cast<uint32_t>(static_cast<int8_t>(*text));
-  return h;
-}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ bool shader_light_set_add(shader_light_set& set, const vector3d& position, const
 }
 
 nglMesh* mesh_lookup_with_variant(uint32_t name_hash) {
-  void* mesh = nglGetResource(hash_extend(name_hash, "000"), mesh_tag);
+  void* mesh = nglGetResource(string_hash_append(name_hash, "000"), mesh_tag);
   if (mesh == nullptr) mesh = nglGetResource(name_hash, mesh_tag);
   return static_cast<nglMesh*>(mesh);
 }

@@ -36,8 +36,8 @@ constexpr float far_light_distance = 10000.0f;
 
 // The horizon reference direction: azimuth 125°, elevation 0.
 const vector4 horizon_reference = [] {
-  const float azimuth = 2.1816616f;
-  return vector4(std::cos(azimuth), 0.0f, std::sin(azimuth), 0.0f);
+  vector4 d;
+  return direction_from_angles(d, 2.1816616f, 0.0f);
 }();
 
 const void* current_light_list = nullptr;

@@ -20,6 +20,10 @@ TEST(TextureRef, SizeClassesFromTheLogsOfPowerOfTwoSizes) {
       {300, 64, 234},  // a width that is no power of two counts as 1
       {64, 8192, 84},  // past 4096 likewise
       {0, 0, 156},
+      {256, 256, 164},    // 13 x 20 - 12 x 8
+      {4096, 4096, 168},  // 13 x 24 - 12 x 12
+      {128, 64, 150},     // 13 x 18 - 12 x 7
+      {100, 100, 156},    // neither side a power of two: both count as 1
   };
   for (const row& r : rows) EXPECT_EQ(texture_size_class(r.width, r.height), r.expected) << r.width << "x" << r.height;
 }

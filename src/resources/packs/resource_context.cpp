@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -15,8 +16,9 @@ namespace {
 
 constexpr uint32_t mesh_type = 17;
 void* mesh_as_type_table_says(uint32_t name_hash);
+void* mesh_lod0_or_name(uint32_t name_hash) { return find_mesh_lod0_or_name(nullptr, name_hash); }
 
-constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_as_type_table_says};
+constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_lod0_or_name};
 
 }  // namespace
 
@@ -220,6 +222,15 @@ void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, v
   }
   if (handle != nullptr) *handle = r;
   if (slot != nullptr) *slot = where;
+}
+
+void* find_mesh_lod0_or_name(void** handle, uint32_t name_hash) {
+  // A mesh with levels of detail is packed under its name with "000"
+  // appended for the nearest one; a mesh without them under its own name.
+  void* r = mesh_as_type_table_says(string_hash_append(name_hash, "000"));
+  if (r == nullptr) r = mesh_as_type_table_says(name_hash);
+  if (handle != nullptr) *handle = r;
+  return r;
 }
 
 void* find_resource(int32_t type, uint32_t name_hash) {

@@ -72,6 +72,11 @@ void* resource_handle_lookup(void** handle, resource_key key, uint32_t* size, re
 // else null.
 void resource_renderer_lookup(void** handle, uint32_t name_hash, uint32_t tag, void** slot);
 
+// The mesh of a name: the one packed under the name with "000" appended
+// (the nearest level of detail), else the one under the name itself; null
+// when neither is there. The default mesh lookup of type 17.
+void* find_mesh_lod0_or_name(void** handle, uint32_t name_hash);
+
 // The loaded resource of a type and name hash, the lookup by which game code
 // finds resources: 14 goes to the renderer-resource lookup with "TEX" (the
 // renderer's default texture when none is loaded), 17 to the mesh lookup,
@@ -91,8 +96,8 @@ inline void* resource_get_type31(void** handle, uint32_t name_hash) { return res
 struct resource_renderer_services {
   void* default_texture;   // answered for a missing "TEX" (default: none)
   void* lighting_texture;  // the second handle the lighting code reads (default: none)
-  // The mesh lookup (name hash) -> handle. Default: type 17 is looked up as
-  // the type table says, as every type without a lookup of its own is.
+  // The mesh lookup (name hash) -> handle. Default: find_mesh_lod0_or_name,
+  // each name looked up as the type table says for type 17.
   void* (*mesh_lookup)(uint32_t name_hash);
 };
 extern service_table<resource_renderer_services> resource_renderer;

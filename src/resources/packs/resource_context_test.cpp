@@ -8,8 +8,13 @@
 #include <thread>
 
 #include "core/debug/platform_hooks.h"
+#include "common/game_clock.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/pack_writer.h"
+#include "resources/apk/apk_lookup.h"
+#include "resources/apk/apk_registry.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_test_support.h"
 
@@ -263,6 +268,48 @@ TEST(ResourceContext, ThePacksAnswerTheRendererOnlyFromASearchableSlotButATextur
   EXPECT_EQ(find_resource(17, h("mesh_a")), nullptr);  // no mesh lookup installed: the type table's, refused
   resource_renderer_lookup(&found, 0, resource_type_code_word(14), nullptr);
   EXPECT_EQ(found, &default_texture);
+// A mesh is looked up under its name with "000" appended before its own
+// name: a mesh with levels of detail answers with its nearest one.
+TEST(MeshLookup, TheNearestLevelOfDetailComesBeforeTheNameItself) {
+  platform::game_clock_set_driven(true, 1000000000);
+  resource_handler_table_reset();
+  apk_writer a;
+  a.add_section("MAIN", std::vector<uint8_t>(4 * 4, 0));
+  auto& block = a.add_block("MESH", 2, 1, {apk_writer::slot_word(0, 4)});
+  for (const char* name : {"tower", "tower000", "lamp", "bench000"}) a.add_entry(block, name, {4});
+  apk_register_block_handler(apk_tag("MESH"), 2, [](apk_directory*, apk_entry*, uint8_t**, void*) {}, nullptr,
+                             nullptr);
+  pack_writer w;
+  w.add("meshes.PCAPK", 25, a.build(), true);
+  pack_test::loaded_pack pack(w);
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  ASSERT_NE(pack.slot.directory->merged_package, nullptr);
+  {
+    resource_context_scope scope(&pack.slot);
+    auto entry_of = [&](const char* name) {
+      return apk_find_resource(apk_find_entry(pack.slot.directory->merged_package, h(name), apk_tag("MESH")),
+                               pack.slot.directory->merged_package, apk_tag("MESH"), 0);
+    };
+    ASSERT_NE(entry_of("tower000"), nullptr);
+    ASSERT_NE(entry_of("tower"), entry_of("tower000"));
+    const struct {
+      const char* asked;
+      const char* found;  // null: nothing
+    } rows[] = {{"tower", "tower000"}, {"lamp", "lamp"}, {"bench", "bench000"}, {"TOWER", "tower000"}, {"kiosk", nullptr}};
+    for (const auto& r : rows) {
+      void* handle = &pack;
+      void* expected = r.found != nullptr ? static_cast<void*>(entry_of(r.found)) : nullptr;
+      EXPECT_EQ(find_mesh_lod0_or_name(&handle, h(r.asked)), expected) << r.asked;
+      EXPECT_EQ(handle, expected) << r.asked;
+      // The lookup by type 17 is the same lookup.
+      EXPECT_EQ(resource_get_by_type(nullptr, 17, h(r.asked)), expected) << r.asked;
+    }
+  }
+  while (pack.slot.unload_step(nullptr)) {
+  }
+  apk_unregister_block_handler(apk_tag("MESH"), 2);
+  resource_handler_table_reset();
+  platform::game_clock_set_driven(false);
 }
 
 }  // namespace

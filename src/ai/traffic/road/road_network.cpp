@@ -220,7 +220,10 @@ bool road_intersection_point(const road_intersection* x, vector3d& p) {
 
 // ---- corner curves ----
 
-vector3d corner_curve_evaluate(const road_node_state& c, float t) {
+namespace {
+
+// The cubic Hermite point of the curve's two points and tangents at t.
+vector3d hermite_point(const road_node_state& c, float t) {
   const float t2 = t * t, t3 = t2 * t;
   const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
   const float h10 = t3 - 2.0f * t2 + t;
@@ -230,6 +233,14 @@ vector3d corner_curve_evaluate(const road_node_state& c, float t) {
   r = vector3d_add_scaled(r, c.tangent[0], h10);
   r = vector3d_add_scaled(r, c.segment_point[1], h01);
   return vector3d_add_scaled(r, c.tangent[1], h11);
+}
+
+}  // namespace
+
+vector3d corner_curve_evaluate(const road_node_state& c, float t) {
+  // A straight position's curve is its one point, whatever t.
+  if (c.source != nullptr && (c.source->flags & 8) != 0) return c.segment_point[0];
+  return hermite_point(c, t);
 }
 
 void corner_curve_build(road_node_state& c, const road_position& r) {
@@ -272,7 +283,8 @@ void corner_curve_build(road_node_state& c, const road_position& r) {
   const float k = 2.0f * (1.0f - vector3d_dot(t1, t2)) * 1.3f;
   c.tangent[0] = mul(t1, k * (wa.sidewalk_width + 0.2f));
   c.tangent[1] = mul(t2, k * (wb.sidewalk_width + 0.2f));
-  c.corner = corner_curve_evaluate(c, 0.5f);
+  // The state's source is not set yet (its caller sets it after the build).
+  c.corner = hermite_point(c, 0.5f);
 }
 
 namespace {

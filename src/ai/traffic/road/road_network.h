@@ -94,7 +94,8 @@ void build_all_road_node_states();
 // The corner curve of a road position over the current network (the state's
 // source pointer stays the caller's to set).
 void corner_curve_build(road_node_state& c, const road_position& r);
-// The cubic Hermite point of the curve at t.
+// The cubic Hermite point of the curve at t; a curve whose position is
+// straight (flags 8) gives its first point for every t.
 vector3d corner_curve_evaluate(const road_node_state& c, float t);
 
 // Squared horizontal distance from (x, z) to the segment's axis, the

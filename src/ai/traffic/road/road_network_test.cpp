@@ -335,4 +335,66 @@ TEST_F(RoadNetwork, SegmentDistanceClampsToTheEndsAndIgnoresHeight) {
   for (const auto& r : rows) EXPECT_FLOAT_EQ(road_segment_distance_sq(s, r.x, r.y, r.z), r.expected) << r.x;
 }
 
+// A position at a vertex is the vertex itself: no tangents, no corner.
+// Otherwise the curve runs from the first segment's point (t = 0) to the
+// second's (t = 1), and a straight position stays on its first point.
+TEST_F(RoadNetwork, CornerCurvesAtAVertexAtTheirEndsAndWhenStraight) {
+  ASSERT_TRUE(load(two_segments()));
+  road_position at_vertex{};
+  at_vertex.segment_a = 0;
+  at_vertex.segment_b = 1;
+  at_vertex.vertex = 1;
+  at_vertex.flags = 4;
+  road_node_state c{};
+  c.stamp = 9;
+  corner_curve_build(c, at_vertex);
+  EXPECT_EQ(c.stamp, 0u);
+  for (const vector3d& p : {c.position, c.segment_point[0], c.segment_point[1], c.corner}) {
+    EXPECT_EQ(p.x, 100.0f);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+  }
+  EXPECT_EQ(c.tangent[0].length(), 0.0f);
+  EXPECT_EQ(c.tangent[1].length(), 0.0f);
+
+  road_position turn = at_vertex;
+  turn.flags = 0;
+  turn.direction_a = 1;
+  turn.curve = &c;
+  corner_curve_build(c, turn);
+  c.source = &turn;
+  ASSERT_GT(c.tangent[0].length(), 0.0f);
+  const struct {
+    float t;
+    const vector3d* expected;
+  } ends[] = {{0.0f, &c.segment_point[0]}, {1.0f, &c.segment_point[1]}};
+  for (const auto& e : ends) {
+    const vector3d p = corner_curve_evaluate(c, e.t);
+    EXPECT_NEAR(p.x, e.expected->x, 1e-4f) << e.t;
+    EXPECT_NEAR(p.z, e.expected->z, 1e-4f) << e.t;
+  }
+  turn.flags = 8;
+  for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    const vector3d p = corner_curve_evaluate(c, t);
+    EXPECT_EQ(p.x, c.segment_point[0].x) << t;
+    EXPECT_EQ(p.z, c.segment_point[0].z) << t;
+  }
+}
+
+// A segment whose two ends coincide has no direction: its unit direction
+// and its perpendicular are the zero vector, so the corner it makes holds
+// numbers, not NaNs, and its distance is measured to its point.
+TEST_F(RoadNetwork, ASegmentWithoutLengthGivesACornerWithoutNaNs) {
+  road_map_desc m = two_segments();
+  m.points[2] = m.points[1];  // segment 1 runs from point 1 to itself
+  ASSERT_TRUE(load_and_build(m));
+  const road_node_state* c = road_node_get_state(0);
+  ASSERT_NE(c, nullptr);
+  for (const vector3d& p : {c->position, c->segment_point[0], c->segment_point[1], c->tangent[0], c->tangent[1],
+                            c->corner})
+    for (float f : {p.x, p.y, p.z}) EXPECT_TRUE(std::isfinite(f)) << f;
+  EXPECT_EQ(c->tangent[1].length(), 0.0f);
+  EXPECT_FLOAT_EQ(road_segment_distance_sq(g_road_network->segments[1], 103, 5, 4), 9 + 16);
+}
+
 }  // namespace

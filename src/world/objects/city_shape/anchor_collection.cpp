@@ -6,6 +6,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/regions/region.h"
+#include "world/support/anchor_markers.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ recursive_lock lock{};
 
 constexpr anchor_system_services default_anchor_system = [] {
   anchor_system_services s = answering_nothing<anchor_system_services>();
-  s.add_anchor = [](anchor_collection*, uint32_t, region*) {};
-  s.remove_anchor = [](anchor_collection*, uint32_t) {};
+  s.add_anchor = anchor_marker_create;
+  s.remove_anchor = anchor_marker_destroy;
   return s;
 }();
 

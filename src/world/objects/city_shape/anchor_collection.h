@@ -59,10 +59,10 @@ void anchor_collection_unlink(anchor_collection* c);
 // The unload's end: the loaded flag cleared, the collection's release run.
 void anchor_collection_release(resource_entry* entry);
 
-// The swing-anchor system's side, installed by its owner; the defaults do
-// nothing. TODO(hero): the anchors' filing in the anchor search (region is
-// null for a pack that names no region): the anchor system files each point
-// where the anchor gathering walks once the region walk hands entities over.
+// What the handler does per anchor: by default it makes and removes the
+// anchor's marker entity (anchor_marker_create / anchor_marker_destroy,
+// region null for a pack that names no region), which the traversal code
+// finds through the regions; the handler's own tests count the calls.
 struct anchor_system_services {
   void (*add_anchor)(anchor_collection* c, uint32_t anchor_index, region* r);
   void (*remove_anchor)(anchor_collection* c, uint32_t anchor_index);

@@ -18,6 +18,13 @@
 #include "world/objects/triggers/trigger_test_support.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/kinds/marker.h"
+#include "entity/model/services/entity_world_services.h"
+#include "world/missions/parked_entity_pool.h"
+#include "world/support/anchor_markers.h"
 
 namespace {
 
@@ -189,6 +196,51 @@ TEST_F(AnchorCollections, ABlockTooShortForItsCollectionIsReportedAndSkipped) {
   handler->begin_pass(1);
   EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
   EXPECT_TRUE(g_calls.empty());
+}
+
+world_entity_list* g_marker_list = nullptr;
+
+// Without an installed anchor system the handler stands a pooled marker at
+// each anchor, filed in the pack's region, and gives them all back when the
+// pack unloads.
+TEST_F(AnchorCollections, ByDefaultEachAnchorGetsAPooledMarkerInItsRegionUntilTheUnload) {
+  anchor_system.reset();
+  entity_handle_table_init();
+  world_entity_list list;
+  g_marker_list = &list;
+  entity_world_services world = entity_world();
+  world.world_exists = [] { return true; };
+  world.region_add_entity = [](region* r, entity* e) { r->add_entity(e); };
+  world.region_remove_entity = [](region* r, entity* e) { r->remove_entity(e); };
+  scene_entity_world_services lists{};
+  lists.world_entities = [] { return g_marker_list; };
+  {
+    scoped_install<entity_world_services> entities(entity_world, world);
+    scoped_install<scene_entity_world_services> scene(scene_entity_world, lists);
+    anchor_pool_create();
+    loaded_collection c(std::vector<anchor_point>{{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}});
+    ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
+    EXPECT_EQ(anchor_marker_count(c.object()), 3u);
+    EXPECT_EQ(anchor_pool()->free_count, 509);
+    EXPECT_EQ(the_region()->entities.size(), 3u);
+    anchor_marker* m = anchor_marker_of(c.object(), 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(the_region()->entities.count(m) != 0);
+    vector3d at(0, 0, 0);
+    m->get_abs_position(at);
+    EXPECT_EQ(at.x, 40.0f);
+    EXPECT_EQ(at.y, 8.25f);
+
+    handler->begin_pass(1);
+    EXPECT_EQ(handler->process_entry(1, &c.entry, nullptr), 0u);
+    EXPECT_EQ(anchor_marker_count(c.object()), 0u);
+    EXPECT_EQ(anchor_pool()->free_count, 512);
+    EXPECT_TRUE(the_region()->entities.empty());
+    anchor_pool_destroy();
+    EXPECT_TRUE(list.entities.empty());
+  }
+  g_marker_list = nullptr;
+  entity_handle_table_free();
 }
 
 }  // namespace
