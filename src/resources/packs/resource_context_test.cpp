@@ -268,6 +268,8 @@ TEST(ResourceContext, ThePacksAnswerTheRendererOnlyFromASearchableSlotButATextur
   EXPECT_EQ(find_resource(17, h("mesh_a")), nullptr);  // no mesh lookup installed: the type table's, refused
   resource_renderer_lookup(&found, 0, resource_type_code_word(14), nullptr);
   EXPECT_EQ(found, &default_texture);
+}
+
 // A mesh is looked up under its name with "000" appended before its own
 // name: a mesh with levels of detail answers with its nearest one.
 TEST(MeshLookup, TheNearestLevelOfDetailComesBeforeTheNameItself) {
