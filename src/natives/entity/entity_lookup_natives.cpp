@@ -54,12 +54,6 @@ worldly_pack_slot* hero_template_slot(const char* type_name) {
 }
 
 // A thread started for an entity finds templates in that entity's packs.
-resource_pack_slot* owner_slot(const script_stack* s) {
-  const uint32_t owner_word = s->owner != nullptr ? s->owner->owner_word : 0;
-  if (owner_word == 0 || script_native_resumed(s)) return nullptr;
-  return reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word));
-}
-
 entity_base* make_owned(script_stack* s, uint32_t id, const char* type_name, bool preregistered) {
   entity_base* made = spawn_entity_of_type(id, type_name, preregistered);
   if (made != nullptr)
@@ -77,8 +71,7 @@ void create_entity(script_stack* s, const uint8_t* at) {
   const uint32_t id = named ? entity_name_id_from_text(script_native_str(at, n)) : next_script_entity_id();
   entity_base* made = nullptr;
   if (type_name != nullptr && id != 0) {
-    std::optional<resource_context_scope> context;
-    if (resource_pack_slot* slot = owner_slot(s)) context.emplace(slot);
+    const script_native_owner_context context(s);
     made = make_owned(s, id, type_name, preregistered);
   }
   script_stack_push_word(s, handle_of(made));

@@ -90,10 +90,7 @@ void set_manip_auto(script_stack*, const uint8_t* at) {
 // number, or -1. A thread started for a pack looks the graph up in that
 // pack's context.
 void path_graph_node_other_node(script_stack* stack, const uint8_t* at) {
-  std::optional<resource_context_scope> context;
-  const uint32_t owner_word = stack->owner != nullptr ? stack->owner->owner_word : 0;
-  if (owner_word != 0)
-    context.emplace(reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word)));
+  const script_native_owner_context context(stack);
   float result = -1.0f;
   const path_graph* graph = loaded_path_graph_lookup(script_native_str(at, 0));
   const int32_t node_index = whole_number(script_native_num(at, n));

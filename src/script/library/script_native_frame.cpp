@@ -32,3 +32,29 @@ const uint8_t* script_native_pop_optional(script_stack* stack, uint32_t object_b
   *count = n;
   return stack->top;
 }
+
+resource_pack_slot* script_native_owner_slot(const script_stack* stack) {
+  const uint32_t owner_word = stack->owner != nullptr ? stack->owner->owner_word : 0;
+  if (owner_word == 0 || script_native_resumed(stack)) return nullptr;
+  return reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word));
+}
+
+script_native_owner_context::script_native_owner_context(const script_stack* stack) {
+  if (resource_pack_slot* slot = script_native_owner_slot(stack)) scope_.emplace(slot);
+}
+
+namespace {
+const void* no_debug_camera() { return nullptr; }
+float no_held_stamp() { return 0.0f; }
+constexpr script_debug_camera_services debug_camera_defaults = {no_debug_camera, no_held_stamp};
+}  // namespace
+
+// TODO(hero): the game installs its free debug camera and the stamp its
+// holder set (the camera switch keeps no stamp yet).
+constinit service_table<script_debug_camera_services> script_debug_camera{debug_camera_defaults};
+
+bool script_native_debug_camera_allows(const script_stack* stack, const void* entity) {
+  const void* camera = script_debug_camera().camera_entity();
+  if (entity == nullptr || camera == nullptr || entity != camera) return true;
+  return script_native_camera_stamp(stack) == script_debug_camera().held_stamp();
+}

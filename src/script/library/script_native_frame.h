@@ -5,9 +5,12 @@
 // anything), read them upward from the new top, push one result.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "resources/packs/resource_context.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/vm/interpreter/vm_thread.h"
@@ -132,3 +135,39 @@ inline const uint8_t* script_native_wait_arguments(script_stack* stack, uint32_t
 // fault the thread with one report and leave the stack untouched: null.
 const uint8_t* script_native_pop_optional(script_stack* stack, uint32_t object_bytes, std::span<const uint8_t> slots,
                                           int32_t* count);
+
+// The pack slot the calling thread was started for (its owner word), or
+// null when it was started for none, and on a repeated call (a waiting
+// native makes its lookups on the first call only).
+resource_pack_slot* script_native_owner_slot(const script_stack* stack);
+
+// While alive, the calling thread's pack slot (when it has one) is the
+// current resource context, so names the native looks up are found in the
+// pack of the entity the thread runs for first; otherwise nothing changes.
+class script_native_owner_context {
+ public:
+  explicit script_native_owner_context(const script_stack* stack);
+
+ private:
+  std::optional<resource_context_scope> scope_;
+};
+
+// The calling thread's camera stamp (0 for a thread made fresh; a started
+// thread takes its starter's).
+inline float script_native_camera_stamp(const script_stack* stack) {
+  return stack->owner != nullptr ? stack->owner->inherited_float : 0.0f;
+}
+
+// What the check below asks of the game: its free debug camera entity and
+// the stamp of the thread that holds it. Default: no camera.
+struct script_debug_camera_services {
+  const void* (*camera_entity)();
+  float (*held_stamp)();
+};
+extern service_table<script_debug_camera_services> script_debug_camera;
+
+// False when `entity` is the game's free debug camera and the calling
+// thread's camera stamp differs from the stamp the camera holds (compared
+// as floats, a NaN never equal): the native then does nothing more. Any
+// other entity passes.
+bool script_native_debug_camera_allows(const script_stack* stack, const void* entity);

@@ -178,4 +178,55 @@ TEST(ScriptNativeFrame, OwnedObjectKindsAreDistinct) {
   }
 }
 
+// A thread started for an entity's pack looks names up in that pack while
+// the native runs; a thread started for none, or a repeated call, changes
+// nothing.
+TEST(ScriptNativeFrame, TheOwnerContextIsTheThreadsPackOnItsFirstCallOnly) {
+  resource_pack_slot* const before = resource_context_current();
+  alignas(4) static uint8_t pack_slot_stand_in[4];
+  auto* slot = reinterpret_cast<resource_pack_slot*>(pack_slot_stand_in);
+  const struct {
+    uint32_t owner_word;
+    uint32_t resumed;
+    resource_pack_slot* during;
+  } rows[] = {{0, 0, before},
+              {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot)), 0, slot},
+              {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot)), 1, before}};
+  for (const auto& r : rows) {
+    native_test_thread t;
+    t.thread.owner_word = r.owner_word;
+    t.thread.resumed = r.resumed;
+    {
+      const script_native_owner_context context(&t.thread.stack);
+      EXPECT_EQ(resource_context_current(), r.during) << r.owner_word << " " << r.resumed;
+    }
+    EXPECT_EQ(resource_context_current(), before);
+  }
+}
+
+// Only the game's free debug camera is guarded, and only a thread whose
+// stamp is the holder's may move it; a NaN stamp is never the holder's.
+TEST(ScriptNativeFrame, OnlyTheHoldersStampMovesTheDebugCamera) {
+  static int camera, other;
+  static float held;
+  scoped_install<script_debug_camera_services> game{
+      script_debug_camera, {[]() -> const void* { return &camera; }, [] { return held; }}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const void* entity;
+    float thread_stamp;
+    float held_stamp;
+    bool allowed;
+  } rows[] = {{&other, 1.0f, 2.0f, true}, {nullptr, 1.0f, 2.0f, true}, {&camera, 2.0f, 2.0f, true},
+              {&camera, 1.0f, 2.0f, false}, {&camera, 3.0f, 2.0f, false}, {&camera, nan, nan, false},
+              {&camera, 0.0f, -0.0f, true}};
+  for (const auto& r : rows) {
+    native_test_thread t;
+    t.thread.inherited_float = r.thread_stamp;
+    held = r.held_stamp;
+    EXPECT_EQ(script_native_debug_camera_allows(&t.thread.stack, r.entity), r.allowed)
+        << r.thread_stamp << " " << r.held_stamp;
+  }
+}
+
 }  // namespace

@@ -184,10 +184,7 @@ void extended_goto(script_stack* s, const uint8_t* at) {
 // the texture in that pack's context.
 template <int32_t view>
 void set_fake_ped_texture(script_stack* s, const uint8_t* at) {
-  std::optional<resource_context_scope> context;
-  const uint32_t owner_word = s->owner != nullptr ? s->owner->owner_word : 0;
-  if (owner_word != 0 && !script_native_resumed(s))
-    context.emplace(reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word)));
+  const script_native_owner_context context(s);
   fake_peds_set_texture(view, whole(script_native_num(at, 0)), script_native_str(at, n),
                         whole(script_native_num(at, 2 * n)));
 }
