@@ -59,9 +59,24 @@ primitive2_list_t* collision_geometry::create_snapshots(const vector3d&, float, 
 
 void collision_capsule_setup(collision_capsule* capsule) {
   frame_trace("collision_capsule_setup");
-  capsule->end_a = vector3d(0, 0, 0);
-  capsule->end_b = vector3d(0, 0, 0);
-  capsule->radius = 0.0f;
+  // A first guess from the owner's bounds, standing up from the centre,
+  // until the capsule updater fits it to the skeleton: its collision sphere
+  // when it has collision geometry already, else its visual sphere.
+  float h = 0.0f;
+  vector3d base(0, 0, 0);
+  entity_base* o = capsule->owner;
+  if (o != nullptr && o->is_actor() && o->get_colgeom() != nullptr) {
+    actor* a = static_cast<actor*>(o);
+    h = std::fabs(a->get_collision_radius());
+    a->get_collision_centre(base);
+  } else if (o != nullptr && o->is_entity()) {
+    entity* e = static_cast<entity*>(o);
+    e->get_visual_centre(base);
+    h = std::fabs(e->get_visual_radius());
+  }
+  capsule->end_a = vector3d(base.x, base.y + h * 0.125f, base.z);
+  capsule->end_b = vector3d(base.x, capsule->end_a.y + h * 0.5f, base.z);
+  capsule->radius = std::fabs(h * 0.25f);
 }
 
 collision_capsule::collision_capsule(entity_base* owner_entity) {

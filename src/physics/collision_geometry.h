@@ -129,8 +129,10 @@ static_assert(sizeof(collision_capsule) == 44);
 // position row carrying a stray w cannot scale the points.
 void capsule_to_world(float out[7], const collision_capsule& c, matrix4x4& m);
 
-// Sizes and places a new capsule from its owner.
-// TODO(physics): the capsule set-up from the owner's bounds and skeleton.
+// Sizes and places a new capsule from its owner: with h its collision radius
+// about its collision centre b (an owner with collision geometry) or else
+// its visual radius about its visual centre, the ends are b + (0, h/8, 0)
+// and h/2 above that, the radius h/4. No owner gives a point at the origin.
 void collision_capsule_setup(collision_capsule* capsule);
 
 // A local collision query's scratch: fixed-size records handed out for the

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/memory/heap.h"
+#include "entity/model/entity.h"
+#include "physics/collision/entities/filters/filter_test_support.h"
 #include "fixtures/support/debug_capture.h"
 #include "physics/collision/static_world/mesh_collision.h"
 #include "physics/collision/static_world/mesh_test_support.h"
@@ -14,7 +17,59 @@
 
 namespace {
 
-entity_base* fake_owner(uintptr_t n) { return reinterpret_cast<entity_base*>(n); }
+// Owners the capsule's construction can ask for their bounds: plain
+// entities at the origin with no radius, one per number, kept to the end.
+entity_base* fake_owner(uintptr_t n) {
+  static auto* owners = new std::map<uintptr_t, entity*>();
+  entity*& e = (*owners)[n];
+  if (e == nullptr) e = new entity(string_hash(static_cast<uint32_t>(n)), 0);
+  return e;
+}
+
+// An owner with the visual sphere of the test.
+class visual_owner : public filter_test::stand_in {
+ public:
+  float get_visual_radius() override { return visual_radius; }
+  void get_visual_centre(vector3d& out) override { out = visual_centre; }
+  float visual_radius = 0.0f;
+  vector3d visual_centre{0, 0, 0};
+};
+
+TEST(collision_capsule, the_first_shape_stands_on_the_owners_collision_or_visual_sphere) {
+  const struct {
+    bool has_colgeom;
+    float collision_radius, visual_radius;
+    vector3d collision_centre, visual_centre;
+    vector3d end_a, end_b;
+    float radius;
+  } cases[] = {
+      // visual radius -2: h = 2, ends 0.25 and 1.25 above the centre, radius 0.5
+      {false, 8.0f, -2.0f, vector3d(9, 9, 9), vector3d(1, 2, 3), vector3d(1, 2.25f, 3), vector3d(1, 3.25f, 3), 0.5f},
+      // with collision geometry the collision sphere wins
+      {true, -4.0f, 2.0f, vector3d(0, 10, 0), vector3d(1, 2, 3), vector3d(0, 10.5f, 0), vector3d(0, 12.5f, 0), 1.0f},
+      {false, 0.0f, 0.0f, vector3d(0, 0, 0), vector3d(5, 6, 7), vector3d(5, 6, 7), vector3d(5, 6, 7), 0.0f},
+  };
+  for (const auto& c : cases) {
+    visual_owner owner;
+    filter_test::capsule_geometry existing;
+    if (c.has_colgeom) owner.colgeom = &existing.capsule;
+    owner.bound_radius = c.collision_radius;
+    owner.bound_centre = c.collision_centre;
+    owner.visual_radius = c.visual_radius;
+    owner.visual_centre = c.visual_centre;
+    collision_capsule capsule(&owner);
+    EXPECT_FLOAT_EQ(capsule.end_a.x, c.end_a.x);
+    EXPECT_FLOAT_EQ(capsule.end_a.y, c.end_a.y);
+    EXPECT_FLOAT_EQ(capsule.end_a.z, c.end_a.z);
+    EXPECT_FLOAT_EQ(capsule.end_b.x, c.end_b.x);
+    EXPECT_FLOAT_EQ(capsule.end_b.y, c.end_b.y);
+    EXPECT_FLOAT_EQ(capsule.end_b.z, c.end_b.z);
+    EXPECT_FLOAT_EQ(capsule.radius, c.radius);
+  }
+  collision_capsule ownerless(nullptr);
+  EXPECT_EQ(ownerless.end_b.y, 0.0f);
+  EXPECT_EQ(ownerless.radius, 0.0f);
+}
 
 TEST(collision_capsule, construction_sets_the_fields_and_the_clone_flag) {
   collision_capsule c(fake_owner(0x1000));

@@ -7,21 +7,12 @@
 
 #include "core/base/process_flags.h"
 #include "core/options/development_option.h"
+#include "core/strings/text_utils.h"
 
 namespace {
 
 const command_line_option_setters default_setters = {set_option_flag, set_option_number, set_option_text};
 command_line_option_setters setters = default_setters;
-
-// Copies at most capacity - 1 characters and always terminates.
-void bounded_copy(char* destination, int capacity, const char* source) {
-  int length = 0;
-  while (length < capacity - 1 && source[length] != '\0') {
-    destination[length] = source[length];
-    ++length;
-  }
-  destination[length] = '\0';
-}
 
 bool begins_with(const char* token, const char* prefix) {
   return strncasecmp(token, prefix, strlen(prefix)) == 0;
@@ -61,7 +52,7 @@ void parse_token(char* token) {
     // A string value may carry spaces written as "#"; the copy is bounded,
     // so a longer token is cut.
     char text[string_option_buffer_size];
-    bounded_copy(text, sizeof(text), token);
+    copy_text(text, sizeof(text), token);
     for (char* c = text; *c != '\0'; ++c)
       if (*c == '#') *c = ' ';
     if (!split_option(text, &key, &value)) return;
@@ -78,7 +69,7 @@ void set_command_line_option_setters(const command_line_option_setters* replacem
 
 void parse_command_line(const char* command_line) {
   char buffer[command_line_buffer_size];
-  bounded_copy(buffer, sizeof(buffer), command_line != nullptr ? command_line : "");
+  copy_text(buffer, sizeof(buffer), command_line);
   char* cursor = buffer;
   while (*cursor != '\0') {
     while (*cursor == ' ') ++cursor;

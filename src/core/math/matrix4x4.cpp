@@ -387,3 +387,8 @@ matrix4x4& matrix4x4_compose_offset(matrix4x4& m, const matrix4x4& d) {
   set_row(m, 3, px, py, pz, 1.0f);
   return m;
 }
+
+void matrix4x3_from_matrix4x4(float out[4][3], const matrix4x4& in) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) out[r][c] = in.m[r][c];
+}

@@ -71,6 +71,9 @@ matrix4x4& matrix4x4_from_vectors(matrix4x4& out, const vector3d& x_axis, const 
                                   const vector3d& z_axis, const vector3d& position);
 // Twelve floats: three axes and a position, every w 0 (the position's too).
 matrix4x4& matrix4x4_from_rows(matrix4x4& out, const float* twelve);
+// The other way: the first three columns of each of the four rows, in row
+// order (the w column dropped).
+void matrix4x3_from_matrix4x4(float out[4][3], const matrix4x4& in);
 // Axis rows with w forced 0 and a position with w 1.
 matrix4x4& matrix4x4_from_axes_and_position(matrix4x4& out, const vector4& x_axis, const vector4& y_axis,
                                             const vector4& z_axis, const vector3d& position);

@@ -367,4 +367,14 @@ TEST(Matrix4x4ComposeOffset, AxesMultiplyAndTheOffsetIsAddedUnturned) {
   expect_row(m, 3, 6, 6, 7, 1);
 }
 
+TEST(Matrix4x4, FourByThreeKeepsTheFirstThreeColumnsRowByRow) {
+  matrix4x4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = static_cast<float>(r * 10 + c);
+  float out[4][3];
+  matrix4x3_from_matrix4x4(out, m);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(out[r][c], static_cast<float>(r * 10 + c)) << r << " " << c;
+}
+
 }  // namespace

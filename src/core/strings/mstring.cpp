@@ -292,6 +292,11 @@ int mString::compare(const char* other) const {
   return other[length_] != 0 ? 1 : 0;
 }
 
+bool mString_differs(const mString& a, const mString& b) {
+  if (a.compare(b.c_str()) == 1) return true;
+  return !(a == b.c_str());
+}
+
 bool mString::operator==(const char* other) const {
   if (!other) other = "";
   return std::strncmp(text_, other, max_compared_length) == 0;

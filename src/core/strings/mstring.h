@@ -134,3 +134,7 @@ class mString {
 };
 
 static_assert(sizeof(mString) == 12);
+
+// Whether two strings differ: a sorts before b's text, or the texts differ
+// within their first 65535 characters.
+bool mString_differs(const mString& a, const mString& b);

@@ -646,4 +646,24 @@ TEST(MStringUnowned, KeepsTheCallersTextAndCopiesOwnTheirs) {
   EXPECT_EQ(empty.length(), 0);
 }
 
+TEST(MString, DiffersAnswersWhetherTheTextsDiffer) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool differ;
+  } cases[] = {
+      {"lamp", "lamp", false},
+      {"lamp", "lamq", true},  // equal length, the last character apart
+      {"lamq", "lamp", true},
+      {"lamp", "lamps", true},
+      {"", "", false},
+      {"a", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mString_differs(mString(c.a), mString(c.b)), c.differ) << c.a << "/" << c.b;
+  // Texts that agree over the first 65535 characters compare as the same.
+  std::string long_a(70000, 'x'), long_b(70000, 'x');
+  long_b.back() = 'y';
+  EXPECT_FALSE(mString_differs(mString(long_b.c_str()), mString(long_a.c_str())));
+}
+
 }  // namespace

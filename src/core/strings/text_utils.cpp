@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/debug/debug.h"
 #include "core/strings/text_heap.h"
 
 void lower_case_copy(void* holder, const char* text) {
@@ -77,4 +78,26 @@ word_lines_fault for_each_word_line(const char* text, size_t size, const char* h
     if (!on_line(words)) return word_lines_fault::refused_by_caller;
   }
   return saw_header ? word_lines_fault::none : word_lines_fault::no_header;
+}
+
+char* copy_text(char* dst, size_t capacity, const char* src) {
+  if (dst == nullptr || capacity == 0) return dst;
+  if (src == nullptr) src = "";
+  size_t length = 0;
+  while (length < capacity - 1 && src[length] != '\0') {
+    dst[length] = src[length];
+    ++length;
+  }
+  dst[length] = '\0';
+  if (src[length] != '\0')
+    debug_printf("copy_text: a text longer than %u characters was cut to fit\n", static_cast<unsigned>(capacity - 1));
+  return dst;
+}
+
+bool array_contains(const small_word_array& array, uint32_t value) {
+  int32_t count = array.count;
+  if (count > small_word_array_capacity) count = small_word_array_capacity;
+  for (int32_t i = 0; i < count; ++i)
+    if (array.words[i] == value) return true;
+  return false;
 }

@@ -15,6 +15,22 @@ void lower_case_copy(void* holder, const char* text);
 char* c_string_to_lower(char* text);
 char* c_string_to_upper(char* text);
 
+// Copies src with its terminating zero into dst, which has room for
+// capacity bytes: a longer text is cut to capacity - 1 characters (and
+// reported), a null src copies as empty, capacity 0 writes nothing. dst.
+char* copy_text(char* dst, size_t capacity, const char* src);
+
+// A small list of words: up to 30 of them, their count after them.
+inline constexpr int32_t small_word_array_capacity = 30;
+struct small_word_array {
+  uint32_t words[small_word_array_capacity];
+  int32_t count;
+};
+static_assert(sizeof(small_word_array) == 124);
+// Whether value is among the first count words; a count below 1 holds
+// nothing and one above 30 reads only the 30 words there are.
+bool array_contains(const small_word_array& array, uint32_t value);
+
 // Sets two consecutive 32-bit words to 0.
 void zero_pair_reset(void* pair);
 

@@ -6,8 +6,57 @@
 #include <cstring>
 
 #include "core/strings/named_hash.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
+
+TEST(TextUtils, CopyTextStaysInsideItsRoom) {
+  const struct {
+    const char* src;
+    size_t capacity;
+    const char* want;
+    bool reported;
+  } cases[] = {
+      {"abc", 4, "abc", false},  // exactly the bound: three characters and the zero
+      {"abcd", 4, "abc", true},
+      {"", 1, "", false},
+      {"abc", 1, "", true},
+      {nullptr, 4, "", false},
+  };
+  for (const auto& c : cases) {
+    char buffer[8];
+    std::memset(buffer, '#', sizeof(buffer));
+    debug_capture capture;
+    EXPECT_EQ(copy_text(buffer, c.capacity, c.src), buffer);
+    EXPECT_STREQ(buffer, c.want) << c.capacity;
+    for (size_t i = c.capacity; i < sizeof(buffer); ++i) EXPECT_EQ(buffer[i], '#') << "past the room: " << i;
+    EXPECT_EQ(capture.count() != 0, c.reported) << (c.src ? c.src : "(null)");
+  }
+  char untouched = '#';
+  copy_text(&untouched, 0, "abc");
+  EXPECT_EQ(untouched, '#');
+}
+
+TEST(TextUtils, ArrayContainsReadsAtMostItsThirtyWords) {
+  small_word_array a{};
+  for (int32_t i = 0; i < small_word_array_capacity; ++i) a.words[i] = 100u + static_cast<uint32_t>(i);
+  const struct {
+    int32_t count;
+    uint32_t value;
+    bool found;
+  } cases[] = {
+      {0, 100, false}, {-5, 100, false}, {1, 100, true},   {1, 101, false},
+      {30, 129, true}, {40, 129, true},  {40, 124, true},  {40, 0, false},
+  };
+  for (const auto& c : cases) {
+    a.count = c.count;
+    EXPECT_EQ(array_contains(a, c.value), c.found) << c.count << " " << c.value;
+  }
+  // The word that follows the thirty is the count itself: a count of 40
+  // must not find the value 40 there.
+  a.count = 40;
+  EXPECT_FALSE(array_contains(a, 40u));
+}
 
 TEST(TextUtils, LowerCaseCopyFillsHolderFirstWord) {
   struct holder {

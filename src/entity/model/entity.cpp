@@ -19,8 +19,10 @@
 
 namespace {
 
+// A row whose band is (nearly) empty fades by 1 rather than dividing by 0.
 constexpr distance_clip_row clip_row(float first, float start, float end) {
-  return {first, start, end, start * start, end * end, 1.0f / (end * end - start * start)};
+  const float band = end * end - start * start;
+  return {first, start, end, start * start, end * end, band < 0.0001f ? 1.0f : 1.0f / band};
 }
 
 // A region with this flag bit goes first in an entity's list.
@@ -36,7 +38,7 @@ entity_base* owner_or_self(entity_base* e) {
 
 }  // namespace
 
-distance_clip_row distance_clip_table[16] = {
+distance_clip_row distance_clip_table[distance_clip_row_count] = {
     clip_row(1, 220, 230),  clip_row(20, 15, 20),   clip_row(20, 20, 25),   clip_row(20, 30, 35),
     clip_row(20, 40, 45),   clip_row(20, 50, 55),   clip_row(20, 60, 65),   clip_row(20, 70, 75),
     clip_row(20, 80, 85),   clip_row(20, 90, 100),  clip_row(20, 100, 110), clip_row(20, 150, 160),
@@ -45,6 +47,15 @@ distance_clip_row distance_clip_table[16] = {
 
 distance_clip_row distance_clip_row_build(float first, float start, float end) {
   return clip_row(first, start, end);
+}
+
+bool distance_clip_set(uint32_t row, float factor, float near_distance, float far_distance) {
+  if (row >= distance_clip_row_count) {
+    debug_printf("distance_clip_set: row %u is past the table's %u rows\n", row, distance_clip_row_count);
+    return false;
+  }
+  distance_clip_table[row] = clip_row(factor, near_distance, far_distance);
+  return true;
 }
 
 // ---- construction ----

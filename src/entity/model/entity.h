@@ -25,9 +25,12 @@ struct distance_clip_row {
   float inverse_range;  // 1 / (end² − start²)
 };
 // The fade start-up (lod_fade_table_init) resets three rows.
-extern distance_clip_row distance_clip_table[16];
-// A row with its squares and inverse range.
+inline constexpr uint32_t distance_clip_row_count = 16;
+extern distance_clip_row distance_clip_table[distance_clip_row_count];
+// A row with its squares and inverse range (1 when far² − near² < 0.0001).
 distance_clip_row distance_clip_row_build(float first, float start, float end);
+// Rewrites one row so; false, reported, for a row past the table.
+bool distance_clip_set(uint32_t row, float factor, float near_distance, float far_distance);
 
 inline constexpr uint32_t entity_region_capacity = 8;
 

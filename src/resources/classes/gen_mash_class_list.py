@@ -6,7 +6,14 @@ classes share a hash, the registered counts are 692 game classes and 27
 effect-library classes, and every recorded size is whole words, no smaller
 than its base's recorded size and, for a registered class, within the
 8192-byte block the registry builds each class in.
+
+It checks the hash rule itself against values that packs carry, and the
+parameter vocabulary that modules exchange through parameter lists (the
+stored block of anim/als/als_variable_names.inc, whose hashes the compiler
+works out by the same rule): 141 value, 15 vector and 5 identifier names in
+that order, none listed twice in any case and no two sharing a hash.
 """
+import re
 import os
 import sys
 
@@ -25,6 +32,44 @@ def string_hash(text):
     return h
 
 
+# Hashes that packs carry in objects' first words: the rule must give them.
+PINNED_HASHES = (('BasicFlicker', 0xE9CECEE2), ('basicflicker', 0xE9CECEE2), ('light_source', 0xFF8D0588))
+
+
+def check_hash_rule():
+    for text, want in PINNED_HASHES:
+        got = string_hash(text)
+        if got != want:
+            sys.exit(f'string_hash("{text}") gives 0x{got:08x}; packs carry 0x{want:08x}')
+
+
+PARAMETER_KINDS = (('NUM', 141), ('VEC', 15), ('ID', 5))
+
+
+def check_parameter_names():
+    path = os.path.join(SRC, 'anim', 'als', 'als_variable_names.inc')
+    entries = re.findall(r'^ALS_(C?NUM|C?VEC|C?ID)\((\w+)\)', open(path).read(), re.M)
+    stored = [e for e in entries if not e[0].startswith('C')]
+    at = 0
+    for kind, count in PARAMETER_KINDS:
+        run = [n for k, n in stored[at:at + count] if k == kind]
+        if len(run) != count:
+            sys.exit(f'als_variable_names.inc: expected {count} ALS_{kind} names from id {at}')
+        at += count
+    if len(stored) != at or any(e[0].startswith('C') for e in entries[:at]):
+        sys.exit(f'als_variable_names.inc: the stored names are not the {at} that start the list')
+    names, hashes = set(), {}
+    for kind, name in entries:
+        if name.lower() in names:
+            sys.exit(f'als_variable_names.inc: {name} is listed twice')
+        names.add(name.lower())
+        h = string_hash(name)
+        if h in hashes:
+            sys.exit(f'als_variable_names.inc: {name} and {hashes[h]} share the hash 0x{h:08x}')
+        hashes[h] = name
+    return at
+
+
 def output_path(path):
     """Where a generated file goes: in place in the source tree, or, with a
     folder as the first argument, at the same place under that folder (the
@@ -38,6 +83,8 @@ def output_path(path):
 
 
 def main():
+    check_hash_rule()
+    parameters = check_parameter_names()
     rows = []
     for n, line in enumerate(open(os.path.join(HERE, 'mash_classes.txt')), 1):
         line = line.strip()
@@ -95,7 +142,7 @@ def main():
     if text != old:
         with open(target, 'w') as f:
             f.write(text)
-    print(f'{len(rows)} classes ({game} game, {effect} effect-library registered)')
+    print(f'{len(rows)} classes ({game} game, {effect} effect-library registered); {parameters} parameter names')
 
 
 if __name__ == '__main__':

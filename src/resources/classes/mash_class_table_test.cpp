@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -169,5 +170,72 @@ static_assert(mash_class_listed_size_is(mash_name_hash("keld_base"), 8));
 static_assert(!mash_class_listed_size_is(mash_name_hash("keld_base"), 12));
 static_assert(first_unsized_hash() == 0 || !mash_class_listed_size_is(first_unsized_hash(), 4));
 static_assert(mash_class_listed_size_is(mash_name_hash("registry_test_class"), 12));
+
+// The classes whose hashes the start-up builds in this stretch, group by
+// group: world and collision, light animation, wall retrofits, material
+// animation, colour adjustments, matrix and texture-coordinate adjustments,
+// quest giver locations, cut-scene events.
+TEST(MashClassTable, TheStartUpClassHashesAreListedUnderTheHashOfTheirNames) {
+  const char* const names[] = {
+      "light_source", "collision_capsule", "collision_geometry", "cg_mesh", "particle_generator",
+      "qn3light_container", "cg_convex_hull",
+      "Flicker", "BasicFlicker", "SimpleFlicker", "PositionFlicker", "IntensityFlicker", "AttenuationFlicker",
+      "MeshFlicker", "TrajectoriesFlicker", "RotateFlicker", "AxisFlicker", "SpinFlicker", "OscillateFlicker",
+      "SpotFlicker", "ArrayFlicker", "LightBehaviorFlicker", "EnvironmentFlicker", "CloneFlicker",
+      "RandomDelayFlicker", "RandomSpeedFlicker", "GoboSpinFlicker", "GoboOscillateFlicker",
+      "GoboAnimationFlicker", "GoboPathFlicker", "GoboIFLFlicker", "AnimationClockFlicker", "SpawnClockFlicker",
+      "WallRetrofit", "WallRetrofitMesh", "WallRetrofitSimple", "WallRetrofitRow", "WallRetrofitColumn",
+      "Cowbell", "CowbellMode", "CowbellVariation", "CowbellBasic", "CowbellTexcoordScale",
+      "CowbellTexcoordScroll", "CowbellTexcoordAnimation", "CowbellTexcoordPath", "CowbellTint",
+      "CowbellPosition", "CowbellScale", "CowbellAlpha", "CowbellAxis", "CowbellSpin", "CowbellTexcoordSpin",
+      "CowbellOscillate", "CowbellArray", "CowbellPivot", "CowbellRandomDelay", "CowbellRandomSpeed",
+      "CowbellPhatAdjustment", "CowbellPhatSet", "CowbellPhatIncrease", "CowbellPhatDecrease",
+      "CowbellPhatMultiply", "CowbellPhatInvert", "CowbellPhatRegular", "CowbellPhatFancy", "CowbellSimplePhat",
+      "CowbellPhat", "CowbellPhatDiffuse", "CowbellPhatEmissive", "CowbellPhatAmbience",
+      "CowbellPhatSpecularExponent", "CowbellPhatOpacity", "CowbellPhatSpecularity", "CowbellPhatReflectivity",
+      "CowbellFresnel", "CowbellAwesomeFresnel", "CowbellRimLight", "CowbellIFL", "CowbellTexcoordPivot",
+      "CowbellAdjustment", "CowbellAdjustments", "CowbellAdjustmentsOverTime", "CowbellRandomVariation",
+      "CowbellCowbell", "CowbellArrayByMode", "CowbellArrayByVariation", "CowbellPhatHeight",
+      "CowbellFourFamilies", "CowbellEightFamilies", "CowbellBy", "CowbellByConstant", "CowbellByDistance",
+      "CowbellByAltitude", "CowbellByVariation", "CowbellBySomething", "CowbellAdjustmentLayersLibrary",
+      "CowbellFilter", "CowbellNormalScale", "CowbellRealtime", "CowbellMeshKill",
+      "Adjustment", "AdjustmentHue", "AdjustmentSaturation", "AdjustmentValue", "AdjustmentBrightness",
+      "AdjustmentContrast", "AdjustmentColor", "AdjustmentMultiply", "AdjustmentAdd", "AdjustmentSubtract",
+      "AdjustmentComplement", "AdjustmentColorize", "AdjustmentInvert", "AdjustmentInvertLuma", "AdjustmentSet",
+      "AdjustmentBlend", "AdjustmentDuotone", "AdjustmentArray",
+      "MatrixAdjustment", "MatrixAdjustmentArray", "MatrixAdjustmentScale", "MatrixAdjustmentOffset",
+      "MatrixAdjustmentScaleOffset", "MatrixAdjustmentRotation", "MatrixAdjustmentPivot", "UVAnimation",
+      "UVScroll", "UVPath", "UVAnimationArray",
+      "quest_giver_location_item", "patrol_quest_giver_location", "static_quest_giver_location",
+      "despawn_quest_giver_location",
+      "entity_class_entry::cutscene_animation_event",
+  };
+  for (const char* name : names) {
+    const mash_class_info* info = mash_class_info_find(compute_string_hash(name));
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_STREQ(info->name, name);
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(compute_string_hash(lower.c_str()), info->hash) << name << ": the case of the letters does not count";
+  }
+  // Values packs carry, the second written in the program as a signed word.
+  EXPECT_EQ(compute_string_hash("BasicFlicker"), 0xE9CECEE2u);
+  EXPECT_EQ(compute_string_hash("basicflicker"), 0xE9CECEE2u);
+  EXPECT_EQ(static_cast<int32_t>(compute_string_hash("light_source")), -7535224);
+}
+
+TEST(MashClassTable, ASpinFlickerIsEachOfItsBasesAndNoSibling) {
+  const mash_class_info* spin = mash_class_info_find(compute_string_hash("SpinFlicker"));
+  ASSERT_NE(spin, nullptr);
+  const struct {
+    const char* name;
+    bool is_a;
+  } cases[] = {{"SpinFlicker", true},  {"AxisFlicker", true},      {"BasicFlicker", true},
+               {"Flicker", true},      {"mash_virtual_base", true}, {"OscillateFlicker", false},
+               {"light_source", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(mash_class_info_is_a(spin, compute_string_hash(c.name)), c.is_a) << c.name;
+  EXPECT_FALSE(mash_class_info_derives_from(spin, spin->hash));
+}
 
 }  // namespace

@@ -39,7 +39,9 @@ std::vector<vector3d> chain_points(const tentacle_state& t) {
 tentacle_rope* make_rope(const tentacle_state& t, float length, const vector3d& gravity) {
   auto* rope = new tentacle_rope();
   const std::vector<vector3d> pts = chain_points(t);
-  rope->setup(pts.data(), static_cast<uint32_t>(pts.size()), length, gravity);
+  rope->build(pts.front(), pts.back(), pts.data() + 1, static_cast<uint32_t>(pts.size() - 2), length,
+              vector3d(0.0f, 0.0f, 0.0f), 0);
+  rope->gravity = gravity;
   rope->drag = 10.0f;
   rope->elasticity = 1000.0f;
   return rope;
@@ -267,13 +269,13 @@ bool ai_tentacle_dangle_old::update(float dt, bool) {
   tentacle_state& t = *tentacle;
   const uint32_t np = rope->count();
   if (np == 0) return true;
-  rope->particles[0].position = t.get_anchor_position();
+  rope->set_point_position(0, t.get_anchor_position());
   rope->particles[0].pinned = 1;
   // A rope made before the points grew covers only what it has.
   const uint32_t n = t.points.count + 2 <= np ? t.points.count : (np >= 2 ? np - 2 : 0);
   if (feed_points) {
-    for (uint32_t i = 0; i < n; ++i) rope->particles[i + 1].position = t.get_point_world(i);
-    if (np >= 2) rope->particles[np - 1].position = t.get_end_target();
+    for (uint32_t i = 0; i < n; ++i) rope->set_point_position(i + 1, t.get_point_world(i));
+    if (np >= 2) rope->set_point_position(np - 1, t.get_end_target());
   }
   rope->step(dt);
   for (uint32_t i = 0; i < n; ++i) t.points[i] = rope->particles[i + 1].position;

@@ -19,3 +19,7 @@ struct color32 {
 };
 
 static_assert(sizeof(color32) == 4);
+
+// Four floats r, g, b, a meant to lie in 0..1: each × 255 truncated toward
+// zero, then clamped to 0..255 (a value far outside, or NaN, clamps too).
+color32 color32_from_floats(const float rgba[4]);

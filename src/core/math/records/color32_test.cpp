@@ -33,4 +33,22 @@ TEST(Color32, SetAlphaClamps) {
   EXPECT_EQ(c.r, 10);
 }
 
+TEST(Color32, FromFloatsTruncatesTheScaledChannelsThenClamps) {
+  const struct {
+    float rgba[4];
+    uint8_t r, g, b, a;
+  } cases[] = {
+      {{1.2f, 0.5f, -0.1f, 1.0f}, 255, 127, 0, 255},
+      {{0.0f, 1.0f / 255.0f, 0.999f, 0.5f}, 0, 1, 254, 127},
+      {{1e30f, -1e30f, __builtin_nanf(""), 3.0e9f}, 255, 0, 0, 255},
+  };
+  for (const auto& c : cases) {
+    const color32 k = color32_from_floats(c.rgba);
+    EXPECT_EQ(k.r, c.r);
+    EXPECT_EQ(k.g, c.g);
+    EXPECT_EQ(k.b, c.b);
+    EXPECT_EQ(k.a, c.a);
+  }
+}
+
 }  // namespace

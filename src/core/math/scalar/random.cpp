@@ -1,5 +1,6 @@
 #include "core/math/scalar/random.h"
 
+#include "core/debug/debug.h"
 #include "crt/crt.h"
 
 namespace {
@@ -12,6 +13,16 @@ constexpr float inverse_rand_max = 3.0518509447574615e-5f;
 float random_float(float max) {
   float unit = static_cast<float>(rand()) * inverse_rand_max;
   return unit * max;
+}
+
+int32_t random_int(int32_t low, int32_t high) {
+  if (high <= low) {
+    debug_printf("random_int: the range [%d, %d) is empty\n", low, high);
+    return low;
+  }
+  // In unsigned words: the span of the widest range does not overflow.
+  const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
+  return static_cast<int32_t>(static_cast<uint32_t>(rand()) % span + static_cast<uint32_t>(low));
 }
 
 float random_unit_float() { return static_cast<float>(rand()) * inverse_rand_max; }

@@ -10,6 +10,9 @@ float random_float(float max);
 float random_range(float a, float b);
 // rand() x (1 / 32767): a value in [0, 1], 1.0 itself when rand() is 32767.
 float random_unit_float();
+// rand() mod (high - low) + low: a value in [low, high). An empty or inside-
+// out range (high <= low) answers low, reported, and draws nothing.
+int32_t random_int(int32_t low, int32_t high);
 
 // While it lives, the calling thread's rand() draws from `state`, a
 // generator of the caller's own (the run time's, as a thread's is); at its

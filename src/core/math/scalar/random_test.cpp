@@ -1,6 +1,8 @@
 #include "core/math/scalar/random.h"
 
 #include <gtest/gtest.h>
+#include "fixtures/support/debug_capture.h"
+#include <cstdint>
 
 #include "crt/crt.h"
 
@@ -33,6 +35,27 @@ TEST(Random, StaysInRange) {
     float r = random_range(-2.0f, 3.0f);
     EXPECT_GE(r, -2.0f);
     EXPECT_LE(r, 3.0f);
+  }
+}
+
+TEST(Random, IntegersAreTheDrawModTheSpanAboveLow) {
+  // 41, 18467, 6334 after srand(1).
+  srand(1);
+  EXPECT_EQ(random_int(10, 20), 10 + 41 % 10);
+  EXPECT_EQ(random_int(-5, 2), -5 + 18467 % 7);
+  EXPECT_EQ(random_int(INT32_MIN, INT32_MAX), INT32_MIN + 6334) << "the widest span does not overflow";
+}
+
+TEST(Random, AnEmptyRangeAnswersLowAndDrawsNothing) {
+  const struct {
+    int32_t low, high;
+  } cases[] = {{3, 3}, {5, 2}, {0, INT32_MIN}};
+  for (const auto& c : cases) {
+    srand(1);
+    debug_capture capture;
+    EXPECT_EQ(random_int(c.low, c.high), c.low) << c.low << " " << c.high;
+    EXPECT_NE(capture.count(), 0u);
+    EXPECT_EQ(rand(), 41) << "the generator was not drawn";
   }
 }
 

@@ -112,8 +112,10 @@ void game_control::clear_sample_state() {
   flags = static_cast<uint16_t>(flags & ~direction_bits);
 }
 
+void game_control::clear_children() { release_children(); }
+
 void game_control::set_source(uint32_t source_id) {
-  release_children();
+  clear_children();
   uint32_t slot = source_id;
   flags = static_cast<uint16_t>(flags & ~flag_inverted);
   if (source_id >= first_half_axis && source_id <= last_half_axis) {

@@ -66,6 +66,9 @@ struct game_control {
   void reset();
   // Deletes the owned children (each with its own), forgets shared ones.
   void release_children();
+  // What a control does before it binds to a new source: its children go
+  // (release_children).
+  void clear_children();
   // Values, held times, taps, tap window 0.4, press-delay timer back to the
   // press delay, and the direction bits.
   void clear_sample_state();

@@ -218,14 +218,18 @@ void leaf_node_get_obb(const void* node, float out[9]) {
   std::memcpy(out, s, sizeof s);
 }
 
+void oriented_box_bounds(const vector3d& centre, const vector3d& a, const vector3d& b, const vector3d& d,
+                         vector3d& min, vector3d& max) {
+  const vector3d reach(std::fabs(a.x) + std::fabs(b.x) + std::fabs(d.x), std::fabs(a.y) + std::fabs(b.y) + std::fabs(d.y),
+                       std::fabs(a.z) + std::fabs(b.z) + std::fabs(d.z));
+  min = sub(centre, reach);
+  max = add(centre, reach);
+}
+
 void leaf_node_get_world_aabb(const void* node, vector3d& min, vector3d& max) {
   vector3d a, b, c;
   leaf_node_get_axes(node, a, b, c);
-  vector3d reach(std::fabs(a.x) + std::fabs(b.x) + std::fabs(c.x), std::fabs(a.y) + std::fabs(b.y) + std::fabs(c.y),
-                 std::fabs(a.z) + std::fabs(b.z) + std::fabs(c.z));
-  vector3d centre = leaf_node_centre(node);
-  min = sub(centre, reach);
-  max = add(centre, reach);
+  oriented_box_bounds(leaf_node_centre(node), a, b, c, min, max);
 }
 
 void leaf_node_get_corners(const void* node, vector3d out[8]) {

@@ -103,6 +103,12 @@ vector3d leaf_node_closest_point(const void* node, const vector3d& point);
 
 // ---- boxes given by a centre and three scaled axes ----
 
+// The world-axis box around an oriented one of centre c and half-axis
+// vectors a, b, d: its reach on x is |a.x| + |b.x| + |d.x| (y, z alike);
+// min = c - reach, max = c + reach.
+void oriented_box_bounds(const vector3d& centre, const vector3d& a, const vector3d& b, const vector3d& d,
+                         vector3d& min, vector3d& max);
+
 bool scaled_box_sphere_overlap(const float axes[9], const vector3d& centre, const vector3d& sphere_centre,
                                float radius);
 bool oriented_box_segment_overlaps(const vector3d& p0, const vector3d& p1, const vector3d& centre,

@@ -262,4 +262,25 @@ TEST(BoxLeaf, LevelTestAsksAtTheEntityPlusTheOffsetOrAtTheOffset) {
   EXPECT_FALSE(collision_leaf_is_level(bare));
 }
 
+TEST(BoxLeaf, AnOrientedBoxIsBoundedByTheSumOfItsAxesReaches) {
+  const struct {
+    vector3d a, b, d, reach;
+  } cases[] = {
+      {vector3d(2, 0, 0), vector3d(0, 3, 0), vector3d(0, 0, 4), vector3d(2, 3, 4)},  // on the world axes
+      {vector3d(1, 1, 0), vector3d(-1, 1, 0), vector3d(0, 0, -0.5f), vector3d(2, 2, 0.5f)},  // turned 45 degrees
+      {vector3d(-1, -2, -3), vector3d(0, 0, 0), vector3d(0, 0, 0), vector3d(1, 2, 3)},  // flat, signs dropped
+  };
+  const vector3d c(10, -5, 1);
+  for (const auto& k : cases) {
+    vector3d mn, mx;
+    oriented_box_bounds(c, k.a, k.b, k.d, mn, mx);
+    EXPECT_FLOAT_EQ(mn.x, c.x - k.reach.x);
+    EXPECT_FLOAT_EQ(mn.y, c.y - k.reach.y);
+    EXPECT_FLOAT_EQ(mn.z, c.z - k.reach.z);
+    EXPECT_FLOAT_EQ(mx.x, c.x + k.reach.x);
+    EXPECT_FLOAT_EQ(mx.y, c.y + k.reach.y);
+    EXPECT_FLOAT_EQ(mx.z, c.z + k.reach.z);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/device/ngl_device.h"
@@ -83,6 +84,36 @@ D3DPOOL pool_of(uint32_t usage) {
 }
 
 }  // namespace
+
+void* texture_lock_level(const texture_desc* desc, uint32_t face, uint32_t level, int32_t* pitch) {
+  if (desc == nullptr || desc->texture == nullptr) {
+    debug_printf("texture_lock_level: no texture to lock\n");
+    return nullptr;
+  }
+  switch (desc->kind) {
+    case D3DRTYPE_TEXTURE:
+    case D3DRTYPE_CUBETEXTURE: {
+      D3DLOCKED_RECT locked{};
+      const HRESULT result =
+          desc->kind == D3DRTYPE_TEXTURE
+              ? static_cast<IDirect3DTexture9*>(desc->texture)->LockRect(level, &locked, nullptr, 0)
+              : static_cast<IDirect3DCubeTexture9*>(desc->texture)
+                    ->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &locked, nullptr, 0);
+      if (result != D3D_OK) return nullptr;
+      if (pitch != nullptr) *pitch = locked.Pitch;
+      return locked.pBits;
+    }
+    case D3DRTYPE_VOLUMETEXTURE: {
+      D3DLOCKED_BOX locked{};
+      if (static_cast<IDirect3DVolumeTexture9*>(desc->texture)->LockBox(level, &locked, nullptr, 0) != D3D_OK)
+        return nullptr;
+      return locked.pBits;
+    }
+    default:
+      debug_printf("texture_lock_level: a texture of kind %u has no levels to lock\n", desc->kind);
+      return nullptr;
+  }
+}
 
 bool texture_create(texture_desc* desc) {
   desc->texture = nullptr;

@@ -125,6 +125,12 @@ void texture_desc_init(texture_desc* desc, uint32_t width, uint32_t height, uint
 bool texture_create(texture_desc* desc);
 // A depth-stencil surface for a depth format, else a render-target surface.
 bool surface_create(const texture_desc* desc, IDirect3DSurface9** out);
+// Locks one whole level (of one face, for a cube) of the descriptor's
+// texture and answers its bits: kind 3 and 5 write the row pitch to pitch
+// when it is given, kind 4 (a volume) writes none. Null, nothing locked,
+// for any other kind, no texture, or a lock the device refuses. The caller
+// unlocks through the texture.
+void* texture_lock_level(const texture_desc* desc, uint32_t face, uint32_t level, int32_t* pitch);
 
 // last_frame + 1 < the frame (present) counter.
 bool nglTextureUnusedSincePreviousFrame(const nglTexture* texture);

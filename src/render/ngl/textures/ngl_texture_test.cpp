@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "fixtures/render_data/ngl_texture_writer.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/dictionaries/ngl_resource_test_support.h"
@@ -236,6 +238,44 @@ TEST_F(texture_bind, BindingStampsTheTextureAndItsPackage) {
 
 TEST_F(texture_bind, NothingToBindIsRefused) {
   EXPECT_FALSE(nglBindTexture(0, nullptr, 0, 1));
+}
+
+TEST_F(texture_bind, LockingALevelAnswersItsBitsByKind) {
+  const struct {
+    uint32_t kind;
+    uint32_t face;
+    bool locks;
+    bool pitch;
+  } cases[] = {
+      {D3DRTYPE_TEXTURE, 0, true, true},
+      {D3DRTYPE_CUBETEXTURE, D3DCUBEMAP_FACE_NEGATIVE_Y, true, true},
+      {D3DRTYPE_VOLUMETEXTURE, 0, true, false},
+      {D3DRTYPE_SURFACE, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    texture_desc d;
+    texture_desc_init(&d, 8, 8, D3DFMT_A8R8G8B8, 2, 0);
+    d.kind = c.kind == D3DRTYPE_SURFACE ? D3DRTYPE_TEXTURE : c.kind;
+    if (c.kind == D3DRTYPE_VOLUMETEXTURE) d.depth = 4;
+    ASSERT_TRUE(texture_create(&d)) << c.kind;
+    d.kind = c.kind;  // a record of another kind over the same texture
+    int32_t pitch = -1;
+    debug_capture capture;
+    void* bits = texture_lock_level(&d, c.face, 1, &pitch);
+    EXPECT_EQ(bits != nullptr, c.locks) << c.kind;
+    EXPECT_EQ(pitch, c.pitch ? 4 * 4 : -1) << c.kind << ": level 1 of an 8-wide texture is 4 texels a row";
+    EXPECT_EQ(capture.count() != 0, !c.locks) << c.kind;
+    if (bits != nullptr) {
+      std::memset(bits, 0xAB, 4);  // the level's memory is ours while locked
+      if (c.kind == D3DRTYPE_TEXTURE) static_cast<IDirect3DTexture9*>(d.texture)->UnlockRect(1);
+      if (c.kind == D3DRTYPE_CUBETEXTURE)
+        static_cast<IDirect3DCubeTexture9*>(d.texture)->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 1);
+      if (c.kind == D3DRTYPE_VOLUMETEXTURE) static_cast<IDirect3DVolumeTexture9*>(d.texture)->UnlockBox(1);
+      EXPECT_EQ(texture_lock_level(&d, c.face, 2, nullptr), nullptr) << c.kind << ": past the levels";
+    }
+    d.texture->Release();
+  }
+  EXPECT_EQ(texture_lock_level(nullptr, 0, 0, nullptr), nullptr);
 }
 
 }  // namespace

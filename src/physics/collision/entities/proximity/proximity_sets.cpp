@@ -16,7 +16,8 @@ namespace {
 // ---- the stacks ----
 
 struct stack_pool {
-  dynamic_proximity_map_stack* stacks[proximity_stack_count] = {};
+  dynamic_proximity_map_stack* stacks[proximity_stack_limit] = {};
+  uint32_t size = proximity_stack_count;
   uint32_t in_use_mask = 0;
   recursive_lock lock{};
 };
@@ -112,10 +113,28 @@ void* dynamic_proximity_map_stack::allocate(size_t size) {
   return at;
 }
 
+void proximity_stacks_set_pool_size(int32_t size) {
+  stack_pool& p = stacks();
+  recursive_lock_guard guard(&p.lock);
+  if (size > static_cast<int32_t>(proximity_stack_limit)) {
+    debug_printf("proximity stacks: a pool of %d is more than the %u the in-use mask holds\n", size,
+                 proximity_stack_limit);
+    size = static_cast<int32_t>(proximity_stack_limit);
+  }
+  p.size = size < 1 ? 0u : static_cast<uint32_t>(size);
+}
+
+uint32_t proximity_stacks_pool_size() {
+  stack_pool& p = stacks();
+  recursive_lock_guard guard(&p.lock);
+  return p.size;
+}
+
 void proximity_stacks_create() {
   stack_pool& p = stacks();
   recursive_lock_guard guard(&p.lock);
-  for (dynamic_proximity_map_stack*& s : p.stacks) {
+  for (uint32_t i = 0; i < p.size; ++i) {
+    dynamic_proximity_map_stack*& s = p.stacks[i];
     if (s != nullptr) continue;
     s = new dynamic_proximity_map_stack();
     s->base = static_cast<uint8_t*>(heap_alloc_aligned(dynamic_proximity_map_stack::buffer_bytes, 16));
@@ -126,7 +145,7 @@ void proximity_stacks_create() {
 void proximity_stacks_destroy() {
   stack_pool& p = stacks();
   recursive_lock_guard guard(&p.lock);
-  for (uint32_t i = 0; i < proximity_stack_count; ++i) {
+  for (uint32_t i = 0; i < proximity_stack_limit; ++i) {
     dynamic_proximity_map_stack*& s = p.stacks[i];
     // A stack a region still holds stays until that region lets it go.
     if (s == nullptr || (p.in_use_mask & (1u << i))) continue;
@@ -142,12 +161,12 @@ dynamic_proximity_map_stack* proximity_stack_acquire() {
   // Regions that load before the world's start-up made the stacks (tools,
   // tests of the streaming) make them here, as do those after a tear-down
   // that kept the stacks still held.
-  for (dynamic_proximity_map_stack* s : p.stacks)
-    if (s == nullptr) {
+  for (uint32_t i = 0; i < p.size; ++i)
+    if (p.stacks[i] == nullptr) {
       proximity_stacks_create();
       break;
     }
-  for (uint32_t i = 0; i < proximity_stack_count; ++i) {
+  for (uint32_t i = 0; i < proximity_stack_limit; ++i) {
     if (p.stacks[i] == nullptr || (p.in_use_mask & (1u << i))) continue;
     p.in_use_mask |= 1u << i;
     p.stacks[i]->reset();
@@ -159,7 +178,7 @@ dynamic_proximity_map_stack* proximity_stack_acquire() {
 void proximity_stack_release(dynamic_proximity_map_stack* stack) {
   stack_pool& p = stacks();
   recursive_lock_guard guard(&p.lock);
-  for (uint32_t i = 0; i < proximity_stack_count; ++i)
+  for (uint32_t i = 0; i < proximity_stack_limit; ++i)
     if (stack != nullptr && p.stacks[i] == stack) p.in_use_mask &= ~(1u << i);
 }
 

@@ -39,16 +39,24 @@ class dynamic_proximity_map_stack : public allocator_base {
   uint8_t* top = nullptr;
 };
 
+// The default number of stacks, and the most there can be: one bit each in
+// the 32-bit in-use mask.
 inline constexpr uint32_t proximity_stack_count = 8;
+inline constexpr uint32_t proximity_stack_limit = 32;
 
-// Makes the eight stacks (each buffer 16-aligned from the default heap) when
+// The number of stacks the next create makes (default 8): below 1 means no
+// stacks; above 32 is reported and held to 32. Stacks already made stay.
+void proximity_stacks_set_pool_size(int32_t size);
+uint32_t proximity_stacks_pool_size();
+
+// Makes the pool's stacks (each buffer 16-aligned from the default heap) when
 // there are none; destroy gives the buffers back.
 void proximity_stacks_create();
 void proximity_stacks_destroy();
 // The first stack not in use, emptied; null when all are taken (or none was
 // made).
 dynamic_proximity_map_stack* proximity_stack_acquire();
-// Nothing for a stack that is not one of the eight.
+// Nothing for a stack that is not one of the pool's.
 void proximity_stack_release(dynamic_proximity_map_stack* stack);
 uint32_t proximity_stacks_in_use();
 

@@ -227,6 +227,36 @@ TEST(ProximityStacks, EightStacksOfEightKilobytesAnswerNullPastTheirEnd) {
   EXPECT_EQ(proximity_stacks_in_use(), 0u);
 }
 
+TEST(ProximityStacks, ThePoolSizeIsASettingHeldToTheThirtyTwoBitsOfItsMask) {
+  const struct {
+    int32_t setting;
+    uint32_t stacks;
+  } cases[] = {{0, 0}, {-3, 0}, {1, 1}, {12, 12}, {32, 32}, {40, 32}, {1000, 32}};
+  for (const auto& c : cases) {
+    proximity_stacks_destroy();
+    proximity_stacks_set_pool_size(c.setting);
+    EXPECT_EQ(proximity_stacks_pool_size(), c.stacks) << c.setting;
+    proximity_stacks_create();
+    std::vector<dynamic_proximity_map_stack*> taken;
+    while (dynamic_proximity_map_stack* s = proximity_stack_acquire()) {
+      taken.push_back(s);
+      if (taken.size() > proximity_stack_limit) break;
+    }
+    EXPECT_EQ(taken.size(), c.stacks) << c.setting;
+    EXPECT_EQ(proximity_stacks_in_use(), c.stacks) << c.setting;
+    for (dynamic_proximity_map_stack* t : taken) {
+      ASSERT_NE(t->base, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(t->base) % 16, 0u);
+      EXPECT_EQ(t->capacity, 8192u);
+      proximity_stack_release(t);
+    }
+    EXPECT_EQ(proximity_stacks_in_use(), 0u);
+  }
+  proximity_stacks_destroy();
+  proximity_stacks_set_pool_size(static_cast<int32_t>(proximity_stack_count));
+  proximity_stacks_create();
+}
+
 // Placements and removals on several threads while another queries: each
 // thread owns its keys, so at the end every key a thread left in is there
 // exactly once.
