@@ -207,6 +207,9 @@ void register_app() {
                        },
                        [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
                        []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
+                       // TODO(world): the act texture the current act's mission
+                       // data names (black while an act change loads) once the
+                       // mission manager keeps one; the effects bind black.
                        nullptr});
 
   // After every library's resource handlers: the pack slots take theirs
