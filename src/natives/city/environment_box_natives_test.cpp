@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,11 +87,6 @@ namespace {
 // that is not a number is reported and leaves the last one.
 TEST(EnvironmentNatives, TheWetnessAScriptSetsReachesTheEffects) {
   constexpr const char* wetness = "slf__set_dunvar_wetness__num__t";
-  const auto word = [](float f) {
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-  };
   const struct {
     float given, after;
     bool reported;
@@ -99,7 +94,7 @@ TEST(EnvironmentNatives, TheWetnessAScriptSetsReachesTheEffects) {
                {std::nanf(""), 0.25f, true}, {INFINITY, 0.25f, true}};
   for (const auto& c : cases) {
     debug_capture capture;
-    EXPECT_TRUE(call_listed_native(environment_box_natives(), wetness, {word(c.given)}).empty());
+    EXPECT_TRUE(call_listed_native(environment_box_natives(), wetness, {std::bit_cast<uint32_t>(c.given)}).empty());
     EXPECT_EQ(fx_wetness(), c.after) << c.given;
     EXPECT_EQ(capture.text().find("not a wetness") != std::string::npos, c.reported) << c.given;
   }

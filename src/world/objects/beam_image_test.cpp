@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,12 +21,6 @@ constexpr uint32_t previous_at = offsetof(beam, previous);
 constexpr uint32_t thickness_at = offsetof(beam, thickness);
 constexpr uint32_t max_length_at = offsetof(beam, max_length);
 constexpr uint32_t material_at = offsetof(beam, material);
-
-uint32_t bits(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
 
 class beam_image : public entity_test::world_fixture {
  protected:
@@ -44,8 +38,8 @@ class beam_image : public entity_test::world_fixture {
     base.object_words = {{links_at, 0xBADC0DE4u},
                          {previous_at, 0xBADC0DE8u},
                          {material_at, 0xBADC0DECu},
-                         {thickness_at, bits(0.25f)},
-                         {max_length_at, bits(12.0f)}};
+                         {thickness_at, std::bit_cast<uint32_t>(0.25f)},
+                         {max_length_at, std::bit_cast<uint32_t>(12.0f)}};
     images_.push_back(std::make_unique<fixture_buffer>(entity_image_write(base)));
     fixture_buffer& b = *images_.back();
     entity_base* e = create_entity_from_image(0, &b[0], b.size(), nullptr, nullptr, 0);
