@@ -194,8 +194,8 @@ void register_app() {
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
   // The facades hand their instances the region's building LOD parameters.
-  building_region_lod_param = [](region* r) -> const QNBuildingLODParam* {
-    return r != nullptr ? r->building_lod_param : nullptr;
+  building_region_lod_param = [](region* r) -> const building_lod_horizon* {
+    return r != nullptr && r->building_lod.param != nullptr ? &r->building_lod : nullptr;
   };
   // The light records and the outdoor light read the mission manager's
   // time of day and act.
@@ -207,6 +207,9 @@ void register_app() {
                        },
                        [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
                        []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
+                       // TODO(world): the act texture the current act's mission
+                       // data names (black while an act change loads) once the
+                       // mission manager keeps one; the effects bind black.
                        nullptr});
 
   // After every library's resource handlers: the pack slots take theirs

@@ -75,12 +75,7 @@ job_type ai_core_job_type{"ai_core_jqCallback", ai_core_job};
 job_type pre_ai_core_job_type{"pre_ai_core_jqCallback", pre_ai_core_job};
 
 float ai_job_time_factor(const ai_core* core) {
-  const actor* a = core != nullptr ? core->get_actor() : nullptr;
-  if (a != nullptr && interface_table_has(a, interface_type_time))
-    return time_interface_get_frame_delta(entity_get_interface(a, interface_type_time));
-  // The world's product already comes floored at 0.01; floored again here
-  // so that the rule holds whatever the clock hands out.
-  return std::max(time_interface_world_factor(false), 0.01f);
+  return entity_frame_time_factor(core != nullptr ? core->get_actor() : nullptr);
 }
 
 namespace {

@@ -67,6 +67,7 @@
 #include "world/effects/particles/particle_generator.h"
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/objects/beam.h"
 #include "world/objects/sky.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
@@ -144,6 +145,7 @@ world::world()
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
+  bind_beam_mash_class();
   bind_weapon_interface_mash_classes();
   bind_particle_generator_mash_class();
   bind_sky_mash_class();

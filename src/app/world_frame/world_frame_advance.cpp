@@ -115,7 +115,8 @@ void world_frame_advance(world* w, float dt) {
   }
 
   // The beams' lines and strips follow this frame's placements.
-  beam_list_frame_advance(clock.scaled(dt));
+  // Each beam scales the frame time itself (its own time, else the world's).
+  beam_list_frame_advance(dt);
   if (g_game != nullptr && g_game->current_camera != nullptr) {  // 13
     camera_render_data_update(render_data_caller_world_frame, g_game->current_camera);
   }

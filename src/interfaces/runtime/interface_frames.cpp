@@ -1,6 +1,9 @@
 #include "interfaces/runtime/interface_frames.h"
 
+#include <algorithm>
+
 #include "core/base/stub_log.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
@@ -37,6 +40,14 @@ float time_interface_get_frame_delta(generic_interface* time) {
   // runs the owner at the rate it is given.
   if (!time->is_a(time_interface::mash_class_hash)) return 1.0f;
   return static_cast<time_interface*>(time)->get_frame_delta();
+}
+
+float entity_frame_time_factor(const entity_base* e) {
+  if (e != nullptr && interface_table_has(e, interface_type_time))
+    return time_interface_get_frame_delta(entity_get_interface(e, interface_type_time));
+  // The world's product already comes floored at 0.01; floored again here
+  // so that the rule holds whatever the clock hands out.
+  return std::max(time_interface_world_factor(false), 0.01f);
 }
 
 void combo_interface_frame_advance(generic_interface* combo, float dt) {

@@ -5,6 +5,7 @@
 // The physical and standing steps run as jobs ("physical_interface_jqCallback",
 // "standing_jqCallback"; physical/physical_interface_frame.h).
 
+class entity_base;
 class generic_interface;
 
 void time_interfaces_frame_advance(float dt);
@@ -19,6 +20,9 @@ void sound_requests_frame_advance(float dt);
 // The time factor of the entity that owns a time interface (interface type
 // 10): its own dilated time; the world's factor for anything else.
 float time_interface_get_frame_delta(generic_interface* time_interface);
+// What an entity's own per-frame step multiplies its frame time by: its time
+// interface's factor when it has one, else the world's, at least 0.01.
+float entity_frame_time_factor(const entity_base* e);
 
 // The combo interface's (interface type 19) frame update; anything else of
 // that type id is left alone.

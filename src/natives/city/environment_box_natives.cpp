@@ -1,7 +1,10 @@
 #include "natives/city/environment_box_natives.h"
 
+#include <cmath>
+
 #include "core/debug/debug.h"
 #include "render/materials/environment_boxes.h"
+#include "render/shaders/effect_node_parameter_setters.h"
 #include "render/world_data/city_data.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -30,8 +33,22 @@ void change_env_file(script_stack*, const uint8_t* at) {
                                   script_native_str(at, 2 * n));
 }
 
+// The wet look of the streets the effect shaders read (semantic 79). A value
+// that is not a number would reach every wet surface's shader, so it is
+// refused and the last good value kept.
+void set_wetness(script_stack*, const uint8_t* at) {
+  const float wetness = script_native_num(at, 0);
+  if (!std::isfinite(wetness)) {
+    debug_printf("set_dunvar_wetness: %g is not a wetness; it stays %g\n", static_cast<double>(wetness),
+                 static_cast<double>(fx_wetness()));
+    return;
+  }
+  set_fx_wetness(wetness);
+}
+
 constexpr script_core_native all[] = {
     entry<3 * n, change_env_file>("slf__change_environment_box_env_file__uint__uint__str__t"),
+    entry<n, set_wetness>("slf__set_dunvar_wetness__num__t"),
 };
 
 }  // namespace

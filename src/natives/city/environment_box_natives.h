@@ -3,7 +3,9 @@
 // another lighting environment: change_environment_box_env_file (region
 // name, box name, environment file name). Nothing changes without a region
 // table, for a region that is missing, not loaded or without boxes, for a
-// missing box or an environment that is not loaded.
+// missing box or an environment that is not loaded. And set_dunvar_wetness
+// (num): how wet the effect-shaded surfaces look (a value that is not a
+// number is reported and ignored).
 
 #include <span>
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
+#include "render/shaders/effect_node_parameter_setters.h"
 #include "render/world_data/city_data.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/regions/district_graph.h"
@@ -73,6 +77,28 @@ TEST(EnvironmentBoxNatives, TheRegionMustBeLoadedAndHoldTheBox) {
   r->environment_boxes = nullptr;
   r->pack_slot = nullptr;
   set_world_region_table(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The wetness a script sets is what the effect shaders read next; a value
+// that is not a number is reported and leaves the last one.
+TEST(EnvironmentNatives, TheWetnessAScriptSetsReachesTheEffects) {
+  constexpr const char* wetness = "slf__set_dunvar_wetness__num__t";
+  const struct {
+    float given, after;
+    bool reported;
+  } cases[] = {{0.625f, 0.625f, false}, {0.0f, 0.0f, false}, {0.25f, 0.25f, false},
+               {std::nanf(""), 0.25f, true}, {INFINITY, 0.25f, true}};
+  for (const auto& c : cases) {
+    debug_capture capture;
+    EXPECT_TRUE(call_listed_native(environment_box_natives(), wetness, {std::bit_cast<uint32_t>(c.given)}).empty());
+    EXPECT_EQ(fx_wetness(), c.after) << c.given;
+    EXPECT_EQ(capture.text().find("not a wetness") != std::string::npos, c.reported) << c.given;
+  }
+  set_fx_wetness(0.0f);
 }
 
 }  // namespace

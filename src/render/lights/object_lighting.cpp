@@ -501,6 +501,14 @@ const environment_state* lighting_select_environment(const nglMeshInstance* inst
   return scene_environment(nglGetCurrentScene());
 }
 
+const horizon_map* lighting_instance_horizon_map(const nglMeshInstance* instance) {
+  uint32_t value = 0;
+  if (instance != nullptr && mesh_params_registered() &&
+      ngl_instance_value(instance->instance_data, mesh_param.horizon_map, &value))
+    return reinterpret_cast<const horizon_map*>(static_cast<uintptr_t>(value));
+  return nullptr;
+}
+
 int32_t height_band_index(const vector4& a, const vector4& b) { return a.y + b.y > 12.0f ? 5 : 0; }
 
 void horizon_map_layer(const horizon_map* map, int32_t band, uint32_t offset, vector4 out[2]) {

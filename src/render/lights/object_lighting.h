@@ -180,6 +180,9 @@ float depth_fog_end(float start, float end);
 // scene's; null when neither has one.
 const environment_state* lighting_select_environment(const nglMeshInstance* instance);
 
+// The instance's own horizon map (its instance parameter), or none.
+const horizon_map* lighting_instance_horizon_map(const nglMeshInstance* instance);
+
 // The horizon-map band of a mesh whose bounding-sphere centre (moved by its
 // placement) is a and whose extents are b: 5 when its top lies above 12.0.
 int32_t height_band_index(const vector4& a, const vector4& b);

@@ -1,5 +1,7 @@
 #include "render/scene_nodes/building_lod_param.h"
 
+#include <cstring>
+
 #include "core/debug/debug.h"
 #include "render/ngl/device/ngl_device.h"
 
@@ -33,4 +35,18 @@ building_lod_layers building_lod_param_layers(const QNBuildingLODParam* param) {
 nglTexture* building_lod_param_texture(const QNBuildingLODParam* param) {
   if (param != nullptr && param->textures[0].texture != nullptr) return param->textures[0].texture;
   return ngl_builtin_texture(0);
+}
+
+void building_lod_horizon_build(building_lod_horizon& out, const QNBuildingLODParam* param) {
+  out.param = param;
+  out.map = horizon_map{};
+  out.rows.clear();
+  if (param == nullptr) return;
+  const building_lod_layers table = building_lod_param_layers(param);
+  out.rows.resize(size_t{table.count} * 2);
+  // A byte copy: the table's rows are not 16-byte aligned in the resource.
+  if (table.count != 0) std::memcpy(static_cast<void*>(out.rows.data()), table.layers, out.rows.size() * sizeof(vector4));
+  out.map.texture = param->textures[0].texture;
+  out.map.layer_count = table.count;
+  out.map.layers = out.rows.empty() ? nullptr : out.rows.data();
 }

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/math/vector4.h"
+#include "render/lights/object_lighting.h"
 #include "render/materials/texture_ref.h"
 
 struct nglTexture;
@@ -48,3 +51,24 @@ building_lod_layers building_lod_param_layers(const QNBuildingLODParam* param);
 // What semantic 63 binds: the record's horizon map, or the renderer's white
 // texture without a record or a resolved texture.
 nglTexture* building_lod_param_texture(const QNBuildingLODParam* param);
+
+// A region's checked parameters as its draws take them: the record, and its
+// layer table made into the lighting gathers' horizon map (texture 0 as the
+// map's texture). Built once when the region loads; the rows are copied into
+// 16-byte-aligned storage there because the table itself is not aligned, so
+// no draw copies or realigns them.
+struct building_lod_horizon {
+  const QNBuildingLODParam* param = nullptr;
+  horizon_map map{};
+  std::vector<vector4> rows;  // 2 x map.layer_count
+};
+
+// Makes `out` the horizon of a checked record; null (a region without one,
+// or unloading) clears it.
+void building_lod_horizon_build(building_lod_horizon& out, const QNBuildingLODParam* param);
+
+// The map the gathers are handed for a region's horizon: null without a
+// record.
+inline const horizon_map* building_lod_horizon_map(const building_lod_horizon* h) {
+  return h != nullptr && h->param != nullptr ? &h->map : nullptr;
+}

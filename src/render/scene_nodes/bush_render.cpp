@@ -104,11 +104,14 @@ void bush_render(qn_kind_node& node, const lod_programs& programs) {
   context.texture_vectors[3] = vector4(0.0f, 0.0f, 0.0f, 0.0f);
   apply_material_animation(animation, node.instance, context);
 
-  // TODO(render): the instance's horizon-map record (its texture on stage
-  // 0, wrapped, and the options' first field) once the instance parameters
-  // carry one; until then every bush draws as one without, leaving stage 0
-  // as it was.
-  const lighting_options options = {nullptr, 0, 1, {0, 0}, 0, 4};
+  // The instance's own horizon map lights it and is sampled on stage 0,
+  // wrapped; a bush without one leaves stage 0 as it was.
+  const horizon_map* map = lighting_instance_horizon_map(node.instance);
+  const lighting_options options = {map, 0, 1, {0, 0}, 0, 4};
+  if (map != nullptr) {
+    nglSetTexture(0, map->texture);
+    set_wrapped_linear(0);
+  }
 
   matrix4x4 unscaled;
   mesh_instance_unscaled_matrix(node.instance, unscaled);

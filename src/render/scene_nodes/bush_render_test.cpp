@@ -14,6 +14,7 @@
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"
 #include "render/entity_draw/mesh_instance_params.h"
+#include "render/lights/environment_daylight.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
@@ -279,6 +280,58 @@ TEST_F(bush_render_test, ABushWithoutAnEnvironmentSlotIsLitByTheScenesEnvironmen
       EXPECT_EQ(reg(draws()[0], true, 43).x, r.exposure);
     }
   }
+}
+
+// A bush carrying its own horizon map samples the map's texture on stage 0,
+// wrapped, and takes its horizon rows (layer 0 + 4) into c42 and c43; one
+// without leaves stage 0 alone and has no rows.
+TEST_F(bush_render_test, ABushsOwnHorizonMapIsSampledOnStageZeroAndGivesItsRows) {
+  nglTexture* map_texture = nglCreateTexture(0, D3DFMT_A8R8G8B8, 8, 8, 1, 1);
+  ASSERT_NE(map_texture, nullptr);
+  vector4 layers[10];
+  for (int i = 0; i < 10; ++i) layers[i] = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+  layers[8] = vector4(0.25f, 0.5f, 0.75f, 1.0f);
+  layers[9] = vector4(-1.0f, 2.0f, -3.0f, 0.5f);
+  horizon_map map{};
+  map.texture = map_texture;
+  map.layer_count = 5;
+  map.layers = layers;
+  environment_daylight sun{};
+  sun.act_direction = vector4(0.0f, 1.0f, 0.0f, 0.0f);
+  bush_env.daylight = &sun;
+  const uint32_t slot = mesh_param.horizon_map;
+  for (bool has : {true, false}) {
+    SCOPED_TRACE(has);
+    instance_data[slot >> 5] = has ? instance_data[slot >> 5] | (1u << (slot & 31))
+                                   : instance_data[slot >> 5] & ~(1u << (slot & 31));
+    instance_data[2 + slot] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&map));
+    nglSetTexture(0, nullptr);
+    nglSetSamplerAddress(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    render();
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(draws()[0].textures[0], has ? map_texture->d3d_texture : nullptr);
+    bool wrapped_u = false, wrapped_v = false;
+    for (const d3d9_call& c : d3d9_control_current_frame().calls) {
+      unsigned stage = 0, type = 0, value = 0;
+      if (c.name != "SetSamplerState" || std::sscanf(c.args.c_str(), "%u, %u, %u", &stage, &type, &value) != 3 ||
+          stage != 0)
+        continue;
+      if (type == D3DSAMP_ADDRESSU) wrapped_u = value == D3DTADDRESS_WRAP;
+      if (type == D3DSAMP_ADDRESSV) wrapped_v = value == D3DTADDRESS_WRAP;
+    }
+    const vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    if (has) {
+      EXPECT_TRUE(wrapped_u && wrapped_v);
+      EXPECT_FALSE(vector4_equal(reg(draws()[0], false, 42), zero));
+      EXPECT_FALSE(vector4_equal(reg(draws()[0], false, 43), zero));
+    } else {
+      expect_vector(reg(draws()[0], false, 42), zero, "no map: u row");
+      expect_vector(reg(draws()[0], false, 43), zero, "no map: v row");
+    }
+  }
+  bush_env.daylight = nullptr;
+  nglSetTexture(0, nullptr);
+  nglDestroyTexture(map_texture);
 }
 
 TEST_F(bush_render_test, BothDrawsWriteEveryConstantTheirProgramsDeclare) {

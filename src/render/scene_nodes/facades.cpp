@@ -23,7 +23,7 @@
 
 building_add_mesh_fn building_facade_add_mesh = nglListAddMesh;
 building_facade_totals g_building_facade_totals = {};
-const QNBuildingLODParam* (*building_region_lod_param)(region* r) = nullptr;
+const building_lod_horizon* (*building_region_lod_param)(region* r) = nullptr;
 
 namespace {
 
@@ -279,7 +279,7 @@ void building_lego_submit(void* lego, nglScene* scene, const matrix4x4& m, envir
   const vec3 origins[5] = {{hx, 0, hz}, {-hx, 0, hz}, {-hx, 0, -hz}, {hx, 0, -hz}, {-hx, h, hz}};
 
   const building_facade_param_numbers& ids = building_facade_params();
-  const QNBuildingLODParam* lod_param = building_region_lod_param != nullptr ? building_region_lod_param(r) : nullptr;
+  const building_lod_horizon* lod_param = building_region_lod_param != nullptr ? building_region_lod_param(r) : nullptr;
   const int16_t lego_id = read_at<int16_t>(bytes, building_lego_id_at);
   const float radius = read_at<float>(bytes, building_lego_radius_at);
   const uint32_t ticks = ngl_timer_ticks();

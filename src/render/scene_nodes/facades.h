@@ -16,7 +16,7 @@ struct nglMeshInstance;
 struct nglScene;
 struct region;
 struct building_style_slot;
-struct QNBuildingLODParam;
+struct building_lod_horizon;
 
 // Byte offsets of a building lego record (kind 14, at least 144 bytes). The
 // facades write only the flags and the radius.
@@ -66,10 +66,10 @@ struct building_facade_totals {
 };
 extern building_facade_totals g_building_facade_totals;
 
-// The region's building LOD parameters (null when it has none), as region
-// loading checked them. The app installs the region field's reader; unset,
-// no region has any.
-extern const QNBuildingLODParam* (*building_region_lod_param)(region* r);
+// The region's building LOD parameters with their horizon map (null when it
+// has none), as region loading checked and built them. The app installs the
+// region field's reader; unset, no region has any.
+extern const building_lod_horizon* (*building_region_lod_param)(region* r);
 
 // Draws one building lego into the current scene: makes the quad set on
 // the first call, caches the radius, then submits.

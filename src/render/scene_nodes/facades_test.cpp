@@ -182,9 +182,10 @@ TEST_F(facades_test, TheRegionsBuildingLodParametersReachTheQuadInstance) {
   building_lod_param_desc pd;
   pd.layers.resize(2);
   std::vector<uint8_t> param_bytes = building_lod_param_writer(pd);
-  static const QNBuildingLODParam* current = nullptr;
-  current = building_lod_param_check(param_bytes.data(), param_bytes.size(), "r");
-  ASSERT_NE(current, nullptr);
+  static building_lod_horizon horizon;
+  building_lod_horizon_build(horizon, building_lod_param_check(param_bytes.data(), param_bytes.size(), "r"));
+  ASSERT_NE(horizon.param, nullptr);
+  static const building_lod_horizon* current = nullptr;
   auto* saved_hook = building_region_lod_param;
   alignas(16) static uint8_t region_storage[16];
   auto* the_region = reinterpret_cast<region*>(region_storage);
@@ -197,7 +198,7 @@ TEST_F(facades_test, TheRegionsBuildingLodParametersReachTheQuadInstance) {
   std::vector<uint8_t> lego = building_lego_writer(d);
   look(vector3d(0, 10, -200), vector3d(0, 0, 1));
   for (bool has : {true, false}) {
-    current = has ? reinterpret_cast<const QNBuildingLODParam*>(param_bytes.data()) : nullptr;
+    current = has ? &horizon : nullptr;
     adds.clear();
     matrix4x4 m;
     building_lego_matrix(lego.data(), m);

@@ -416,8 +416,10 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         break;
       case 63:
         // The region's horizon map; white without the LOD parameters.
-        put_texture(param, building_lod_param_texture(
-                               instance_value<QNBuildingLODParam>(instance, fx_instance_params.building_lod)));
+        {
+          const auto* h = instance_value<building_lod_horizon>(instance, fx_instance_params.building_lod);
+          put_texture(param, building_lod_param_texture(h != nullptr ? h->param : nullptr));
+        }
         break;
       case 64:
         put_four_lights(param, l);
@@ -571,9 +573,10 @@ const fx_instance_param_ids fx_instance_params = register_ids();
 // without one.
 lighting_options fx_lighting_options(const nglMeshInstance* instance) {
   lighting_options options{};
-  // TODO(render): the region's building LOD layer table as the gather's
-  // horizon map; until it is handed over the effects get no horizon rows.
-  options.map = nullptr;
+  // The region's layer table, made into a horizon map when the region
+  // loaded; the instance carries a pointer to it, so nothing is copied here.
+  options.map = building_lod_horizon_map(
+      instance_value<building_lod_horizon>(instance, fx_instance_params.building_lod));
   options.force_horizon = 0;
   options.night_fade = 1;
   const auto* band = instance_value<fx_light_band_record>(instance, fx_instance_params.light_band);

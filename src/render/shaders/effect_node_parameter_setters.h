@@ -43,7 +43,7 @@ struct fx_instance_param_ids {
   uint32_t conglomerate_vector;  // one vector4
   uint32_t ui_vector;            // one vector4
   uint32_t colour;               // one vector4
-  uint32_t building_lod;         // the region's QNBuildingLODParam resource
+  uint32_t building_lod;         // the region's building_lod_horizon (its record and horizon map)
   // The instance record of a facade instance, or the light band record of a
   // wall retrofit: one parameter, whose first two words (i32 id or band,
   // i32 face or layer offset) become the lighting options' table base and

@@ -25,6 +25,9 @@
 #include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/shaders/instance_light_selection.h"
 #include "render/shaders/kinds/render_body_functions.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/scene_nodes/building_lod_param.h"
+#include "fixtures/city/city_writer.h"
 #include "render/ngl/textures/ngl_texture.h"
 
 namespace {
@@ -459,6 +462,51 @@ TEST_F(fx_semantics, LightingOptionsFromTheInstance) {
     EXPECT_EQ(o.layer_offset, c.offset);
   }
   EXPECT_NE(fx_instance_params.light_band, fx_instance_params.building_lod);
+}
+
+// The region's layer table, made into a horizon map once at load, is the
+// map the gathers get; the instance's record picks the layer (base + offset)
+// and semantics 55 and 56 carry its two rows. Without the region's
+// parameters, or for a layer the table lacks, the rows are zero.
+TEST_F(fx_semantics, TheRegionsLayerTableIsTheHorizonMap) {
+  mesh_params_register();
+  building_lod_param_desc pd;
+  pd.layers.resize(3);
+  for (int k = 0; k < 3; ++k)
+    for (int r = 0; r < 2; ++r)
+      for (int i = 0; i < 4; ++i) pd.layers[k].rows[r][i] = static_cast<float>(100 * k + 10 * r + i) + 0.5f;
+  std::vector<uint8_t> bytes = building_lod_param_writer(pd);
+  building_lod_horizon horizon;
+  building_lod_horizon_build(horizon, building_lod_param_check(bytes.data(), bytes.size(), "r"));
+  ASSERT_EQ(horizon.map.layer_count, 3u);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(horizon.map.layers) % 16, 0u);
+  const environment_state environment{};
+  const fx_light_band_record first{0, 0}, last{1, 1}, past{2, 1};
+  nglFXEffect* e = load({{55, "u", 16}, {56, "v", 16}});
+  const struct {
+    const building_lod_horizon* horizon;
+    const fx_light_band_record* record;
+    int layer;  // -1: zero rows
+  } cases[] = {{&horizon, &first, 0}, {&horizon, &last, 2}, {&horizon, &past, -1}, {nullptr, &first, -1}};
+  for (const auto& c : cases) {
+    std::memset(instance_data, 0, sizeof(instance_data));
+    carry(mesh_param.lights, &environment);
+    carry(fx_instance_params.light_band, c.record);
+    if (c.horizon != nullptr) carry(fx_instance_params.building_lod, c.horizon);
+    EXPECT_EQ(fx_lighting_options(&instance).map, c.horizon != nullptr ? &horizon.map : nullptr);
+    mark(e);
+    set_fx_parameters_subset(e, &instance, &section);
+    for (int r = 0; r < 2; ++r) {
+      std::vector<float> want(4, 0.0f);
+      if (c.layer >= 0)
+        for (int i = 0; i < 4; ++i) want[i] = pd.layers[c.layer].rows[r][i];
+      EXPECT_EQ(read(e, r, 4), want) << "layer " << c.layer << " row " << r;
+    }
+  }
+  // The region unloading clears the map it handed out.
+  building_lod_horizon_build(horizon, nullptr);
+  EXPECT_EQ(building_lod_horizon_map(&horizon), nullptr);
+  EXPECT_EQ(horizon.map.layers, nullptr);
 }
 
 std::vector<float> flat(const std::vector<vector4>& v) {

@@ -1,5 +1,6 @@
 #include "render/shaders/instance_light_selection.h"
 
+#include "core/debug/debug.h"
 #include "render/ngl/meshes/ngl_lights.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
@@ -28,6 +29,23 @@ uint32_t gather_instance_world_lights(instance_light_set* out, nglMeshInstance* 
     const float dx = at[0] - world.x, dy = at[1] - world.y, dz = at[2] - world.z;
     const float distance = at[3] * light_scale + reach;
     if (dx * dx + dy * dy + dz * dz > distance * distance) continue;
+    // A light's slot in the table is its place in the list. The entry is
+    // written at every selection: the effect fillers read it right after
+    // this node's selection, before any other context can reuse the slot.
+    if (position >= ngl_point_light_capacity) {
+      static bool reported = false;
+      if (!reported)
+        debug_printf("Light selection: a light context holds more than %u lights; the lights past them are not "
+                     "given to the effect shaders.\n",
+                     ngl_point_light_capacity);
+      reported = true;
+      break;
+    }
+    ngl_point_light& entry = ngl_point_lights[position];
+    entry.position = vector4(at[0], at[1], at[2], at[3]);
+    const float* colour = light->light_data->colour;
+    entry.colour = vector4(colour[0], colour[1], colour[2], colour[3]);
+    instance->point_light_index[count] = static_cast<uint8_t>(position);
     if (out != nullptr) out->index[count] = position;
     ++count;
   }

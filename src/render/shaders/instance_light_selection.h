@@ -4,10 +4,9 @@
 // none), at most eight, in the context's list order. The count is kept in the
 // instance node's point-light byte, which the effect nodes read to pick their
 // light variant; the positions of the lights taken in the context's list go
-// to the caller's record.
-//
-// TODO(shaders): filling the renderer's point-light table below and the
-// instance's indices into it from the selection.
+// to the caller's record. Each light taken is written into the renderer's
+// point-light table at its list position, and the instance's indices name
+// those slots.
 
 #include <cstdint>
 
@@ -20,7 +19,8 @@ constexpr uint32_t instance_light_limit = 8;
 
 // The renderer's point-light table, which an instance's point-light indices
 // address: each light's position with, in w, the fourth value r of its
-// record (the effect shaders take 1 / r), and its colour.
+// record (the effect shaders take 1 / r), and its colour. A light past the
+// table's end is left out of the selection (reported once).
 struct ngl_point_light {
   vector4 position;
   vector4 colour;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/debug/platform_hooks.h"
 #include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/meshes/ngl_lights.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -117,6 +119,60 @@ TEST_F(light_selection, TheIndicesAreTheListPositionsOfTheLightsTaken) {
   EXPECT_EQ(instance_light_selection(&instance, &section, &set), instance_light_limit);
   ASSERT_EQ(set.count, instance_light_limit);
   for (uint32_t i = 0; i < instance_light_limit; ++i) EXPECT_EQ(set.index[i], positions[i]) << i;
+}
+
+// Each light taken lands in the renderer's point-light table at its list
+// position, with its radius in w and its colour, and the instance's indices
+// name those slots; the effect shaders read nothing else.
+TEST_F(light_selection, TheTakenLightsFillThePointLightTableTheIndicesName) {
+  nglCreateLightContext();
+  struct {
+    float x, radius;
+    float colour[4];
+  } lights[] = {{105.0f, 1.0f, {1.0f, 0.5f, 0.25f, 1.0f}},
+                {300.0f, 1.0f, {9.0f, 9.0f, 9.0f, 1.0f}},  // out of reach: its slot is not written
+                {104.0f, 2.5f, {0.0f, 0.75f, 1.0f, 1.0f}}};
+  for (const auto& l : lights) {
+    auto* data = static_cast<nglLightData*>(render_list_alloc(sizeof(nglLightData), 16));
+    *data = {{l.x, 0, 0, l.radius}, {l.colour[0], l.colour[1], l.colour[2], l.colour[3]}};
+    nglAddLight(ngl_light_point, data, ngl_light_link_to_context);
+  }
+  for (ngl_point_light& p : ngl_point_lights) p = {vector4(-7, -7, -7, -7), vector4(-7, -7, -7, -7)};
+  ASSERT_EQ(instance_light_selection(&instance, &section), 2u);
+  // The list is newest first: the third light at position 0, the first at 2.
+  const struct {
+    uint32_t light, slot;
+  } taken[] = {{2, 0}, {0, 2}};
+  for (uint32_t k = 0; k < 2; ++k) {
+    const auto& l = lights[taken[k].light];
+    EXPECT_EQ(instance.point_light_index[k], taken[k].slot) << k;
+    const ngl_point_light& p = ngl_point_lights[instance.point_light_index[k]];
+    EXPECT_TRUE(vector4_equal(p.position, vector4(l.x, 0, 0, l.radius))) << k;
+    EXPECT_TRUE(vector4_equal(p.colour, vector4(l.colour[0], l.colour[1], l.colour[2], l.colour[3]))) << k;
+  }
+  EXPECT_TRUE(vector4_equal(ngl_point_lights[1].position, vector4(-7, -7, -7, -7)));
+}
+
+// A reaching light past the table's end has no slot to be named by: it is
+// left out of the selection, and the selection says so once.
+TEST_F(light_selection, ALightPastTheTableIsLeftOutAndReportedOnce) {
+  std::vector<std::string> messages;
+  static std::vector<std::string>* sink = nullptr;
+  sink = &messages;
+  auto* saved = platform_hooks.message_output;
+  platform_hooks.message_output = [](const char* text) { sink->emplace_back(text); };
+  nglCreateLightContext();
+  add(ngl_light_point, 105.0f, 1.0f);  // the oldest: last in the list
+  for (uint32_t i = 0; i < ngl_point_light_capacity; ++i) add(ngl_light_point, 500.0f, 1.0f);
+  add(ngl_light_point, 105.0f, 1.0f);  // the newest: position 0
+  EXPECT_EQ(instance_light_selection(&instance, &section), 1u);
+  EXPECT_EQ(instance.point_light_index[0], 0u);
+  EXPECT_EQ(instance_light_selection(&instance, &section), 1u);
+  platform_hooks.message_output = saved;
+  const auto reports = std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.find("more than 256 lights") != std::string::npos;
+  });
+  EXPECT_EQ(reports, 1);
 }
 
 // The effect nodes' gather: a point of the mesh through the instance's

@@ -10,6 +10,7 @@
 #include "entity/events/event_registry.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/scene_nodes/sky_render.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -22,6 +23,12 @@
 #include "world/peds/street_wreckage.h"
 
 namespace {
+
+// The time-of-day texture the manager holds is the sky the renderer paints.
+void hold_sky(void*& held, nglTexture* texture) {
+  held = texture;
+  sky_texture = texture;
+}
 
 // The pack partitions of the act pack and of the time-of-day pack.
 constexpr uint32_t act_pack_partition = 9;
@@ -288,7 +295,7 @@ void mission_manager::time_of_day_step_frame() {
         break;
       }
       if (tod_force != 0 || !holds_pack(slot, name, pack_slot_loaded)) {
-        sky_set = ngl_default_texture;
+        hold_sky(sky_set, ngl_default_texture);
         replace_pack(time_of_day_pack_partition, name);
       }
       tod_step = 3;
@@ -305,7 +312,7 @@ void mission_manager::time_of_day_step_frame() {
       texture.to_lower();
       {
         resource_context_scope scope(slot);
-        sky_set = nglGetTexture(compute_string_hash(texture.c_str()));
+        hold_sky(sky_set, nglGetTexture(compute_string_hash(texture.c_str())));
       }
       tod_step = 0;
       break;

@@ -17,6 +17,7 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/scene_nodes/sky_render.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/script_manager.h"
 #include "world/missions/mission_manager.h"
@@ -582,12 +583,15 @@ TEST_F(ActPacks, TheTimeOfDayPackInstallsItsTextureFromItsOwnContext) {
   EXPECT_EQ(m.tod_step, 2);
   m.time_of_day_step_frame();
   EXPECT_EQ(m.tod_step, 3);
-  // While the pack comes in the renderer's default texture stands in.
+  // While the pack comes in the renderer's default texture stands in, for
+  // the sky the renderer paints too.
   EXPECT_EQ(m.sky_set, static_cast<void*>(ngl_default_texture));
+  EXPECT_EQ(sky_texture, ngl_default_texture);
   frames();
   EXPECT_EQ(m.tod_step, 0);
   EXPECT_STREQ(slot(11)->name.c_str(), "Act3_noon");
   EXPECT_EQ(m.sky_set, static_cast<void*>(&g_texture_sentinel));
+  EXPECT_EQ(static_cast<void*>(sky_texture), static_cast<void*>(&g_texture_sentinel));
   EXPECT_EQ(g_texture_hash, compute_string_hash("act3_noon"));
   EXPECT_EQ(g_texture_context, slot(11));
 
@@ -597,6 +601,7 @@ TEST_F(ActPacks, TheTimeOfDayPackInstallsItsTextureFromItsOwnContext) {
   EXPECT_STREQ(m.tod_current.c_str(), "Act3_sunset");
   EXPECT_STREQ(slot(11)->name.c_str(), "Act3_noon");
   EXPECT_EQ(m.sky_set, static_cast<void*>(&g_texture_sentinel));
+  sky_texture = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_math.h"
+#include "interfaces/runtime/interface_frames.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/subdivision/box_leaf.h"
@@ -159,9 +160,16 @@ void beam::unlink() {
 
 void beam::post_unmash() {
   entity::post_unmash();
+  // The links and the material word are the packing program's pointers:
+  // never followed, never freed. A loaded beam draws with the default
+  // material until a script gives it a texture.
   next = previous = nullptr;
+  material = nullptr;
+  set_material("c_alpha");
   link();
 }
+
+void bind_beam_mash_class() { mash_bind_class<beam>(); }
 
 void beam::release_members() {
   unlink();
@@ -350,14 +358,10 @@ void beam::mark_regions(region* r, uint32_t flag) {
 
 void beam_list_frame_advance(float dt) {
   recursive_lock_guard guard(&beam_list_lock);
-  // The caller's dt carries the game's global time factors.
-  // TODO(world): a beam's own time interface scales it instead, once beams
-  // carry one; the factor is 1 until then.
-  const float factor = 1.0f;
-  const float scaled = dt * (factor < 0.01f ? 0.01f : factor);
   for (beam* b = visible_head; b != nullptr;) {
     beam* following = b->next;  // an update may re-file the beam
-    b->frame_advance(scaled);
+    // A beam with its own time interface runs at its own rate.
+    b->frame_advance(dt * entity_frame_time_factor(b));
     b = following;
   }
 }

@@ -6,8 +6,7 @@
 // (hero) turn WORLD_ENTER/WORLD_LEAVE and ENTER/LEAVE into one event per
 // change.
 //
-// TODO(world): the script setters and binding the class to the class
-// registry once those exist.
+// Loaded beams come from the class registry (bind_beam_mash_class).
 #pragma once
 
 #include <cstdint>
@@ -135,12 +134,16 @@ class beam : public entity {
   pcuv_material* material;
 };
 
+// Binds the class for beams loaded from packs.
+void bind_beam_mash_class();
+
 // The heads of the two lists and their lock.
 beam* beam_visible_list();
 beam* beam_hidden_list();
 extern recursive_lock beam_list_lock;
-// The update of every visible beam, each with the frame time scaled by its
-// time factor, at least 0.01.
+// The update of every visible beam, each with the frame time (unscaled)
+// times its own time interface's factor when it has one, else the world's
+// time factors (at least 0.01).
 void beam_list_frame_advance(float dt);
 
 // The drawn far end is kept where 16-bit hundredths still hold it.

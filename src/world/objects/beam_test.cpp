@@ -11,8 +11,12 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
+#include "core/base/service_table.h"
 #include "fixtures/city/district_graph_writer.h"
+#include "interfaces/time/time_interface.h"
+#include "render/city/world_clock.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/props/arena_mesh.h"
 #include "render/ngl/frame/ngl_frame.h"
@@ -270,6 +274,52 @@ TEST_F(Beam, ScrollingKeepsTheStartInOneTurnAndSurvivesBadNumbers) {
     EXPECT_FLOAT_EQ(b.texture_end[0], r.end) << r.speed;
     EXPECT_FLOAT_EQ(b.texture_start[1], r.start) << r.speed;
     EXPECT_TRUE(std::isfinite(b.texture_end[1])) << r.speed;
+  }
+}
+
+world_clock& slow_clock() {
+  static world_clock clock;
+  return clock;
+}
+
+// The list's update hands each beam the frame time times its own factor: a
+// beam with a time interface runs at that interface's rate, one without at
+// the world's (at least 0.01), so two beams side by side scroll apart.
+TEST_F(Beam, EachBeamScrollsByItsOwnTimeFactor) {
+  const struct {
+    const char* what;
+    float world;    // each of three world factors; 0: no clock
+    float own;      // the own interface's dilation (mode 1); 0: none
+    float scrolled; // the start after one 0.2 s frame at speed 1
+  } cases[] = {
+      {"no clock", 0.0f, 0.0f, 0.2f},
+      {"world at 0.5^3", 0.5f, 0.0f, 0.025f},
+      {"world at 0.001 floored", 0.1f, 0.0f, 0.002f},
+      {"own time at 0.25", 0.5f, 0.25f, 0.05f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = c.world;
+    scoped_install<time_interface_world_services> clock{
+        time_interface_world,
+        {c.world > 0.0f ? +[]() -> const world_clock* { return &slow_clock(); } : +[]() -> const world_clock* {
+          return nullptr;
+        }}};
+    beam b(string_hash("laser"), 0);
+    place(b);
+    b.max_length = 0.0f;
+    b.texture_speed[0] = 1.0f;
+    b.texture_scrolls = 1;
+    if (c.own > 0.0f) {
+      auto* own = static_cast<time_interface*>(interface_table_get_or_create(
+          &b, interface_type_time, []() -> generic_interface* { return new time_interface(); }));
+      ASSERT_NE(own, nullptr);
+      own->set_num(string_hash("TIME_MODE"), 1.0f, 0);
+      own->dilation = c.own;
+    }
+    ASSERT_EQ(beam_visible_list(), &b);
+    beam_list_frame_advance(0.2f);
+    EXPECT_NEAR(b.texture_start[0], c.scrolled, 1e-6f);
   }
 }
 

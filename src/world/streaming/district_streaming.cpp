@@ -764,7 +764,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     each_resource(slot, type_light, [this](void* light) { light_resources.push_back(light); });
     if (tree_collection_present()) tree_region_place(static_cast<uint32_t>(index), this);
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
-    building_lod_param = slot_building_lod_param(slot, name);
+    building_lod_horizon_build(building_lod, slot_building_lod_param(slot, name));
     // TODO(world): tell the region pack manager.
     district_streaming().regions_changed();
     if (g_region_spawn_manager != nullptr) {
@@ -798,7 +798,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   environment_boxes = nullptr;
   cosmetic_environments = nullptr;
   prelight = nullptr;
-  building_lod_param = nullptr;
+  building_lod_horizon_build(building_lod, nullptr);
   light_resources.clear();
   district_streaming().regions_changed();
   flags &= ~region_flag_loaded;

@@ -197,10 +197,7 @@ matrix4x4 phat_draw_local(const material_animation_context& state, const nglMesh
 }
 
 lighting_options phat_gather_options(const nglMeshInstance* instance, const matrix4x4& local) {
-  uint32_t map_value = 0;
-  const horizon_map* map = nullptr;
-  if (mesh_params_registered() && ngl_instance_value(instance->instance_data, mesh_param.horizon_map, &map_value))
-    map = reinterpret_cast<const horizon_map*>(static_cast<uintptr_t>(map_value));
+  const horizon_map* map = lighting_instance_horizon_map(instance);
   const nglMesh& mesh = *instance->mesh;
   const vector4 top(mesh.sphere.x + local.m[3][0], mesh.sphere.y + local.m[3][1], mesh.sphere.z + local.m[3][2], 0.0f);
   const vector4 extents(mesh.extents.x, mesh.extents.y, mesh.extents.z, mesh.extents.w);

@@ -73,7 +73,6 @@ region::region(const mString& district_name)
       unload_state(0),
       lock{},
       prelight(nullptr),
-      building_lod_param(nullptr),
       road_list(nullptr) {
   std::memset(box, 0, sizeof box);  // kind 0: no box yet
   ++live_regions;

@@ -23,13 +23,13 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "render/scene_nodes/building_lod_param.h"
 #include "resources/packs/streaming/pack_stream_registry.h"
 #include "world/streaming/regions/region_name_tree.h"
 
 class entity;
 class entity_base;
 class resource_pack_slot;
-struct QNBuildingLODParam;
 class worldly_pack_slot;
 struct time_budget;
 struct district_graph;
@@ -120,9 +120,10 @@ struct region {
   uint32_t unload_state;         // 0 while loaded or idle, 2 once the unload step finished
   recursive_lock lock;           // entity set, light list and unloading
   void* prelight;                // type 49 "PRELIGHT"
-  // Type 50 "QNBUILDINGLODPARAM" under the region's name, checked at load;
-  // null when the region has none. Its facades pass it to their instances.
-  QNBuildingLODParam* building_lod_param;
+  // Type 50 "QNBUILDINGLODPARAM" under the region's name, checked at load,
+  // with its layer table made into the horizon map then; no record when the
+  // region has none. Its facades pass it to their instances.
+  building_lod_horizon building_lod;
   void* road_list;
   std::map<uint32_t, std::vector<void*>*> category_map;
   // string_hash of the strip (the street) the region lies on; 0 for none.
