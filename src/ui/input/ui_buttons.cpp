@@ -43,6 +43,11 @@ bool ui_button_is_down(int index) {
   return g_reader != nullptr ? g_reader(index) : read_input_manager(index);
 }
 
+bool ui_is_button_down(uint32_t code) {
+  if (code == 0 || (code & (code - 1)) != 0 || (code & ~ui_button_all) != 0) return false;
+  return ui_button_is_down(__builtin_ctz(code));
+}
+
 uint32_t ui_buttons_down() {
   uint32_t mask = 0;
   for (int i = 0; i < ui_button_count; ++i)

@@ -74,4 +74,17 @@ TEST_F(UiButtons, EachButtonReadsItsOwnControlOrAxisDirection) {
   }
 }
 
+// A code names one button by its single bit; anything else is never down,
+// whatever is held.
+TEST_F(UiButtons, AButtonCodeIsDownOnlyForItsOneBit) {
+  ui_set_button_reader([](int index) { return index == 2 || index == 14; });
+  const struct {
+    uint32_t code;
+    bool down;
+  } cases[] = {{4, true},       {0x4000, true},  {8, false}, {0x8000, false}, {0, false},
+               {4 | 0x4000, false}, {1u << 22, false}, {0x80000000u, false}};
+  for (const auto& c : cases) EXPECT_EQ(ui_is_button_down(c.code), c.down) << std::hex << c.code;
+  ui_set_button_reader(nullptr);
+}
+
 }  // namespace
