@@ -278,6 +278,13 @@ TEST_F(ListBox, TheSelectedRowBlendsIntoItsSelectionColourAndLiftWhileThePreviou
   EXPECT_EQ(now["r5"].colour, 0xFF0000FFu);
   EXPECT_FLOAT_EQ(now["r5"].y, plain.at("r5").y);
   EXPECT_EQ(now["r0"].colour, 0xFF0000FFu);
+
+  // Selected again, the row is both the selected and the previous one: it
+  // draws as the selected row.
+  list.SetSelected(3);
+  now = draw(list);
+  EXPECT_EQ(now["r3"].colour, 0xFFFF0000u);
+  EXPECT_NEAR(now["r3"].y - plain.at("r3").y, lift3, 1e-3f);
 }
 
 TEST_F(ListBox, OnlyTheWindowIsDrawnAndASelectionPastTheRowsHighlightsNothing) {
