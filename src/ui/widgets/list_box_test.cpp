@@ -43,13 +43,7 @@ class ListBox : public ui_text_test::text_fixture {
     uint32_t colour;
   };
   std::map<std::string, drawn> draw(IGO3DListBox& list) {
-    ngl_reset_frame();
-    target = nglTexture{};
-    target.width = 640;
-    target.height = 480;
-    target.flags = ngl_texture_screen_target;
-    nglListBeginScene(0);
-    nglSetSceneColorTarget(&target);
+    ui_text_test::begin_virtual_screen_scene(target);
     list.DrawPlaced();
     std::map<std::string, drawn> out;
     for (nglRenderNode* n = nglGetCurrentScene()->transparent.head; n != nullptr; n = n->next) {
