@@ -19,8 +19,8 @@ enum ui_button_index : int {
   ui_button_right = 3,            // axis 29 at +1
   ui_button_up = 4,               // axis 30 at -1
   ui_button_down = 5,             // axis 30 at +1
-  ui_button_confirm = 6,          // control 1
-  ui_button_cancel = 9,           // control 3
+  ui_button_confirm = 6,          // control 1 (control 3 under the confirm swap)
+  ui_button_cancel = 9,           // control 3 (control 1 under the confirm swap)
   ui_button_second_left = 14,     // axis 25 at -1
   ui_button_second_right = 15,    // axis 25 at +1
   ui_button_second_up = 16,       // axis 26 at -1
