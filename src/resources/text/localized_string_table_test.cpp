@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -231,6 +232,27 @@ TEST(GlobalTextNames, UnknownAndEmptyNamesFindNothing) {
   }
   // Names differ from table names only in case: the hash folds case, so they match.
   EXPECT_EQ(find_global_text_index("GLOBAL_TEXT_0258"), 258);
+}
+
+// The sorted order of the names is built by the first lookup of a process:
+// a fresh process's first lookups find the smallest and the largest hash
+// (the two ends of the order) and nothing past the largest.
+TEST(GlobalTextNamesDeathTest, TheFirstLookupOfAProcessBuildsTheOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const uint32_t* h = global_text_name_hashes();
+        int32_t lowest = 0;
+        int32_t highest = 0;
+        for (int32_t i = 1; i < global_text_count; ++i) {
+          if (h[i] < h[lowest]) lowest = i;
+          if (h[i] > h[highest]) highest = i;
+        }
+        const bool found = find_global_text_index(h[highest]) == highest && find_global_text_index(h[lowest]) == lowest;
+        const bool past = h[highest] == UINT32_MAX || find_global_text_index(h[highest] + 1) == -1;
+        std::exit(found && past ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

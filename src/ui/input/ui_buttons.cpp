@@ -1,6 +1,7 @@
 #include "ui/input/ui_buttons.h"
 
 #include "hwospc/input/input_mgr.h"
+#include "ui/text/button_tokens.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ ui_button_reader g_reader = nullptr;
 
 bool read_input_manager(int index) {
   if (g_input_mgr == nullptr) return false;
+  // With the confirm swap on, confirm reads the cancel control and cancel
+  // the confirm control, as the button tokens show them.
+  if (ui_confirm_swap() && (index == ui_button_confirm || index == ui_button_cancel))
+    index = index == ui_button_confirm ? ui_button_cancel : ui_button_confirm;
   const ui_button_source s = sources[index];
   for (int device : menu_devices) {
     if (s.direction == 0) {
@@ -41,6 +46,11 @@ bool read_input_manager(int index) {
 bool ui_button_is_down(int index) {
   if (index < 0 || index >= ui_button_count) return false;
   return g_reader != nullptr ? g_reader(index) : read_input_manager(index);
+}
+
+bool ui_is_button_down(uint32_t code) {
+  if (code == 0 || (code & (code - 1)) != 0 || (code & ~ui_button_all) != 0) return false;
+  return ui_button_is_down(__builtin_ctz(code));
 }
 
 uint32_t ui_buttons_down() {

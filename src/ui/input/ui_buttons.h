@@ -19,8 +19,8 @@ enum ui_button_index : int {
   ui_button_right = 3,            // axis 29 at +1
   ui_button_up = 4,               // axis 30 at -1
   ui_button_down = 5,             // axis 30 at +1
-  ui_button_confirm = 6,          // control 1
-  ui_button_cancel = 9,           // control 3
+  ui_button_confirm = 6,          // control 1 (control 3 under the confirm swap)
+  ui_button_cancel = 9,           // control 3 (control 1 under the confirm swap)
   ui_button_second_left = 14,     // axis 25 at -1
   ui_button_second_right = 15,    // axis 25 at +1
   ui_button_second_up = 16,       // axis 26 at -1
@@ -30,6 +30,9 @@ enum ui_button_index : int {
 // Whether the button of bit index 0-21 is down now. Reads the input manager
 // unless a reader is installed; any other index is never down.
 bool ui_button_is_down(int index);
+// Whether the button of a UI button code (one bit, 1 to 0x200000) is down;
+// a code of no bit, of several bits or of a bit past the 22 is never down.
+bool ui_is_button_down(uint32_t code);
 // Re-reads all 22 buttons into one mask.
 uint32_t ui_buttons_down();
 

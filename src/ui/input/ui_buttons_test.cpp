@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hwospc/input/input_test_support.h"
+#include "ui/text/button_tokens.h"
 
 namespace {
 
@@ -72,6 +73,41 @@ TEST_F(UiButtons, EachButtonReadsItsOwnControlOrAxisDirection) {
     EXPECT_EQ(ui_buttons_down(), ui_button_bit(i)) << "button " << i;
     pad->value[cases[i].slot] = 0.0f;
   }
+}
+
+// A code names one button by its single bit; anything else is never down,
+// whatever is held.
+TEST_F(UiButtons, AButtonCodeIsDownOnlyForItsOneBit) {
+  ui_set_button_reader([](int index) { return index == 2 || index == 14; });
+  const struct {
+    uint32_t code;
+    bool down;
+  } cases[] = {{4, true},       {0x4000, true},  {8, false}, {0x8000, false}, {0, false},
+               {4 | 0x4000, false}, {1u << 22, false}, {0x80000000u, false}};
+  for (const auto& c : cases) EXPECT_EQ(ui_is_button_down(c.code), c.down) << std::hex << c.code;
+  ui_set_button_reader(nullptr);
+}
+
+// The confirm swap exchanges what confirm and cancel read, and nothing else.
+TEST_F(UiButtons, TheConfirmSwapExchangesTheConfirmAndCancelControls) {
+  input_mgr& m = empty_manager();
+  fake_device* pad = new fake_device(1);
+  m.add_device(pad);
+  for (uint32_t slot : {1u, 3u, 4u}) m.bind_control(slot, 1, slot);
+  const struct {
+    bool swap;
+    uint32_t slot;
+    uint32_t down;
+  } cases[] = {{false, 1, ui_button_bit(ui_button_confirm)}, {false, 3, ui_button_bit(ui_button_cancel)},
+               {true, 1, ui_button_bit(ui_button_cancel)},   {true, 3, ui_button_bit(ui_button_confirm)},
+               {true, 4, ui_button_bit(7)}};
+  for (const auto& c : cases) {
+    ui_set_confirm_swap(c.swap);
+    pad->value[c.slot] = 1.0f;
+    EXPECT_EQ(ui_buttons_down(), c.down) << c.swap << " " << c.slot;
+    pad->value[c.slot] = 0.0f;
+  }
+  ui_set_confirm_swap(false);
 }
 
 }  // namespace

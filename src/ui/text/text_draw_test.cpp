@@ -27,15 +27,7 @@ class TextDraw : public ui_text_test::text_fixture {
     begin_scene();
   }
   // A scene on the 640 × 480 virtual screen, as the overlay draws into.
-  void begin_scene() {
-    ngl_reset_frame();
-    target = nglTexture{};
-    target.width = 640;
-    target.height = 480;
-    target.flags = ngl_texture_screen_target;
-    nglListBeginScene(0);
-    nglSetSceneColorTarget(&target);
-  }
+  void begin_scene() { ui_text_test::begin_virtual_screen_scene(target); }
   void TearDown() override {
     ngl_reset_frame();
     text_fixture::TearDown();

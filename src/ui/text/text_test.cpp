@@ -18,6 +18,7 @@
 #include "resources/text/global_text_names.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "ui/text/scrollable_text.h"
 #include "ui/text/text_test_support.h"
 
 namespace {
@@ -226,6 +227,7 @@ class TextWithTable : public text_fixture {
     lang_writer w;
     w.set_text(0, "first");
     w.set_text(317, "named");
+    w.set_text(318, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
     w.set_id_text(2, "id two");
     bytes = w.finish();
     table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -311,6 +313,11 @@ class TextFromPack : public TextWithTable {
     named.elements[0].global_text = global_text_name(317);
     writer.add("named_test.UIP3DT", igo_text_parameters_type, uip3dt_write(named));
 
+    uip3dt_record ten_lines;
+    ten_lines.elements.resize(1);
+    ten_lines.elements[0].global_text = global_text_name(318);
+    writer.add("ten_lines_test.UIP3DT", igo_text_parameters_type, uip3dt_write(ten_lines));
+
     uip3dt_record bad;  // slot EN names an element the record does not have
     bad.elements.resize(1);
     bad.elements[0].box_width = 77.0f;
@@ -369,6 +376,19 @@ TEST_F(TextFromPack, ANamedGlobalTextIsShownAndTheRecordOutlivesTheText) {
   }
   ASSERT_EQ(in_pack->elements.size(), 1u) << "destroying the text leaves the record intact";
   EXPECT_EQ(in_pack->elements[0]->r, 0.0f);
+}
+
+// A scrollable text is built as a text, so its window waits for the next
+// layout.
+TEST_F(TextFromPack, AScrollableTextShowsAllItsLinesUntilItsFirstOwnLayout) {
+  IGO3DText_Scrollable t(compute_string_hash("ten_lines_test"));
+  ASSERT_EQ(t.GetLineCount(), 10);
+  for (const IGO3DTextLine& line : t.Lines()) EXPECT_EQ(line.visible, 1u);
+  t.SetFirstVisible(0);  // the window does not move: no layout yet
+  EXPECT_EQ(t.Lines()[9].visible, 1u);
+  t.SetText(t.GetText());
+  EXPECT_EQ(t.Lines()[7].visible, 1u);
+  EXPECT_EQ(t.Lines()[8].visible, 0u);
 }
 
 TEST_F(TextFromPack, AnUnknownLayoutGetsParametersOfItsOwn) {

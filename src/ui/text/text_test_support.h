@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/textures/ngl_texture.h"
+
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
 #include "ui/text/text_font_test_support.h"
@@ -13,6 +17,18 @@
 #include "ui/widgets/widget_records.h"
 
 namespace ui_text_test {
+
+// A fresh frame with one scene on the 640 × 480 virtual screen, as the
+// overlay draws texts into; `target` is its colour target.
+inline void begin_virtual_screen_scene(nglTexture& target) {
+  ngl_reset_frame();
+  target = nglTexture{};
+  target.width = 640;
+  target.height = 480;
+  target.flags = ngl_texture_screen_target;
+  nglListBeginScene(0);
+  nglSetSceneColorTarget(&target);
+}
 
 class text_fixture : public ::testing::Test {
  protected:
