@@ -46,6 +46,7 @@
 #include "app/world_frame/world.h"
 #include "app/entity_links/world_interface_link.h"
 #include "audio/register_audio.h"
+#include "audio/sound_banks.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
 #include "core/register_core.h"
@@ -68,6 +69,7 @@
 #include "world/streaming/regions/region.h"
 #include "render/register_render.h"
 #include "render/city/passes/world_scene.h"
+#include "render/city/render_callbacks.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_setup.h"
 #include "resources/packs/resource_system.h"
@@ -93,6 +95,16 @@ namespace {
 // The world clock's scaled time, for the areas below that time by it.
 float world_scaled_time() { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }
 // Code below the app hides frames through core/base; the counter is ours.
+// The renderer's idle step, which the sound layer runs between the passes of
+// its blocking wait for the common banks: the frame's two scene callbacks
+// are put in place on the first pass, and every pass unbinds the device
+// state, so the renderer stays usable while nothing is drawn.
+bool render_idle_callbacks_set = false;
+void render_idle_step() {
+  render_scene_callbacks_set(render_idle_callbacks_set);
+  render_idle_callbacks_set = true;
+}
+
 void add_render_skip_frames(int32_t frames) {
   if (app_render_skip_owner != nullptr) app_render_skip_owner->render_skip_frames += frames;
 }
@@ -223,6 +235,8 @@ void register_app() {
     // Effect meshes take the lights of the district they stand in.
     efx_set_mesh_hook(mesh_add_with_district_lights);
     install_camera_render_services();
+    render_idle_callbacks_set = false;
+    sound_bank_idle_step = render_idle_step;
   }
 
   install_input_game_services();
@@ -315,6 +329,7 @@ void unregister_app() {
   input_game.reset();  // no game left to answer the input devices
 
   if (!pack_mode) {
+    sound_bank_idle_step = nullptr;
     remove_camera_render_services();
     efx_set_mesh_hook(nullptr);
     efx_set_sort_callback(nullptr);

@@ -13,6 +13,7 @@
 #include "app/game/game_flow.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
+#include "audio/sound_banks.h"
 #include "core/base/service_table_list.h"
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/devices/dinput_mgr.h"
@@ -20,6 +21,8 @@
 #include "resources/packs/streaming/pack_streaming.h"
 #include "world/peds/mission_memory_manager.h"
 #include "physics/engine/phys_world.h"
+#include "render/lights/frame_lights.h"
+#include "render/ngl/frame/ngl_scene.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/partitions/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
@@ -78,6 +81,8 @@ std::vector<named_global> process_globals() {
       // The hooks the renderer lends the effects.
       {"efx sort callback", reinterpret_cast<const void*>(efx_get_sort_callback())},
       {"efx mesh add hook", reinterpret_cast<const void*>(efx_get_mesh_hook())},
+      // The renderer's idle step the sound layer's bank wait runs.
+      {"sound bank idle step", reinterpret_cast<const void*>(sound_bank_idle_step)},
   };
 }
 
@@ -155,6 +160,27 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
   delete g_app;
   g_app = nullptr;
+}
+
+// The sound layer's wait for its common banks runs the renderer's idle step
+// between passes: the light callbacks go in on the first pass only (a
+// callback the frame put in place since is kept), the device state is
+// unbound on every pass.
+TEST_F(LibraryRegistration, TheSoundBankWaitRunsTheRenderersIdleStep) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(sound_bank_idle_step, nullptr);
+  nglSetSceneCallback(0, nullptr, nullptr);
+  nglSetSceneCallback(4, nullptr, nullptr);
+  sound_bank_idle_step();
+  EXPECT_EQ(nglGetSceneCallback(0), &frame_light_rebuild);
+  EXPECT_EQ(nglGetSceneCallback(4), &light_grids_release);
+  nglSetSceneCallback(0, nullptr, nullptr);
+  sound_bank_idle_step();
+  EXPECT_EQ(nglGetSceneCallback(0), nullptr);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(sound_bank_idle_step, nullptr);
 }
 
 // The list runs the layers bottom up, each library once.

@@ -33,6 +33,7 @@ hires_timer g_sound_timer;
 
 // Listener 0 as the kit takes it: front, top, position.
 vector3d g_listener[3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+bool g_listener_placed = false;
 vector3d g_hero_position{0.0f, 0.0f, 0.0f};
 float g_mic_value = 0.0f;
 int32_t g_mic_mode = 0;  // 0 fixed, 1 dynamic
@@ -120,6 +121,7 @@ void game_sound_init() {
   for (float& v : g_volume_mirror) v = -1.0f;
   g_mic_value = 0.0f;
   g_mic_mode = 0;
+  g_listener_placed = false;
   sound_banks_reset();
   // TODO(audio): the region ambience, the music state, the hero's wind
   // sounds and the cut-scene response come with their own parts of the layer.
@@ -183,11 +185,18 @@ void sound_set_listener(const vector3d& position, const vector3d& front, const v
   g_listener[0] = front;
   g_listener[1] = top;
   g_listener[2] = position;
+  g_listener_placed = true;
   AkListenerPosition listener{ak(front), ak(top), ak(position)};
   AK::SoundEngine::SetListenerPosition(listener, 0);
 }
 
 vector3d sound_get_listener_position() { return g_listener[2]; }
+
+bool sound_listener_position(vector3d* out) {
+  if (g_shut_down || !g_listener_placed) return false;
+  if (out != nullptr) *out = g_listener[2];
+  return true;
+}
 vector3d sound_hero_position() { return g_hero_position; }
 
 void sound_set_fixed_mic_zoom(float distance) {
@@ -212,8 +221,6 @@ float sound_mic_distance(float fov_degrees) {
 
 float sound_timer_seconds() { return g_sound_timer.elapsed_seconds(); }
 
-void (*sound_moved_entities_advance)(float dt) = nullptr;
-
 void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(1);
   if (!in.have_camera || !in.have_hero) return;
@@ -226,7 +233,8 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(5);
   g_hero_position = in.hero_reference;
   step(6);
-  if (sound_moved_entities_advance != nullptr) sound_moved_entities_advance(dt);
+  sound_entity().moved_entities_advance(
+      dt, in.moved, in.moved_count < sound_moved_entity_capacity ? in.moved_count : sound_moved_entity_capacity);
   // TODO(audio): the emitters, the region ambience, the music state and the
   // hero's wind sounds take their steps here as they are built.
   step(7);

@@ -53,9 +53,13 @@ uint32_t sound_new_global_object_id();
 // The sound lock (see above).
 recursive_lock& sound_lock();
 
+// The most moved-entity handles one sound frame takes (the moved-entity
+// list's capacity).
+inline constexpr uint32_t sound_moved_entity_capacity = 1600;
+
 // The sound frame's view of the world, copied on the main thread by the app's
-// frame before it submits the job: the job never reads the camera or the hero
-// while the world frame writes them.
+// frame before it submits the job: the job never reads the camera, the hero
+// or the moved-entity list while the world frame writes them.
 struct sound_frame_inputs {
   bool have_camera = false;
   bool have_hero = false;
@@ -64,6 +68,9 @@ struct sound_frame_inputs {
   vector3d camera_y{0.0f, 1.0f, 0.0f};  // top
   float camera_fov_degrees = 0.0f;
   vector3d hero_reference{0.0f, 0.0f, 0.0f};
+  // The handles of the entities that moved, the first moved_count valid.
+  uint32_t moved_count = 0;
+  uint32_t moved[sound_moved_entity_capacity] = {};
 };
 
 // Waits for the sound job submitted since the last wait, if any.
@@ -81,6 +88,9 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& inputs);
 // The listener: front, top, position, as the kit takes them for listener 0.
 void sound_set_listener(const vector3d& position, const vector3d& front, const vector3d& top);
 vector3d sound_get_listener_position();
+// The listener's position while the layer runs and a sound frame has placed
+// it since the start; false otherwise (out left alone).
+bool sound_listener_position(vector3d* out);
 // The hero's reference position, copied by each frame (web shot sounds).
 vector3d sound_hero_position();
 // Microphone distance in front of the camera: fixed, or a value divided by
@@ -94,12 +104,6 @@ float sound_timer_seconds();
 
 // Tests: called with 1 ... 13 as the sound frame reaches each of its steps.
 void game_sound_set_step_observer_for_test(void (*observer)(int step));
-
-// Moved entities' sound step: the area that owns entity sound interfaces
-// installs it; the sound frame runs it as its sixth step. Null: nothing.
-// TODO(interfaces): install it over the moved-entity list (each moved
-// entity's sound interface, and its conglomerate children's, advance).
-extern void (*sound_moved_entities_advance)(float dt);
 
 // Posts a sound event by name on the "GLOBAL" object ("PAUSE_GAME",
 // "UNPAUSE_GAME").

@@ -11,6 +11,13 @@
 
 bool sound_system_off = false;
 
+constinit service_table<sound_entity_services> sound_entity{answering_nothing<sound_entity_services>()};
+
+void sound_post_event_on_entity_and_global(entity_base* e, uint32_t event_hash) {
+  if (e != nullptr) sound_entity().post_event(e, event_hash);
+  sound_post_event(event_hash, sound_global_object_first);
+}
+
 namespace {
 
 std::mutex g_calls_lock;

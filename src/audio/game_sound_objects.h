@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+
+class entity_base;
 
 // True while the sound system is switched off: nothing registers.
 extern bool sound_system_off;
@@ -50,6 +53,26 @@ bool sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
 // False when either name is absent or the value is "DEFAULT".
 bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object);
 bool sound_set_state(uint32_t group_hash, uint32_t state_hash);
+// Posts the event through the entity's sound interface when it has one (its
+// own name for the event, on its own object), then on the "GLOBAL" object.
+void sound_post_event_on_entity_and_global(entity_base* e, uint32_t event_hash);
+
+// What the layer asks of the entity sound interfaces above it; the area that
+// owns them installs the answers. Defaults: no entity has a sound interface,
+// and the moved entities' step does nothing.
+struct sound_entity_services {
+  // The entity's own name for the event (the event itself when it remaps
+  // none) and its game object id, taken on first use: false, leaving both
+  // alone, when the entity has no sound interface.
+  bool (*event_and_object)(entity_base* e, uint32_t event_hash, uint32_t* remapped, uint32_t* object);
+  // Posts the event through the entity's sound interface: false without one.
+  bool (*post_event)(entity_base* e, uint32_t event_hash);
+  // The sound frame's moved entities (the handles the frame was handed):
+  // each one's sound interface, and its conglomerate children's, advance.
+  void (*moved_entities_advance)(float dt, const uint32_t* handles, uint32_t count);
+};
+extern service_table<sound_entity_services> sound_entity;
+
 // The object's obstruction and occlusion toward a listener (0 to 1).
 void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction, float occlusion);
 

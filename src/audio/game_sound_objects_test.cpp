@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "audio/game_sound.h"
@@ -189,6 +190,88 @@ TEST_F(SoundApi, AResponseClearedBeforeItsEndGetsNoCallback) {
   AK::SoundEngine::RenderAudio();
   EXPECT_NE(playing, 0u);
   EXPECT_EQ(r.active, 1);
+}
+
+// An entity's sound interface as the layer sees it through the installed
+// services: this fake gives the one entity below an interface that remaps
+// "boom" to "jingle" on object 300, and records what was posted through it.
+int g_entity_with_sound = 0;
+int g_entity_without_sound = 0;
+std::vector<uint32_t> g_posted_through_entity;
+
+entity_base* with_sound() { return reinterpret_cast<entity_base*>(&g_entity_with_sound); }
+entity_base* without_sound() { return reinterpret_cast<entity_base*>(&g_entity_without_sound); }
+
+class SoundApiEntities : public SoundApi {
+ protected:
+  void SetUp() override {
+    SoundApi::SetUp();
+    g_posted_through_entity.clear();
+    sound_entity_services s{};
+    s.event_and_object = [](entity_base* e, uint32_t event, uint32_t* remapped, uint32_t* object) {
+      if (e != with_sound()) return false;
+      *remapped = event == compute_string_hash("boom") ? compute_string_hash("jingle") : event;
+      *object = 300;
+      return true;
+    };
+    s.post_event = [](entity_base* e, uint32_t event) {
+      if (e != with_sound()) return false;
+      g_posted_through_entity.push_back(event);
+      return true;
+    };
+    installed.emplace(sound_entity, s);
+  }
+  void TearDown() override {
+    installed.reset();
+    SoundApi::TearDown();
+  }
+  std::optional<scoped_install<sound_entity_services>> installed;
+};
+
+TEST_F(SoundApiEntities, AResponseForAnEntityTakesItsInterfacesNameAndObject) {
+  struct row {
+    const char* what;
+    entity_base* e;
+    const char* event;
+    uint32_t expected_event;
+    uint32_t expected_object;
+  };
+  const row rows[] = {
+      {"remapped", with_sound(), "boom", h("jingle"), 300},
+      {"no remap: the name itself", with_sound(), "pain", h("pain"), 300},
+      {"no sound interface", without_sound(), "boom", 0, 0},
+      {"no entity", nullptr, "boom", 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const sound_response response = sound_response::for_entity(r.e, h(r.event));
+    EXPECT_EQ(response.event, r.expected_event);
+    EXPECT_EQ(response.object, r.expected_object);
+    EXPECT_EQ(response.playing_id, 0u);
+    EXPECT_FALSE(response.is_active());
+  }
+  // The remapped response posts the entity's own event on its object; the
+  // empty one posts nothing and takes no global id.
+  sound_response remapped = sound_response::for_entity(with_sound(), h("boom"));
+  remapped.post();
+  sound_response empty = sound_response::for_entity(without_sound(), h("boom"));
+  empty.post();
+  EXPECT_EQ(kit_args("PostEvent"), std::vector<std::string>{"00000023 0000012c flags=00010001 -> 1"});
+  EXPECT_TRUE(kit_args("RegisterGameObj").empty());
+  remapped.clear();
+}
+
+TEST_F(SoundApiEntities, PostingOnAnEntityAndTheGlobalObjectGoesThroughTheInterfaceFirst) {
+  sound_post_event_on_entity_and_global(with_sound(), h("boom"));
+  EXPECT_EQ(g_posted_through_entity, std::vector<uint32_t>{h("boom")});
+  // The global post is the event itself, not the entity's remap.
+  EXPECT_EQ(kit_args("PostEvent"), std::vector<std::string>{"00000011 10000000 flags=00000000 -> 1"});
+  platform::call_log_clear();
+  g_posted_through_entity.clear();
+  sound_post_event_on_entity_and_global(without_sound(), h("boom"));
+  sound_post_event_on_entity_and_global(nullptr, h("boom"));
+  EXPECT_TRUE(g_posted_through_entity.empty());
+  EXPECT_EQ(kit_args("PostEvent").size(), 2u);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class GameSoundRunning : public testing::Test {
   }
   void TearDown() override {
     game_sound_set_step_observer_for_test(nullptr);
-    sound_moved_entities_advance = nullptr;
+    sound_entity.reset();
     sound_test_stop();
   }
   sound_frame_inputs camera_and_hero() const {
@@ -212,6 +212,72 @@ TEST_F(GameSoundRunning, AFrameWithoutCameraOrHeroNeitherMovesTheListenerNorRend
   EXPECT_TRUE(kit_records().empty());
 }
 
+float g_moved_dt = 0.0f;
+uint32_t g_moved_count = 0;
+uint32_t g_moved_last = 0;
+vector3d g_listener_seen_by_moved{};
+bool g_listener_known_to_moved = false;
+
+// The sixth step hands the frame's moved-entity handles to the entity
+// sound interfaces' step, at most the list's capacity of them, after the
+// listener is placed (they measure their distance to it).
+TEST_F(GameSoundRunning, TheMovedEntitiesStepGetsTheFramesHandlesAfterTheListenerIsPlaced) {
+  sound_entity_services hooks{};
+  hooks.moved_entities_advance = [](float dt, const uint32_t* handles, uint32_t count) {
+    g_moved_dt = dt;
+    g_moved_count = count;
+    g_moved_last = count > 0 ? handles[count - 1] : 0;
+    g_listener_known_to_moved = sound_listener_position(&g_listener_seen_by_moved);
+  };
+  sound_entity.install(hooks);
+  sound_set_fixed_mic_zoom(5.0f);
+  static sound_frame_inputs in;
+  in = camera_and_hero();
+  struct row {
+    const char* what;
+    uint32_t count;
+    uint32_t expected_count;
+  };
+  const row rows[] = {{"none", 0, 0}, {"three", 3, 3}, {"full", 1600, 1600}, {"over capacity", 5000, 1600}};
+  for (uint32_t i = 0; i < sound_moved_entity_capacity; ++i) in.moved[i] = 100 + i;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_moved_count = 0xFFFF;
+    in.moved_count = r.count;
+    game_sound_frame_advance(0.025f, in);
+    EXPECT_FLOAT_EQ(g_moved_dt, 0.025f);
+    EXPECT_EQ(g_moved_count, r.expected_count);
+    EXPECT_EQ(g_moved_last, r.expected_count > 0 ? 100 + r.expected_count - 1 : 0u);
+    EXPECT_TRUE(g_listener_known_to_moved);
+    EXPECT_FLOAT_EQ(g_listener_seen_by_moved.z, 8.0f);
+  }
+}
+
+// The entity sound interfaces ask the layer for the listener: none before
+// a frame has placed it, the placed one while the layer runs, none after the
+// kit stops.
+TEST_F(GameSoundRunning, TheListenerIsKnownOnceAFramePlacedItAndUntilTheKitStops) {
+  vector3d out{-1.0f, -1.0f, -1.0f};
+  EXPECT_FALSE(sound_listener_position(&out));
+  EXPECT_FLOAT_EQ(out.x, -1.0f);
+  sound_frame_inputs no_camera = camera_and_hero();
+  no_camera.have_camera = false;
+  game_sound_frame_advance(0.033f, no_camera);
+  EXPECT_FALSE(sound_listener_position(&out));
+  sound_set_fixed_mic_zoom(0.0f);
+  game_sound_frame_advance(0.033f, camera_and_hero());
+  ASSERT_TRUE(sound_listener_position(&out));
+  EXPECT_FLOAT_EQ(out.x, 1.0f);
+  EXPECT_FLOAT_EQ(out.y, 2.0f);
+  EXPECT_FLOAT_EQ(out.z, 3.0f);
+  sound_engine_shutdown();
+  EXPECT_FALSE(sound_listener_position(&out));
+  // A new start forgets the old frame's listener.
+  game_sound_term();
+  game_sound_init();
+  EXPECT_FALSE(sound_listener_position(&out));
+}
+
 std::vector<int>* g_steps = nullptr;
 
 TEST_F(GameSoundRunning, TheFrameTakesItsThirteenStepsInOrderAndRendersLast) {
@@ -239,6 +305,7 @@ TEST_F(GameSoundRunning, WithJobsOffTheSubmitRunsTheFrameAtOnce) {
 }
 
 std::atomic<bool> g_let_job_go{false};
+std::vector<uint32_t> g_job_moved;
 std::atomic<bool> g_job_started{false};
 
 // The job runs on a worker and reads the copy handed to the submit: the
@@ -254,21 +321,34 @@ TEST_F(GameSoundRunning, TheJobRunsOnAWorkerFromTheMainThreadsSnapshot) {
   ASSERT_TRUE(game_sound_job_type.registered());
   g_let_job_go = false;
   g_job_started = false;
-  sound_moved_entities_advance = [](float) {
+  g_job_moved.clear();
+  sound_entity_services hooks{};
+  hooks.moved_entities_advance = [](float, const uint32_t* handles, uint32_t count) {
     g_job_started = true;
     while (!g_let_job_go) std::this_thread::yield();
+    g_job_moved.assign(handles, handles + count);
   };
+  sound_entity.install(hooks);
   sound_set_fixed_mic_zoom(0.0f);
   platform::call_log_record("test", "main");
-  sound_frame_inputs live = camera_and_hero();
+  static sound_frame_inputs live;
+  live = camera_and_hero();
+  live.moved_count = 2;
+  live.moved[0] = 7;
+  live.moved[1] = 9;
   game_sound_wait_job(0.033f);
   game_sound_submit_job(live);
   for (int i = 0; i < 2000 && !g_job_started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(g_job_started);
+  // The world frame moves on while the job runs: the camera and the
+  // moved-entity records it writes do not reach the job.
   live.camera_position = vector3d(100.0f, 100.0f, 100.0f);
+  live.moved[0] = 11;
+  live.moved_count = 3;
   g_let_job_go = true;
   game_sound_wait_jobs_once(0, 1);
   EXPECT_FLOAT_EQ(sound_get_listener_position().x, 1.0f);
+  EXPECT_EQ(g_job_moved, (std::vector<uint32_t>{7, 9}));
   uint32_t main_thread = 0, render_thread = 0;
   for (const platform::call_record& r : platform::call_log_snapshot()) {
     if (r.channel == "test") main_thread = r.thread_id;

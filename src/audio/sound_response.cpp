@@ -12,6 +12,12 @@ void end_of_event(AkCallbackType type, AkCallbackInfo* info) {
 
 }  // namespace
 
+sound_response sound_response::for_entity(entity_base* e, uint32_t event_hash) {
+  uint32_t remapped = 0, object = 0;
+  if (e == nullptr || !sound_entity().event_and_object(e, event_hash, &remapped, &object)) return sound_response();
+  return sound_response(remapped, object);
+}
+
 void sound_response::post() {
   if (event == 0) return;
   const uint32_t id = sound_index_find_id(sound_kind_event(), event);

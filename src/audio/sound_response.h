@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct AkCallbackInfo;
+class entity_base;
 
 struct sound_response {
   uint32_t event;       // string_hash of the event name; 0: none
@@ -22,6 +23,12 @@ struct sound_response {
   sound_response() : event(0), object(0), playing_id(0), active(0), pad_{} {}
   sound_response(uint32_t event_hash, uint32_t object_id)
       : event(event_hash), object(object_id), playing_id(0), active(0), pad_{} {}
+
+  // The response of an entity's sound interface: the interface's own name
+  // for the event, on the interface's game object (taken on first use). An
+  // entity without a sound interface gets an empty response, which posts
+  // nothing.
+  static sound_response for_entity(entity_base* e, uint32_t event_hash);
 
   bool is_active() const { return __atomic_load_n(&active, __ATOMIC_ACQUIRE) != 0; }
   // After in-place loading: nothing of a saved post is live.

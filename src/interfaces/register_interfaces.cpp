@@ -20,6 +20,7 @@ void register_interfaces() {
   standing_interface_install_services();
   sound_interface_install_actor_services();
   sound_interface_install_event_cues();
+  sound_interface_install_sound_layer_services();
 }
 
 void unregister_interfaces() {
@@ -29,6 +30,7 @@ void unregister_interfaces() {
   interface_contract_remove();
   sound_interface_remove_actor_services();
   sound_interface_remove_event_cues();
+  sound_interface_remove_sound_layer_services();
   standing_interface_remove_services();
   physical_interface_remove_services();
 }

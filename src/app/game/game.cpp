@@ -1,6 +1,7 @@
 #include "app/game/game.h"
 #include "app/entity_links/effects_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/framework/actor_core/ai_core.h"
@@ -46,6 +47,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/frame/moved_entity_list.h"
+#include "interfaces/player/player_interface.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/kinds/fakir.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -358,7 +361,8 @@ void game::frame_advance(float dt) {
 }
 
 // What the sound job reads of the camera and the hero, copied here on the
-// main thread: the job runs while the world frame moves both.
+// main thread: the job runs while the world frame moves them and records
+// more moved entities.
 sound_frame_inputs game::sound_frame_snapshot() {
   sound_frame_inputs in;
   if (current_camera != nullptr && current_camera->world_po != nullptr) {
@@ -371,10 +375,19 @@ sound_frame_inputs game::sound_frame_snapshot() {
   }
   if (g_world != nullptr && g_world->hero != nullptr) {
     in.have_hero = true;
-    // TODO(hero): the player interface's sound reference position; the
-    // hero's own position stands for it until then.
-    g_world->hero->get_abs_position(in.hero_reference);
+    // The web shot sounds start at the player interface's position of the
+    // hero at the end of its last frame; a hero without a player interface
+    // (a test world, a stand-in) sends his own position.
+    generic_interface* player = hero_player_interface(g_world);
+    if (player != nullptr && player->is_a(player_interface::mash_class_hash))
+      in.hero_reference = static_cast<player_interface*>(player)->last_position;
+    else
+      g_world->hero->get_abs_position(in.hero_reference);
   }
+  // The entities moved since the world frame last emptied the list; the
+  // world frame records more while the job runs.
+  in.moved_count = moved_entity_list_count();
+  std::copy(moved_entity_list, moved_entity_list + in.moved_count, in.moved);
   return in;
 }
 

@@ -9,12 +9,16 @@
 #include "ai/locomotion/loco_inode.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
+#include "audio/game_sound.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -284,6 +288,33 @@ TEST_F(Game, EndingASessionReleasesAFrozenHero) {
 }
 
 // ---- the hero ----
+
+// The sound job's snapshot carries the hero's reference position from his
+// player interface (his own position without one) and the moved-entity
+// handles as they stand at the submit.
+TEST_F(Game, TheSoundSnapshotTakesThePlayerInterfacesReferenceAndTheMovedEntities) {
+  entity* hero = make_hero(vector3d(1, 2, 3));
+  sound_frame_inputs in = g->sound_frame_snapshot();
+  EXPECT_TRUE(in.have_hero);
+  EXPECT_EQ(in.hero_reference.x, 1.0f);
+  EXPECT_EQ(in.hero_reference.z, 3.0f);
+
+  auto* player = static_cast<player_interface*>(interface_table_get_or_create(
+      hero, interface_type_player, []() -> generic_interface* { return new player_interface(); }));
+  ASSERT_NE(player, nullptr);
+  player->last_position = vector3d(7, 8, 9);
+  moved_entity_list_process();
+  entity_mark_moved(hero->handle);
+  in = g->sound_frame_snapshot();
+  EXPECT_EQ(in.hero_reference.x, 7.0f);
+  EXPECT_EQ(in.hero_reference.y, 8.0f);
+  EXPECT_EQ(in.hero_reference.z, 9.0f);
+  ASSERT_EQ(in.moved_count, moved_entity_list_count());
+  ASSERT_GE(in.moved_count, 1u);
+  EXPECT_EQ(in.moved[0], hero->handle);
+  moved_entity_list_process();
+  EXPECT_EQ(g->sound_frame_snapshot().moved_count, 0u);
+}
 
 TEST_F(Game, TeleportingMovesTheHeroAndItsCamera) {
   entity* hero = make_hero(vector3d(1, 2, 3));

@@ -27,9 +27,11 @@ void standing_interfaces_frame_advance(float dt) {
   frame_trace("standing_interfaces_frame_advance", dt);
   standing_interface_frame_update(dt);
 }
+// The sound interfaces' own frame (placement, obstruction, slides, terrain)
+// is the sound job's, over the entities that moved; the world frame only
+// moves the modulators on.
 void sound_emitters_frame_advance(float dt) {
   frame_trace("sound_emitters_frame_advance", dt);
-  sound_interface_frame_advance_all(dt);
   sound_interface_update_all_modulators(dt);
 }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
 #include "core/debug/debug.h"
 #include "core/base/stub_log.h"
@@ -11,6 +12,9 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
@@ -31,7 +35,11 @@ bool g_occlusion_on = true;
 constexpr float obstruction_range_squared = 22500.0f;
 constexpr float slide_stop_force = 0.1f;
 
-constexpr sound_interface_services_t service_defaults = answering_nothing<sound_interface_services_t>();
+constexpr sound_interface_services_t service_defaults = [] {
+  sound_interface_services_t s = answering_nothing<sound_interface_services_t>();
+  s.listener_position = sound_listener_position;
+  return s;
+}();
 
 }  // namespace
 
@@ -255,14 +263,6 @@ void sound_interface_update_all_modulators(float dt) {
   sound_modulators_advance(dt);
 }
 
-void sound_interface_frame_advance_all(float dt) {
-  std::vector<sound_interface*> all;
-  {
-    recursive_lock_guard guard(&g_sound_list_lock);
-    if (g_sound_interfaces != nullptr) all = *g_sound_interfaces;
-  }
-  for (sound_interface* si : all) si->frame_advance(dt);
-}
 
 void sound_value_approach(sound_value& v, float dt) {
   const float gap = v.target - v.current;
@@ -426,6 +426,46 @@ void sound_interface::frame_advance(float dt) {
   sound_set_switch(compute_string_hash("terrain_type"), state, get_game_object_id());
   last_surface = surface;
 }
+
+static_assert(sound_moved_entity_capacity == moved_entity_list_capacity);
+
+void sound_interface_moved_entities_advance(float dt, const uint32_t* handles, uint32_t count) {
+  if (handles == nullptr || count == 0) return;
+  if (count > sound_moved_entity_capacity) count = sound_moved_entity_capacity;
+  // Without a world (tests, the front end) nothing destroys entities under
+  // the step, and a lock of its own stands in.
+  static recursive_lock no_world_lock{};
+  world_entity_list* list = scene_entity_world().world_entities();
+  recursive_lock_guard guard(list != nullptr ? &list->lock : &no_world_lock);
+  for (uint32_t i = 0; i < count; ++i) {
+    entity_base* e = entity_base_from_handle(handles[i]);
+    sound_interface* si = sound_of(e);
+    if (si == nullptr) continue;
+    si->frame_advance(dt);
+    if (!e->is_a(conglomerate::mash_class_hash)) continue;
+    for (entity_base* child = e->first_child; child != nullptr; child = child->next_sibling)
+      if (sound_interface* theirs = sound_of(child)) theirs->frame_advance(dt);
+  }
+}
+
+void sound_interface_install_sound_layer_services() {
+  sound_entity_services s{};
+  s.event_and_object = [](entity_base* e, uint32_t event, uint32_t* remapped, uint32_t* object) {
+    sound_interface* si = sound_of(e);
+    if (si == nullptr) return false;
+    *remapped = si->remap_event(event);
+    *object = si->get_game_object_id();
+    return true;
+  };
+  s.post_event = [](entity_base* e, uint32_t event) {
+    sound_interface* si = sound_of(e);
+    return si != nullptr && si->post_event(event, false);
+  };
+  s.moved_entities_advance = sound_interface_moved_entities_advance;
+  sound_entity.install(s);
+}
+
+void sound_interface_remove_sound_layer_services() { sound_entity.reset(); }
 
 void sound_interface::stop_all_sounds() {
   recursive_lock_guard guard(&lock);

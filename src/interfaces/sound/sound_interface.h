@@ -24,8 +24,8 @@ struct sound_interface_services_t {
   // TODO(world): cut_scene_player::is_playing.
   bool (*cut_scene_playing)();
   // The frame's listener: false when there is none (the interfaces are then
-  // placed but their obstruction is left alone).
-  // TODO(audio): the listener's position.
+  // placed but their obstruction is left alone). Default: the sound layer's
+  // listener, as this frame placed it.
   bool (*listener_position)(vector3d* out);
   // True when the static geometry blocks the line from 'from' to 'to'.
   // TODO(physics): the static-geometry line check.
@@ -185,8 +185,19 @@ void play_footstep(entity_base* e);
 void sound_interface_install_actor_services();
 void sound_interface_remove_actor_services();
 
-// Once per sound job frame: every listed interface's frame_advance.
-void sound_interface_frame_advance_all(float dt);
+// The sound frame's moved entities: for each handle that still resolves to
+// an entity with a sound interface, its frame_advance, and when the entity is
+// a conglomerate that of each direct child with one. Under the world entity
+// list's lock, so nothing of them goes meanwhile. This is the only per-frame
+// advance of the sound interfaces: one that did not move has nothing new to
+// place.
+void sound_interface_moved_entities_advance(float dt, const uint32_t* handles, uint32_t count);
+
+// The sound layer's questions of the entity sound interfaces (a response
+// made for an entity, a post on an entity, the moved entities' step)
+// answered here. Installed when the interfaces register.
+void sound_interface_install_sound_layer_services();
+void sound_interface_remove_sound_layer_services();
 
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);

@@ -4,16 +4,21 @@
 
 #include <memory>
 
+#include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
+#include "audio/sound_response.h"
 #include "audio/sound_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_test_support.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/model/services/entity_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/interface_frames.h"
 #include "interfaces/standing/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision/queries/query_test_support.h"
@@ -569,6 +574,166 @@ TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
   a.interfaces = nullptr;
   entity_effects.install(saved_effects);
   entity_event_cues.install(saved_cues);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound job's moved entities, through the sound layer: a frame is run
+// with the handles the app handed in, and the step installed here advances
+// the interfaces of those that resolve. An advanced interface measures its
+// distance to the layer's listener (placed 30 units out), one left alone
+// keeps its start value.
+class SoundMovedEntities : public ::testing::Test {
+ protected:
+  static constexpr float untouched = 1000000.0f;
+  static constexpr float heard = 900.0f;
+
+  void SetUp() override {
+    entity_handle_table_init();
+    pose.set_identity();
+    sound_test_start(index);
+    sound_interface_install_sound_layer_services();
+    sound_set_fixed_mic_zoom(0.0f);
+  }
+  void TearDown() override {
+    for (entity_base* e : made) {
+      delete e->interfaces;
+      e->interfaces = nullptr;
+    }
+    for (entity_base* e : made) query_test::drop_in_place(e);
+    sound_interface_remove_sound_layer_services();
+    sound_test_stop();
+    entity_handle_table_free();
+  }
+  template <class T>
+  T* make(bool with_sound) {
+    T* e = query_test::make_in_place<T>();
+    e->world_po = e->local_po = &pose;
+    made.push_back(e);
+    if (with_sound) create_sound_interface_on_demand(e);
+    return e;
+  }
+  static float distance_of(entity_base* e) {
+    auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound));
+    return si != nullptr ? si->listener_distance_squared() : -1.0f;
+  }
+  void run_frame(std::initializer_list<uint32_t> handles) {
+    static sound_frame_inputs in;
+    in = sound_frame_inputs{};
+    in.have_camera = in.have_hero = true;
+    in.camera_position = vector3d(30.0f, 0.0f, 0.0f);
+    in.camera_fov_degrees = 60.0f;
+    in.moved_count = 0;
+    for (uint32_t h : handles) in.moved[in.moved_count++] = h;
+    game_sound_frame_advance(0.033f, in);
+  }
+
+  matrix4x4 pose;
+  std::vector<entity_base*> made;
+  sound_test_index index{{sound_test_entry("event", "pain", 3)}};
+};
+
+TEST_F(SoundMovedEntities, OnlyMovedEntitiesAndTheirDirectChildrenWithSoundAdvance) {
+  actor* moved = make<actor>(true);
+  actor* still = make<actor>(true);
+  actor* silent = make<actor>(false);
+  actor* gone = make<actor>(true);
+  conglomerate* body = make<conglomerate>(true);
+  actor* arm = make<actor>(true);
+  actor* strap = make<actor>(false);
+  actor* leg = make<actor>(true);
+  actor* hand = make<actor>(true);
+  body->first_child = arm;
+  arm->next_sibling = strap;
+  strap->next_sibling = leg;
+  arm->first_child = hand;  // a grandchild: not the body's to advance
+  // A handle of the slot's earlier life no longer resolves.
+  const uint32_t stale = gone->handle + entity_handle_generation_step;
+
+  run_frame({moved->handle, silent->handle, stale, 0u, body->handle});
+
+  struct row {
+    const char* what;
+    entity_base* e;
+    float expected;
+  };
+  const row rows[] = {
+      {"moved", moved, heard},         {"did not move", still, untouched}, {"stale handle", gone, untouched},
+      {"the body", body, heard},       {"first child", arm, heard},        {"a later child", leg, heard},
+      {"grandchild", hand, untouched},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FLOAT_EQ(distance_of(r.e), r.expected);
+  }
+  body->first_child = nullptr;
+  arm->first_child = arm->next_sibling = strap->next_sibling = nullptr;
+}
+
+// The world frame's interface step moves the modulators on and leaves the
+// sound interfaces to the sound job: the step run from both advanced each
+// moved interface twice a frame.
+TEST_F(SoundMovedEntities, TheWorldFramesSoundStepLeavesTheInterfacesToTheSoundJob) {
+  actor* moved = make<actor>(true);
+  run_frame({});
+  sound_object_calls_clear();
+  sound_emitters_frame_advance(0.033f);
+  EXPECT_FLOAT_EQ(distance_of(moved), untouched);
+  EXPECT_TRUE(sound_object_calls().empty());
+  run_frame({moved->handle});
+  EXPECT_FLOAT_EQ(distance_of(moved), heard);
+}
+
+// Without a running sound layer there is no listener: the interface is placed
+// but keeps its last distance and its obstruction.
+TEST_F(SoundMovedEntities, TheListenerIsTheSoundLayersOnlyWhileItRuns) {
+  actor* moved = make<actor>(true);
+  auto* si = dynamic_cast<sound_interface*>(entity_get_interface(moved, interface_type_sound));
+  ASSERT_NE(si, nullptr);
+  run_frame({moved->handle});
+  vector3d listener;
+  ASSERT_TRUE(sound_interface_services().listener_position(&listener));
+  EXPECT_FLOAT_EQ(listener.x, 30.0f);
+  sound_engine_shutdown();
+  EXPECT_FALSE(sound_interface_services().listener_position(&listener));
+  si->listener_distance_squared() = 5.0f;
+  sound_interface_moved_entities_advance(0.033f, &moved->handle, 1);
+  EXPECT_FLOAT_EQ(si->listener_distance_squared(), 5.0f);
+}
+
+// The sound layer's responses and posts for an entity go through its
+// interface: the interface's own name and object, and nothing for an
+// entity without one.
+TEST_F(SoundMovedEntities, AResponseForAnEntityUsesItsInterfacesRemapAndObject) {
+  actor* with = make<actor>(true);
+  actor* without = make<actor>(false);
+  auto* si = dynamic_cast<sound_interface*>(entity_get_interface(with, interface_type_sound));
+  ASSERT_NE(si, nullptr);
+  const uint32_t damage = compute_string_hash("damage"), pain = compute_string_hash("pain");
+  si->remaps.push_back({damage, pain});
+
+  const sound_response remapped = sound_response::for_entity(with, damage);
+  EXPECT_EQ(remapped.event, pain);
+  EXPECT_NE(remapped.object, sound_interface::no_object);
+  EXPECT_EQ(remapped.object, si->object_id) << "the id is taken on first use and kept";
+  EXPECT_EQ(sound_response::for_entity(with, compute_string_hash("other")).event, compute_string_hash("other"));
+  const sound_response none = sound_response::for_entity(without, damage);
+  EXPECT_EQ(none.event, 0u);
+  EXPECT_EQ(none.object, 0u);
+
+  sound_object_calls_clear();
+  sound_post_event_on_entity_and_global(with, damage);
+  std::vector<std::pair<uint32_t, uint32_t>> posts;
+  for (const sound_object_call& c : sound_object_calls())
+    if (c.kind == sound_object_call::post) posts.emplace_back(c.name, c.object);
+  EXPECT_EQ(posts, (std::vector<std::pair<uint32_t, uint32_t>>{{pain, si->object_id}, {damage, 0x10000000u}}));
+  sound_object_calls_clear();
+  sound_post_event_on_entity_and_global(without, damage);
+  ASSERT_EQ(sound_object_calls().size(), 1u);
+  EXPECT_EQ(sound_object_calls()[0].object, 0x10000000u);
+  si->remaps.release();
 }
 
 }  // namespace
