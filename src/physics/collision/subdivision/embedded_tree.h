@@ -17,9 +17,8 @@
 //  20  offset of the leaf array: leaf count u32 offsets, one per box leaf,
 //      in the order of the owner's boxes (leaf i belongs to box i)
 //  24-47 not read
-//
-// The layout of word 8 onward is that of a district's static collision
-// root, so the box query of static_colgeom_root_tree serves both.
+// The leaf array's leaves are box leaves (box_leaf.h); binding writes the
+// owner's record into a leaf's user word (16), where the owners read it back.
 
 #include <cstdint>
 
