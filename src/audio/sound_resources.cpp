@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug/debug.h"
 #include "core/locks/recursive_rw_lock.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
@@ -225,9 +226,8 @@ void*& emitter_region_word(region_audio_box_set& set) {
 
 void region_audio_box_set::unmash(mash_info& info, void* owner, uint32_t section) {
   region = nullptr;
-  // TODO(physics): the tree's own fix-up, post-load and release steps come
-  // with the world's oriented-box tree format; its 48 bytes are kept as
-  // they lie until then, and no box is bound to a leaf.
+  // The tree's parts lie first in the stream, then the boxes and emitters.
+  embedded_subdivision_tree_unmash(tree, info, section, "region audio box set");
   unmash_record_vector(boxes, info, section, 4, [&](audio_box& box) { unmash_box(box, info, section); });
   unmash_record_vector(emitters, info, section, 4);
   emitter_region_word(*this) = nullptr;
@@ -236,6 +236,7 @@ void region_audio_box_set::unmash(mash_info& info, void* owner, uint32_t section
 void region_audio_box_set::post_unmash() {
   // Prepared only: nothing plays until the ambience picks a box.
   name = 0;
+  embedded_subdivision_tree_post_load(tree);
 }
 
 void region_audio_box_set::release_members() {
@@ -246,6 +247,7 @@ void region_audio_box_set::release_members() {
     box.records = nullptr;
   });
   release_record_vector(emitters);
+  embedded_subdivision_tree_release(tree);
   emitter_region_word(*this) = nullptr;
   region = nullptr;
 }
@@ -253,8 +255,12 @@ void region_audio_box_set::release_members() {
 void region_audio_box_set::attach(void* owner_region) {
   region = owner_region;
   emitter_region_word(*this) = owner_region;
-  // TODO(physics): leaf i's back pointer = box i and box i's leaf = leaf i,
-  // once the tree's leaves are read.
+  const uint32_t leaves = subdivision_leaf_count(tree);
+  if (boxes.count > leaves)
+    debug_printf("region audio box set: %u boxes but %u tree leaves; boxes past the leaves have none\n",
+                 boxes.count, leaves);
+  for (uint32_t i = 0; i < boxes.count; ++i)
+    if (audio_box* box = boxes.data[i]) box->leaf = subdivision_leaf_bind(tree, i, box);
   // TODO(audio): region_emitters_attach comes with the region ambience.
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/strings/mstring.h"
+#include "physics/collision/subdivision/embedded_tree.h"
 #include "resources/mash/mash_string_array.h"
 #include "resources/mash/mash_vector.h"
 #include "resources/packs/pack_format.h"
@@ -169,7 +170,7 @@ static_assert(offsetof(sound_emitter, name) == 16);
 struct region_audio_box_set {
   uint32_t name;
   void* region;                              // the region it is bound to, once it activates
-  uint32_t tree[12];                         // subdivision tree of the boxes' leaves
+  embedded_subdivision_tree tree;            // of the boxes' leaves: leaf i is box i's
   mash_record_vector<audio_box> boxes;       // its last word is not read
   mash_record_vector<sound_emitter> emitters;  // its last word holds the bound region
   uint32_t unused;
@@ -177,7 +178,9 @@ struct region_audio_box_set {
   void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash();
   void release_members();
-  // Binds the set to the region that has just activated.
+  // Binds the set to the region that has just activated: leaf i's user
+  // word = box i and box i's leaf = leaf i (boxes past the leaves keep
+  // none, reported).
   void attach(void* owner_region);
   // The region kept in the emitter vector's last word.
   void* emitter_region() const;

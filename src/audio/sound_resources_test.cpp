@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "fixtures/sound/loaded_resource.h"
 #include "fixtures/sound/sound_resource_writers.h"
 #include "fixtures/support/debug_capture.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/subdivision/embedded_tree.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 
@@ -282,9 +286,13 @@ TEST_F(SoundResources, AudioBoxSetReadsBoxesAndEmittersAndBindsItsRegion) {
   a.stop_high = {1, 2, 3};
   a.with_records = true;
   a.records[2][4] = 0x99;
+  a.centre = {10, 0, 10};
+  a.half = {5, 5, 5};
   region_audio_box_writer::box b;
   b.id = 12;
   b.fifth = {7, 8, 9};
+  b.centre = {-40, 2, 0};
+  b.yaw = 0.3f;
   w.boxes = {a, b};
   w.emitter_names = {h("fountain"), h("bells")};
   auto r = load(region_audio_box_set_resource_type, w.finish(), "district_boxes");
@@ -312,11 +320,62 @@ TEST_F(SoundResources, AudioBoxSetReadsBoxesAndEmittersAndBindsItsRegion) {
   EXPECT_EQ(set->emitters.data[1]->name, h("bells"));
   EXPECT_EQ(set->emitter_region(), nullptr);
 
+  EXPECT_EQ(first->leaf, nullptr);
+
   int region = 0;
   region_audio_box_set_attach(set, &region);
   EXPECT_EQ(set->region, &region);
   EXPECT_EQ(set->emitter_region(), &region);
   region_audio_box_set_attach(nullptr, &region);  // a pack without a set
+
+  // Attached: box i's leaf is the tree's leaf i, whose user word points
+  // back at box i; the leaves are the written boxes.
+  ASSERT_EQ(subdivision_leaf_count(set->tree), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const audio_box* box = set->boxes.data[i];
+    ASSERT_NE(box->leaf, nullptr) << i;
+    EXPECT_EQ(box->leaf, subdivision_leaf_at(set->tree, i)) << i;
+    uint32_t back;
+    std::memcpy(&back, static_cast<const uint8_t*>(box->leaf) + 16, 4);
+    EXPECT_EQ(back, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(box))) << i;
+  }
+  EXPECT_EQ(leaf_node_centre(second->leaf).x, -40.0f);
+  EXPECT_TRUE(leaf_node_contains_point(first->leaf, vector3d(14, 4, 6)));
+  // The tree hands on the first box's leaf at a point inside it.
+  struct collect : subdivision_visitor {
+    std::vector<void*> seen;
+    uint32_t visit(void* leaf) override {
+      seen.push_back(leaf);
+      return visit_go_on;
+    }
+  } v;
+  environment_box_tree_query_point(set->tree, vector3d(12, 1, 12), v);
+  EXPECT_NE(std::find(v.seen.begin(), v.seen.end(), first->leaf), v.seen.end());
+  EXPECT_EQ(std::find(v.seen.begin(), v.seen.end(), second->leaf), v.seen.end());
+}
+
+TEST_F(SoundResources, AnAudioBoxSetWithADamagedTreeLoadsWithoutLeaves) {
+  region_audio_box_writer w;
+  w.boxes.resize(2);
+  w.emitter_names = {h("fountain")};
+  std::vector<uint8_t> image = w.finish();
+  // The tree record sits at 8 in the set (the set at 16): its leaf count
+  // (word 4) past the tree's bytes.
+  const uint32_t count_at = 16 + 8 + 16;
+  ASSERT_EQ(image[count_at], 2u);
+  image[count_at + 2] = 0x10;
+  debug_capture capture;
+  auto r = load(region_audio_box_set_resource_type, image, "damaged");
+  region_audio_box_set* set = r->object<region_audio_box_set>();
+  ASSERT_NE(set, nullptr);
+  EXPECT_TRUE(capture.contains("region audio box set: its subdivision tree"));
+  EXPECT_EQ(set->boxes.count, 2u);
+  EXPECT_EQ(set->emitters.data[0]->name, h("fountain"));  // the rest still reads
+  int region = 0;
+  set->attach(&region);
+  EXPECT_EQ(set->boxes.data[0]->leaf, nullptr);
+  EXPECT_EQ(set->boxes.data[1]->leaf, nullptr);
+  EXPECT_TRUE(capture.contains("2 boxes but 0 tree leaves"));
 }
 
 TEST_F(SoundResources, ACutAudioBoxSetIsLeftOut) {

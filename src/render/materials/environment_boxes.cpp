@@ -5,8 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "physics/collision/static_world/static_collision_data.h"
-#include "physics/collision/static_world/static_collision_world.h"
+#include "physics/collision/subdivision/embedded_tree.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/passes/shadows.h"
@@ -38,13 +37,13 @@ environment_box* environment_box_of_leaf(const void* leaf) {
 
 void environment_box_set_visit_point(const environment_box_set& set, const vector3d& point,
                                      smallest_environment_box_visitor& visitor) {
-  if (static_colgeom_root_tree(&set.collision) != nullptr) {
-    static_colgeom_root_visit_point(&set.collision, point, visitor);
+  if (embedded_subdivision_tree_header(set.collision) != nullptr) {
+    environment_box_tree_query_point(set.collision, point, visitor);
     return;
   }
-  // TODO(physics): a set's embedded tree is not fixed up yet; its boxes'
-  // leaves are shown in loading order, which is what a walk over one cell
-  // holding them all would show.
+  // A set without a tree (built in memory, or its tree refused): its bound
+  // leaves in loading order, which is what a walk over one cell holding
+  // them all would show.
   for (uint32_t i = 0; i < set.boxes.count; ++i)
     if (const environment_box* b = set.boxes.data[i]; b != nullptr && b->leaf != nullptr) visitor.visit(b->leaf);
 }

@@ -12,6 +12,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/pack_writer.h"
 #include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/subdivision/embedded_tree.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/world_region_services.h"
@@ -133,10 +134,21 @@ class EnvironmentLookup : public pack_test::system_test {
     sun.acts[0].colour = {0.5f, 0.25f, 1, 0};
     sun.acts[0].direction = {0, 2, 0};
     w.add("sunny", 46, outdoors_image(sun));
+    // Each box's leaf is written in the set's tree.
     w.add("boxes_a", 78,
-          environment_box_set_image(0, {{"hall", "indoor"}, {"cellar", "cellar"}, {"hall", "cellar"}}));
-    w.add("boxes_b", 78, environment_box_set_image(0, {{"booth", "cellar"}}));
+          environment_box_set_image(0, {{"hall", "indoor", {0, 0, 0}, {10, 10, 10}},
+                                        {"cellar", "cellar", {0, -5, 0}, {2, 2, 2}},
+                                        {"hall", "cellar", {500, 500, 500}, {1, 1, 1}}}));
+    w.add("boxes_b", 78, environment_box_set_image(0, {{"booth", "cellar", {0, 5, 0}, {1, 1, 1}}}));
     w.add("empty", 78, environment_box_set_image(0));
+    // Nested, equal-volume, flagged and turned boxes in one tree, around a
+    // filler box far off.
+    w.add("boxes_c", 78,
+          environment_box_set_image(1, {{"yard", "indoor", {100, 0, 100}, {20, 5, 20}},
+                                        {"shed", "cellar", {110, 0, 110}, {2, 2, 2}},
+                                        {"twin", "indoor", {110, 0, 110}, {2, 2, 2}},
+                                        {"closed", "cellar", {90, 0, 90}, {1, 1, 1}, 0.0f, 0x01},
+                                        {"kiosk", "cellar", {80, 0, 120}, {2, 2, 2}, 0.7853982f}}));
     stream_in_pack(w);
     global = find_loaded<Environment>("global", 30);
     indoor = find_loaded<Environment>("indoor", 30);
@@ -145,14 +157,9 @@ class EnvironmentLookup : public pack_test::system_test {
     set_b = find_loaded<environment_box_set>("boxes_b", 78);
     empty = find_loaded<environment_box_set>("empty", 78);
     ASSERT_TRUE(global && indoor && cellar && set_a && set_b && empty);
+    set_c = find_loaded<environment_box_set>("boxes_c", 78);
+    ASSERT_NE(set_c, nullptr);
     ASSERT_EQ(set_a->boxes.count, 3u);
-    // The leaves the set's tree binds to its boxes.
-    hall = leaf::aabb(set_a->boxes.data[0], {0, 0, 0}, {10, 10, 10});
-    cellar_leaf = leaf::aabb(set_a->boxes.data[1], {0, -5, 0}, {2, 2, 2});
-    booth = leaf::aabb(set_b->boxes.data[0], {0, 5, 0}, {1, 1, 1});
-    set_a->boxes.data[0]->leaf = hall.bytes;
-    set_a->boxes.data[1]->leaf = cellar_leaf.bytes;
-    set_b->boxes.data[0]->leaf = booth.bytes;
   }
   void TearDown() override {
     environment_frame_caches_reset();
@@ -162,8 +169,7 @@ class EnvironmentLookup : public pack_test::system_test {
   }
 
   Environment *global = nullptr, *indoor = nullptr, *cellar = nullptr;
-  environment_box_set *set_a = nullptr, *set_b = nullptr, *empty = nullptr;
-  leaf hall, cellar_leaf, booth;
+  environment_box_set *set_a = nullptr, *set_b = nullptr, *empty = nullptr, *set_c = nullptr;
   fake_region ra{true, nullptr}, rb{true, nullptr}, unloaded{false, nullptr}, bare{true, nullptr};
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
@@ -186,6 +192,71 @@ TEST_F(EnvironmentLookup, BoxesResolveTheirEnvironmentsAndAreFoundByName) {
               {set_a, "attic", nullptr},
               {empty, "hall", nullptr}};
   for (const row& r : rows) EXPECT_EQ(r.set->find_box(h(r.name)), r.found) << r.name;
+}
+
+TEST_F(EnvironmentLookup, LoadingBindsLeafIOfTheTreeToBoxI) {
+  for (const environment_box_set* set : {set_a, set_b, set_c}) {
+    ASSERT_EQ(subdivision_leaf_count(set->collision), set->boxes.count);
+    for (uint32_t i = 0; i < set->boxes.count; ++i) {
+      const environment_box* b = set->boxes.data[i];
+      EXPECT_EQ(b->leaf, subdivision_leaf_at(set->collision, i)) << i;
+      EXPECT_EQ(environment_box_of_leaf(b->leaf), b) << i;
+    }
+  }
+  // The leaves carry the written boxes, in order.
+  EXPECT_EQ(environment_box_volume(set_a->boxes.data[0]->leaf), 8000.0f);
+  EXPECT_EQ(leaf_node_centre(set_a->boxes.data[1]->leaf).y, -5.0f);
+  EXPECT_EQ(set_c->boxes.data[0]->environment, nullptr);  // the filler names no loaded environment
+  EXPECT_EQ(set_c->boxes.data[2]->environment, cellar);  // the shed
+  EXPECT_EQ(set_c->boxes.data[3]->environment, indoor);  // its twin
+  EXPECT_EQ(empty->boxes.count, 0u);
+  EXPECT_EQ(embedded_subdivision_tree_header(empty->collision), nullptr);
+
+  // The district's binding: owner set, leaves bound again, and an
+  // environment that is not loaded leaves the box's one as it was.
+  int owner = 0;
+  set_c->boxes.data[1]->environment_name = h("nowhere");
+  set_c->bind(&owner);
+  EXPECT_EQ(set_c->owner, &owner);
+  EXPECT_EQ(set_c->boxes.data[1]->environment, indoor);  // the yard's, kept
+  EXPECT_EQ(environment_box_of_leaf(set_c->boxes.data[5]->leaf), set_c->boxes.data[5]);
+}
+
+TEST_F(EnvironmentLookup, ALoadedSetsTreeFindsTheSmallestBoxAroundAPoint) {
+  struct row {
+    const char* what;
+    vector3d point;
+    const char* box;  // null: none, the caller falls back to "global"
+  } rows[] = {
+      {"in the yard", {95, 0, 105}, "yard"},
+      {"in the shed inside the yard (equal twin: the first stays)", {111, 1, 111}, "shed"},
+      {"on the shed's face", {112, 0, 110}, "shed"},
+      {"in the closed box: the yard", {90, 0, 90}, "yard"},
+      {"in the turned kiosk along its diagonal", {82.5f, 0, 120}, "kiosk"},
+      {"outside the kiosk's corner, outside the yard", {82, 0, 126.5f}, nullptr},
+      {"past the yard", {130, 0, 100}, nullptr},
+      {"far off in the filler", {1000, 1000, 1000}, ""},
+  };
+  for (const row& r : rows) {
+    const environment_box* found = environment_box_set_smallest(*set_c, r.point);
+    if (r.box == nullptr) {
+      EXPECT_EQ(found, nullptr) << r.what;
+    } else if (r.box[0] == '\0') {
+      EXPECT_EQ(found, set_c->boxes.data[0]) << r.what;
+    } else {
+      ASSERT_NE(found, nullptr) << r.what;
+      EXPECT_EQ(found->name, h(r.box)) << r.what;
+    }
+  }
+  // Over a region, the miss takes the global environment.
+  resource_context_scope scope(slot());
+  fake_region rc{true, set_c};
+  region* list[] = {as_region(rc)};
+  bool used_global = false;
+  EXPECT_EQ(environment_at_point(list, 1, vector3d(111, 1, 111), &used_global), cellar);
+  EXPECT_FALSE(used_global);
+  EXPECT_EQ(environment_at_point(list, 1, vector3d(130, 0, 100), &used_global), global);
+  EXPECT_TRUE(used_global);
 }
 
 TEST_F(EnvironmentLookup, AScriptGivesABoxTheEnvironmentOfAFile) {

@@ -1,5 +1,6 @@
 #include "render/world_data/city_data.h"
 
+#include "core/debug/debug.h"
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
@@ -65,23 +66,38 @@ void AllBuildings::release_members() {
 }
 
 void environment_box_set::unmash(mash_info& info, void* owner, uint32_t section) {
-  // TODO(physics): the embedded collision root's own walk comes first.
+  // The tree's parts lie first in the stream, then the boxes.
+  embedded_subdivision_tree_unmash(collision, info, section, "environment box set");
   unmash_record_vector(boxes, info, section);
 }
 
 void environment_box_set::post_unmash() {
   name = 0;
-  // Each box's environment, in the set's own resource context.
+  embedded_subdivision_tree_post_load(collision);
+  for (uint32_t i = 0; i < boxes.count; ++i)
+    if (environment_box* b = boxes.data[i]) {
+      b->environment = nullptr;
+      b->leaf = nullptr;
+    }
+  // Bound at once in the set's own resource context, so a loaded set finds
+  // its boxes; the district binds it again to its region.
+  bind(nullptr);
+}
+
+void environment_box_set::bind(void* owner_region) {
+  owner = owner_region;
+  const uint32_t leaves = subdivision_leaf_count(collision);
+  if (boxes.count > leaves)
+    debug_printf("environment box set: %u boxes but %u tree leaves; boxes past the leaves are never found\n",
+                 boxes.count, leaves);
   for (uint32_t i = 0; i < boxes.count; ++i) {
     environment_box* b = boxes.data[i];
     if (b == nullptr) continue;
-    b->environment = b->environment_name != 0 ? static_cast<Environment*>(resource_find(
-                                                    resource_key(b->environment_name, world_environment_type),
-                                                    nullptr, nullptr))
-                                              : nullptr;
-    // TODO(physics): the collision root's post step, which binds leaf i of
-    // the tree to box i.
-    b->leaf = nullptr;
+    b->leaf = subdivision_leaf_bind(collision, i, b);
+    if (b->environment_name == 0) continue;
+    if (auto* e = static_cast<Environment*>(
+            resource_find(resource_key(b->environment_name, world_environment_type), nullptr, nullptr)))
+      b->environment = e;
   }
 }
 
@@ -91,7 +107,11 @@ environment_box* environment_box_set::find_box(uint32_t name_hash) const {
   return nullptr;
 }
 
-void environment_box_set::release_members() { release_record_vector(boxes); }
+void environment_box_set::release_members() {
+  release_record_vector(boxes);
+  embedded_subdivision_tree_release(collision);
+  owner = nullptr;
+}
 
 void cosmetic_environments_set::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_vector(environment_names, info, this, section);

@@ -10,6 +10,7 @@
 
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "physics/collision/subdivision/embedded_tree.h"
 #include "render/world_data/world_data_members.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_string_array.h"
@@ -89,10 +90,6 @@ struct AllBuildings {
 static_assert(sizeof(AllBuildings) == 40);
 static_assert(offsetof(AllBuildings, words) == 24);
 
-// TODO(physics): the embedded collision root (the class of type 74) with
-// its own unmash, post and release steps; carried as it lies.
-using embedded_colgeom_root = plain_bytes<48>;
-
 // A named environment box (16 bytes): the environment it names (by name,
 // resolved once the set has loaded, and replaceable by a script) and its
 // leaf in the set's subdivision tree, whose user word points back here.
@@ -105,16 +102,21 @@ struct environment_box {
 static_assert(sizeof(environment_box) == 16);
 static_assert(offsetof(environment_box, environment) == 8);
 
-// Type 78: 76 bytes.
+// Type 78: 76 bytes. Its tree's leaf i is box i's leaf.
 struct environment_box_set {
   uint32_t name;
-  uint32_t plain4;
-  embedded_colgeom_root collision;               // 8
+  void* owner;                                   // 4: the region it is bound to
+  embedded_subdivision_tree collision;           // 8
   mash_record_vector<environment_box> boxes;     // 56: in loading order
 
   void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash();
   void release_members();
+  // Owner = the region; leaf i's user word = box i and box i's leaf = leaf
+  // i; box i's environment = the loaded Environment of its name in the
+  // current resource context (kept when none is loaded). Boxes past the
+  // tree's leaves keep no leaf (reported).
+  void bind(void* owner_region);
   // The first box of that name (in loading order), or null.
   environment_box* find_box(uint32_t name_hash) const;
 };

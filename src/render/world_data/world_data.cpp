@@ -49,6 +49,10 @@ uint32_t environment_box_count(const void* environment_box_set_resource) {
   return static_cast<const environment_box_set*>(environment_box_set_resource)->boxes.count;
 }
 
+void environment_box_set_bind_region(void* resource, void* region) {
+  if (resource != nullptr) static_cast<environment_box_set*>(resource)->bind(region);
+}
+
 void cosmetic_environ_bind_region(void* resource, void* region, uint32_t environment_count) {
   if (resource == nullptr) return;
   // What the set needs of its region (the environment count) comes with

@@ -15,6 +15,12 @@ void install_world_data_resource_handlers();
 // (type 78; null: 0).
 uint32_t environment_box_count(const void* environment_box_set);
 
+// Binds a district's environment box set (type 78) to its region once the
+// district's pack has loaded, inside that pack's resource context: box i
+// takes leaf i of the set's tree and its Environment by name. A null
+// resource does nothing.
+void environment_box_set_bind_region(void* resource, void* region);
+
 // Binds a district's cosmetic environment set (type 79) to its region once
 // the district's pack has loaded, inside that pack's resource context: each
 // environment name is resolved there, and the list is made exactly

@@ -750,14 +750,14 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     if (dynamic_data == nullptr) dynamic_data = dynamic_records().take();
     if (dynamic_data != nullptr) *dynamic_data = {};
     environment_boxes = only_resource(slot, type_env_box);
-    // TODO(render): bind the environment boxes (each resolves its
-    // "Environment" by name).
     bind_quad_paths();
     cosmetic_environments = only_resource(slot, type_cosmetic_environ);
-    if (cosmetic_environments != nullptr) {
-      // Its environment names resolve in the district's own pack.
+    {
+      // Box and cosmetic environment names resolve in the district's own pack.
       resource_context_scope scope(slot);
-      cosmetic_environ_bind_region(cosmetic_environments, this, environment_box_count(environment_boxes));
+      environment_box_set_bind_region(environment_boxes, this);
+      if (cosmetic_environments != nullptr)
+        cosmetic_environ_bind_region(cosmetic_environments, this, environment_box_count(environment_boxes));
     }
     audio_boxes = only_resource(slot, type_audio_box);
     region_audio_box_set_attach(audio_boxes, this);

@@ -767,6 +767,10 @@ TEST_F(CityWalk, ALoadedDistrictAttachesItsAudioBoxSet) {
   EXPECT_EQ(set->emitter_region(), r);
   ASSERT_EQ(set->emitters.count, 1u);
   EXPECT_EQ(set->emitters.data[0]->name, compute_string_hash(grid_name(0, 0).c_str()));
+  // Its box is bound to leaf 0 of the set's tree.
+  ASSERT_EQ(set->boxes.count, 1u);
+  EXPECT_NE(set->boxes.data[0]->leaf, nullptr);
+  EXPECT_EQ(set->boxes.data[0]->leaf, subdivision_leaf_at(set->tree, 0));
   ASSERT_TRUE(district(grid_name(1, 1))->flags & region_flag_loaded);
   EXPECT_EQ(district(grid_name(1, 1))->audio_boxes, nullptr);
   EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
@@ -813,6 +817,16 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack)
   ASSERT_NE(set->resolved, nullptr);
   EXPECT_EQ(set->resolved->size(), 2u);
   for (Environment* e : *set->resolved) EXPECT_NE(e, nullptr);
+  // The boxes are bound to the district: leaf i of their tree is box i's,
+  // and each found "global" through the level pack.
+  auto* boxes = static_cast<environment_box_set*>(r->environment_boxes);
+  EXPECT_EQ(boxes->owner, r);
+  ASSERT_EQ(boxes->boxes.count, 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(boxes->boxes.data[i]->leaf, subdivision_leaf_at(boxes->collision, i)) << i;
+    EXPECT_NE(boxes->boxes.data[i]->leaf, nullptr) << i;
+    EXPECT_EQ(boxes->boxes.data[i]->environment, set->resolved->at(0)) << i;
+  }
   EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
   // Unbound with the district.
   ASSERT_TRUE(walk_to(255, 40));
