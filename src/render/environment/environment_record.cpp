@@ -1,6 +1,7 @@
 #include "render/environment/environment_record.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/debug/debug.h"
@@ -236,9 +237,11 @@ void environment_lights_build(const Environment& e, environment_state& r, bool c
     if (l == nullptr) continue;
     const bool is_local = l->radius() > 0.0f;
     light_render_record& s = states[is_local ? next_local : next_global];
-    // Every field starts zero, so a field the build does not fill is the
-    // same every frame.
-    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    // The build fills every field but these two and the tail, so nothing of
+    // the state is left from whatever the arena held.
+    constexpr size_t tail = offsetof(light_render_record, last_param) + sizeof(uint32_t);
+    std::memset(reinterpret_cast<uint8_t*>(&s) + tail, 0, sizeof s - tail);
+    s.argument = 0;
     s.sort_key = light_sort_key(l);
     light_record_build(s, *l);
     if (!is_local) {

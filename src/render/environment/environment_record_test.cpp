@@ -18,7 +18,9 @@
 #include "render/lights/view_culling.h"
 #include "render/materials/environment_boxes.h"
 #include "render/materials/outdoors.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_send.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/world_data/world_data.h"
@@ -367,6 +369,30 @@ TEST_F(EnvironmentRecordTest, LocalLightsFallIntoFourListsByTheirTwoFlags) {
   // Each state is seeded from its light's address, twice tempered.
   const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&env.lights[2]));
   EXPECT_EQ(s.local_lights[2][2]->sort_key, mt_temper(mt_temper(address)));
+}
+
+TEST_F(EnvironmentRecordTest, LightStatesHoldNothingOfWhatTheArenaHeldBefore) {
+  lit_environment env(2);
+  env.lights[0].range[1] = 4.0f;
+  env.finish();
+  // Last frame's bytes where this frame's states will go.
+  ngliListInit();
+  void* old = render_list_alloc(4096, 16);
+  ASSERT_NE(old, nullptr);
+  std::memset(old, 0xAB, 4096);
+  ngliListInit();
+  environment_state s{};
+  environment_lights_build(env.e, s, false);
+  ASSERT_EQ(s.local_counts[2], 1u);
+  ASSERT_EQ(s.directional_count, 1u);
+  const light_render_record* built[2] = {s.local_lights[2][0], s.directional_lights[0]};
+  for (int i = 0; i < 2; ++i) {
+    alignas(16) light_render_record expected;
+    std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+    expected.sort_key = light_sort_key(&env.lights[i]);
+    light_record_build(expected, env.lights[i]);
+    EXPECT_EQ(std::memcmp(built[i], &expected, sizeof expected), 0) << i;
+  }
 }
 
 TEST_F(EnvironmentRecordTest, LightsOutsideTheViewAreSkippedButGlobalLightsNever) {
