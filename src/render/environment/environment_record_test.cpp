@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/service_table.h"
@@ -267,6 +269,33 @@ TEST_F(EnvironmentRecordTest, TheFrameRecordReadsTheMissionClockAndIsBuiltOncePe
   r = environment_frame_record_get(e, false);
   EXPECT_FLOAT_EQ(r->day.time_of_day, 0.0f);
   EXPECT_FLOAT_EQ(r->depthfog_start, 8000.0f);
+}
+
+// Requesters on two threads: one evaluation, one record, and neither sees
+// it before it is whole (its lights listed, its distances read).
+TEST_F(EnvironmentRecordTest, TwoThreadsGetOneWholeRecord) {
+  environment_image_desc d;
+  set_table(d, 0, 21, {1234.0f});
+  const Environment* e = load(d);
+  ASSERT_NE(e, nullptr);
+  for (int round = 0; round < 50; ++round) {
+    environment_frame_caches_reset();
+    std::atomic<bool> go{false};
+    environment_state* seen[2] = {};
+    bool whole[2] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+      threads.emplace_back([&, t] {
+        while (!go.load()) std::this_thread::yield();
+        seen[t] = environment_frame_record_get(e, false);
+        whole[t] = seen[t] != nullptr && seen[t]->depthfog_end == 1234.0f && seen[t]->fog_block_scalar == -2.0f;
+      });
+    go.store(true);
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(seen[0], seen[1]) << round;
+    EXPECT_TRUE(whole[0] && whole[1]) << round;
+    EXPECT_EQ(environment_cache_build_count(cache_environment), 1u) << round;
+  }
 }
 
 TEST_F(EnvironmentRecordTest, PastFortyEnvironmentsEachRequestEvaluatesUnlistedReportedOnce) {
