@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_ngl_renderer.h"
+#include "bench_key_borrow.h"
 #include "bench_ratio.h"
 #include "render/environment/environment_record.h"
 #include "render/lights/light_record.h"
@@ -26,19 +27,6 @@ namespace {
 
 constexpr int environments = 40;
 constexpr int lights_each = 32;
-
-template <class T, size_t N>
-void borrow(mash_vector<T>& v, T (&keys)[N]) {
-  v.in_place_extent = 0;
-  v.count = N;
-  v.data = keys;
-  v.capacity = 0;
-}
-template <class V>
-void let_go(V& v) {
-  v.count = 0;
-  v.data = nullptr;
-}
 
 struct flicker_tree {
   key_color colours[4] = {{1, 0.9f, 0.8f, 1}, {0.7f, 0.6f, 0.5f, 1}, {0.9f, 1, 0.9f, 1}, {0.5f, 0.5f, 1, 1}};
