@@ -1,5 +1,7 @@
 #include "render/environment/environment_record.h"
 
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -92,6 +94,9 @@ void fill_colours(const Environment& e, environment_state& r, float day) {
   }
 }
 
+constexpr int32_t no_act_reported = INT32_MIN;
+std::atomic<int32_t> g_reported_act{no_act_reported};
+
 void fill_act(const Environment& e, environment_state& r, float day, int32_t act, bool zoom_map) {
   vector4 colour(0.0f, 0.0f, 0.0f, 0.0f);
   float near = 1000.0f, far = 2000.0f, third = 1.0f;
@@ -108,7 +113,9 @@ void fill_act(const Environment& e, environment_state& r, float day, int32_t act
     if (const float* v = step_key(b.table<float>(20), day)) near = *v;
     if (const float* v = step_key(b.table<float>(21), day)) far = *v;
     if (const float* v = step_key(b.table<float>(22), day)) third = *v > 1.0f ? *v : 1.0f;
-  } else {
+    g_reported_act.store(no_act_reported, std::memory_order_relaxed);
+  } else if (g_reported_act.exchange(act, std::memory_order_relaxed) != act) {
+    // Once per stretch of the same act, not once per environment a frame.
     debug_printf("environment: act %d has no step tables; their defaults are used\n", act);
   }
   if (zoom_map) {

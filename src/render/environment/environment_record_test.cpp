@@ -118,10 +118,11 @@ TEST_F(EnvironmentRecordTest, StepTablesPickTheKeyOfTheDayInTheCurrentAct) {
     float day;
     int32_t act;
     float fog;  // table 1's key; 0: the defaults
-    bool reported;
+    bool reported;  // the same unknown act again is not reported again
   } rows[] = {
       {0.5f, 0, 2.0f, false},  {0.99f, 0, 3.0f, false}, {0.0f, 0, 0.0f, false},  {0.5f, 2, 22.0f, false},
-      {0.3f, 1, 11.0f, false}, {-0.1f, 0, 3.0f, false}, {0.5f, 3, 0.0f, true},   {0.5f, -1, 0.0f, true},
+      {0.3f, 1, 11.0f, false}, {-0.1f, 0, 3.0f, false}, {0.5f, 3, 0.0f, true},   {0.9f, 3, 0.0f, false},
+      {0.5f, -1, 0.0f, true},  {0.5f, 0, 2.0f, false},  {0.5f, -1, 0.0f, true},
   };
   for (const row& r : rows) {
     debug_capture capture;
