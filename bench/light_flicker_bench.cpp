@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "bench_key_borrow.h"
 #include "bench_ratio.h"
 #include "render/lights/light_record.h"
 #include "render/lights/light_services.h"
@@ -17,21 +18,6 @@
 #include "render/materials/flicker/flicker.h"
 
 namespace {
-
-// Points a run-time key vector at static keys; the tree lives for the run.
-template <class T, size_t N>
-void borrow(mash_vector<T>& v, T (&keys)[N]) {
-  v.in_place_extent = 0;
-  v.count = N;
-  v.data = keys;
-  v.capacity = 0;
-}
-
-template <class V>
-void let_go(V& v) {
-  v.count = 0;
-  v.data = nullptr;
-}
 
 template <class T>
 T& timed(T& node, float rate) {

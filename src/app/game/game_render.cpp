@@ -35,6 +35,7 @@
 #include "render/city/view/camera_render_services.h"
 #include "render/city/far_away_list.h"
 #include "render/city/render_data/material_anim_frame.h"
+#include "render/environment/environment_record.h"
 #include "render/city/radar/radar_city_view.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/render_material_set.h"
@@ -324,6 +325,9 @@ void world_render() {
   nglSceneUpdateMatricesIfDirty(main_scene);
 
   world_main_lists_draw();
+  // The sky around the camera, with the camera's environment.
+  ngl_record_call("environment_render_sky");
+  environment_render_sky();
 
   if (ui_zoom_map_is_open()) {
     player_render_prepare();

@@ -216,6 +216,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "tree_render_lists_build[game::render]",
       "tree_render_lists_flush[game::render]",
       "lod_list_render[game::render]",
+      "environment_render_sky[game::render]",
       "efx_draw[game::render]",
       // vehicles, fake peds, zombies, colour adjustments, effects
       "traffic_render_update[game::render]",

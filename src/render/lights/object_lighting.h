@@ -56,8 +56,21 @@ struct alignas(16) environment_state {
   uint32_t directional_count;
   const light_render_record* const* local_lights[4];
   uint32_t local_counts[4];
+  // The rest of the time-of-day evaluation, which no draw reads yet.
+  struct day_values {
+    matrix4x4 colour_matrix_e;
+    float steps[16];  // the act's step tables 1 to 16
+    vector4 step_17;
+    vector4 step_18;
+    float time_of_day;  // game seconds / 3600 / 24
+    float curve_i;
+    float curve_j;  // at most 1
+    float curve_f;
+    uint8_t no_outdoors;
+    uint8_t pad[15];
+  } day;
 };
-static_assert(sizeof(environment_state) == 752);
+static_assert(offsetof(environment_state, day) == 752);
 static_assert(offsetof(environment_state, sky_c5) == 208);
 static_assert(offsetof(environment_state, ambient_lo) == 304);
 

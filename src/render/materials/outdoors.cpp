@@ -10,6 +10,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "render/entity_draw/mesh_instance_params.h"
+#include "render/environment/environment_record.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
 #include "render/materials/key_curves.h"
@@ -140,6 +141,10 @@ struct frame_cache {
   recursive_lock lock{};
   uint32_t count = 0;
   uint32_t built = 0;
+  // Past the capacity a request gets no entry (get answers null) instead
+  // of one from the second store; reported once a frame.
+  bool unlisted_past_capacity = false;
+  bool reported_full = false;
   cache_entry<V> entries[environment_cache_capacity];
   // Entries past the capacity; a deque keeps their addresses while it grows,
   // and they are kept for later frames rather than freed under a reader.
@@ -174,6 +179,15 @@ struct frame_cache {
     recursive_lock_enter(&lock);
     cache_entry<V>* e = find(key);
     const bool mine = e == nullptr;
+    if (mine && unlisted_past_capacity && count >= environment_cache_capacity) {
+      const bool report = !reported_full;
+      reported_full = true;
+      recursive_lock_release(&lock);
+      if (report)
+        debug_printf("environment: more than %u environments in one frame; the others are evaluated unlisted\n",
+                     environment_cache_capacity);
+      return nullptr;
+    }
     if (mine) {
       e = publish(key);
       ++built;
@@ -192,12 +206,13 @@ struct frame_cache {
   void clear() {
     count = 0;
     built = 0;
+    reported_full = false;
   }
 };
 
 // The three caches in their lock order.
 frame_cache<environment_state*> g_region_cache;
-frame_cache<environment_state> g_environment_cache;
+frame_cache<environment_state> g_environment_cache{.unlisted_past_capacity = true};
 frame_cache<environment_daylight> g_sky_cache;
 
 }  // namespace
@@ -212,20 +227,56 @@ environment_state* environment_region_cache_get(const void* key, environment_sta
   return *v;
 }
 
+namespace {
+
+void environment_record_build(const Environment* e, environment_state& r, bool cull) {
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  environment_evaluate(*e, r);
+  const auto* o = static_cast<const Outdoors*>(e->outdoors.target);
+  if (const environment_daylight* d = outdoors_daylight_get(o)) {
+    r.daylight = d;
+    r.sky.draw_words[0] = d->sky_words[0];
+    r.sky.draw_words[1] = d->sky_words[1];
+    r.sky.sky_colour = d->day_colour2;
+    r.sky.colours[0] = d->act_colour1_squared;
+    r.sky.colours[1] = d->act_colour4_squared;
+  }
+  environment_lights_build(*e, r, cull);
+}
+
+// Records are handed out for reading; the neutral one is never written.
+environment_state* neutral_record() { return const_cast<environment_state*>(&environment_neutral_record()); }
+
+}  // namespace
+
 environment_state* environment_frame_record_get(const Environment* e, bool cull) {
-  (void)cull;
-  if (e == nullptr) return nullptr;
-  return g_environment_cache.get(e, [e](environment_state& r) {
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    const auto* o = static_cast<const Outdoors*>(e->outdoors.target);
-    if (const environment_daylight* d = outdoors_daylight_get(o)) {
-      r.sky.draw_words[0] = d->sky_words[0];
-      r.sky.draw_words[1] = d->sky_words[1];
-      r.sky.sky_colour = d->day_colour2;
-      r.sky.colours[0] = d->act_colour1_squared;
-      r.sky.colours[1] = d->act_colour4_squared;
+  if (e == nullptr) return neutral_record();
+  environment_state* r =
+      g_environment_cache.get(e, [e, cull](environment_state& out) { environment_record_build(e, out, cull); });
+  if (r != nullptr) return r;
+  // The list is full: this request evaluates into a record of its own.
+  void* block;
+  {
+    recursive_lock_guard guard(&render_list_lock);
+    block = render_list_alloc(sizeof(environment_state), 16);
+  }
+  if (block == nullptr) return neutral_record();
+  auto* own = static_cast<environment_state*>(block);
+  environment_record_build(e, *own, cull);
+  return own;
+}
+
+void environment_sky_draw(const environment_state* record, void (*draw)(const Outdoors&, const environment_state*)) {
+  recursive_lock_guard guard(&g_sky_cache.lock);
+  const uint32_t n = g_sky_cache.count < environment_cache_capacity ? g_sky_cache.count : environment_cache_capacity;
+  if (n == 0) return;
+  const void* chosen = g_sky_cache.entries[0].key;
+  for (uint32_t i = 0; i < n; ++i)
+    if (record != nullptr && &g_sky_cache.entries[i].value == record->daylight) {
+      chosen = g_sky_cache.entries[i].key;
+      break;
     }
-  });
+  draw(*static_cast<const Outdoors*>(chosen), record);
 }
 
 namespace {

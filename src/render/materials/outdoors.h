@@ -60,11 +60,19 @@ uint32_t environment_cache_build_count(environment_cache_id cache);
 // The region's value (a record pointer) of this frame, built by `build`.
 environment_state* environment_region_cache_get(const void* key, environment_state* (*build)(const void* key));
 
-// The environment's record of this frame. Its sky draw words and colour
-// come from the environment's Outdoors (evaluated on the way).
-// TODO(render): the rest of the record (colour matrices, fog, lights) is
-// the per-frame environment evaluation's.
+// The environment's record of this frame, evaluated by its first requester
+// (environment_record.h: the time of day, the lights, with cull also
+// against the occluders); its sky draw words, colour and daylight come
+// from the environment's Outdoors. A null environment, or no memory for
+// one, answers the neutral record. Past the capacity an environment is
+// evaluated into a record of its own for each request (reported once a
+// frame).
 environment_state* environment_frame_record_get(const Environment* e, bool cull);
+
+// Under the sky cache's lock: draws (with record) the listed Outdoors whose
+// daylight is the record's, else the first listed one; nothing when none is
+// listed.
+void environment_sky_draw(const environment_state* record, void (*draw)(const Outdoors&, const environment_state*));
 
 // Empties the three caches at the start of a frame's rendering, before any
 // scene is drawn. Main thread, outside any job (asserted).
@@ -82,7 +90,6 @@ bool sky_path_object_place(const sky_path_object& o, float f, const vector4& cam
 // the object's own seed.
 void sky_path_object_draw(const sky_path_object& o, float f, const vector4& camera, float unused,
                           const environment_state* record);
-// Every path object of the Outdoors at the current time of day.
-// TODO(render): called by the sky's drawing in game::render, with the sky
-// bodies, once that drawing is built.
+// Every path object of the Outdoors at the current time of day (its cloud
+// layers, drawn by outdoors_draw after the sky bodies).
 void outdoors_sky_paths_draw(const Outdoors& o, const vector4& camera, const environment_state* record);

@@ -14,6 +14,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
+#include "render/environment/environment_record.h"
 #include "render/lights/light_services.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -282,7 +283,7 @@ TEST_F(OutdoorsTest, EnvironmentRecordsTakeTheirSkyFromTheOutdoors) {
   expect_vec(r->sky.colours[0], 0.25f, 0.25f, 0.25f, 0.5f);
   EXPECT_EQ(environment_cache_build_count(cache_environment), 1u);
   EXPECT_EQ(environment_cache_build_count(cache_sky), 1u);
-  EXPECT_EQ(environment_frame_record_get(nullptr, true), nullptr);
+  EXPECT_EQ(environment_frame_record_get(nullptr, true), &environment_neutral_record());
 }
 
 // The Outdoors of the threaded tests, and whether a record handed out is

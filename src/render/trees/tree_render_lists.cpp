@@ -1,6 +1,161 @@
 #include "render/trees/tree_render_lists.h"
 
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "core/locks/recursive_lock.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "render/city/world_region_services.h"
+#include "render/lights/view_culling.h"
+#include "render/materials/environment_boxes.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/trees/tree_manager.h"
+
+namespace {
+
+constexpr float region_top = 20.0f;
+constexpr float centre_lift = 3.0f;
+constexpr float fade_near = 10.0f;
+constexpr float fade_far = 25.0f;
+constexpr float fade_floor = 0.25f;
+
+const char* const pass_names[] = {"SpeedTreeBillboardsOnlyNode", "SpeedTreeBillboardsNode", "SpeedTreeBranchesNode",
+                                  "SpeedTreeFrondsNode", "SpeedTreeLeafsNode"};
+
+void* arena_alloc(uint32_t bytes) {
+  recursive_lock_guard guard(&render_list_lock);
+  return render_list_alloc(bytes, 16);
+}
+
+bool near_hero(const void* region) {
+  const tree_node_list& near = tree_near_nodes();
+  for (uint32_t i = 0; i < near.count; ++i)
+    if (near.nodes[i] == region) return true;
+  return false;
+}
+
+// The region's box raised to the trees' height, as a sphere; false when the
+// region has no box (nothing to cull it by).
+bool region_sphere(const void* r, vector3d& centre, float& radius) {
+  const void* leaf = world_regions().bounds_leaf(static_cast<const region*>(r));
+  if (leaf == nullptr) return false;
+  vector3d lo, hi;
+  leaf_node_get_world_aabb(leaf, lo, hi);
+  hi.y = region_top;
+  centre = vector3d((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+  const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+  radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+  return true;
+}
+
+void add_node(tree_pass pass, tree_species& model, const tree_batch_record& batch, uint32_t key, bool translucent,
+              float depth) {
+  void* block = arena_alloc(sizeof(tree_render_node));
+  if (block == nullptr) return;  // the arena reported its overflow
+  auto* node = new (block) tree_render_node();
+  node->pass = pass;
+  node->model = &model;
+  node->batch = batch;
+  if (translucent) {
+    scene_add_translucent_node_sorted(node, depth);
+  } else {
+    node->key = key;
+    scene_add_opaque_node(node);
+  }
+}
+
+}  // namespace
+
+float tree_fade_opacity(float depth) {
+  if (depth < fade_near) return fade_floor;
+  if (depth < fade_far) {
+    const float o = (depth - fade_near) / (fade_far - fade_near);
+    return o > fade_floor ? o : fade_floor;
+  }
+  return 1.0f;
+}
+
+void tree_render_node::render() {
+  // TODO(render): the branch, frond, leaf and billboard passes.
+  ngl_record_call(pass_names[static_cast<uint32_t>(pass)]);
+}
+
+int tree_render_node::describe(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const int n = std::snprintf(buffer, static_cast<size_t>(size), "%s", pass_names[static_cast<uint32_t>(pass)]);
+  return n < size ? n : size - 1;
+}
+
+void tree_species_gather_3d(tree_species& model) {
+  nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr) return;
+  nglSceneUpdateMatricesIfDirty(scene);
+  const matrix4x4& view = scene->view;
+  for (const tree_species::bucket& b : model.buckets) {
+    if (b.first == nullptr) continue;
+    void* r = reinterpret_cast<void*>(static_cast<uintptr_t>(b.key));
+    tree_batch_record batch{};
+    batch.region = r;
+    batch.first = b.first;
+    batch.count = static_cast<int32_t>(b.count);
+    batch.environment = region_environment_record_get(static_cast<region*>(r));
+    batch.horizon_u = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    batch.horizon_v = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+
+    vector3d centre;
+    float radius;
+    if (region_sphere(r, centre, radius) && is_sphere_culled(centre, radius, 1)) continue;
+
+    if (near_hero(r) && batch.count > 0) {
+      batch.opacity = static_cast<float*>(arena_alloc(static_cast<uint32_t>(batch.count) * 4));
+      float nearest = 0.0f;
+      bool fading = false;
+      if (batch.opacity != nullptr) {
+        int32_t i = 0;
+        for (tree_instance* t = b.first; t != nullptr && i < batch.count; t = t->next, ++i) {
+          // Culled trees keep full opacity: the leaf pass culls with the
+          // plain position and may still draw one.
+          batch.opacity[i] = 1.0f;
+          // Tree space (x, y horizontal, z up) to the game's frame.
+          const vector3d p(t->position[0], t->position[2] + centre_lift, t->position[1]);
+          bool culled = false;
+          for (const vector4& f : scene->frustum)
+            if (f.x * p.x + f.y * p.y + f.z * p.z - f.w + t->sphere[3] < 0.0f) culled = true;
+          if (culled) continue;
+          const float depth =
+              std::fabs(p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2]);
+          batch.opacity[i] = tree_fade_opacity(depth);
+          if (depth < fade_far && (!fading || depth < nearest)) {
+            nearest = depth;
+            fading = true;
+          }
+        }
+      }
+      if (fading) {
+        tree_batch_record fade = batch;
+        fade.translucent = 1;
+        add_node(tree_pass::leaves, model, fade, 0, true, nearest);
+      } else {
+        batch.opacity = nullptr;
+      }
+    }
+    add_node(tree_pass::leaves, model, batch, tree_key_leaves, false, 0.0f);
+    add_node(tree_pass::billboards, model, batch, tree_key_billboards, false, 0.0f);
+    add_node(tree_pass::fronds, model, batch, tree_key_fronds, false, 0.0f);
+    add_node(tree_pass::branches, model, batch, tree_key_branches, false, 0.0f);
+  }
+}
 
 void tree_render_lists_build() { ngl_record_call("tree_render_lists_build"); }
-void tree_render_lists_flush() { ngl_record_call("tree_render_lists_flush"); }
+
+void tree_render_lists_flush() {
+  ngl_record_call("tree_render_lists_flush");
+  SpeedTreeManager& m = speedtree_manager();
+  const SpeedTreeManager::species_entry* table = m.species_table();
+  for (uint32_t s = 0; s < m.loaded_species(); ++s)
+    for (tree_species* v : table[s].variants)
+      if (v != nullptr) tree_species_gather_3d(*v);
+}

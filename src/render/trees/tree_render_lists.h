@@ -1,10 +1,67 @@
 #pragma once
-// The trees' render lists of the frame: built once from the trees in view,
-// then flushed into each scene that draws trees (the main scene and the
-// shadow scenes).
+// The trees' render lists of the frame: for each scene that draws trees
+// (the main scene and the shadow scenes) the visible batches of every
+// loaded species gathered into the current scene's lists as tree nodes,
+// one per pass (billboards, branches, fronds, opaque and fading leaves).
 //
-// TODO(render): the tree kit's branches, fronds, leaves and billboards.
+// TODO(render): the nodes' passes (branches, fronds, leaves, billboards)
+// and the far regions' billboards-only nodes.
 
+#include <cstdint>
+
+#include "core/math/vector4.h"
+#include "render/ngl/meshes/ngl_node.h"
+
+struct environment_state;
+struct tree_instance;
+struct tree_species;
+
+// What each pass node carries of a batch.
+struct tree_batch_record {
+  void* region;
+  tree_instance* first;
+  int32_t count;
+  const environment_state* environment;  // the region's record of this frame
+  uint32_t translucent;                  // 1 only in the fading leaves' node
+  // One opacity per instance in list order (the frame arena), or null. An
+  // instance culled during the gathering keeps 1.0.
+  float* opacity;
+  const void* horizon;  // the region's horizon record (none yet: null)
+  vector4 horizon_u;
+  vector4 horizon_v;
+};
+
+enum class tree_pass : uint32_t { billboards_only, billboards, branches, fronds, leaves };
+
+// Opaque-list keys: after every other opaque node, billboards first.
+inline constexpr uint32_t tree_key_billboards = 0xC0000000u;
+inline constexpr uint32_t tree_key_branches = 0xD0000000u;
+inline constexpr uint32_t tree_key_fronds = 0xE0000000u;
+inline constexpr uint32_t tree_key_leaves = 0xF0000000u;
+
+class tree_render_node : public nglRenderNode {
+ public:
+  void render() override;
+  int describe(char* buffer, int size) override;
+
+  tree_pass pass = tree_pass::branches;
+  tree_species* model = nullptr;
+  tree_batch_record batch{};
+};
+
+// The opacity of a fading tree at camera depth d: 0.25 nearer than 10,
+// rising to 1.0 at 25 (never below 0.25), 1.0 from 25 on.
+float tree_fade_opacity(float depth);
+
+// One variant's batches into the current scene: a batch whose region
+// sphere (its box raised to 20 high) is culled adds nothing; the others add
+// leaves, billboards, fronds and branches nodes to the opaque list, and in
+// a region near the hero an opacity per tree and, when any tree is nearer
+// than 25, a fading leaves node to the translucent list keyed by the
+// nearest such depth.
+void tree_species_gather_3d(tree_species& model);
+
+// The frame's side: nothing is kept between scenes but the gathering.
 void tree_render_lists_build();
-// Flushes the built lists into the current scene.
+// Gathers every loaded species (variant 0, then 1) into the current scene.
 void tree_render_lists_flush();

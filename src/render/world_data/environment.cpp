@@ -2,12 +2,26 @@
 
 #include "resources/mash/mash_info.h"
 
+const uint8_t environment_act_element_sizes[environment_act_table_count] = {
+    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 16, 16, 16, 4, 4, 4, 4};
+
 void Environment::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_record_vector(records, info, section);
   for (auto& table : tables) unmash_vector(table, info, this, section);
   unmash_record_vector(lights, info, section, 4,
                        [&](qn3_light& light) { light.unmash(info, this, section); });
   unmash_vector(words, info, this, section);
+  unmash_vector(curve_g, info, this, section);
+  unmash_vector(curve_h, info, this, section);
+  unmash_vector(curve_i, info, this, section);
+  unmash_vector(curve_j, info, this, section);
+  for (auto& act : acts)
+    for (uint32_t t = 0; t < environment_act_table_count; ++t) {
+      if (environment_act_element_sizes[t] == 16)
+        unmash_vector(reinterpret_cast<mash_vector<plain_bytes<16>>&>(act.tables[t]), info, this, section);
+      else
+        unmash_vector(act.tables[t], info, this, section);
+    }
   unmash_record_vector(environments, info, section);
 }
 
@@ -17,7 +31,6 @@ void Environment::post_unmash() {
   for (uint32_t i = 0; i < lights.count; ++i)
     if (lights.data[i] != nullptr) lights.data[i]->post_unmash();
   scale = 1.0f;
-  // TODO(render): the after-load steps of the four embedded blocks.
   resolve_references(environments, world_environment_type);
 }
 
@@ -27,7 +40,17 @@ void Environment::release_members() {
   outdoors.clear();
   release_record_vector(lights, [](qn3_light& light) { light.release_members(); });
   words.release();
-  // TODO(render): the release steps of the four embedded blocks.
+  curve_g.release();
+  curve_h.release();
+  curve_i.release();
+  curve_j.release();
+  for (auto& act : acts)
+    for (uint32_t t = 0; t < environment_act_table_count; ++t) {
+      if (environment_act_element_sizes[t] == 16)
+        reinterpret_cast<mash_vector<plain_bytes<16>>&>(act.tables[t]).release();
+      else
+        act.tables[t].release();
+    }
   release_record_vector(environments);
 }
 

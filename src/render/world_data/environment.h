@@ -14,11 +14,23 @@
 
 struct mash_info;
 
-// The embedded colour and lighting blocks of environments.
-// TODO(render): their own vectors and after-load steps come with the
-// environment's evaluation; they are carried as they lie.
-using environment_block_160 = plain_bytes<160>;
-using environment_block_384 = plain_bytes<384>;
+// An environment's step tables of one act (384 bytes): 24 key vectors read
+// at the key of the time of day without blending. Their element sizes are
+// environment_act_element_sizes (tables 17 to 19 hold vector4 keys, the
+// others f32); every table is walked and released by that one list.
+inline constexpr uint32_t environment_act_table_count = 24;
+extern const uint8_t environment_act_element_sizes[environment_act_table_count];
+
+struct environment_act_block {
+  mash_vector<float> tables[environment_act_table_count];
+
+  // Table i, whatever its element size (the vector's layout is the same).
+  template <class T>
+  const mash_vector<T>& table(uint32_t i) const {
+    return *reinterpret_cast<const mash_vector<T>*>(&tables[i]);
+  }
+};
+static_assert(sizeof(environment_act_block) == 384);
 
 // Key types of the outdoor tables: four floats of a colour and the three of
 // a direction.
@@ -60,10 +72,14 @@ struct Environment {
   mash_vector<plain_bytes<48>> tables[5];  // 40, 56, 72, 88, 104
   named_reference outdoors;                // 120
   mash_record_vector<qn3_light> lights;    // 128
-  mash_vector<uint32_t> words;             // 148
-  float scale;                             // 164: 1.0 once loaded
-  environment_block_160 block160;          // 168
-  environment_block_384 blocks384[3];      // 328, 712, 1096
+  mash_vector<float> words;                // 148: curve F, f32 keys
+  float scale;                             // 164: curve F's period in days, 1.0 once loaded
+  mash_vector<vector3d> curve_g;           // 168
+  mash_vector<vector3d> curve_h;           // 184
+  mash_vector<float> curve_i;              // 200
+  mash_vector<float> curve_j;              // 216
+  uint8_t plain232[96];
+  environment_act_block acts[3];           // 328, 712, 1096
   uint32_t plain1480;
   mash_record_vector<named_reference> environments;  // 1484
 
@@ -77,8 +93,10 @@ static_assert(offsetof(Environment, outdoors) == 120);
 static_assert(offsetof(Environment, lights) == 128);
 static_assert(offsetof(Environment, words) == 148);
 static_assert(offsetof(Environment, scale) == 164);
-static_assert(offsetof(Environment, block160) == 168);
-static_assert(offsetof(Environment, blocks384) == 328);
+static_assert(offsetof(Environment, curve_g) == 168);
+static_assert(offsetof(Environment, curve_j) == 216);
+static_assert(offsetof(Environment, acts) == 328);
+static_assert(offsetof(Environment, acts[2]) == 1096);
 static_assert(offsetof(Environment, plain1480) == 1480);
 static_assert(offsetof(Environment, environments) == 1484);
 

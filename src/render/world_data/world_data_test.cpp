@@ -90,7 +90,9 @@ TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
   EXPECT_EQ(e->lights[2]->first_word, 0u);
   EXPECT_EQ(e->tables[4].count, 2u);
   EXPECT_EQ(e->words.count, 5u);
-  EXPECT_EQ(e->words[4], 0x13121110u);
+  uint32_t word4;
+  std::memcpy(&word4, &e->words.data[4], sizeof word4);
+  EXPECT_EQ(word4, 0x13121110u);
 
   EXPECT_EQ(o->day_sky.target, day);
   EXPECT_EQ(o->night_sky.target, nullptr);

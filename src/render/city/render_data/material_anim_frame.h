@@ -2,7 +2,7 @@
 // The frame render's steps of the material and light animation: the light
 // flickers, the colour adjustments and the global lighting environment.
 //
-// TODO(render): flickers, adjustment layers and the environment evaluation.
+// TODO(render): the flickers' update and the adjustment layers' drawing.
 
 #include <cstdint>
 
@@ -10,6 +10,7 @@
 void light_flickers_render_update();
 // Draws the colour adjustments into the current scene.
 void colour_adjustments_draw();
-// Evaluates the global lighting environment for the frame; the word the
-// scenes carry in their environment parameter (0 while there is none).
+// Evaluates the global lighting environment for the frame (its record of
+// the frame); the word the scenes carry in their environment parameter (0
+// while there is none).
 uint32_t global_lighting_environment_apply();
