@@ -15,6 +15,9 @@
 #include "app/world_frame/world.h"
 #include "audio/sound_banks.h"
 #include "core/base/service_table_list.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "interfaces/damage/damage_interface.h"
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"
@@ -29,6 +32,7 @@
 #include "resources/types/resource_type_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
+#include "ui/root/ui_game_links.h"
 #include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -158,6 +162,47 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
     EXPECT_EQ(mission_game().paused(), paused);
   }
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The UI root's questions of the hero's hit points are answered from its
+// damage interface: dead at 0 or less, and the respawn's restore fills it to
+// its maximum; without a hero, or a hero without one, it is not dead and the
+// restore does nothing. The animated camera is the world director's switch.
+TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_world, nullptr);
+  const ui_game_services& ui = ui_game_links();
+  EXPECT_FALSE(ui.hero_dead());
+  ui.hero_restore_hit_points();
+
+  auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
+  g_world->entity_list.add(hero);
+  g_world->hero = hero;
+  EXPECT_FALSE(ui.hero_dead()) << "no damage interface";
+  damage_interface* damage = create_damage_interface_on_demand(hero);
+  ASSERT_NE(damage, nullptr);
+  damage->set_owner(hero);
+  damage->hit_points.maximum = 150;
+  struct row {
+    int32_t current;
+    bool dead;
+  } rows[] = {{150, false}, {1, false}, {0, true}, {-5, true}};
+  for (const row& r : rows) {
+    damage->hit_points.current = r.current;
+    EXPECT_EQ(ui.hero_dead(), r.dead) << r.current;
+  }
+  ui.hero_restore_hit_points();
+  EXPECT_EQ(damage->hit_points.current, 150);
+  EXPECT_FALSE(ui.hero_dead());
+  // The animated camera as the world's camera director has it switched.
+  EXPECT_FALSE(ui.animated_camera_on());
+  g_world->director.animated_enabled = true;
+  EXPECT_TRUE(ui.animated_camera_on());
+  g_world->director.animated_enabled = false;
+  g_world->hero = nullptr;
   delete g_app;
   g_app = nullptr;
 }
