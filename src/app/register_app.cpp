@@ -52,6 +52,7 @@
 #include "core/register_core.h"
 #include "entity/register_entity.h"
 #include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/player_interface/tricks/trick_events.h"
 #include "hero/register_hero.h"
@@ -59,6 +60,7 @@
 #include "hwospc/register_hwospc.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/register_interfaces.h"
+#include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/register_natives.h"
 #include "physics/register_physics.h"
@@ -161,9 +163,18 @@ void install_mission_game_services() {
 
 entity* ui_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
 
-// What the UI root asks of the game. TODO(app): the pause-disabled flag, the
-// animated camera, the hero's pause block, hit points and respawn, the
-// world's respawn reset, the script function call and the position cache.
+// The hero's hit points and their maximum; false without a hero or a
+// damage interface.
+bool ui_hero_hit_points(float* hit_points, float* maximum) {
+  entity* hero = ui_hero();
+  return hero != nullptr &&
+         damage_interface_hit_points(entity_get_interface(hero, interface_type_damage), hit_points, maximum);
+}
+
+// What the UI root asks of the game. TODO(app): the pause-disabled flag (the
+// game keeps none yet), the hero's pause block and respawn of its player
+// interface, the world's respawn reset, the script function call and the
+// position cache.
 void install_ui_game_services() {
   ui_game_services s{};
   s.game_paused = [] { return g_game != nullptr && g_game->paused; };
@@ -186,6 +197,16 @@ void install_ui_game_services() {
   s.raise_hero_event = [](uint32_t id) {
     if (entity* hero = ui_hero()) hero->raise_event(id);
   };
+  s.hero_dead = [] {
+    float hit_points = 0.0f, maximum = 0.0f;
+    return ui_hero_hit_points(&hit_points, &maximum) && hit_points <= 0.0f;
+  };
+  s.hero_restore_hit_points = [] {
+    float hit_points = 0.0f, maximum = 0.0f;
+    if (ui_hero_hit_points(&hit_points, &maximum))
+      damage_interface_set_hit_points(entity_get_interface(ui_hero(), interface_type_damage), maximum);
+  };
+  s.animated_camera_on = [] { return g_game != nullptr && is_animated_camera_enabled(g_game); };
   ui_game_links.install(s);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,14 @@
 #include "app/world_frame/world.h"
 #include "audio/sound_banks.h"
 #include "core/base/service_table_list.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "interfaces/damage/damage_interface.h"
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/devices/keyjoy_device.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "world/peds/mission_memory_manager.h"
 #include "physics/engine/phys_world.h"
@@ -29,6 +35,10 @@
 #include "resources/types/resource_type_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/igo_scrapbook.h"
 #include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -158,6 +168,99 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
     EXPECT_EQ(mission_game().paused(), paused);
   }
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The UI root's questions of the hero's hit points are answered from its
+// damage interface: dead at 0 or less, and the respawn's restore fills it to
+// its maximum; without a hero, or a hero without one, it is not dead and the
+// restore does nothing. The animated camera is the world director's switch.
+TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_world, nullptr);
+  const ui_game_services& ui = ui_game_links();
+  EXPECT_FALSE(ui.hero_dead());
+  ui.hero_restore_hit_points();
+
+  auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
+  g_world->entity_list.add(hero);
+  g_world->hero = hero;
+  EXPECT_FALSE(ui.hero_dead()) << "no damage interface";
+  damage_interface* damage = create_damage_interface_on_demand(hero);
+  ASSERT_NE(damage, nullptr);
+  damage->set_owner(hero);
+  damage->hit_points.maximum = 150;
+  struct row {
+    int32_t current;
+    bool dead;
+  } rows[] = {{150, false}, {1, false}, {0, true}, {-5, true}};
+  for (const row& r : rows) {
+    damage->hit_points.current = r.current;
+    EXPECT_EQ(ui.hero_dead(), r.dead) << r.current;
+  }
+  ui.hero_restore_hit_points();
+  EXPECT_EQ(damage->hit_points.current, 150);
+  EXPECT_FALSE(ui.hero_dead());
+  // The animated camera as the world's camera director has it switched.
+  EXPECT_FALSE(ui.animated_camera_on());
+  g_world->director.animated_enabled = true;
+  EXPECT_TRUE(ui.animated_camera_on());
+  g_world->director.animated_enabled = false;
+  g_world->hero = nullptr;
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The game's own control set-up binds the keyboard's start to the UI root's
+// pause control (input slot 11) and back to its skills control (slot 12):
+// start pressed through the input manager opens the scrapbook once, and not
+// while the game is paused (the keyboard's start reads 0 then).
+TEST_F(LibraryRegistration, TheGamesControlsBindStartToTheUiRootsPause) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_input_mgr, nullptr);
+  auto* keyboard = dynamic_cast<keyjoy_device*>(g_input_mgr->get_device(input_mgr::keyboard_device));
+  ASSERT_NE(keyboard, nullptr);
+  struct row {
+    int slot;
+    uint32_t control;
+  } rows[] = {{11, pad_controls::start}, {12, pad_controls::back}};
+  for (const row& r : rows) {
+    const control_slot& slot = g_input_mgr->control_slots[r.slot];
+    EXPECT_TRUE(std::any_of(slot.begin(), slot.end(), [&](const control_binding& b) {
+      return b.device == input_mgr::keyboard_device && b.control_id == r.control;
+    })) << r.slot;
+  }
+
+  FEManager* const before = g_fe_manager;
+  FEManager manager;
+  g_fe_manager = &manager;
+  manager.CreateFrontEnd();
+  UIFrontEnd* root = manager.ui;
+  ASSERT_NE(root, nullptr);
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen());
+  keyboard->current_values[pad_controls::start] = 1.0f;
+  root->Update(0.016f);
+  EXPECT_TRUE(root->scrapbook->IsOpen());
+  root->scrapbook->Close();
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen()) << "held, not pressed again";
+
+  keyboard->current_values[pad_controls::start] = 0.0f;
+  root->Update(0.016f);
+  g_game->paused = true;
+  keyboard->current_values[pad_controls::start] = 1.0f;
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen()) << "the keyboard's start is silent while paused";
+  g_game->paused = false;
+  keyboard->current_values[pad_controls::start] = 0.0f;
+
+  manager.ui = nullptr;
+  delete root;
+  g_fe_manager = before;
   delete g_app;
   g_app = nullptr;
 }

@@ -187,6 +187,9 @@ class UIFrontEnd {
   template <class T, class... A>
   T* make(const char* name, bool required, A... args);
 
+  // The pad's presence as the input manager shows it now (1 present, 0
+  // lost), or what was known where there is no pad to read; changes nothing.
+  int8_t ReadPadPresence() const;
   bool PollPadConnection();
   void CollectUpdateOrder();
 

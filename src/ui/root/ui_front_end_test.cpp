@@ -436,6 +436,32 @@ TEST_F(ui_root_pad, no_pad_check_while_the_loading_screen_shows_or_the_pause_is_
   EXPECT_EQ(fake_game::now().pauses, 0);
 }
 
+TEST_F(ui_root_pad, a_pad_that_comes_and_goes_while_the_check_is_blocked_is_seen_once_it_is_free) {
+  // The steady frames skip the blockers; a change that happens behind one
+  // must still be acted on the first free frame, both ways.
+  auto* pad = new test_device(1, false);
+  mgr->add_device(pad);
+  root->Update(0.016f);
+
+  pad->lost = 1.0f;
+  root->loading_screen->SetVisible(true);
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen());
+  root->loading_screen->SetVisible(false);
+  root->Update(0.016f);
+  EXPECT_TRUE(root->scrapbook->IsOpen());
+  EXPECT_EQ(fake_game::now().pauses, 1);
+
+  pad->lost = 0.0f;
+  fake_game::now().pause_disabled = true;
+  root->Update(0.016f);
+  EXPECT_TRUE(root->scrapbook->IsOpen()) << "the return waits for the free frame";
+  fake_game::now().pause_disabled = false;
+  root->Update(0.016f);
+  EXPECT_FALSE(root->scrapbook->IsOpen());
+  EXPECT_EQ(fake_game::now().unpauses, 1);
+}
+
 // ---- the respawn dialog ----
 
 TEST_F(ui_root, a_hero_that_fades_out_gets_the_respawn_dialog_and_its_close_respawns) {

@@ -65,15 +65,23 @@ void UIFrontEnd::CollectUpdateOrder() {
   }
 }
 
-bool UIFrontEnd::PollPadConnection() {
+int8_t UIFrontEnd::ReadPadPresence() const {
   // Without an input manager (tools, tests of other areas) there is no pad
-  // to lose.
-  if (g_input_mgr == nullptr) return false;
-  input_device* d = current_device();
-  if (d != nullptr && d->is_keyboard()) return false;
-  input_device* pad = g_input_mgr != nullptr ? g_input_mgr->get_device(input_mgr::pad_device) : nullptr;
+  // to lose; a keyboard in use has none either. Both keep what was known.
+  if (g_input_mgr == nullptr) return pad_present_;
+  input_device* pad = g_input_mgr->get_device(input_mgr::pad_device);
+  if (pad == nullptr) {
+    input_device* keyboard = g_input_mgr->get_device(input_mgr::keyboard_device);
+    if (keyboard != nullptr && keyboard->is_keyboard()) return pad_present_;
+    return 0;
+  }
+  if (pad->is_keyboard()) return pad_present_;
+  return pad->get_value(0, pad_lost_control) == 0.0f ? 1 : 0;
+}
+
+bool UIFrontEnd::PollPadConnection() {
   const int8_t was = pad_present_;
-  pad_present_ = (pad != nullptr && pad->get_value(0, pad_lost_control) == 0.0f) ? 1 : 0;
+  pad_present_ = ReadPadPresence();
   return pad_present_ != was;
 }
 
@@ -82,6 +90,10 @@ void UIFrontEnd::CheckControllerPause() {
   // elsewhere) would reset the device and open the book again.
   if (pause_checked_frame_ == frame_number_) return;
   pause_checked_frame_ = frame_number_;
+  // The common frame: the pad was there and still is, so whatever the
+  // blockers say nothing would change. Skipping them here keeps the game's
+  // answers out of every frame of play.
+  if (pad_present_ == 1 && ReadPadPresence() == 1) return;
   const ui_game_services& game = ui_game_links();
   if (game.scene_anim_active() && !(game.hero_has_player_interface() && !game.hero_pause_blocked())) return;
   if (loading_screen->Shows() || cut_scene_playing() || toa_cutscene_running() || game.pause_disabled())
