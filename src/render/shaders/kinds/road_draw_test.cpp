@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/render_data/material_param_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "render/shaders/fillers/texture_binders.h"
@@ -246,6 +248,28 @@ TEST_F(road_draw_test, an_empty_map_gives_a_zero_inverse_reported_once_per_mater
   EXPECT_EQ(log.messages(), 2) << "another material is reported too";
   flat->width = 64;
   nglDestroyTexture(flat);
+}
+
+// The writer's record read as the body reads it.
+TEST_F(road_draw_test, the_written_record_reaches_the_constants) {
+  qnroadparam_desc desc;
+  desc.tweak[2][0] = 3.5f, desc.tweak[3][1] = -2.0f;
+  desc.bump_scale[0] = 0.5f, desc.bump_scale[2] = 4.0f;
+  desc.grunge_density = 16.0f;
+  desc.grunge_low[2] = 0.5f;
+  desc.micro_level = 0.25f, desc.noise_level = 0.75f;
+  const std::vector<uint8_t> image = qnroadparam_writer(desc);
+  ASSERT_GE(image.size(), 16u + sizeof(QNRoadParam));
+  std::memcpy(&param, image.data() + 16, sizeof(QNRoadParam));
+  draw(road());
+  ASSERT_EQ(draws().size(), 1u);
+  const d3d9_draw_snapshot& d = draws()[0];
+  expect_vector(constant(d, "tweakScale"), {1, 1, 3.5f, 1}, "scales 0-3");
+  expect_vector(constant(d, "tweakBias"), {0, 0, 0, -2.0f}, "biases 0-3");
+  expect_vector(constant(d, "micro_grunge_height_Scale"), {0.5f, 0, 4.0f, 0}, "bump scales");
+  expect_vector(constant(d, "grungeCoordPerMeter"), {0.125f, 0.25f, 0, 0}, "16 per metre over 128 x 64");
+  expect_vector(constant(d, "grungeDiffuseLow"), {0, 0, 0.5f, 1}, "grunge low");
+  expect_vector(constant(d, "noise_micro_DiffuseLevel"), {0.75f, 0.25f, 0.75f, 0.75f}, "levels");
 }
 
 TEST(road_inverse_size, zero_sides_give_zero) {
