@@ -11,6 +11,7 @@
 #include "render/shaders/effect_node_parameter_setters.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"
+#include "resources/packs/record_vector_unmash.h"
 
 namespace {
 
@@ -52,21 +53,19 @@ void WallRetrofitColumn::apply(const matrix4x4& building, const wall_retrofit_wa
 
 void WallRetrofitSimple::unmash(mash_info& info, void* owner, uint32_t section) {
   WallRetrofitMesh::unmash(info, owner, section);
-  cells.unmash_count(info, this, section);
+  unmash_record_vector(cells, info, section);
   if (cells.count > wall_retrofit_cell_cap) {
     debug_printf("WallRetrofitSimple: %u cells is more than %u; the data is refused.\n", cells.count,
                  wall_retrofit_cell_cap);
     cells.count = 0;
+    cells.data = nullptr;
     info.fail(mash_fault_bad_count);
-    return;
   }
-  cells.unmash(info, this, section);
-  for (uint32_t i = 0; i < cells.count && info.ok(); ++i) mash_read_fixed_pointer(cells.data[i], info, this, section);
 }
 
 void WallRetrofitSimple::release_members() {
   WallRetrofitMesh::release_members();
-  cells.release();
+  release_record_vector(cells, [](wall_retrofit_cell&) {});
 }
 
 void WallRetrofitSimple::apply(const matrix4x4& building, const wall_retrofit_wall& wall,

@@ -10,6 +10,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "resources/mash/mash_vector.h"
+#include "resources/packs/pack_format.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_virtual_base.h"
 
@@ -88,7 +89,7 @@ class WallRetrofitSimple : public WallRetrofitMesh {
   void release_members() override;
   void apply(const matrix4x4& building, const wall_retrofit_wall& wall, environment_state* environment) const override;
 
-  mash_vector<wall_retrofit_cell*> cells;
+  mash_record_vector<wall_retrofit_cell> cells;
 };
 
 // fmod(x, n) in double, plus n when negative: cell 0 lands at n - 0.5 once

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/render_data/cowbell_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -19,6 +21,7 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/shaders/ngl_shader.h"
 #include "render/shaders/effect_node_parameter_setters.h"
+#include "resources/mash/mash_object.h"
 
 namespace {
 
@@ -131,6 +134,32 @@ TEST_F(wall_retrofit_test, a_cell_list_places_its_cells_in_order) {
   simple.apply(building, wall, environment);
   expect_positions({vector4(122.5f, 27.5f, 30, 1), vector4(117.5f, 22.5f, 30, 1), vector4(112.5f, 27.5f, 30, 1)});
   simple.cells.count = 0, simple.cells.data = nullptr;
+}
+
+// Loaded from its image: the cells in stored order, the mesh left null when
+// no mesh of that name is loaded, and a list past the cap refused.
+TEST_F(wall_retrofit_test, a_loaded_cell_list_places_its_cells_and_an_oversized_one_is_refused) {
+  cowbell_writer c;
+  std::vector<uint8_t> image = c.finish(c.wall_retrofit_simple(0x1234u, {0, 0, 1, 2}));
+  fixture_buffer loaded(image);
+  auto* simple = mash_fixup_resource<WallRetrofitSimple>(loaded.data(), loaded.size());
+  ASSERT_NE(simple, nullptr);
+  EXPECT_EQ(simple->mesh_name, 0x1234u);
+  EXPECT_EQ(simple->mesh, nullptr) << "no mesh of that name is loaded";
+  ASSERT_EQ(simple->cells.count, 2u);
+  simple->apply(building, wall, environment);
+  EXPECT_TRUE(shader.made.empty());
+  simple->mesh = &mesh;
+  simple->apply(building, wall, environment);
+  expect_positions({vector4(122.5f, 27.5f, 30, 1), vector4(117.5f, 22.5f, 30, 1)});
+  simple->release_members();
+
+  debug_capture log;
+  cowbell_writer big;
+  image = big.finish(big.wall_retrofit_simple(0x1234u, std::vector<float>(2 * 1025, 1.0f)));
+  fixture_buffer refused(image);
+  EXPECT_EQ(mash_fixup_resource<WallRetrofitSimple>(refused.data(), refused.size()), nullptr);
+  EXPECT_NE(log.text().find("1025 cells"), std::string::npos) << log.text();
 }
 
 TEST_F(wall_retrofit_test, a_fractional_count_places_every_index_below_it) {
