@@ -154,6 +154,16 @@ TEST_F(wall_retrofit_test, a_loaded_cell_list_places_its_cells_and_an_oversized_
   expect_positions({vector4(122.5f, 27.5f, 30, 1), vector4(117.5f, 22.5f, 30, 1)});
   simple->release_members();
 
+  shader.made.clear();
+  cowbell_writer r;
+  fixture_buffer row_image(r.finish(r.wall_retrofit_row(0x1234u, 1.0f)));
+  auto* row = mash_fixup_resource<WallRetrofitRow>(row_image.data(), row_image.size());
+  ASSERT_NE(row, nullptr);
+  EXPECT_FLOAT_EQ(row->row, 1.0f);
+  row->mesh = &mesh;
+  row->apply(building, wall, environment);
+  EXPECT_EQ(shader.made.size(), 3u);
+
   debug_capture log;
   cowbell_writer big;
   image = big.finish(big.wall_retrofit_simple(0x1234u, std::vector<float>(2 * 1025, 1.0f)));
