@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_kind_walk.h"
 #include "bench_ngl_renderer.h"
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
@@ -155,18 +156,8 @@ struct frame {
   }
 };
 
-frame& the_frame() {
-  static frame f;
-  static const bool built = [] {
-    f.failure = f.build();
-    f.ready = f.failure == nullptr;
-    return true;
-  }();
-  (void)built;
-  return f;
-}
+frame& the_frame() { return bench_built_frame<frame>(); }
 
-uint64_t draws_made() { return d3d9_control_count("DrawPrimitive") + d3d9_control_count("DrawIndexedPrimitive"); }
 uint64_t state_calls() { return d3d9_control_count("SetSamplerState") + d3d9_control_count("SetTexture"); }
 
 void walk(benchmark::State& state, bool interleaved) {
@@ -178,15 +169,7 @@ void walk(benchmark::State& state, bool interleaved) {
   nglSetCurrentScene(f.scene);
   nglRenderNode* head = f.link(interleaved);
   const uint64_t expected = interleaved ? 2 * node_count : node_count;
-  const uint64_t before = draws_made();
-  ngliRenderList(head, "road bench");
-  if (draws_made() - before != expected) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%llu draws for %llu nodes",
-                  static_cast<unsigned long long>(draws_made() - before), static_cast<unsigned long long>(expected));
-    state.SkipWithError(text);
-    return;
-  }
+  if (!bench_walk_draws(state, head, expected, "road bench")) return;
   // The road body's own calls, the cache emptied before each node.
   d3d9_control_clear_log();
   uint64_t road_calls = 0;
@@ -196,16 +179,7 @@ void walk(benchmark::State& state, bool interleaved) {
     nglListCursor()->render();
     if (f.is_road(nglListCursor())) road_calls += state_calls() - at;
   }
-  uint64_t nodes = 0;
-  for (auto _ : state) {
-    ngliRenderList(head, "road bench");
-    nodes += node_count;
-    state.PauseTiming();
-    d3d9_control_clear_log();
-    state.ResumeTiming();
-  }
-  state.counters["ns_per_road_node"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_time_walks(state, head, node_count, "road bench", "ns_per_road_node");
   state.counters["sampler_texture_calls_per_road_node"] = static_cast<double>(road_calls) / node_count;
 }
 
