@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_kind_walk.h"
 #include "bench_ngl_renderer.h"
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
@@ -165,18 +166,7 @@ struct frame {
   }
 };
 
-frame& the_frame() {
-  static frame f;
-  static const bool built = [] {
-    f.failure = f.build();
-    f.ready = f.failure == nullptr;
-    return true;
-  }();
-  (void)built;
-  return f;
-}
-
-uint64_t draws_made() { return d3d9_control_count("DrawPrimitive") + d3d9_control_count("DrawIndexedPrimitive"); }
+frame& the_frame() { return bench_built_frame<frame>(); }
 
 void walk(benchmark::State& state, bool interleaved) {
   frame& f = the_frame();
@@ -187,15 +177,7 @@ void walk(benchmark::State& state, bool interleaved) {
   nglSetCurrentScene(f.scene);
   nglRenderNode* head = f.link(interleaved);
   // Once untimed: every qn_phat node draws once.
-  const uint64_t before = draws_made();
-  ngliRenderList(head, "phat bench");
-  if (draws_made() - before != node_count) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%llu draws for %u nodes",
-                  static_cast<unsigned long long>(draws_made() - before), node_count);
-    state.SkipWithError(text);
-    return;
-  }
+  if (!bench_walk_draws(state, head, node_count, "phat bench")) return;
   // The bodies' sampler-state calls: the list walk's own steps, the cache
   // emptied before each node.
   d3d9_control_clear_log();
@@ -204,17 +186,7 @@ void walk(benchmark::State& state, bool interleaved) {
     nglListCursor()->render();
   }
   const double sampler_calls = static_cast<double>(d3d9_control_count("SetSamplerState"));
-  uint64_t nodes = 0;
-  for (auto _ : state) {
-    ngliRenderList(head, "phat bench");
-    nodes += node_count;
-    state.PauseTiming();
-    // The counts of one frame are kept from Present to Present.
-    d3d9_control_clear_log();
-    state.ResumeTiming();
-  }
-  state.counters["ns_per_node"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench_time_walks(state, head, node_count, "phat bench", "ns_per_node");
   state.counters["sampler_calls_per_node"] = sampler_calls / node_count;
 }
 

@@ -1,4 +1,5 @@
 #include "render/materials/cowbell_phat.h"
+#include "render/materials/wall_retrofit.h"
 
 #include "render/materials/adjustment_layers.h"
 #include "render/materials/flicker/flicker.h"
@@ -56,4 +57,5 @@ void bind_material_animation_mash_classes() {
   bind_flicker_mash_classes();
   bind_cowbell_surface_mash_classes();
   bind_cowbell_transform_mash_classes();
+  bind_wall_retrofit_mash_classes();
 }

@@ -60,6 +60,27 @@ TEST(MaterialParamImages, PhatPaletteAndDecalParamMatchHandWrittenRecords) {
   EXPECT_EQ(words_of(qndecalparam_writer(d), 440), expected);
 }
 
+TEST(MaterialParamImages, RoadParamMatchesAHandWrittenRecord) {
+  qnroadparam_desc d;
+  d.clamp_maps = 1;
+  d.tweak[0][0] = 2.0f, d.tweak[5][1] = -0.25f, d.tweak[7][1] = 0.5f;
+  d.bump_scale[2] = 3.0f;
+  d.micro_density = 8.0f, d.noise_density = 2.0f;
+  d.grunge_low[1] = 0.75f;
+  d.micro_level = 0.125f, d.noise_level = 0.0625f;
+  std::vector<uint32_t> expected(32, 0);
+  expected[1] = 1;
+  for (int p = 0; p < 8; ++p) expected[2 + 2 * p] = f(1.0f);
+  expected[2] = f(2.0f);
+  expected[13] = f(-0.25f);
+  expected[17] = f(0.5f);
+  expected[22] = f(3.0f);
+  expected[23] = f(8.0f), expected[24] = f(1.0f), expected[25] = f(2.0f);
+  expected[27] = f(0.75f);
+  expected[30] = f(0.125f), expected[31] = f(0.0625f);
+  EXPECT_EQ(words_of(qnroadparam_writer(d), 128), expected);
+}
+
 // The palette's textures: index k in red of index texel k; palette texel
 // (column, row) holds the column in red and the row in green. Bytes are
 // blue, green, red, alpha.

@@ -41,10 +41,10 @@ void* ifl_texture_lookup(uint32_t name_hash);
 // Readies a frame from its texture's size.
 void ifl_frame_prepare(ifl_frame& frame);
 
-// TODO(render): the mashable classes GoboIFLFlicker and WallRetrofitSimple
-// come with the light animation classes (their bases are not built yet);
-// GoboIFLFlicker resolves its frames here from its post_unmash, as
-// CowbellIFL does.
+// TODO(render): the mashable class GoboIFLFlicker comes with the light
+// animation classes (its base is not built yet); it resolves its frames
+// here from its post_unmash, as CowbellIFL does. The wall retrofits are
+// render/materials/wall_retrofit.h.
 //
 // Resolves the frames of a list: the empty name gives a null texture, else
 // the texture is looked up and, when found, the frame is prepared. With

@@ -205,6 +205,9 @@ inline void set_alpha_test_state(uint32_t compare, uint32_t reference) {
   nglSetRenderStateCached(ngl_cached_state::alpha_function, compare);
   nglSetRenderStateCached(ngl_cached_state::alpha_reference, reference);
 }
+// Alpha test off; the function and reference stay as the last draw left
+// them, since no draw reads them with the test off.
+inline void nglDisableAlphaTest() { nglSetRenderStateCached(ngl_cached_state::alpha_test_enable, 0); }
 inline void nglSetCullMode(uint32_t mode) { nglSetRenderStateCached(ngl_cached_state::cull_mode, mode); }
 inline void nglSetFillMode(uint32_t mode) { nglSetRenderStateCached(ngl_cached_state::fill_mode, mode); }
 

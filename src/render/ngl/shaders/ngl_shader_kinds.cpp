@@ -37,6 +37,7 @@
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/character_draw.h"
 #include "render/shaders/kinds/decal_draw.h"
+#include "render/shaders/kinds/road_draw.h"
 #include "render/shaders/kinds/palette_draw.h"
 #include "render/shaders/kinds/phat_draw.h"
 #include "render/shaders/kinds/render_body_functions.h"
@@ -842,6 +843,8 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
         palette_draw(static_cast<palette_kind>(palette), node);
       } else if (const int decal = decal_kind_member(kind.name); decal >= 0) {
         decal_draw(static_cast<decal_kind>(decal), node);
+      } else if (kind.key == qn_opaque_key::road) {
+        road_draw(node);
       }
       // TODO(render): the other kinds' material bodies.
       return;

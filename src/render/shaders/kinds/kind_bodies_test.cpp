@@ -14,6 +14,7 @@
 #include "render/shaders/kinds/decal_draw.h"
 #include "render/shaders/kinds/kind_body_test_support.h"
 #include "render/shaders/kinds/palette_draw.h"
+#include "render/shaders/kinds/road_draw.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using kind_body_test_support::kind_item;
 
 // What a kind's material keeps where, how it draws, and the uploads and
 // draw it makes, in order.
-enum family { characters = 1, palettes = 2, decals = 4 };
+enum family { characters = 1, palettes = 2, decals = 4, roads = 8 };
 struct kind_row {
   const char* name;
   std::function<void(qn_kind_node&)> draw;
@@ -51,6 +52,8 @@ const std::vector<kind_row>& kinds() {
        {"ps 0, 60", "vs 0, 234", "vs 0, 9", "draw"}, 2},
       {"qn_decal", decal(decal_kind::decal), -1, -1, decals, {"vs 0, 49", "ps 0, 56", "draw"}, 0},
       {"qn_decalchar", decal(decal_kind::decalchar), -1, -1, decals, {"vs 0, 244", "ps 0, 68", "vs 0, 9", "draw"}, 0},
+      // Outside both cascades: the unshadowed program and its 47 rows.
+      {"qn_road", [](qn_kind_node& n) { road_draw(n); }, -1, -1, roads, {"ps 0, 47", "vs 0, 41", "draw"}, 0},
   };
   return rows;
 }
@@ -79,6 +82,7 @@ struct kind_bodies_test : kind_body_test_support::kind_body_test {
     kind_body_test::TearDown();
   }
   QNDecalParam decal{};
+  QNRoadParam road{};
 
   kind_item& item(const kind_row& k) {
     kind_item& i = kind_body_test::item(k.name, k.draw, k.channels);
@@ -92,6 +96,11 @@ struct kind_bodies_test : kind_body_test_support::kind_body_test {
       std::copy(fresnel, fresnel + 4, decal.fresnel);
       std::copy(mad2, mad2 + 4, decal.alpha_mad2);
       i.material.set_pointer(6, &decal);
+      return i;
+    }
+    if (k.of == roads) {
+      i.material.set_pointer(road_words::params, &road);
+      for (int m = 0; m < 7; ++m) i.material.set_pointer(road_words::diffuse + m, index_texture);
       return i;
     }
     i.material.set_float(k.channels + 14, 0.25f);  // fresnel a
@@ -115,7 +124,7 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
     bool pixel;
     int element;
     vector4 value;
-    int families = characters | palettes | decals;
+    int families = characters | palettes | decals | roads;
   };
   const matrix4x4 clip = multiply_rounded(placement(), scene.world_to_target);
   matrix4x4 decompress;
@@ -129,7 +138,8 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
       {"colorMatrix", true, 0, {0.5f, 0, 0, 0}},
       {"colorMatrix", true, 3, {0, 0.25f, 0, 1}},
       {"forcecolor", true, 0, {0, 0, 0, 0}},
-      {"fresnel", true, 0, {-0.25f, -0.25f, 0.5f, 0.5f}},
+      {"fresnel", true, 0, {-0.25f, -0.25f, 0.5f, 0.5f}, characters | palettes | decals},
+      {"fresnel", true, 0, {-1, -1, 1, 1}, roads},
       {"translucentFlag", true, 0, {0, 0, 0, 0}},
       {"rim_lighting", true, 0, {0, 0, 0, 3}},
       {"shadow_distance", true, 0, {15.0f, 114.8f, 0, 0}},
@@ -150,6 +160,9 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
       {"palette_v", true, 0, {0, 0.99609375f, 0, 0.001953125f}},
       {"texel_size", true, 0, {0.001953125f, 0.00390625f, 0, 0}},
       {"VertTrans", false, 0, {1, 2, 3, 0.001f}},
+      // A 512 x 256 map for each of the road's layers.
+      {"heightSamplerInvSize", true, 0, {0.001953125f, 0.00390625f, 0, 0}, roads},
+      {"grungeDiffuseLow", true, 0, {0, 0, 0, 1}, roads},
       {"forcetint", false, 0, {0, 0, 0, 0}},
       // The decals' layers: identity transforms through the draw's colour
       // matrix; texture coordinates in 1/1024 steps.

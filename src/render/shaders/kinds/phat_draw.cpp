@@ -125,11 +125,6 @@ bool shadows_apply(const phat_kind_words& k, const uint32_t* words) {
   return static_cast<int32_t>(words[k.shadow_mode]) <= 1;
 }
 
-bool previous_node_is_same_class(const qn_kind_node& node) {
-  const nglRenderNode* previous = nglListCursorPrevious();
-  return previous != nullptr && previous != &node && typeid(*previous) == typeid(node);
-}
-
 void report_missing_environment(phat_kind kind) {
   static bool reported[4] = {};
   const int i = static_cast<int>(kind);
@@ -139,6 +134,11 @@ void report_missing_environment(phat_kind kind) {
 }
 
 }  // namespace
+
+bool previous_node_is_same_class(const qn_kind_node& node) {
+  const nglRenderNode* previous = nglListCursorPrevious();
+  return previous != nullptr && previous != &node && typeid(*previous) == typeid(node);
+}
 
 float phat_floor_exact(float x) {
   // From 2^23 up a float is whole already.

@@ -55,6 +55,10 @@ matrix4x4 phat_draw_local(const material_animation_context& state, const nglMesh
 // layer offset 4.
 lighting_options phat_gather_options(const nglMeshInstance* instance, const matrix4x4& local);
 
+// Whether the node the list drew before this one is of the same node class:
+// a run of one kind keeps the sampler states its first node set.
+bool previous_node_is_same_class(const qn_kind_node& node);
+
 // std::floor without the library call the 32-bit build makes for it: the
 // same value for every float, the sign of a zero and NaN included.
 float phat_floor_exact(float x);

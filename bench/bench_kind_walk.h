@@ -1,0 +1,58 @@
+// What the material-kind walk benchmarks share: their frame built once,
+// the check that a walk draws what it should, and the timed walk.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "d3d9/d3d9_control.h"
+#include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/meshes/ngl_node.h"
+
+// F has `bool ready`, `const char* failure` and `const char* build()`.
+template <class F>
+F& bench_built_frame() {
+  static F f;
+  static const bool built = [] {
+    f.failure = f.build();
+    f.ready = f.failure == nullptr;
+    return true;
+  }();
+  (void)built;
+  return f;
+}
+
+inline uint64_t bench_draws_made() {
+  return d3d9_control_count("DrawPrimitive") + d3d9_control_count("DrawIndexedPrimitive");
+}
+
+// One untimed walk; false (the benchmark skipped) unless it made `expected`
+// draws.
+inline bool bench_walk_draws(benchmark::State& state, nglRenderNode* head, uint64_t expected, const char* list) {
+  const uint64_t before = bench_draws_made();
+  ngliRenderList(head, list);
+  if (bench_draws_made() - before == expected) return true;
+  char text[96];
+  std::snprintf(text, sizeof text, "%llu draws for %llu nodes", static_cast<unsigned long long>(bench_draws_made() - before),
+                static_cast<unsigned long long>(expected));
+  state.SkipWithError(text);
+  return false;
+}
+
+// The timed walks; `counter` is the ns per node of `nodes` a walk.
+inline void bench_time_walks(benchmark::State& state, nglRenderNode* head, uint32_t nodes, const char* list,
+                             const char* counter) {
+  uint64_t walked = 0;
+  for (auto _ : state) {
+    ngliRenderList(head, list);
+    walked += nodes;
+    state.PauseTiming();
+    // The counts of one frame are kept from Present to Present.
+    d3d9_control_clear_log();
+    state.ResumeTiming();
+  }
+  state.counters[counter] =
+      benchmark::Counter(static_cast<double>(walked), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}

@@ -1,0 +1,203 @@
+#include "render/shaders/programs/road_shading.h"
+
+#include <cmath>
+
+#include "render/shaders/programs/shading_vectors.h"
+
+namespace {
+
+using namespace shading_vectors;
+
+vector4 row_at(const float* rows, int r) { return {rows[4 * r], rows[4 * r + 1], rows[4 * r + 2], rows[4 * r + 3]}; }
+vector4 point_through(const float* rows, int first, const vector4& p) {
+  const vector4 a = row_at(rows, first), b = row_at(rows, first + 1), c = row_at(rows, first + 2),
+                d = row_at(rows, first + 3);
+  return {p.x * a.x + p.y * b.x + p.z * c.x + d.x, p.x * a.y + p.y * b.y + p.z * c.y + d.y,
+          p.x * a.z + p.y * b.z + p.z * c.z + d.z, p.x * a.w + p.y * b.w + p.z * c.w + d.w};
+}
+float dot_point(const vector4& p, const vector4& r) { return p.x * r.x + p.y * r.y + p.z * r.z + r.w; }
+f3 cross(f3 a, f3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+f3 lerp3(f3 a, f3 b, float t) { return a + (b - a) * t; }
+f3 saturate3(f3 v) { return {phat_saturate(v.x), phat_saturate(v.y), phat_saturate(v.z)}; }
+float sgn(float x) { return 2.0f * x - 1.0f; }
+
+// The program's registers by name; from c25 on the shadowed programs sit
+// one row higher.
+struct road_registers {
+  const road_program_input& p;
+  vector4 at(int unshadowed) const {
+    const int r = unshadowed >= 25 && p.program != road_pixel_program::unshadowed ? unshadowed + 1 : unshadowed;
+    return r < p.register_count ? row_at(p.registers, r) : vector4(0, 0, 0, 0);
+  }
+  vector4 shadow_distance() const {
+    return p.program != road_pixel_program::unshadowed && p.register_count > 25 ? row_at(p.registers, 25)
+                                                                                 : vector4(0, 0, 0, 0);
+  }
+  vector4 irradiance(int i) const { return at(i); }
+  vector4 effects(int i) const { return at(9 + i); }
+  vector4 colour_matrix(int i) const { return at(13 + i); }
+  vector4 tweak_scale(int i) const { return at(17 + i); }
+  vector4 tweak_bias(int i) const { return at(19 + i); }
+  vector4 eye() const { return at(21); }
+  vector4 ambient_direction() const { return at(22); }
+  vector4 fresnel() const { return at(23); }
+  vector4 depthfog_color() const { return at(25); }
+  vector4 depthfog_control() const { return at(26); }
+  vector4 sun_color() const { return at(31); }
+  vector4 sun_direction() const { return at(32); }
+  vector4 bounce_direction() const { return at(34); }
+  vector4 bounce_ratio() const { return at(36); }
+  vector4 micro_per_metre() const { return at(38); }
+  vector4 grunge_per_metre() const { return at(39); }
+  vector4 noise_per_metre() const { return at(40); }
+  vector4 micro_inverse() const { return at(41); }
+  vector4 grunge_inverse() const { return at(42); }
+  vector4 bump() const { return at(43); }
+  vector4 levels() const { return at(44); }
+  vector4 grunge_low() const { return at(45); }
+  vector4 height_inverse() const { return at(46); }
+};
+
+enum stage : int { horizon = 0, shadow0 = 1, shadow1 = 2, grunge = 3, noise = 4, specular = 5, exponent = 6,
+                   diffuse = 7, micro = 8, height = 9 };
+
+float lit(const phat_texture_reader& t, int stage, float x, float y, float z) {
+  return t.sample(stage, x, y).x >= z ? 1.0f : 0.0f;
+}
+
+float fades(const road_registers& r, float s, float d) {
+  const vector4 sd = r.shadow_distance();
+  const float far = phat_saturate(phat_divide(std::fmax(d - sd.x, 0.0f), sd.y - sd.x));
+  s = s + far * (1.0f - s);
+  return 1.0f + phat_saturate(d - 4.0f) * (s - 1.0f);
+}
+
+}  // namespace
+
+phat_vertex_outputs road_shade_vertex(const float* rows, const road_vertex_inputs& in) {
+  const vector4 vt = row_at(rows, 40);
+  const vector4 p{in.position[0] * vt.w + vt.x, in.position[1] * vt.w + vt.y, in.position[2] * vt.w + vt.z, 1.0f};
+  phat_vertex_outputs out{};
+  out.clip = point_through(rows, 20, p);
+  vector4* t = out.pixel.texcoord;
+  t[0] = {p.x, p.y, p.z, 1.0f};
+  t[1] = {in.uv[0] * 0.0009765625f, in.uv[1] * 0.0009765625f, dot_point(p, row_at(rows, 38)),
+          dot_point(p, row_at(rows, 39))};
+  const vector4 g = point_through(rows, 16, p);
+  const f3 n = rgb(in.normal), tangent = rgb(in.tangent), b = unit(cross(tangent, n));
+  t[2] = {n.x, n.y, n.z, g.x};
+  t[3] = {tangent.x, tangent.y, tangent.z, g.z};
+  t[4] = {b.x, b.y, b.z, g.y};
+  t[5] = point_through(rows, 24, p);
+  t[6] = point_through(rows, 28, p);
+  vector4 low, high;
+  phat_ambient_ramps(rows, 0, 32, p, &low, &high);
+  t[7] = {low.x, low.y, low.z, phat_fog_volume(rows, 33, p)};
+  t[8] = {high.x, high.y, high.z, 1.0f};
+  return out;
+}
+
+vector4 road_surface_normal(const road_program_input& p, const phat_pixel_inputs& in,
+                            const phat_texture_reader& textures) {
+  const road_registers r{p};
+  const vector4 pos = in.texcoord[0];
+  const vector4 mp = r.micro_per_metre(), gp = r.grunge_per_metre(), mi = r.micro_inverse(),
+                gi = r.grunge_inverse(), hi = r.height_inverse(), b = r.bump();
+  const float mu = pos.x * mp.x, mv = pos.z * mp.y, gu = pos.x * gp.x, gv = pos.z * gp.y;
+  const float u = in.texcoord[1].x, v = in.texcoord[1].y, k = mi.x;
+  // Centre, right and up: each layer one of its own texels over.
+  auto h = [&](int i) {
+    const float du = i == 1 ? 1.0f : 0.0f, dv = i == 2 ? 1.0f : 0.0f;
+    const float m = textures.sample(micro, mu + du * mi.x, mv + dv * mi.y).x;
+    const float g = textures.sample(grunge, gu + du * gi.x, gv + dv * gi.y).x;
+    const float e = textures.sample(height, u + du * hi.x, v + dv * hi.y).x;
+    const float value = k * (b.x * sgn(m) + b.y * sgn(g) + b.z * sgn(e));
+    return std::fmin(std::fmax(value, -std::fabs(k)), std::fabs(k));
+  };
+  const float hc = h(0), du = h(1) - hc, dv = h(2) - hc;
+  const f3 t{-du * mi.y, -dv * mi.x, mi.x * mi.y};
+  const f3 n = unit(rgb(in.texcoord[3]) * t.x + rgb(in.texcoord[4]) * t.y + rgb(in.texcoord[2]) * t.z);
+  return {finite(n.x), finite(n.y), finite(n.z), 0.0f};
+}
+
+float road_shadow(const road_program_input& p, const phat_pixel_inputs& in, const phat_texture_reader& textures,
+                  float d) {
+  const road_registers r{p};
+  if (p.program == road_pixel_program::unshadowed) return 1.0f;
+  const vector4 c0 = in.texcoord[5];
+  if (p.program == road_pixel_program::one_cascade) {
+    // Nine taps a texel apart; their sum over 12 plus 1/36 keeps a fully
+    // lit texel at 7/9.
+    const float x = phat_divide(c0.x, c0.w), y = phat_divide(c0.y, c0.w), z = phat_saturate(phat_divide(c0.z, c0.w));
+    float count = 0.0f;
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i) count += lit(textures, shadow0, x + i * 0.0009765625f, y + j * 0.0009765625f, z);
+    return finite(fades(r, count / 12.0f + 1.0f / 36.0f, d));
+  }
+  const vector4 c1 = in.texcoord[6];
+  const float lit0 = lit(textures, shadow0, phat_divide(c0.x, c0.w), phat_divide(c0.y, c0.w),
+                         phat_saturate(phat_divide(c0.z, c0.w)));
+  const float lit1 = lit(textures, shadow1, phat_divide(c1.x, c1.w), phat_divide(c1.y, c1.w),
+                         phat_saturate(phat_divide(c1.z, c1.w)));
+  const float b = phat_saturate(std::fmax(d - r.shadow_distance().x, 0.0f));
+  const float s = phat_saturate(0.84f * (lit0 + b * (lit1 - lit0)) + 0.16f);
+  return finite(fades(r, s, d));
+}
+
+vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& in,
+                         const phat_texture_reader& textures) {
+  const road_registers r{p};
+  const vector4 pos = in.texcoord[0];
+  const vector4 ts0 = r.tweak_scale(0), ts1 = r.tweak_scale(1), tb0 = r.tweak_bias(0), tb1 = r.tweak_bias(1);
+  const vector4 x0 = r.effects(0), x1 = r.effects(1), x2 = r.effects(2), x3 = r.effects(3);
+  const f3 n = rgb(road_surface_normal(p, in, textures));
+  const f3 to_eye = rgb(r.eye()) - f3{pos.x, pos.y, pos.z};
+  const float d = phat_sqrt(dot(to_eye, to_eye));
+  const f3 view = unit(to_eye);
+  const vector4 fc = r.depthfog_control();
+  const float fd = phat_pow(phat_saturate(d * fc.x + fc.y), fc.z);
+  const float nv = dot(n, view);
+  const f3 reflected = n * (2.0f * nv) - view;
+  const vector4 fr = r.fresnel();
+  const float fs = phat_saturate(nv * fr.x + fr.z), fa = phat_saturate(nv * fr.y + fr.w);
+
+  const vector4 mp = r.micro_per_metre(), np = r.noise_per_metre(), gp = r.grunge_per_metre();
+  const vector4 micro_texel = textures.sample(micro, pos.x * mp.x, pos.z * mp.y);
+  const f3 mt = rgb(micro_texel) * ts1.y + f3{tb1.y, tb1.y, tb1.y};
+
+  const float u = in.texcoord[1].x, v = in.texcoord[1].y;
+  const float e = (textures.sample(exponent, u, v).x * ts0.z + tb0.z) * x0.w;
+  const float power = 64.0f * phat_saturate(0.75f * e + x1.w);
+  const vector4 h = textures.sample(horizon, in.texcoord[1].z, in.texcoord[1].w);
+  const float sun_visible = std::fmax(0.1f, h.y);
+  const float shadow = road_shadow(p, in, textures, d);
+  const f3 sun = rgb(r.sun_color());
+  const f3 ss = sun * (sun_visible * phat_pow(phat_saturate(dot(reflected, rgb(r.sun_direction()))), power));
+  const f3 sb = sun * (r.bounce_ratio().x * phat_saturate(dot(reflected, rgb(r.bounce_direction()))));
+  const float si = (textures.sample(specular, u, v).x * ts0.y + tb0.y + mt.x) * x2.y;
+  const f3 spec = (sb + ss) * (shadow * fs * phat_saturate(6.0f * si + x3.y));
+  const float alpha = phat_saturate(x2.x + x3.x) * fa;
+
+  const float a = dot(rgb(r.ambient_direction()), n) * 0.5f + 0.5f;
+  const f3 irradiance = rgb(r.irradiance(0)) * (n.x * n.x) + rgb(r.irradiance(1)) * (n.y * n.y) +
+                        rgb(r.irradiance(2)) * (n.z * n.z) + rgb(r.irradiance(3)) * (n.x * n.y) +
+                        rgb(r.irradiance(4)) * (n.y * n.z) + rgb(r.irradiance(5)) * (n.x * n.z) +
+                        rgb(r.irradiance(6)) * n.x + rgb(r.irradiance(7)) * n.y + rgb(r.irradiance(8)) * n.z;
+  const float emissive = phat_saturate(x1.y);
+  const f3 light = lerp3(rgb(in.texcoord[7]), rgb(in.texcoord[8]), a) * phat_saturate(0.65f * x0.z + x1.z) +
+                   f3{emissive, emissive, emissive} + irradiance;
+
+  const f3 dc = rgb(textures.sample(diffuse, u, v)) * ts0.x + f3{tb0.x, tb0.x, tb0.x};
+  const float g = textures.sample(grunge, pos.x * gp.x, pos.z * gp.y).x * ts0.w + tb0.w;
+  f3 albedo = dc * g + rgb(r.grunge_low()) * (1.0f - g);
+  const float nz = textures.sample(noise, pos.x * np.x, pos.z * np.y).x * ts1.x + tb1.x;
+  const vector4 levels = r.levels();
+  albedo = albedo * (1.0f + levels.x * (nz - 1.0f));
+  albedo = albedo * (f3{1, 1, 1} + (mt - f3{1, 1, 1}) * levels.y);
+  albedo = saturate3(rgb(r.colour_matrix(0)) * albedo.x + rgb(r.colour_matrix(1)) * albedo.y +
+                     rgb(r.colour_matrix(2)) * albedo.z + rgb(r.colour_matrix(3)));
+
+  const f3 colour = light * albedo + spec;
+  const f3 out = rgb(r.depthfog_color()) * fd + colour * (1.0f - fd);
+  return {finite(out.x), finite(out.y), finite(out.z), finite(alpha)};
+}
