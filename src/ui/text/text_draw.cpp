@@ -15,6 +15,8 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/textures/ngl_font.h"
 #include "render/ngl/textures/ngl_text.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
 #include "ui/text/ui_fonts.h"
@@ -89,9 +91,11 @@ void IGO3DText::DrawPlaced(const matrix4x4& matrix) {
 }
 
 void IGO3DText::DrawPlaced() {
-  // TODO(ui): the UI's global matrix, once the overlay keeps one; the
-  // identity stands for it.
-  DrawPlaced(identity());
+  // The UI root's translation puts the virtual screen's corner on the UI
+  // depth; before a root exists (tools, early start-up) texts draw
+  // untranslated rather than not at all.
+  const UIFrontEnd* root = fe_ui_root();
+  DrawPlaced(root != nullptr ? root->translation : identity());
 }
 
 void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {

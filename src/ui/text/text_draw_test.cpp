@@ -8,6 +8,8 @@
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "render/ngl/textures/ngl_text.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 
@@ -121,6 +123,32 @@ TEST_F(TextDraw, TheTypewriterDrawsOnlyTheRevealedGlyphs) {
   t.revealed_glyphs = 1;
   draw(t);
   EXPECT_EQ(texts(), (std::vector<std::string>{"a", "[%]", "cd", "e"}));
+}
+
+TEST_F(TextDraw, PlacedTextsDrawWithTheUIRootsTranslation) {
+  IGO3DText t(0);
+  t.SetText(mString("ab"));
+  auto first_string = [&](auto&& draw_it) {
+    begin_scene();
+    draw_it();
+    const std::vector<drawn_string> s = strings();
+    return s.empty() ? drawn_string{} : s[0];
+  };
+  const drawn_string untranslated = first_string([&] { t.DrawPlaced(identity()); });
+  EXPECT_FLOAT_EQ(first_string([&] { t.DrawPlaced(); }).x, untranslated.x) << "no root: the identity";
+
+  g_fe_manager = new FEManager;
+  g_fe_manager->ui = new UIFrontEnd;
+  matrix4x4_translation(g_fe_manager->ui->translation, vector3d{-3.2f, 2.4f, 5.14f});
+  const drawn_string placed = first_string([&] { t.DrawPlaced(); });
+  const drawn_string given = first_string([&] { t.DrawPlaced(g_fe_manager->ui->translation); });
+  delete g_fe_manager;
+  g_fe_manager = nullptr;
+  EXPECT_EQ(placed.text, "ab");
+  EXPECT_FLOAT_EQ(placed.x, given.x);
+  EXPECT_FLOAT_EQ(placed.y, given.y);
+  EXPECT_FLOAT_EQ(placed.z, given.z);
+  EXPECT_NE(placed.x, untranslated.x) << "the root's translation moves the text";
 }
 
 TEST_F(TextDraw, ALineOfOnlyATokenDrawsOneGlyphAndNoRun) {
