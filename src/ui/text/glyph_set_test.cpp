@@ -1,57 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <utility>
 
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/handles/entity_id.h"
-#include "entity/model/entity_test_support.h"
-#include "fixtures/packs/byte_writer.h"
 #include "fixtures/ui/widget_model_kit.h"
 #include "ui/root/fe_manager.h"
+#include "ui/text/glyph_set_test_support.h"
 #include "ui/text/ui_fonts.h"
 
 namespace {
 
-std::map<uint32_t, std::unique_ptr<fixture_buffer>> g_glyph_templates;
-world_entity_list* g_glyph_list = nullptr;
-
-// The world clones glyph sets from templates named like the fonts.
 class GlyphSet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    entity_test::world_start();
-    g_glyph_list = &list;
-    entity_world_services s = entity_world();
-    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
-      auto it = g_glyph_templates.find(name);
-      if (it == g_glyph_templates.end()) return false;
-      *image = it->second->data();
-      *size = it->second->size();
-      *slot = nullptr;
-      return true;
-    };
-    entity_world.install(s);
-    scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_glyph_list; };
-    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_glyph_list, e); };
-    scene_entity_world.install(w);
-  }
-  void TearDown() override {
-    scene_entity_world.reset();
-    entity_world.reset();
-    g_glyph_templates.clear();
-    entity_test::world_stop();
-    g_glyph_list = nullptr;
-  }
-  static void add_template(const char* name, const std::vector<uint8_t>& image) {
-    g_glyph_templates[compute_string_hash(name)] = std::make_unique<fixture_buffer>(image);
-  }
-  world_entity_list list;
+  void add_template(const char* name, const std::vector<uint8_t>& image) { world.add_template(name, image); }
+  ui_text_test::glyph_world world;
+  world_entity_list& list = world.list;
 };
 
 TEST_F(GlyphSet, InitBindsEachCodeToItsCharMemberOnce) {
