@@ -276,9 +276,9 @@ void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
 void IGO3DText::DrawLitThunk(const matrix4x4& a, const matrix4x4& b) { DrawLit(a, b); }
 
 void IGO3DText::DrawLit(const matrix4x4&, const matrix4x4&) {
-  // TODO(ui): the mesh fonts' prebuilt glyphs placed with the front end's
-  // light set and colour lists; neither the mesh fonts nor the light set
-  // are in the tree yet, so nothing is drawn.
+  // TODO(ui): the glyph sets' meshes (IGO3DFont::GlyphMesh) placed with the
+  // front end's light set and colour lists under the UI light lock; the
+  // overlay keeps no light set yet, so nothing is drawn.
 }
 
 void IGO3DText::DrawDebugBounds() {
