@@ -11,15 +11,23 @@
 
 class UIFrontEnd;
 struct nglFont;
+struct nglMesh;
 struct nglQuad;
 
 // A font's 3-D glyph set: the glyph set entity and, per character code, its
-// member index (-2 until filled). TODO(ui): the glyph set's binding and
-// drawing.
+// member index (-2 until filled). Bound and read in ui/text/glyph_set.cpp.
 class IGO3DFont {
  public:
   IGO3DFont();
   virtual ~IGO3DFont() = default;
+
+  // Makes the glyph set entity named like the font of the index (0..9),
+  // hidden, and looks up each code's "CHAR_%02d" member once; initialised
+  // only when the entity could be made. Retried by the next call otherwise.
+  void Init(int index);
+  // The mesh of the code's member; null when the entity is gone, is not a
+  // conglomerate or has no member for the code.
+  nglMesh* GlyphMesh(uint8_t code) const;
 
   uint8_t initialised = 0;
   uint32_t entity = 0;

@@ -8,13 +8,17 @@
 #include <new>
 
 #include "core/math/vector4.h"
+#include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/textures/ngl_font.h"
 #include "render/ngl/textures/ngl_text.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
 #include "ui/text/ui_fonts.h"
@@ -89,9 +93,11 @@ void IGO3DText::DrawPlaced(const matrix4x4& matrix) {
 }
 
 void IGO3DText::DrawPlaced() {
-  // TODO(ui): the UI's global matrix, once the overlay keeps one; the
-  // identity stands for it.
-  DrawPlaced(identity());
+  // The UI root's translation puts the virtual screen's corner on the UI
+  // depth; before a root exists (tools, early start-up) texts draw
+  // untranslated rather than not at all.
+  const UIFrontEnd* root = fe_ui_root();
+  DrawPlaced(root != nullptr ? root->translation : identity());
 }
 
 void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
@@ -174,20 +180,36 @@ void IGO3DText::DrawRun(const mString& line, float x, float y, float z, int32_t 
 
 void IGO3DText::DrawButtonGlyph(const matrix4x4& line, const char* glyph, float x, float y, float z) {
   const IGO3DTextElement* e = GetElement();
-  nglFont* buttons = ui_font(ui_button_font_index());
+  const int index = ui_button_font_index();
+  nglFont* buttons = ui_font(index);
   if (e == nullptr || buttons == nullptr || glyph == nullptr || glyph[0] == '\0') return;
-  // TODO(ui): the glyph as its mesh from the button font's glyph set
-  // entity; until the glyph sets exist it is drawn as a one-character
-  // string of the button font, white at the text's alpha, at the same place.
+  // The glyph is the mesh of its code in the button font's glyph set, made
+  // on the set's first use.
+  IGO3DFont* set = g_fe_manager != nullptr ? g_fe_manager->glyph_sets[index] : nullptr;
+  if (set == nullptr) return;
+  if (set->initialised == 0) set->Init(index);
+  if (set->initialised == 0) return;
+  const uint8_t code = static_cast<uint8_t>(glyph[0]);
+  nglMesh* mesh = set->GlyphMesh(code);
+  if (mesh == nullptr) return;
+  const float t = e->text_scale * scale_factor;
+  float offset[2], size[2], uv0[2], uvs[2];
+  if (!font_glyph_rect(buttons, code, offset, size, uv0, uvs, t, t)) return;
   const float g = e->glyph_scale;
-  const float t = std::max(e->text_scale * scale_factor, 0.25f) * g;
-  matrix4x4 offset, frame;
-  matrix4x4_translation(offset, vector3d(-(x + e->glyph_x * g) * 0.01f, (y + e->glyph_y * g) * 0.01f, z * 0.01f));
-  matrix4x4_multiply(frame, offset, line);
-  float screen[2];
-  project(screen, frame);
-  const uint32_t colour = (channel(e->alpha * alpha_factor) << 24) | 0x00FFFFFFu;
-  nglListAddString(buttons, glyph, screen[0], screen[1], frame.m[3][2], colour, t / ui_aspect_factor(), t);
+  float up = y + offset[1] + e->glyph_y * g;
+  // A grown glyph grows from its middle, not its top.
+  if (g != 1.0f) up -= (g * size[1] - size[1]) * 0.5f;
+  matrix4x4 place, frame;
+  matrix4x4_translation(place, vector3d(-(x + offset[0] + e->glyph_x * g) * 0.01f, up * 0.01f, z * 0.01f));
+  matrix4x4_multiply(frame, place, line);
+  mesh_instance_params* params = frame_ptr_list_alloc();
+  if (params == nullptr) return;
+  mesh_params_set_ptr(params, ngl_instance_ids.colour,
+                      frame_float4_alloc(1.0f, 1.0f, 1.0f, e->alpha * alpha_factor));
+  mesh_instance_record r{};
+  r.flags = ngl_instance_scaled | ngl_instance_always_visible;
+  r.scale[0] = r.scale[1] = r.scale[2] = t * g;
+  nglListAddMesh(mesh, frame, &r, instance_holder(params), 0);
 }
 
 void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
@@ -254,9 +276,9 @@ void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
 void IGO3DText::DrawLitThunk(const matrix4x4& a, const matrix4x4& b) { DrawLit(a, b); }
 
 void IGO3DText::DrawLit(const matrix4x4&, const matrix4x4&) {
-  // TODO(ui): the mesh fonts' prebuilt glyphs placed with the front end's
-  // light set and colour lists; neither the mesh fonts nor the light set
-  // are in the tree yet, so nothing is drawn.
+  // TODO(ui): the glyph sets' meshes (IGO3DFont::GlyphMesh) placed with the
+  // front end's light set and colour lists under the UI light lock; the
+  // overlay keeps no light set yet, so nothing is drawn.
 }
 
 void IGO3DText::DrawDebugBounds() {

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/handles/entity_handle.h"
+#include "fixtures/ui/widget_model_kit.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "render/ngl/textures/ngl_text.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/text/glyph_set_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 
@@ -25,13 +34,56 @@ class TextDraw : public ui_text_test::text_fixture {
   void SetUp() override {
     text_fixture::SetUp();
     begin_scene();
+    // The pad's glyph set: a member with its own mesh for each code of the
+    // button font, so a drawn mesh tells its code.
+    std::vector<int> codes;
+    for (int code = first_button; code <= last_button; ++code) codes.push_back(code);
+    world.add_template("i_ministry_buttons", glyph_set_image(codes));
+    g_fe_manager = new FEManager;
+    IGO3DFont* set = g_fe_manager->glyph_sets[ui_pad_button_font] = new IGO3DFont;
+    set->Init(ui_pad_button_font);
+    ASSERT_EQ(set->initialised, 1);
+    glyph_set = static_cast<conglomerate*>(entity_from_handle(set->entity));
+    for (int code = first_button; code <= last_button; ++code) {
+      const int16_t index = set->child_index[code];
+      ASSERT_GE(index, 0) << code;
+      glyph_members[code - first_button].mesh = &glyph_meshes[code - first_button];
+      kept_members[code - first_button] = glyph_set->members.data[index];
+      glyph_set->members.data[index] = &glyph_members[code - first_button];
+    }
   }
   // A scene on the 640 × 480 virtual screen, as the overlay draws into.
   void begin_scene() { ui_text_test::begin_virtual_screen_scene(target); }
   void TearDown() override {
     ngl_reset_frame();
+    if (glyph_set != nullptr)
+      for (int code = first_button; code <= last_button; ++code) {
+        const int16_t index = g_fe_manager->glyph_sets[ui_pad_button_font]->child_index[code];
+        if (index >= 0 && kept_members[code - first_button] != nullptr)
+          glyph_set->members.data[index] = kept_members[code - first_button];
+      }
+    delete g_fe_manager;
+    g_fe_manager = nullptr;
     text_fixture::TearDown();
   }
+  // The codes of the glyph meshes added, in order, and the adds themselves.
+  std::vector<int> glyph_codes() {
+    std::vector<int> out;
+    for (const ngl_mesh_add& add : ngl_current_frame().meshes)
+      for (int code = first_button; code <= last_button; ++code)
+        if (add.mesh == &glyph_meshes[code - first_button]) out.push_back(code);
+    return out;
+  }
+  struct glyph_member : entity {
+    nglMesh* mesh = nullptr;
+    nglMesh* get_mesh() const override { return mesh; }
+  };
+  static constexpr int first_button = 33, last_button = 53;
+  ui_text_test::glyph_world world;
+  conglomerate* glyph_set = nullptr;
+  nglMesh glyph_meshes[last_button - first_button + 1] = {};
+  glyph_member glyph_members[last_button - first_button + 1];
+  entity_base* kept_members[last_button - first_button + 1] = {};
   // The string nodes of the frame in the order they were added.
   std::vector<drawn_string> strings() {
     std::vector<drawn_string> out;
@@ -61,13 +113,14 @@ TEST_F(TextDraw, RunsGoOutAsStringsWithButtonGlyphsBetweenThem) {
   IGO3DText t(0);
   t.SetText(mString("ab~confirmcd\n~web"));
   draw(t);
-  // "\"" is glyph 34 of the button font, "%" glyph 37.
-  EXPECT_EQ(texts(), (std::vector<std::string>{"ab", "[\"]", "cd", "[%]"}));
+  // The glyphs are meshes of the glyph set: "~confirm" is code 34, "~web" 37.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_EQ(glyph_codes(), (std::vector<int>{34, 37}));
   const std::vector<drawn_string> s = strings();
-  ASSERT_EQ(s.size(), 4u);
+  ASSERT_EQ(s.size(), 2u);
   // The second run starts after the first run and the glyph: 12 + 11.
-  EXPECT_FLOAT_EQ(s[2].x - s[0].x, 23.0f);
-  EXPECT_FLOAT_EQ(s[2].y, s[0].y);
+  EXPECT_FLOAT_EQ(s[1].x - s[0].x, 23.0f);
+  EXPECT_FLOAT_EQ(s[1].y, s[0].y);
   EXPECT_EQ(s[0].colour, 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(s[0].sx, 1.0f);
   EXPECT_FLOAT_EQ(s[0].sy, 1.0f);
@@ -115,19 +168,113 @@ TEST_F(TextDraw, TheTypewriterDrawsOnlyTheRevealedGlyphs) {
   t.typewriter = 1;
   t.revealed_glyphs = 3;  // a, the glyph and c
   draw(t);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "[%]", "c"})) << "the next line waits for its turn";
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "c"})) << "the next line waits for its turn";
+  EXPECT_EQ(glyph_codes(), (std::vector<int>{37}));
   begin_scene();
   t.UpdateReveal(1.0f);  // the first line done
   t.revealed_glyphs = 1;
   draw(t);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "[%]", "cd", "e"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "cd", "e"}));
+  EXPECT_EQ(glyph_codes(), (std::vector<int>{37}));
+}
+
+TEST_F(TextDraw, PlacedTextsDrawWithTheUIRootsTranslation) {
+  IGO3DText t(0);
+  t.SetText(mString("ab"));
+  auto first_string = [&](auto&& draw_it) {
+    begin_scene();
+    draw_it();
+    const std::vector<drawn_string> s = strings();
+    return s.empty() ? drawn_string{} : s[0];
+  };
+  const drawn_string untranslated = first_string([&] { t.DrawPlaced(identity()); });
+  EXPECT_FLOAT_EQ(first_string([&] { t.DrawPlaced(); }).x, untranslated.x) << "no root: the identity";
+
+  g_fe_manager->ui = new UIFrontEnd;
+  matrix4x4_translation(g_fe_manager->ui->translation, vector3d{-3.2f, 2.4f, 5.14f});
+  const drawn_string placed = first_string([&] { t.DrawPlaced(); });
+  const drawn_string given = first_string([&] { t.DrawPlaced(g_fe_manager->ui->translation); });
+  delete g_fe_manager->ui;
+  g_fe_manager->ui = nullptr;
+  EXPECT_EQ(placed.text, "ab");
+  EXPECT_FLOAT_EQ(placed.x, given.x);
+  EXPECT_FLOAT_EQ(placed.y, given.y);
+  EXPECT_FLOAT_EQ(placed.z, given.z);
+  EXPECT_NE(placed.x, untranslated.x) << "the root's translation moves the text";
 }
 
 TEST_F(TextDraw, ALineOfOnlyATokenDrawsOneGlyphAndNoRun) {
   IGO3DText t(0);
   t.SetText(mString("~jump"));
   draw(t);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"[\"]"}));
+  EXPECT_TRUE(texts().empty());
+  EXPECT_EQ(glyph_codes(), (std::vector<int>{34}));
+}
+
+TEST_F(TextDraw, AButtonGlyphIsItsMeshScaledWhiteAtTheTextsAlpha) {
+  IGO3DText t(0);
+  t.SetText(mString("ab~jump"));
+  t.SetAlpha(0.5f);
+  t.SetAlphaFactor(0.5f);
+  t.SetScale(1.5f);
+  draw(t);
+  const auto& adds = ngl_current_frame().meshes;
+  ASSERT_EQ(adds.size(), 1u);
+  const ngl_mesh_add& glyph = adds[0];
+  ASSERT_TRUE(glyph.has_record);
+  EXPECT_EQ(glyph.record.flags, 66u) << "scaled and always visible";
+  for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(glyph.record.scale[axis], 1.5f) << axis;
+  uint32_t colour = 0;
+  ASSERT_TRUE(ngl_instance_value(glyph.params.data(), ngl_instance_ids.colour, &colour));
+  const float* rgba = reinterpret_cast<const float*>(static_cast<uintptr_t>(colour));
+  EXPECT_EQ((std::vector<float>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<float>{1, 1, 1, 0.25f}));
+}
+
+TEST_F(TextDraw, AGrownButtonGlyphMovesByItsOffsetAndDropsByHalfItsGrowth) {
+  // The glyph is 4 × 8 at (0, 1) at scale 1; at glyph scale 2 with the
+  // glyph offset (3, 5) it moves 3 × 2 across and 5 × 2 − (16 − 8) / 2 up,
+  // in hundredths of the line's frame.
+  auto glyph_position = [&](float scale, float offset_x, float offset_y) {
+    begin_scene();
+    IGO3DText t(0);
+    t.SetText(mString("~jump"));
+    t.GetElement()->glyph_scale = scale;
+    t.GetElement()->glyph_x = offset_x;
+    t.GetElement()->glyph_y = offset_y;
+    draw(t);
+    const auto& adds = ngl_current_frame().meshes;
+    EXPECT_EQ(adds.size(), 1u);
+    return adds.empty() ? vector3d(0, 0, 0)
+                        : vector3d(adds[0].transform.m[3][0], adds[0].transform.m[3][1], adds[0].transform.m[3][2]);
+  };
+  const vector3d plain = glyph_position(1.0f, 0.0f, 0.0f);
+  const vector3d grown = glyph_position(2.0f, 3.0f, 5.0f);
+  const float dx = grown.x - plain.x, dy = grown.y - plain.y, dz = grown.z - plain.z;
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), std::sqrt(0.06f * 0.06f + 0.06f * 0.06f), 1e-5f);
+  const vector3d unmoved = glyph_position(2.0f, 0.0f, 2.0f);
+  const float ux = unmoved.x - plain.x, uy = unmoved.y - plain.y, uz = unmoved.z - plain.z;
+  EXPECT_NEAR(std::sqrt(ux * ux + uy * uy + uz * uz), 0.0f, 1e-5f) << "2 × 2 up and (16 − 8) / 2 down";
+}
+
+TEST_F(TextDraw, WithoutAGlyphSetOrItsMemberTheGlyphIsSkipped) {
+  IGO3DText t(0);
+  t.SetText(mString("a~jumpb"));
+  // A code the set has no member for: "~jump" is 34, take its member away.
+  IGO3DFont* set = g_fe_manager->glyph_sets[ui_pad_button_font];
+  const int16_t index = set->child_index[34];
+  set->child_index[34] = -2;
+  draw(t);
+  EXPECT_TRUE(ngl_current_frame().meshes.empty());
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b"})) << "the runs still make room for it";
+  set->child_index[34] = index;
+  // Before the manager made the glyph sets.
+  begin_scene();
+  IGO3DFont* none = nullptr;
+  std::swap(g_fe_manager->glyph_sets[ui_pad_button_font], none);
+  draw(t);
+  std::swap(g_fe_manager->glyph_sets[ui_pad_button_font], none);
+  EXPECT_TRUE(ngl_current_frame().meshes.empty());
+  EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(TextDraw, HiddenTextsAndMissingFontsDrawNothing) {

@@ -1,0 +1,61 @@
+#pragma once
+// A world for the glyph-set tests: the entity handle table and classes, and
+// entity templates by name that the world clones glyph sets from.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/packs/byte_writer.h"
+
+namespace ui_text_test {
+
+class glyph_world {
+ public:
+  glyph_world() {
+    entity_test::world_start();
+    current() = this;
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      auto it = current()->templates.find(name);
+      if (it == current()->templates.end()) return false;
+      *image = it->second->data();
+      *size = it->second->size();
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return &current()->list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(&current()->list, e); };
+    scene_entity_world.install(w);
+  }
+  ~glyph_world() {
+    scene_entity_world.reset();
+    entity_world.reset();
+    templates.clear();
+    entity_test::world_stop();
+    current() = nullptr;
+  }
+  glyph_world(const glyph_world&) = delete;
+  glyph_world& operator=(const glyph_world&) = delete;
+
+  void add_template(const char* name, const std::vector<uint8_t>& image) {
+    templates[compute_string_hash(name)] = std::make_unique<fixture_buffer>(image);
+  }
+
+  world_entity_list list;
+
+ private:
+  static glyph_world*& current() {
+    static glyph_world* world = nullptr;
+    return world;
+  }
+  std::map<uint32_t, std::unique_ptr<fixture_buffer>> templates;
+};
+
+}  // namespace ui_text_test
