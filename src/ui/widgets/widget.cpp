@@ -1,6 +1,8 @@
 #include "ui/widgets/widget.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "anim/mocomp/animation_add_on.h"
@@ -14,6 +16,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "hero/progression/meter_manager.h"
 #include "entity/model/entity_base.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -467,14 +470,86 @@ void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placeme
   child->Draw();
   own = kept;
 }
+bool (*g_igo_hero_health_fraction)(float& fraction) = nullptr;
+
+namespace {
+
+// The fraction a layout binds a value to: 1 the hero's health, 2 and 3 game
+// meters 0 and 1. False when the source has nothing to give.
+bool bound_fraction(uint32_t source, float& t) {
+  t = 0.0f;
+  if (source == 1) return g_igo_hero_health_fraction != nullptr && g_igo_hero_health_fraction(t);
+  if ((source == 2 || source == 3) && g_meter_manager != nullptr) {
+    t = g_meter_manager->get_meter_fraction(source - 2);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void IGO3DWidget::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                              const mesh_instance_record* f, mesh_instance_params* p) {
-  // TODO(ui): the record's animated effect (offsets 104-116) before the draw.
+  const IGO3DWidgetParameters* r = parameters;
+  if (r == nullptr || r->effect_source == 0 || r->effect_target == 0) {
+    RenderMember(mesh, member, placement, world, f, p);
+    return;
+  }
+  // The bound value: the record's range at the source's fraction; 0 (the
+  // start not added) while the source has nothing to give.
+  float t = 0.0f;
+  const float v = bound_fraction(r->effect_source, t) ? r->effect_start + (r->effect_end - r->effect_start) * t : 0.0f;
+
+  switch (r->effect_target) {
+    case 2:
+    case 3:
+    case 10: {
+      // The shift is this member's alone: a copy of the widget's block. An
+      // arena that cannot give one has reported it; the member is drawn
+      // unshifted.
+      recursive_lock_guard guard(&render_list_lock);
+      mesh_instance_params* copy = frame_ptr_list_alloc();
+      if (copy == nullptr) break;
+      if (p != nullptr) std::memcpy(copy, p, ngl_instance_params_size());
+      mesh_params_clear(copy, mesh_param.texture_transform);
+      if (matrix4x4* uv = frame_matrix_alloc(); uv != nullptr) {
+        uv->set_identity();
+        uv->m[3][0] = r->effect_target == 2 ? v : (r->effect_target == 10 ? -v : 0.0f);
+        uv->m[3][1] = r->effect_target == 3 ? v : 0.0f;
+        mesh_params_set_ptr(copy, mesh_param.texture_transform, uv);
+      }
+      RenderMember(mesh, member, placement, world, f, copy);
+      return;
+    }
+    case 4:
+      // Reaches the block when the widget next draws.
+      SetMeshParamB(static_cast<int32_t>(v));
+      break;
+    case 5:
+      SetMeshParamA(static_cast<int32_t>(v));
+      break;
+    default:
+      break;
+  }
   RenderMember(mesh, member, placement, world, f, p);
 }
 void IGO3DWidget::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
                                   const mesh_instance_record*, mesh_instance_params*) {
   if (text == nullptr) return;
+  // A text bound to the hero's health shows the bound value as a whole
+  // number; the meter sources give a text no value.
+  if (const IGO3DTextElement* e = text->GetElement();
+      e != nullptr && e->value_source != 0 && e->value_display != 0) {
+    float t = 0.0f;
+    const float v = e->value_source == 1 && bound_fraction(1, t)
+                        ? e->value_first + (e->value_second - e->value_first) * t
+                        : 0.0f;
+    if (e->value_display == 1) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(v));
+      text->SetText(mString(digits));
+    }
+  }
   matrix4x4 at;
   matrix4x4_multiply(at, world, placement);
   text->DrawPlaced(at);

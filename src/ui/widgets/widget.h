@@ -209,6 +209,10 @@ struct igo_draw_state {
 };
 extern igo_draw_state g_igo_draw;
 
+// The hero's health fraction for widgets bound to it; false while there is
+// no hero. TODO(ui): the HUD installs it with the hero's damage interface.
+extern bool (*g_igo_hero_health_fraction)(float& fraction);
+
 // The log10 easing of the move tween: kind 1 eases out, 0 eases in, any
 // other kind is linear.
 float igo_move_ease(float u, uint32_t kind);

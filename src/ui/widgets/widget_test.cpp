@@ -13,6 +13,7 @@
 #include "anim/mocomp/animation_add_on.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "hero/progression/meter_manager.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -855,6 +856,138 @@ TEST_F(WidgetDraw, TheCameraMemberDrawsTheAttachedCameraOrDetachesSilently) {
   EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
   for (const auto& call : w.calls) EXPECT_NE(call.target, &camera);
   EXPECT_EQ(capture.text(), "");
+}
+
+// Logs what reaches RenderMember.
+class member_probe : public IGO3DWidget {
+ public:
+  member_probe() : IGO3DWidget(0) {}
+  void RenderMember(nglMesh*, int32_t, const matrix4x4&, const matrix4x4&, const mesh_instance_record*,
+                    mesh_instance_params* p) override {
+    drawn.push_back(p);
+  }
+  std::vector<mesh_instance_params*> drawn;
+};
+
+float g_test_health = 0.25f;
+bool g_test_hero = true;
+bool test_health(float& fraction) {
+  fraction = g_test_health;
+  return g_test_hero;
+}
+
+TEST(WidgetValueBinding, SourcesDriveUvShiftsAndIntegerParameters) {
+  mesh_params_register();
+  ngl_reset_frame();
+  g_igo_hero_health_fraction = test_health;
+  meter_manager* kept_meters = g_meter_manager;
+  g_meter_manager = nullptr;
+  struct row {
+    uint32_t source, target;
+    bool hero;
+    float start, end;
+    bool drawn, copied;
+    float u, v;       // the copy's uv shift
+    int32_t a, b;     // the integer parameters afterwards
+  };
+  const row rows[] = {
+      {0, 2, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // no source: plain
+      {1, 0, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // no target: plain
+      {1, 2, true, 0.5f, 1.0f, true, true, 0.625f, 0, -1, -1},      // along u
+      {1, 3, true, 0.5f, 1.0f, true, true, 0, 0.625f, -1, -1},      // along v
+      {1, 10, true, 0.5f, 1.0f, true, true, -0.625f, 0, -1, -1},    // along -u
+      {1, 2, false, 0.5f, 1.0f, true, true, 0, 0, -1, -1},          // no hero: v stays 0
+      {1, 4, true, 100.0f, 100.0f, true, false, 0, 0, -1, 100},     // "100" into B
+      {1, 5, true, 100.0f, 100.0f, true, false, 0, 0, 100, -1},     // and into A
+      {2, 5, true, 100.0f, 100.0f, true, false, 0, 0, 0, -1},       // no meters: 0
+      {9, 4, true, 100.0f, 100.0f, true, false, 0, 0, -1, 0},       // unknown source: 0
+      {1, 7, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // others: plain
+      {1, 11, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},
+  };
+  nglMesh mesh{};
+  matrix4x4 identity;
+  identity.set_identity();
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "source " << r.source << " target " << r.target);
+    member_probe w;
+    w.parameters->effect_source = r.source;
+    w.parameters->effect_target = r.target;
+    w.parameters->effect_start = r.start;
+    w.parameters->effect_end = r.end;
+    g_test_hero = r.hero;
+    mesh_instance_params* block = frame_ptr_list_alloc();
+    ASSERT_NE(block, nullptr);
+    float old_shift[16] = {};
+    mesh_params_set_ptr(block, mesh_param.texture_transform, old_shift);
+    mesh_params_set(block, mesh_param.int_a, 3);
+    mesh_instance_record flags{};
+    w.DrawMember(&mesh, 0, identity, identity, &flags, block);
+    ASSERT_EQ(w.drawn.size(), r.drawn ? 1u : 0u);
+    EXPECT_EQ(w.mesh_param_a, r.a);
+    EXPECT_EQ(w.mesh_param_b, r.b);
+    if (!r.drawn) continue;
+    mesh_instance_params* got = w.drawn[0];
+    EXPECT_EQ(mesh_params_get(block, mesh_param.texture_transform),
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(old_shift)))
+        << "the widget's block is never changed";
+    if (!r.copied) {
+      EXPECT_EQ(got, block);
+      continue;
+    }
+    ASSERT_NE(got, block);
+    EXPECT_EQ(mesh_params_get(got, mesh_param.int_a), 3u) << "a copy of the block";
+    auto* uv = reinterpret_cast<const matrix4x4*>(
+        static_cast<uintptr_t>(mesh_params_get(got, mesh_param.texture_transform)));
+    ASSERT_NE(uv, nullptr);
+    EXPECT_NE(static_cast<const void*>(uv), static_cast<const void*>(old_shift)) << "replaced";
+    EXPECT_EQ(mesh_params_get(got, mesh_param.int_a), 3u);
+    EXPECT_FLOAT_EQ(uv->m[3][0], r.u);
+    EXPECT_FLOAT_EQ(uv->m[3][1], r.v);
+    EXPECT_FLOAT_EQ(uv->m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(uv->m[1][1], 1.0f);
+  }
+  g_meter_manager = kept_meters;
+  g_igo_hero_health_fraction = nullptr;
+  ngl_reset_frame();
+}
+
+TEST(WidgetValueBinding, ATextBoundToHealthShowsTheWholeNumber) {
+  g_igo_hero_health_fraction = test_health;
+  struct row {
+    bool hero;
+    float health;
+    uint32_t source, display;
+    const char* shown;
+  };
+  const row rows[] = {
+      {true, 1.0f, 1, 1, "100"}, {true, 0.499f, 1, 1, "49"}, {false, 1.0f, 1, 1, "0"},
+      {true, 1.0f, 2, 1, "0"},   // meters give a text no value
+      {true, 1.0f, 1, 2, "keep"}, {true, 1.0f, 0, 1, "keep"},
+  };
+  matrix4x4 identity;
+  identity.set_identity();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    g_test_hero = r.hero;
+    g_test_health = r.health;
+    IGO3DText text(0);
+    text.SetText(mString("keep"));
+    IGO3DTextElement* e = text.GetElement();
+    ASSERT_NE(e, nullptr);
+    e->value_source = r.source;
+    e->value_display = r.display;
+    e->value_first = 0.0f;
+    e->value_second = 100.0f;
+    IGO3DWidget w(0);
+    w.RenderChildText(&text, identity, identity, nullptr, nullptr);
+    EXPECT_STREQ(text.GetText().c_str(), r.shown);
+  }
+  IGO3DWidget w(0);
+  w.RenderChildText(nullptr, identity, identity, nullptr, nullptr);
+  w.RenderChildWidget(nullptr, identity, identity, nullptr, nullptr);
+  g_igo_hero_health_fraction = nullptr;
+  g_test_health = 0.25f;
+  g_test_hero = true;
 }
 
 TEST(WidgetAnims, ButtonAnimationTable) {
