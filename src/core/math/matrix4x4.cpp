@@ -296,6 +296,18 @@ matrix4x4& matrix4x4_orthonormalize(matrix4x4& m) {
   return m;
 }
 
+matrix4x4& matrix4x4_orthonormalize_keep_z(matrix4x4& m) {
+  const vector4 z = vector4_normalize3(vector4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f));
+  const vector4 y_in(m.m[1][0], m.m[1][1], m.m[1][2], 0.0f);
+  const float d = y_in.x * z.x + y_in.y * z.y + y_in.z * z.z;
+  const vector4 y = vector4_normalize3(vector4(y_in.x - d * z.x, y_in.y - d * z.y, y_in.z - d * z.z, 0.0f));
+  const vector4 x = cross3(y, z);
+  set_row(m, 0, x, 0.0f);
+  set_row(m, 1, y, 0.0f);
+  set_row(m, 2, z, 0.0f);
+  return m;
+}
+
 matrix4x4& matrix4x4_orthonormal_inverse(matrix4x4& out, const matrix4x4& in) {
   matrix4x4_fast_inverse(out, in);
   out.m[0][3] = 0.0f;

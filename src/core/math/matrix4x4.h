@@ -111,6 +111,10 @@ matrix4x4& matrix4x4_compose_offset(matrix4x4& m, const matrix4x4& d);
 // With a zero x, or an x parallel to y, there is no plane to build from:
 // y and z come out zero.
 matrix4x4& matrix4x4_orthonormalize(matrix4x4& m);
+// The same rebuild keeping the direction of z instead: z = unit(z),
+// y = unit(y - (y . z) z), x = y cross z, each with w 0. The position row
+// stays. Removes a scale from the axes without turning the z axis.
+matrix4x4& matrix4x4_orthonormalize_keep_z(matrix4x4& m);
 
 // Inverse of an orthonormal affine matrix: the transposed 3x3 and the
 // position -p x (transposed 3x3). The w entries of out's rows 0-2 are not written

@@ -264,6 +264,20 @@ TEST(Matrix4x4Orthonormalize, KeepsTheXDirectionAndTheXYPlane) {
   expect_row(m, 3, 1, 2, 3, 1);
 }
 
+TEST(Matrix4x4Orthonormalize, TheThirdAxisFormKeepsZAndTheYZPlane) {
+  // The same skewed, left-handed frame seen from z: z keeps its direction,
+  // y is straightened within the y-z plane and x is rebuilt as y x z.
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, vector3d(9, 9, 9), vector3d(0, 2, 1), vector3d(0, 0, 4), vector3d(1, 2, 3));
+  m.m[2][3] = 7.0f;
+  matrix4x4_orthonormalize_keep_z(m);
+  const float e = 1e-6f;
+  expect_row(m, 0, 1, 0, 0, 0, e);
+  expect_row(m, 1, 0, 1, 0, 0, e);
+  expect_row(m, 2, 0, 0, 1, 0, e);
+  expect_row(m, 3, 1, 2, 3, 1);
+}
+
 TEST(Matrix4x4Orthonormalize, ParallelAxesGiveZeroRowsRatherThanNaN) {
   matrix4x4 m;
   matrix4x4_from_vectors(m, vector3d(3, 0, 0), vector3d(-1, 0, 0), vector3d(0, 0, 1), vector3d(0, 0, 0));

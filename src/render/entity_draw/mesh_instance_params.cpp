@@ -32,6 +32,9 @@ void mesh_params_register() {
   mesh_param.alpha = ngl_instance_ids.opacity;
   mesh_param.morph = ngl_instance_ids.morph;
   mesh_param.horizon_map = ngl_register_instance_param();
+  mesh_param.texture_transform = ngl_register_instance_param();
+  mesh_param.int_a = ngl_register_instance_param();
+  mesh_param.int_b = ngl_register_instance_param();
 }
 
 bool mesh_params_registered() { return registered; }

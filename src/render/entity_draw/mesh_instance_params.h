@@ -36,6 +36,10 @@ struct mesh_param_numbers {
   uint32_t alpha;          // static instance alpha (f32 bits)
   uint32_t morph;          // morph weights record
   uint32_t horizon_map;    // the instance's horizon_map record (the phat family's horizon lighting)
+  // The user interface's widgets.
+  uint32_t texture_transform;  // pointer to a 64-byte uv matrix
+  uint32_t int_a;              // a widget's integer parameter A
+  uint32_t int_b;              // and B
 };
 extern mesh_param_numbers mesh_param;
 

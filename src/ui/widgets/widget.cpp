@@ -1,6 +1,8 @@
 #include "ui/widgets/widget.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "anim/mocomp/animation_add_on.h"
@@ -13,7 +15,12 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
+#include "entity/model/entity.h"
+#include "hero/progression/meter_manager.h"
 #include "entity/model/entity_base.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
@@ -241,32 +248,311 @@ void IGO3DWidget::Draw() {
   if (IsVisible()) Render3D();
 }
 
+igo_draw_state g_igo_draw;
+
+namespace {
+
+// A 64-byte matrix from the frame arena; null (after the arena's report)
+// when it is full.
+matrix4x4* frame_matrix_alloc() {
+  recursive_lock_guard guard(&render_list_lock);
+  return static_cast<matrix4x4*>(render_list_alloc(sizeof(matrix4x4), 16));
+}
+
+}  // namespace
+
 void IGO3DWidget::Render3D() {
-  // TODO(ui): the widget's 3-D draw (model, members, texts and children).
+  if (!assets_bound) {
+    BindAssets();
+    assets_bound = 1;
+  }
+  if (alpha <= 0.0f || parameters == nullptr) return;
+  auto* e = static_cast<entity_base*>(entity_from_handle(model));
+  if (e == nullptr) return;
+  if (parameters->revision != record_revision_seen) {
+    parameters->ComputePlacement();
+    record_revision_seen = parameters->revision;
+  }
+  if (parameters->placement == nullptr) return;
+  const matrix4x4& placement = *parameters->placement;
+
+  // One block serves the whole widget; without it nothing is drawn.
+  mesh_instance_params* block = frame_ptr_list_alloc();
+  if (block == nullptr) return;
+  mesh_instance_record draw{};
+  draw.flags = mesh_instance_card;
+  bool uniform = true;
+
+  const float record_scale = parameters->scale;
+  const double s = static_cast<double>(record_scale) * static_cast<double>(scale_factor);
+  if (!(s == 1.0 && scale_offset[0] == 1.0f && scale_offset[1] == 1.0f && scale_offset[2] == 1.0f)) {
+    draw.flags |= mesh_instance_scaled;
+    draw.scale[0] = static_cast<float>(scale_offset[0] * s);
+    draw.scale[1] = static_cast<float>(scale_offset[1] * s);
+    draw.scale[2] = static_cast<float>(scale_offset[2] * s);
+    draw.scale[3] = 0.0f;
+    uniform = false;
+  }
+
+  if (g_igo_draw.light_set == nullptr) return;
+  const float shown_alpha = alpha_factor * alpha;
+  {
+    // The kinds' registry must not change while the block is filled.
+    recursive_lock_guard guard(&render_list_lock);
+    mesh_params_set_ptr(block, mesh_param.lights, g_igo_draw.light_set);
+    if (!(shown_alpha == 1.0f && tint[0] == 1.0f && tint[1] == 1.0f && tint[2] == 1.0f)) {
+      float* colour = frame_float4_alloc(tint[0], tint[1], tint[2], shown_alpha);
+      if (colour != nullptr) mesh_params_set_ptr(block, mesh_param.tint, colour);
+    }
+    if (uv_offset[0] != 0.0f || uv_offset[1] != 0.0f) {
+      matrix4x4* uv = frame_matrix_alloc();
+      if (uv != nullptr) {
+        uv->set_identity();
+        uv->m[3][0] = uv_offset[0];
+        uv->m[3][1] = uv_offset[1];
+        mesh_params_set_ptr(block, mesh_param.texture_transform, uv);
+      }
+    }
+    if (mesh_param_a >= 0) mesh_params_set(block, mesh_param.int_a, static_cast<uint32_t>(mesh_param_a));
+    if (mesh_param_b >= 0) mesh_params_set(block, mesh_param.int_b, static_cast<uint32_t>(mesh_param_b));
+  }
+
+  const float drawn_scale = record_scale * scale_factor;
+  if (!e->is_conglomerate()) {
+    nglMesh* mesh = e->is_entity() ? static_cast<entity*>(e)->get_mesh() : nullptr;
+    if (mesh != nullptr) RenderMesh(mesh, placement, &draw, block);
+    return;
+  }
+
+  auto* c = static_cast<conglomerate*>(e);
+  nglMesh* own = c->get_mesh();
+  if (own != nullptr && c->bone_matrices.count > 0) {
+    mesh_instance_record skinned = draw;
+    skinned.flags |= mesh_instance_card | mesh_instance_skinned;
+    skinned.matrix_count = c->bone_matrices.count;
+    skinned.bones = c->bone_matrices.data;
+    RenderOwnMesh(own, placement, &skinned, block);
+  }
+
+  matrix4x4 shift;
+  shift.set_identity();
+  for (uint32_t i = 0; i < c->member_count(); ++i) {
+    entity_base* member = c->members.data[i];
+    if (member == nullptr) continue;
+    const auto index = static_cast<int32_t>(i);
+    matrix4x4 m;
+    m.set_identity();
+    c->get_member_abs_po(static_cast<int16_t>(i), m);
+    m.m[0][3] = 0.0f;
+    m.m[1][3] = 0.0f;
+    m.m[2][3] = 0.0f;
+    m.m[3][3] = 1.0f;
+    // Drops the member's own scale: the widget's scale reaches only its
+    // position.
+    matrix4x4_orthonormalize_keep_z(m);
+    matrix4x4 w;
+    if (!uniform) {
+      const float x = m.m[3][0], y = m.m[3][1], z = m.m[3][2];
+      const float sx = x * record_scale * scale_factor * scale_offset[0] - x;
+      const float sy = y * record_scale * scale_factor * scale_offset[1] - y;
+      const float sz = z * record_scale * scale_factor * scale_offset[2] - z;
+      matrix4x4_translation(shift, vector3d(sx, sy, sz));
+      matrix4x4_multiply(w, m, shift);
+    } else {
+      matrix4x4_copy(w, m);
+    }
+
+    if (index == camera_member) {
+      IGO3DWidget* camera = g_igo_draw.camera;
+      if (camera == nullptr || g_igo_draw.camera_attached_to != this) {
+        camera_member = no_member;
+      } else {
+        camera->SetScaleFactor(drawn_scale);
+        camera->SetAlphaFactor(1.0f);
+        RenderChildWidget(camera, placement, w, &draw, block);
+      }
+    }
+
+    if (auto t = member_texts.find(index); t != member_texts.end()) {
+      if (t->second != nullptr) {
+        t->second->SetScaleFactor(drawn_scale);
+        t->second->SetAlphaFactor(shown_alpha);
+        RenderChildText(t->second, placement, w, &draw, block);
+      }
+      continue;
+    }
+    if (auto c_w = member_widgets.find(index); c_w != member_widgets.end()) {
+      if (c_w->second != nullptr) {
+        c_w->second->SetScaleFactor(drawn_scale);
+        c_w->second->SetAlphaFactor(shown_alpha);
+        RenderChildWidget(c_w->second, placement, w, &draw, block);
+      }
+      continue;
+    }
+
+    nglMesh* mesh = member->is_entity() ? static_cast<entity*>(member)->get_mesh() : nullptr;
+    if (mesh == nullptr) continue;
+    const mesh_instance_record* member_flags = &draw;
+    mesh_instance_record scaled;
+    if (member->is_actor()) {
+      vector3d rs;
+      static_cast<actor*>(member)->get_render_scale(rs);
+      if (!(rs.x == 1.0f && rs.y == 1.0f && rs.z == 1.0f)) {
+        scaled = draw;
+        scaled.flags |= mesh_instance_scaled;
+        scaled.scale[0] = drawn_scale * scale_offset[0] * rs.x;
+        scaled.scale[1] = drawn_scale * scale_offset[1] * rs.y;
+        scaled.scale[2] = drawn_scale * scale_offset[2] * rs.z;
+        scaled.scale[3] = 0.0f;
+        member_flags = &scaled;
+      }
+    }
+    DrawMember(mesh, index, placement, w, member_flags, block);
+  }
+
+  matrix4x4 identity;
+  identity.set_identity();
+  for (IGO3DText* text : free_texts) {
+    if (text == nullptr) continue;
+    text->SetScaleFactor(drawn_scale);
+    text->SetAlphaFactor(shown_alpha);
+    RenderChildText(text, placement, identity, &draw, block);
+  }
+  for (IGO3DWidget* child : free_widgets) {
+    if (child == nullptr || child->parameters == nullptr) continue;
+    child->SetScaleFactor(drawn_scale);
+    child->SetAlphaFactor(shown_alpha);
+    // Screen x runs along the model's -x, depth along its y and screen y
+    // along its z.
+    const float k = 0.01f * drawn_scale;
+    float x = child->parameters->x * k, y = child->parameters->y * k, d = child->parameters->depth * k;
+    if (!uniform) {
+      const float again = scale_factor * record_scale;
+      x *= again;
+      y *= again;
+      d *= again;
+    }
+    matrix4x4 at;
+    matrix4x4_translation(at, vector3d(-x, d, y));
+    RenderChildWidget(child, placement, at, &draw, block);
+  }
 }
-void IGO3DWidget::RenderMesh(nglMesh*, const matrix4x4&, uint32_t, nglMeshParams*) {
-  // TODO(ui): adds the mesh instance to the render list.
+
+void IGO3DWidget::RenderMesh(nglMesh* mesh, const matrix4x4& matrix, const mesh_instance_record* render_flags,
+                             mesh_instance_params* params) {
+  nglListAddMesh(mesh, matrix, render_flags, instance_holder(params), 0);
 }
-void IGO3DWidget::RenderMember(nglMesh* mesh, int32_t, const matrix4x4&, const matrix4x4& world, uint32_t f,
-                               nglMeshParams* p) {
-  RenderMesh(mesh, world, f, p);
+void IGO3DWidget::RenderMember(nglMesh* mesh, int32_t, const matrix4x4& placement, const matrix4x4& world,
+                               const mesh_instance_record* f, mesh_instance_params* p) {
+  matrix4x4 at;
+  matrix4x4_multiply(at, world, placement);
+  RenderMesh(mesh, at, f, p);
 }
-void IGO3DWidget::RenderOwnMesh(nglMesh* mesh, const matrix4x4&, uint32_t f, nglMeshParams* p) {
+void IGO3DWidget::RenderOwnMesh(nglMesh* mesh, const matrix4x4&, const mesh_instance_record* f,
+                                mesh_instance_params* p) {
   if (parameters != nullptr && parameters->placement != nullptr) RenderMesh(mesh, *parameters->placement, f, p);
 }
 void IGO3DWidget::DrawText(IGO3DText*, uint32_t, uint32_t) {
   // TODO(ui): forwards to the text widget's drawing.
 }
-void IGO3DWidget::RenderChildWidget(IGO3DWidget*, const matrix4x4&, const matrix4x4&, uint32_t, nglMeshParams*) {
-  // TODO(ui): draws the child at the matrix.
+void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
+                                    const mesh_instance_record*, mesh_instance_params*) {
+  if (child == nullptr || child->parameters == nullptr || child->parameters->placement == nullptr) return;
+  // The child draws in this widget's frame: its placement for this draw is
+  // the matrix at its member times this widget's placement.
+  if (child->parameters->revision != child->record_revision_seen) {
+    child->parameters->ComputePlacement();
+    child->record_revision_seen = child->parameters->revision;
+  }
+  matrix4x4& own = *child->parameters->placement;
+  const matrix4x4 kept = own;
+  matrix4x4_multiply(own, world, placement);
+  child->Draw();
+  own = kept;
 }
+bool (*g_igo_hero_health_fraction)(float& fraction) = nullptr;
+
+namespace {
+
+// The fraction a layout binds a value to: 1 the hero's health, 2 and 3 game
+// meters 0 and 1. False when the source has nothing to give.
+bool bound_fraction(uint32_t source, float& t) {
+  t = 0.0f;
+  if (source == 1) return g_igo_hero_health_fraction != nullptr && g_igo_hero_health_fraction(t);
+  if ((source == 2 || source == 3) && g_meter_manager != nullptr) {
+    t = g_meter_manager->get_meter_fraction(source - 2);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void IGO3DWidget::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
-                             uint32_t f, nglMeshParams* p) {
-  // TODO(ui): the record's animated effect (offsets 104-116) before the draw.
+                             const mesh_instance_record* f, mesh_instance_params* p) {
+  const IGO3DWidgetParameters* r = parameters;
+  if (r == nullptr || r->effect_source == 0 || r->effect_target == 0) {
+    RenderMember(mesh, member, placement, world, f, p);
+    return;
+  }
+  // The bound value: the record's range at the source's fraction; 0 (the
+  // start not added) while the source has nothing to give.
+  float t = 0.0f;
+  const float v = bound_fraction(r->effect_source, t) ? r->effect_start + (r->effect_end - r->effect_start) * t : 0.0f;
+
+  switch (r->effect_target) {
+    case 2:
+    case 3:
+    case 10: {
+      // The shift is this member's alone: a copy of the widget's block. An
+      // arena that cannot give one has reported it; the member is drawn
+      // unshifted.
+      recursive_lock_guard guard(&render_list_lock);
+      mesh_instance_params* copy = frame_ptr_list_alloc();
+      if (copy == nullptr) break;
+      if (p != nullptr) std::memcpy(copy, p, ngl_instance_params_size());
+      mesh_params_clear(copy, mesh_param.texture_transform);
+      if (matrix4x4* uv = frame_matrix_alloc(); uv != nullptr) {
+        uv->set_identity();
+        uv->m[3][0] = r->effect_target == 2 ? v : (r->effect_target == 10 ? -v : 0.0f);
+        uv->m[3][1] = r->effect_target == 3 ? v : 0.0f;
+        mesh_params_set_ptr(copy, mesh_param.texture_transform, uv);
+      }
+      RenderMember(mesh, member, placement, world, f, copy);
+      return;
+    }
+    case 4:
+      // Reaches the block when the widget next draws.
+      SetMeshParamB(static_cast<int32_t>(v));
+      break;
+    case 5:
+      SetMeshParamA(static_cast<int32_t>(v));
+      break;
+    default:
+      break;
+  }
   RenderMember(mesh, member, placement, world, f, p);
 }
-void IGO3DWidget::RenderChildText(IGO3DText*, const matrix4x4&, const matrix4x4&, uint32_t, nglMeshParams*) {
-  // TODO(ui): draws the text at the matrix.
+void IGO3DWidget::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                  const mesh_instance_record*, mesh_instance_params*) {
+  if (text == nullptr) return;
+  // A text bound to the hero's health shows the bound value as a whole
+  // number; the meter sources give a text no value.
+  if (const IGO3DTextElement* e = text->GetElement();
+      e != nullptr && e->value_source != 0 && e->value_display != 0) {
+    float t = 0.0f;
+    const float v = e->value_source == 1 && bound_fraction(1, t)
+                        ? e->value_first + (e->value_second - e->value_first) * t
+                        : 0.0f;
+    if (e->value_display == 1) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(v));
+      text->SetText(mString(digits));
+    }
+  }
+  matrix4x4 at;
+  matrix4x4_multiply(at, world, placement);
+  text->DrawPlaced(at);
 }
 
 // ---- accessors ----

@@ -20,7 +20,8 @@ struct IGO3DWidgetParameters;
 class mString;
 class IGO3DText;
 struct nglMesh;
-struct nglMeshParams;
+struct mesh_instance_params;
+struct mesh_instance_record;
 
 class IGO3DWidget {
  public:
@@ -86,17 +87,17 @@ class IGO3DWidget {
                       uint32_t easing);
   virtual void Render3D();
   virtual void BindAssets();
-  virtual void RenderMesh(nglMesh* mesh, const matrix4x4& matrix, uint32_t render_flags, nglMeshParams* params);
+  virtual void RenderMesh(nglMesh* mesh, const matrix4x4& matrix, const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
-                            uint32_t render_flags, nglMeshParams* params);
-  virtual void RenderOwnMesh(nglMesh* mesh, const matrix4x4& matrix, uint32_t render_flags, nglMeshParams* params);
+                            const mesh_instance_record* render_flags, mesh_instance_params* params);
+  virtual void RenderOwnMesh(nglMesh* mesh, const matrix4x4& matrix, const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void DrawText(IGO3DText* text, uint32_t a, uint32_t b);
   virtual void RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
-                                 uint32_t render_flags, nglMeshParams* params);
+                                 const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
-                          uint32_t render_flags, nglMeshParams* params);
+                          const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
-                               uint32_t render_flags, nglMeshParams* params);
+                               const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void BindTexts();
   virtual void BindChildWidgets();
   virtual void Slot52() {}
@@ -196,6 +197,21 @@ class IGO3DWidget {
   void play_record_anim(const mString& name);
   void place();
 };
+
+// What every widget draw reads from the user interface: its current light
+// set (nothing draws without one) and its camera widget with the widget that
+// camera is attached to. The UI draw sets them before its widgets draw.
+// TODO(render): the light set stays null until the UI environments exist.
+struct igo_draw_state {
+  void* light_set = nullptr;
+  IGO3DWidget* camera = nullptr;
+  IGO3DWidget* camera_attached_to = nullptr;
+};
+extern igo_draw_state g_igo_draw;
+
+// The hero's health fraction for widgets bound to it; false while there is
+// no hero. TODO(ui): the HUD installs it with the hero's damage interface.
+extern bool (*g_igo_hero_health_fraction)(float& fraction);
 
 // The log10 easing of the move tween: kind 1 eases out, 0 eases in, any
 // other kind is linear.

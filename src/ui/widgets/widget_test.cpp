@@ -12,6 +12,11 @@
 #include "anim/controller/controller_test_support.h"
 #include "anim/mocomp/animation_add_on.h"
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "hero/progression/meter_manager.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "audio/game_sound_objects.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
@@ -574,6 +579,415 @@ TEST_F(WidgetModel, WhileTheModelAnimatesOnlyAMovedWidgetIsTweened) {
     EXPECT_FALSE(moved.IsAnimPlaying());
   }
   remove_animation_controller_services();
+}
+
+// ---- the 3-D draw ----
+
+// What the draw hooks were handed, in order.
+struct draw_hook_call {
+  std::string hook;
+  int32_t member;
+  matrix4x4 world;
+  mesh_instance_record flags;
+  mesh_instance_params* params;
+  void* target;  // the text or child widget
+};
+
+// Logs the member, text and child hooks instead of drawing them.
+class probe_widget : public IGO3DWidget {
+ public:
+  using IGO3DWidget::IGO3DWidget;
+  void DrawMember(nglMesh*, int32_t member, const matrix4x4&, const matrix4x4& world,
+                  const mesh_instance_record* f, mesh_instance_params* p) override {
+    calls.push_back({"member", member, world, *f, p, nullptr});
+  }
+  void RenderChildWidget(IGO3DWidget* child, const matrix4x4&, const matrix4x4& world,
+                         const mesh_instance_record* f, mesh_instance_params* p) override {
+    calls.push_back({"widget", -3, world, *f, p, child});
+  }
+  void RenderChildText(IGO3DText* text, const matrix4x4&, const matrix4x4& world, const mesh_instance_record* f,
+                       mesh_instance_params* p) override {
+    calls.push_back({"text", -3, world, *f, p, text});
+  }
+  std::vector<draw_hook_call> calls;
+};
+
+// A member with a mesh: the kit's members have none.
+class meshed_member : public entity {
+ public:
+  explicit meshed_member(nglMesh* m) : mesh_(m) {
+    po.set_identity();
+    world_po = &po;
+  }
+  // The matrix is the stand-in's own, not the entity heap's.
+  ~meshed_member() override { world_po = nullptr; }
+  nglMesh* get_mesh() const override { return mesh_; }
+  matrix4x4 po;
+
+ private:
+  nglMesh* mesh_;
+};
+
+// Stands meshed members in for a model's members while it lives; declared
+// after the widget so that the model gets its own members back first.
+struct member_swap {
+  conglomerate* c = nullptr;
+  std::vector<entity_base*> kept;
+  std::vector<std::unique_ptr<meshed_member>> stand_ins;
+  member_swap(conglomerate* model, nglMesh* mesh) : c(model) {
+    if (c == nullptr) return;
+    for (uint32_t i = 0; i < c->member_count(); ++i) {
+      kept.push_back(c->members.data[i]);
+      stand_ins.push_back(std::make_unique<meshed_member>(mesh));
+      c->members.data[i] = stand_ins.back().get();
+    }
+  }
+  ~member_swap() {
+    for (size_t i = 0; i < kept.size(); ++i) c->members.data[i] = kept[i];
+  }
+};
+
+class WidgetDraw : public WidgetModel {
+ protected:
+  void SetUp() override {
+    WidgetModel::SetUp();
+    mesh_params_register();
+    ngl_reset_frame();
+    g_igo_draw = igo_draw_state{};
+    g_igo_draw.light_set = &light_set;
+  }
+  void TearDown() override {
+    g_igo_draw = igo_draw_state{};
+    ngl_frame_arena_set(nullptr, 0);
+    ngl_reset_frame();
+    WidgetModel::TearDown();
+  }
+  // Binds the widget; its model, when a conglomerate.
+  static conglomerate* bind(IGO3DWidget& w) {
+    w.BindAssets();
+    auto* c = static_cast<entity_base*>(entity_from_handle(w.model));
+    return c != nullptr && c->is_conglomerate() ? static_cast<conglomerate*>(c) : nullptr;
+  }
+  int light_set = 0;
+  nglMesh member_mesh{};
+};
+
+float block_float(const ngl_mesh_add& add, uint32_t kind, int word) {
+  // Words 0 and 1 are the mask; the kinds' values follow.
+  auto* p = reinterpret_cast<const float*>(static_cast<uintptr_t>(add.params[2 + kind]));
+  return p[word];
+}
+
+TEST_F(WidgetDraw, EveryMemberGetsTheOneBlockWithOnlyTheParametersThatAreNotNeutral) {
+  struct row {
+    const char* name;
+    float alpha, g, u;
+    int32_t a, b;
+    bool tint, uv;
+  };
+  const row rows[] = {
+      {"neutral", 1.0f, 1.0f, 0.0f, -1, -1, false, false},
+      {"alpha and tint", 0.5f, 0.25f, 0.0f, 0, -1, true, false},
+      {"uv and B", 1.0f, 1.0f, 0.5f, -1, 7, false, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ngl_reset_frame();
+    IGO3DWidget widget(0);
+    widget.LoadModel(compute_string_hash("ui_model"));
+    member_swap meshed(bind(widget), &member_mesh);
+    ASSERT_NE(meshed.c, nullptr);
+    widget.SetAlpha(r.alpha);
+    widget.SetAlphaFactor(0.5f + 0.5f * r.alpha);  // 1 for the neutral row
+    widget.SetColor(1.0f, r.g, 1.0f);
+    widget.SetUVOffset(r.u, 0.0f);
+    widget.SetMeshParamA(r.a);
+    widget.SetMeshParamB(r.b);
+    widget.Draw();
+    const auto& meshes = ngl_current_frame().meshes;
+    ASSERT_EQ(meshes.size(), 2u) << "one add per member";
+    EXPECT_EQ(meshes[0].params, meshes[1].params) << "the same block for every member";
+    const ngl_mesh_add& m = meshes[0];
+    ASSERT_TRUE(m.has_record);
+    EXPECT_EQ(m.record.flags, 0x40u) << "unit scale sends no scale vector";
+    const uint64_t mask = uint64_t{m.params[0]} | uint64_t{m.params[1]} << 32;
+    uint64_t want = uint64_t{1} << mesh_param.lights;
+    if (r.tint) want |= uint64_t{1} << mesh_param.tint;
+    if (r.uv) want |= uint64_t{1} << mesh_param.texture_transform;
+    if (r.a >= 0) want |= uint64_t{1} << mesh_param.int_a;
+    if (r.b >= 0) want |= uint64_t{1} << mesh_param.int_b;
+    EXPECT_EQ(mask, want);
+    EXPECT_EQ(m.params[2 + mesh_param.lights], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&light_set)));
+    if (r.tint) {
+      EXPECT_FLOAT_EQ(block_float(m, mesh_param.tint, 1), r.g);
+      EXPECT_FLOAT_EQ(block_float(m, mesh_param.tint, 3), 0.375f) << "alpha factor x alpha";
+    }
+    if (r.uv) {
+      EXPECT_FLOAT_EQ(block_float(m, mesh_param.texture_transform, 12), 0.5f) << "translation u";
+      EXPECT_FLOAT_EQ(block_float(m, mesh_param.texture_transform, 13), 0.0f);
+      EXPECT_FLOAT_EQ(block_float(m, mesh_param.texture_transform, 0), 1.0f) << "scale 1";
+    }
+    if (r.a >= 0) EXPECT_EQ(m.params[2 + mesh_param.int_a], static_cast<uint32_t>(r.a));
+    if (r.b >= 0) EXPECT_EQ(m.params[2 + mesh_param.int_b], static_cast<uint32_t>(r.b));
+  }
+}
+
+TEST_F(WidgetDraw, NoModelNoAlphaOrNoLightSetDrawsNothing) {
+  enum class cut { alpha_zero, alpha_negative, no_light_set, no_model };
+  for (cut c : {cut::alpha_zero, cut::alpha_negative, cut::no_light_set, cut::no_model}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    ngl_reset_frame();
+    g_igo_draw.light_set = c == cut::no_light_set ? nullptr : &light_set;
+    probe_widget w(compute_string_hash(c == cut::no_model ? "ui_absent" : "ui_labelled"));
+    member_swap meshed(bind(w), &member_mesh);
+    if (c == cut::alpha_zero) w.SetAlpha(0.0f);
+    if (c == cut::alpha_negative) w.SetAlpha(-0.5f);
+    w.Draw();
+    EXPECT_TRUE(ngl_current_frame().meshes.empty());
+    EXPECT_TRUE(w.calls.empty()) << "not even the texts, whatever their own alpha factors";
+  }
+}
+
+TEST_F(WidgetDraw, AFullArenaStopsTheDrawWithoutWritingAnything) {
+  IGO3DWidget w(0);
+  w.LoadModel(compute_string_hash("ui_model"));
+  member_swap meshed(bind(w), &member_mesh);
+  ASSERT_NE(meshed.c, nullptr);
+  alignas(16) static uint8_t tiny[16];
+  ngl_frame_arena_set(tiny, sizeof tiny);
+  debug_capture capture;
+  w.Draw();
+  EXPECT_TRUE(ngl_current_frame().meshes.empty());
+  EXPECT_NE(capture.text().find("Render list allocation overflow"), std::string::npos) << capture.text();
+}
+
+TEST_F(WidgetDraw, ScaleMovesMemberPositionsButNotTheirAxes) {
+  probe_widget w(0);
+  w.LoadModel(compute_string_hash("ui_model"));
+  member_swap meshed(bind(w), &member_mesh);
+  conglomerate* c = meshed.c;
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(meshed.stand_ins.size(), 2u);
+  // The second member one unit along x, its axes scaled by 3.
+  matrix4x4& second = meshed.stand_ins[1]->po;
+  second.m[3][0] = 1.0f;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) second.m[r][k] *= 3.0f;
+  w.SetScaleFactor(2.0f);
+  w.Draw();
+  ASSERT_EQ(w.calls.size(), 2u);
+  for (const draw_hook_call& call : w.calls) {
+    matrix4x4 po;
+    po.set_identity();
+    c->get_member_abs_po(static_cast<int16_t>(call.member), po);
+    EXPECT_EQ(call.hook, "member");
+    EXPECT_FLOAT_EQ(call.world.m[3][0], 2.0f * po.m[3][0]);
+    EXPECT_FLOAT_EQ(call.world.m[0][0], 1.0f) << "axes unscaled";
+    EXPECT_FLOAT_EQ(call.world.m[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(call.world.m[3][3], 1.0f);
+    EXPECT_EQ(call.flags.flags, 0x42u);
+    EXPECT_FLOAT_EQ(call.flags.scale[0], 2.0f);
+    EXPECT_FLOAT_EQ(call.flags.scale[1], 2.0f);
+    EXPECT_FLOAT_EQ(call.flags.scale[2], 2.0f);
+    EXPECT_FLOAT_EQ(call.flags.scale[3], 0.0f);
+  }
+  EXPECT_EQ(w.calls[1].member, 1);
+  EXPECT_FLOAT_EQ(w.calls[1].world.m[3][0], 2.0f) << "one unit along x drawn two along it";
+}
+
+TEST_F(WidgetDraw, TextsWinOverChildWidgetsAndFreeChildrenStandAtTheirRecordOffsets) {
+  probe_widget w(compute_string_hash("ui_bound"));
+  conglomerate* model = bind(w);
+  const int32_t slot_b = w.FindMemberIndex(compute_string_hash("slot_b"));
+  member_swap meshed(model, &member_mesh);
+  ASSERT_GE(slot_b, 0);
+  IGO3DText* label = new IGO3DText(0);
+  w.member_texts[slot_b] = label;  // slot_b also holds a child widget
+  ASSERT_EQ(w.free_widgets.size(), 1u);
+  IGO3DWidget* free_child = w.free_widgets.front();
+  free_child->SetPosition(100.0f, 50.0f, 0.0f);
+  w.free_widgets.push_back(nullptr);
+  w.SetAlpha(0.5f);
+  w.Draw();
+  w.free_widgets.pop_back();
+
+  std::vector<std::string> hooks;
+  for (const auto& call : w.calls) hooks.push_back(call.hook);
+  // slot_a's mesh and slot_b's text in member order, then the free child;
+  // slot_b's child widget is not drawn.
+  ASSERT_EQ(hooks.size(), 3u);
+  const size_t text_at = hooks[0] == "text" ? 0 : 1;
+  EXPECT_EQ(hooks[1 - text_at], "member");
+  EXPECT_EQ(hooks[text_at], "text");
+  EXPECT_EQ(hooks[2], "widget");
+  EXPECT_EQ(w.calls[text_at].target, label);
+  EXPECT_FLOAT_EQ(label->GetAlphaFactor(), 0.5f);
+  EXPECT_EQ(w.calls[2].target, free_child);
+  EXPECT_FLOAT_EQ(free_child->GetAlphaFactor(), 0.5f);
+  EXPECT_FLOAT_EQ(w.calls[2].world.m[3][0], -1.0f);
+  EXPECT_FLOAT_EQ(w.calls[2].world.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(w.calls[2].world.m[3][2], 0.5f);
+  for (const auto& call : w.calls) EXPECT_EQ(call.params, w.calls[0].params) << "one block for all";
+}
+
+TEST_F(WidgetDraw, TheCameraMemberDrawsTheAttachedCameraOrDetachesSilently) {
+  probe_widget w(0);
+  w.LoadModel(compute_string_hash("ui_model"));
+  conglomerate* model = bind(w);
+  const int32_t slot_a = w.FindMemberIndex(compute_string_hash("slot_a"));
+  member_swap meshed(model, &member_mesh);
+  IGO3DWidget camera(0);
+  w.camera_member = slot_a;
+  w.SetAlpha(0.25f);
+  g_igo_draw.camera = &camera;
+  g_igo_draw.camera_attached_to = &w;
+  w.Draw();
+  ASSERT_GE(w.calls.size(), 1u);
+  EXPECT_EQ(w.calls[0].hook, "widget");
+  EXPECT_EQ(w.calls[0].target, &camera);
+  EXPECT_FLOAT_EQ(camera.GetAlphaFactor(), 1.0f) << "whatever the widget's alpha";
+  EXPECT_EQ(w.camera_member, slot_a);
+
+  IGO3DWidget other(0);
+  g_igo_draw.camera_attached_to = &other;
+  w.calls.clear();
+  debug_capture capture;
+  w.Draw();
+  EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
+  for (const auto& call : w.calls) EXPECT_NE(call.target, &camera);
+  EXPECT_EQ(capture.text(), "");
+}
+
+// Logs what reaches RenderMember.
+class member_probe : public IGO3DWidget {
+ public:
+  member_probe() : IGO3DWidget(0) {}
+  void RenderMember(nglMesh*, int32_t, const matrix4x4&, const matrix4x4&, const mesh_instance_record*,
+                    mesh_instance_params* p) override {
+    drawn.push_back(p);
+  }
+  std::vector<mesh_instance_params*> drawn;
+};
+
+float g_test_health = 0.25f;
+bool g_test_hero = true;
+bool test_health(float& fraction) {
+  fraction = g_test_health;
+  return g_test_hero;
+}
+
+TEST(WidgetValueBinding, SourcesDriveUvShiftsAndIntegerParameters) {
+  mesh_params_register();
+  ngl_reset_frame();
+  g_igo_hero_health_fraction = test_health;
+  meter_manager* kept_meters = g_meter_manager;
+  g_meter_manager = nullptr;
+  struct row {
+    uint32_t source, target;
+    bool hero;
+    float start, end;
+    bool drawn, copied;
+    float u, v;       // the copy's uv shift
+    int32_t a, b;     // the integer parameters afterwards
+  };
+  const row rows[] = {
+      {0, 2, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // no source: plain
+      {1, 0, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // no target: plain
+      {1, 2, true, 0.5f, 1.0f, true, true, 0.625f, 0, -1, -1},      // along u
+      {1, 3, true, 0.5f, 1.0f, true, true, 0, 0.625f, -1, -1},      // along v
+      {1, 10, true, 0.5f, 1.0f, true, true, -0.625f, 0, -1, -1},    // along -u
+      {1, 2, false, 0.5f, 1.0f, true, true, 0, 0, -1, -1},          // no hero: v stays 0
+      {1, 4, true, 100.0f, 100.0f, true, false, 0, 0, -1, 100},     // "100" into B
+      {1, 5, true, 100.0f, 100.0f, true, false, 0, 0, 100, -1},     // and into A
+      {2, 5, true, 100.0f, 100.0f, true, false, 0, 0, 0, -1},       // no meters: 0
+      {9, 4, true, 100.0f, 100.0f, true, false, 0, 0, -1, 0},       // unknown source: 0
+      {1, 7, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},          // others: plain
+      {1, 11, true, 0.5f, 1.0f, true, false, 0, 0, -1, -1},
+  };
+  nglMesh mesh{};
+  matrix4x4 identity;
+  identity.set_identity();
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "source " << r.source << " target " << r.target);
+    member_probe w;
+    w.parameters->effect_source = r.source;
+    w.parameters->effect_target = r.target;
+    w.parameters->effect_start = r.start;
+    w.parameters->effect_end = r.end;
+    g_test_hero = r.hero;
+    mesh_instance_params* block = frame_ptr_list_alloc();
+    ASSERT_NE(block, nullptr);
+    float old_shift[16] = {};
+    mesh_params_set_ptr(block, mesh_param.texture_transform, old_shift);
+    mesh_params_set(block, mesh_param.int_a, 3);
+    mesh_instance_record flags{};
+    w.DrawMember(&mesh, 0, identity, identity, &flags, block);
+    ASSERT_EQ(w.drawn.size(), r.drawn ? 1u : 0u);
+    EXPECT_EQ(w.mesh_param_a, r.a);
+    EXPECT_EQ(w.mesh_param_b, r.b);
+    if (!r.drawn) continue;
+    mesh_instance_params* got = w.drawn[0];
+    EXPECT_EQ(mesh_params_get(block, mesh_param.texture_transform),
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(old_shift)))
+        << "the widget's block is never changed";
+    if (!r.copied) {
+      EXPECT_EQ(got, block);
+      continue;
+    }
+    ASSERT_NE(got, block);
+    EXPECT_EQ(mesh_params_get(got, mesh_param.int_a), 3u) << "a copy of the block";
+    auto* uv = reinterpret_cast<const matrix4x4*>(
+        static_cast<uintptr_t>(mesh_params_get(got, mesh_param.texture_transform)));
+    ASSERT_NE(uv, nullptr);
+    EXPECT_NE(static_cast<const void*>(uv), static_cast<const void*>(old_shift)) << "replaced";
+    EXPECT_EQ(mesh_params_get(got, mesh_param.int_a), 3u);
+    EXPECT_FLOAT_EQ(uv->m[3][0], r.u);
+    EXPECT_FLOAT_EQ(uv->m[3][1], r.v);
+    EXPECT_FLOAT_EQ(uv->m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(uv->m[1][1], 1.0f);
+  }
+  g_meter_manager = kept_meters;
+  g_igo_hero_health_fraction = nullptr;
+  ngl_reset_frame();
+}
+
+TEST(WidgetValueBinding, ATextBoundToHealthShowsTheWholeNumber) {
+  g_igo_hero_health_fraction = test_health;
+  struct row {
+    bool hero;
+    float health;
+    uint32_t source, display;
+    const char* shown;
+  };
+  const row rows[] = {
+      {true, 1.0f, 1, 1, "100"}, {true, 0.499f, 1, 1, "49"}, {false, 1.0f, 1, 1, "0"},
+      {true, 1.0f, 2, 1, "0"},   // meters give a text no value
+      {true, 1.0f, 1, 2, "keep"}, {true, 1.0f, 0, 1, "keep"},
+  };
+  matrix4x4 identity;
+  identity.set_identity();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.shown);
+    g_test_hero = r.hero;
+    g_test_health = r.health;
+    IGO3DText text(0);
+    text.SetText(mString("keep"));
+    IGO3DTextElement* e = text.GetElement();
+    ASSERT_NE(e, nullptr);
+    e->value_source = r.source;
+    e->value_display = r.display;
+    e->value_first = 0.0f;
+    e->value_second = 100.0f;
+    IGO3DWidget w(0);
+    w.RenderChildText(&text, identity, identity, nullptr, nullptr);
+    EXPECT_STREQ(text.GetText().c_str(), r.shown);
+  }
+  IGO3DWidget w(0);
+  w.RenderChildText(nullptr, identity, identity, nullptr, nullptr);
+  w.RenderChildWidget(nullptr, identity, identity, nullptr, nullptr);
+  g_igo_hero_health_fraction = nullptr;
+  g_test_health = 0.25f;
+  g_test_hero = true;
 }
 
 TEST(WidgetAnims, ButtonAnimationTable) {
