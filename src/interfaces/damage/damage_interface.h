@@ -146,7 +146,6 @@ class damage_interface : public actor_interface {
   bool is_webcast_sync_enabled() const;
 
   // Webcast setters are what the slf__entity__set_webcast_*__t natives call.
-  // TODO(natives): those natives.
 
   // ---- the damage path and the per-frame update ----
   // The damage path (damage_receive.h): the damage finally taken, 0 when

@@ -47,6 +47,7 @@ const named_default named_defaults[] = {
     {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
     {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
     {"slf__entity__get_car_seat__t", {-1.0f}},
+    {"slf__entity__get_damage_lock_threshold__t", {-1.0f}},
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
