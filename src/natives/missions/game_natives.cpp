@@ -46,6 +46,7 @@
 #include "natives/city/switch_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/damage/entity_damage_field_natives.h"
+#include "natives/damage/entity_damage_natives.h"
 #include "natives/player/manip_natives.h"
 #include "natives/missions/mission_header_natives.h"
 #include "natives/missions/mission_clock_natives.h"
@@ -180,6 +181,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : entity_damage_field_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_damage_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);
