@@ -134,6 +134,9 @@ void apply_melee_damage(script_stack* s, const uint8_t* at) {
   push_dealt(s, dealt);
 }
 
+// (points, primary, secondary, attacker) aimed as a melee blow, or
+// (points, primary, secondary, position, attacker) aimed from the position.
+template <bool at_position>
 void apply_damage_with_react(script_stack* s, const uint8_t* at) {
   entity_base* e = entity_of(at);
   damage_interface* d = damage_of(e);
@@ -145,25 +148,12 @@ void apply_damage_with_react(script_stack* s, const uint8_t* at) {
     r.damage = script_number_to_int(script_native_num(at, n));
     r.primary = &primary;
     r.secondary = &secondary;
-    aim_from_attacker(r, e, script_native_word(at, 4 * n));
-    dealt = hand_over(*d, r);
-  }
-  push_dealt(s, dealt);
-}
-
-void apply_damage_with_react_at_pos(script_stack* s, const uint8_t* at) {
-  entity_base* e = entity_of(at);
-  damage_interface* d = damage_of(e);
-  std::optional<int32_t> dealt;
-  if (d != nullptr) {
-    const quat3_record primary = reaction(script_native_num(at, 2 * n));
-    const quat3_record secondary = reaction(script_native_num(at, 3 * n));
-    request r;
-    r.damage = script_number_to_int(script_native_num(at, n));
-    r.primary = &primary;
-    r.secondary = &secondary;
-    r.attacker = live_entity(script_native_word(at, 4 * n + v));
-    aim_from_position(r, e, script_native_vector(at, 4 * n));
+    if (at_position) {
+      r.attacker = live_entity(script_native_word(at, 4 * n + v));
+      aim_from_position(r, e, script_native_vector(at, 4 * n));
+    } else {
+      aim_from_attacker(r, e, script_native_word(at, 4 * n));
+    }
     dealt = hand_over(*d, r);
   }
   push_dealt(s, dealt);
@@ -383,8 +373,8 @@ constexpr script_core_native entry(const char* name) {
 const script_core_native all[] = {
     entry<2 * n, apply_damage>("slf__entity__apply_damage__num__t"),
     entry<3 * n, apply_melee_damage>("slf__entity__apply_melee_damage__num__entity__t"),
-    entry<5 * n, apply_damage_with_react>("slf__entity__apply_damage_with_react__num__num__num__entity__t"),
-    entry<5 * n + v, apply_damage_with_react_at_pos>(
+    entry<5 * n, apply_damage_with_react<false>>("slf__entity__apply_damage_with_react__num__num__num__entity__t"),
+    entry<5 * n + v, apply_damage_with_react<true>>(
         "slf__entity__apply_damage_with_react_at_pos__num__num__num__vector3d__entity__t"),
     entry<4 * n + v, apply_directed<false>>(
         "slf__entity__apply_damage_with_directed_react__num__num__num__vector3d__t"),
