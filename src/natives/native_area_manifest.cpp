@@ -144,6 +144,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__enable_push_away_force_on_damage__num__t", "natives/damage"},
     {"slf__entity__enable_die_on_fall_damage__num__t", "natives/damage"},
     {"slf__entity__enable_pain_sounds__num__t", "natives/damage"},
+    {"slf__entity__create_physical_interface__t", "natives/missions"},
+    {"slf__entity__create_damage_interface__t", "natives/missions"},
     // The inert development natives and the debug draws.
     {"slf__add_to_console__str__t", "natives/debug"},
     {"slf__award_black_xp__num__t", "natives/debug"},
