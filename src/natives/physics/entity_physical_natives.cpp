@@ -1,0 +1,89 @@
+#include "natives/physics/entity_physical_natives.h"
+
+#include "core/math/vector3d.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/physical/physical_interface.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+
+using pi = physical_interface;
+
+// `entity_only`: the native asks for a live entity; the others take any
+// object behind the handle.
+template <bool entity_only>
+physical_interface* physical_of(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr || (entity_only && !e->is_entity()) || !interface_table_has_physical(e)) return nullptr;
+  return static_cast<physical_interface*>(entity_get_interface(e, interface_type_physical));
+}
+
+void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
+
+template <auto write, bool entity_only = true>
+void set_value(script_stack*, const uint8_t* at) {
+  if (physical_interface* p = physical_of<entity_only>(at)) write(*p, script_native_num(at, n));
+}
+template <auto read, bool entity_only = true>
+void get_value(script_stack* s, const uint8_t* at) {
+  const physical_interface* p = physical_of<entity_only>(at);
+  script_stack_push_num(s, p != nullptr ? static_cast<float>(read(*p)) : 0.0f);
+}
+void set_angular_velocity(script_stack*, const uint8_t* at) {
+  if (physical_interface* p = physical_of<true>(at)) p->angular_velocity = script_native_vector(at, n);
+}
+// The whole velocity goes: no direction, forced.
+void cancel_all_velocity(script_stack*, const uint8_t* at) {
+  if (physical_interface* p = physical_of<false>(at)) p->cancel_velocity(vector3d{0, 0, 0}, true);
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+template <auto write, bool entity_only = true>
+constexpr script_core_native setter(const char* name) {
+  return entry<2 * n, set_value<write, entity_only>>(name);
+}
+template <auto read, bool entity_only = true>
+constexpr script_core_native getter(const char* name) {
+  return entry<n, get_value<read, entity_only>>(name);
+}
+
+const script_core_native all[] = {
+    setter<[](pi& p, float x) { p.mass = x; }>("slf__entity__set_mass__num__t"),
+    setter<[](pi& p, float x) { p.slide_factor = x; }>("slf__entity__set_slide_factor__num__t"),
+    setter<[](pi& p, float x) { p.bounce_factor = x; }>("slf__entity__set_bounce_factor__num__t"),
+    setter<[](pi& p, float x) { p.set_bouncy(script_native_flag(x)); }>("slf__entity__set_bouncy__num__t"),
+    setter<[](pi& p, float x) { p.set_sticky(script_native_flag(x)); }>("slf__entity__set_sticky__num__t"),
+    getter<[](const pi& p) { return (p.flags & pi::flag_enabled) != 0 ? 1 : 0; }>(
+        "slf__entity__is_physics_enabled__t"),
+    setter<[](pi& p, float x) { p.set_physics_enabled(script_native_flag(x)); }>(
+        "slf__entity__set_physics_enabled__num__t"),
+    getter<[](const pi& p) { return (p.flags & pi::flag_suspended) != 0 ? 1 : 0; }>(
+        "slf__entity__is_physics_suspended__t"),
+    setter<[](pi& p, float x) { p.set_suspended(script_native_flag(x)); }>(
+        "slf__entity__set_physics_suspended__num__t"),
+    setter<[](pi& p, float x) { p.set_gravity_enabled(script_native_flag(x)); }>(
+        "slf__entity__set_gravity_enabled__num__t"),
+    getter<[](const pi& p) { return p.gravity_multiplier; }>("slf__entity__get_gravity_multiplier__t"),
+    setter<[](pi& p, float x) { p.gravity_multiplier = x; }>("slf__entity__set_gravity_multiplier__num__t"),
+    // 0 forbids biped physics; anything else allows it.
+    setter<[](pi& p, float x) { set_bit(p.flags, pi::flag_biped_not_allowed, !script_native_flag(x)); }>(
+        "slf__entity__set_allow_biped_physics__num__t"),
+    entry<n + v, set_angular_velocity>("slf__entity__set_angular_velocity__vector3d__t"),
+    setter<[](pi& p, float x) { p.set_immobile(script_native_flag(x)); }, false>("slf__entity__set_immobile__num__t"),
+    entry<n, cancel_all_velocity>("slf__entity__physical_ifc_cancel_all_velocity__t"),
+    getter<[](const pi& p) { return (p.flags & pi::flag_biped_running) != 0 ? 1 : 0; }, false>(
+        "slf__entity__physical_ifc_is_biped_physics_running__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> entity_physical_natives() { return all; }

@@ -1,0 +1,136 @@
+#include "natives/physics/entity_physical_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "natives/native_call_test_support.h"
+
+namespace {
+
+class EntityPhysicalNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    body = std::make_unique<actor>(string_hash("body"), 0u);
+    bare = std::make_unique<entity>(string_hash("bare"), 0u);
+    p = create_physical_interface_on_demand(body.get());
+  }
+  void TearDown() override {
+    body.reset();
+    bare.reset();
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, const std::vector<uint32_t>& args) {
+    return call_listed_native(entity_physical_natives(), name, std::span<const uint32_t>(args));
+  }
+  float get(const char* name) {
+    const std::vector<uint32_t> w = call(name, {body->handle});
+    float f = -99;
+    if (w.size() == 1) std::memcpy(&f, &w[0], 4);
+    return f;
+  }
+  void set(const char* name, float value) { EXPECT_TRUE(call(name, {body->handle, float_word(value)}).empty()) << name; }
+
+  std::unique_ptr<actor> body;
+  std::unique_ptr<entity> bare;
+  physical_interface* p = nullptr;
+};
+
+// Each flag switch against its bit: any value but 0 is on (a NaN too); the
+// biped permission is the other way round, 0 forbidding.
+TEST_F(EntityPhysicalNatives, FlagSwitches) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* setter;
+    uint32_t bit;
+    float value;
+    bool set;
+  } rows[] = {
+      {"slf__entity__set_bouncy__num__t", 0x10000000, 1, true},
+      {"slf__entity__set_bouncy__num__t", 0x10000000, 0, false},
+      {"slf__entity__set_sticky__num__t", 0x20000000, nan, true},
+      {"slf__entity__set_sticky__num__t", 0x20000000, 0, false},
+      {"slf__entity__set_physics_enabled__num__t", 0x1, -2, true},
+      {"slf__entity__set_physics_enabled__num__t", 0x1, 0, false},
+      {"slf__entity__set_physics_suspended__num__t", 0x2, 1, true},
+      {"slf__entity__set_physics_suspended__num__t", 0x2, 0, false},
+      {"slf__entity__set_gravity_enabled__num__t", 0x4, 1, true},
+      {"slf__entity__set_gravity_enabled__num__t", 0x4, 0, false},
+      {"slf__entity__set_immobile__num__t", 0x100, 1, true},
+      {"slf__entity__set_immobile__num__t", 0x100, 0, false},
+      {"slf__entity__set_allow_biped_physics__num__t", 0x40000, 0, true},
+      {"slf__entity__set_allow_biped_physics__num__t", 0x40000, 1, false},
+  };
+  for (const auto& r : rows) {
+    const uint32_t others = p->flags & ~r.bit;
+    set(r.setter, r.value);
+    EXPECT_EQ((p->flags & r.bit) != 0, r.set) << r.setter << " " << r.value;
+    EXPECT_EQ(p->flags & ~r.bit, others) << r.setter << ": only its bit";
+  }
+  p->flags |= physical_interface::flag_enabled | physical_interface::flag_biped_running;
+  p->flags &= ~physical_interface::flag_suspended;
+  EXPECT_EQ(get("slf__entity__is_physics_enabled__t"), 1.0f);
+  EXPECT_EQ(get("slf__entity__is_physics_suspended__t"), 0.0f);
+  EXPECT_EQ(get("slf__entity__physical_ifc_is_biped_physics_running__t"), 1.0f);
+}
+
+TEST_F(EntityPhysicalNatives, Values) {
+  set("slf__entity__set_mass__num__t", 75);
+  set("slf__entity__set_slide_factor__num__t", 0.3f);
+  set("slf__entity__set_bounce_factor__num__t", 0.6f);
+  set("slf__entity__set_gravity_multiplier__num__t", 2.5f);
+  EXPECT_EQ(p->mass, 75.0f);
+  EXPECT_EQ(p->slide_factor, 0.3f);
+  EXPECT_EQ(p->bounce_factor, 0.6f);
+  EXPECT_EQ(get("slf__entity__get_gravity_multiplier__t"), 2.5f);
+  EXPECT_TRUE(call("slf__entity__set_angular_velocity__vector3d__t",
+                   {body->handle, float_word(1), float_word(2), float_word(3)})
+                  .empty());
+  EXPECT_EQ(p->angular_velocity.y, 2.0f);
+
+  p->set_velocity(vector3d{4, 5, 6});
+  EXPECT_TRUE(call("slf__entity__physical_ifc_cancel_all_velocity__t", {body->handle}).empty());
+  vector3d left;
+  p->get_velocity(left);
+  EXPECT_EQ(left.length(), 0.0f) << "the whole velocity removed";
+}
+
+// Without a physical interface, or for a gone handle, nothing is changed
+// and the getters answer 0, each native taking exactly its arguments.
+TEST_F(EntityPhysicalNatives, WithoutInterface) {
+  uint32_t dead = 0;
+  {
+    actor gone(string_hash("gone"), 0u);
+    create_physical_interface_on_demand(&gone);
+    dead = gone.handle;
+  }
+  for (const script_core_native& native : entity_physical_natives()) {
+    const std::string name = native.name;
+    for (uint32_t who : {bare->handle, dead}) {
+      std::vector<uint32_t> args{who};
+      if (name.find("__num__") != std::string::npos) args.push_back(float_word(1));
+      if (name.find("__vector3d__") != std::string::npos) args.insert(args.end(), {float_word(1), float_word(1), float_word(1)});
+      const std::vector<uint32_t> w = call(native.name, args);
+      const bool getter = name.find("__num__") == std::string::npos && name.find("__vector3d__") == std::string::npos &&
+                          name != "slf__entity__physical_ifc_cancel_all_velocity__t";
+      if (getter) {
+        ASSERT_EQ(w.size(), 1u) << name;
+        EXPECT_EQ(w[0], 0u) << name;
+      } else {
+        EXPECT_TRUE(w.empty()) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
