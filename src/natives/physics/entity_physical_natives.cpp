@@ -4,6 +4,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -41,6 +42,49 @@ void set_angular_velocity(script_stack*, const uint8_t* at) {
 // The whole velocity goes: no direction, forced.
 void cancel_all_velocity(script_stack*, const uint8_t* at) {
   if (physical_interface* p = physical_of<false>(at)) p->cancel_velocity(vector3d{0, 0, 0}, true);
+}
+
+// ---- standing ----
+
+template <bool entity_only>
+standing_interface* standing_of(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr || (entity_only && !e->is_entity()) || !interface_table_has_standing(e)) return nullptr;
+  return static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing));
+}
+template <uint32_t bit>
+void set_standing_bit(script_stack*, const uint8_t* at) {
+  if (standing_interface* st = standing_of<true>(at)) set_bit(st->flags, bit, script_native_flag(script_native_num(at, n)));
+}
+void is_effectively_standing(script_stack* s, const uint8_t* at) {
+  const standing_interface* st = standing_of<false>(at);
+  script_native_push_bool(s, st != nullptr && (st->flags & standing_interface::flag_standing) != 0);
+}
+// One short step of the standing test now, with no snap limit.
+void manage_standing(script_stack*, const uint8_t* at) {
+  if (standing_interface* st = standing_of<false>(at))
+    st->manage_standing(0.01f, script_native_flag(script_native_num(at, n)), -1.0f);
+}
+
+// ---- an actor's own collision switches ----
+
+entity_base* actor_of(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_actor() ? e : nullptr;
+}
+void enable_collisions(script_stack*, const uint8_t* at) {
+  if (entity_base* a = actor_of(at)) a->enable_collisions(script_native_flag(script_native_num(at, n)) ? 1 : 0, 1);
+}
+void collisions_enabled(script_stack* s, const uint8_t* at) {
+  const entity_base* a = actor_of(at);
+  script_native_push_bool(s, a != nullptr && (a->flags & entity_base::flag_collisions) != 0);
+}
+void enable_character_collisions(script_stack*, const uint8_t* at) {
+  if (entity_base* a = actor_of(at)) a->set_character_collisions(script_native_flag(script_native_num(at, n)));
+}
+void character_collisions_enabled(script_stack* s, const uint8_t* at) {
+  const entity_base* a = actor_of(at);
+  script_native_push_bool(s, a != nullptr && a->has_character_collisions());
 }
 
 template <uint32_t bytes, auto run>
@@ -82,6 +126,17 @@ const script_core_native all[] = {
     entry<n, cancel_all_velocity>("slf__entity__physical_ifc_cancel_all_velocity__t"),
     getter<[](const pi& p) { return (p.flags & pi::flag_biped_running) != 0 ? 1 : 0; }, false>(
         "slf__entity__physical_ifc_is_biped_physics_running__t"),
+
+    entry<2 * n, set_standing_bit<standing_interface::flag_allow_manage>>(
+        "slf__entity__set_allow_manage_standing__num__t"),
+    entry<2 * n, set_standing_bit<standing_interface::flag_allow_swimming>>("slf__entity__set_allow_swimming__num__t"),
+    entry<n, is_effectively_standing>("slf__entity__physical_ifc_is_effectively_standing__t"),
+    entry<2 * n, manage_standing>("slf__entity__physical_ifc_manage_standing__num__t"),
+
+    entry<2 * n, enable_collisions>("slf__entity__enable_collisions__num__t"),
+    entry<n, collisions_enabled>("slf__entity__collisions_enabled__t"),
+    entry<2 * n, enable_character_collisions>("slf__entity__enable_character_collisions__num__t"),
+    entry<n, character_collisions_enabled>("slf__entity__character_collisions_enabled__t"),
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
 
 namespace {
@@ -103,6 +104,41 @@ TEST_F(EntityPhysicalNatives, Values) {
   vector3d left;
   p->get_velocity(left);
   EXPECT_EQ(left.length(), 0.0f) << "the whole velocity removed";
+}
+
+TEST_F(EntityPhysicalNatives, StandingSwitchesAndTest) {
+  standing_interface* st = create_standing_interface_on_demand(body.get());
+  ASSERT_NE(st, nullptr);
+  st->flags = 0;
+  set("slf__entity__set_allow_manage_standing__num__t", 1);
+  EXPECT_EQ(st->flags, standing_interface::flag_allow_manage);
+  set("slf__entity__set_allow_swimming__num__t", 1);
+  EXPECT_NE(st->flags & 0x200u, 0u);
+  set("slf__entity__set_allow_manage_standing__num__t", 0);
+  EXPECT_EQ(st->flags, 0x200u);
+  EXPECT_EQ(get("slf__entity__physical_ifc_is_effectively_standing__t"), 0.0f);
+  st->flags |= standing_interface::flag_standing;
+  EXPECT_EQ(get("slf__entity__physical_ifc_is_effectively_standing__t"), 1.0f);
+}
+
+// The collision switches are an actor's: a plain entity is left alone.
+TEST_F(EntityPhysicalNatives, CollisionSwitches) {
+  body->flags |= entity_base::flag_collisions;
+  set("slf__entity__enable_collisions__num__t", 0);
+  EXPECT_EQ(body->flags & entity_base::flag_collisions, 0u);
+  EXPECT_EQ(get("slf__entity__collisions_enabled__t"), 0.0f);
+  set("slf__entity__enable_collisions__num__t", 1);
+  EXPECT_EQ(get("slf__entity__collisions_enabled__t"), 1.0f);
+
+  set("slf__entity__enable_character_collisions__num__t", 0);
+  EXPECT_EQ(body->flags & entity_base::flag_character_collisions, 0u);
+  EXPECT_EQ(get("slf__entity__character_collisions_enabled__t"), 0.0f);
+  set("slf__entity__enable_character_collisions__num__t", 1);
+  EXPECT_NE(body->flags & entity_base::flag_character_collisions, 0u);
+
+  bare->flags |= entity_base::flag_collisions;
+  call("slf__entity__enable_collisions__num__t", {bare->handle, float_word(0)});
+  EXPECT_NE(bare->flags & entity_base::flag_collisions, 0u) << "not an actor";
 }
 
 // Without a physical interface, or for a gone handle, nothing is changed
