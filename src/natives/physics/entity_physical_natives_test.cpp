@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -141,6 +142,65 @@ TEST_F(EntityPhysicalNatives, CollisionSwitches) {
   EXPECT_NE(bare->flags & entity_base::flag_collisions, 0u) << "not an actor";
 }
 
+// Without a physical interface the entity's physics-driven mark answers
+// whether a prop runs.
+TEST_F(EntityPhysicalNatives, PropPhysicsRunningWithoutInterface) {
+  EXPECT_EQ(call("slf__entity__physical_ifc_is_prop_physics_running__t", {bare->handle}).at(0), 0u);
+  bare->flags2 |= 0x100u;
+  EXPECT_EQ(call("slf__entity__physical_ifc_is_prop_physics_running__t", {bare->handle}).at(0), float_word(1));
+  bare->flags2 &= ~0x100u;
+  EXPECT_EQ(get("slf__entity__physical_ifc_is_prop_physics_running__t"), 0.0f) << "no prop record";
+}
+
+// A prop started on an actor without the interface makes one disabled,
+// suspended, with gravity on and doubled; one it had keeps its settings.
+TEST_F(EntityPhysicalNatives, StartPropPhysicsPreparesAMadeInterface) {
+  auto fresh = std::make_unique<actor>(string_hash("fresh"), 0u);
+  EXPECT_TRUE(call("slf__entity__physical_ifc_start_prop_physics__vector3d__num__t",
+                   {fresh->handle, float_word(0), float_word(1), float_word(0), float_word(0)})
+                  .empty());
+  ASSERT_TRUE(interface_table_has_physical(fresh.get()));
+  auto* made = static_cast<physical_interface*>(entity_get_interface(fresh.get(), interface_type_physical));
+  EXPECT_EQ(made->flags & (physical_interface::flag_enabled | physical_interface::flag_suspended |
+                           physical_interface::flag_gravity),
+            physical_interface::flag_suspended | physical_interface::flag_gravity);
+  EXPECT_EQ(made->gravity_multiplier, 2.0f);
+
+  p->gravity_multiplier = 1.0f;
+  call("slf__entity__physical_ifc_start_prop_physics__vector3d__num__num__num__num__t",
+       {body->handle, float_word(0), float_word(1), float_word(0), float_word(0), float_word(1), float_word(0),
+        float_word(0)});
+  EXPECT_EQ(p->gravity_multiplier, 1.0f) << "kept";
+  call("slf__entity__physical_ifc_start_prop_physics__vector3d__num__t",
+       {bare->handle, float_word(0), float_word(1), float_word(0), float_word(0)});
+  EXPECT_FALSE(interface_table_has_physical(bare.get())) << "actors only";
+}
+
+// The weapon switch takes one to three arguments after the count; a count
+// out of range faults the thread and touches nothing.
+TEST_F(EntityPhysicalNatives, BipedWeaponOptionalRadii) {
+  std::unique_ptr<script_library_function> native;
+  for (const script_core_native& e : entity_physical_natives())
+    if (std::string(e.name) == "slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t") native.reset(e.make(nullptr));
+  ASSERT_NE(native, nullptr);
+  for (float count : {1.0f, 2.0f, 3.0f}) {
+    native_test_thread t;
+    t.word(0x5A5A5A5A);
+    t.word(body->handle);
+    for (int i = 0; i < static_cast<int>(count); ++i) t.num(1.0f);
+    t.num(count);
+    EXPECT_TRUE(t.call(native.get()));
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A}) << count;
+  }
+  native_test_thread t;
+  t.word(0x5A5A5A5A);
+  t.word(body->handle);
+  t.num(1.0f);
+  t.num(4.0f);
+  t.call(native.get());
+  EXPECT_EQ(t.words().size(), 4u) << "a bad count leaves the stack as it was";
+}
+
 // Without a physical interface, or for a gone handle, nothing is changed
 // and the getters answer 0, each native taking exactly its arguments.
 TEST_F(EntityPhysicalNatives, WithoutInterface) {
@@ -152,13 +212,16 @@ TEST_F(EntityPhysicalNatives, WithoutInterface) {
   }
   for (const script_core_native& native : entity_physical_natives()) {
     const std::string name = native.name;
+    if (name == "slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t") continue;  // counted form
     for (uint32_t who : {bare->handle, dead}) {
       std::vector<uint32_t> args{who};
-      if (name.find("__num__") != std::string::npos) args.push_back(float_word(1));
-      if (name.find("__vector3d__") != std::string::npos) args.insert(args.end(), {float_word(1), float_word(1), float_word(1)});
+      for (size_t at = name.find("__", 13); at != std::string::npos; at = name.find("__", at + 2)) {
+        if (name.compare(at, 5, "__num") == 0) args.push_back(float_word(1));
+        if (name.compare(at, 10, "__vector3d") == 0) args.insert(args.end(), {float_word(1), float_word(1), float_word(1)});
+      }
       const std::vector<uint32_t> w = call(native.name, args);
-      const bool getter = name.find("__num__") == std::string::npos && name.find("__vector3d__") == std::string::npos &&
-                          name != "slf__entity__physical_ifc_cancel_all_velocity__t";
+      const bool getter = name.find("_is_") != std::string::npos || name.find("__get_") != std::string::npos ||
+                          name.ends_with("enabled__t");
       if (getter) {
         ASSERT_EQ(w.size(), 1u) << name;
         EXPECT_EQ(w[0], 0u) << name;
