@@ -64,6 +64,11 @@ class damage_interface : public actor_interface {
   static constexpr uint32_t flag2_keep_damage = (1u << 2) | (1u << 3);  // both
   static constexpr uint32_t flag2_webcast_owned = 1u << 5;
   static constexpr uint32_t flag2_no_ai_notification = 1u << 7;
+  // Switched by scripts: no push away from a hit, and no pain sound.
+  // TODO(interfaces): the hit's push and the pain sound of the damage path
+  // do not read them yet.
+  static constexpr uint32_t flag2_no_push_away = 1u << 8;
+  static constexpr uint32_t flag2_no_pain_sounds = 1u << 9;
   static constexpr uint32_t flags2_default = 0x1a;
 
   static constexpr uint32_t attack_class_count = 5;
@@ -146,7 +151,6 @@ class damage_interface : public actor_interface {
   bool is_webcast_sync_enabled() const;
 
   // Webcast setters are what the slf__entity__set_webcast_*__t natives call.
-  // TODO(natives): those natives.
 
   // ---- the damage path and the per-frame update ----
   // The damage path (damage_receive.h): the damage finally taken, 0 when

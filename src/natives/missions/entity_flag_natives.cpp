@@ -22,6 +22,8 @@ void set_bit(const uint8_t* at, uint32_t bit, bool on) {
   e->flags2 = on ? (e->flags2 | bit) : (e->flags2 & ~bit);
 }
 
+// The attack form shares the rule; each name has a body type of its own.
+template <int>
 void set_damage_locked(script_stack*, const uint8_t* at) {
   set_bit(at, entity_base::flags2_damage_locked, script_native_num(at, n) <= damage_lock_limit);
 }
@@ -32,7 +34,8 @@ void set_ai_los_block(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<2 * n, set_damage_locked>("slf__entity__set_damage_locked__num__t"),
+    entry<2 * n, set_damage_locked<0>>("slf__entity__set_damage_locked__num__t"),
+    entry<2 * n, set_damage_locked<1>>("slf__entity__set_attack_damage_locked__num__t"),
     entry<2 * n, set_ai_los_block>("slf__entity__set_ai_los_block__num__t"),
 };
 

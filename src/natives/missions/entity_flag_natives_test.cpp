@@ -31,6 +31,12 @@ TEST_F(EntityFlagNatives, DamageLockedFollowsTheValueAroundAHalf) {
   }
   e.set_hero(true);
   EXPECT_TRUE(e.is_hero_or_damage_locked());
+  e.set_hero(false);
+  // The attack form follows the same rule.
+  call("slf__entity__set_attack_damage_locked__num__t", e.handle, 0.5f);
+  EXPECT_TRUE(e.is_hero_or_damage_locked());
+  call("slf__entity__set_attack_damage_locked__num__t", e.handle, 0.51f);
+  EXPECT_FALSE(e.is_hero_or_damage_locked());
 }
 
 // 0 takes the entity out of the AI's sight tests, anything else puts it

@@ -5,6 +5,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/player/time_dilation_natives.h"
@@ -114,6 +116,19 @@ void create_script_data(script_stack*, const uint8_t* at) {
   entity_base* e = any_entity_of(at);
   if (e != nullptr && e->is_actor()) create_script_data_interface_on_demand(e);
 }
+// First flag word bit 6: the actor's physical interface was made by a
+// script rather than by its data.
+constexpr uint32_t flag_physical_made_by_script = 0x40;
+
+void create_physical(script_stack*, const uint8_t* at) {
+  entity_base* e = any_entity_of(at);
+  if (e == nullptr || !e->is_actor() || interface_table_has_physical(e)) return;
+  if (create_physical_interface_on_demand(e) != nullptr) e->flags |= flag_physical_made_by_script;
+}
+void create_damage(script_stack*, const uint8_t* at) {
+  entity_base* e = any_entity_of(at);
+  if (e != nullptr && e->is_actor()) create_damage_interface_on_demand(e);
+}
 void has_script_data(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, interface_table_has_script_data(any_entity_of(at)));
 }
@@ -168,6 +183,8 @@ const script_core_native all[] = {
     entry<n, first_in_list>("slf__entity__get_first_entity_from_custom_entity_list__t"),
     entry<n, create_script_data>("slf__entity__create_script_data_interface__t"),
     entry<n, has_script_data>("slf__entity__has_script_data_interface__t"),
+    entry<n, create_physical>("slf__entity__create_physical_interface__t"),
+    entry<n, create_damage>("slf__entity__create_damage_interface__t"),
     entry<n, has_damage>("slf__entity__has_damage_interface__t"),
     entry<n, has_player>("slf__entity__has_player_interface__t"),
     entry<2 * n, set_time_dilation>("slf__entity__set_time_dilation__num__t"),

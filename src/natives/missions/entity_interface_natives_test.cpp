@@ -9,6 +9,8 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/player/time_dilation_natives.h"
@@ -120,6 +122,39 @@ TEST_F(EntityInterfaceNatives, InterfacePresence) {
   EXPECT_EQ(num(call("slf__entity__has_player_interface__t", {0xFFFFu})), 0.0f);
   interface_table_insert(a->interfaces, new entity_test::test_interface(interface_type_player));
   EXPECT_EQ(num(call("slf__entity__has_player_interface__t", {a->handle})), 1.0f);
+}
+
+// The physical and damage creators make the interface for an actor only,
+// once; the physical one marks the actor (first flag word bit 6) only when
+// it made the interface.
+TEST_F(EntityInterfaceNatives, CreatePhysicalAndDamageInterfaces) {
+  call("slf__entity__create_physical_interface__t", {bare->handle});
+  call("slf__entity__create_damage_interface__t", {bare->handle});
+  EXPECT_FALSE(interface_table_has_physical(bare.get()));
+  EXPECT_FALSE(interface_table_has_damage(bare.get()));
+  EXPECT_EQ(bare->flags & 0x40u, 0u);
+
+  auto a = std::make_unique<actor>(string_hash("act"), 0u);
+  a->flags &= ~0x40u;
+  EXPECT_TRUE(call("slf__entity__create_physical_interface__t", {a->handle}).empty());
+  EXPECT_TRUE(interface_table_has_physical(a.get()));
+  EXPECT_NE(a->flags & 0x40u, 0u);
+  const generic_interface* physical = entity_get_interface(a.get(), interface_type_physical);
+  call("slf__entity__create_physical_interface__t", {a->handle});
+  EXPECT_EQ(entity_get_interface(a.get(), interface_type_physical), physical) << "kept";
+
+  auto b = std::make_unique<actor>(string_hash("act_b"), 0u);
+  create_physical_interface_on_demand(b.get());
+  b->flags &= ~0x40u;
+  call("slf__entity__create_physical_interface__t", {b->handle});
+  EXPECT_EQ(b->flags & 0x40u, 0u) << "an interface it did not make leaves the bit alone";
+
+  EXPECT_TRUE(call("slf__entity__create_damage_interface__t", {a->handle}).empty());
+  EXPECT_EQ(num(call("slf__entity__has_damage_interface__t", {a->handle})), 1.0f);
+  const generic_interface* damage = entity_get_interface(a.get(), interface_type_damage);
+  call("slf__entity__create_damage_interface__t", {a->handle});
+  EXPECT_EQ(entity_get_interface(a.get(), interface_type_damage), damage);
+  call("slf__entity__create_damage_interface__t", {0u});
 }
 
 TEST_F(EntityInterfaceNatives, TimeDilationAndMode) {

@@ -45,6 +45,9 @@
 #include "natives/player/player_natives.h"
 #include "natives/city/switch_natives.h"
 #include "natives/city/radius_damage_natives.h"
+#include "natives/damage/entity_damage_field_natives.h"
+#include "natives/damage/entity_damage_natives.h"
+#include "natives/physics/entity_physical_natives.h"
 #include "natives/player/manip_natives.h"
 #include "natives/missions/mission_header_natives.h"
 #include "natives/missions/mission_clock_natives.h"
@@ -178,6 +181,9 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_damage_field_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_damage_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_physical_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);

@@ -47,6 +47,8 @@ const named_default named_defaults[] = {
     {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
     {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
     {"slf__entity__get_car_seat__t", {-1.0f}},
+    {"slf__entity__get_damage_lock_threshold__t", {-1.0f}},
+    {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
@@ -70,6 +72,19 @@ void expect_neutral(const std::string& name, const std::vector<uint32_t>& words)
   for (size_t i = 1; i < words.size(); ++i) EXPECT_EQ(words[i], 0u) << "not the neutral result";
 }
 
+// Natives that take optional arguments after their fixed ones: the sweep
+// passes the fixed ones and a count slot naming just those.
+struct optional_count {
+  const char* name;
+  float count;
+};
+const optional_count optional_counts[] = {
+    {"slf__entity__apply_damage_with_react_and_scales__num__entity__t", 2},
+    {"slf__entity__apply_damage_with_react_and_scales_at_pos__num__vector3d__entity__t", 3},
+    {"slf__entity__apply_damage_with_react_and_scales_at_pos_no_physics__num__vector3d__entity__t", 3},
+    {"slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t", 1},
+};
+
 void sweep(std::span<const script_core_native> natives) {
   constexpr uint32_t marker = 0x5A5A5A5A;
   for (const script_core_native& entry : natives) {
@@ -80,6 +95,8 @@ void sweep(std::span<const script_core_native> natives) {
     native_test_thread t;
     t.word(marker);
     for (uint32_t i = 0; i < symbol->argument_bytes / 4; ++i) t.word(0);
+    for (const optional_count& o : optional_counts)
+      if (std::string(entry.name) == o.name) t.num(o.count);
     const bool finished = t.call(body.get());
     const std::vector<uint32_t> words = t.words();
     ASSERT_FALSE(words.empty());
