@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +41,14 @@ class WindowProcTest : public ::testing::Test {
   void TearDown() override {
     set_key_hook(nullptr, nullptr);
     set_char_hook(nullptr, nullptr);
+    // The game goes while it is still the process's game, as the app's
+    // does: its world's pooled entities are destroyed through it.
+    owned.reset();
     g_game = nullptr;
     window_active = false;
   }
-  game the_game;
+  std::unique_ptr<game> owned = std::make_unique<game>();
+  game& the_game = *owned;
 };
 
 TEST(VirtualKeyCodes, TableEntries) {

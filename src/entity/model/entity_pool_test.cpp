@@ -15,7 +15,9 @@ TEST(EntityPool, ElementSizesRiseToTheNextMultipleOfTheAlignment) {
 }
 
 TEST(EntityPool, ElementsLieOnTheirAlignmentAndGrowByWholeBlocks) {
-  entity_pool pool("aligned", 40, 3, true, 16);
+  // The engine's pools live for the process and never give their blocks
+  // back, so this one does too.
+  static entity_pool pool("aligned", 40, 3, true, 16);
   void* taken[4];
   for (void*& t : taken) {
     t = pool.take();

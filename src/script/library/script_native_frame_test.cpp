@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fixtures/support/debug_capture.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -183,8 +184,8 @@ TEST(ScriptNativeFrame, OwnedObjectKindsAreDistinct) {
 // nothing.
 TEST(ScriptNativeFrame, TheOwnerContextIsTheThreadsPackOnItsFirstCallOnly) {
   resource_pack_slot* const before = resource_context_current();
-  alignas(4) static uint8_t pack_slot_stand_in[4];
-  auto* slot = reinterpret_cast<resource_pack_slot*>(pack_slot_stand_in);
+  resource_pack_slot pack;
+  resource_pack_slot* const slot = &pack;
   const struct {
     uint32_t owner_word;
     uint32_t resumed;
