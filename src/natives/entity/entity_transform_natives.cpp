@@ -46,24 +46,7 @@ physical_interface* physical_of(const entity_base* e) {
   return static_cast<physical_interface*>(entity_get_interface(e, interface_type_physical));
 }
 
-bool runs_biped_physics(const entity_base* e) {
-  const physical_interface* p = physical_of(e);
-  return p != nullptr && p->get_biped_physics() != nullptr;
-}
-
 ai_core* core_of(entity_base* e) { return e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr; }
-
-// After a facing change an animated actor's locomotion is told the new
-// facing, or it would turn the actor straight back on its next update.
-void refresh_actor_facing(entity_base* e) {
-  ai_core* core = core_of(e);
-  if (core == nullptr) return;
-  auto* als = static_cast<als_inode*>(core->get_inode(ai_inode_als));
-  if (als == nullptr) return;
-  als->set_vector_param(als_facing_param, row_of(world_of(e), 2), 0);
-  // TODO(anim): ask the inode's animation logic system to resync once it
-  // takes such a request.
-}
 
 vector3d axis_combination(const matrix4x4* m, const vector3d& a) {
   vector3d out = vector3d_scale(row_of(m, 0), a.x);
@@ -203,7 +186,7 @@ void set_velocity(script_stack* s, const uint8_t* at) {
 
 void look_at(script_stack* s, const uint8_t* at) {
   entity_base* e = entity_at(at);
-  if (e == nullptr || runs_biped_physics(e) || !script_native_debug_camera_allows(s, e)) return;
+  if (e == nullptr || entity_runs_biped_physics(e) || !script_native_debug_camera_allows(s, e)) return;
   e->look_at(script_native_vector(at, n));
 }
 
@@ -221,7 +204,7 @@ void set_xz_facing(script_stack* s, const uint8_t* at) {
   if (e == nullptr || local_of(e) == nullptr) return;
   vector3d direction = script_native_vector(at, n);
   if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) direction = row_of(local_of(e), 2);
-  if (runs_biped_physics(e) || !script_native_debug_camera_allows(s, e)) return;
+  if (entity_runs_biped_physics(e) || !script_native_debug_camera_allows(s, e)) return;
   vector3d facing = unit(direction);
   if (facing.y >= 0.95f) return;
   facing.y = 0.0f;
@@ -230,7 +213,7 @@ void set_xz_facing(script_stack* s, const uint8_t* at) {
   matrix4x4 m = frame_of(unit(vector3d_cross(up, facing)), up, facing, row_of(local_of(e), 3));
   matrix4x4_orthonormalize(m);
   e->set_rel_po(m);
-  refresh_actor_facing(e);
+  entity_refresh_actor_facing(e);
 }
 
 void set_abs_xz_facing(script_stack* s, const uint8_t* at) {
@@ -243,14 +226,14 @@ void set_abs_xz_facing(script_stack* s, const uint8_t* at) {
   if (d.length() <= 0.01f) return;
   const vector3d z = unit(d);
   e->set_abs_po(frame_of(unit(vector3d_cross(up, z)), up, z, position));
-  refresh_actor_facing(e);
+  entity_refresh_actor_facing(e);
 }
 
 // Facing and up in the parent's space: y becomes the up direction and z the
 // part of the facing across it.
 void set_facing(script_stack*, const uint8_t* at) {
   entity_base* e = entity_at(at);
-  if (e == nullptr || local_of(e) == nullptr || runs_biped_physics(e)) return;
+  if (e == nullptr || local_of(e) == nullptr || entity_runs_biped_physics(e)) return;
   const vector3d facing = script_native_vector(at, n);
   const vector3d upward = script_native_vector(at, n + v);
   if (facing.length_squared() < 0.01f || upward.length_squared() < 0.01f) return;
@@ -261,7 +244,7 @@ void set_facing(script_stack*, const uint8_t* at) {
   matrix4x4 m = frame_of(unit(c), b, a, row_of(local_of(e), 3));
   matrix4x4_orthonormalize(m);
   e->set_rel_po(m);
-  refresh_actor_facing(e);
+  entity_refresh_actor_facing(e);
 }
 
 // A free facing (any direction, up kept near world up); the world or the
@@ -286,7 +269,7 @@ void set_po_facing(script_stack* s, const uint8_t* at) {
     e->set_abs_po(m);
   else
     e->set_rel_po(m);
-  refresh_actor_facing(e);
+  entity_refresh_actor_facing(e);
 }
 
 const script_core_native all[] = {
@@ -322,3 +305,21 @@ const script_core_native all[] = {
 }  // namespace
 
 std::span<const script_core_native> entity_transform_natives() { return all; }
+
+bool entity_runs_biped_physics(const entity_base* e) {
+  const physical_interface* p = physical_of(e);
+  return p != nullptr && p->get_biped_physics() != nullptr;
+}
+
+// An animated actor's locomotion would turn it straight back on its next
+// update without the new facing.
+void entity_refresh_actor_facing(entity_base* e) {
+  ai_core* core = core_of(e);
+  if (core == nullptr) return;
+  auto* als = static_cast<als_inode*>(core->get_inode(ai_inode_als));
+  if (als == nullptr) return;
+  als->set_vector_param(als_facing_param, row_of(world_of(e), 2), 0);
+  // TODO(anim): ask the inode's animation logic system to resync once it
+  // takes such a request.
+}
+
