@@ -140,6 +140,11 @@ const native_area_entry manifest[] = {
     {"slf__entity__add_collision_ignorance__entity__t", "natives/entity"},
     {"slf__entity__remove_collision_ignorance__entity__t", "natives/entity"},
     {"slf__entity__get_district_id__t", "natives/entity"},
+    {"slf__enable_entity_fading__num__t", "natives/entity"},
+    {"slf__entity__update_member_visible__str__num__t", "natives/entity"},
+    {"slf__entity__update_member_color__str__vector3d__num__t", "natives/entity"},
+    {"slf__entity__wait_update_member_color__str__vector3d__num__num__t", "natives/entity"},
+    {"slf__entity__particle_generator_set_scalar__num__num__t", "natives/entity"},
     // The inert development natives and the debug draws.
     {"slf__add_to_console__str__t", "natives/debug"},
     {"slf__award_black_xp__num__t", "natives/debug"},
