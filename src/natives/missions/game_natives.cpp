@@ -14,6 +14,7 @@
 #include "natives/entity/entity_flag_switch_natives.h"
 #include "natives/entity/entity_lookup_natives.h"
 #include "natives/entity/entity_motion_natives.h"
+#include "natives/entity/entity_render_natives.h"
 #include "natives/entity/member_color_natives.h"
 #include "natives/entity/entity_transform_natives.h"
 #include "natives/missions/world_object_natives.h"
@@ -215,6 +216,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : entity_motion_natives()) v.push_back(native);
     for (const script_core_native& native : entity_flag_switch_natives()) v.push_back(native);
     for (const script_core_native& native : member_color_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_render_natives()) v.push_back(native);
     for (const script_core_native& native : world_object_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);

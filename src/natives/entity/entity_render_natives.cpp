@@ -1,0 +1,109 @@
+#include "natives/entity/entity_render_natives.h"
+
+#include <cstring>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/records/color32.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/library/script_native_support.h"
+#include "script/vm/interpreter/script_stack.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+// A first axis shorter than this has no length to scale from.
+constexpr float shortest_axis = 1e-6f;
+
+entity* entity_at(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_entity() ? static_cast<entity*>(e) : nullptr;
+}
+
+color32 unpacked(uint32_t word) {
+  color32 c;
+  std::memcpy(&c, &word, sizeof c);
+  return c;
+}
+uint32_t packed(color32 c) {
+  uint32_t word;
+  std::memcpy(&word, &c, sizeof word);
+  return word;
+}
+
+void set_render_scale(script_stack*, const uint8_t* at) {
+  if (entity* e = entity_at(at)) e->set_render_scale(script_native_vector(at, n));
+}
+
+void get_render_scale(script_stack* s, const uint8_t* at) {
+  vector3d scale(1.0f, 1.0f, 1.0f);
+  if (const entity* e = entity_at(at)) e->get_render_scale(scale);
+  script_native_push_vector(s, scale);
+}
+
+// Red, green and blue replaced; alpha kept.
+void set_render_color(script_stack*, const uint8_t* at) {
+  entity* e = entity_at(at);
+  if (e == nullptr) return;
+  const vector3d rgb = script_native_vector(at, n);
+  color32 c = unpacked(e->get_render_color());
+  c.r = script_colour_byte(rgb.x);
+  c.g = script_colour_byte(rgb.y);
+  c.b = script_colour_byte(rgb.z);
+  e->set_render_color(packed(c));
+}
+
+void set_render_alpha(script_stack*, const uint8_t* at) {
+  entity* e = entity_at(at);
+  if (e == nullptr) return;
+  color32 c = unpacked(e->get_render_color());
+  c.a = script_colour_byte(script_native_num(at, n));
+  e->set_render_color(packed(c));
+}
+
+void get_render_color(script_stack* s, const uint8_t* at) {
+  vector3d rgb(1.0f, 1.0f, 1.0f);
+  if (const entity* e = entity_at(at)) {
+    const color32 c = unpacked(e->get_render_color());
+    rgb = vector3d(script_colour_channel(c.r), script_colour_channel(c.g), script_colour_channel(c.b));
+  }
+  script_native_push_vector(s, rgb);
+}
+
+void get_render_alpha(script_stack* s, const uint8_t* at) {
+  const entity* e = entity_at(at);
+  script_stack_push_num(s, e != nullptr ? script_colour_channel(unpacked(e->get_render_color()).a) : 1.0f);
+}
+
+// The axes of the entity's own transform take the length s, the position
+// and orientation staying; a collapsed first axis gives no factor.
+void set_scale(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  const float scale = script_native_num(at, n);
+  if (e == nullptr || !(scale > 0.0f) || e->local_po == nullptr) return;
+  matrix4x4 m = *e->local_po;
+  const float length = vector3d(m.m[0][0], m.m[0][1], m.m[0][2]).length();
+  if (!(length >= shortest_axis)) return;
+  const float factor = scale / length;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] *= factor;
+  e->set_rel_po(m);
+}
+
+const script_core_native all[] = {
+    script_argument_entry<n + v, set_render_scale>("slf__entity__set_render_scale__vector3d__t"),
+    script_argument_entry<n, get_render_scale>("slf__entity__get_render_scale__t"),
+    script_argument_entry<n + v, set_render_color>("slf__entity__set_render_color__vector3d__t"),
+    script_argument_entry<2 * n, set_render_alpha>("slf__entity__set_render_alpha__num__t"),
+    script_argument_entry<n, get_render_color>("slf__entity__get_render_color__t"),
+    script_argument_entry<n, get_render_alpha>("slf__entity__get_render_alpha__t"),
+    script_argument_entry<2 * n, set_scale>("slf__entity__set_scale__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> entity_render_natives() { return all; }
