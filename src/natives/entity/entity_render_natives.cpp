@@ -1,12 +1,11 @@
 #include "natives/entity/entity_render_natives.h"
 
-#include <cstring>
-
 #include "core/math/matrix4x4.h"
 #include "core/math/records/color32.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "natives/entity/render_colour_word.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/library/script_native_support.h"
@@ -24,17 +23,6 @@ entity* entity_at(const uint8_t* at) {
   return e != nullptr && e->is_entity() ? static_cast<entity*>(e) : nullptr;
 }
 
-color32 unpacked(uint32_t word) {
-  color32 c;
-  std::memcpy(&c, &word, sizeof c);
-  return c;
-}
-uint32_t packed(color32 c) {
-  uint32_t word;
-  std::memcpy(&word, &c, sizeof word);
-  return word;
-}
-
 void set_render_scale(script_stack*, const uint8_t* at) {
   if (entity* e = entity_at(at)) e->set_render_scale(script_native_vector(at, n));
 }
@@ -50,25 +38,25 @@ void set_render_color(script_stack*, const uint8_t* at) {
   entity* e = entity_at(at);
   if (e == nullptr) return;
   const vector3d rgb = script_native_vector(at, n);
-  color32 c = unpacked(e->get_render_color());
+  color32 c = render_colour_of_word(e->get_render_color());
   c.r = script_colour_byte(rgb.x);
   c.g = script_colour_byte(rgb.y);
   c.b = script_colour_byte(rgb.z);
-  e->set_render_color(packed(c));
+  e->set_render_color(render_colour_word(c));
 }
 
 void set_render_alpha(script_stack*, const uint8_t* at) {
   entity* e = entity_at(at);
   if (e == nullptr) return;
-  color32 c = unpacked(e->get_render_color());
+  color32 c = render_colour_of_word(e->get_render_color());
   c.a = script_colour_byte(script_native_num(at, n));
-  e->set_render_color(packed(c));
+  e->set_render_color(render_colour_word(c));
 }
 
 void get_render_color(script_stack* s, const uint8_t* at) {
   vector3d rgb(1.0f, 1.0f, 1.0f);
   if (const entity* e = entity_at(at)) {
-    const color32 c = unpacked(e->get_render_color());
+    const color32 c = render_colour_of_word(e->get_render_color());
     rgb = vector3d(script_colour_channel(c.r), script_colour_channel(c.g), script_colour_channel(c.b));
   }
   script_native_push_vector(s, rgb);
@@ -76,7 +64,7 @@ void get_render_color(script_stack* s, const uint8_t* at) {
 
 void get_render_alpha(script_stack* s, const uint8_t* at) {
   const entity* e = entity_at(at);
-  script_stack_push_num(s, e != nullptr ? script_colour_channel(unpacked(e->get_render_color()).a) : 1.0f);
+  script_stack_push_num(s, e != nullptr ? script_colour_channel(render_colour_of_word(e->get_render_color()).a) : 1.0f);
 }
 
 // The axes of the entity's own transform take the length s, the position

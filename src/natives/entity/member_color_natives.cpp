@@ -1,7 +1,5 @@
 #include "natives/entity/member_color_natives.h"
 
-#include <cstring>
-
 #include "core/math/records/color32.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -9,6 +7,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "natives/entity/render_colour_word.h"
 #include "natives/frame/native_frame_step.h"
 #include "render/city/view/world_view.h"
 #include "script/library/script_argument_native.h"
@@ -22,17 +21,6 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 constexpr uint32_t opaque_white = 0xFFFFFFFFu;
-
-uint32_t packed(color32 c) {
-  uint32_t word;
-  std::memcpy(&word, &c, sizeof word);
-  return word;
-}
-color32 unpacked(uint32_t word) {
-  color32 c;
-  std::memcpy(&c, &word, sizeof c);
-  return c;
-}
 
 dynamic_conglomerate_clone* clone_of(keld_base* e) {
   return e != nullptr && e->is_dynamic_conglomerate_clone() ? static_cast<dynamic_conglomerate_clone*>(e) : nullptr;
@@ -86,7 +74,7 @@ void update_member_color(script_stack*, const uint8_t* at) {
   const vector3d rgb = script_native_vector(at, 2 * n);
   const color32 c(script_colour_byte(rgb.x), script_colour_byte(rgb.y), script_colour_byte(rgb.z),
                   script_colour_byte(script_native_num(at, 2 * n + v)));
-  apply_color(owner, member_of(owner, name_at(at, n)), packed(c));
+  apply_color(owner, member_of(owner, name_at(at, n)), render_colour_word(c));
 }
 
 // (entity, member name, rgb, alpha, duration), with six words above the
@@ -106,7 +94,7 @@ bool wait_update_member_color(script_stack* s) {
     } else if (entity* tinted = tinted_member(member)) {
       start = tinted->get_render_color();
     }
-    const color32 c = unpacked(start);
+    const color32 c = render_colour_of_word(start);
     script_slot_write(state, member != nullptr ? member->handle : 0u);
     script_slot_write(state + n, script_colour_channel(c.r));
     script_slot_write(state + 2 * n, script_colour_channel(c.g));
@@ -128,7 +116,7 @@ bool wait_update_member_color(script_stack* s) {
     if (target[c] >= 0.0f) value = duration != 0.0f ? start + (target[c] - start) * (elapsed / duration) : target[c];
     values[c] = value > 1.0f ? 1.0f : value;
   }
-  apply_color(owner, entity_base_from_handle(script_slot_read<uint32_t>(state)), packed(color32_from_floats(values)));
+  apply_color(owner, entity_base_from_handle(script_slot_read<uint32_t>(state)), render_colour_word(color32_from_floats(values)));
   return !(duration > elapsed);
 }
 
