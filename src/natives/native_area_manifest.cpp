@@ -152,6 +152,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__get_render_color__t", "natives/entity"},
     {"slf__entity__get_render_alpha__t", "natives/entity"},
     {"slf__entity__set_scale__num__t", "natives/entity"},
+    {"slf__entity__wait_change_render_scale__vector3d__num__t", "natives/entity"},
+    {"slf__entity__wait_change_render_color__vector3d__num__num__t", "natives/entity"},
     // The inert development natives and the debug draws.
     {"slf__add_to_console__str__t", "natives/debug"},
     {"slf__award_black_xp__num__t", "natives/debug"},

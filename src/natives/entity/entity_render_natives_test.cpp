@@ -10,7 +10,9 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/entity/render_colour_word.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 namespace {
 
@@ -90,6 +92,43 @@ TEST_F(EntityRenderNatives, SetScaleGivesTheAxesTheLengthAndRefusesDegenerateInp
     EXPECT_EQ(e.local_po->m[3][2], 5.0f);
     EXPECT_TRUE(std::isfinite(e.local_po->m[1][1]));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the script machine at 0.25-s frames: a 1-s fade finishes on its
+// fifth call, a zero one on its second, a gone entity at once.
+constexpr const char* render_rows = R"(
+entity__wait_change_render_scale__vector3d__num        | actor0 vec 2 2 2 num 1       | one_actor | none | frames=5 actor0_scale=2.000 | 20 @0.25
+entity__wait_change_render_scale__vector3d__num        | actor0 vec 3 1 1 num 0       | one_actor | none | frames=2 actor0_scale=3.000 | 20 @0.25
+entity__wait_change_render_scale__vector3d__num        | dead vec 3 1 1 num 1         | one_actor | none | frames=1                    | 20 @0.25
+entity__wait_change_render_color__vector3d__num__num   | actor0 vec 0 0 0 num 0 num 1 | one_actor | none | frames=5 actor0_red=0.000   | 20 @0.25
+entity__wait_change_render_color__vector3d__num__num   | actor0 vec 0.5 0 0 num 1 num 0 | one_actor | none | frames=2 actor0_red=0.498 | 20 @0.25
+entity__wait_change_render_color__vector3d__num__num   | dead vec 0 0 0 num 0 num 1   | one_actor | none | frames=1                    | 20 @0.25
+)";
+
+TEST(EntityRenderNativeRows, FadesFinishOnTheirFrames) {
+  auto& probes = native_case_probes();
+  probes["actor0_scale"] = [](const native_case_world& w, const native_case_outcome&) {
+    vector3d scale(-1, -1, -1);
+    if (auto* e = entity_base_from_handle(w.handles.at("actor0"))) static_cast<entity*>(e)->get_render_scale(scale);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", scale.x);
+    return std::string(text);
+  };
+  probes["actor0_red"] = [](const native_case_world& w, const native_case_outcome&) {
+    float red = -1.0f;
+    if (auto* e = entity_base_from_handle(w.handles.at("actor0")))
+      red = static_cast<float>(render_colour_of_word(static_cast<entity*>(e)->get_render_color()).r) / 255.0f;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", red);
+    return std::string(text);
+  };
+  native_case_run_table(render_rows, entity_render_natives());
+  probes.erase("actor0_scale");
+  probes.erase("actor0_red");
 }
 
 }  // namespace
