@@ -38,6 +38,7 @@
 #include "app/city_links/road_network_link.h"
 #include "app/entity_links/scene_entity_link.h"
 #include "app/entity_links/script_controller_link.h"
+#include "app/entity_links/script_debug_camera_link.h"
 #include "app/entity_links/variant_link.h"
 #include "app/city_links/vehicle_link.h"
 #include "app/city_links/water_link.h"
@@ -273,6 +274,7 @@ void register_app() {
   install_door_services();
   install_manip_services();
   install_script_controller_input();  // before the game makes the controller
+  install_script_debug_camera();
   install_damage_receive_services();
   install_ai_weapons_link();
   install_hero_upgrade_services();
@@ -335,6 +337,7 @@ void unregister_app() {
   remove_hero_upgrade_services();
   remove_ai_weapons_link();
   remove_damage_receive_services();
+  remove_script_debug_camera();
   remove_script_controller_input();
   remove_manip_services();
   remove_door_services();

@@ -11,7 +11,12 @@
 #include "natives/actors/ai/carry_natives.h"
 #include "natives/debug/debug_draw_natives.h"
 #include "natives/debug/debug_inert_natives.h"
+#include "natives/entity/entity_flag_switch_natives.h"
 #include "natives/entity/entity_lookup_natives.h"
+#include "natives/entity/entity_motion_natives.h"
+#include "natives/entity/entity_render_natives.h"
+#include "natives/entity/member_color_natives.h"
+#include "natives/entity/entity_transform_natives.h"
 #include "natives/missions/world_object_natives.h"
 #include "natives/player/camera_natives.h"
 #include "natives/city/collision_check_natives.h"
@@ -213,6 +218,11 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : spawn_natives()) v.push_back(native);
     for (const script_core_native& native : population_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_transform_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_motion_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_flag_switch_natives()) v.push_back(native);
+    for (const script_core_native& native : member_color_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_render_natives()) v.push_back(native);
     for (const script_core_native& native : world_object_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);

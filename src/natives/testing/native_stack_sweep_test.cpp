@@ -41,6 +41,10 @@ const named_default named_defaults[] = {
     {"slf__entity__ai_get_mutation_scale__str__t", {1.0f, 1.0f, 1.0f}},
     {"slf__entity__ai_has_clear_line_of_fire__entity__t", {1.0f}},
     {"slf__entity__get_time_dilation__t", {1.0f}},  // the game's global dilation
+    {"slf__entity__operator_equals_equals__entity__t", {1.0f}},  // handles compare by value: 0 is 0
+    {"slf__entity__get_render_scale__t", {1.0f, 1.0f, 1.0f}},  // an undrawn, unscaled entity
+    {"slf__entity__get_render_color__t", {1.0f, 1.0f, 1.0f}},
+    {"slf__entity__get_render_alpha__t", {1.0f}},
     {"slf__entity__get_ai_weapon_state__str__t", {8.0f}},
     {"slf__entity__get_custom_str__str__t", {}},
     {"slf__entity__get_optional_custom_str__str__str__t", {}},
