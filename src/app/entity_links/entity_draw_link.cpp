@@ -4,6 +4,7 @@
 #include "entity/model/entity.h"
 #include "render/entity_draw/entity_draw_services.h"
 #include "render/materials/environment_boxes.h"
+#include "ui/front_end.h"
 
 void install_entity_draw_game_services() {
   entity_draw_services s = {};
@@ -11,6 +12,8 @@ void install_entity_draw_game_services() {
   s.environment_at_point = [](const vector3d& p, bool* indoor) -> void* { return environment_record_for_draw(p, indoor); };
   s.environment_in_region = [](region* r, const vector3d& p) -> void* { return environment_record_at(r, p); };
   s.environment_global = []() -> void* { return environment_apply_global(); };
+  // While the zoom map covers the world the renderer leaves out what it hides.
+  s.zoom_map_showing = [] { return ui_zoom_map_is_open(); };
   entity_draw.install(s);
 }
 
