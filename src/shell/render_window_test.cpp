@@ -10,6 +10,7 @@
 
 #include "common/call_log.h"
 #include "app/game/game.h"
+#include "entity/handles/entity_handle.h"
 #include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
@@ -36,7 +37,10 @@ class WindowProcTest : public ::testing::Test {
     set_key_hook(on_key, nullptr);
     set_char_hook(on_char, nullptr);
     platform::call_log_clear();
-    g_game = &the_game;
+    // The game's pooled entities take handles, as the entry gives them.
+    entity_handle_table_init();
+    owned = std::make_unique<game>();
+    g_game = owned.get();
   }
   void TearDown() override {
     set_key_hook(nullptr, nullptr);
@@ -45,10 +49,10 @@ class WindowProcTest : public ::testing::Test {
     // does: its world's pooled entities are destroyed through it.
     owned.reset();
     g_game = nullptr;
+    entity_handle_table_free();
     window_active = false;
   }
-  std::unique_ptr<game> owned = std::make_unique<game>();
-  game& the_game = *owned;
+  std::unique_ptr<game> owned;
 };
 
 TEST(VirtualKeyCodes, TableEntries) {
@@ -111,7 +115,7 @@ TEST_F(WindowProcTest, KeysAndCharactersReachTheListenerAndDefaultProcessing) {
 
 TEST_F(WindowProcTest, CloseRequestsQuitWithoutDestroyingTheWindow) {
   EXPECT_EQ(window_proc(nullptr, WM_CLOSE, 0, 0), 0);
-  EXPECT_TRUE(the_game.quit_requested);
+  EXPECT_TRUE(owned->quit_requested);
   EXPECT_EQ(default_processing_calls(), 0u);
   std::vector<std::string> calls = platform::call_log_calls("win32");
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "ClipCursor"), 1);

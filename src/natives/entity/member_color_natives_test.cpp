@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entity/interface_tables/entity_interface_table.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,6 +61,14 @@ class MemberColorNatives : public entity_test::world_fixture {
   }
   void TearDown() override {
     machine.reset();
+    // The owner lies in the fixture's bytes and is never torn down: the
+    // interface table a test made for it at run time goes here.
+    if (owner != nullptr && owner->interfaces != nullptr && owner->interfaces->runtime_mark) {
+      entity_interface_table* table = owner->interfaces;
+      owner->interfaces = nullptr;
+      table->clear();
+      delete table;
+    }
     if (owner != nullptr) owner->members.data[door_index] = kept;
     tinted_actor.reset();
     entity_test::world_fixture::TearDown();

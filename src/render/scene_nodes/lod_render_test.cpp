@@ -217,7 +217,8 @@ TEST_F(lod_render_test, ConsecutiveRoadNodesDrawInOneCallAndABuildingNodeSplitsT
   ASSERT_EQ(draws().size(), 4u);
   // The walk stepped over every node once, as if it had visited each.
   EXPECT_EQ(ngl_node_number() - number_before, 4);
-  EXPECT_EQ(nglListCursorPrevious(), nodes[3]);
+  // A finished walk leaves no predecessor behind for a body drawn later.
+  EXPECT_EQ(nglListCursorPrevious(), nullptr);
   // Each road's own matrix, in list order.
   const float xs[] = {10.0f, 20.0f, 40.0f};
   const int road_draws[] = {0, 1, 3};

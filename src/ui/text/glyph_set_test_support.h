@@ -37,8 +37,10 @@ class glyph_world {
   ~glyph_world() {
     scene_entity_world.reset();
     entity_world.reset();
-    templates.clear();
+    // The world's last step still reads the entities cloned from the
+    // templates' bytes, so those go after it.
     entity_test::world_stop();
+    templates.clear();
     current() = nullptr;
   }
   glyph_world(const glyph_world&) = delete;

@@ -465,6 +465,9 @@ void ngliRenderList(nglRenderNode* head, const char* name) {
     cursor.node->render();
     nglListCursorNext();
   }
+  // The walk's nodes go with the frame's lists: a body drawn outside a walk
+  // must not find the last one as its predecessor.
+  cursor.previous = nullptr;
 }
 
 void nglSetDrawWindow(int32_t first, int32_t last) {
