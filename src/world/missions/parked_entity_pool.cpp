@@ -133,8 +133,19 @@ void parked_entity_pool::clear() {
   if (world_exists) {
     world_entity_list* list = world_entities();
     for (std::vector<slot_record>& block : blocks)
-      for (slot_record& slot : block)
-        if (entity_base* e = entity_of(slot.handle)) world_destroy_entity(list, e);
+      for (slot_record& slot : block) {
+        entity_base* e = entity_of(slot.handle);
+        if (e == nullptr) continue;
+        if (list != nullptr) {
+          world_destroy_entity(list, e);
+        } else if (e->flags2 & entity_base::flags2_constructed) {
+          // Made while no entity list was there to file it in: the pool is
+          // its only owner.
+          delete e;
+        } else {
+          e->release_members();
+        }
+      }
   }
   blocks.clear();
   free_head = nullptr;
