@@ -106,7 +106,10 @@ void UIFrontEnd::DrawScriptWidgets() {
   // come with the script widgets' own class.
   for (IGO3DWidget* w : script_widgets)
     if (w != nullptr && w->IsVisible()) w->Draw();
-  const bool objectives_shown = objectives_dialog != nullptr && objectives_dialog->fade_shown != 0;
+  // A widget starts with its fade shown, so a dialog that never opened would
+  // hold the texts back for good: only a showing dialog's fade counts.
+  const bool objectives_shown =
+      objectives_dialog != nullptr && objectives_dialog->IsVisible() && objectives_dialog->fade_shown != 0;
   if ((scrapbook_open(*this) || !conversation_active(*this)) && !objectives_shown) {
     for (const std::vector<IGO3DWidget*>* list : {&mission_texts, &hint_texts})
       for (IGO3DWidget* w : *list)

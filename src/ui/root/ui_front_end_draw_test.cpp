@@ -225,4 +225,33 @@ TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_b
   EXPECT_EQ(root->condition_mask, ui_condition_interface_off);
 }
 
+TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty_quad_pass_opens_no_scene) {
+  logging_widget hidden_mission("hidden mission"), mission_a("mission a"), mission_b("mission b");
+  logging_widget hint_a("hint a"), hint_b("hint b"), script("script");
+  hidden_mission.SetVisible(false);
+  root->mission_texts = {nullptr, &hidden_mission, &mission_a, &mission_b};
+  root->hint_texts = {&hint_a, &hint_b};
+  root->script_widgets = {&script, nullptr};
+  draw_game::now().paused = true;
+  fe_manager_draw_igo();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"sample", "script", "mission a", "hint a", "card", "camera", "nav",
+                                             "indicator"}));
+  // The objectives dialog's fade keeps the texts back; the script widgets
+  // still draw.
+  drawn.clear();
+  root->objectives_dialog->SetVisible(true);
+  root->objectives_dialog->fade_shown = 1;
+  fe_manager_draw_igo();
+  EXPECT_EQ(drawn, (std::vector<std::string>{"sample", "script", "card", "camera", "nav", "indicator"}));
+  EXPECT_EQ(root->condition_mask, ui_condition_paused | ui_condition_objectives);
+  root->objectives_dialog->SetVisible(false);
+  root->mission_texts.clear();
+  root->hint_texts.clear();
+  root->script_widgets.clear();
+
+  // The overlay is the only scene under the root: no screen-quad scene.
+  const std::vector<nglScene*> top = children(nglGetRootScene());
+  for (nglScene* s : top) EXPECT_STRNE(s->name, "UIFrontEnd::DrawQuadList");
+}
+
 }  // namespace
