@@ -208,6 +208,10 @@ void install_ui_game_services() {
       damage_interface_set_hit_points(entity_get_interface(ui_hero(), interface_type_damage), maximum);
   };
   s.animated_camera_on = [] { return g_game != nullptr && is_animated_camera_enabled(g_game); };
+  s.world_running = [] { return g_game != nullptr && g_game->world_running; };
+  // TODO(app): the game keeps no interface-off flag yet (the script native
+  // that switches the interface is still a placeholder); the interface is on.
+  s.interface_off = [] { return false; };
   ui_game_links.install(s);
 }
 }  // namespace

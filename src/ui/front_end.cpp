@@ -10,6 +10,8 @@
 #include "render/postprocess/post_process.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/igo_radar_widget.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 
 float fe_manager_countdown = 0.0f;
@@ -61,8 +63,15 @@ void loading_screen_loading_finished() {
 }
 
 void fe_manager_draw_igo() {
+  if (g_fe_manager != nullptr && g_fe_manager->ui != nullptr) {
+    g_fe_manager->DrawIGO();
+    return;
+  }
+  // Without a UI root only the background effects and the radar of its own
+  // draw.
   ui_render_background_effects();
   ngl_record_call("FEManager::DrawIGO");
+  if (ui_game_links().world_running()) IGO3DRadarWidget::instance().draw();
 }
 
 ui_blur_track g_ui_pause_blur_track = {false, 0.0f, 0.0f, 0.0f};

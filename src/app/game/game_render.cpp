@@ -52,7 +52,6 @@
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/view/world_view.h"
 #include "ui/front_end.h"
-#include "ui/igo_radar_widget.h"
 #include "ui/movie_manager.h"
 #include "world/effects/particles/efx.h"
 #include "world/effects/particles/efx_draw.h"
@@ -241,8 +240,8 @@ void game_render(game* g) {
   Ise::Manager::instance()->render();
   nglListEndScene();
 
+  // The radar draws inside the UI's draw, between its two scenes.
   fe_manager_draw_igo();
-  IGO3DRadarWidget::instance().draw();
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing)
     g_movie_manager->draw_frame();
 

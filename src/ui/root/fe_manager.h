@@ -56,6 +56,10 @@ class FEManager {
   // Starts the cut-scene quad's fade from 0 to 1 over `fade` seconds after
   // `delay` seconds.
   void DisplayCutscene(float fade, float delay);
+  // The overlay's draw, last in every rendered frame: the in-game interface
+  // while a world runs, else a cleared scene for the front-end screens, then
+  // the screen-quad pass.
+  void DrawIGO();
   // A pad came or went: the root rebuilds what shows button glyphs.
   void OnInputDeviceChanged();
 

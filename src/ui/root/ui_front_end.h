@@ -33,6 +33,7 @@ class conversation_menu_system;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
+struct nglQuad;
 
 // The screen states (StepScreenState).
 enum ui_screen_state : int32_t {
@@ -48,6 +49,17 @@ enum ui_screen_state : int32_t {
   ui_state_second_fading_out = 9,
   ui_state_zoom_map_wait = 10,
   ui_state_special = 11,
+};
+
+// The bits of the UI condition mask: a registered widget whose tag shares a
+// bit with the mask is not drawn.
+enum ui_condition_bit : uint32_t {
+  ui_condition_paused = 1,
+  ui_condition_interface_off = 2,
+  ui_condition_zoom_map = 4,
+  ui_condition_loading = 8,
+  ui_condition_letterbox = 16,
+  ui_condition_objectives = 32,
 };
 
 // The UI depth, on which the root's translation sits.
@@ -101,6 +113,20 @@ class UIFrontEnd {
   void ResetScreenStateForMission();
   // Does nothing: the root holds no ally health widget.
   void SetAllyHealthIcon(uint32_t handle, int32_t icon);
+
+  // ---- the draw (ui_front_end_draw.cpp) ----
+  // The in-game interface: the first orthographic scene with the members in
+  // their fixed order, the radar's own scene, then the second scene.
+  void Draw();
+  uint32_t ComputeConditionMask();
+  void DrawRegisteredWidgets();
+  void DrawScriptWidgets();
+  void DrawPersistentScriptWidgets();
+  void DrawHud();
+  void DrawQuadList();
+  void ClearQuadList() { screen_quads.clear(); }
+  // Runs inside the second scene before its widgets draw.
+  virtual void SecondSceneHook() {}
 
   // ---- the script lists ----
   // SetVisible(false) on every widget of the mission-text (hint-text) list,
@@ -174,6 +200,10 @@ class UIFrontEnd {
   std::map<uint32_t, int32_t> target_icons;
   uint32_t condition_mask = 0;
   std::list<IGO3DWidget*> registered_widgets;
+  // The light set (0..3) the UI draws with.
+  int32_t current_light_set = 0;
+  // Quads queued for the frame's screen-quad pass (not owned).
+  std::vector<const nglQuad*> screen_quads;
 
   // The lock of the script lists, the glow infos and the target icons.
   static recursive_lock& widget_list_lock();

@@ -46,6 +46,11 @@ struct ui_game_services {
   bool (*call_script_function)(const char* name, float number);
   // The world's position cache is invalidated (a cut scene starts).
   void (*position_cache_invalidate)();
+  // A world is loaded and playing (the UI draw draws the in-game interface
+  // only then, the front-end screens otherwise).
+  bool (*world_running)();
+  // The game's interface is switched off by a script.
+  bool (*interface_off)();
 };
 
 extern service_table<ui_game_services> ui_game_links;

@@ -77,6 +77,8 @@ class IGO3DLetterbox : public IGO3DWidget {
  public:
   IGO3DLetterbox();
   void Set(float time, float amount);
+  // The bars are in: visible and slid in by any amount.
+  bool Shows() const { return IsVisible() && progress > 0.0f; }
 
   float progress = 0.0f;
   float amount = 0.0f;

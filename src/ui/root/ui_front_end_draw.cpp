@@ -1,0 +1,237 @@
+// The overlay's draw: the front-end manager's scene, the in-game interface in
+// its two orthographic scenes with the radar between them, and the members
+// drawn in their fixed order under the UI condition mask.
+
+#include <cstdint>
+
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_view.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "render/ngl/ngl.h"
+#include "render/ngl/textures/ngl_quad.h"
+#include "ui/front_end.h"
+#include "ui/igo_radar_widget.h"
+#include "ui/igo_scrapbook.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/root/ui_members.h"
+#include "ui/widgets/widget.h"
+#include "ui/widgets/widget_records.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
+
+namespace {
+
+// The UI's orthographic projection: extents, near and far.
+constexpr float ui_ortho_extent = 2.4f;
+constexpr float ui_ortho_near = 1.0f;
+constexpr float ui_ortho_far = 10000.0f;
+
+void draw_member(IGO3DWidget* w) {
+  if (w != nullptr) w->Draw();
+}
+
+bool letterbox_shows(const UIFrontEnd& ui) { return ui.letterbox != nullptr && ui.letterbox->Shows(); }
+
+bool toa_running() { return toa_cutscene::instance()->is_running(); }
+
+bool conversation_active(const UIFrontEnd& ui) {
+  return ui.conversation_menu != nullptr && ui.conversation_menu->IsActive();
+}
+
+bool scrapbook_open(const UIFrontEnd& ui) { return ui.scrapbook != nullptr && ui.scrapbook->IsOpen(); }
+
+}  // namespace
+
+void FEManager::DrawIGO() {
+  if (follow_window) {
+    const ngl_settings& window = ngl_current_settings();
+    if (window.width > 0 && window.height > 0)
+      ui_set_aspect_factor(static_cast<float>(window.width) * 480.0f / static_cast<float>(window.height) / 640.0f);
+  }
+  if (ui != nullptr) ui->ClearQuadList();
+
+  nglListBeginScene(0);
+  nglSetSceneName("FEManager::DrawIGO");
+  nglSetClearFlags(0);
+  nglSetSceneStencilMode(0);
+  nglSetSceneDepthMode(0);
+  if (ui_game_links().world_running()) {
+    if (ui != nullptr) ui->Draw();
+  } else {
+    // An empty child scene clears colour, depth and stencil under the
+    // front-end screens.
+    nglListBeginScene(0);
+    nglSetSceneName("FEManager::DrawIGO");
+    nglSetClearFlags(7);
+    nglSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    nglListEndScene();
+    // TODO(ui): UIFrontEnd::DrawScreens once the front-end screens exist.
+  }
+  if (fullscreen_quad != nullptr && cutscene_fade_started) nglListAddQuad(fullscreen_quad);
+  nglListEndScene();
+
+  if (ui != nullptr) {
+    ui->DrawQuadList();
+    ui->ClearQuadList();
+  }
+}
+
+uint32_t UIFrontEnd::ComputeConditionMask() {
+  uint32_t mask = 0;
+  if (ui_game_links().game_paused()) mask |= ui_condition_paused;
+  if (ui_game_links().interface_off()) mask |= ui_condition_interface_off;
+  if (ui_zoom_map_is_open()) mask |= ui_condition_zoom_map;
+  if (loading_screen != nullptr && loading_screen->Shows()) mask |= ui_condition_loading;
+  if (letterbox_shows(*this)) mask |= ui_condition_letterbox;
+  if (objectives_dialog != nullptr && objectives_dialog->IsVisible()) mask |= ui_condition_objectives;
+  condition_mask = mask;
+  return mask;
+}
+
+void UIFrontEnd::DrawRegisteredWidgets() {
+  if (ui_game_links().interface_off()) return;
+  for (IGO3DWidget* w : registered_widgets) {
+    if (w == nullptr || !w->IsVisible()) continue;
+    if ((w->GetTag() & condition_mask) != 0) continue;
+    w->Draw();
+  }
+}
+
+void UIFrontEnd::DrawScriptWidgets() {
+  if (current_light_set != 0) return;
+  recursive_lock_guard guard(&widget_list_lock());
+  // TODO(ui): the keyboard-and-mouse text rule and the attached-child test
+  // come with the script widgets' own class.
+  for (IGO3DWidget* w : script_widgets)
+    if (w != nullptr && w->IsVisible()) w->Draw();
+  // A widget starts with its fade shown, so a dialog that never opened would
+  // hold the texts back for good: only a showing dialog's fade counts.
+  const bool objectives_shown =
+      objectives_dialog != nullptr && objectives_dialog->IsVisible() && objectives_dialog->fade_shown != 0;
+  if ((scrapbook_open(*this) || !conversation_active(*this)) && !objectives_shown) {
+    for (const std::vector<IGO3DWidget*>* list : {&mission_texts, &hint_texts})
+      for (IGO3DWidget* w : *list)
+        if (w != nullptr && w->IsVisible()) {
+          w->Draw();
+          break;
+        }
+  }
+}
+
+void UIFrontEnd::DrawPersistentScriptWidgets() {
+  // TODO(ui): the persistent mark of script widgets drawn while the
+  // interface is off comes with the script widgets' own class.
+}
+
+void UIFrontEnd::DrawHud() {
+  const bool conversation = conversation_active(*this);
+  if (!conversation) draw_member(button_tips);
+  draw_member(ped_warning);
+  draw_member(enemy_health);
+  draw_member(distance_gauge);
+  draw_member(boss_meters);
+  draw_member(district_marker);
+  draw_member(unlock_message);
+  draw_member(hint_message);
+  if (conversation) return;
+  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter, announcements})
+    draw_member(w);
+}
+
+void UIFrontEnd::Draw() {
+  matrix4x4 identity;
+  identity.set_identity();
+  ui_render_background_effects();
+  nglLightContext* remembered = nglGetLightContext();
+  nglLightContext* context = nglCreateLightContext();
+  nglSetLightContext(context);
+
+  nglScene* scene = nglListBeginScene(0);
+  nglSetSceneName("UIFrontEnd::Draw (1)");
+  nglSetClearFlags(0);
+  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
+  // TODO(ui): the current adjustment from the light set's environment once
+  // the colour-adjustment system exists; the scene takes the camera widget's
+  // transform once the camera widget is built (identity until then).
+  nglSetSceneMatrix(identity);
+  nglSetSceneLightContext(context, scene);
+  nglSetSceneStencilMode(1);
+  nglSetSceneDepthMode(1);
+  nglSetClearFlags(6);
+  nglSceneUpdateMatricesIfDirty(scene);
+
+  // Widgets take the light set and camera for their parameter blocks.
+  g_igo_draw.light_set = context;
+  g_igo_draw.camera = camera;
+  g_igo_draw.camera_attached_to = nullptr;
+
+  // TODO(ui): UIFrontEnd::AddLights once the light widgets carry their values.
+  ComputeConditionMask();
+  DrawRegisteredWidgets();
+
+  const bool loading = loading_screen->Shows();
+  const bool interface_off = ui_game_links().interface_off();
+  const bool paused = ui_game_links().game_paused();
+  const bool letterbox_on = letterbox_shows(*this);
+  const bool toa = toa_running();
+  if (loading) {
+    loading_screen->Draw();
+    if (!(loading_screen->GetAlpha() >= 1.0f)) draw_member(letterbox);
+  } else {
+    if (!interface_off) {
+      if (!paused) {
+        if (!letterbox_on && !toa) DrawHud();
+        draw_member(timer);
+        draw_member(agility_test);
+      }
+      draw_member(text_sample);
+      // TODO(ui): the tracker POIs, mission and quest-giver markers and the
+      // city life's draw; the conversation menu's widget part.
+      draw_member(choice_dialog);
+      DrawScriptWidgets();
+      if (scrapbook != nullptr && !scrapbook->IsOpen()) {
+        draw_member(mission_text);
+        draw_member(hint_text);
+      }
+    }
+    DrawPersistentScriptWidgets();
+    const bool book_open = scrapbook_open(*this);
+    if (!book_open) draw_member(letterbox);
+    // TODO(ui): the zoom map's and scrapbook's own draws.
+    if (!book_open) draw_member(objectives_dialog);
+    draw_member(mem_card_message);
+    draw_member(face_buttons);
+    draw_member(saving_screen);
+  }
+  draw_member(camera);
+  nglListEndScene();
+
+  if (!loading && !interface_off && !paused && !letterbox_on && !toa && !conversation_active(*this))
+    IGO3DRadarWidget::instance().draw();
+
+  nglScene* second = nglListBeginScene(0);
+  nglSetSceneName("UIFrontEnd::Draw (2)");
+  nglSetClearFlags(0);
+  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
+  nglSetSceneMatrix(identity);
+  nglSetSceneStencilMode(1);
+  nglSetSceneDepthMode(1);
+  nglSetClearFlags(0);
+  SecondSceneHook();
+  nglSceneUpdateMatricesIfDirty(second);
+  for (IGO3DWidget* w : {nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator}) draw_member(w);
+  nglListEndScene();
+
+  nglSetLightContext(remembered);
+  g_igo_draw.light_set = nullptr;
+  g_igo_draw.camera = nullptr;
+}
+
+void UIFrontEnd::DrawQuadList() {
+  // Nothing queues a screen quad, so the list is always empty and the pass
+  // opens no scene.
+  if (screen_quads.empty()) return;
+  // TODO(ui): the quad meshes once a caller queues screen quads.
+}
