@@ -181,6 +181,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t", "natives/physics"},
     {"slf__entity__get_num_of_active_pendulums__t", "natives/physics"},
     {"slf__entity__physical_ifc_set_ballistic_target__vector3d__t", "natives/physics"},
+    {"slf__calc_launch_vector__vector3d__vector3d__num__entity__t", "natives/collision"},
+    {"slf__los_check__vector3d__vector3d__t", "natives/collision"},
     {"slf__entity__get_abs_position__t", "natives/entity"},
     {"slf__entity__get_rel_position__t", "natives/entity"},
     {"slf__entity__get_x_facing__t", "natives/entity"},
