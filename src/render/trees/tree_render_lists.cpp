@@ -147,13 +147,12 @@ void apply_billboard_pass(nglFXEffect* effect, nglFXPass* pass) {
 
 }  // namespace
 
-void tree_render_billboards(tree_species& model, const tree_batch_record& batch) {
-  nglScene* scene = nglGetCurrentScene();
-  if (!tree_scene_is_colour(scene) || model.effect.effect == nullptr) return;
-  nglFXPass* pass = technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards, true, false));
-  if (pass == nullptr) return;
+namespace {
+
+// The constants both billboard passes share; the special azimuth in radians.
+float billboard_prologue(tree_species& model, const environment_state* environment) {
   nglFXParam* const* p = model.effect.parameters;
-  if (batch.environment != nullptr) tree_upload_lighting(model, *batch.environment);
+  if (environment != nullptr) tree_upload_lighting(model, *environment);
   // TODO(render): the tree-space matrices and the billboard textures.
   nglFXSetVectorParam(p[4], 1.0f, 1.0f, 1.0f, 0.0f);  // DOF
   if (model.buffers != nullptr)
@@ -165,7 +164,33 @@ void tree_render_billboards(tree_species& model, const tree_batch_record& batch)
   tree_kit_tree::get_camera_angles(&azimuth, &pitch);
   constexpr float to_radians = 3.14159265f / 180.0f;
   nglFXSetVectorParam(p[tree_param_camera_angles], azimuth * to_radians, pitch * to_radians, 0.0f, 0.0f);
-  const float special = tree_special_azimuth_radians(azimuth);
+  return tree_special_azimuth_radians(azimuth);
+}
+
+}  // namespace
+
+void tree_render_billboards_only(tree_species& model, const environment_state* environment) {
+  if (model.effect.effect == nullptr || !tree_scene_is_colour(nglGetCurrentScene())) return;
+  nglFXPass* pass =
+      technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards_only, true, false));
+  if (pass == nullptr) return;
+  const float special = billboard_prologue(model, environment);
+  // TODO(render): the instance lighting from the region's lighting sample.
+  nglFXParam* const* p = model.effect.parameters;
+  nglFXSetFloatParam(p[tree_param_special_azimuth], special);
+  nglFXSetFloatParam(p[13], 1.0f);  // g_fBillboardFade
+  nglFXSetFloatParam(p[11], 1.0f);  // g_fTreeScale
+  apply_billboard_pass(model.effect.effect, pass);
+  nglFXEndPass(model.effect.effect, pass);
+}
+
+void tree_render_billboards(tree_species& model, const tree_batch_record& batch) {
+  nglScene* scene = nglGetCurrentScene();
+  if (!tree_scene_is_colour(scene) || model.effect.effect == nullptr) return;
+  nglFXPass* pass = technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards, true, false));
+  if (pass == nullptr) return;
+  nglFXParam* const* p = model.effect.parameters;
+  const float special = billboard_prologue(model, batch.environment);
 
   int32_t i = 0;
   for (tree_instance* t = batch.first; t != nullptr && i < batch.count; t = t->next, ++i) {
@@ -194,7 +219,8 @@ void tree_render_node::render() {
   ngl_record_call(pass_names[static_cast<uint32_t>(pass)]);
   if (model == nullptr) return;
   if (pass == tree_pass::billboards) tree_render_billboards(*model, batch);
-  // TODO(render): the branch, frond, leaf and billboards-only passes.
+  if (pass == tree_pass::billboards_only) tree_render_billboards_only(*model, batch.environment);
+  // TODO(render): the branch, frond and leaf passes.
 }
 
 int tree_render_node::describe(char* buffer, int size) {

@@ -295,4 +295,22 @@ TEST_F(TreeBillboards, ACulledTreeGetsNoConstants) {
   EXPECT_EQ(value(tree_param_billboard_light_adjust)[0], 1.0f);  // the shared constants still set
 }
 
+TEST_F(TreeBillboards, AFarRegionSetsAFullFadeAndScaleOnlyWithAnEffectInAColourScene) {
+  nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
+  scene->colour_target = nullptr;
+  tree_render_billboards_only(model, nullptr);
+  EXPECT_EQ(value(13)[0], -3.0f);
+  scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
+  tree_species bare;  // no effect
+  tree_render_billboards_only(bare, nullptr);
+  nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
+  tree_render_billboards_only(model, nullptr);
+  EXPECT_EQ(value(13)[0], 1.0f);
+  EXPECT_EQ(value(11)[0], 1.0f);
+  EXPECT_NEAR(value(tree_param_special_azimuth)[0], 280.0f * 0.017453293f, 1e-4f);
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_reference], 84u);
+  nglFXPass* pass = nglFXFindTechnique(effect, named_hash("billboardsonly"))->passes;
+  EXPECT_EQ(pass->alpha_test_enable, 1u);
+}
+
 }  // namespace
