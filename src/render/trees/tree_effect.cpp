@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug/debug.h"
 #include "core/strings/named_hash.h"
 #include "render/city/view/world_view.h"
 #include "render/lights/environment_daylight.h"
@@ -153,4 +154,44 @@ void far_tree_colors(uint8_t b0, uint8_t b1, uint8_t b2, const tree_lighting& l,
     shade[i] = l.ambient[i] * o;
     lit_colour[i] = l.diffuse[i] * lit + shade[i];
   }
+}
+
+void tree_camera_angles_from_direction(const float direction[3], float& azimuth, float& pitch) {
+  constexpr float degrees = 57.29578f;
+  azimuth = std::atan2(direction[2], direction[0]) * degrees;
+  const float y = std::clamp(direction[1], -1.0f, 1.0f);
+  pitch = std::clamp(-std::asin(y) * degrees, -45.0f, 45.0f);
+}
+
+float tree_special_azimuth_radians(float azimuth_degrees) {
+  float a = azimuth_degrees + 180.0f;
+  if (a > 360.0f) a -= 360.0f;
+  return a * 0.017453293f;
+}
+
+void tree_set_instance_lighting(tree_species& s, float diffuse_y, float ambient_y) {
+  const float g = std::max(diffuse_y, 2.0f);
+  const float h = std::max(ambient_y, 0.35f);
+  nglFXSetVectorParam(s.effect.parameters[tree_param_diffuse], g, g, g, 1.0f);
+  nglFXSetVectorParam(s.effect.parameters[tree_param_ambient], h, h, h, 0.0f);
+}
+
+void tree_upload_billboard_images(tree_species& s, const float* corners, int32_t count) {
+  if (count < 0 || (count > 0 && corners == nullptr)) {
+    debug_printf("tree billboards: %d images without corners, none used\n", static_cast<int>(count));
+    count = 0;
+  }
+  if (count > tree_billboard_max_images) {
+    debug_printf("tree billboards: %d images, only the first %d used\n", static_cast<int>(count),
+                 static_cast<int>(tree_billboard_max_images));
+    count = tree_billboard_max_images;
+  }
+  nglFXParam* coords = s.effect.parameters[tree_param_360_tex_coords];
+  if (coords != nullptr && coords->value != nullptr && count > 0)
+    std::memcpy(coords->value, corners,
+                std::min<uint32_t>(static_cast<uint32_t>(count) * 32u, ngl_fx_value_room(coords->value_size)));
+  nglFXSetIntParam(s.effect.parameters[tree_param_360_image_count], static_cast<uint32_t>(count));
+  const float step = count > 0 ? 6.2831853f / static_cast<float>(count) : 0.0f;
+  nglFXSetVectorParam(s.effect.parameters[tree_param_360_constants], step, 0.0f, 0.0f, 0.0f);
+  nglFXSetFloatParam(s.effect.parameters[tree_param_billboard_light_adjust], 1.0f);
 }

@@ -15,6 +15,12 @@ inline constexpr uint32_t tree_effect_parameter_count = 39;
 // The names in handle order.
 extern const char* const tree_effect_parameter_names[tree_effect_parameter_count];
 enum : uint32_t {
+  tree_param_special_azimuth = 14,
+  tree_param_360_tex_coords = 15,
+  tree_param_360_constants = 16,
+  tree_param_360_image_count = 17,
+  tree_param_billboard_light_adjust = 18,
+  tree_param_camera_angles = 25,
   tree_param_wind_matrices = 26,
   tree_param_self_shadow_motion = 28,
   tree_param_camera_pos = 29,
@@ -22,6 +28,8 @@ enum : uint32_t {
   tree_param_exposure = 33,
   tree_param_depthfog_color = 34,
   tree_param_depthfog_control = 35,
+  tree_param_diffuse = 31,
+  tree_param_ambient = 32,
 };
 
 struct tree_effect_handles {
@@ -61,3 +69,22 @@ void tree_upload_lighting(tree_species& s, const environment_state& e);
 // A far tree's lit and shade colours from its three light bytes: its lit
 // range [b0 / 255, 2 - b1 / 255] against the sun's, and its shade b2 / 255.
 void far_tree_colors(uint8_t b0, uint8_t b1, uint8_t b2, const tree_lighting& l, float lit[4], float shade[4]);
+
+// The most 360-degree images a billboard carries (32 bytes of corners each).
+inline constexpr int32_t tree_billboard_max_images = 8;
+
+// The leaf pass's camera angles in degrees: azimuth atan2(z, x) and pitch
+// -asin(y) clamped to +-45. An unnormalised direction's y is clamped to
+// [-1, 1] first, so a long vector straight down still gives 45, not NaN.
+void tree_camera_angles_from_direction(const float direction[3], float& azimuth, float& pitch);
+// The billboards' special azimuth in radians: azimuth + 180, less 360 once
+// when above 360 (so 180 stays 360).
+float tree_special_azimuth_radians(float azimuth_degrees);
+// g_vDiffuse (g, g, g, 1) with g = max(diffuse_y, 2.0) and g_vAmbient
+// (h, h, h, 0) with h = max(ambient_y, 0.35).
+void tree_set_instance_lighting(tree_species& s, float diffuse_y, float ambient_y);
+// The billboard image constants: the corners of at most 8 images copied as
+// they are (more are reported and left out), the count, (2 pi / count, 0,
+// 0, 0) and the light adjust 1.0. No images still sets the constants, with a
+// count of 0 and a step of 0 rather than a division by zero.
+void tree_upload_billboard_images(tree_species& s, const float* corners, int32_t count);

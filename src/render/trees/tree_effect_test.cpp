@@ -227,3 +227,75 @@ TEST(TreeLighting, TheUploadSetsExposureLightFogAndTheViewPosition) {
 }
 
 }  // namespace
+
+TEST(TreeEffect, BillboardImagesCopyAtMostEightAndNoImagesStillSetTheConstants) {
+  static fx_memory m;
+  tree_species s;
+  tree_effect_bind_parameters(s, tree_effect(m));
+  std::vector<float> corners(9 * 8);
+  for (size_t i = 0; i < corners.size(); ++i) corners[i] = static_cast<float>(i + 1);
+  const struct {
+    int32_t images;
+    uint32_t count;
+    float step;
+  } cases[] = {{9, 8, 6.2831853f / 8.0f}, {3, 3, 6.2831853f / 3.0f}, {0, 0, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.images);
+    std::memset(s.effect.parameters[tree_param_360_tex_coords]->value, 0, 9 * 32);
+    nglFXSetFloatParam(s.effect.parameters[tree_param_billboard_light_adjust], 7.0f);
+    nglFXSetVectorParam(s.effect.parameters[tree_param_360_constants], 9.0f, 9.0f, 9.0f, 9.0f);
+    tree_upload_billboard_images(s, corners.data(), c.images);
+    const float* copied = value_of(s, tree_param_360_tex_coords);
+    for (uint32_t i = 0; i < 9 * 8; ++i)
+      ASSERT_EQ(copied[i], i < c.count * 8 ? corners[i] : 0.0f) << i;
+    EXPECT_EQ(*static_cast<const uint32_t*>(s.effect.parameters[tree_param_360_image_count]->value), c.count);
+    EXPECT_FLOAT_EQ(value_of(s, tree_param_360_constants)[0], c.step);
+    EXPECT_EQ(value_of(s, tree_param_360_constants)[1], 0.0f);
+    EXPECT_EQ(value_of(s, tree_param_billboard_light_adjust)[0], 1.0f);
+  }
+  // A count without corners is refused as no images, not read through null.
+  tree_upload_billboard_images(s, nullptr, 4);
+  EXPECT_EQ(*static_cast<const uint32_t*>(s.effect.parameters[tree_param_360_image_count]->value), 0u);
+}
+
+TEST(TreeEffect, CameraAnglesClampThePitchAndTheSpecialAzimuthWrapsOnce) {
+  const struct {
+    float dir[3];
+    float azimuth, pitch;
+  } cases[] = {
+      {{1.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+      {{0.0f, -1.0f, 0.0f}, 0.0f, 45.0f},   // straight down: 90 clamped
+      {{0.0f, -5.0f, 0.0f}, 0.0f, 45.0f},   // unnormalised: y clamped before asin
+      {{0.0f, 3.0f, 0.0f}, 0.0f, -45.0f},
+      {{0.0f, -0.5f, 1.0f}, 90.0f, 30.0f},
+  };
+  for (const auto& c : cases) {
+    float az = -1.0f, pitch = -1.0f;
+    tree_camera_angles_from_direction(c.dir, az, pitch);
+    EXPECT_NEAR(az, c.azimuth, 1e-3f);
+    EXPECT_NEAR(pitch, c.pitch, 1e-3f);
+  }
+  const float to_rad = 0.017453293f;
+  EXPECT_FLOAT_EQ(tree_special_azimuth_radians(200.0f), 20.0f * to_rad);
+  EXPECT_FLOAT_EQ(tree_special_azimuth_radians(100.0f), 280.0f * to_rad);
+  EXPECT_FLOAT_EQ(tree_special_azimuth_radians(180.0f), 360.0f * to_rad);
+}
+
+TEST(TreeEffect, InstanceLightingTakesItsFloors) {
+  static fx_memory m;
+  tree_species s;
+  tree_effect_bind_parameters(s, tree_effect(m));
+  const struct {
+    float d, a, g, h;
+  } cases[] = {{0.5f, 0.1f, 2.0f, 0.35f}, {3.0f, 0.8f, 3.0f, 0.8f}};
+  for (const auto& c : cases) {
+    tree_set_instance_lighting(s, c.d, c.a);
+    const float* d = value_of(s, tree_param_diffuse);
+    const float* a = value_of(s, tree_param_ambient);
+    EXPECT_EQ(d[0], c.g);
+    EXPECT_EQ(d[2], c.g);
+    EXPECT_EQ(d[3], 1.0f);
+    EXPECT_EQ(a[1], c.h);
+    EXPECT_EQ(a[3], 0.0f);
+  }
+}

@@ -1,9 +1,12 @@
 #include "render/trees/tree_render_lists.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "render/city/world_region_services.h"
@@ -12,6 +15,11 @@
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "render/trees/tree_buffers.h"
+#include "render/trees/tree_effect.h"
+#include "core/strings/named_hash.h"
 #include "render/trees/tree_manager.h"
 
 namespace {
@@ -78,9 +86,141 @@ float tree_fade_opacity(float depth) {
   return 1.0f;
 }
 
+bool tree_scene_is_colour(const nglScene* scene) { return scene != nullptr && scene->colour_target != nullptr; }
+
+const char* tree_technique_name(tree_pass pass, bool colour_scene, bool translucent) {
+  switch (pass) {
+    case tree_pass::billboards_only:
+      return "billboardsonly";
+    case tree_pass::billboards:
+      return "billboards";
+    case tree_pass::branches:
+      return colour_scene ? "branches" : "branchesdepth";
+    case tree_pass::fronds:
+      return colour_scene ? "fronds" : "frondsdepth";
+    case tree_pass::leaves:
+      if (translucent) return "leavestranslucent";
+      return colour_scene ? "leaves" : "leavesdepth";
+  }
+  return "";
+}
+
+namespace {
+
+// The pass of a named technique, looked up once per effect: every species
+// shares the tree effect, so this is one look-up a run.
+nglFXPass* technique_pass(nglFXEffect* effect, const char* name) {
+  struct cached {
+    nglFXEffect* effect;
+    const char* name;
+    nglFXPass* pass;
+  };
+  static cached cache[8] = {};
+  for (cached& c : cache)
+    if (c.effect == effect && c.name == name) return c.pass;
+  nglFXTechnique* t = nglFXFindTechnique(effect, named_hash(name));
+  nglFXPass* pass = t != nullptr && t->pass_count > 0 ? t->passes : nullptr;
+  if (pass == nullptr) debug_printf("tree effect: no technique \"%s\"\n", name);
+  for (cached& c : cache)
+    if (c.effect == nullptr || c.effect == effect) {
+      c = {effect, name, pass};
+      break;
+    }
+  return pass;
+}
+
+constexpr uint32_t alpha_greater = 5;  // the device's "greater" compare
+constexpr uint32_t billboard_alpha_reference = 84;
+constexpr float billboard_lod_ceiling = 0.1f;
+
+void put_vectors(nglFXParam* p, const float* values, uint32_t floats) {
+  if (p == nullptr || p->value == nullptr) return;
+  std::memcpy(p->value, values, std::min<uint32_t>(floats * 4u, ngl_fx_value_room(p->value_size)));
+}
+
+void apply_billboard_pass(nglFXEffect* effect, nglFXPass* pass) {
+  pass->alpha_blend_enable = 0;
+  pass->alpha_test_enable = 1;
+  nglFXBeginPass(effect, pass);
+  set_alpha_test_state(alpha_greater, billboard_alpha_reference);
+}
+
+}  // namespace
+
+namespace {
+
+// The constants both billboard passes share; the special azimuth in radians.
+float billboard_prologue(tree_species& model, const environment_state* environment) {
+  nglFXParam* const* p = model.effect.parameters;
+  if (environment != nullptr) tree_upload_lighting(model, *environment);
+  // TODO(render): the tree-space matrices and the billboard textures.
+  nglFXSetVectorParam(p[4], 1.0f, 1.0f, 1.0f, 0.0f);  // DOF
+  if (model.buffers != nullptr)
+    tree_upload_billboard_images(model, model.buffers->billboard_table,
+                                 static_cast<int32_t>(model.buffers->billboard_images));
+  else
+    tree_upload_billboard_images(model, nullptr, 0);
+  float azimuth = 0.0f, pitch = 0.0f;
+  tree_kit_tree::get_camera_angles(&azimuth, &pitch);
+  constexpr float to_radians = 3.14159265f / 180.0f;
+  nglFXSetVectorParam(p[tree_param_camera_angles], azimuth * to_radians, pitch * to_radians, 0.0f, 0.0f);
+  return tree_special_azimuth_radians(azimuth);
+}
+
+}  // namespace
+
+void tree_render_billboards_only(tree_species& model, const environment_state* environment) {
+  if (model.effect.effect == nullptr || !tree_scene_is_colour(nglGetCurrentScene())) return;
+  nglFXPass* pass =
+      technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards_only, true, false));
+  if (pass == nullptr) return;
+  const float special = billboard_prologue(model, environment);
+  // TODO(render): the instance lighting from the region's lighting sample.
+  nglFXParam* const* p = model.effect.parameters;
+  nglFXSetFloatParam(p[tree_param_special_azimuth], special);
+  nglFXSetFloatParam(p[13], 1.0f);  // g_fBillboardFade
+  nglFXSetFloatParam(p[11], 1.0f);  // g_fTreeScale
+  apply_billboard_pass(model.effect.effect, pass);
+  nglFXEndPass(model.effect.effect, pass);
+}
+
+void tree_render_billboards(tree_species& model, const tree_batch_record& batch) {
+  nglScene* scene = nglGetCurrentScene();
+  if (!tree_scene_is_colour(scene) || model.effect.effect == nullptr) return;
+  nglFXPass* pass = technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards, true, false));
+  if (pass == nullptr) return;
+  nglFXParam* const* p = model.effect.parameters;
+  const float special = billboard_prologue(model, batch.environment);
+
+  int32_t i = 0;
+  for (tree_instance* t = batch.first; t != nullptr && i < batch.count; t = t->next, ++i) {
+    const vector3d at(t->position[0], t->position[2], t->position[1]);
+    bool culled = false;
+    for (const vector4& f : scene->frustum)
+      if (f.x * at.x + f.y * at.y + f.z * at.z - f.w + t->sphere[3] < 0.0f) culled = true;
+    if (culled || !t->kit_live) continue;
+    tree_kit_lod_values lod;
+    t->kit().get_lod_values(lod, -1.0f);
+    if (!(lod.billboard_fade > 0.0f) || t->kit().lod_level() > billboard_lod_ceiling) continue;
+    // TODO(render): the instance's own lighting sample; the species' lighting
+    // stands in for it.
+    tree_set_instance_lighting(model, model.lighting.diffuse[1], model.lighting.ambient[1]);
+    const float x = t->position[0], y = t->position[1], z = t->position[2], s = t->scale;
+    const float quad[16] = {x, z + s, y - s, 0.0f, x, z, y - s, 0.0f, x, z, y + s, 0.0f, x, z + s, y + s, 0.0f};
+    put_vectors(p[12], quad, 16);  // g_vBillboardVertexTable
+    nglFXSetFloatParam(p[13], lod.billboard_fade);
+    nglFXSetFloatParam(p[11], s);
+    nglFXSetFloatParam(p[tree_param_special_azimuth], special);
+    apply_billboard_pass(model.effect.effect, pass);
+  }
+}
+
 void tree_render_node::render() {
-  // TODO(render): the branch, frond, leaf and billboard passes.
   ngl_record_call(pass_names[static_cast<uint32_t>(pass)]);
+  if (model == nullptr) return;
+  if (pass == tree_pass::billboards) tree_render_billboards(*model, batch);
+  if (pass == tree_pass::billboards_only) tree_render_billboards_only(*model, batch.environment);
+  // TODO(render): the branch, frond and leaf passes.
 }
 
 int tree_render_node::describe(char* buffer, int size) {

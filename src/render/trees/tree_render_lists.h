@@ -4,8 +4,8 @@
 // loaded species gathered into the current scene's lists as tree nodes,
 // one per pass (billboards, branches, fronds, opaque and fading leaves).
 //
-// TODO(render): the nodes' passes (branches, fronds, leaves, billboards)
-// and the far regions' billboards-only nodes.
+// TODO(render): the branch, frond and leaf passes, and the gathering of the
+// far regions' billboards-only nodes.
 
 #include <cstdint>
 
@@ -48,6 +48,23 @@ class tree_render_node : public nglRenderNode {
   tree_species* model = nullptr;
   tree_batch_record batch{};
 };
+
+// A colour scene (one with a colour target) takes the lit techniques; the
+// others are depth scenes.
+bool tree_scene_is_colour(const struct nglScene* scene);
+// The technique a pass uses in a scene of that kind: the fading leaves take
+// "leavestranslucent" in any scene.
+const char* tree_technique_name(tree_pass pass, bool colour_scene, bool translucent);
+// The batch's billboards, colour scenes only: the shared billboard
+// constants, then for each instance inside the view whose billboard fade is
+// above 0 at a level of detail of at most 0.1 its quad, fade, scale and the
+// special azimuth, the pass applied and the alpha test set to greater than
+// 84. No draw call is made: the constants are what the pass reads.
+void tree_render_billboards(tree_species& model, const tree_batch_record& batch);
+// A far region's billboards: nothing without an effect or outside a colour
+// scene; else the shared constants, a fade and scale of 1, the pass applied
+// with the alpha test and ended.
+void tree_render_billboards_only(tree_species& model, const environment_state* environment);
 
 // The opacity of a fading tree at camera depth d: 0.25 nearer than 10,
 // rising to 1.0 at 25 (never below 0.25), 1.0 from 25 on.

@@ -10,6 +10,15 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/trees/tree_manager.h"
+#include "core/strings/named_hash.h"
+#include "fixtures/city/tree_collection_writer.h"
+#include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "render/ngl/shaders/ngl_fx_test_support.h"
+#include "render/trees/tree_effect.h"
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -157,6 +166,151 @@ TEST(TreeNearRegions, RegionsPastTheFifteenthAreIgnored) {
   EXPECT_EQ(near.count, 15u);
   for (uint32_t i = 0; i < near.count; ++i) EXPECT_NE(near.nodes[i], &regions[15]);
   near.count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TreeTechniques, EachPassTakesItsTechniqueByTheSceneKind) {
+  const struct {
+    tree_pass pass;
+    bool colour, translucent;
+    const char* name;
+  } cases[] = {
+      {tree_pass::branches, true, false, "branches"},    {tree_pass::branches, false, false, "branchesdepth"},
+      {tree_pass::fronds, true, false, "fronds"},        {tree_pass::fronds, false, false, "frondsdepth"},
+      {tree_pass::leaves, true, false, "leaves"},        {tree_pass::leaves, false, false, "leavesdepth"},
+      {tree_pass::leaves, false, true, "leavestranslucent"}, {tree_pass::leaves, true, true, "leavestranslucent"},
+      {tree_pass::billboards, true, false, "billboards"}, {tree_pass::billboards_only, true, false, "billboardsonly"},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(tree_technique_name(c.pass, c.colour, c.translucent), c.name);
+  nglScene s{};
+  EXPECT_FALSE(tree_scene_is_colour(&s));
+  EXPECT_FALSE(tree_scene_is_colour(nullptr));
+}
+
+// Three trees of one batch with their own kit instances at chosen levels of
+// detail, drawn by the billboards node into a colour scene.
+class TreeBillboards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ngl_reset_frame();
+    scene = nglListBeginScene(0);
+    ASSERT_NE(scene, nullptr);
+    std::memset(static_cast<void*>(scene->frustum), 0, sizeof scene->frustum);
+    scene->dirty = 0;
+    scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
+    static std::vector<ngl_fx_writer::effect> kept;
+    kept.push_back(tree_effect_fx());
+    std::vector<fx_param_desc> params;
+    for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
+    static fx_memory m;
+    effect = fx_build(m, "SpeedTree_Shader", {"billboards", "billboardsonly"}, 1, params);
+    tree_effect_bind_parameters(model, effect);
+    const float pos[3] = {0.0f, 0.0f, 0.0f};
+    const float to_rad = 3.14159265f / 180.0f;
+    const float dir[3] = {std::cos(100.0f * to_rad), std::sin(100.0f * to_rad), 0.0f};
+    tree_kit_tree::set_camera(pos, dir);
+    const float lods[] = {0.05f, 0.15f, 0.2f};
+    for (int i = 0; i < 3; ++i) {
+      tree_instance& t = trees[i];
+      t.position[0] = static_cast<float>(i + 1);
+      t.position[1] = 4.0f;
+      t.position[2] = 2.0f;
+      t.sphere[3] = 1.0f;
+      t.scale = 1.5f;
+      t.next = i < 2 ? &trees[i + 1] : nullptr;
+      new (t.kit_storage) tree_kit_tree();
+      t.kit_live = true;
+      t.kit().set_lod_level(lods[i]);
+    }
+    batch.first = trees;
+    batch.count = 3;
+  }
+  void TearDown() override {
+    for (tree_instance& t : trees)
+      if (t.kit_live) {
+        t.kit().~tree_kit_tree();
+        t.kit_live = false;
+      }
+    tree_kit_tree::reset_kit();
+    scene->colour_target = nullptr;
+    ngl_reset_frame();
+  }
+  const float* value(uint32_t handle) { return static_cast<const float*>(model.effect.parameters[handle]->value); }
+
+  int fake_target = 0;
+  nglScene* scene = nullptr;
+  nglFXEffect* effect = nullptr;
+  tree_species model;
+  tree_instance trees[3];
+  tree_batch_record batch{};
+};
+
+TEST_F(TreeBillboards, OnlyTheTreeAtLevelPointZeroFiveGetsItsConstants) {
+  nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
+  tree_render_billboards(model, batch);
+  // The first tree's quad, fade and scale; the others (0.15 past the
+  // ceiling, 0.2 with no fade) leave them as the first left them.
+  const float* quad = value(12);
+  const float expect[16] = {1.0f, 3.5f, 2.5f, 0.0f, 1.0f, 2.0f, 2.5f, 0.0f,
+                            1.0f, 2.0f, 5.5f, 0.0f, 1.0f, 3.5f, 5.5f, 0.0f};
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(quad[i], expect[i]) << i;
+  EXPECT_FLOAT_EQ(value(13)[0], 1.0f - 0.05f / 0.2f);
+  EXPECT_FLOAT_EQ(value(11)[0], 1.5f);
+  EXPECT_NEAR(value(tree_param_special_azimuth)[0], 280.0f * 0.017453293f, 1e-4f);
+  EXPECT_NEAR(value(tree_param_camera_angles)[0], 100.0f * 3.14159265f / 180.0f, 1e-4f);
+  EXPECT_EQ(value(tree_param_billboard_light_adjust)[0], 1.0f);
+  // The floors of the instance lighting with a dark species.
+  EXPECT_EQ(value(tree_param_diffuse)[0], 2.0f);
+  EXPECT_EQ(value(tree_param_ambient)[0], 0.35f);
+  nglFXPass* pass = nglFXFindTechnique(effect, named_hash("billboards"))->passes;
+  EXPECT_EQ(pass->alpha_blend_enable, 0u);
+  EXPECT_EQ(pass->alpha_test_enable, 1u);
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_test_enable], 1u);
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_function], 5u);  // greater
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_reference], 84u);
+  // The pass issues no draw call.
+  for (const std::string& c : ngl_call_names(ngl_current_frame())) EXPECT_EQ(c.find("Draw"), std::string::npos) << c;
+}
+
+TEST_F(TreeBillboards, ADepthSceneSetsNothing) {
+  scene->colour_target = nullptr;
+  nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
+  nglFXSetFloatParam(model.effect.parameters[tree_param_billboard_light_adjust], -3.0f);
+  nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
+  tree_render_billboards(model, batch);
+  EXPECT_EQ(value(13)[0], -3.0f);
+  EXPECT_EQ(value(tree_param_billboard_light_adjust)[0], -3.0f);
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_reference], 0u);
+}
+
+TEST_F(TreeBillboards, ACulledTreeGetsNoConstants) {
+  scene->frustum[0] = vector4(1.0f, 0.0f, 0.0f, 5.0f);  // keeps x >= 5 - radius only
+  nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
+  tree_render_billboards(model, batch);
+  EXPECT_EQ(value(13)[0], -3.0f);
+  EXPECT_EQ(value(tree_param_billboard_light_adjust)[0], 1.0f);  // the shared constants still set
+}
+
+TEST_F(TreeBillboards, AFarRegionSetsAFullFadeAndScaleOnlyWithAnEffectInAColourScene) {
+  nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
+  scene->colour_target = nullptr;
+  tree_render_billboards_only(model, nullptr);
+  EXPECT_EQ(value(13)[0], -3.0f);
+  scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
+  tree_species bare;  // no effect
+  tree_render_billboards_only(bare, nullptr);
+  nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
+  tree_render_billboards_only(model, nullptr);
+  EXPECT_EQ(value(13)[0], 1.0f);
+  EXPECT_EQ(value(11)[0], 1.0f);
+  EXPECT_NEAR(value(tree_param_special_azimuth)[0], 280.0f * 0.017453293f, 1e-4f);
+  EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_reference], 84u);
+  nglFXPass* pass = nglFXFindTechnique(effect, named_hash("billboardsonly"))->passes;
+  EXPECT_EQ(pass->alpha_test_enable, 1u);
 }
 
 }  // namespace
