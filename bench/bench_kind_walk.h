@@ -6,10 +6,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "d3d9/d3d9_control.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "render/ngl/meshes/ngl_node.h"
+
+// The walk's order: the `first` nodes alone, or each after its `between`
+// node (the same-kind skip then never fires).
+inline nglRenderNode* bench_link_nodes(const std::vector<nglRenderNode*>& first,
+                                       const std::vector<nglRenderNode*>& between, bool interleaved) {
+  nglRenderNode* head = nullptr;
+  for (size_t i = first.size(); i-- > 0;) {
+    first[i]->next = head;
+    head = first[i];
+    if (interleaved) {
+      between[i]->next = head;
+      head = between[i];
+    }
+  }
+  return head;
+}
 
 // F has `bool ready`, `const char* failure` and `const char* build()`.
 template <class F>

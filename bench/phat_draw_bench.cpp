@@ -152,18 +152,7 @@ struct frame {
   }
 
   // The walk's order: the qn_phat nodes alone, or each after a road node.
-  nglRenderNode* link(bool with_roads) {
-    nglRenderNode* head = nullptr;
-    for (uint32_t i = node_count; i-- > 0;) {
-      phat_nodes[i]->next = head;
-      head = phat_nodes[i];
-      if (with_roads) {
-        road_nodes[i]->next = head;
-        head = road_nodes[i];
-      }
-    }
-    return head;
-  }
+  nglRenderNode* link(bool with_roads) { return bench_link_nodes(phat_nodes, road_nodes, with_roads); }
 };
 
 frame& the_frame() { return bench_built_frame<frame>(); }

@@ -137,18 +137,7 @@ struct frame {
     return nullptr;
   }
 
-  nglRenderNode* link(bool with_decals) {
-    nglRenderNode* head = nullptr;
-    for (uint32_t i = node_count; i-- > 0;) {
-      road_nodes[i]->next = head;
-      head = road_nodes[i];
-      if (with_decals) {
-        decal_nodes[i]->next = head;
-        head = decal_nodes[i];
-      }
-    }
-    return head;
-  }
+  nglRenderNode* link(bool with_decals) { return bench_link_nodes(road_nodes, decal_nodes, with_decals); }
   bool is_road(const nglRenderNode* n) const {
     for (const nglRenderNode* r : road_nodes)
       if (r == n) return true;

@@ -175,7 +175,7 @@ vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& i
   const f3 ss = sun * (sun_visible * phat_pow(phat_saturate(dot(reflected, rgb(r.sun_direction()))), power));
   const f3 sb = sun * (r.bounce_ratio().x * phat_saturate(dot(reflected, rgb(r.bounce_direction()))));
   const float si = (textures.sample(specular, u, v).x * ts0.y + tb0.y + mt.x) * x2.y;
-  const f3 spec = (sb + ss) * (shadow * fs * phat_saturate(6.0f * si + x3.y));
+  const f3 highlight = (sb + ss) * (shadow * fs * phat_saturate(6.0f * si + x3.y));
   const float alpha = phat_saturate(x2.x + x3.x) * fa;
 
   const float a = dot(rgb(r.ambient_direction()), n) * 0.5f + 0.5f;
@@ -197,7 +197,7 @@ vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& i
   albedo = saturate3(rgb(r.colour_matrix(0)) * albedo.x + rgb(r.colour_matrix(1)) * albedo.y +
                      rgb(r.colour_matrix(2)) * albedo.z + rgb(r.colour_matrix(3)));
 
-  const f3 colour = light * albedo + spec;
+  const f3 colour = light * albedo + highlight;
   const f3 out = rgb(r.depthfog_color()) * fd + colour * (1.0f - fd);
   return {finite(out.x), finite(out.y), finite(out.z), finite(alpha)};
 }
