@@ -37,6 +37,7 @@
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/character_draw.h"
 #include "render/shaders/kinds/decal_draw.h"
+#include "render/shaders/kinds/retrofit_draw.h"
 #include "render/shaders/kinds/road_draw.h"
 #include "render/shaders/kinds/palette_draw.h"
 #include "render/shaders/kinds/phat_draw.h"
@@ -690,30 +691,29 @@ uint32_t lod_depth_bits(const nglScene* scene, const nglMeshInstance* instance, 
   return standard_key(shader, instance, section);
 }
 
-// qn_retrofit's entry of its material's palette: the parameter record
-// (word 6) names the table, whose count and 48-byte entries follow. Null,
-// reported once, when the chain is broken or the palette is empty: such a
-// material is not drawn.
+// qn_retrofit's colour record: the parameter record (word 6) names the
+// colour table, an AdjustmentLayersLibrary whose matrix vector holds the
+// count (word 5) and the 48-byte records (its data pointer, word 6). An
+// empty table gives every node the identity record. Null, reported once,
+// when the chain is broken: such a material is not drawn.
 const void* retrofit_palette_entry(const nglMaterial* material) {
   namespace w = qn_words::retrofit;
+  static constexpr float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   static bool reported_chain = false;
-  static bool reported_empty = false;
   auto* param = material_pointer<const uint32_t>(material, w::param);
   auto* table =
       param != nullptr ? reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(param[w::param_palette])) : nullptr;
-  if (table == nullptr) {
-    if (!reported_chain) debug_printf("qn_retrofit: a material without its palette table is not drawn.\n");
+  const uint32_t count = table != nullptr ? table[w::table_count] : 0;
+  const auto* entries = table != nullptr ? reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(table[w::table_data]))
+                                         : nullptr;
+  if (table == nullptr || (count != 0 && entries == nullptr)) {
+    if (!reported_chain) debug_printf("qn_retrofit: a material without its colour table is not drawn.\n");
     reported_chain = true;
     return nullptr;
   }
-  const uint32_t count = table[w::table_count];
-  if (count == 0) {
-    if (!reported_empty) debug_printf("qn_retrofit: a material whose palette has no entries is not drawn.\n");
-    reported_empty = true;
-    return nullptr;
-  }
+  if (count == 0) return identity;
   const uint32_t index = material_word(material, w::palette_index) % count;
-  return reinterpret_cast<const uint8_t*>(table + w::table_first) + w::entry_bytes * index;
+  return entries + w::entry_bytes * index;
 }
 
 void fill_context(qn_context kind, material_animation_context& context, const nglMeshInstance* instance,
@@ -845,8 +845,9 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
         decal_draw(static_cast<decal_kind>(decal), node);
       } else if (kind.key == qn_opaque_key::road) {
         road_draw(node);
+      } else if (kind.context == qn_context::retrofit) {
+        retrofit_draw(node);
       }
-      // TODO(render): the other kinds' material bodies.
       return;
   }
 }

@@ -103,8 +103,7 @@ static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 // qn_babyphatnormal) runs render/shaders/kinds/phat_draw.h, the character
 // kinds (qn_phatquellan, qn_phatchar, qn_phatcharnormal) character_draw.h,
 // the four palette kinds palette_draw.h, qn_decal and qn_decalchar
-// decal_draw.h, qn_road road_draw.h.
-// TODO(render): the other kinds' material bodies.
+// decal_draw.h, qn_road road_draw.h, qn_retrofit retrofit_draw.h.
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
 struct qn_shadow_body;
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,

@@ -682,24 +682,38 @@ TEST_F(creation_test, TheRetrofitNodeHoldsItsPaletteEntryAndAPassThroughContext)
   EXPECT_EQ(made.node->palette_entry, palette.entry(0x80000001u % 3));
 }
 
-TEST_F(creation_test, ARetrofitWithoutPaletteEntriesMakesNoNodeAndIsReportedOnce) {
+TEST_F(creation_test, AnEmptyRetrofitColourTableGivesTheIdentityRecordAndABrokenChainNoNode) {
   retrofit_palette_words<1> empty(0);
-  retrofit_palette_words<1> no_table;
-  no_table.param[qn_words::retrofit::param_palette] = 0;
-  retrofit_material_words no_param, empty_palette, broken_chain;
-  empty_palette.param(empty.param);
-  broken_chain.param(no_table.param);
+  retrofit_material_words empty_table;
+  empty_table.param(empty.param).palette_index(5);
   nglMeshInstance instance{};
   instance.local_to_world.set_identity();
   nglMeshSection section{};
+  {
+    debug_capture capture;
+    made_node made = create("qn_retrofit", instance, section, empty_table.material());
+    ASSERT_STREQ(made.list, "opaque");
+    const float* record = static_cast<const float*>(made.node->palette_entry);
+    ASSERT_NE(record, nullptr);
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (int f = 0; f < 12; ++f) EXPECT_EQ(record[f], identity[f]) << f;
+    EXPECT_EQ(capture.count(), 0u);
+  }
+
+  retrofit_palette_words<1> no_table;
+  no_table.param[qn_words::retrofit::param_palette] = 0;
+  retrofit_palette_words<1> no_records;
+  no_records.table[qn_words::retrofit::table_data] = 0;
+  retrofit_material_words no_param, broken_chain, missing_records;
+  broken_chain.param(no_table.param);
+  missing_records.param(no_records.param);
   struct {
     retrofit_material_words* material;
     size_t reports;
   } cases[] = {
-      {&empty_palette, 1},
       {&no_param, 1},
       {&broken_chain, 0},  // the same fault as the one before: reported already
-      {&empty_palette, 0},
+      {&missing_records, 0},
   };
   for (const auto& c : cases) {
     debug_capture capture;

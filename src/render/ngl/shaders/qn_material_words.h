@@ -93,9 +93,9 @@ namespace retrofit {
 inline constexpr int param = 6;  // the retrofit parameter record
 inline constexpr int diffuse_texture = 7;
 inline constexpr int palette_index = 11;
-inline constexpr int param_palette = 3;  // word of the parameter record: the palette table
-inline constexpr int table_count = 5;    // words of the table: the entry count
-inline constexpr int table_first = 6;    //   and the first 48-byte entry
+inline constexpr int param_palette = 3;  // word of the parameter record: the colour table
+inline constexpr int table_count = 5;    // words of the table: the record count
+inline constexpr int table_data = 6;     //   and the pointer to the 48-byte records
 inline constexpr uint32_t entry_bytes = 48;
 inline constexpr int count = 12;
 }  // namespace retrofit

@@ -72,7 +72,8 @@ TEST(material_words, BlendLayoutsDecalRoadAndRetrofitWords) {
   expect_words(r, expected);
   EXPECT_EQ(palette.param[3], address(palette.table));
   EXPECT_EQ(palette.table[5], 3u);
-  EXPECT_EQ(address(palette.entry(1)), address(palette.table) + 24 + 48);
+  EXPECT_EQ(palette.table[6], address(palette.records));
+  EXPECT_EQ(address(palette.entry(1)), address(palette.records) + 48);
 }
 
 }  // namespace

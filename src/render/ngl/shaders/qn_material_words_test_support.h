@@ -96,17 +96,19 @@ struct retrofit_material_words : material_words<qn_words::retrofit::count> {
 };
 
 // The chain a retrofit material's parameter word points to: the parameter
-// record (its word 3 the table) and the table (count at word 5, 48-byte
-// entries from word 6).
+// record (its word 3 the colour table) and the table, laid out as an
+// AdjustmentLayersLibrary (count at word 5, word 6 the 48-byte records).
 template <int Entries>
 struct retrofit_palette_words {
   static constexpr int entry_words = qn_words::retrofit::entry_bytes / 4;
   alignas(16) uint32_t param[4] = {};
-  alignas(16) uint32_t table[qn_words::retrofit::table_first + Entries * entry_words] = {};
+  alignas(16) uint32_t table[8] = {};
+  alignas(16) uint32_t records[Entries * entry_words] = {};
 
   explicit retrofit_palette_words(uint32_t count = Entries) {
     param[qn_words::retrofit::param_palette] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(table));
     table[qn_words::retrofit::table_count] = count;
+    table[qn_words::retrofit::table_data] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(records));
   }
-  const void* entry(int i) const { return &table[qn_words::retrofit::table_first + i * entry_words]; }
+  const void* entry(int i) const { return &records[i * entry_words]; }
 };

@@ -180,6 +180,7 @@ inline constexpr constant_fillers::shadow_matrix_one<0, 24> shadow_put_cascade0_
 inline constexpr constant_fillers::shadow_matrix_one<1, 24> shadow_put_cascade1_matrix_vs24{};
 inline constexpr constant_fillers::shadow_matrix_one<0, 20> shadow_put_cascade0_matrix_vs20{};
 inline constexpr constant_fillers::shadow_matrix_one<1, 20> shadow_put_cascade1_matrix_vs20{};
+inline constexpr constant_fillers::shadow_matrix_one<0, 16> shadow_put_cascade0_matrix_vs16{};  // retrofit
 // Plain copies.
 inline constexpr constant_fillers::horizon_map<38> lighting_context_put_horizon_map_vs38{};
 inline constexpr constant_fillers::special_effects<9> lighting_context_put_special_effects_matrix{};

@@ -349,8 +349,12 @@ matrix4x4 decal_layer_texture_matrix(const DecalLayer& layer, const material_ani
   return affine_copy(multiply_rounded(multiply_rounded(q, u), state.texture_transform));
 }
 
+matrix4x4 colour_rows_through(const float* twelve, const matrix4x4& colour) {
+  return affine_copy(multiply_rounded(from_rows(twelve), colour));
+}
+
 matrix4x4 decal_layer_colour_matrix(const DecalLayer& layer, const matrix4x4& colour) {
-  return affine_copy(multiply_rounded(from_rows(layer.colour_transform), colour));
+  return colour_rows_through(layer.colour_transform, colour);
 }
 
 uint32_t decal_address_mode(uint32_t mode) {

@@ -33,5 +33,9 @@ matrix4x4 decal_layer_texture_matrix(const DecalLayer& layer, const material_ani
 // A layer's colour rows: its colour transform times the draw's colour
 // matrix; an affine copy.
 matrix4x4 decal_layer_colour_matrix(const DecalLayer& layer, const matrix4x4& colour);
+// Twelve floats of an affine colour transform (three axis rows and an
+// offset row, fourth column (0, 0, 0, 1)) times `colour`; an affine copy.
+// The decal layers' and the retrofit colour records' rows alike.
+matrix4x4 colour_rows_through(const float* twelve, const matrix4x4& colour);
 // A layer's D3DTEXTUREADDRESS: 0 wrap, 1 clamp, 2 mirror, any other wrap.
 uint32_t decal_address_mode(uint32_t mode);

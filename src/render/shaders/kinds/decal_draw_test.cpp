@@ -89,15 +89,6 @@ struct decal_body_test : kind_body_test_support::kind_body_test {
     i.instance_data[ngl_instance_ids.opacity >> 5] |= 1u << (ngl_instance_ids.opacity & 31);
     i.instance_data[2 + ngl_instance_ids.opacity] = std::bit_cast<uint32_t>(f);
   }
-  static uint32_t state_at_draw(uint32_t state, uint32_t before) {
-    for (const d3d9_call& c : d3d9_control_current_frame().calls) {
-      if (c.name.rfind("Draw", 0) == 0) return before;
-      unsigned s = 0, value = 0;
-      if (c.name == "SetRenderState" && std::sscanf(c.args.c_str(), "%u, %u", &s, &value) == 2 && s == state)
-        before = value;
-    }
-    return before;
-  }
 };
 
 // A translucent qn_decal below 1/255 of animated opacity is not drawn; the

@@ -14,6 +14,7 @@
 #include "render/shaders/kinds/decal_draw.h"
 #include "render/shaders/kinds/kind_body_test_support.h"
 #include "render/shaders/kinds/palette_draw.h"
+#include "render/shaders/kinds/retrofit_draw.h"
 #include "render/shaders/kinds/road_draw.h"
 
 namespace {
@@ -22,7 +23,7 @@ using kind_body_test_support::kind_item;
 
 // What a kind's material keeps where, how it draws, and the uploads and
 // draw it makes, in order.
-enum family { characters = 1, palettes = 2, decals = 4, roads = 8 };
+enum family { characters = 1, palettes = 2, decals = 4, roads = 8, retrofits = 16 };
 struct kind_row {
   const char* name;
   std::function<void(qn_kind_node&)> draw;
@@ -54,6 +55,7 @@ const std::vector<kind_row>& kinds() {
       {"qn_decalchar", decal(decal_kind::decalchar), -1, -1, decals, {"vs 0, 244", "ps 0, 68", "vs 0, 9", "draw"}, 0},
       // Outside both cascades: the unshadowed program and its 47 rows.
       {"qn_road", [](qn_kind_node& n) { road_draw(n); }, -1, -1, roads, {"ps 0, 47", "vs 0, 41", "draw"}, 0},
+      {"qn_retrofit", [](qn_kind_node& n) { retrofit_draw(n); }, -1, -1, retrofits, {"vs 0, 34", "ps 0, 38", "draw"}, 0},
   };
   return rows;
 }
@@ -83,6 +85,8 @@ struct kind_bodies_test : kind_body_test_support::kind_body_test {
   }
   QNDecalParam decal{};
   QNRoadParam road{};
+  material_animation_context retrofit_state;
+  const float retrofit_record[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
   kind_item& item(const kind_row& k) {
     kind_item& i = kind_body_test::item(k.name, k.draw, k.channels);
@@ -96,6 +100,14 @@ struct kind_bodies_test : kind_body_test_support::kind_body_test {
       std::copy(fresnel, fresnel + 4, decal.fresnel);
       std::copy(mad2, mad2 + 4, decal.alpha_mad2);
       i.material.set_pointer(6, &decal);
+      return i;
+    }
+    if (k.of == retrofits) {
+      for (int m = 0; m < 4; ++m) i.material.set_pointer(retrofit_words::diffuse + m, index_texture);
+      retrofit_state.init(&i.instance, section);
+      for (int r = 0; r < 4; ++r) retrofit_state.texture_vectors[r] = r % 2 == 0 ? vector4(1, 1, 1, 1) : vector4(0, 0, 0, 0);
+      i.node.context = &retrofit_state;
+      i.node.palette_entry = retrofit_record;
       return i;
     }
     if (k.of == roads) {
@@ -124,7 +136,7 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
     bool pixel;
     int element;
     vector4 value;
-    int families = characters | palettes | decals | roads;
+    int families = characters | palettes | decals | roads | retrofits;
   };
   const matrix4x4 clip = multiply_rounded(placement(), scene.world_to_target);
   matrix4x4 decompress;
@@ -139,7 +151,7 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
       {"colorMatrix", true, 3, {0, 0.25f, 0, 1}},
       {"forcecolor", true, 0, {0, 0, 0, 0}},
       {"fresnel", true, 0, {-0.25f, -0.25f, 0.5f, 0.5f}, characters | palettes | decals},
-      {"fresnel", true, 0, {-1, -1, 1, 1}, roads},
+      {"fresnel", true, 0, {-1, -1, 1, 1}, roads | retrofits},
       {"translucentFlag", true, 0, {0, 0, 0, 0}},
       {"rim_lighting", true, 0, {0, 0, 0, 3}},
       {"shadow_distance", true, 0, {15.0f, 114.8f, 0, 0}},
@@ -147,7 +159,7 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
       // Scales of opacity, specularity and reflectivity; the first four
       // slots' offsets.
       {"special_effects_matrix", true, 2, {1, 1, 1, 0}, characters | palettes},
-      {"special_effects_matrix", true, 2, {1, 1, 1, 1}, decals},  // the decals' unit pairs
+      {"special_effects_matrix", true, 2, {1, 1, 1, 1}, decals | retrofits},  // unit pairs
       {"special_effects_matrix", true, 1, {0, 0, 0, 0}},
       {"UVScaleOffset", true, 0, {0.25f, 1.0f, 2.5f, 0.0f}},
       {"UVScaleOffset", false, 0, {0.25f, 1.0f, 2.5f, 0.0f}},
@@ -174,7 +186,10 @@ TEST_F(kind_bodies_test, each_constant_reaches_its_register_in_every_kind) {
       {"compressed_to_local", false, 0, {1, 2, 3, 0.001f}},
       {"compressed_to_screen", false, 3, row3(compressed_clip)},
       {"localMatrix", false, 0, {1.0f / 512.0f, 0, 0, 0}},
-      {"screenMatrix", false, 3, row3(clip)},
+      {"screenMatrix", false, 3, row3(clip), characters | palettes | decals | roads},
+      // The retrofit's clip rows undo the position compression themselves.
+      {"screenMatrix", false, 3, row3(compressed_clip), retrofits},
+      {"lodcrossfade_control", false, 0, {0, 1, 0, 0}, retrofits},
   };
   for (const kind_row& k : kinds()) {
     SCOPED_TRACE(k.name);

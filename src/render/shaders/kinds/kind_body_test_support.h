@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +163,17 @@ class kind_body_test : public ngl_overlay_test::renderer_test {
   static int register_of(const d3d9_shader_info* program, const std::string& name) {
     const d3d9_blob::constant* c = program != nullptr ? program->find(name) : nullptr;
     return c != nullptr ? c->register_index : -1;
+  }
+  // A render state's value at the log's first draw: the last value set
+  // before it, else `before`.
+  static uint32_t state_at_draw(uint32_t state, uint32_t before) {
+    for (const d3d9_call& c : d3d9_control_current_frame().calls) {
+      if (c.name.rfind("Draw", 0) == 0) return before;
+      unsigned s = 0, value = 0;
+      if (c.name == "SetRenderState" && std::sscanf(c.args.c_str(), "%u, %u", &s, &value) == 2 && s == state)
+        before = value;
+    }
+    return before;
   }
   static vector4 row(const d3d9_constant_image& image, int r) {
     return {image[r * 4], image[r * 4 + 1], image[r * 4 + 2], image[r * 4 + 3]};

@@ -72,19 +72,9 @@ const phat_kind_words& words_of(phat_kind kind) { return kind_words[static_cast<
 // The instance's flags word: list class, depth-bias level, alpha steps.
 uint32_t list_class(uint32_t flags) { return flags & 15u; }
 uint32_t bias_level(uint32_t flags) { return (flags >> 4) & 15u; }
-float instance_alpha_steps(uint32_t flags) { return static_cast<float>((flags >> 8) & 0x1FFu) * 0.00390625f; }
 
 void put_rows(vector4* image, int first, const matrix4x4& m) {
   for (int r = 0; r < 4; ++r) image[first + r] = vector4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
-}
-
-// Positions come in steps of s about the mesh's bounding centre.
-matrix4x4 decompression(const ngl_float4& sphere, float s) {
-  matrix4x4 p;
-  p.set_identity();
-  p.m[0][0] = p.m[1][1] = p.m[2][2] = s;
-  p.m[3][0] = sphere.x, p.m[3][1] = sphere.y, p.m[3][2] = sphere.z;
-  return p;
 }
 
 // Texture coordinates come in steps of 1/1024, then through the state's
@@ -190,6 +180,16 @@ void phat_put_texture_matrix(material_animation_context& c, const uint32_t* word
   phat_put_flip_book(c, words, w::uv_scale, t);
 }
 
+float phat_instance_fade(uint32_t flags) { return static_cast<float>((flags >> 8) & 0x1FFu) * 0.00390625f; }
+
+matrix4x4 phat_position_decompression(const ngl_float4& sphere, float s) {
+  matrix4x4 p;
+  p.set_identity();
+  p.m[0][0] = p.m[1][1] = p.m[2][2] = s;
+  p.m[3][0] = sphere.x, p.m[3][1] = sphere.y, p.m[3][2] = sphere.z;
+  return p;
+}
+
 matrix4x4 phat_draw_local(const material_animation_context& state, const nglMeshInstance* instance) {
   matrix4x4 unscaled;
   mesh_instance_unscaled_matrix(instance, unscaled);
@@ -276,7 +276,7 @@ void phat_family_draw(phat_kind kind, qn_kind_node& node, IDirect3DVertexShader9
   kind_images::qn_phat_vs staging{};
   vector4* rows = staging.slot;
   const float s = shadow_position_scale(mesh.sphere.w);
-  const matrix4x4 p = decompression(mesh.sphere, s);
+  const matrix4x4 p = phat_position_decompression(mesh.sphere, s);
   put_rows(rows, 32, multiply_rounded(multiply_rounded(p, local), nglGetSceneWorldToTarget(scene)));
   put_rows(rows, 28, compressed_to_uv(state.texture_transform));
   lighting_context_put_gobo_matrix(lighting, staging);
@@ -324,7 +324,7 @@ void phat_family_draw(phat_kind kind, qn_kind_node& node, IDirect3DVertexShader9
     // alpha squared; a fully opaque overlay of the later kinds needs none.
     // The node creation puts these nodes in the scene's late lists, which
     // the send does not draw: the path is kept for when it does.
-    if (k.opaque_overlay_unblended && instance_alpha_steps(instance_flags) == 1.0f && node.translucent == 0)
+    if (k.opaque_overlay_unblended && phat_instance_fade(instance_flags) == 1.0f && node.translucent == 0)
       nglDisableAlphaBlend();
     else
       nglSetSeparateBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, D3DBLEND_ZERO, blend_dest_alpha,

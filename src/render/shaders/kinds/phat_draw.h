@@ -18,6 +18,7 @@ struct IDirect3DVertexShader9;
 struct environment_state;
 struct material_animation_context;
 struct nglMeshInstance;
+struct ngl_float4;
 
 // The four kinds; their material records differ (qn_material_words.h).
 enum class phat_kind : uint8_t { phat, phatnormal, babyphat, babyphatnormal };
@@ -46,6 +47,13 @@ void phat_put_texture_matrix(material_animation_context& state, const uint32_t* 
 // The same flip book from any material that keeps it as four (u, v) pairs
 // from `first`: extents, phases, speeds, frame counts.
 void phat_put_flip_book(material_animation_context& state, const uint32_t* words, int first, float t);
+
+// An instance's alpha or cross-fade level (flags bits 8-16) in steps of
+// 1/256.
+float phat_instance_fade(uint32_t flags);
+// Positions come in steps of s about the mesh's bounding centre: the
+// matrix that undoes it.
+matrix4x4 phat_position_decompression(const ngl_float4& sphere, float s);
 
 // The draw's local matrix: the state's object matrix times the instance's
 // placement (w column (0, 0, 0, 1)).
