@@ -2,23 +2,13 @@
 
 #include <cmath>
 
-#include "render/shaders/programs/shading_vectors.h"
+#include "render/shaders/programs/shading_terms.h"
 
 namespace {
 
 using namespace shading_vectors;
+using namespace shading_terms;
 
-vector4 row_at(const float* rows, int r) { return {rows[4 * r], rows[4 * r + 1], rows[4 * r + 2], rows[4 * r + 3]}; }
-vector4 point_through(const float* rows, int first, const vector4& p) {
-  const vector4 a = row_at(rows, first), b = row_at(rows, first + 1), c = row_at(rows, first + 2),
-                d = row_at(rows, first + 3);
-  return {p.x * a.x + p.y * b.x + p.z * c.x + d.x, p.x * a.y + p.y * b.y + p.z * c.y + d.y,
-          p.x * a.z + p.y * b.z + p.z * c.z + d.z, p.x * a.w + p.y * b.w + p.z * c.w + d.w};
-}
-float dot_point(const vector4& p, const vector4& r) { return p.x * r.x + p.y * r.y + p.z * r.z + r.w; }
-f3 cross(f3 a, f3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f3 lerp3(f3 a, f3 b, float t) { return a + (b - a) * t; }
-f3 saturate3(f3 v) { return {phat_saturate(v.x), phat_saturate(v.y), phat_saturate(v.z)}; }
 float sgn(float x) { return 2.0f * x - 1.0f; }
 
 // The program's registers by name; from c25 on the shadowed programs sit
@@ -60,17 +50,6 @@ struct road_registers {
 
 enum stage : int { horizon = 0, shadow0 = 1, shadow1 = 2, grunge = 3, noise = 4, specular = 5, exponent = 6,
                    diffuse = 7, micro = 8, height = 9 };
-
-float lit(const phat_texture_reader& t, int stage, float x, float y, float z) {
-  return t.sample(stage, x, y).x >= z ? 1.0f : 0.0f;
-}
-
-float fades(const road_registers& r, float s, float d) {
-  const vector4 sd = r.shadow_distance();
-  const float far = phat_saturate(phat_divide(std::fmax(d - sd.x, 0.0f), sd.y - sd.x));
-  s = s + far * (1.0f - s);
-  return 1.0f + phat_saturate(d - 4.0f) * (s - 1.0f);
-}
 
 }  // namespace
 
@@ -126,22 +105,12 @@ float road_shadow(const road_program_input& p, const phat_pixel_inputs& in, cons
   if (p.program == road_pixel_program::unshadowed) return 1.0f;
   const vector4 c0 = in.texcoord[5];
   if (p.program == road_pixel_program::one_cascade) {
-    // Nine taps a texel apart; their sum over 12 plus 1/36 keeps a fully
-    // lit texel at 7/9.
-    const float x = phat_divide(c0.x, c0.w), y = phat_divide(c0.y, c0.w), z = phat_saturate(phat_divide(c0.z, c0.w));
-    float count = 0.0f;
-    for (int j = -1; j <= 1; ++j)
-      for (int i = -1; i <= 1; ++i) count += lit(textures, shadow0, x + i * 0.0009765625f, y + j * 0.0009765625f, z);
-    return finite(fades(r, count / 12.0f + 1.0f / 36.0f, d));
+    const float taps = shadow_nine_taps(textures, shadow0, phat_divide(c0.x, c0.w), phat_divide(c0.y, c0.w),
+                                        phat_saturate(phat_divide(c0.z, c0.w)));
+    return shadow_fades(r.shadow_distance(), taps, d);
   }
-  const vector4 c1 = in.texcoord[6];
-  const float lit0 = lit(textures, shadow0, phat_divide(c0.x, c0.w), phat_divide(c0.y, c0.w),
-                         phat_saturate(phat_divide(c0.z, c0.w)));
-  const float lit1 = lit(textures, shadow1, phat_divide(c1.x, c1.w), phat_divide(c1.y, c1.w),
-                         phat_saturate(phat_divide(c1.z, c1.w)));
-  const float b = phat_saturate(std::fmax(d - r.shadow_distance().x, 0.0f));
-  const float s = phat_saturate(0.84f * (lit0 + b * (lit1 - lit0)) + 0.16f);
-  return finite(fades(r, s, d));
+  const float s = shadow_two_cascades(textures, shadow0, shadow1, c0, in.texcoord[6], d, r.shadow_distance());
+  return shadow_fades(r.shadow_distance(), s, d);
 }
 
 vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& in,
@@ -151,15 +120,9 @@ vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& i
   const vector4 ts0 = r.tweak_scale(0), ts1 = r.tweak_scale(1), tb0 = r.tweak_bias(0), tb1 = r.tweak_bias(1);
   const vector4 x0 = r.effects(0), x1 = r.effects(1), x2 = r.effects(2), x3 = r.effects(3);
   const f3 n = rgb(road_surface_normal(p, in, textures));
-  const f3 to_eye = rgb(r.eye()) - f3{pos.x, pos.y, pos.z};
-  const float d = phat_sqrt(dot(to_eye, to_eye));
-  const f3 view = unit(to_eye);
-  const vector4 fc = r.depthfog_control();
-  const float fd = phat_pow(phat_saturate(d * fc.x + fc.y), fc.z);
-  const float nv = dot(n, view);
-  const f3 reflected = n * (2.0f * nv) - view;
-  const vector4 fr = r.fresnel();
-  const float fs = phat_saturate(nv * fr.x + fr.z), fa = phat_saturate(nv * fr.y + fr.w);
+  const view_terms view = view_of(rgb(r.eye()), rgb(pos), n, r.fresnel());
+  const float d = view.distance, fs = view.fs, fa = view.fa;
+  const f3 reflected = view.reflected;
 
   const vector4 mp = r.micro_per_metre(), np = r.noise_per_metre(), gp = r.grunge_per_metre();
   const vector4 micro_texel = textures.sample(micro, pos.x * mp.x, pos.z * mp.y);
@@ -179,13 +142,11 @@ vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& i
   const float alpha = phat_saturate(x2.x + x3.x) * fa;
 
   const float a = dot(rgb(r.ambient_direction()), n) * 0.5f + 0.5f;
-  const f3 irradiance = rgb(r.irradiance(0)) * (n.x * n.x) + rgb(r.irradiance(1)) * (n.y * n.y) +
-                        rgb(r.irradiance(2)) * (n.z * n.z) + rgb(r.irradiance(3)) * (n.x * n.y) +
-                        rgb(r.irradiance(4)) * (n.y * n.z) + rgb(r.irradiance(5)) * (n.x * n.z) +
-                        rgb(r.irradiance(6)) * n.x + rgb(r.irradiance(7)) * n.y + rgb(r.irradiance(8)) * n.z;
+  vector4 q[9];
+  for (int i = 0; i < 9; ++i) q[i] = r.irradiance(i);
   const float emissive = phat_saturate(x1.y);
   const f3 light = lerp3(rgb(in.texcoord[7]), rgb(in.texcoord[8]), a) * phat_saturate(0.65f * x0.z + x1.z) +
-                   f3{emissive, emissive, emissive} + irradiance;
+                   f3{emissive, emissive, emissive} + irradiance(q, n);
 
   const f3 dc = rgb(textures.sample(diffuse, u, v)) * ts0.x + f3{tb0.x, tb0.x, tb0.x};
   const float g = textures.sample(grunge, pos.x * gp.x, pos.z * gp.y).x * ts0.w + tb0.w;
@@ -194,10 +155,10 @@ vector4 road_shade_pixel(const road_program_input& p, const phat_pixel_inputs& i
   const vector4 levels = r.levels();
   albedo = albedo * (1.0f + levels.x * (nz - 1.0f));
   albedo = albedo * (f3{1, 1, 1} + (mt - f3{1, 1, 1}) * levels.y);
-  albedo = saturate3(rgb(r.colour_matrix(0)) * albedo.x + rgb(r.colour_matrix(1)) * albedo.y +
-                     rgb(r.colour_matrix(2)) * albedo.z + rgb(r.colour_matrix(3)));
+  const vector4 colour_matrix[4] = {r.colour_matrix(0), r.colour_matrix(1), r.colour_matrix(2), r.colour_matrix(3)};
+  albedo = saturate3(colour_through(albedo, colour_matrix));
 
   const f3 colour = light * albedo + highlight;
-  const f3 out = rgb(r.depthfog_color()) * fd + colour * (1.0f - fd);
+  const f3 out = depth_fog(colour, r.depthfog_color(), r.depthfog_control(), d);
   return {finite(out.x), finite(out.y), finite(out.z), finite(alpha)};
 }
