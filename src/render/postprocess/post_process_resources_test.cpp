@@ -12,8 +12,27 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/chain_test_support.h"
 #include "render/postprocess/post_process.h"
+#include "render/shaders/programs/screen_shading.h"
 
 namespace {
+
+// The named constant's rows of a draw's pixel program, read from the
+// registers the draw had uploaded.
+template <int N>
+void pixel_rows(const d3d9_draw_snapshot& d, const char* name, vector4 (&out)[N]) {
+  ASSERT_NE(d.pixel_shader, nullptr);
+  const d3d9_blob::constant* c = d.pixel_shader->find(name);
+  ASSERT_NE(c, nullptr) << name;
+  for (int i = 0; i < N; ++i) {
+    const float* f = &(*d.ps_constants)[4 * (c->register_index + i)];
+    out[i] = vector4(f[0], f[1], f[2], f[3]);
+  }
+}
+
+struct flat_source : phat_texture_reader {
+  vector4 sample(int, float, float) const override { return {1, 1, 1, 1}; }
+  vector4 sample_cube(float, float, float) const override { return {0, 0, 0, 0}; }
+};
 
 struct post_process_resources_device : chain_test::renderer_test {
   uint32_t width() const override { return 641; }
@@ -150,6 +169,15 @@ TEST_F(post_process_resources_device, the_pause_blur_queues_its_scene_and_draws_
   }
   EXPECT_EQ(constant_calls(log, "13, 13"), 2u * 2u);
   EXPECT_EQ(constant_calls(log, "26, 1"), 2u * 2u);
+
+  // What the blur program computes from the rows this pass uploaded: over
+  // a flat source, the weights' sum.
+  vector4 weights[13], kernel[13], brightness[1];
+  pixel_rows(*blur_draws[1], "BlurWeights", weights);
+  pixel_rows(*blur_draws[1], "BlurKernel", kernel);
+  pixel_rows(*blur_draws[1], "brightnessMultiplier", brightness);
+  EXPECT_FLOAT_EQ(weights[6].x, post_process::pause_blur_weights[6]);
+  EXPECT_NEAR(screen_blur13(kernel, weights, brightness[0], flat_source{}, 0.5f, 0.5f).x, sum, 1e-6f);
 }
 
 TEST_F(post_process_resources_device, the_zoom_map_effect_tints_through_blur_target_a) {
@@ -168,6 +196,13 @@ TEST_F(post_process_resources_device, the_zoom_map_effect_tints_through_blur_tar
   EXPECT_EQ(draws[1]->pixel_shader_id, compute_string_hash("qn_bright_filter_copy_ps"));
   EXPECT_EQ(draws[1]->targets[0], nglGetBackBuffer()->surface);
   EXPECT_EQ(constant_calls(log, "0, 1"), 1u);
+  // The desaturate program over white: the zoom map's tint itself.
+  vector4 tint[1];
+  pixel_rows(*draws[0], "DesaturateColor", tint);
+  const vector4 c = screen_desaturate(tint[0], flat_source{}, 0, 0);
+  EXPECT_FLOAT_EQ(c.x, post_process::zoom_map_tint[0]);
+  EXPECT_FLOAT_EQ(c.y, post_process::zoom_map_tint[1]);
+  EXPECT_FLOAT_EQ(c.w, 1.0f);
 }
 
 TEST_F(post_process_resources_device, effects_without_their_resources_draw_nothing) {

@@ -543,15 +543,15 @@ void qn3Shader<Kind>::Shader::init() {
   // zoom-map effect draw with.
   if (std::string(Kind.name) == "qn_bright_filter") {
     create_vertex_shader(&qn_bright_filter_shaders.screen_vs, "qn_bright_filter_screen_vs");
-    create_pixel_shader(&qn_bright_filter_shaders.copy_ps, "qn_bright_filter_copy_ps", {sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.copy_ps, "qn_bright_filter_copy_ps", {sampler("colorSampler", 0)});
     create_pixel_shader(&qn_bright_filter_shaders.horizontal_blur_ps, "qn_bright_filter_blur_x_ps",
-                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
-                         sampler("source", 0)});
+                        {floats("BlurWeights", 0, 13), floats("BlurKernel", 13, 13),
+                         floats("brightnessMultiplier", 26, 1), sampler("colorSampler", 0)});
     create_pixel_shader(&qn_bright_filter_shaders.vertical_blur_ps, "qn_bright_filter_blur_y_ps",
-                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
-                         sampler("source", 0)});
+                        {floats("BlurWeights", 0, 13), floats("BlurKernel", 13, 13),
+                         floats("brightnessMultiplier", 26, 1), sampler("colorSampler", 0)});
     create_pixel_shader(&qn_bright_filter_shaders.tint_ps, "qn_bright_filter_tint_ps",
-                        {floats("tint", 0, 1), sampler("source", 0)});
+                        {floats("DesaturateColor", 0, 1), sampler("colorSampler", 0)});
   }
 }
 

@@ -16,17 +16,6 @@ vector4 lerp4(const vector4& a, const vector4& b, float t) {
 float lerp1(float a, float b, float t) { return a + t * (b - a); }
 vector4 finite4(f3 c, float a) { return {finite(c.x), finite(c.y), finite(c.z), finite(a)}; }
 
-// A block of registers as uploaded; one past them reads 0.
-struct register_block {
-  const float* rows;
-  int count;
-  vector4 at(int r) const { return r >= 0 && r < count ? row_at(rows, r) : vector4(0, 0, 0, 0); }
-  template <int N>
-  void rows_from(int first, vector4 (&out)[N]) const {
-    for (int i = 0; i < N; ++i) out[i] = at(first + i);
-  }
-};
-
 // The decal pixel programs' registers, by variant: the environment rows
 // push the named block down by three, the horizon rows the effect inputs by
 // nine.
@@ -41,35 +30,6 @@ struct decal_layout {
 decal_layout layout_of(const decal_program_input& p) {
   const uint32_t v = p.decalchar ? 7u : p.variant;
   return {(v & 1u) != 0, (v & 2u) != 0, (v & 4u) != 0};
-}
-
-// The horizon rows from `first`: sky colour, sky direction, sun colour, sun
-// direction, sun angles, bounce direction, bounce angles, bounce ratio,
-// night colour.
-struct horizon_rows {
-  vector4 sun_color, sun_direction, bounce_direction, bounce_ratio;
-  explicit horizon_rows(const register_block& r, int first)
-      : sun_color(r.at(first + 2)), sun_direction(r.at(first + 3)), bounce_direction(r.at(first + 5)),
-        bounce_ratio(r.at(first + 7)) {}
-  // The sun's highlight at visibility v and power p, plus the bounce's.
-  f3 highlight(f3 reflected, float v, float power) const {
-    const f3 sun = rgb(sun_color);
-    return sun * (v * phat_pow(phat_saturate(dot(reflected, rgb(sun_direction))), power)) +
-           sun * (bounce_ratio.x * phat_saturate(dot(reflected, rgb(bounce_direction))));
-  }
-};
-
-// lerp(low, high, 0.5 + 0.5 (ambient direction . n))
-f3 ambient_between(const vector4& low, const vector4& high, const vector4& direction, f3 n) {
-  return lerp3(rgb(low), rgb(high), 0.5f + 0.5f * dot(rgb(direction), n));
-}
-
-void ambient_and_fog(const float* rows, int ramps, int plane, int fog, const vector4& p, vector4& low,
-                     vector4& high) {
-  vector4 lo, hi;
-  phat_ambient_ramps(rows, ramps, plane, p, &lo, &hi);
-  low = {lo.x, lo.y, lo.z, phat_fog_volume(rows, fog, p)};
-  high = {hi.x, hi.y, hi.z, 1.0f};
 }
 
 // uv0 from the first texture rows, uv1 from the second (each: t.x row 0 +
@@ -208,7 +168,7 @@ vector4 decal_shade_pixel(const decal_program_input& p, const decal_interpolants
   }
   if (l.horizon) {
     const float visible = std::fmax(0.1f, textures.sample(0, in.horizon.x, in.horizon.y).y);
-    specular += horizon_rows(r, b + 10).highlight(v.reflected, visible, power) * shadow;
+    specular += horizon_terms(r, b + 10).highlight(v.reflected, visible, power) * shadow;
   }
   vector4 q[9];
   r.rows_from(0, q);
@@ -287,7 +247,7 @@ vector4 retrofit_shade_pixel(const float* registers, const retrofit_interpolants
   const f3 albedo = colour_through(rgb(dm), colour_matrix) * grunge;
 
   const float visible = std::fmax(0.1f, textures.sample(0, in.normal.w, in.tangent.w).y);
-  const f3 highlight = horizon_rows(r, 29).highlight(view.reflected, visible, power) * (shadow * specularity * view.fs);
+  const f3 highlight = horizon_terms(r, 29).highlight(view.reflected, visible, power) * (shadow * specularity * view.fs);
   vector4 w[3];
   r.rows_from(17, w);
   f3 colour = light * albedo + highlight + environment_at(textures, view.reflected, w) * (reflectivity * view.fs);

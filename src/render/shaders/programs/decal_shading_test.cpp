@@ -12,23 +12,12 @@
 #include <limits>
 #include <vector>
 
+#include "render/shaders/programs/program_test_support.h"
+
 namespace {
 
-struct reader : phat_texture_reader {
-  std::function<vector4(int, float, float)> at = [](int, float, float) { return vector4(0, 0, 0, 0); };
-  vector4 sample(int stage, float u, float v) const override { return at(stage, u, v); }
-  vector4 sample_cube(float, float, float) const override { return {0, 0, 0, 0}; }
-};
-
-struct block {
-  std::vector<float> rows;
-  explicit block(int count) : rows(4 * count, 0.0f) {}
-  void put(int r, vector4 v) { rows[4 * r] = v.x, rows[4 * r + 1] = v.y, rows[4 * r + 2] = v.z, rows[4 * r + 3] = v.w; }
-  void identity_colour(int first) {
-    for (int r = 0; r < 3; ++r) put(first + r, {r == 0 ? 1.0f : 0, r == 1 ? 1.0f : 0, r == 2 ? 1.0f : 0, 0});
-  }
-  int count() const { return static_cast<int>(rows.size() / 4); }
-};
+using program_test_support::block;
+using program_test_support::reader;
 
 // qn_decal variant 0's registers: a white sky from above (irradiance row
 // 7), identity layer colours, fresnel 1 everywhere, no depth fog, the

@@ -23,6 +23,42 @@ f3 colour_through(f3 c, const vector4 (&m)[4]) {
   return rgb(m[0]) * c.x + rgb(m[1]) * c.y + rgb(m[2]) * c.z + rgb(m[3]);
 }
 
+horizon_terms::horizon_terms(const register_block& r, int first)
+    : sky_color(r.at(first)), sky_direction(r.at(first + 1)), sun_color(r.at(first + 2)),
+      sun_direction(r.at(first + 3)), sun_angles(r.at(first + 4)), bounce_direction(r.at(first + 5)),
+      bounce_angles(r.at(first + 6)), bounce_ratio(r.at(first + 7)), night_color(r.at(first + 8)) {}
+
+f3 horizon_terms::bounce() const { return rgb(sun_color) * bounce_ratio.x; }
+
+f3 horizon_terms::highlight(f3 reflected, float v, float power) const {
+  return rgb(sun_color) * (v * phat_pow(phat_saturate(dot(reflected, rgb(sun_direction))), power)) +
+         bounce() * phat_saturate(dot(reflected, rgb(bounce_direction)));
+}
+
+f3 horizon_terms::sky(f3 n, float s) const {
+  f3 k = (bounce() * phat_saturate(dot(n, rgb(bounce_direction))) + rgb(sky_color)) * (s * 1e-9f);
+  k.z += 1e-13f * sun_angles.x * bounce_angles.x * sky_direction.x * night_color.x;
+  return k;
+}
+
+f3 final_terms(f3 colour, const vector4& fog_color, float fog_amount, const vector4& exposure) {
+  colour.x += fog_color.x * fog_amount * 1e-10f;
+  const float e = exposure.x * 1e-8f;
+  return colour + f3{e, e, e};
+}
+
+f3 ambient_between(const vector4& low, const vector4& high, const vector4& direction, f3 n) {
+  return lerp3(rgb(low), rgb(high), 0.5f + 0.5f * dot(rgb(direction), n));
+}
+
+void ambient_and_fog(const float* rows, int ramps, int plane, int fog, const vector4& p, vector4& low,
+                     vector4& high) {
+  vector4 lo, hi;
+  phat_ambient_ramps(rows, ramps, plane, p, &lo, &hi);
+  low = {lo.x, lo.y, lo.z, phat_fog_volume(rows, fog, p)};
+  high = {hi.x, hi.y, hi.z, 1.0f};
+}
+
 float shadow_lit(const phat_texture_reader& textures, int stage, float x, float y, float z) {
   return textures.sample(stage, x, y).x >= z ? 1.0f : 0.0f;
 }

@@ -25,6 +25,47 @@ f3 saturate3(f3 v);
 // c.r row0 + c.g row1 + c.b row2 + row3 of a colour matrix, rgb.
 f3 colour_through(f3 c, const vector4 (&rows)[4]);
 
+// A block of registers as uploaded; a register outside it reads 0.
+struct register_block {
+  const float* rows;
+  int count;
+  vector4 at(int r) const { return r >= 0 && r < count ? row_at(rows, r) : vector4(0, 0, 0, 0); }
+  template <int N>
+  void rows_from(int first, vector4 (&out)[N]) const {
+    for (int i = 0; i < N; ++i) out[i] = at(first + i);
+  }
+};
+
+// The nine horizon rows from `first`, in the lighting's order: sky colour,
+// sky direction, sun colour, sun direction, sun angles, bounce direction,
+// bounce angles, bounce ratio, night colour.
+struct horizon_terms {
+  vector4 sky_color, sky_direction, sun_color, sun_direction, sun_angles, bounce_direction, bounce_angles,
+      bounce_ratio, night_color;
+  horizon_terms(const register_block& r, int first);
+  // The bounce light: the sun's colour times the bounce ratio.
+  f3 bounce() const;
+  // The sun's highlight at visibility v and power p (x^p, 1 at p <= 0),
+  // plus the bounce's.
+  f3 highlight(f3 reflected, float v, float power) const;
+  // The sky term K at scale s, which weighs 1e-9 of the bounce and sky
+  // colours; the angles' product at 1e-13 rides on its blue.
+  f3 sky(f3 n, float s) const;
+};
+
+// lerp(low, high, 0.5 + 0.5 (ambient direction . n)), unclamped.
+f3 ambient_between(const vector4& low, const vector4& high, const vector4& direction, f3 n);
+// The ambient gradient and fog amount of a vertex at p: low = (the low
+// colour, the fog amount), high = (the high colour, 1), from the ramps at
+// `ramps` (the high ones 8 later), the plane at `plane`, the fog rows at
+// `fog`.
+void ambient_and_fog(const float* rows, int ramps, int plane, int fog, const vector4& p, vector4& low,
+                     vector4& high);
+
+// The terms too small to show that keep the fog and exposure rows read:
+// red + fog_color.x x fog amount x 1e-10, every channel + exposure.x x 1e-8.
+f3 final_terms(f3 colour, const vector4& fog_color, float fog_amount, const vector4& exposure);
+
 // One shadow-map tap: 1 when the stored depth (red) is at least z.
 float shadow_lit(const phat_texture_reader& textures, int stage, float x, float y, float z);
 // Nine taps a texel (1/1024) apart about (x, y): their count / 12 + 1/36,
