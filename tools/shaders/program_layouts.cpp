@@ -402,6 +402,29 @@ program_layout building_lod_pixel_shader(const char* name, bool translucent_flag
   return {name, true, name, std::move(c.constants), {}};
 }
 
+// The bush kind's main pixel programs: the unshadowed one its draw binds,
+// and the one-cascade one, which no draw binds, with shadow_distance after
+// the unshadowed rows and the cascade's map at s1.
+program_layout bush_pixel_shader(const char* name, bool one_cascade) {
+  sequential_constants c;
+  c.rows("diffuseIrradiance", 9);
+  c.matrix("special_effects_matrix");
+  for (const char* light : {"light_position", "light_direction", "light_color", "light_falloff"}) c.rows(light, 4);
+  c.matrix("diffuseColorMatrix");
+  c.rows("local_to_world", 3);
+  for (const char* row : {"eye", "ambient_direction", "fresnel", "rim_lighting", "depthfog_color", "depthfog_control",
+                          "fog_color", "exposure"})
+    c.rows(row);
+  horizon_rows(c);
+  if (one_cascade) c.rows("shadow_distance");
+  c.constants.push_back(sampler2d("horizon_sampler", 0));
+  if (one_cascade) c.constants.push_back(sampler2d("shadow_sampler0", 1));
+  c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", 3));
+  c.constants.push_back(sampler2d("goboSampler", 4));
+  c.constants.push_back(sampler2d("diffuseSpecularSampler", 5));
+  return {name, true, name, std::move(c.constants), {}};
+}
+
 // The level-of-detail vertex programs of the road and city: the ambient
 // bands, a 4-row view matrix, world, the ambient and fog rows and the
 // sphere translation at c30.
@@ -640,23 +663,8 @@ std::vector<program_layout> all_layouts() {
     for (const char* row : {"horizon_map_matrix_u", "horizon_map_matrix_v", "Movement_1", "TIME"}) c.rows(row);
     layouts.push_back({"qn_bush_vs", false, "qn_bush_vs", std::move(c.constants), {}});
   }
-  {
-    sequential_constants c;
-    c.rows("diffuseIrradiance", 9);
-    c.matrix("special_effects_matrix");
-    for (const char* light : {"light_position", "light_direction", "light_color", "light_falloff"}) c.rows(light, 4);
-    c.matrix("diffuseColorMatrix");
-    c.rows("local_to_world", 3);
-    for (const char* row : {"eye", "ambient_direction", "fresnel", "rim_lighting", "depthfog_color", "depthfog_control",
-                            "fog_color", "exposure"})
-      c.rows(row);
-    horizon_rows(c);
-    c.constants.push_back(sampler2d("horizon_sampler", 0));
-    c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", 3));
-    c.constants.push_back(sampler2d("goboSampler", 4));
-    c.constants.push_back(sampler2d("diffuseSpecularSampler", 5));
-    layouts.push_back({"qn_bush_ps_unshadowed", true, "qn_bush_ps_unshadowed", std::move(c.constants), {}});
-  }
+  layouts.push_back(bush_pixel_shader("qn_bush_ps_unshadowed", false));
+  layouts.push_back(bush_pixel_shader("qn_bush_ps_one_cascade", true));
   layouts.push_back({"qn_bush_plain_ps", true, "", {}, {}});
   // The other kinds' theSampler programs.
   for (const char* name : {"qn_road_sampler_ps0", "qn_road_sampler_ps1", "qn_decal_sampler_ps0", "qn_decal_sampler_ps1",

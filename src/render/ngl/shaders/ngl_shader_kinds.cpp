@@ -109,8 +109,8 @@ void create_program(Handle** handle, const std::string& program) {
   // TODO(render): the set does not hold every kind's programs yet (the
   // unshadowed main pixel programs of the character and palette kinds, the
   // three main pixel programs of qn_phatnormal, qn_babyphat and
-  // qn_babyphatnormal, the sky and bright-filter programs, qn_decal's
-  // eye-only program and the bush's one-cascade program); until it does,
+  // qn_babyphatnormal, the sky and bright-filter programs and qn_decal's
+  // eye-only program); until it does,
   // such a program is made as a blob of its name without constants, so each
   // kind still owns its row's handles.
   std::vector<uint32_t> stand_in;

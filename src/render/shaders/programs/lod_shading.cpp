@@ -273,8 +273,9 @@ bush_vertex_outputs bush_shade_vertex(const float* rows, const bush_vertex_input
   return out;
 }
 
-vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, const phat_texture_reader& textures) {
-  const register_block r{registers, 53};
+vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, const phat_texture_reader& textures,
+                         bool one_cascade) {
+  const register_block r{registers, one_cascade ? 54 : 53};
   const vector4* t = in.texcoord;
   const f3 p = rgb(t[0]), n = rgb(t[6]);
   vector4 x[4], colour_matrix[4], q[9], to_world[3];
@@ -291,13 +292,15 @@ vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, co
   const float e = effect_slot(x, 1, 0.0f), ambience = effect_slot(x, 2, 1.0f);
   const float power = 64.0f * effect_slot(x, 3, 1.0f);
   const view_terms v = view_of(rgb(r.at(36)), p, n, r.at(38));
+  float shadow = 1.0f;
+  if (one_cascade) shadow = shadow_fades(r.at(53), shadow_one_cascade(textures, 1, t[1]), v.distance);
 
-  // 1. The four lights, unshadowed; light 1 through the gobo.
+  // 1. The four lights; light 1 through the gobo.
   const f3 gobo = rgb(textures.sample(4, phat_divide(t[6].w, t[5].w) + 0.5f, phat_divide(t[4].w, t[5].w) + 0.5f));
   f3 diffuse = faint_sun(h, sun, n, texel.z) + f3{e, e, e}, reach{0, 0, 0}, specular{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const light_reach light = point_light(p, r.at(13 + i), r.at(17 + i), r.at(25 + i));
-    f3 c = rgb(r.at(21 + i)) * light.attenuation;
+    f3 c = rgb(r.at(21 + i)) * (i == 0 ? std::fmin(shadow, light.attenuation) : light.attenuation);
     if (i == 1) c = c * gobo;
     diffuse += c * phat_saturate(dot(n, light.to_light));
     specular += c * phat_pow(phat_saturate(dot(v.reflected, light.to_light)), power);
@@ -306,7 +309,7 @@ vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, co
 
   // 3-6.
   const f3 lit = irradiance(q, n) + diffuse + ambient_between(t[7], t[8], r.at(37), n) * ambience + h.sky(n, texel.z);
-  specular += h.highlight(v.reflected, visible, power);
+  specular += h.highlight(v.reflected, visible, power) * shadow;
   const float spec = phat_saturate(x[3].y) * v.fs, refl = phat_saturate(x[3].z) * v.fs;
   const vector4 leaf = textures.sample(5, t[3].x, t[3].y);
   const f3 albedo = saturate3(colour_through(rgb(leaf), colour_matrix));

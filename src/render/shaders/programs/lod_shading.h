@@ -100,4 +100,9 @@ struct bush_vertex_outputs {
   bush_interpolants pixel;
 };
 bush_vertex_outputs bush_shade_vertex(const float* rows, const bush_vertex_inputs& in);
-vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, const phat_texture_reader& textures);
+// The unshadowed pixel program (53 rows), or the one-cascade one (54 rows:
+// shadow_distance at c53, the first cascade's map at s1), which no draw
+// binds: its nine taps of the first cascade, faded as the road's, cap light
+// 0 and darken the horizon highlight.
+vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, const phat_texture_reader& textures,
+                         bool one_cascade = false);

@@ -212,6 +212,29 @@ TEST(lod_shading, the_bush_programs_sway_and_tint_light_1_through_the_gobo) {
   EXPECT_FLOAT_EQ(c.w, 0.375f);
 }
 
+// The one-cascade program caps light 0 by its nine taps, faded as the
+// road's: none within 4 units, 1/36 of the light in full shadow from 5
+// units on; the unshadowed program reads no shadow at all.
+TEST(lod_shading, the_bush_one_cascade_program_shadows_light_0) {
+  block ps(54);
+  ps.put(13, {0, 5, 0, 0});  // light 0 straight above
+  ps.put(21, {1, 1, 1, 0});
+  ps.put(25, {0, 1, 0, 1});
+  ps.identity(29);
+  ps.put(41, {0, 0, 1, 0});
+  ps.put(53, {15, 114.8f, 0, 0});
+  bush_interpolants in{};
+  in.texcoord[1] = {0.5f, 0.5f, 0.5f, 1.0f};
+  in.texcoord[6] = {0, 1, 0, 0};
+  reader maps;
+  maps.at = [](int stage, float, float) { return stage == 5 ? vector4(1, 1, 1, 1) : vector4(0, 0, 0, 0); };
+  for (const auto& [eye, light] : {std::pair{3.0f, 1.0f}, std::pair{10.0f, 1.0f / 36.0f}}) {
+    ps.put(36, {0, eye, 0, 0});
+    EXPECT_NEAR(bush_shade_pixel(ps.data(), in, maps, true).x, light, 1e-5f) << eye;
+    EXPECT_NEAR(bush_shade_pixel(ps.data(), in, maps).x, 1.0f, 1e-5f) << eye;
+  }
+}
+
 TEST(lod_shading, the_whole_programs_stay_finite) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   for (float bad : {nan, inf, -inf}) {
@@ -226,7 +249,8 @@ TEST(lod_shading, the_whole_programs_stay_finite) {
     for (vector4& t : bush.texcoord) t = {bad, bad, bad, bad};
     for (const vector4& c : {road_lod_shade_pixel(r.data(), in, maps), city_lod_shade_pixel(r.data(), in),
                              building_lod_shade_pixel(true, r.data(), in, maps),
-                             building_lod_shade_pixel(false, r.data(), in, maps), bush_shade_pixel(r.data(), bush, maps)})
+                             building_lod_shade_pixel(false, r.data(), in, maps), bush_shade_pixel(r.data(), bush, maps),
+                             bush_shade_pixel(r.data(), bush, maps, true)})
       for (float f : {c.x, c.y, c.z, c.w}) EXPECT_TRUE(std::isfinite(f)) << bad;
     const building_lod_vertex b = building_lod_unpack({bad, bad, bad, bad}, {bad, bad, bad, bad});
     EXPECT_TRUE(std::isfinite(b.height));

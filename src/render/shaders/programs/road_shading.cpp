@@ -105,9 +105,7 @@ float road_shadow(const road_program_input& p, const phat_pixel_inputs& in, cons
   if (p.program == road_pixel_program::unshadowed) return 1.0f;
   const vector4 c0 = in.texcoord[5];
   if (p.program == road_pixel_program::one_cascade) {
-    const float taps = shadow_nine_taps(textures, shadow0, phat_divide(c0.x, c0.w), phat_divide(c0.y, c0.w),
-                                        phat_saturate(phat_divide(c0.z, c0.w)));
-    return shadow_fades(r.shadow_distance(), taps, d);
+    return shadow_fades(r.shadow_distance(), shadow_one_cascade(textures, shadow0, c0), d);
   }
   const float s = shadow_two_cascades(textures, shadow0, shadow1, c0, in.texcoord[6], d, r.shadow_distance());
   return shadow_fades(r.shadow_distance(), s, d);

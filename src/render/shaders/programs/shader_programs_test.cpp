@@ -280,6 +280,14 @@ const std::pair<std::string, std::string> surface_programs[] = {
      "ambient_direction c37 x1, fresnel c38 x1, rim_lighting c39 x1, depthfog_color c40 x1, depthfog_control c41 x1, "
      "fog_color c42 x1, exposure c43 x1, " +
          horizon(44) + "horizon_sampler s0, environmentSampler s3, goboSampler s4, diffuseSpecularSampler s5"},
+    {"qn_bush_ps_one_cascade",
+     "diffuseIrradiance c0 x9, special_effects_matrix c9 x4, light_position c13 x4, light_direction c17 x4, "
+     "light_color c21 x4, light_falloff c25 x4, diffuseColorMatrix c29 x4, local_to_world c33 x3, eye c36 x1, "
+     "ambient_direction c37 x1, fresnel c38 x1, rim_lighting c39 x1, depthfog_color c40 x1, depthfog_control c41 x1, "
+     "fog_color c42 x1, exposure c43 x1, " +
+         horizon(44) +
+         "shadow_distance c53 x1, horizon_sampler s0, shadow_sampler0 s1, environmentSampler s3, goboSampler s4, "
+         "diffuseSpecularSampler s5"},
     {"qn_bush_plain_ps", ""},
 };
 
@@ -483,7 +491,7 @@ TEST_F(shader_programs_device, every_program_makes_a_shader_within_the_registere
     made.push_back(shader);
   }
   EXPECT_EQ(vertex, 20u + 7u + 5u);
-  EXPECT_EQ(pixel, 8u + 14u + 12u + 19u + 7u + 357u);
+  EXPECT_EQ(pixel, 8u + 14u + 12u + 19u + 8u + 357u);
   EXPECT_EQ(d3d9_control_live_shaders(false), vertex_before + vertex);
   EXPECT_EQ(d3d9_control_live_shaders(true), pixel_before + pixel);
   for (IUnknown* shader : made) shader->Release();

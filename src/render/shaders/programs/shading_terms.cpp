@@ -71,6 +71,11 @@ float shadow_nine_taps(const phat_texture_reader& textures, int stage, float x, 
   return count / 12.0f + 1.0f / 36.0f;
 }
 
+float shadow_one_cascade(const phat_texture_reader& textures, int stage, const vector4& c) {
+  return shadow_nine_taps(textures, stage, phat_divide(c.x, c.w), phat_divide(c.y, c.w),
+                          phat_saturate(phat_divide(c.z, c.w)));
+}
+
 float shadow_two_cascades(const phat_texture_reader& textures, int stage0, int stage1, const vector4& c0,
                           const vector4& c1, float d, const vector4& shadow_distance) {
   const float lit0 = shadow_lit(textures, stage0, phat_divide(c0.x, c0.w), phat_divide(c0.y, c0.w),

@@ -71,6 +71,8 @@ float shadow_lit(const phat_texture_reader& textures, int stage, float x, float 
 // Nine taps a texel (1/1024) apart about (x, y): their count / 12 + 1/36,
 // so a fully lit texel gives 7/9.
 float shadow_nine_taps(const phat_texture_reader& textures, int stage, float x, float y, float z);
+// The nine taps of one cascade at its coordinates divided by w.
+float shadow_one_cascade(const phat_texture_reader& textures, int stage, const vector4& c);
 // Both cascades, each coordinate divided by its w: the first up to
 // shadow_distance.x, the second from a metre further; then
 // sat(0.84 lit + 0.16).
