@@ -65,6 +65,11 @@ int byte_of(float component) { return static_cast<int>(std::floor(255.0f * phat_
 
 }  // namespace
 
+puv_vertex_outputs puv_shade_vertex(const float* rows, const vector4& position) {
+  const vector4 clip = point_through(rows, 0, position);
+  return {clip, {0.0f, 0.0f, clip.z, clip.w}};
+}
+
 lod_vertex_outputs road_lod_shade_vertex(const float* rows, float x, float y, const float (&uv)[2]) {
   const vector4 p = road_lod_position(x, y, row_at(rows, 30));
   lod_vertex_outputs out{};

@@ -31,6 +31,12 @@ float bush_sway(float c, const vector4& movement, float time, float alpha);
 
 // The PUV program's colour: every channel clip z / clip w.
 vector4 puv_depth_colour(const vector4& clip);
+// Its vertex program: clip = (x, y, z, 1) x LToS (c0-c3); the pixel side
+// gets (0, 0, clip z, clip w).
+struct puv_vertex_outputs {
+  vector4 clip, passed;
+};
+puv_vertex_outputs puv_shade_vertex(const float* rows, const vector4& position);
 
 // ---- the whole programs -----------------------------------------------------
 // Each reads its registers where the draws upload them (render/scene_nodes:

@@ -51,6 +51,11 @@ TEST(lod_shading, the_bush_sine_follows_sin_and_alpha_0_drops_the_time_term) {
 TEST(lod_shading, puv_colours_by_depth_and_stays_finite) {
   const vector4 c = puv_depth_colour(vector4(3, 4, 2, 8));
   for (float f : {c.x, c.y, c.z, c.w}) EXPECT_FLOAT_EQ(f, 0.25f);
+  // Through LToS: depth z doubled, w the position's z.
+  float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0};
+  const puv_vertex_outputs v = puv_shade_vertex(rows, vector4(5, 6, 4, 1));
+  EXPECT_EQ(v.passed.x, 0.0f);
+  EXPECT_FLOAT_EQ(puv_depth_colour(v.passed).x, 2.0f);
   const float inf = std::numeric_limits<float>::infinity();
   for (float f : {puv_depth_colour(vector4(0, 0, 1, 0)).x, puv_depth_colour(vector4(0, 0, inf, 1)).x,
                   bush_sine(std::numeric_limits<float>::quiet_NaN()), road_lod_alpha(inf, vector4(0, 0, 0, 0))})
