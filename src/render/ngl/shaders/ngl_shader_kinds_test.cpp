@@ -404,6 +404,9 @@ TEST_F(creation_test, CullTranslucencyListsAndKeyBitsOfTheKinds) {
       {"qn_phatchar", 40.0f, front, 0, 0.5f, none, 6, 0, "late transparent"},
       {"qn_phat", 40.0f, front, 0, 0.5f, none, 6, 0, "late transparent"},
       {"qn_bush", 40.0f, front, 0, none, none, 5, 0, "late opaque"},
+      // A cross-fading retrofit (list class 5) goes to a late list, which the
+      // send does not draw: its body's fade path waits for one that does.
+      {"qn_retrofit", 40.0f, front, 0, none, none, 5, 0, "late opaque"},
       {"qn_citylod", 40.0f, front, 0, none, none, 5, 0, "opaque"},
       // The sort bias takes the top bit of the standard key.
       {"qn_phatchar", 40.0f, front, 0, none, none, 0, 1, "opaque"},
