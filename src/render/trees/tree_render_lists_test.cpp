@@ -16,6 +16,11 @@
 #include "render/ngl/shaders/ngl_fx.h"
 #include "render/ngl/shaders/ngl_fx_test_support.h"
 #include "render/trees/tree_effect.h"
+#include "render/trees/tree_buffers.h"
+#include "render/trees/tree_forest.h"
+#include "render/city/world_region_services.h"
+#include "render/scene_nodes/building_lod_param.h"
+#include "render/scene_nodes/facades.h"
 
 #include <cmath>
 #include <string>
@@ -154,6 +159,85 @@ TEST_F(TreeGather, NearTreesAllPastTheFadeGetNoOpacitiesAndCulledTreesStayOpaque
   ASSERT_EQ(fading.size(), 1u);
   EXPECT_FLOAT_EQ(fading[0]->batch.opacity[0], 0.5f);
   EXPECT_FLOAT_EQ(fading[0]->batch.opacity[1], 1.0f);
+}
+
+TEST_F(TreeGather, ABatchTakesItsRegionsHorizonPairFourEntriesPastItsIndex) {
+  static building_lod_horizon horizon;
+  static vector4 layers[16];
+  for (int i = 0; i < 16; ++i) layers[i] = vector4(static_cast<float>(i), 0.0f, 0.0f, 1.0f);
+  horizon.param = reinterpret_cast<const QNBuildingLODParam*>(&layers[0]);  // only tested for null
+  horizon.map.layer_count = 8;
+  horizon.map.layers = layers;
+  auto* saved = building_region_lod_param;
+  building_region_lod_param = [](region* r) -> const building_lod_horizon* {
+    return reinterpret_cast<void*>(r) == nullptr ? nullptr : &horizon;
+  };
+  place(3, &regions[0], {40.0f});
+  place(5, &regions[1], {40.0f});  // entry 9: past the eight layers
+  tree_species_gather_3d(model);
+  building_region_lod_param = saved;
+  bool seen[2] = {};
+  for (const tree_render_node* n : nodes(scene->opaque)) {
+    EXPECT_EQ(n->batch.horizon, &horizon.map);
+    if (n->batch.region == &regions[0]) {
+      seen[0] = true;
+      EXPECT_EQ(n->batch.horizon_u.x, 14.0f);  // layer 7's rows: 14 and 15
+      EXPECT_EQ(n->batch.horizon_v.x, 15.0f);
+    } else {
+      seen[1] = true;
+      EXPECT_EQ(n->batch.horizon_u.w, 0.0f) << "the default pair";
+      EXPECT_EQ(n->batch.horizon_v.x, 0.0f);
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// Far regions of one species around a camera at the origin looking along +z.
+TEST_F(TreeGather, FarRegionsAheadOrWithinTwoHundredGetABillboardsOnlyNode) {
+  struct far_region {
+    vector3d centre;
+    int32_t trees;
+    bool loaded;
+  };
+  static const far_region table[] = {
+      {vector3d(0, 0, 500), 3, true},       // loaded: its trees are 3-D
+      {vector3d(0, 0, 500), 3, false},      // ahead, far
+      {vector3d(0, 0, -150), 1, false},     // behind, near
+      {vector3d(0, 0, -250), 2, false},     // behind, far
+      {vector3d(0, 0, 300), 0, false},      // none of this species
+      {vector3d(150, 0, -150), 2, false},   // behind, 212 away
+      {vector3d(0, 900, -100), 2, false},   // behind, 100 away horizontally
+  };
+  static int records[7];
+  tree_region_services t{};
+  t.region_count = [] { return 7u; };
+  t.region_at = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
+  t.region_centre = [](const region* r, vector3d* out) {
+    *out = table[reinterpret_cast<const int*>(r) - records].centre;
+    return true;
+  };
+  scoped_install<tree_region_services> trees_installed(tree_regions, t);
+  world_region_services w = world_regions();
+  w.is_loaded = [](const region* r) { return table[reinterpret_cast<const int*>(r) - records].loaded; };
+  scoped_install<world_region_services> regions_installed(world_regions, w);
+
+  model.buffers = new tree_species_buffers();
+  for (int i = 0; i < 7; ++i) model.buffers->far_trees[i].vertex_count = 4u * static_cast<uint32_t>(table[i].trees);
+  scene->camera_position = vector4(0, 0, 0, 1);
+  scene->camera_forward = vector4(0, 0, 1, 0);
+  tree_species_gather_billboards_only(model, false);
+  std::vector<int32_t> got;
+  for (const tree_render_node* n : nodes(scene->opaque)) {
+    EXPECT_EQ(n->pass, tree_pass::billboards_only);
+    EXPECT_EQ(n->key, 0xC0000000u);
+    EXPECT_NE(n->batch.environment, nullptr);
+    got.insert(got.begin(), n->region_index);
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 6}));
+  tree_species_gather_billboards_only(model, true);
+  EXPECT_EQ(scene->opaque.count, 7u) << "every region, the loaded one too";
+  tree_species_buffers_release(model.buffers);
+  model.buffers = nullptr;
 }
 
 TEST(TreeNearRegions, RegionsPastTheFifteenthAreIgnored) {
@@ -298,13 +382,13 @@ TEST_F(TreeBillboards, ACulledTreeGetsNoConstants) {
 TEST_F(TreeBillboards, AFarRegionSetsAFullFadeAndScaleOnlyWithAnEffectInAColourScene) {
   nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
   scene->colour_target = nullptr;
-  tree_render_billboards_only(model, nullptr);
+  tree_render_billboards_only(model, -1, nullptr);
   EXPECT_EQ(value(13)[0], -3.0f);
   scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
   tree_species bare;  // no effect
-  tree_render_billboards_only(bare, nullptr);
+  tree_render_billboards_only(bare, -1, nullptr);
   nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
-  tree_render_billboards_only(model, nullptr);
+  tree_render_billboards_only(model, -1, nullptr);
   EXPECT_EQ(value(13)[0], 1.0f);
   EXPECT_EQ(value(11)[0], 1.0f);
   EXPECT_NEAR(value(tree_param_special_azimuth)[0], 280.0f * 0.017453293f, 1e-4f);
