@@ -21,6 +21,7 @@
 #include "render/trees/speedtree_collection.h"
 #include "render/trees/tree_buffers.h"
 #include "render/trees/tree_effect.h"
+#include "render/trees/tree_effect_test_support.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_render_lists.h"
 
@@ -45,13 +46,9 @@ class TreePasses : public d3d9_test::device_test {
     scene->dirty = 0;
     scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
 
-    static std::vector<ngl_fx_writer::effect> kept;
-    kept.push_back(tree_effect_fx());
-    std::vector<fx_param_desc> params;
-    for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
     static fx_memory m;
     m = fx_memory();
-    effect = fx_build(m, "SpeedTree_Shader", techniques, 1, params);
+    effect = tree_effect_build(m);
 
     model_text = text_bytes(tree_model_text({}));
     species = manager.load_species_from("tree1", 0, model_text.data(), static_cast<uint32_t>(model_text.size()));
@@ -80,9 +77,6 @@ class TreePasses : public d3d9_test::device_test {
   std::vector<d3d9_draw_snapshot> draws() { return d3d9_control_current_frame().draws; }
   void poison(uint32_t handle) { nglFXSetVectorParam(species->effect.parameters[handle], -7.0f, -7.0f, -7.0f, -7.0f); }
 
-  const std::vector<const char*> techniques = {"branches",          "branchesdepth", "fronds",
-                                               "frondsdepth",       "leaves",        "leavesdepth",
-                                               "leavestranslucent", "billboards",    "billboardsonly"};
   int fake_target = 0;
   int region = 0;
   nglScene* scene = nullptr;

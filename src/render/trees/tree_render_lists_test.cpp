@@ -16,6 +16,7 @@
 #include "render/ngl/shaders/ngl_fx.h"
 #include "render/ngl/shaders/ngl_fx_test_support.h"
 #include "render/trees/tree_effect.h"
+#include "render/trees/tree_effect_test_support.h"
 #include "render/trees/tree_buffers.h"
 #include "render/trees/tree_forest.h"
 #include "render/city/world_region_services.h"
@@ -286,12 +287,8 @@ class TreeBillboards : public ::testing::Test {
     std::memset(static_cast<void*>(scene->frustum), 0, sizeof scene->frustum);
     scene->dirty = 0;
     scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
-    static std::vector<ngl_fx_writer::effect> kept;
-    kept.push_back(tree_effect_fx());
-    std::vector<fx_param_desc> params;
-    for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
     static fx_memory m;
-    effect = fx_build(m, "SpeedTree_Shader", {"billboards", "billboardsonly"}, 1, params);
+    effect = tree_effect_build(m, {"billboards", "billboardsonly"});
     tree_effect_bind_parameters(model, effect);
     const float pos[3] = {0.0f, 0.0f, 0.0f};
     const float to_rad = 3.14159265f / 180.0f;
