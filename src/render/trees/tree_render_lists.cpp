@@ -273,7 +273,11 @@ void tree_species_gather_3d(tree_species& model) {
   nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr) return;
   nglSceneUpdateMatricesIfDirty(scene);
-  const matrix4x4& view = scene->view;
+  // Copies: the opacity stores below could otherwise alias the scene and
+  // make every tree reload its planes.
+  vector4 planes[6];
+  std::memcpy(static_cast<void*>(planes), scene->frustum, sizeof planes);
+  const float depth_axis[4] = {scene->view.m[0][2], scene->view.m[1][2], scene->view.m[2][2], scene->view.m[3][2]};
   for (uint32_t bucket = 0; bucket < tree_species::bucket_count; ++bucket) {
     const tree_species::bucket& b = model.buckets[bucket];
     if (b.first == nullptr) continue;
@@ -300,29 +304,30 @@ void tree_species_gather_3d(tree_species& model) {
 
     if (near_hero(r) && batch.count > 0) {
       batch.opacity = static_cast<float*>(arena_alloc(static_cast<uint32_t>(batch.count) * 4));
-      float nearest = 0.0f;
-      bool fading = false;
-      if (batch.opacity != nullptr) {
+      // The nearest depth of a tree in view; one nearer than the fade's end
+      // makes the batch fade.
+      float nearest = fade_far;
+      if (float* out = batch.opacity) {
         int32_t i = 0;
         for (tree_instance* t = b.first; t != nullptr && i < batch.count; t = t->next, ++i) {
-          // Culled trees keep full opacity: the leaf pass culls with the
-          // plain position and may still draw one.
-          batch.opacity[i] = 1.0f;
           // Tree space (x, y horizontal, z up) to the game's frame.
           const vector3d p(t->position[0], t->position[2] + centre_lift, t->position[1]);
           bool culled = false;
-          for (const vector4& f : scene->frustum)
-            if (f.x * p.x + f.y * p.y + f.z * p.z - f.w + t->sphere[3] < 0.0f) culled = true;
-          if (culled) continue;
-          const float depth =
-              std::fabs(p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2]);
-          batch.opacity[i] = tree_fade_opacity(depth);
-          if (depth < fade_far && (!fading || depth < nearest)) {
-            nearest = depth;
-            fading = true;
+          const float radius = t->sphere[3];
+          for (const vector4& f : planes) culled |= f.x * p.x + f.y * p.y + f.z * p.z - f.w + radius < 0.0f;
+          // Culled trees keep full opacity: the leaf pass culls with the
+          // plain position and may still draw one.
+          float opacity = 1.0f;
+          if (!culled) {
+            const float depth =
+                std::fabs(p.x * depth_axis[0] + p.y * depth_axis[1] + p.z * depth_axis[2] + depth_axis[3]);
+            opacity = tree_fade_opacity(depth);
+            nearest = std::min(nearest, depth);
           }
+          out[i] = opacity;
         }
       }
+      const bool fading = nearest < fade_far;
       if (fading) {
         tree_batch_record fade = batch;
         fade.translucent = 1;
