@@ -394,4 +394,23 @@ TEST_F(TreeBillboards, AFarRegionSetsAFullFadeAndScaleOnlyWithAnEffectInAColourS
   EXPECT_EQ(pass->alpha_test_enable, 1u);
 }
 
+TEST_F(TreeBillboards, AFarRegionIsLitByItsRegionsSample) {
+  model.buffers = new tree_species_buffers();
+  model.buffers->far_trees[3].colour = 0x00FF0000u;  // bytes 0, 0, 255, 0
+  tree_lighting& l = model.lighting;
+  l.diffuse[1] = 3.0f;
+  l.ambient[1] = 0.5f;
+  l.lit_start = 0.0f;
+  l.lit_end = 1.0f;
+  l.lit_scale = 1.0f;
+  tree_render_billboards_only(model, 3, nullptr);
+  EXPECT_FLOAT_EQ(value(tree_param_diffuse)[1], 3.5f);  // fully lit over the full shade
+  EXPECT_FLOAT_EQ(value(tree_param_ambient)[1], 0.5f);
+  tree_render_billboards_only(model, 4, nullptr);  // a region without trees: no shade
+  EXPECT_FLOAT_EQ(value(tree_param_diffuse)[1], 3.0f);
+  EXPECT_FLOAT_EQ(value(tree_param_ambient)[1], 0.35f);
+  tree_species_buffers_release(model.buffers);
+  model.buffers = nullptr;
+}
+
 }  // namespace
