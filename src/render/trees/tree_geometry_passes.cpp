@@ -163,29 +163,37 @@ void instance_lighting(const pass_context& c, const tree_instance& t) {
   if (c.colour) tree_set_instance_lighting_from_sample(c.model, t.record != nullptr ? t.record->plain : nullptr);
 }
 
+// A level of the species' strips that can be drawn: captured geometry, a
+// level shown and its strip not empty.
+bool strip_drawable(const pass_context& c, int32_t level, const uint16_t* strip_lengths) {
+  return c.model.buffers != nullptr && c.model.has_geometry && level >= 0 &&
+         level < static_cast<int32_t>(tree_species_buffers::max_levels) && strip_lengths[level] != 0;
+}
+
+void draw_strip(int32_t level, const uint16_t* strip_lengths, IDirect3DIndexBuffer9* const* indices,
+                IDirect3DVertexBuffer9* const* vertices, uint32_t vertex_count, uint32_t format) {
+  const nglVertexFormat f = vertex_format(format);
+  nglDrawIndexed(D3DPT_TRIANGLESTRIP, strip_lengths[level], 0, &indices[level], D3DFMT_INDEX16, vertex_count, 0,
+                 vertices, &f);
+}
+
 // One tree's draw; true when a draw was issued.
 bool draw_branches(const pass_context& c, const tree_instance& t, const tree_kit_lod_values& lod) {
   const tree_species_buffers* b = c.model.buffers;
-  const int32_t level = lod.branch_level;
-  if (b == nullptr || !c.model.has_geometry || level < 0 ||
-      level >= static_cast<int32_t>(tree_species_buffers::max_levels) || b->branch_index_counts[level] == 0)
-    return false;
+  if (b == nullptr || !strip_drawable(c, lod.branch_level, b->branch_index_counts)) return false;
   instance_lighting(c, t);
   // The branch technique takes the frond level's alpha-test value.
   instance_constants(c, t, lod.frond_alpha);
   nglFXBeginPass(c.effect, c.pass);
   nglSetCullMode(cull_clockwise);
-  const nglVertexFormat format = vertex_format(tree_format_branch);
-  nglDrawIndexed(D3DPT_TRIANGLESTRIP, b->branch_index_counts[level], 0, &b->branch_indices[level], D3DFMT_INDEX16,
-                 c.model.geometry.branches.vertex_count, 0, &b->branch_vertices, &format);
+  draw_strip(lod.branch_level, b->branch_index_counts, b->branch_indices, &b->branch_vertices,
+             c.model.geometry.branches.vertex_count, tree_format_branch);
   return true;
 }
 
 bool draw_fronds(const pass_context& c, const tree_instance& t, const tree_kit_lod_values& lod) {
   const tree_species_buffers* b = c.model.buffers;
-  const int32_t level = lod.frond_level;
-  if (!(lod.frond_alpha > 0.0f) || b == nullptr || !c.model.has_geometry || level < 0 ||
-      level >= static_cast<int32_t>(tree_species_buffers::max_levels) || b->frond_index_counts[level] == 0)
+  if (!(lod.frond_alpha > 0.0f) || b == nullptr || !strip_drawable(c, lod.frond_level, b->frond_index_counts))
     return false;
   instance_lighting(c, t);
   instance_constants(c, t, lod.frond_alpha);
@@ -193,9 +201,8 @@ bool draw_fronds(const pass_context& c, const tree_instance& t, const tree_kit_l
   nglFXBeginPass(c.effect, c.pass);
   if (nglStateCache.render_states[ngl_cached_state::alpha_test_enable] != 0) nglDisableAlphaTest();
   nglSetCullMode(cull_none);
-  const nglVertexFormat format = vertex_format(tree_format_frond);
-  nglDrawIndexed(D3DPT_TRIANGLESTRIP, b->frond_index_counts[level], 0, &b->frond_indices[level], D3DFMT_INDEX16,
-                 c.model.geometry.fronds.vertex_count, 0, &b->frond_vertices, &format);
+  draw_strip(lod.frond_level, b->frond_index_counts, b->frond_indices, &b->frond_vertices,
+             c.model.geometry.fronds.vertex_count, tree_format_frond);
   return true;
 }
 
