@@ -302,6 +302,7 @@ class TreeBillboards : public ::testing::Test {
       t.position[2] = 2.0f;
       t.sphere[3] = 1.0f;
       t.scale = 1.5f;
+      t.record = nullptr;  // lit by the species
       t.next = i < 2 ? &trees[i + 1] : nullptr;
       new (t.kit_storage) tree_kit_tree();
       t.kit_live = true;
