@@ -182,8 +182,7 @@ bool draw_branches(const pass_context& c, const tree_instance& t, const tree_kit
   const tree_species_buffers* b = c.model.buffers;
   if (b == nullptr || !strip_drawable(c, lod.branch_level, b->branch_index_counts)) return false;
   instance_lighting(c, t);
-  // The branch technique takes the frond level's alpha-test value.
-  instance_constants(c, t, lod.frond_alpha);
+  instance_constants(c, t, tree_branch_alpha_test(lod));
   nglFXBeginPass(c.effect, c.pass);
   nglSetCullMode(cull_clockwise);
   draw_strip(lod.branch_level, b->branch_index_counts, b->branch_indices, &b->branch_vertices,
@@ -284,6 +283,8 @@ void run_pass(tree_species& model, const tree_batch_record& batch, geometry kind
 }
 
 }  // namespace
+
+float tree_branch_alpha_test(const tree_kit_lod_values& lod) { return lod.frond_alpha; }
 
 bool tree_scene_is_shadow_map(const nglScene* scene) {
   if (scene == nullptr) return false;

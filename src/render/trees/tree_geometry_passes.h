@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct matrix4x4;
+struct tree_kit_lod_values;
 struct nglScene;
 struct tree_batch_record;
 struct tree_species;
@@ -15,6 +16,11 @@ struct tree_species;
 // A shadow-map scene: one the shadow render draws its cascades into. Its
 // colour target is the map, so it counts as a depth scene.
 bool tree_scene_is_shadow_map(const nglScene* scene);
+
+// The alpha-test value (0-255) the branch draw hands its technique: the
+// frond level's, as the frond pass uses it, not the one reported with the
+// branch level.
+float tree_branch_alpha_test(const tree_kit_lod_values& lod);
 
 // Tree space (z up) to the game's frame: the second and third axes swapped.
 const matrix4x4& tree_space_matrix();

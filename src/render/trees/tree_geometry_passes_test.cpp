@@ -109,7 +109,7 @@ TEST_F(TreePasses, BranchesDrawTheLevelsStripForEachTreeInViewWithTheFrondLevels
   EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::cull_mode], 2u);  // clockwise
   tree_kit_lod_values lod;
   batch.first->kit().get_lod_values(lod, -1.0f);
-  EXPECT_FLOAT_EQ(value(tree_param_alpha_test_value)[0], lod.frond_alpha / 255.0f);
+  EXPECT_FLOAT_EQ(value(tree_param_alpha_test_value)[0], tree_branch_alpha_test(lod) / 255.0f);
   // The drawn tree's own constants, in tree space.
   EXPECT_FLOAT_EQ(value(tree_param_tree_pos)[0], 20.0f);
   EXPECT_FLOAT_EQ(value(tree_param_tree_pos)[3], 90.0f / 57.29578f);
@@ -118,6 +118,13 @@ TEST_F(TreePasses, BranchesDrawTheLevelsStripForEachTreeInViewWithTheFrondLevels
   // Lit with the floors of the instance lighting (a dark species).
   EXPECT_EQ(value(tree_param_diffuse)[0], 2.0f);
   EXPECT_EQ(value(tree_param_ambient)[0], 0.35f);
+}
+
+TEST(TreeBranchAlpha, TheBranchesTakeTheFrondLevelsValue) {
+  tree_kit_lod_values lod;
+  lod.branch_alpha = 40.0f;
+  lod.frond_alpha = 120.0f;
+  EXPECT_EQ(tree_branch_alpha_test(lod), 120.0f);
 }
 
 TEST_F(TreePasses, FrondsDrawWithThePassAlphaTestAndNoCulling) {
