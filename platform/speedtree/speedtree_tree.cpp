@@ -72,8 +72,10 @@ void tree_kit_tree::release_own() {
 }
 
 const tree_kit_tree::model& tree_kit_tree::shape() const {
-  if (parent_ != nullptr) return parent_->shape();
-  return own_ != nullptr ? *own_ : *empty_shape;
+  // An instance's tree is never an instance itself (make_instance_of takes
+  // the root), so one step reaches the shape.
+  const tree_kit_tree* tree = parent_ != nullptr ? parent_ : this;
+  return tree->own_ != nullptr ? *tree->own_ : *empty_shape;
 }
 
 tree_kit_tree::model& tree_kit_tree::own() {

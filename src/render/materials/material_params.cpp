@@ -41,7 +41,43 @@ void QNDecalParam::release_members() {
   environment.clear();
 }
 
+void PreLight::unmash(mash_info& info, void* owner, uint32_t section) { unmash_vector(records, info, owner, section); }
+
+void PreLight::post_unmash() {
+  first = 0;
+  texture.resolve();
+}
+
+void PreLight::release_members() {
+  texture.clear();
+  records.release();
+}
+
+void Tilemap::unmash(mash_info&, void*, uint32_t) {}
+
+void Tilemap::post_unmash() {
+  first = 0;
+  for (texture_ref& t : textures) t.resolve();
+  meshmap.resolve(world_meshmap_type);
+  for (texture_ref& t : more_textures) t.resolve();
+  adjustment_layers.resolve(world_adjustment_layers_type);
+  for (texture_ref& t : last_textures) t.resolve();
+}
+
+void Tilemap::release_members() {
+  for (texture_ref& t : textures) t.clear();
+  meshmap.clear();
+  for (texture_ref& t : more_textures) t.clear();
+  adjustment_layers.clear();
+  for (texture_ref& t : last_textures) t.clear();
+}
+
 void install_material_param_resource_handlers() {
+  resource_handler_table_set(29, &make_resource_handler<mashable_resource_handler<Tilemap>>);
+  resource_handler_table_set(32, &make_resource_handler<mashable_resource_handler<GraphicsOptions>>);
   resource_handler_table_set(35, &make_resource_handler<mashable_resource_handler<PhatPalette>>);
+  resource_handler_table_set(40, &make_resource_handler<mashable_resource_handler<first_word_root<128>>>);
   resource_handler_table_set(44, &make_resource_handler<mashable_resource_handler<QNDecalParam>>);
+  resource_handler_table_set(49, &make_resource_handler<mashable_resource_handler<PreLight>>);
+  resource_handler_table_set(51, &make_resource_handler<mashable_resource_handler<first_word_root<128>>>);
 }

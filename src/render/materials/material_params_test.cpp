@@ -8,6 +8,11 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/render_data/material_param_writer.h"
+#include "fixtures/city/world_data_writer.h"
+#include "fixtures/packs/mash_writer.h"
+#include "render/world_data/world_data.h"
+#include <array>
+#include <string>
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/nodes/transform_nodes.h"
 #include "resources/classes/register_mash_classes.h"
@@ -81,6 +86,27 @@ TEST(MaterialParamImages, RoadParamMatchesAHandWrittenRecord) {
   EXPECT_EQ(words_of(qnroadparam_writer(d), 128), expected);
 }
 
+TEST(MaterialParamImages, TilemapAndPrelightMatchHandWrittenRecords) {
+  tilemap_desc d;
+  for (int i = 0; i < 10; ++i) d.textures[i] = 100u + static_cast<uint32_t>(i);
+  d.meshmap = 7;
+  d.adjustment_layers = 9;
+  std::vector<uint32_t> expected(43, 0);
+  const int texture_words[10] = {1, 4, 7, 10, 19, 22, 25, 28, 37, 40};
+  for (int i = 0; i < 10; ++i) expected[texture_words[i]] = 100u + static_cast<uint32_t>(i);
+  expected[13] = 7;
+  expected[31] = 9;
+  EXPECT_EQ(words_of(tilemap_writer(d), 172), expected);
+  // The prelight's record follows its 32 bytes in M.
+  std::array<uint8_t, 32> record;
+  record.fill(0x5A);
+  const std::vector<uint8_t> image = prelight_writer(0x1234, {record});
+  EXPECT_EQ(words_of(image, 32), (std::vector<uint32_t>{0, 0x1234, 0, 0, 0, 0, 0, 0}));
+  ASSERT_GE(image.size(), 16u + 64u);
+  EXPECT_EQ(image[16 + 32], 0x5A);
+  EXPECT_EQ(image[16 + 63], 0x5A);
+}
+
 // The palette's textures: index k in red of index texel k; palette texel
 // (column, row) holds the column in red and the row in green. Bytes are
 // blue, green, red, alpha.
@@ -134,6 +160,53 @@ TEST_F(MaterialParams, LoadAsTypes35And44) {
   auto* scroll = dynamic_cast<UVScroll*>(decal->layers[1].uv_animation);
   ASSERT_NE(scroll, nullptr);
   EXPECT_FLOAT_EQ(scroll->speed_v, -1.0f);
+  stream_out_packs();
+}
+
+// The world render's roots: a tile map whose mesh map is in the same pack
+// resolves it (the others name nothing loaded), a prelight keeps its
+// records in place and releases without freeing them, and the roots whose
+// fix-up only clears their first word load as their types.
+TEST_F(MaterialParams, WorldRenderRootsLoadAsTypes29To51) {
+  install_world_data_resource_handlers();
+  tilemap_desc tiles;
+  for (int i = 0; i < 10; ++i) tiles.textures[i] = h("tile") + static_cast<uint32_t>(i);
+  tiles.meshmap = h("meshes");
+  tiles.adjustment_layers = h("no_such_library");
+  std::vector<std::array<uint8_t, 32>> records(3);
+  for (size_t r = 0; r < records.size(); ++r) records[r].fill(static_cast<uint8_t>(0x10 + r));
+  mash_writer options;
+  options.place(4, 4);
+  pack_writer w;
+  w.add("meshes", 37, meshmap_image({{"a"}}));
+  w.add("tiles", 29, tilemap_writer(tiles));
+  w.add("pre", 49, prelight_writer(h("shade"), records));
+  w.add("options", 32, options.finish(16));
+  w.add("road", 40, qnroadparam_writer({}));
+  w.add("road_lod", 51, qnroadparam_writer({}));
+  stream_in_pack(w);
+  auto* tilemap = find_loaded<Tilemap>("tiles", 29);
+  auto* prelight = find_loaded<PreLight>("pre", 49);
+  ASSERT_TRUE(tilemap != nullptr && prelight != nullptr) << capture_.text();
+  EXPECT_EQ(tilemap->meshmap.target, find_loaded<void>("meshes", 37));
+  EXPECT_NE(tilemap->meshmap.target, nullptr);
+  EXPECT_EQ(tilemap->adjustment_layers.target, nullptr);
+  EXPECT_EQ(tilemap->textures[0].name, h("tile"));
+  EXPECT_EQ(tilemap->more_textures[3].name, h("tile") + 7);
+  EXPECT_EQ(tilemap->last_textures[1].name, h("tile") + 9);
+  EXPECT_EQ(prelight->texture.name, h("shade"));
+  ASSERT_EQ(prelight->records.count, 3u);
+  EXPECT_TRUE(prelight->records.lies_in_place(prelight->records.data));
+  EXPECT_EQ(prelight->records[2].bytes[31], 0x12);
+  for (const char* name : {"options", "road", "road_lod"}) {
+    const uint32_t type = std::string(name) == "options" ? 32 : std::string(name) == "road" ? 40 : 51;
+    auto* root = find_loaded<uint32_t>(name, type);
+    ASSERT_NE(root, nullptr) << name;
+    EXPECT_EQ(*root, h(name)) << "the first word holds the entry's name once loaded";
+  }
+  // Released in place: the tile map's references let go, nothing freed.
+  tilemap->release_members();
+  EXPECT_EQ(tilemap->meshmap.target, nullptr);
   stream_out_packs();
 }
 

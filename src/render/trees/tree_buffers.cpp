@@ -350,6 +350,11 @@ bool tree_build_billboard_buffers(tree_species& s) {
   return b.billboard_indices != nullptr && b.billboard_corners != nullptr;
 }
 
+int32_t tree_species_billboard_count(const tree_species& s, uint32_t region_index) {
+  if (s.buffers == nullptr || region_index >= tree_far_bucket_count) return 0;
+  return static_cast<int32_t>(s.buffers->far_trees[region_index].vertex_count / 4);
+}
+
 void tree_build_far_trees(tree_species& s, const tree_record* const* seeds, uint32_t count) {
   tree_species_buffers& b = buffers_of(s);
   static std::vector<uint8_t> bytes[tree_far_bucket_count];

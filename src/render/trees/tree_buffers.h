@@ -104,6 +104,9 @@ bool tree_build_branch_buffers(tree_species& s);
 bool tree_build_frond_buffers(tree_species& s);
 bool tree_build_leaf_buffers(tree_species& s);
 bool tree_build_billboard_buffers(tree_species& s);
+// The species' trees in a region of the city (its far-tree bucket, four
+// vertices a tree); 0 without buffers or past the 800 regions.
+int32_t tree_species_billboard_count(const tree_species& s, uint32_t region_index);
 // The far trees of the species record from the seed resource.
 void tree_build_far_trees(tree_species& s, const tree_record* const* seeds, uint32_t count);
 // The 18 texture slots from the kit's texture names: a name without a dot

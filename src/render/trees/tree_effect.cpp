@@ -176,6 +176,16 @@ void tree_set_instance_lighting(tree_species& s, float diffuse_y, float ambient_
   nglFXSetVectorParam(s.effect.parameters[tree_param_ambient], h, h, h, 0.0f);
 }
 
+void tree_set_instance_lighting_from_sample(tree_species& s, const uint8_t* sample) {
+  if (sample == nullptr) {
+    tree_set_instance_lighting(s, s.lighting.diffuse[1], s.lighting.ambient[1]);
+    return;
+  }
+  float lit[4], shade[4];
+  far_tree_colors(sample[0], sample[1], sample[2], s.lighting, lit, shade);
+  tree_set_instance_lighting(s, lit[1], shade[1]);
+}
+
 void tree_upload_billboard_images(tree_species& s, const float* corners, int32_t count) {
   if (count < 0 || (count > 0 && corners == nullptr)) {
     debug_printf("tree billboards: %d images without corners, none used\n", static_cast<int>(count));

@@ -15,13 +15,34 @@ inline constexpr uint32_t tree_effect_parameter_count = 39;
 // The names in handle order.
 extern const char* const tree_effect_parameter_names[tree_effect_parameter_count];
 enum : uint32_t {
+  tree_param_opacity = 0,
+  tree_param_model_view_proj = 1,
+  tree_param_local_to_world = 2,
+  tree_param_modelview = 3,
+  tree_param_dof = 4,
+  tree_param_self_shadow_map = 5,
+  tree_param_branch_diffuse_map = 6,
+  tree_param_branch_normal_map = 7,
+  tree_param_billboard_diffuse_map = 8,
+  tree_param_billboard_normal_map = 9,
+  tree_param_tree_pos = 10,
+  tree_param_tree_scale = 11,
+  tree_param_billboard_vertex_table = 12,
+  tree_param_billboard_fade = 13,
   tree_param_special_azimuth = 14,
   tree_param_360_tex_coords = 15,
   tree_param_360_constants = 16,
   tree_param_360_image_count = 17,
   tree_param_billboard_light_adjust = 18,
+  tree_param_alpha_test_value = 19,
+  tree_param_composite_leaf_map = 20,
+  tree_param_leaf_unit_square = 21,
+  tree_param_leaf_angles = 22,
+  tree_param_leaf_cards_active = 23,
+  tree_param_leaf_angle_scalars = 24,
   tree_param_camera_angles = 25,
   tree_param_wind_matrices = 26,
+  tree_param_wind_matrix_offset = 27,
   tree_param_self_shadow_motion = 28,
   tree_param_camera_pos = 29,
   tree_param_light_dir = 30,
@@ -30,6 +51,9 @@ enum : uint32_t {
   tree_param_depthfog_control = 35,
   tree_param_diffuse = 31,
   tree_param_ambient = 32,
+  tree_param_horizon_proj_u = 36,
+  tree_param_horizon_proj_v = 37,
+  tree_param_horizon_map = 38,
 };
 
 struct tree_effect_handles {
@@ -83,6 +107,10 @@ float tree_special_azimuth_radians(float azimuth_degrees);
 // g_vDiffuse (g, g, g, 1) with g = max(diffuse_y, 2.0) and g_vAmbient
 // (h, h, h, 0) with h = max(ambient_y, 0.35).
 void tree_set_instance_lighting(tree_species& s, float diffuse_y, float ambient_y);
+// The same from a tree's four-byte lighting sample: its diffuse and ambient
+// colours from the first three bytes against the species' lighting block
+// (far_tree_colors). Without a sample the block's own colours are taken.
+void tree_set_instance_lighting_from_sample(tree_species& s, const uint8_t* sample);
 // The billboard image constants: the corners of at most 8 images copied as
 // they are (more are reported and left out), the count, (2 pi / count, 0,
 // 0, 0) and the light adjust 1.0. No images still sets the constants, with a

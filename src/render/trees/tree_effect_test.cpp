@@ -12,6 +12,7 @@
 #include "render/lights/environment_daylight.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/shaders/ngl_fx_test_support.h"
+#include "render/trees/tree_effect_test_support.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 // The fixture's tree effect, less the names left out, built in place.
 nglFXEffect* tree_effect(fx_memory& m, const std::vector<std::string>& left_out = {}) {
-  static std::vector<ngl_fx_writer::effect> kept;  // the descriptions point at their names
-  kept.push_back(tree_effect_fx(left_out));
-  std::vector<fx_param_desc> params;
-  for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
-  return fx_build(m, "SpeedTree_Shader", {"SpeedTree"}, 1, params);
+  return tree_effect_build(m, tree_pass_techniques(), left_out);
 }
 
 const float* value_of(const tree_species& s, uint32_t handle) {

@@ -362,8 +362,25 @@ void SpeedTreeManager::rebuild_region_billboards() {
 }
 
 void SpeedTreeManager::refresh_instances() {
-  // TODO(render): the instances' render records are rebuilt from the
-  // kit's geometry once trees draw.
+  // Each placed tree is made an instance of its species' kit tree again and
+  // takes the species' sphere at its own scale; its place and level stay.
+  for (uint32_t i = 0; i < species_count; ++i)
+    for (tree_species* s : species[i].variants) {
+      if (s == nullptr || s->kit == nullptr) continue;
+      for (const tree_species::bucket& b : s->buckets) {
+        uint32_t n = 0;
+        for (tree_instance* t = b.first; t != nullptr && n < b.count; t = t->next, ++n) {
+          if (!t->kit_live) continue;
+          tree_kit_tree& kit = t->kit();
+          const float level = kit.lod_level();
+          kit.make_instance_of(*s->kit);
+          kit.set_lod_level(level);
+          if (!s->sphere_known) continue;
+          for (int a = 0; a < 3; ++a) t->sphere[a] = s->box_centre[a];
+          t->sphere[3] = s->box_half_length * t->scale * 1.1f;
+        }
+      }
+    }
 }
 
 void SpeedTreeManager::remove_region(void* region) {

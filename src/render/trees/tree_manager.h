@@ -162,7 +162,9 @@ class SpeedTreeManager {
   // The tree effect's parameters on both variants of every loaded species
   // (and on those loaded later).
   void bind_effect(nglFXEffect* effect);
-  // Refreshes the instance records of every species.
+  // Refreshes the instance records of every species: each placed tree an
+  // instance of its species' kit tree again, with the species' sphere at
+  // its scale, its position and level of detail kept.
   void refresh_instances();
   // Every instance of the region is retired: onto the pending list, free
   // again two recycles later (a frame's draws may still hold them).

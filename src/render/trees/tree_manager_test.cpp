@@ -182,6 +182,26 @@ TEST_F(TreeManager, AnInstanceIsStoredInTheKitsFrameWithItsGrownSphere) {
   EXPECT_NEAR(small->sphere[3], std::sqrt(6.0f) * 0.5f * 1.1f, 1e-5f);
 }
 
+TEST_F(TreeManager, RefreshedInstancesFollowTheirSpeciesTreeAndKeepTheirPlaceAndLevel) {
+  tree_species* s = load("redmaple_rt");
+  ASSERT_NE(s, nullptr);
+  tree_instance* i = m.create_instance(s, key(5), {1, 2, 3}, 45.0f, 2.0f);
+  ASSERT_NE(i, nullptr);
+  i->kit().set_lod_level(0.3f);
+  i->sphere[1] = -9.0f;
+  i->sphere[3] = 0.0f;
+  tree_species* other = load("englishoak_rt");
+  ASSERT_NE(other, nullptr);
+  i->kit().make_instance_of(*other->kit);  // stale: another tree
+  i->kit().set_lod_level(0.3f);
+  m.refresh_instances();
+  EXPECT_EQ(i->kit().instance_of(), s->kit);
+  EXPECT_FLOAT_EQ(i->kit().lod_level(), 0.3f);
+  EXPECT_EQ(i->kit().position()[1], 3.0f);
+  EXPECT_FLOAT_EQ(i->sphere[1], 2.0f);
+  EXPECT_NEAR(i->sphere[3], std::sqrt(6.0f) * 2.0f * 1.1f, 1e-5f);
+}
+
 TEST_F(TreeManager, TheWindGroupIsTheNextRandomNumberModuloSeven) {
   tree_species* s = load("redmaple_rt");
   srand(77);

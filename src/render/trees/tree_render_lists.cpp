@@ -15,10 +15,17 @@
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_view.h"
+#include "render/trees/speedtree_collection.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/shaders/ngl_fx.h"
+#include "render/scene_nodes/building_lod_param.h"
+#include "render/scene_nodes/facades.h"
+#include "render/lights/object_lighting.h"
 #include "render/trees/tree_buffers.h"
+#include "render/trees/tree_forest.h"
 #include "render/trees/tree_effect.h"
+#include "render/trees/tree_geometry_passes.h"
 #include "core/strings/named_hash.h"
 #include "render/trees/tree_manager.h"
 
@@ -29,6 +36,8 @@ constexpr float centre_lift = 3.0f;
 constexpr float fade_near = 10.0f;
 constexpr float fade_far = 25.0f;
 constexpr float fade_floor = 0.25f;
+constexpr float billboards_only_range_squared = 200.0f * 200.0f;
+constexpr uint32_t horizon_entry_offset = 4;
 
 const char* const pass_names[] = {"SpeedTreeBillboardsOnlyNode", "SpeedTreeBillboardsNode", "SpeedTreeBranchesNode",
                                   "SpeedTreeFrondsNode", "SpeedTreeLeafsNode"};
@@ -60,13 +69,14 @@ bool region_sphere(const void* r, vector3d& centre, float& radius) {
 }
 
 void add_node(tree_pass pass, tree_species& model, const tree_batch_record& batch, uint32_t key, bool translucent,
-              float depth) {
+              float depth, int32_t region_index = -1) {
   void* block = arena_alloc(sizeof(tree_render_node));
   if (block == nullptr) return;  // the arena reported its overflow
   auto* node = new (block) tree_render_node();
   node->pass = pass;
   node->model = &model;
   node->batch = batch;
+  node->region_index = region_index;
   if (translucent) {
     scene_add_translucent_node_sorted(node, depth);
   } else {
@@ -86,7 +96,10 @@ float tree_fade_opacity(float depth) {
   return 1.0f;
 }
 
-bool tree_scene_is_colour(const nglScene* scene) { return scene != nullptr && scene->colour_target != nullptr; }
+bool tree_scene_is_colour(const nglScene* scene) {
+  return scene != nullptr && scene->colour_target != nullptr && scene->prepass == 0 &&
+         !tree_scene_is_shadow_map(scene);
+}
 
 const char* tree_technique_name(tree_pass pass, bool colour_scene, bool translucent) {
   switch (pass) {
@@ -105,11 +118,9 @@ const char* tree_technique_name(tree_pass pass, bool colour_scene, bool transluc
   return "";
 }
 
-namespace {
-
 // The pass of a named technique, looked up once per effect: every species
 // shares the tree effect, so this is one look-up a run.
-nglFXPass* technique_pass(nglFXEffect* effect, const char* name) {
+nglFXPass* tree_technique_pass(nglFXEffect* effect, const char* name) {
   struct cached {
     nglFXEffect* effect;
     const char* name;
@@ -128,6 +139,8 @@ nglFXPass* technique_pass(nglFXEffect* effect, const char* name) {
     }
   return pass;
 }
+
+namespace {
 
 constexpr uint32_t alpha_greater = 5;  // the device's "greater" compare
 constexpr uint32_t billboard_alpha_reference = 84;
@@ -150,14 +163,23 @@ void apply_billboard_pass(nglFXEffect* effect, nglFXPass* pass) {
 namespace {
 
 // The constants both billboard passes share; the special azimuth in radians.
-float billboard_prologue(tree_species& model, const environment_state* environment) {
+float billboard_prologue(tree_species& model, const environment_state* environment, const nglScene* scene) {
   nglFXParam* const* p = model.effect.parameters;
   if (environment != nullptr) tree_upload_lighting(model, *environment);
-  // TODO(render): the tree-space matrices and the billboard textures.
-  nglFXSetVectorParam(p[4], 1.0f, 1.0f, 1.0f, 0.0f);  // DOF
-  if (model.buffers != nullptr)
-    tree_upload_billboard_images(model, model.buffers->billboard_table,
-                                 static_cast<int32_t>(model.buffers->billboard_images));
+  matrix4x4 m;
+  nglMatrixMul(m, tree_space_matrix(), scene->world_to_target);
+  nglFXSetMatrixParam(p[tree_param_model_view_proj], m);
+  nglFXSetMatrixParam(p[tree_param_local_to_world], tree_space_matrix());
+  nglMatrixMul(m, tree_space_matrix(), scene->view);
+  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+  m.m[3][3] = 1.0f;
+  nglFXSetMatrixParam(p[tree_param_modelview], m);
+  nglFXSetVectorParam(p[tree_param_dof], 1.0f, 1.0f, 1.0f, 0.0f);
+  const tree_species_buffers* b = model.buffers;
+  nglFXSetTextureParam(p[tree_param_billboard_diffuse_map], b != nullptr ? b->textures[16] : nullptr);
+  nglFXSetTextureParam(p[tree_param_billboard_normal_map], b != nullptr ? b->textures[18] : nullptr);
+  if (b != nullptr)
+    tree_upload_billboard_images(model, b->billboard_table, static_cast<int32_t>(b->billboard_images));
   else
     tree_upload_billboard_images(model, nullptr, 0);
   float azimuth = 0.0f, pitch = 0.0f;
@@ -169,13 +191,19 @@ float billboard_prologue(tree_species& model, const environment_state* environme
 
 }  // namespace
 
-void tree_render_billboards_only(tree_species& model, const environment_state* environment) {
-  if (model.effect.effect == nullptr || !tree_scene_is_colour(nglGetCurrentScene())) return;
+void tree_render_billboards_only(tree_species& model, int32_t region_index, const environment_state* environment) {
+  nglScene* scene = nglGetCurrentScene();
+  if (model.effect.effect == nullptr || !tree_scene_is_colour(scene)) return;
   nglFXPass* pass =
-      technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards_only, true, false));
+      tree_technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards_only, true, false));
   if (pass == nullptr) return;
-  const float special = billboard_prologue(model, environment);
-  // TODO(render): the instance lighting from the region's lighting sample.
+  const float special = billboard_prologue(model, environment, scene);
+  // The region's sample: the average of its trees' samples.
+  uint8_t sample[4] = {};
+  const tree_species_buffers* b = model.buffers;
+  if (b != nullptr && region_index >= 0 && static_cast<uint32_t>(region_index) < tree_far_bucket_count)
+    std::memcpy(sample, &b->far_trees[region_index].colour, 4);
+  tree_set_instance_lighting_from_sample(model, b != nullptr ? sample : nullptr);
   nglFXParam* const* p = model.effect.parameters;
   nglFXSetFloatParam(p[tree_param_special_azimuth], special);
   nglFXSetFloatParam(p[13], 1.0f);  // g_fBillboardFade
@@ -187,10 +215,10 @@ void tree_render_billboards_only(tree_species& model, const environment_state* e
 void tree_render_billboards(tree_species& model, const tree_batch_record& batch) {
   nglScene* scene = nglGetCurrentScene();
   if (!tree_scene_is_colour(scene) || model.effect.effect == nullptr) return;
-  nglFXPass* pass = technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards, true, false));
+  nglFXPass* pass = tree_technique_pass(model.effect.effect, tree_technique_name(tree_pass::billboards, true, false));
   if (pass == nullptr) return;
   nglFXParam* const* p = model.effect.parameters;
-  const float special = billboard_prologue(model, batch.environment);
+  const float special = billboard_prologue(model, batch.environment, scene);
 
   int32_t i = 0;
   for (tree_instance* t = batch.first; t != nullptr && i < batch.count; t = t->next, ++i) {
@@ -202,9 +230,7 @@ void tree_render_billboards(tree_species& model, const tree_batch_record& batch)
     tree_kit_lod_values lod;
     t->kit().get_lod_values(lod, -1.0f);
     if (!(lod.billboard_fade > 0.0f) || t->kit().lod_level() > billboard_lod_ceiling) continue;
-    // TODO(render): the instance's own lighting sample; the species' lighting
-    // stands in for it.
-    tree_set_instance_lighting(model, model.lighting.diffuse[1], model.lighting.ambient[1]);
+    tree_set_instance_lighting_from_sample(model, t->record != nullptr ? t->record->plain : nullptr);
     const float x = t->position[0], y = t->position[1], z = t->position[2], s = t->scale;
     const float quad[16] = {x, z + s, y - s, 0.0f, x, z, y - s, 0.0f, x, z, y + s, 0.0f, x, z + s, y + s, 0.0f};
     put_vectors(p[12], quad, 16);  // g_vBillboardVertexTable
@@ -218,9 +244,23 @@ void tree_render_billboards(tree_species& model, const tree_batch_record& batch)
 void tree_render_node::render() {
   ngl_record_call(pass_names[static_cast<uint32_t>(pass)]);
   if (model == nullptr) return;
-  if (pass == tree_pass::billboards) tree_render_billboards(*model, batch);
-  if (pass == tree_pass::billboards_only) tree_render_billboards_only(*model, batch.environment);
-  // TODO(render): the branch, frond and leaf passes.
+  switch (pass) {
+    case tree_pass::billboards_only:
+      tree_render_billboards_only(*model, region_index, batch.environment);
+      break;
+    case tree_pass::billboards:
+      tree_render_billboards(*model, batch);
+      break;
+    case tree_pass::branches:
+      tree_render_branches(*model, batch);
+      break;
+    case tree_pass::fronds:
+      tree_render_fronds(*model, batch);
+      break;
+    case tree_pass::leaves:
+      tree_render_leaves(*model, batch);
+      break;
+  }
 }
 
 int tree_render_node::describe(char* buffer, int size) {
@@ -233,8 +273,13 @@ void tree_species_gather_3d(tree_species& model) {
   nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr) return;
   nglSceneUpdateMatricesIfDirty(scene);
-  const matrix4x4& view = scene->view;
-  for (const tree_species::bucket& b : model.buckets) {
+  // Copies: the opacity stores below could otherwise alias the scene and
+  // make every tree reload its planes.
+  vector4 planes[6];
+  std::memcpy(static_cast<void*>(planes), scene->frustum, sizeof planes);
+  const float depth_axis[4] = {scene->view.m[0][2], scene->view.m[1][2], scene->view.m[2][2], scene->view.m[3][2]};
+  for (uint32_t bucket = 0; bucket < tree_species::bucket_count; ++bucket) {
+    const tree_species::bucket& b = model.buckets[bucket];
     if (b.first == nullptr) continue;
     void* r = reinterpret_cast<void*>(static_cast<uintptr_t>(b.key));
     tree_batch_record batch{};
@@ -242,8 +287,16 @@ void tree_species_gather_3d(tree_species& model) {
     batch.first = b.first;
     batch.count = static_cast<int32_t>(b.count);
     batch.environment = region_environment_record_get(static_cast<region*>(r));
-    batch.horizon_u = vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    batch.horizon_v = vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    // The region's horizon and the projection pair of the batch's entry
+    // (four past the batch index; the default pair without one).
+    const horizon_map* horizon = building_region_lod_param != nullptr
+                                     ? building_lod_horizon_map(building_region_lod_param(static_cast<region*>(r)))
+                                     : nullptr;
+    batch.horizon = horizon;
+    vector4 pair[2];
+    horizon_map_layer(horizon, static_cast<int32_t>(bucket), horizon_entry_offset, pair);
+    batch.horizon_u = pair[0];
+    batch.horizon_v = pair[1];
 
     vector3d centre;
     float radius;
@@ -251,29 +304,30 @@ void tree_species_gather_3d(tree_species& model) {
 
     if (near_hero(r) && batch.count > 0) {
       batch.opacity = static_cast<float*>(arena_alloc(static_cast<uint32_t>(batch.count) * 4));
-      float nearest = 0.0f;
-      bool fading = false;
-      if (batch.opacity != nullptr) {
+      // The nearest depth of a tree in view; one nearer than the fade's end
+      // makes the batch fade.
+      float nearest = fade_far;
+      if (float* out = batch.opacity) {
         int32_t i = 0;
         for (tree_instance* t = b.first; t != nullptr && i < batch.count; t = t->next, ++i) {
-          // Culled trees keep full opacity: the leaf pass culls with the
-          // plain position and may still draw one.
-          batch.opacity[i] = 1.0f;
           // Tree space (x, y horizontal, z up) to the game's frame.
           const vector3d p(t->position[0], t->position[2] + centre_lift, t->position[1]);
           bool culled = false;
-          for (const vector4& f : scene->frustum)
-            if (f.x * p.x + f.y * p.y + f.z * p.z - f.w + t->sphere[3] < 0.0f) culled = true;
-          if (culled) continue;
-          const float depth =
-              std::fabs(p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2]);
-          batch.opacity[i] = tree_fade_opacity(depth);
-          if (depth < fade_far && (!fading || depth < nearest)) {
-            nearest = depth;
-            fading = true;
+          const float radius = t->sphere[3];
+          for (const vector4& f : planes) culled |= f.x * p.x + f.y * p.y + f.z * p.z - f.w + radius < 0.0f;
+          // Culled trees keep full opacity: the leaf pass culls with the
+          // plain position and may still draw one.
+          float opacity = 1.0f;
+          if (!culled) {
+            const float depth =
+                std::fabs(p.x * depth_axis[0] + p.y * depth_axis[1] + p.z * depth_axis[2] + depth_axis[3]);
+            opacity = tree_fade_opacity(depth);
+            nearest = std::min(nearest, depth);
           }
+          out[i] = opacity;
         }
       }
+      const bool fading = nearest < fade_far;
       if (fading) {
         tree_batch_record fade = batch;
         fade.translucent = 1;
@@ -289,13 +343,37 @@ void tree_species_gather_3d(tree_species& model) {
   }
 }
 
+void tree_species_gather_billboards_only(tree_species& model, bool all_regions) {
+  nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr) return;
+  tree_batch_record batch{};
+  batch.environment = environment_apply_global();
+  nglSceneUpdateMatricesIfDirty(scene);
+  const vector4& eye = scene->camera_position;
+  const vector4& ahead = scene->camera_forward;
+  const uint32_t regions = std::min(tree_regions().region_count(), tree_far_bucket_count);
+  for (uint32_t i = 0; i < regions; ++i) {
+    if (tree_species_billboard_count(model, i) < 1) continue;
+    region* r = tree_regions().region_at(i);
+    vector3d centre;
+    if (r == nullptr || !tree_regions().region_centre(r, &centre)) continue;
+    if (!all_regions && world_regions().is_loaded(r)) continue;
+    const float dx = centre.x - eye.x, dz = centre.z - eye.z;
+    if (dx * ahead.x + dz * ahead.z > 0.0f || dx * dx + dz * dz < billboards_only_range_squared)
+      add_node(tree_pass::billboards_only, model, batch, tree_key_billboards, false, 0.0f, static_cast<int32_t>(i));
+  }
+}
+
 void tree_render_lists_build() { ngl_record_call("tree_render_lists_build"); }
 
 void tree_render_lists_flush() {
   ngl_record_call("tree_render_lists_flush");
   SpeedTreeManager& m = speedtree_manager();
   const SpeedTreeManager::species_entry* table = m.species_table();
-  for (uint32_t s = 0; s < m.loaded_species(); ++s)
+  for (uint32_t s = 0; s < m.loaded_species(); ++s) {
     for (tree_species* v : table[s].variants)
       if (v != nullptr) tree_species_gather_3d(*v);
+    for (tree_species* v : table[s].variants)
+      if (v != nullptr) tree_species_gather_billboards_only(*v, false);
+  }
 }

@@ -4,8 +4,6 @@
 // loaded species gathered into the current scene's lists as tree nodes,
 // one per pass (billboards, branches, fronds, opaque and fading leaves).
 //
-// TODO(render): the branch, frond and leaf passes, and the gathering of the
-// far regions' billboards-only nodes.
 
 #include <cstdint>
 
@@ -26,7 +24,7 @@ struct tree_batch_record {
   // One opacity per instance in list order (the frame arena), or null. An
   // instance culled during the gathering keeps 1.0.
   float* opacity;
-  const void* horizon;  // the region's horizon record (none yet: null)
+  const void* horizon;  // the region's horizon map (a horizon_map), or null
   vector4 horizon_u;
   vector4 horizon_v;
 };
@@ -46,12 +44,18 @@ class tree_render_node : public nglRenderNode {
 
   tree_pass pass = tree_pass::branches;
   tree_species* model = nullptr;
-  tree_batch_record batch{};
+  tree_batch_record batch{};  // the billboards-only node uses its environment
+  int32_t region_index = -1;  // the billboards-only node's region
 };
 
-// A colour scene (one with a colour target) takes the lit techniques; the
-// others are depth scenes.
+// A colour scene (a colour target, not a depth-only scene and not a shadow
+// map) takes the lit techniques; the others are depth scenes.
 bool tree_scene_is_colour(const struct nglScene* scene);
+// The first pass of a technique of the effect, looked up once per run (every
+// species shares the tree effect); null, reported, when the effect lacks it.
+struct nglFXEffect;
+struct nglFXPass;
+nglFXPass* tree_technique_pass(nglFXEffect* effect, const char* name);
 // The technique a pass uses in a scene of that kind: the fading leaves take
 // "leavestranslucent" in any scene.
 const char* tree_technique_name(tree_pass pass, bool colour_scene, bool translucent);
@@ -62,9 +66,9 @@ const char* tree_technique_name(tree_pass pass, bool colour_scene, bool transluc
 // 84. No draw call is made: the constants are what the pass reads.
 void tree_render_billboards(tree_species& model, const tree_batch_record& batch);
 // A far region's billboards: nothing without an effect or outside a colour
-// scene; else the shared constants, a fade and scale of 1, the pass applied
-// with the alpha test and ended.
-void tree_render_billboards_only(tree_species& model, const environment_state* environment);
+// scene; else the shared constants, the lighting of the region's sample, a
+// fade and scale of 1, the pass applied with the alpha test and ended.
+void tree_render_billboards_only(tree_species& model, int32_t region_index, const environment_state* environment);
 
 // The opacity of a fading tree at camera depth d: 0.25 nearer than 10,
 // rising to 1.0 at 25 (never below 0.25), 1.0 from 25 on.
@@ -78,7 +82,14 @@ float tree_fade_opacity(float depth);
 // nearest such depth.
 void tree_species_gather_3d(tree_species& model);
 
+// One variant's far regions into the current scene as billboards-only nodes
+// with the "global" environment's record: every region of the city where
+// the species stands (unless all_regions, only regions not loaded) that
+// lies ahead of the camera or within 200 of it, horizontally.
+void tree_species_gather_billboards_only(tree_species& model, bool all_regions);
+
 // The frame's side: nothing is kept between scenes but the gathering.
 void tree_render_lists_build();
-// Gathers every loaded species (variant 0, then 1) into the current scene.
+// Gathers every loaded species into the current scene: its 3-D batches
+// (variant 0, then 1), then its far regions' billboards (variant 0, then 1).
 void tree_render_lists_flush();

@@ -16,6 +16,12 @@
 #include "render/ngl/shaders/ngl_fx.h"
 #include "render/ngl/shaders/ngl_fx_test_support.h"
 #include "render/trees/tree_effect.h"
+#include "render/trees/tree_effect_test_support.h"
+#include "render/trees/tree_buffers.h"
+#include "render/trees/tree_forest.h"
+#include "render/city/world_region_services.h"
+#include "render/scene_nodes/building_lod_param.h"
+#include "render/scene_nodes/facades.h"
 
 #include <cmath>
 #include <string>
@@ -156,6 +162,85 @@ TEST_F(TreeGather, NearTreesAllPastTheFadeGetNoOpacitiesAndCulledTreesStayOpaque
   EXPECT_FLOAT_EQ(fading[0]->batch.opacity[1], 1.0f);
 }
 
+TEST_F(TreeGather, ABatchTakesItsRegionsHorizonPairFourEntriesPastItsIndex) {
+  static building_lod_horizon horizon;
+  static vector4 layers[16];
+  for (int i = 0; i < 16; ++i) layers[i] = vector4(static_cast<float>(i), 0.0f, 0.0f, 1.0f);
+  horizon.param = reinterpret_cast<const QNBuildingLODParam*>(&layers[0]);  // only tested for null
+  horizon.map.layer_count = 8;
+  horizon.map.layers = layers;
+  auto* saved = building_region_lod_param;
+  building_region_lod_param = [](region* r) -> const building_lod_horizon* {
+    return reinterpret_cast<void*>(r) == nullptr ? nullptr : &horizon;
+  };
+  place(3, &regions[0], {40.0f});
+  place(5, &regions[1], {40.0f});  // entry 9: past the eight layers
+  tree_species_gather_3d(model);
+  building_region_lod_param = saved;
+  bool seen[2] = {};
+  for (const tree_render_node* n : nodes(scene->opaque)) {
+    EXPECT_EQ(n->batch.horizon, &horizon.map);
+    if (n->batch.region == &regions[0]) {
+      seen[0] = true;
+      EXPECT_EQ(n->batch.horizon_u.x, 14.0f);  // layer 7's rows: 14 and 15
+      EXPECT_EQ(n->batch.horizon_v.x, 15.0f);
+    } else {
+      seen[1] = true;
+      EXPECT_EQ(n->batch.horizon_u.w, 0.0f) << "the default pair";
+      EXPECT_EQ(n->batch.horizon_v.x, 0.0f);
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// Far regions of one species around a camera at the origin looking along +z.
+TEST_F(TreeGather, FarRegionsAheadOrWithinTwoHundredGetABillboardsOnlyNode) {
+  struct far_region {
+    vector3d centre;
+    int32_t trees;
+    bool loaded;
+  };
+  static const far_region table[] = {
+      {vector3d(0, 0, 500), 3, true},       // loaded: its trees are 3-D
+      {vector3d(0, 0, 500), 3, false},      // ahead, far
+      {vector3d(0, 0, -150), 1, false},     // behind, near
+      {vector3d(0, 0, -250), 2, false},     // behind, far
+      {vector3d(0, 0, 300), 0, false},      // none of this species
+      {vector3d(150, 0, -150), 2, false},   // behind, 212 away
+      {vector3d(0, 900, -100), 2, false},   // behind, 100 away horizontally
+  };
+  static int records[7];
+  tree_region_services t{};
+  t.region_count = [] { return 7u; };
+  t.region_at = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
+  t.region_centre = [](const region* r, vector3d* out) {
+    *out = table[reinterpret_cast<const int*>(r) - records].centre;
+    return true;
+  };
+  scoped_install<tree_region_services> trees_installed(tree_regions, t);
+  world_region_services w = world_regions();
+  w.is_loaded = [](const region* r) { return table[reinterpret_cast<const int*>(r) - records].loaded; };
+  scoped_install<world_region_services> regions_installed(world_regions, w);
+
+  model.buffers = new tree_species_buffers();
+  for (int i = 0; i < 7; ++i) model.buffers->far_trees[i].vertex_count = 4u * static_cast<uint32_t>(table[i].trees);
+  scene->camera_position = vector4(0, 0, 0, 1);
+  scene->camera_forward = vector4(0, 0, 1, 0);
+  tree_species_gather_billboards_only(model, false);
+  std::vector<int32_t> got;
+  for (const tree_render_node* n : nodes(scene->opaque)) {
+    EXPECT_EQ(n->pass, tree_pass::billboards_only);
+    EXPECT_EQ(n->key, 0xC0000000u);
+    EXPECT_NE(n->batch.environment, nullptr);
+    got.insert(got.begin(), n->region_index);
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 6}));
+  tree_species_gather_billboards_only(model, true);
+  EXPECT_EQ(scene->opaque.count, 7u) << "every region, the loaded one too";
+  tree_species_buffers_release(model.buffers);
+  model.buffers = nullptr;
+}
+
 TEST(TreeNearRegions, RegionsPastTheFifteenthAreIgnored) {
   tree_node_list& near = tree_near_nodes();
   near.count = 0;
@@ -202,12 +287,8 @@ class TreeBillboards : public ::testing::Test {
     std::memset(static_cast<void*>(scene->frustum), 0, sizeof scene->frustum);
     scene->dirty = 0;
     scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
-    static std::vector<ngl_fx_writer::effect> kept;
-    kept.push_back(tree_effect_fx());
-    std::vector<fx_param_desc> params;
-    for (const auto& p : kept.back().parameters) params.push_back({p.type, p.name.c_str(), p.value_size});
     static fx_memory m;
-    effect = fx_build(m, "SpeedTree_Shader", {"billboards", "billboardsonly"}, 1, params);
+    effect = tree_effect_build(m, {"billboards", "billboardsonly"});
     tree_effect_bind_parameters(model, effect);
     const float pos[3] = {0.0f, 0.0f, 0.0f};
     const float to_rad = 3.14159265f / 180.0f;
@@ -221,6 +302,7 @@ class TreeBillboards : public ::testing::Test {
       t.position[2] = 2.0f;
       t.sphere[3] = 1.0f;
       t.scale = 1.5f;
+      t.record = nullptr;  // lit by the species
       t.next = i < 2 ? &trees[i + 1] : nullptr;
       new (t.kit_storage) tree_kit_tree();
       t.kit_live = true;
@@ -298,19 +380,38 @@ TEST_F(TreeBillboards, ACulledTreeGetsNoConstants) {
 TEST_F(TreeBillboards, AFarRegionSetsAFullFadeAndScaleOnlyWithAnEffectInAColourScene) {
   nglFXSetFloatParam(model.effect.parameters[13], -3.0f);
   scene->colour_target = nullptr;
-  tree_render_billboards_only(model, nullptr);
+  tree_render_billboards_only(model, -1, nullptr);
   EXPECT_EQ(value(13)[0], -3.0f);
   scene->colour_target = reinterpret_cast<nglTexture*>(&fake_target);
   tree_species bare;  // no effect
-  tree_render_billboards_only(bare, nullptr);
+  tree_render_billboards_only(bare, -1, nullptr);
   nglStateCache.render_states[ngl_cached_state::alpha_reference] = 0;
-  tree_render_billboards_only(model, nullptr);
+  tree_render_billboards_only(model, -1, nullptr);
   EXPECT_EQ(value(13)[0], 1.0f);
   EXPECT_EQ(value(11)[0], 1.0f);
   EXPECT_NEAR(value(tree_param_special_azimuth)[0], 280.0f * 0.017453293f, 1e-4f);
   EXPECT_EQ(nglStateCache.render_states[ngl_cached_state::alpha_reference], 84u);
   nglFXPass* pass = nglFXFindTechnique(effect, named_hash("billboardsonly"))->passes;
   EXPECT_EQ(pass->alpha_test_enable, 1u);
+}
+
+TEST_F(TreeBillboards, AFarRegionIsLitByItsRegionsSample) {
+  model.buffers = new tree_species_buffers();
+  model.buffers->far_trees[3].colour = 0x00FF0000u;  // bytes 0, 0, 255, 0
+  tree_lighting& l = model.lighting;
+  l.diffuse[1] = 3.0f;
+  l.ambient[1] = 0.5f;
+  l.lit_start = 0.0f;
+  l.lit_end = 1.0f;
+  l.lit_scale = 1.0f;
+  tree_render_billboards_only(model, 3, nullptr);
+  EXPECT_FLOAT_EQ(value(tree_param_diffuse)[1], 3.5f);  // fully lit over the full shade
+  EXPECT_FLOAT_EQ(value(tree_param_ambient)[1], 0.5f);
+  tree_render_billboards_only(model, 4, nullptr);  // a region without trees: no shade
+  EXPECT_FLOAT_EQ(value(tree_param_diffuse)[1], 3.0f);
+  EXPECT_FLOAT_EQ(value(tree_param_ambient)[1], 0.35f);
+  tree_species_buffers_release(model.buffers);
+  model.buffers = nullptr;
 }
 
 }  // namespace

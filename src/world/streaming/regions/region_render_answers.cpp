@@ -9,6 +9,7 @@
 #include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/visibility/entity_visibility.h"
 #include "render/city/world_region_services.h"
+#include "render/trees/tree_forest.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
@@ -109,6 +110,19 @@ void install_region_render_answers() {
   spheres.regions_for_sphere = regions_for_sphere;
   spheres.region_at_index = region_at_index;
   entity_sphere_regions.install(spheres);
+
+  tree_region_services trees = {};
+  trees.region_count = []() -> uint32_t {
+    region_table* t = world_region_table();
+    return t != nullptr ? static_cast<uint32_t>(t->regions.size()) : 0;
+  };
+  trees.region_at = region_at_index;
+  trees.region_centre = [](const region* r, vector3d* out) {
+    if (r == nullptr || out == nullptr) return false;
+    *out = r->centre;
+    return true;
+  };
+  tree_regions.install(trees);
 
   // The world's fixed fade rows, before its entities are first drawn.
   lod_fade_table_init();
