@@ -436,6 +436,9 @@ TEST_F(fx_semantics, AShortBlockGetsTheVectorsThatFit) {
   EXPECT_EQ(read(e, 1, 10), (std::vector<float>{2, 0, 0, 1, 0, 1, 0, 2, m, m}));
   EXPECT_EQ(read(e, 2, 4), (std::vector<float>{50, 0.02f, 0, 0}));
   set_fx_parameters(e, &instance, &section);
+  // The unlit-draw notice is said once per process, so whether it lands here
+  // depends on which tests ran first.
+  std::erase_if(messages, [](const std::string& t) { return t.find("carries a lighting environment") != t.npos; });
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].find("\"colours\" (semantic 87) holds 48 bytes of the 144"), std::string::npos) << messages[0];
   EXPECT_NE(messages[1].find("semantic 31"), std::string::npos) << messages[1];

@@ -217,6 +217,8 @@ bool first_report_of(const void* what, int which = 0) {
 
 }  // namespace
 
+void character_draw_forget_reports() { std::memset(reported, 0, sizeof reported); }
+
 int character_kind_member(const char* kind) {
   for (int i = 0; i < 3; ++i)
     if (std::string_view(kind_words[i].name) == kind) return i;

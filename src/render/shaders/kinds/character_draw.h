@@ -61,6 +61,11 @@ matrix4x4 character_colour_matrix(const material_animation_context& state, const
 // (1 / W, 1 / H) of a texture record. A null record takes the renderer's
 // default texture's size; a width or height of 0 gives 0 there, reported
 // once for the material.
+// Forgets which materials were reported: the memory is keyed by address, so
+// a material freed and another made at the same address would stay silent.
+// The kind-body tests call it before each case.
+void character_draw_forget_reports();
+
 vector4 character_inverse_size(const nglTexture* texture, const void* material, const char* kind, uint32_t* w,
                                uint32_t* h);
 

@@ -30,6 +30,7 @@
 #include "render/ngl/textures/ngl_overlay_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/scene_nodes/scene_node_test_support.h"
+#include "render/shaders/kinds/character_draw.h"
 #include "render/shaders/fillers/constant_fillers.h"
 
 namespace kind_body_test_support {
@@ -63,6 +64,7 @@ class kind_body_test : public ngl_overlay_test::renderer_test {
     renderer_test::SetUp();
     if (HasFatalFailure()) return;
     cowbell_frame_begin();
+    character_draw_forget_reports();
     if (environment_scene_param == ~0u) environment_scene_param = ngl_register_scene_param();
     mesh_params_register();
     scene.view.set_identity();
