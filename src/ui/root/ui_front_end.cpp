@@ -16,6 +16,8 @@
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
 #include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
@@ -90,7 +92,11 @@ UIFrontEnd::UIFrontEnd() {
 
   letterbox = make<IGO3DLetterbox>("letterbox", false);
   special_meter = make<IGO3DSpecialMeterWidget>("special meter", false);
-  // TODO(ui): pedestrian warning, ally summon and combo meter.
+  // TODO(ui): the pedestrian warning.
+  // The city-life and summon features are both built in: the strip is
+  // always made.
+  ally_summon = make<IGO3DBuddySummonWidget>("ally summon", false, static_cast<const UIFrontEnd*>(this));
+  combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
   // TODO(ui): hero portrait, button tips and distance gauge.
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
@@ -150,6 +156,7 @@ UIFrontEnd::~UIFrontEnd() {
       light = nullptr;
     }
   delete special_meter;
+  delete ally_summon;
   delete mission_meter;
   delete boss_meters;
   delete objectives_dialog;
@@ -160,6 +167,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete loading_screen;
   delete conversation_menu;
   delete enemy_health;
+  delete combo_meter;
   delete hero_health;
   delete letterbox;
 }
@@ -176,11 +184,13 @@ void UIFrontEnd::Init() {
     if (w != nullptr) w->Init();
   if (letterbox != nullptr) letterbox->Init();
   if (special_meter != nullptr) special_meter->Init();
+  if (ally_summon != nullptr) ally_summon->Init();
   // The health bars wait off screen until the first target.
   if (enemy_health != nullptr) {
     if (enemy_health->enemy != nullptr) enemy_health->enemy->ParkOffScreen();
     if (enemy_health->grunt != nullptr) enemy_health->grunt->ParkOffScreen();
   }
+  if (combo_meter != nullptr) combo_meter->Init();
   if (hero_health != nullptr) hero_health->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();

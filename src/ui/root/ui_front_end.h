@@ -35,6 +35,8 @@ class IGO3DHeroHealthWidget;
 class IGO3DMissionSpecificMeter;
 class IGO3DEnemyHealthManager;
 class IGO3DBossMeterSystem;
+class IGO3DComboMeterWidget;
+class IGO3DBuddySummonWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -152,8 +154,8 @@ class UIFrontEnd {
   // Members whose classes are still to come stay null (TODO(ui)).
   IGO3DSpecialMeterWidget* special_meter = nullptr;
   IGO3DWidget* ped_warning = nullptr;
-  IGO3DWidget* ally_summon = nullptr;
-  IGO3DWidget* combo_meter = nullptr;
+  IGO3DBuddySummonWidget* ally_summon = nullptr;
+  IGO3DComboMeterWidget* combo_meter = nullptr;
   IGO3DHeroHealthWidget* hero_health = nullptr;
   IGO3DWidget* hero_portrait = nullptr;
   IGO3DWidget* distance_gauge = nullptr;

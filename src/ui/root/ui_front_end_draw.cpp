@@ -12,6 +12,8 @@
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/front_end.h"
 #include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/igo_radar_widget.h"

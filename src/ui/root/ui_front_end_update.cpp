@@ -11,6 +11,8 @@
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
 #include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
