@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
-#include "audio/game_sound_objects.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "natives/native_call_test_support.h"

@@ -25,8 +25,6 @@ namespace {
 // Where a bar waits off screen: x 200, its own y and depth.
 constexpr float parked_x = 200.0f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
 entity_base* entity_of(uint32_t handle) {
   return handle != 0 ? static_cast<entity_base*>(entity_from_handle(handle)) : nullptr;
 }
@@ -54,28 +52,12 @@ void IGO3DIconHealthWidget::Init() {
 void IGO3DIconHealthWidget::SetValue(float v) {
   const float old_value = value;
   value = v;
-  if (old_value > v) {
-    if (!trailing) {
-      trailing = 1;
-      trailing_value = old_value;
-    }
-  } else if (v > old_value) {
-    trailing = 0;
-    trailing_value = v;
-  }
+  hud_trail_start(old_value, v, trailing_value, trailing, false);
 }
 
-void IGO3DIconHealthWidget::Update(float dt) {
-  if (!trailing) return;
-  const float gap = clamp01(trailing_value - value);
-  trailing_value -= (IGO3DGenericMeterWidget::trail_min_rate +
-                     (IGO3DGenericMeterWidget::trail_max_rate - IGO3DGenericMeterWidget::trail_min_rate) * gap) *
-                    dt;
-  if (value >= trailing_value) {
-    trailing_value = value;
-    trailing = 0;
-  }
-}
+// Unlike the hero's meter the drain runs in every update while it trails,
+// the first one after the drop included.
+void IGO3DIconHealthWidget::Update(float dt) { hud_trail_step(value, trailing_value, trailing, dt, false); }
 
 void IGO3DIconHealthWidget::SetIcon(int32_t index) {
   icon = index;

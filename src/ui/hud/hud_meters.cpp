@@ -75,49 +75,46 @@ void IGO3DGenericMeterWidget::Init() {
 
 float IGO3DGenericMeterWidget::GetValue(float) { return value; }
 
-void IGO3DGenericMeterWidget::TrailDown(float old_value, bool was_trailing, float dt) {
-  if (old_value > value) {
+void hud_trail_start(float old_value, float value, float& trailing_value, uint8_t& trailing, bool filling) {
+  // The change the trailing part shows: a drop for a draining bar, a rise
+  // for a filling one; the other way it snaps.
+  const bool shown_change = filling ? value > old_value : old_value > value;
+  const bool snapping = filling ? old_value > value : value > old_value;
+  if (shown_change) {
     if (!trailing) {
       trailing = 1;
       trailing_value = old_value;
     }
-  } else if (value > old_value) {
+  } else if (snapping) {
     trailing = 0;
     trailing_value = value;
   }
-  if (!trailing || !was_trailing) return;
-  const float gap = clamp01(trailing_value - value);
-  trailing_value -= (trail_min_rate + (trail_max_rate - trail_min_rate) * gap) * dt;
-  if (value >= trailing_value) {
+}
+
+void hud_trail_step(float value, float& trailing_value, uint8_t& trailing, float dt, bool filling) {
+  if (!trailing) return;
+  const float gap = clamp01(filling ? value - trailing_value : trailing_value - value);
+  const float step = (IGO3DGenericMeterWidget::trail_min_rate +
+                      (IGO3DGenericMeterWidget::trail_max_rate - IGO3DGenericMeterWidget::trail_min_rate) * gap) *
+                     dt;
+  trailing_value += filling ? step : -step;
+  if (filling ? trailing_value >= value : value >= trailing_value) {
     trailing_value = value;
     trailing = 0;
   }
 }
 
-void IGO3DGenericMeterWidget::TrailUp(float old_value, bool was_trailing, float dt) {
-  if (value > old_value) {
-    if (!trailing) {
-      trailing = 1;
-      trailing_value = old_value;
-    }
-  } else if (old_value > value) {
-    trailing = 0;
-    trailing_value = value;
-  }
-  if (!trailing || !was_trailing) return;
-  const float gap = clamp01(value - trailing_value);
-  trailing_value += (trail_min_rate + (trail_max_rate - trail_min_rate) * gap) * dt;
-  if (trailing_value >= value) {
-    trailing_value = value;
-    trailing = 0;
-  }
+void IGO3DGenericMeterWidget::Trail(float old_value, bool was_trailing, float dt, bool filling) {
+  hud_trail_start(old_value, value, trailing_value, trailing, filling);
+  // The ease starts on the frame after the change.
+  if (was_trailing) hud_trail_step(value, trailing_value, trailing, dt, filling);
 }
 
 void IGO3DGenericMeterWidget::Update(float dt) {
   const float old_value = value;
   const bool was_trailing = trailing != 0;
   value = GetValue(dt);
-  TrailDown(old_value, was_trailing, dt);
+  Trail(old_value, was_trailing, dt, false);
 }
 
 void IGO3DGenericMeterWidget::BindAssets() {
@@ -210,7 +207,7 @@ void IGO3DSpecialMeterWidget::Update(float dt) {
   const float old_value = value;
   const bool was_trailing = trailing != 0;
   value = GetValue(dt);
-  TrailUp(old_value, was_trailing, dt);
+  Trail(old_value, was_trailing, dt, true);
 }
 
 void IGO3DSpecialMeterWidget::BindAssets() {

@@ -54,13 +54,19 @@ class IGO3DGenericMeterWidget : public IGO3DWidget {
   uint32_t model_name = 0;
 
  protected:
-  // The health rule: a drop holds the trailing value at the old value, which
-  // drains from the next update on; a rise snaps it up.
-  void TrailDown(float old_value, bool was_trailing, float dt);
-  // The mirror: a rise holds it at the old value, which fills from the next
-  // update on; a drop snaps it down.
-  void TrailUp(float old_value, bool was_trailing, float dt);
+  // The trailing rule of the health meter (draining: a drop holds the
+  // trailing part at the old value) or of the special meter (filling: a
+  // rise holds it); the ease starts on the frame after the change, and the
+  // other way round the trailing part snaps to the value.
+  void Trail(float old_value, bool was_trailing, float dt, bool filling);
 };
+
+// The trailing part of every HUD bar: a new value against the old one
+// starts (or keeps) the trail for the change the bar eases, and snaps it for
+// the other; each step eases it min + (max - min) x gap per second toward the
+// value, stopping there.
+void hud_trail_start(float old_value, float value, float& trailing_value, uint8_t& trailing, bool filling);
+void hud_trail_step(float value, float& trailing_value, uint8_t& trailing, float dt, bool filling);
 
 // The five art stages of the hero's meters: the upgrade store's tiers
 // reached over its tier count, in fifths (0 without a store or tiers).

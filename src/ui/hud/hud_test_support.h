@@ -22,6 +22,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
 #include "fixtures/ui/widget_model_kit.h"
@@ -38,31 +39,12 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "ui/hud/hud_links.h"
+#include "ui/hud/hud_test_state.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace hud_test {
-
-// A game meter of a chosen type.
-class test_meter : public game_meter_base {
- public:
-  explicit test_meter(uint32_t t) : type(t) { max_value = 1.0f; }
-  uint32_t get_meter_type() const override { return type; }
-  uint32_t type;
-};
-
-// The hero's player interface with the two targets the HUD reads.
-class test_player : public player_interface {
- public:
-  entity_handle* get_combat_target(entity_handle* out) const override {
-    *out = combat_target;
-    return out;
-  }
-  entity_handle get_current_target() const override { return lock_on_target; }
-  entity_handle combat_target = 0;
-  entity_handle lock_on_target = 0;
-};
 
 // An entity of the test with a damage interface (and, on demand, script
 // data and a player interface).
