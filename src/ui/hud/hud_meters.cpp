@@ -42,6 +42,28 @@ void clear_stages(int32_t (&stages)[5][4]) {
     for (int32_t& m : s) m = -1;
 }
 
+// The stage records' member indices: place k of stage s is prefix k with
+// s + 1 appended; a place without a prefix stays -1.
+void bind_stages(const IGO3DWidget& w, int32_t (&stages)[5][4], const char* const (&prefixes)[4]) {
+  for (int32_t s = 0; s < 5; ++s)
+    for (int32_t k = 0; k < 4; ++k)
+      stages[s][k] = prefixes[k] != nullptr ? w.FindMemberIndex(hud_numbered_name_hash(prefixes[k], s + 1)) : -1;
+}
+
+// A staged meter's member: one of no stage draws as the base draws it, one
+// of another stage not at all, one of the current stage plainly or, for the
+// places in `filled`, with the bar offset of that place's fill.
+void render_staged(IGO3DGenericMeterWidget& w, const int32_t (&stages)[5][4], int32_t band, uint32_t filled,
+                   const float (&fills)[4], nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                   const matrix4x4& world, const mesh_instance_record* f, mesh_instance_params* p) {
+  int32_t stage = 0, place = 0;
+  if (find_stage(stages, member, stage, place)) {
+    if (stage != band) return;
+    if ((filled >> place & 1u) != 0) p = hud_block_with_offset(p, w.GetBarOffset(fills[place], 0.0f, 0.5f), 0.0f);
+  }
+  w.IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+}
+
 }  // namespace
 
 // ---- the generic meter ----
@@ -171,24 +193,16 @@ void IGO3DHeroHealthWidget::BindAssets() {
   IGO3DWidget::BindAssets();
   static const char* const prefixes[4] = {"ui_hud_hero_health_meter_top_", "ui_hud_hero_health_meter_base_",
                                           "ui_hud_hero_health_back_", "ui_hud_hero_health_stroke_"};
-  for (int32_t s = 0; s < 5; ++s)
-    for (int32_t k = 0; k < 4; ++k) stages[s][k] = FindMemberIndex(hud_numbered_name_hash(prefixes[k], s + 1));
+  bind_stages(*this, stages, prefixes);
 }
 
 void IGO3DHeroHealthWidget::RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
                                          const matrix4x4& world, const mesh_instance_record* f,
                                          mesh_instance_params* p) {
-  int32_t stage = 0, place = 0;
-  if (!find_stage(stages, member, stage, place)) {
-    IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
-    return;
-  }
-  if (stage != level_band) return;
-  if (place == place_top || place == place_base) {
-    const float fill = place == place_top ? value : trailing_value;
-    p = hud_block_with_offset(p, GetBarOffset(fill, 0.0f, 0.5f), 0.0f);
-  }
-  IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+  // The top shows the value, the base behind it the draining trailing part.
+  const float fills[4] = {value, trailing_value, 0.0f, 0.0f};
+  render_staged(*this, stages, level_band, 1u << place_top | 1u << place_base, fills, mesh, member, placement, world,
+                f, p);
 }
 
 // ---- the special meter ----
@@ -214,23 +228,15 @@ void IGO3DSpecialMeterWidget::BindAssets() {
   IGO3DWidget::BindAssets();
   static const char* const prefixes[4] = {"ui_hud_hero_special_meter_", nullptr, "ui_hud_hero_special_back_",
                                           "ui_hud_hero_special_stroke_"};
-  for (int32_t s = 0; s < 5; ++s)
-    for (int32_t k = 0; k < 4; ++k)
-      stages[s][k] = prefixes[k] != nullptr ? FindMemberIndex(hud_numbered_name_hash(prefixes[k], s + 1)) : -1;
+  bind_stages(*this, stages, prefixes);
 }
 
 void IGO3DSpecialMeterWidget::RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
                                            const matrix4x4& world, const mesh_instance_record* f,
                                            mesh_instance_params* p) {
-  int32_t stage = 0, place = 0;
-  if (!find_stage(stages, member, stage, place)) {
-    IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
-    return;
-  }
-  if (stage != level_band) return;
   // The bar shows the trailing value: it fills gradually, empties at once.
-  if (place == 0) p = hud_block_with_offset(p, GetBarOffset(trailing_value, 0.0f, 0.5f), 0.0f);
-  IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+  const float fills[4] = {trailing_value, 0.0f, 0.0f, 0.0f};
+  render_staged(*this, stages, level_band, 1u, fills, mesh, member, placement, world, f, p);
 }
 
 // ---- the mission meter ----
