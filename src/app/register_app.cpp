@@ -79,6 +79,7 @@
 #include "resources/register_resources.h"
 #include "script/register_script.h"
 #include "ui/register_ui.h"
+#include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -213,6 +214,13 @@ void install_ui_game_services() {
   // that switches the interface is still a placeholder); the interface is on.
   s.interface_off = [] { return false; };
   ui_game_links.install(s);
+
+  hud_game_services hud{};
+  hud.hero = []() -> entity_base* { return ui_hero(); };
+  // TODO(hero): the player interface keeps no combat mode yet; a hero with
+  // a player interface counts as fighting, so his combat target shows.
+  hud.hero_fighting = [] { return ui_hero() != nullptr; };
+  hud_game_links.install(hud);
 }
 }  // namespace
 
@@ -315,6 +323,7 @@ void unregister_app() {
   remove_toa_services();
   remove_cut_scene_services();
   ui_game_links.reset();
+  hud_game_links.reset();
   remove_orbiter_services();
   remove_effects_link();
   ise_game.reset();

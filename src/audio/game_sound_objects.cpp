@@ -113,10 +113,13 @@ void sound_set_position(uint32_t object, const vector3d& position, const vector3
 
 namespace {
 std::atomic<float> g_mission_meter{0.0f};
+std::atomic<float> g_boss_health{0.0f};
 }  // namespace
 
 void sound_set_mission_meter(float value) { g_mission_meter.store(value, std::memory_order_relaxed); }
 float sound_mission_meter() { return g_mission_meter.load(std::memory_order_relaxed); }
+void sound_set_boss_health(float value) { g_boss_health.store(value, std::memory_order_relaxed); }
+float sound_boss_health() { return g_boss_health.load(std::memory_order_relaxed); }
 
 bool sound_post_event(uint32_t event_hash, uint32_t object) {
   keep({sound_object_call::post, object, event_hash, 0, 0.0f});

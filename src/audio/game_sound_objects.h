@@ -84,6 +84,10 @@ void sound_modulators_advance(float dt);
 // script-driven HUD meter sets it); nothing else happens.
 void sound_set_mission_meter(float value);
 float sound_mission_meter();
+// The boss's health fraction, stored the same way (the HUD's boss bar sets
+// it every frame it shows the boss).
+void sound_set_boss_health(float value);
+float sound_boss_health();
 
 // What the sound layer was asked, in order (for tests).
 struct sound_object_call {

@@ -21,6 +21,7 @@
 #include "physics/game/physics_world.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
+#include "ui/hud/enemy_health.h"
 #include "world/weapons/damage_job.h"
 
 namespace {
@@ -141,7 +142,9 @@ void install_damage_frame_services() {
   frame.wake_resting_on = wake_resting_on;
   frame.remove_physics_record = remove_physics_record;
   frame.post_sound_event = post_sound_event;
-  // TODO(ui): the enemy life bar widget; no widget exists yet.
+  // The per-entity life bar is one of the HUD's icon health bars.
+  frame.life_bar_update = hud_life_bar_update;
+  frame.life_bar_free = hud_life_bar_free;
   damage_frame_hooks.install(frame);
 
   damage_job_services job{};

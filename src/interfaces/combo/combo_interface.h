@@ -83,6 +83,14 @@ class combo_interface : public actor_interface {
   // The localised text of the current or best level; empty without one.
   void get_level_name(mString& out) const;
   void get_best_level_name(mString& out) const;
+  // The combo move under way is the level reached: its localised name (the
+  // combo meter's level text), empty without one.
+  void get_move_name(mString& out) const { get_level_name(out); }
+  mString get_current_move_text() const {
+    mString out;
+    get_level_name(out);
+    return out;
+  }
 
   // The two words the hero's saved state keeps: best hit count, best level.
   void saved_words(uint32_t out[2]) const;

@@ -250,6 +250,11 @@ TEST_F(Combo, LevelNamesAreTheLocalizedTextOfTheLevelsName) {
   combo.get_best_level_name(best);
   EXPECT_STREQ(now.c_str(), "Great");
   EXPECT_STREQ(best.c_str(), "Good") << "the best level is read from its own index";
+  // The combo meter's move name is the current level's.
+  mString move;
+  combo.get_move_name(move);
+  EXPECT_STREQ(move.c_str(), "Great");
+  EXPECT_STREQ(combo.get_current_move_text().c_str(), "Great");
 }
 
 TEST_F(Combo, SavedWordsRoundTrip) {

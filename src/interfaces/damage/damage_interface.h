@@ -126,6 +126,9 @@ class damage_interface : public actor_interface {
   }
   bool is_stunned() const;
   bool is_alive() const { return hit_points.current >= 1; }
+  // (current - minimum) / (maximum - minimum) of the hit points; 0 when the
+  // maximum is not above the minimum. The HUD's bars read it.
+  float get_health_fraction() const { return hit_points.fraction(); }
   damage_zone* get_zone(uint32_t index) const;
   void set_damage_scale(uint32_t attack_class, float value);
   void set_damage_scale(float value);

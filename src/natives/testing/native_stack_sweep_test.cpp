@@ -55,6 +55,7 @@ const named_default named_defaults[] = {
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
+    {"slf__add_boss_meter__entity__num__t", {-1.0f}},  // no meter made: no front end
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
     {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
 };

@@ -35,6 +35,7 @@ void mesh_params_register() {
   mesh_param.texture_transform = ngl_register_instance_param();
   mesh_param.int_a = ngl_register_instance_param();
   mesh_param.int_b = ngl_register_instance_param();
+  mesh_param.texture_offset = ngl_register_instance_param();
 }
 
 bool mesh_params_registered() { return registered; }

@@ -40,6 +40,7 @@ struct mesh_param_numbers {
   uint32_t texture_transform;  // pointer to a 64-byte uv matrix
   uint32_t int_a;              // a widget's integer parameter A
   uint32_t int_b;              // and B
+  uint32_t texture_offset;     // pointer to (u, v, 0, 0): the HUD bars' fill and portrait cells
 };
 extern mesh_param_numbers mesh_param;
 

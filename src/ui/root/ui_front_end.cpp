@@ -15,6 +15,11 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
+#include "ui/hud/enemy_health.h"
+#include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -86,13 +91,20 @@ UIFrontEnd::UIFrontEnd() {
       registered_widgets.push_back(debug);
 
   letterbox = make<IGO3DLetterbox>("letterbox", false);
-  // TODO(ui): special meter, pedestrian warning, ally summon, combo meter,
-  // hero health, hero portrait, button tips, distance gauge and boss meters
-  // are made here, in this order, once their classes exist.
+  special_meter = make<IGO3DSpecialMeterWidget>("special meter", false);
+  // TODO(ui): the pedestrian warning.
+  // The city-life and summon features are both built in: the strip is
+  // always made.
+  ally_summon = make<IGO3DBuddySummonWidget>("ally summon", false, static_cast<const UIFrontEnd*>(this));
+  combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
+  hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
+  // TODO(ui): hero portrait, button tips and distance gauge.
+  boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
-  // TODO(ui): district marker, unlock message, mission meter, combo move
-  // tracker, combo counter, agility test, hint message, memory card message
-  // and timer.
+  // TODO(ui): district marker and unlock message.
+  mission_meter = make<IGO3DMissionSpecificMeter>("mission meter", false);
+  // TODO(ui): combo move tracker, combo counter, agility test, hint message,
+  // memory card message and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
   // TODO(ui): navigation bar, save, message and controller dialogs, save
   // indicator and face buttons.
@@ -114,7 +126,9 @@ UIFrontEnd::UIFrontEnd() {
   ui_state = ui_state_rest;
   skybox = nullptr;
   g_ui_senses_hud_force = false;
-  // TODO(ui): text sample, enemy-health manager, mission text and hint text.
+  // TODO(ui): the text sample.
+  enemy_health = make<IGO3DEnemyHealthManager>("enemy-health manager", false, static_cast<const UIFrontEnd*>(this));
+  // TODO(ui): mission text and hint text.
 
   CollectUpdateOrder();
   if (complete_) {
@@ -141,6 +155,10 @@ UIFrontEnd::~UIFrontEnd() {
       delete light;
       light = nullptr;
     }
+  delete special_meter;
+  delete ally_summon;
+  delete mission_meter;
+  delete boss_meters;
   delete objectives_dialog;
   delete radar;
   delete scrapbook;
@@ -148,6 +166,9 @@ UIFrontEnd::~UIFrontEnd() {
   if (g_ui_zoom_map == zoom_map) g_ui_zoom_map = nullptr;
   delete loading_screen;
   delete conversation_menu;
+  delete enemy_health;
+  delete combo_meter;
+  delete hero_health;
   delete letterbox;
 }
 
@@ -162,10 +183,20 @@ void UIFrontEnd::Init() {
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Init();
   if (letterbox != nullptr) letterbox->Init();
+  if (special_meter != nullptr) special_meter->Init();
+  if (ally_summon != nullptr) ally_summon->Init();
+  // The health bars wait off screen until the first target.
+  if (enemy_health != nullptr) {
+    if (enemy_health->enemy != nullptr) enemy_health->enemy->ParkOffScreen();
+    if (enemy_health->grunt != nullptr) enemy_health->grunt->ParkOffScreen();
+  }
+  if (combo_meter != nullptr) combo_meter->Init();
+  if (hero_health != nullptr) hero_health->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
   scrapbook->Init();
   loading_screen->Init();
+  if (mission_meter != nullptr) mission_meter->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

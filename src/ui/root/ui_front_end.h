@@ -30,6 +30,13 @@ class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
 class IGO3DUILightWidget;
 class conversation_menu_system;
+class IGO3DSpecialMeterWidget;
+class IGO3DHeroHealthWidget;
+class IGO3DMissionSpecificMeter;
+class IGO3DEnemyHealthManager;
+class IGO3DBossMeterSystem;
+class IGO3DComboMeterWidget;
+class IGO3DBuddySummonWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -145,14 +152,14 @@ class UIFrontEnd {
   game_control skills_control;
 
   // Members whose classes are still to come stay null (TODO(ui)).
-  IGO3DWidget* special_meter = nullptr;
+  IGO3DSpecialMeterWidget* special_meter = nullptr;
   IGO3DWidget* ped_warning = nullptr;
-  IGO3DWidget* ally_summon = nullptr;
-  IGO3DWidget* combo_meter = nullptr;
-  IGO3DWidget* hero_health = nullptr;
+  IGO3DBuddySummonWidget* ally_summon = nullptr;
+  IGO3DComboMeterWidget* combo_meter = nullptr;
+  IGO3DHeroHealthWidget* hero_health = nullptr;
   IGO3DWidget* hero_portrait = nullptr;
   IGO3DWidget* distance_gauge = nullptr;
-  IGO3DWidget* boss_meters = nullptr;
+  IGO3DBossMeterSystem* boss_meters = nullptr;
   IGO3DPauselessDialogWidget* objectives_dialog = nullptr;  // required
   IGO3DWidget* district_marker = nullptr;
   IGO3DWidget* unlock_message = nullptr;
@@ -183,8 +190,8 @@ class UIFrontEnd {
   uint8_t pois_disabled = 0;
   IGO3DWidget* entity_trackers = nullptr;
   IGO3DWidget* camera = nullptr;
-  IGO3DWidget* enemy_health = nullptr;
-  IGO3DWidget* mission_meter = nullptr;
+  IGO3DEnemyHealthManager* enemy_health = nullptr;
+  IGO3DMissionSpecificMeter* mission_meter = nullptr;
   IGO3DUILightWidget* lights[4][3] = {};
   void* environments[4] = {};
   IGO3DWidget* text_sample = nullptr;
@@ -230,5 +237,7 @@ class UIFrontEnd {
   // Whether a pad is present: unknown (-1) until the first check.
   int8_t pad_present_ = -1;
   // The optional members present, in their update order (CollectUpdateOrder).
-  std::vector<IGO3DWidget*> update_order_[4];
+  // The first of them stands before the enemy-health manager, the second
+  // between it and the boss meters: neither is a widget.
+  std::vector<IGO3DWidget*> update_order_[5];
 };

@@ -11,6 +11,11 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/front_end.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
+#include "ui/hud/enemy_health.h"
+#include "ui/hud/hud_meters.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -129,15 +134,20 @@ void UIFrontEnd::DrawHud() {
   const bool conversation = conversation_active(*this);
   if (!conversation) draw_member(button_tips);
   draw_member(ped_warning);
-  draw_member(enemy_health);
+  if (enemy_health != nullptr) enemy_health->Draw();
   draw_member(distance_gauge);
-  draw_member(boss_meters);
+  if (boss_meters != nullptr) boss_meters->Draw();
   draw_member(district_marker);
   draw_member(unlock_message);
   draw_member(hint_message);
   if (conversation) return;
-  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter, announcements})
-    draw_member(w);
+  draw_member(ally_summon);
+  draw_member(combo_meter);
+  draw_member(hero_health);
+  draw_member(hero_portrait);
+  draw_member(special_meter);
+  draw_member(mission_meter);
+  draw_member(announcements);
 }
 
 void UIFrontEnd::Draw() {

@@ -74,7 +74,7 @@ class ui_draw : public ::testing::Test {
     root = g_fe_manager->ui;
     // Members whose classes are still to come are null: the test's stand in.
     root->button_tips = &tips;
-    root->hero_health = &health;
+    root->hero_portrait = &portrait;
     root->hint_message = &hint;
     root->timer = &timer;
     root->text_sample = &sample;
@@ -84,7 +84,7 @@ class ui_draw : public ::testing::Test {
     root->camera = &camera;
   }
   void TearDown() override {
-    for (IGO3DWidget** m : {&root->button_tips, &root->hero_health, &root->hint_message, &root->timer,
+    for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->timer,
                             &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
                             &root->camera})
       *m = nullptr;
@@ -97,7 +97,7 @@ class ui_draw : public ::testing::Test {
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
-  logging_widget tips{"tips"}, health{"health"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
+  logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
       nav{"nav"}, indicator{"indicator"}, camera{"camera"};
   std::vector<IGO3DWidget*> registered;
 };
@@ -149,7 +149,7 @@ struct mode_case {
 TEST_F(ui_draw, each_mode_draws_its_members_in_the_fixed_order) {
   const std::vector<mode_case> cases = {
       {"normal", false, false, false, false, false, false,
-       {"tips", "hint", "health", "timer", "sample", "card", "camera", "nav", "indicator"}, true},
+       {"tips", "hint", "portrait", "timer", "sample", "card", "camera", "nav", "indicator"}, true},
       {"paused", true, false, false, false, false, false, {"sample", "card", "camera", "nav", "indicator"}, false},
       {"interface off", false, true, false, false, false, false, {"card", "camera", "nav", "indicator"}, false},
       {"letterbox", false, false, true, false, false, false,

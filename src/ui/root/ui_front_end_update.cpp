@@ -10,10 +10,16 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/combo_meter.h"
+#include "ui/hud/enemy_health.h"
+#include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
+
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget_records.h"
@@ -47,18 +53,18 @@ bool mission_running() { return g_mission_manager != nullptr && g_mission_manage
 void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
 
 void UIFrontEnd::CollectUpdateOrder() {
-  // The optional HUD members in their update order, in four runs between
+  // The optional HUD members in their update order, in five runs between
   // the members updated on their own; the null ones (classes still to
   // come, or a failed allocation) are left out once here rather than
   // tested every frame.
-  IGO3DWidget* const runs[4][12] = {
-      {special_meter, ped_warning, ally_summon, enemy_health, mission_text, hint_text, combo_meter, hero_health,
-       hero_portrait, mission_meter, distance_gauge, boss_meters},
+  IGO3DWidget* const runs[5][8] = {
+      {special_meter, ped_warning, ally_summon},
+      {mission_text, hint_text, combo_meter, hero_health, hero_portrait, mission_meter, distance_gauge},
       {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
       {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
       {saving_screen, text_sample, camera},
   };
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 5; ++run) {
     update_order_[run].clear();
     for (IGO3DWidget* w : runs[run])
       if (w != nullptr) update_order_[run].push_back(w);
@@ -216,14 +222,17 @@ void UIFrontEnd::Update(float dt) {
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
   for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
-  if (!scrapbook->IsOpen()) objectives_dialog->Update(dt);
+  if (enemy_health != nullptr) enemy_health->Update(dt);
   for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
-  if (radar != nullptr) radar->Update(dt);
+  if (boss_meters != nullptr) boss_meters->Update(dt);
+  if (!scrapbook->IsOpen()) objectives_dialog->Update(dt);
   for (IGO3DWidget* w : update_order_[2]) w->Update(dt);
+  if (radar != nullptr) radar->Update(dt);
+  for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
   scrapbook->Update(dt);
   // TODO(ui): the zoom map's frame update.
   loading_screen->Update(dt);
-  for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
+  for (IGO3DWidget* w : update_order_[4]) w->Update(dt);
   conversation_menu->Update(dt);
 
   step("UIFrontEnd::UpdateAnnouncements");

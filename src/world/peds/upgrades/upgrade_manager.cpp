@@ -352,6 +352,11 @@ float upgrade_manager::get_threshold_fraction(int32_t level) const {
   return static_cast<float>(get_level_threshold(level)) / static_cast<float>(total);
 }
 
+int32_t upgrade_manager::get_display_order(int32_t index) const {
+  const rpg_upgrade* r = entry(index);
+  return r != nullptr ? r->track_order : -1;
+}
+
 int32_t upgrade_manager::count_tiers_reached() {
   collectible_level = get_collectible_level();
   return collectible_level;

@@ -150,6 +150,13 @@ class upgrade_manager {
   // The thresholds reached by the quest manager's collected count, kept in
   // collectible_level.
   int32_t count_tiers_reached();
+  // The tiers the hero has reached (kept by count_tiers_reached) and the
+  // number of tiers: the HUD meters' art stage is 5 x level / count.
+  int32_t get_level() const { return collectible_level; }
+  int32_t get_level_count() const { return static_cast<int32_t>(level_thresholds.size()); }
+  // The upgrade's place in its track's display (its track order); -1 for an
+  // index outside the list.
+  int32_t get_display_order(int32_t index) const;
 
   // ---- state changes ----
   // The state bookkeeping: is_new and previous_state follow the change from

@@ -142,6 +142,9 @@ TEST_F(UpgradeStore, ALoadedListSplitsByKindSortsTheTracksAndBuysTheFreeOnes) {
   EXPECT_TRUE(store.check_quests);
   EXPECT_EQ(store.level_thresholds, (std::vector<int32_t>{2, 4}));
   EXPECT_EQ(store.saved_states, (std::vector<int32_t>(6, 0)));
+  EXPECT_EQ(store.get_level_count(), 2);
+  EXPECT_EQ(store.get_display_order(0), 2) << "an upgrade's display order is its track order";
+  EXPECT_EQ(store.get_display_order(2), 0);
 
   // Another level does not test the quests.
   load(w, "docks");
@@ -229,6 +232,7 @@ TEST_F(UpgradeStore, BadIndicesAnswerTheDefaults) {
     EXPECT_EQ(store.get_kind_stat_number(bad), -1) << bad;
     EXPECT_EQ(store.get_tree_link(bad), -1) << bad;
     EXPECT_EQ(store.get_state(bad), 0) << bad;
+    EXPECT_EQ(store.get_display_order(bad), -1) << bad;
     EXPECT_FALSE(store.is_upgrade_purchased(bad)) << bad;
     EXPECT_FALSE(store.set_state_saving(bad, 3)) << bad;
     EXPECT_TRUE(store.get_red_text(bad).empty()) << bad;
@@ -522,6 +526,7 @@ TEST_F(UpgradeStore, CrossingThresholdsGrantsThoseLevelsRewardsOnly) {
   quests.on_collectible_collected();
   EXPECT_EQ(reward_state(2), upgrade_manager::state_purchased);
   EXPECT_EQ(store.count_tiers_reached(), 3);
+  EXPECT_EQ(store.get_level(), 3) << "the tiers reached, as the HUD's art stage reads them";
 }
 
 TEST_F(UpgradeStore, TheLevelFractionsStayBetweenZeroAndOne) {

@@ -1,0 +1,222 @@
+#include "natives/ui_hud_natives.h"
+
+#include <cmath>
+
+#include "core/strings/mstring.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/buddy_summon.h"
+#include "ui/hud/enemy_health.h"
+#include "ui/hud/hud_meters.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+int32_t truncated(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+
+UIFrontEnd* root() { return g_fe_manager != nullptr ? g_fe_manager->ui : nullptr; }
+
+IGO3DMissionSpecificMeter* mission_meter() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->mission_meter : nullptr;
+}
+
+IGO3DBossMeterSystem* boss_meters() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->boss_meters : nullptr;
+}
+
+IGO3DEnemyHealthManager* enemy_health() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->enemy_health : nullptr;
+}
+
+// The localised text of an id; the empty text outside the table.
+mString localised(int32_t id) {
+  const localized_string_table* table = global_text_table();
+  if (table == nullptr || id < 0 || static_cast<uint32_t>(id) >= table->size()) return mString();
+  const char* text = table->get_string_by_index(id);
+  return mString(text != nullptr ? text : "");
+}
+
+// ---- the mission meter ----
+
+// A meter already up keeps its label and value.
+void show_meter_with_label(const mString& label, bool unless_shown) {
+  IGO3DMissionSpecificMeter* m = mission_meter();
+  if (m == nullptr || (unless_shown && m->IsVisible())) return;
+  m->SetVisible(true);
+  m->SetLabel(label, false);
+}
+
+void create_meter_num(script_stack* s, const uint8_t* at) {
+  show_meter_with_label(localised(truncated(script_native_num(at, 0))), true);
+  script_stack_push_num(s, 0.0f);
+}
+
+void create_meter_str(script_stack* s, const uint8_t* at) {
+  const char* text = script_native_str(at, 0);
+  show_meter_with_label(mString(text != nullptr ? text : ""), true);
+  script_stack_push_num(s, 0.0f);
+}
+
+void create_meter_with_placement(script_stack* s, const uint8_t* at) {
+  // The placement is not used.
+  const char* text = script_native_str(at, 0);
+  show_meter_with_label(mString(text != nullptr ? text : ""), false);
+  script_stack_push_num(s, 0.0f);
+}
+
+void delete_meter(script_stack*, const uint8_t*) {
+  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetVisible(false);
+}
+
+void set_meter_visibility(script_stack*, const uint8_t* at) {
+  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetVisible(script_native_num(at, 0) != 0.0f);
+}
+
+void set_meter_value(script_stack*, const uint8_t* at) {
+  // The first number names the meter: there is one.
+  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetValue(script_native_num(at, n));
+}
+
+void set_meter_label(script_stack*, const uint8_t* at) {
+  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetLabel(localised(truncated(script_native_num(at, n))), false);
+}
+
+// ---- the boss meters ----
+
+void add_boss_meter_entity(script_stack* s, const uint8_t* at) {
+  IGO3DBossMeterSystem* b = boss_meters();
+  const int32_t id =
+      b != nullptr ? b->AddBossMeterEntity(script_native_word(at, 0), truncated(script_native_num(at, n))) : -1;
+  script_stack_push_num(s, static_cast<float>(id));
+}
+
+void add_boss_meter(script_stack* s, const uint8_t* at) {
+  IGO3DBossMeterSystem* b = boss_meters();
+  const int32_t id = b != nullptr ? b->AddBossMeter(truncated(script_native_num(at, 0))) : -1;
+  script_stack_push_num(s, static_cast<float>(id));
+}
+
+void enable_boss_meter(script_stack*, const uint8_t* at) {
+  if (IGO3DBossMeterSystem* b = boss_meters()) {
+    b->RemoveAllBossMeters();
+    b->AddBossMeterEntity(script_native_word(at, 0), truncated(script_native_num(at, n)));
+  }
+}
+
+void disable_boss_meter(script_stack*, const uint8_t*) {
+  if (IGO3DBossMeterSystem* b = boss_meters()) b->RemoveAllBossMeters();
+}
+
+void remove_boss_meter(script_stack*, const uint8_t* at) {
+  if (IGO3DBossMeterSystem* b = boss_meters()) b->RemoveBossMeter(truncated(script_native_num(at, 0)));
+}
+
+void get_boss_meter_health(script_stack* s, const uint8_t* at) {
+  IGO3DBossMeterSystem* b = boss_meters();
+  script_stack_push_num(s, b != nullptr ? b->GetBossMeterHealthValue(truncated(script_native_num(at, 0))) : -1.0f);
+}
+
+void set_boss_meter_health(script_stack*, const uint8_t* at) {
+  if (IGO3DBossMeterSystem* b = boss_meters())
+    b->SetBossMeterHealthValue(truncated(script_native_num(at, 0)), script_native_num(at, n));
+}
+
+// ---- the boss health bar ----
+
+void slide_in_boss_health(script_stack*, const uint8_t*) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) {
+    m->SetBossMode(true);
+    m->SlideInBoss();
+  }
+}
+
+void slide_out_boss_health(script_stack*, const uint8_t*) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) {
+    m->SetBossMode(false);
+    m->SlideOutBoss();
+  }
+}
+
+void set_boss_health_icon(script_stack*, const uint8_t* at) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) m->SetBossIcon(truncated(script_native_num(at, 0)));
+}
+
+void set_boss_health_icon_entity(script_stack*, const uint8_t* at) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) {
+    m->SetBossIcon(truncated(script_native_num(at, n)));
+    m->SetBossEntity(script_native_word(at, 0));
+  }
+}
+
+void clear_boss_health(script_stack*, const uint8_t*) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) {
+    m->SetBossIcon(-1);
+    m->SetBossEntity(0);
+  }
+}
+
+template <bool on>
+void grunt_widget(script_stack*, const uint8_t*) {
+  if (IGO3DEnemyHealthManager* m = enemy_health()) m->SetGruntBarsEnabled(on);
+}
+
+// The root holds no ally health bar: these find none and change nothing.
+void ally_health_nothing(script_stack*, const uint8_t*) {}
+
+// ---- the summon strip ----
+
+void enable_summon_power_mode(script_stack*, const uint8_t* at) {
+  UIFrontEnd* ui = root();
+  if (ui != nullptr && ui->ally_summon != nullptr) ui->ally_summon->power_mode = script_native_num(at, 0) != 0.0f;
+}
+
+constexpr script_core_native all[] = {
+    entry<n, create_meter_num>("slf__create_meter__num__t"),
+    entry<n, create_meter_str>("slf__create_meter__str__t"),
+    entry<2 * n, create_meter_with_placement>("slf__create_meter_with_label_placement__str__num__t"),
+    entry<n, delete_meter>("slf__delete_meter__num__t"),
+    entry<n, set_meter_visibility>("slf__set_meter_visibility__num__t"),
+    entry<2 * n, set_meter_value>("slf__set_meter_value__num__num__t"),
+    entry<2 * n, set_meter_label>("slf__set_meter_label__num__num__t"),
+    entry<2 * n, add_boss_meter_entity>("slf__add_boss_meter__entity__num__t"),
+    entry<n, add_boss_meter>("slf__add_boss_meter__num__t"),
+    entry<2 * n, enable_boss_meter>("slf__enable_boss_meter__entity__num__t"),
+    entry<0, disable_boss_meter>("slf__disable_boss_meter__t"),
+    entry<n, remove_boss_meter>("slf__remove_boss_meter__num__t"),
+    entry<0, disable_boss_meter>("slf__remove_all_boss_meters__t"),
+    entry<n, get_boss_meter_health>("slf__get_boss_meter_health_value__num__t"),
+    entry<2 * n, set_boss_meter_health>("slf__set_boss_meter_health_value__num__num__t"),
+    entry<0, slide_in_boss_health>("slf__slide_in_boss_health_widget__t"),
+    entry<0, slide_out_boss_health>("slf__slide_out_boss_health_widget__t"),
+    entry<n, set_boss_health_icon>("slf__set_boss_health_icon__num__t"),
+    entry<2 * n, set_boss_health_icon_entity>("slf__set_boss_health_icon__entity__num__t"),
+    entry<0, clear_boss_health>("slf__clear_boss_health_widget__t"),
+    entry<0, grunt_widget<true>>("slf__enable_grunt_widget__t"),
+    entry<0, grunt_widget<false>>("slf__disable_grunt_widget__t"),
+    entry<n, ally_health_nothing>("slf__set_ally_health_icon__num__t"),
+    entry<2 * n, ally_health_nothing>("slf__set_ally_health_icon__entity__num__t"),
+    entry<0, ally_health_nothing>("slf__slide_in_ally_health_widget__t"),
+    entry<0, ally_health_nothing>("slf__slide_out_ally_health_widget__t"),
+    entry<0, ally_health_nothing>("slf__clear_ally_health_widget__t"),
+    entry<n, ally_health_nothing>("slf__set_ally_health_meter_value__num__t"),
+    entry<n, enable_summon_power_mode>("slf__enable_summon_power_mode__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> ui_hud_natives() { return all; }

@@ -1,0 +1,52 @@
+#pragma once
+// The user interface's table of characters: a record per character key
+// (string_hash of the character's id text and variant text joined), each
+// with its place in the list and the three numbers the display widgets
+// read. The health bars and ally tokens take their portrait from it: value
+// C picks the portrait frame (0..6), values A and B the cell's texture
+// offset (u, v).
+//
+// One table for the process, reached through g_ui_character_info_table
+// (null: no character has a portrait).
+// TODO(ui): filled from the character-info list "global_ui_char_info" once
+// its record class exists; until then whoever builds the table adds to it.
+
+#include <cstdint>
+#include <map>
+
+#include "core/strings/mstring.h"
+
+struct ui_character_info {
+  float value_a = 0.0f;
+  float value_b = 0.0f;
+  uint32_t value_c = 0;
+  int32_t index = -1;
+  mString name;
+  mString display_text;
+};
+
+class ui_character_info_table {
+ public:
+  // A later record of a key replaces the earlier one.
+  void add(uint32_t key, const ui_character_info& record) { records[key] = record; }
+  const ui_character_info* find(uint32_t key) const;
+  // The key of the record at a list position; 0 when none has it.
+  uint32_t key_of_index(int32_t index) const;
+  // The list position of a key's record; -1 when there is none.
+  int32_t index_of_key(uint32_t key) const;
+  uint32_t size() const { return static_cast<uint32_t>(records.size()); }
+
+  std::map<uint32_t, ui_character_info> records;
+};
+
+extern ui_character_info_table* g_ui_character_info_table;
+
+// A character's portrait: its frame among the seven portrait nodes (-1 for
+// none: no table, or no record of the key) and the cell's texture offset
+// ((0, 0) for none).
+struct ui_portrait {
+  int32_t frame = -1;
+  float u = 0.0f;
+  float v = 0.0f;
+};
+ui_portrait ui_portrait_of_key(uint32_t key);
