@@ -9,6 +9,7 @@
 #include "audio/game_sound_objects.h"
 #include "audio/sound_banks.h"
 #include "audio/sound_file_io.h"
+#include "audio/sound_music.h"
 #include "common/call_log.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
@@ -123,8 +124,10 @@ void game_sound_init() {
   g_mic_mode = 0;
   g_listener_placed = false;
   sound_banks_reset();
-  // TODO(audio): the region ambience, the music state, the hero's wind
-  // sounds and the cut-scene response come with their own parts of the layer.
+  sound_music().reset();
+  sound_modulators_reset(false);
+  // TODO(audio): the region ambience, the hero's wind sounds and the
+  // cut-scene response come with their own parts of the layer.
   pack_streaming_services streaming = pack_streaming();
   streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
@@ -156,6 +159,7 @@ void game_sound_term() {
   platform::call_log_record("engine", "game_sound_term");
   sound_engine_shutdown();
   wait_if_needed(false, true);
+  sound_modulators_reset(true);
   pack_streaming.reset(&pack_streaming_services::sound_advance);
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
@@ -240,6 +244,7 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(7);
   step(8);
   step(9);
+  sound_music().frame_advance(dt, in.music);
   step(10);
   step(11);
   static const char* const rtpcs[4] = {"master_volume", "music_volume", "sfx_volume", "voice_volume"};
@@ -318,9 +323,4 @@ void sound_restore_volumes(const float saved[3]) {
   }
 }
 
-namespace {
-int32_t music_mode = 0;
-}  // namespace
 
-int32_t sound_music_mode() { return music_mode; }
-void sound_set_music_mode(int32_t mode) { music_mode = mode; }
