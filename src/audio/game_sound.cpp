@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "audio/game_sound_objects.h"
+#include "audio/sound_ambience.h"
 #include "audio/sound_banks.h"
 #include "audio/sound_file_io.h"
 #include "audio/sound_music.h"
@@ -124,10 +125,11 @@ void game_sound_init() {
   g_mic_mode = 0;
   g_listener_placed = false;
   sound_banks_reset();
+  sound_ambience_state().reset();
   sound_music().reset();
   sound_modulators_reset(false);
-  // TODO(audio): the region ambience, the hero's wind sounds and the
-  // cut-scene response come with their own parts of the layer.
+  // TODO(audio): the hero's wind sounds and the cut-scene response come
+  // with their own parts of the layer.
   pack_streaming_services streaming = pack_streaming();
   streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
@@ -239,10 +241,10 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(6);
   sound_entity().moved_entities_advance(
       dt, in.moved, in.moved_count < sound_moved_entity_capacity ? in.moved_count : sound_moved_entity_capacity);
-  // TODO(audio): the emitters, the region ambience, the music state and the
-  // hero's wind sounds take their steps here as they are built.
   step(7);
+  sound_emitters_update(sound_get_listener_position());
   step(8);
+  sound_ambience_state().frame_advance(dt, in.act, in.hour, sound_get_listener_position());
   step(9);
   sound_music().frame_advance(dt, in.music);
   step(10);

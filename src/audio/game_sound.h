@@ -71,6 +71,10 @@ struct sound_frame_inputs {
   vector3d hero_reference{0.0f, 0.0f, 0.0f};
   // The hero's fight for the music.
   sound_music_inputs music;
+  // The mission manager's act (0 to 2; -1 before the first) and the game
+  // clock's hour (0 to 23; -1 without a clock), for the ambience.
+  int32_t act = -1;
+  int32_t hour = -1;
   // The handles of the entities that moved, the first moved_count valid.
   uint32_t moved_count = 0;
   uint32_t moved[sound_moved_entity_capacity] = {};
