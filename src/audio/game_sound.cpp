@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "audio/game_sound_objects.h"
+#include "audio/hero_sounds.h"
 #include "audio/sound_ambience.h"
 #include "audio/sound_banks.h"
 #include "audio/sound_file_io.h"
@@ -128,8 +129,8 @@ void game_sound_init() {
   sound_ambience_state().reset();
   sound_music().reset();
   sound_modulators_reset(false);
-  // TODO(audio): the hero's wind sounds and the cut-scene response come
-  // with their own parts of the layer.
+  sound_hero_wind().reset();
+  // TODO(audio): the cut-scene response comes with its own part of the layer.
   pack_streaming_services streaming = pack_streaming();
   streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
@@ -148,7 +149,7 @@ void sound_engine_shutdown() {
   if (g_shut_down) return;
   g_shut_down = true;
   wait_if_needed(false, true);
-  // TODO(audio): the hero's wind sounds stop here.
+  sound_hero_wind().stop(sound_hero_wind().last_hero);
   AK::MusicEngine::Term();
   AK::SoundEngine::Term();
   if (g_stream_manager != nullptr) g_stream_manager->Destroy();
@@ -248,6 +249,7 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(9);
   sound_music().frame_advance(dt, in.music);
   step(10);
+  sound_hero_wind().frame_advance(dt, in.hero_wind, in.hero_reference);
   step(11);
   static const char* const rtpcs[4] = {"master_volume", "music_volume", "sfx_volume", "voice_volume"};
   const float volumes[4] = {option_volume_master.value, option_volume_music.value, option_volume_sfx.value,

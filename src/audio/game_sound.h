@@ -15,6 +15,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/time/hires_timer.h"
+#include "audio/hero_sounds.h"
 #include "audio/sound_music.h"
 
 class memory_heap;
@@ -69,6 +70,8 @@ struct sound_frame_inputs {
   vector3d camera_y{0.0f, 1.0f, 0.0f};  // top
   float camera_fov_degrees = 0.0f;
   vector3d hero_reference{0.0f, 0.0f, 0.0f};
+  // The hero's tilt, footing and velocity for his wind sounds.
+  hero_wind_inputs hero_wind;
   // The hero's fight for the music.
   sound_music_inputs music;
   // The mission manager's act (0 to 2; -1 before the first) and the game

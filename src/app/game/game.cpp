@@ -10,6 +10,7 @@
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "audio/sound_ambience.h"
+#include "interfaces/standing/standing_interface.h"
 #include "common/call_log.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
@@ -384,6 +385,20 @@ sound_frame_inputs game::sound_frame_snapshot() {
       in.hero_reference = static_cast<player_interface*>(player)->last_position;
     else
       g_world->hero->get_abs_position(in.hero_reference);
+    // The wind sounds: his tilt, his footing and his speed.
+    entity* hero = g_world->hero;
+    in.hero_wind.hero = hero->handle;
+    if (player != nullptr && player->is_a(player_interface::mash_class_hash)) {
+      auto* p = static_cast<player_interface*>(player);
+      in.hero_wind.have_player = true;
+      in.hero_wind.upright = hero->world_po == nullptr || hero->world_po->m[1][1] > 0.7f;
+      const standing_interface* standing = find_standing_interface(hero);
+      in.hero_wind.grounded =
+          (standing != nullptr && standing->is_standing()) || p->get_state_id() == hero_state_crawl;
+      // TODO(entity): the sound velocity rule of the entity natives, once
+      // it is built; the player interface's smoothed velocity until then.
+      in.hero_wind.velocity = p->get_velocity();
+    }
   }
   if (g_mission_manager != nullptr) {
     in.act = g_mission_manager->get_current_act();
