@@ -264,17 +264,6 @@ void sound_interface_update_all_modulators(float dt) {
 }
 
 
-void sound_value_approach(sound_value& v, float dt) {
-  const float gap = v.target - v.current;
-  if (gap > 0.0f) {
-    const float step = v.rate_up * dt;
-    v.current = step >= gap ? v.target : v.current + step;
-  } else if (gap < 0.0f) {
-    const float step = v.rate_down * dt;
-    v.current = step >= -gap ? v.target : v.current - step;
-  }
-}
-
 void sound_interface::teardown(bool keep) {
   leave_global_list();
   if (object_id != no_object) {
