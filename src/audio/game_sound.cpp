@@ -6,6 +6,7 @@
 #include <string>
 #include <strings.h>
 
+#include "audio/cut_scene_sound.h"
 #include "audio/game_sound_objects.h"
 #include "audio/hero_sounds.h"
 #include "audio/sound_ambience.h"
@@ -130,7 +131,7 @@ void game_sound_init() {
   sound_music().reset();
   sound_modulators_reset(false);
   sound_hero_wind().reset();
-  // TODO(audio): the cut-scene response comes with its own part of the layer.
+  cut_scene_sound_reset();
   pack_streaming_services streaming = pack_streaming();
   streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
@@ -163,6 +164,7 @@ void game_sound_term() {
   sound_engine_shutdown();
   wait_if_needed(false, true);
   sound_modulators_reset(true);
+  cut_scene_sound_release();
   pack_streaming.reset(&pack_streaming_services::sound_advance);
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
