@@ -10,6 +10,8 @@
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "audio/sound_ambience.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/combo/combo_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "common/call_log.h"
 #include "app/hero_links/frame/camera_game_link.h"
@@ -398,6 +400,17 @@ sound_frame_inputs game::sound_frame_snapshot() {
       // TODO(entity): the sound velocity rule of the entity natives, once
       // it is built; the player interface's smoothed velocity until then.
       in.hero_wind.velocity = p->get_velocity();
+      // The music: his fight, when he has the interfaces that tell it.
+      const damage_interface* damage = damage_interface_of(hero);
+      const combo_interface* combo = combo_interface_of(hero);
+      if (damage != nullptr && combo != nullptr) {
+        in.music.have = true;
+        in.music.combo_counter = static_cast<float>(combo->hit_count);
+        const int32_t most = damage->hit_points.maximum;
+        in.music.health_fraction = most > 0 ? static_cast<float>(damage->hit_points.current) / most : 0.0f;
+        // TODO(ai): the hero's combat target module's count of targets.
+        in.music.combat_targets = 0.0f;
+      }
     }
   }
   if (g_mission_manager != nullptr) {
