@@ -58,6 +58,8 @@ struct engine_state {
   std::set<AkUniqueID> refused_events;
   std::set<AkBankID> failing_banks;
   std::map<AkStateGroupID, AkStateID> states;
+  // Playing ids posted with play-position tracking, and their position.
+  std::map<AkPlayingID, AkTimeMs> positions;
   AkListenerPosition listener{};
 
   // The callback thread's work: what RenderAudio handed it, what is left.
@@ -231,6 +233,7 @@ void Term() {
     s.banks.clear();
     s.loaded_banks.clear();
     s.states.clear();
+  s.positions.clear();
   }
   platform::call_log_record("wwise", "Term");
 }
@@ -283,6 +286,7 @@ AkPlayingID PostEvent(AkUniqueID event, AkGameObjectID game_object, AkUInt32 fla
       playing = s.next_playing++;
       if ((flags & AK_EndOfEvent) != 0 && callback != nullptr)
         s.events.push_back({playing, event, game_object, callback, cookie});
+      if ((flags & AK_EnableGetSourcePlayPosition) != 0) s.positions[playing] = 0;
     }
   }
   platform::call_log_record("wwise", "PostEvent",
@@ -387,6 +391,20 @@ AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie) {
   return logged("UnloadBank", result, hex(bank));
 }
 
+AKRESULT GetSourcePlayPosition(AkPlayingID playing_id, AkTimeMs* position) {
+  engine_state& s = state();
+  AKRESULT result = AK_Fail;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.positions.find(playing_id);
+    if (s.initialized && it != s.positions.end() && position != nullptr) {
+      *position = it->second;
+      result = AK_Success;
+    }
+  }
+  return logged("GetSourcePlayPosition", result, std::to_string(playing_id));
+}
+
 AKRESULT RenderAudio() {
   engine_state& s = state();
   AKRESULT result;
@@ -409,6 +427,8 @@ AKRESULT RenderAudio() {
         due.push_back({false, {}, b, r});
       }
       for (const pending_event& e : s.events) due.push_back({true, e, {}, AK_Success});
+      // Every event ends at the render after its post, tracked or not.
+      s.positions.clear();
       s.banks.clear();
       s.events.clear();
     }
@@ -524,4 +544,11 @@ bool wwise_control_wait_callback_held(int timeout_ms) {
 
 std::thread::id wwise_control_callback_thread() {
   return under_lock([](engine_state& s) { return s.callback_thread; });
+}
+
+void wwise_control_set_play_position(AkPlayingID playing_id, AkTimeMs position) {
+  engine_state& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  auto it = s.positions.find(playing_id);
+  if (it != s.positions.end()) it->second = position;
 }

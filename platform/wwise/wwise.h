@@ -21,6 +21,7 @@ typedef float AkReal32;
 typedef AkUInt32 AkGameObjectID;
 typedef AkUInt32 AkUniqueID;
 typedef AkUInt32 AkPlayingID;
+typedef AkInt32 AkTimeMs;
 typedef AkUInt32 AkBankID;
 typedef AkUInt32 AkSwitchGroupID;
 typedef AkUInt32 AkSwitchStateID;
@@ -143,6 +144,10 @@ AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 l
 // on the callback thread at a later RenderAudio.
 AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool);
 AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie);
+
+// The source's play position in milliseconds of a playing id posted with
+// AK_EnableGetSourcePlayPosition that has not ended; AK_Fail otherwise.
+AKRESULT GetSourcePlayPosition(AkPlayingID playing_id, AkTimeMs* position);
 
 AKRESULT RenderAudio();
 

@@ -31,5 +31,7 @@ int wwise_control_stream_managers();
 void wwise_control_hold_callbacks(bool hold);
 // Waits until the callback thread holds a callback; false on timeout.
 bool wwise_control_wait_callback_held(int timeout_ms);
+// A tracked playing id's play position from now on (nothing for others).
+void wwise_control_set_play_position(AkPlayingID playing_id, AkTimeMs position);
 // The callback thread's id (default before the first callback).
 std::thread::id wwise_control_callback_thread();

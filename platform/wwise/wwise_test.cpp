@@ -36,6 +36,24 @@ TEST(Wwise, GameObjectsNeedAnInitialisedEngine) {
   wwise_control_reset();
 }
 
+// A play position is known from a tracked post until the event ends.
+TEST(Wwise, PlayPositionsOfTrackedEventsUntilTheyEnd) {
+  wwise_control_reset();
+  ASSERT_EQ(AK::SoundEngine::Init(nullptr, nullptr), AK_Success);
+  const AkPlayingID tracked = AK::SoundEngine::PostEvent(7, 1, AK_EnableGetSourcePlayPosition);
+  const AkPlayingID plain = AK::SoundEngine::PostEvent(7, 1);
+  AkTimeMs at = -1;
+  EXPECT_EQ(AK::SoundEngine::GetSourcePlayPosition(tracked, &at), AK_Success);
+  EXPECT_EQ(at, 0);
+  wwise_control_set_play_position(tracked, 1250);
+  EXPECT_EQ(AK::SoundEngine::GetSourcePlayPosition(tracked, &at), AK_Success);
+  EXPECT_EQ(at, 1250);
+  EXPECT_EQ(AK::SoundEngine::GetSourcePlayPosition(plain, &at), AK_Fail);
+  AK::SoundEngine::RenderAudio();
+  EXPECT_EQ(AK::SoundEngine::GetSourcePlayPosition(tracked, &at), AK_Fail);
+  wwise_control_reset();
+}
+
 int g_ends = 0;
 void count_end(AkCallbackType, AkCallbackInfo*) { ++g_ends; }
 

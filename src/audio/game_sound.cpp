@@ -6,9 +6,13 @@
 #include <string>
 #include <strings.h>
 
+#include "audio/cut_scene_sound.h"
 #include "audio/game_sound_objects.h"
+#include "audio/hero_sounds.h"
+#include "audio/sound_ambience.h"
 #include "audio/sound_banks.h"
 #include "audio/sound_file_io.h"
+#include "audio/sound_music.h"
 #include "common/call_log.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
@@ -123,8 +127,11 @@ void game_sound_init() {
   g_mic_mode = 0;
   g_listener_placed = false;
   sound_banks_reset();
-  // TODO(audio): the region ambience, the music state, the hero's wind
-  // sounds and the cut-scene response come with their own parts of the layer.
+  sound_ambience_state().reset();
+  sound_music().reset();
+  sound_modulators_reset(false);
+  sound_hero_wind().reset();
+  cut_scene_sound_reset();
   pack_streaming_services streaming = pack_streaming();
   streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
@@ -143,7 +150,7 @@ void sound_engine_shutdown() {
   if (g_shut_down) return;
   g_shut_down = true;
   wait_if_needed(false, true);
-  // TODO(audio): the hero's wind sounds stop here.
+  sound_hero_wind().stop(sound_hero_wind().last_hero);
   AK::MusicEngine::Term();
   AK::SoundEngine::Term();
   if (g_stream_manager != nullptr) g_stream_manager->Destroy();
@@ -156,6 +163,8 @@ void game_sound_term() {
   platform::call_log_record("engine", "game_sound_term");
   sound_engine_shutdown();
   wait_if_needed(false, true);
+  sound_modulators_reset(true);
+  cut_scene_sound_release();
   pack_streaming.reset(&pack_streaming_services::sound_advance);
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
@@ -235,12 +244,14 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(6);
   sound_entity().moved_entities_advance(
       dt, in.moved, in.moved_count < sound_moved_entity_capacity ? in.moved_count : sound_moved_entity_capacity);
-  // TODO(audio): the emitters, the region ambience, the music state and the
-  // hero's wind sounds take their steps here as they are built.
   step(7);
+  sound_emitters_update(sound_get_listener_position());
   step(8);
+  sound_ambience_state().frame_advance(dt, in.act, in.hour, sound_get_listener_position());
   step(9);
+  sound_music().frame_advance(dt, in.music);
   step(10);
+  sound_hero_wind().frame_advance(dt, in.hero_wind, in.hero_reference);
   step(11);
   static const char* const rtpcs[4] = {"master_volume", "music_volume", "sfx_volume", "voice_volume"};
   const float volumes[4] = {option_volume_master.value, option_volume_music.value, option_volume_sfx.value,
@@ -318,9 +329,4 @@ void sound_restore_volumes(const float saved[3]) {
   }
 }
 
-namespace {
-int32_t music_mode = 0;
-}  // namespace
 
-int32_t sound_music_mode() { return music_mode; }
-void sound_set_music_mode(int32_t mode) { music_mode = mode; }

@@ -15,6 +15,8 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/time/hires_timer.h"
+#include "audio/hero_sounds.h"
+#include "audio/sound_music.h"
 
 class memory_heap;
 
@@ -68,6 +70,14 @@ struct sound_frame_inputs {
   vector3d camera_y{0.0f, 1.0f, 0.0f};  // top
   float camera_fov_degrees = 0.0f;
   vector3d hero_reference{0.0f, 0.0f, 0.0f};
+  // The hero's tilt, footing and velocity for his wind sounds.
+  hero_wind_inputs hero_wind;
+  // The hero's fight for the music.
+  sound_music_inputs music;
+  // The mission manager's act (0 to 2; -1 before the first) and the game
+  // clock's hour (0 to 23; -1 without a clock), for the ambience.
+  int32_t act = -1;
+  int32_t hour = -1;
   // The handles of the entities that moved, the first moved_count valid.
   uint32_t moved_count = 0;
   uint32_t moved[sound_moved_entity_capacity] = {};
@@ -115,9 +125,9 @@ void sound_end_session();
 // True while a cut scene's sound plays.
 extern bool sound_cut_scene_playing;
 
-// The music mode the scripts choose; 0 (the default) lets the hero's suit
-// change post its gain sound. TODO(audio): the script function that sets
-// it, with the music it selects.
+// The music mode the scripts choose (8 at start-up); 0 lets the hero's
+// suit change post its gain sound. Setting it resets the intensity's bias
+// and gain (sound_music.h).
 int32_t sound_music_mode();
 void sound_set_music_mode(int32_t mode);
 

@@ -160,10 +160,6 @@ void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction
   AK::SoundEngine::SetObjectObstructionAndOcclusion(object, listener, obstruction, occlusion);
 }
 
-// TODO(audio): the modulators' own step. The world frame's order is traced
-// by the sound interfaces' step that calls this one.
-void sound_modulators_advance(float dt) {}
-
 const std::vector<sound_object_call>& sound_object_calls() {
   static const std::vector<sound_object_call> none;
   std::lock_guard<std::mutex> guard(g_calls_lock);

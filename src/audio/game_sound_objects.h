@@ -70,14 +70,29 @@ struct sound_entity_services {
   // The sound frame's moved entities (the handles the frame was handed):
   // each one's sound interface, and its conglomerate children's, advance.
   void (*moved_entities_advance)(float dt, const uint32_t* handles, uint32_t count);
+  // By entity handle, for the layer's own simulations (modulators, the
+  // hero's wind, vehicles): what stands behind the handle (sound_handle_*),
+  // and the sound interface's post, parameter, stop and modulator links.
+  // Each answers false, doing nothing, without a sound interface.
+  uint32_t (*handle_state)(uint32_t handle);
+  bool (*handle_post)(uint32_t handle, uint32_t event_hash);
+  bool (*handle_rtpc)(uint32_t handle, uint32_t name_hash, float value);
+  bool (*handle_stop_all)(uint32_t handle);
+  bool (*handle_link_modulator)(uint32_t handle, uint32_t link, bool add);
 };
 extern service_table<sound_entity_services> sound_entity;
+// What handle_state answers: no live entity; an entity without a sound
+// interface; one whose game object is not registered yet; a registered one.
+inline constexpr uint32_t sound_handle_gone = 0;
+inline constexpr uint32_t sound_handle_no_interface = 1;
+inline constexpr uint32_t sound_handle_unregistered = 2;
+inline constexpr uint32_t sound_handle_ready = 3;
 
 // The object's obstruction and occlusion toward a listener (0 to 1).
 void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction, float occlusion);
 
 inline constexpr uint32_t sound_modulator_count = 64;
-// Advances the 64 modulators by dt.
+// Advances the 64 modulators by dt (sound_music.h holds the rest of them).
 void sound_modulators_advance(float dt);
 
 // The mission meter's value, stored for the sound layer's own logic (the

@@ -124,8 +124,9 @@ TEST(GameSound, StartUpCallsTheKitInOrderAndRegistersTheSevenGlobalObjects) {
   sound_engine_shutdown();
   calls.clear();
   for (const platform::call_record& r : kit_records()) calls.push_back(r.call);
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"MusicEngine::Term", "Term", "StreamMgr::Destroy", "MemoryMgr::Term"}));
+  // The hero's web objects fall silent before the kit goes.
+  EXPECT_EQ(calls, (std::vector<std::string>{"StopAll", "StopAll", "MusicEngine::Term", "Term", "StreamMgr::Destroy",
+                                             "MemoryMgr::Term"}));
   EXPECT_TRUE(sound_is_shut_down());
   EXPECT_FALSE(wwise_control_memory_initialized());
   EXPECT_EQ(wwise_control_stream_managers(), 0);

@@ -1,5 +1,7 @@
 #include "audio/sound_resources.h"
 
+#include "audio/sound_ambience.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -240,8 +242,8 @@ void region_audio_box_set::post_unmash() {
 }
 
 void region_audio_box_set::release_members() {
-  // TODO(audio): region_emitters_detach (the emitters' sounds stop and
-  // their objects go) comes with the region ambience.
+  // The emitters' sounds stop and their objects go before their records do.
+  region_emitters_detach(this);
   release_record_vector(boxes, [](audio_box& box) {
     box.leaf = nullptr;
     box.records = nullptr;
@@ -261,7 +263,7 @@ void region_audio_box_set::attach(void* owner_region) {
                  boxes.count, leaves);
   for (uint32_t i = 0; i < boxes.count; ++i)
     if (audio_box* box = boxes.data[i]) box->leaf = subdivision_leaf_bind(tree, i, box);
-  // TODO(audio): region_emitters_attach comes with the region ambience.
+  region_emitters_attach(this, owner_region);
 }
 
 void* region_audio_box_set::emitter_region() const {

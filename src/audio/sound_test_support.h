@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "audio/game_sound.h"
@@ -45,3 +47,78 @@ inline void sound_test_stop() {
   wwise_control_hold_callbacks(false);
   wwise_control_reset();
 }
+
+// Entities as the sound layer sees them through sound_entity's handle
+// calls: a handle's state, and what was posted, set and linked on it.
+struct sound_fake_entity {
+  uint32_t state = sound_handle_ready;
+  std::vector<uint32_t> posts;
+  std::vector<std::pair<uint32_t, float>> rtpcs;
+  std::vector<uint32_t> links;
+  uint32_t stops = 0;
+};
+
+struct sound_fake_entities {
+  static std::map<uint32_t, sound_fake_entity>& all() {
+    static std::map<uint32_t, sound_fake_entity> m;
+    return m;
+  }
+  static sound_fake_entity* find(uint32_t handle) {
+    auto it = all().find(handle);
+    return it == all().end() || it->second.state == sound_handle_gone ? nullptr : &it->second;
+  }
+  static sound_fake_entity* with_interface(uint32_t handle) {
+    sound_fake_entity* e = find(handle);
+    return e != nullptr && e->state != sound_handle_no_interface ? e : nullptr;
+  }
+  std::optional<scoped_install<sound_entity_services>> installed;
+
+  sound_fake_entities() {
+    all().clear();
+    sound_entity_services s = sound_entity();
+    s.handle_state = [](uint32_t h) -> uint32_t {
+      sound_fake_entity* e = find(h);
+      return e == nullptr ? sound_handle_gone : e->state;
+    };
+    s.handle_post = [](uint32_t h, uint32_t ev) {
+      sound_fake_entity* e = with_interface(h);
+      if (e == nullptr) return false;
+      e->posts.push_back(ev);
+      return true;
+    };
+    s.handle_rtpc = [](uint32_t h, uint32_t name, float v) {
+      sound_fake_entity* e = with_interface(h);
+      if (e == nullptr || e->state != sound_handle_ready) return false;
+      e->rtpcs.push_back({name, v});
+      return true;
+    };
+    s.handle_stop_all = [](uint32_t h) {
+      sound_fake_entity* e = with_interface(h);
+      if (e == nullptr) return false;
+      ++e->stops;
+      return true;
+    };
+    s.handle_link_modulator = [](uint32_t h, uint32_t link, bool add) {
+      sound_fake_entity* e = with_interface(h);
+      if (e == nullptr) return false;
+      if (add) {
+        e->links.push_back(link);
+      } else {
+        e->links.erase(std::remove(e->links.begin(), e->links.end(), link), e->links.end());
+      }
+      return true;
+    };
+    installed.emplace(sound_entity, s);
+  }
+  ~sound_fake_entities() {
+    installed.reset();
+    all().clear();
+  }
+  sound_fake_entity& add(uint32_t handle, uint32_t state = sound_handle_ready) {
+    sound_fake_entity& e = all()[handle];
+    e = sound_fake_entity{};
+    e.state = state;
+    return e;
+  }
+  sound_fake_entity& operator[](uint32_t handle) { return all()[handle]; }
+};

@@ -193,7 +193,8 @@ void fill_game_pack(pack_writer& w) {
 // The sound layer's data: the sound folders laid out under the root, and in
 // the "game" pack the sound map "standard" (the common bank and one per
 // act), the table of contents of those banks and the sound index of the
-// names the game posts and sets. TODO(audio): the bank files themselves
+// names the game posts and sets (the hero's, the vehicles', the cut
+// scenes', the ambience's and the music's). TODO(audio): the bank files themselves
 // come with the kit stand-in's bank writer.
 void add_demo_sound(pack_writer& w, data_root& root) {
   sound_folder_builder folders(root);
@@ -204,9 +205,18 @@ void add_demo_sound(pack_writer& w, data_root& root) {
   w.add("sound.pcstoc", 99, folders.toc.finish());
   sound_index_writer index;
   uint32_t id = 1;
-  for (const char* event : {"PAUSE_GAME", "UNPAUSE_GAME"}) index.add("event", event, id++);
-  for (const char* rtpc : {"master_volume", "music_volume", "sfx_volume", "voice_volume"})
+  for (const char* event :
+       {"PAUSE_GAME", "UNPAUSE_GAME", "ch_quellan_webs_shot", "ch_quellan_wind_loop_horizontal",
+        "ch_quellan_wind_loop_vertical", "ch_quellan_wind_loop_horizontal_stop", "ch_quellan_wind_loop_vertical_stop",
+        "ch_quellan_super_speed_start", "ch_quellan_super_speed_stop", "play_vehicle", "stop_vehicle", "engine_rev",
+        "brake", "horn", "impact", "cutscene_start", "cutscene_stop", "cutscene_comp_on", "cutscene_comp_off"})
+    index.add("event", event, id++);
+  for (const char* rtpc : {"master_volume", "music_volume", "sfx_volume", "voice_volume", "altitude",
+                           "horizontal_speed", "vertical_speed", "acceleration", "speed", "damage"})
     index.add("rpcp", rtpc, id++);
+  for (const char* state : {"music_intensity", "low", "mid", "high", "time_of_day", "night", "morning", "afternoon",
+                            "evening"})
+    index.add("state", state, id++);
   w.add("sound.sndids", 100, index.finish());
 }
 

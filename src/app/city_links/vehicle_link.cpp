@@ -4,8 +4,10 @@
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "audio/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "world/weapons/vehicle_frame.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 void vehicle_setup(vehicle* v, uint32_t) {
   // TODO(traffic): the rest of the vehicle's set-up step.
+  vehicle_sound_of(v).reset();
   vehicle_register_event_handlers(v);
   // Every drivable vehicle owns a brain, and the traffic frame runs the
   // frame of every vehicle it lists.
@@ -22,6 +25,7 @@ void vehicle_setup(vehicle* v, uint32_t) {
 }
 
 void vehicle_teardown(vehicle* v) {
+  vehicle_sound_of(v).release();
   vehicle_release_runtime(v);
   vehicle_ai_detach(v);
 }

@@ -9,6 +9,10 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
+#include "audio/sound_ambience.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/combo/combo_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "common/call_log.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
@@ -383,12 +387,69 @@ sound_frame_inputs game::sound_frame_snapshot() {
       in.hero_reference = static_cast<player_interface*>(player)->last_position;
     else
       g_world->hero->get_abs_position(in.hero_reference);
+    // The wind sounds: his tilt, his footing and his speed.
+    entity* hero = g_world->hero;
+    in.hero_wind.hero = hero->handle;
+    if (player != nullptr && player->is_a(player_interface::mash_class_hash)) {
+      auto* p = static_cast<player_interface*>(player);
+      in.hero_wind.have_player = true;
+      in.hero_wind.upright = hero->world_po == nullptr || hero->world_po->m[1][1] > 0.7f;
+      const standing_interface* standing = find_standing_interface(hero);
+      in.hero_wind.grounded =
+          (standing != nullptr && standing->is_standing()) || p->get_state_id() == hero_state_crawl;
+      // TODO(entity): the sound velocity rule of the entity natives, once
+      // it is built; the player interface's smoothed velocity until then.
+      in.hero_wind.velocity = p->get_velocity();
+      // The music: his fight, when he has the interfaces that tell it.
+      const damage_interface* damage = damage_interface_of(hero);
+      const combo_interface* combo = combo_interface_of(hero);
+      if (damage != nullptr && combo != nullptr) {
+        in.music.have = true;
+        in.music.combo_counter = static_cast<float>(combo->hit_count);
+        const int32_t most = damage->hit_points.maximum;
+        in.music.health_fraction = most > 0 ? static_cast<float>(damage->hit_points.current) / most : 0.0f;
+        // TODO(ai): the hero's combat target module's count of targets.
+        in.music.combat_targets = 0.0f;
+      }
+    }
+  }
+  if (g_mission_manager != nullptr) {
+    in.act = g_mission_manager->get_current_act();
+    in.hour = static_cast<int32_t>(g_mission_manager->get_hour() % 24);
   }
   // The entities moved since the world frame last emptied the list; the
   // world frame records more while the job runs.
   in.moved_count = moved_entity_list_count();
   std::copy(moved_entity_list, moved_entity_list + in.moved_count, in.moved);
   return in;
+}
+
+// The ambience's box pick at the hero (the camera while a cut scene plays),
+// over the districts whose bounds hold the point; on the main thread once
+// the previous sound job has been waited for.
+void game::stream_region_audio() {
+  if (g_world == nullptr || g_world->hero == nullptr) return;
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  vector3d point;
+  g_world->hero->get_abs_position(point);
+  if (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing() && current_camera != nullptr &&
+      current_camera->world_po != nullptr) {
+    const matrix4x4& po = *current_camera->world_po;
+    point = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
+  }
+  static std::vector<region*> found;
+  table->collect_districts_at_point(point, found);
+  audio_box_region regions[16];
+  uint32_t count = 0;
+  for (region* r : found) {
+    if (count == 16) break;
+    region_bounds_index bounds;
+    region_bounds_and_index(bounds, r);
+    regions[count++] = {bounds.min, bounds.max, r->is_loaded(), static_cast<const region_audio_box_set*>(r->audio_boxes)};
+  }
+  sound_stream_region_audio(point, regions, count,
+                            g_mission_manager != nullptr ? g_mission_manager->get_current_act() : -1);
 }
 
 void game::frame_step(float dt) {
@@ -399,6 +460,7 @@ void game::frame_step(float dt) {
   script_control_watchers_frame(dt);
   stream_act_sound_banks(dt);
   game_sound_wait_job(dt);
+  stream_region_audio();
   game_sound_submit_job(sound_frame_snapshot());
   if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
   if (g_mission_manager != nullptr) g_mission_manager->update(dt);

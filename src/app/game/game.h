@@ -35,6 +35,7 @@ class game {
   void frame_step(float dt);
   // The camera and hero values the sound job reads, copied for it.
   sound_frame_inputs sound_frame_snapshot();
+  void stream_region_audio();
   // Opens the frame's scenes and draws the world and the user interface.
   void render();
 

@@ -3,6 +3,7 @@
 #include "app/game/game.h"
 #include "app/game/game_packs.h"
 #include "app/world_frame/world.h"
+#include "audio/hero_sounds.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -107,7 +108,7 @@ void world_remove_hero(world* w, bool release_pack) {
     w->hero_camera = nullptr;
   }
   if (hero != nullptr) {
-    // TODO(audio): the hero's sounds stop.
+    hero_sounds_stop();
     world_destroy_entity(&w->entity_list, hero);
     w->hero = nullptr;
   }

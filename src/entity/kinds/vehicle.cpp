@@ -49,7 +49,7 @@ void vehicle::unmash(mash_info& info, void* owner, uint32_t section) {
   read_vector(wheels, info, this, section);
   read_vector(rest_poses, info, this, section);
   read_vector(wheel_points, info, this, section);
-  // TODO(audio): the sound block's own unmash.
+  // The sound block reads nothing.
   read_vector(parts, info, this, section);
   read_vector(partners, info, this, section);
   read_vector(health, info, this, section);
@@ -58,7 +58,7 @@ void vehicle::unmash(mash_info& info, void* owner, uint32_t section) {
 
 void vehicle::post_unmash() {
   conglomerate::post_unmash();
-  // TODO(audio): the sound block restores itself.
+  // The sound block restores itself in the vehicle code's set-up.
   std::memset(small_objects, 0, sizeof(small_objects));
   vehicle_hooks().setup(this, 1);
 }
@@ -69,7 +69,7 @@ void vehicle::release_vectors() {
   health.release();
   partners.release();
   parts.release();
-  // TODO(audio): the sound block is released in place.
+  // The sound block is released in place by the vehicle code's teardown.
   wheel_points.release();
   rest_poses.release();
   wheels.release();

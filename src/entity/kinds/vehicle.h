@@ -76,7 +76,7 @@ class vehicle : public conglomerate {
   void* rigid_body;                          // 460: the body inside it, or null
   mash_vector<uint32_t> wheel_points;        // 464: the physics wheels made for the body
   void* wheel_controller;                    // 480: the wheel controller, or null
-  uint8_t sound_block[76];                   // 484: TODO(audio): the vehicle's sound block
+  uint8_t sound_block[76];                   // 484: the engine sound (audio's vehicle_sound)
   float mass;                                // 560
   // Damage the vehicle takes itself in a crash, and deals to what it hits,
   // as ramps over its speed.

@@ -264,17 +264,6 @@ void sound_interface_update_all_modulators(float dt) {
 }
 
 
-void sound_value_approach(sound_value& v, float dt) {
-  const float gap = v.target - v.current;
-  if (gap > 0.0f) {
-    const float step = v.rate_up * dt;
-    v.current = step >= gap ? v.target : v.current + step;
-  } else if (gap < 0.0f) {
-    const float step = v.rate_down * dt;
-    v.current = step >= -gap ? v.target : v.current - step;
-  }
-}
-
 void sound_interface::teardown(bool keep) {
   leave_global_list();
   if (object_id != no_object) {
@@ -462,6 +451,36 @@ void sound_interface_install_sound_layer_services() {
     return si != nullptr && si->post_event(event, false);
   };
   s.moved_entities_advance = sound_interface_moved_entities_advance;
+  s.handle_state = [](uint32_t handle) -> uint32_t {
+    entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
+    if (e == nullptr) return sound_handle_gone;
+    sound_interface* si = sound_of(e);
+    if (si == nullptr) return sound_handle_no_interface;
+    return si->registered != 0 ? sound_handle_ready : sound_handle_unregistered;
+  };
+  s.handle_post = [](uint32_t handle, uint32_t event) {
+    sound_interface* si = handle != 0 ? sound_of(entity_base_from_handle(handle)) : nullptr;
+    return si != nullptr && si->post_event(event, false);
+  };
+  s.handle_rtpc = [](uint32_t handle, uint32_t name, float value) {
+    sound_interface* si = handle != 0 ? sound_of(entity_base_from_handle(handle)) : nullptr;
+    return si != nullptr && si->set_rtpc(name, value);
+  };
+  s.handle_stop_all = [](uint32_t handle) {
+    sound_interface* si = handle != 0 ? sound_of(entity_base_from_handle(handle)) : nullptr;
+    if (si == nullptr) return false;
+    si->stop_all();
+    return true;
+  };
+  s.handle_link_modulator = [](uint32_t handle, uint32_t link, bool add) {
+    sound_interface* si = handle != 0 ? sound_of(entity_base_from_handle(handle)) : nullptr;
+    if (si == nullptr) return false;
+    if (add)
+      si->add_modulator(link);
+    else
+      si->remove_modulator(link);
+    return true;
+  };
   sound_entity.install(s);
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audio/sound_value.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -54,13 +55,6 @@ struct sound_part_table {
 };
 static_assert(sizeof(sound_part_table) == 212);
 
-// A value that follows its target at a rate up and a rate down per second.
-struct sound_value {
-  float current;
-  float rate_up;
-  float rate_down;
-  float target;
-};
 
 class sound_interface : public entity_base_interface {
   MASH_CLASS_GLUE(sound_interface, "sound_interface", entity_base_interface)
@@ -202,5 +196,3 @@ void sound_interface_remove_sound_layer_services();
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);
 
-// Moves current toward target by at most rate x dt; lands on it when closer.
-void sound_value_approach(sound_value& v, float dt);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "audio/vehicle_sound.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -19,11 +20,20 @@ namespace {
 constexpr vehicle_body_services body_defaults = [] {
   vehicle_body_services s = answering_nothing<vehicle_body_services>();
   s.hand_to_controls = [](vehicle*, void*, void*, void*) { stub_call("vehicle::hand_to_controls"); };
-  s.sound_stop = [](vehicle*) { stub_call("vehicle_sound_stop"); };
+  s.sound_stop = [](vehicle* v) { vehicle_sound_stop(vehicle_sound_of(v)); };
   return s;
 }();
 
 recursive_lock g_vehicle_physics_lock{};
+
+}  // namespace
+
+vehicle_sound& vehicle_sound_of(vehicle* v) {
+  static_assert(sizeof(v->sound_block) == sizeof(vehicle_sound));
+  return *reinterpret_cast<vehicle_sound*>(v->sound_block);
+}
+
+namespace {
 
 // The chassis of a vehicle whose record got no body of its own (it has no
 // collision geometry) comes from the engine's pool and goes back there; the

@@ -45,10 +45,15 @@ struct vehicle_body_services {
   // The vehicle's brain takes the body record, the rigid body and the wheel
   // controller (null, null, null when the body goes); the AI installs it.
   void (*hand_to_controls)(vehicle* v, void* record, void* body, void* controller);
-  // TODO(audio): the vehicle's sound stops (vehicle_sound_stop).
+  // The vehicle's engine sound stops (vehicle_sound_stop on its sound
+  // block, the default).
   void (*sound_stop)(vehicle* v);
 };
 extern service_table<vehicle_body_services> vehicle_body_hooks;
+
+struct vehicle_sound;
+// The engine sound record the vehicle embeds in its sound block.
+vehicle_sound& vehicle_sound_of(vehicle* v);
 
 // Off: the body goes (when there is one). On: built at the vehicle's world
 // po once; a second call builds nothing. A vehicle whose description index

@@ -66,6 +66,7 @@
 #include "natives/player/tentacle_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
+#include "natives/sound/sound_natives.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
@@ -244,6 +245,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : debug_inert_natives()) v.push_back(native);
     for (const script_core_native& native : debug_draw_natives()) v.push_back(native);
     for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
+    for (const script_core_native& native : sound_natives()) v.push_back(native);
     return v;
   }();
   return every;
@@ -255,6 +257,7 @@ void install_game_natives() {
   install_puppet_lock_release_hook();
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
+  install_sound_response_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -264,4 +267,5 @@ void remove_game_native_hooks() {
   remove_puppet_lock_release_hook();
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
+  remove_sound_response_release_hook();
 }

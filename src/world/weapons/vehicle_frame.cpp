@@ -6,6 +6,7 @@
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "audio/vehicle_sound.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -155,6 +156,16 @@ void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
   // once the handling records give them.
   car->update_steering(dt);
   car->apply_inputs();
+}
+
+// The engine sound starts with the vehicle's first frame and follows its
+// body's speed. TODO(physics): the engine load from the pedal inputs once
+// the handling records give them; none until then.
+void engine_sound_step(vehicle* v) {
+  vehicle_sound& sound = vehicle_sound_of(v);
+  if (sound.playing == 0) sound.play(v->handle);
+  rigid_body* body = body_of(v);
+  sound.update(0.0f, body != nullptr ? length(linear_velocity(body)) : 0.0f, position_of(v));
 }
 
 void explode(vehicle* v, damage_interface* d) {
@@ -337,7 +348,8 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   vehicle_traffic().brain_frame(v, dt);
   drive_step(v, rt, ai, dt);
   // TODO(physics): the wheels placed from the car physics unless the
-  // animation answers "ignore_wheel_sim". TODO(audio): the engine sound.
+  // animation answers "ignore_wheel_sim".
+  engine_sound_step(v);
   vehicle_advance_last_attacker(v, dt);
   if (damage_interface* d = damage_interface_of(v))
     damage_step(v, rt, d, dt);
@@ -381,7 +393,7 @@ void vehicle_on_collide_vehicle(event* e, uint32_t recipient, uint32_t) {
       d->apply_damage(a, nullptr, int32_t(dmg.self), crash_reaction_kind, 2, nullptr, nullptr, point, n, 0,
                       string_hash(), zero, damage_zone_none, 0, nullptr, 0);
       vehicle_damage_parts_in_radius(a, dmg.self, point);
-      // TODO(audio): the engine sound's crash of that strength.
+      vehicle_sound_of(a).impact(a->handle, dmg.self);
     }
   }
   if (!(dmg.other >= 1.0f)) return;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "audio/hero_sounds.h"
 #include "core/base/stub_log.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
@@ -60,6 +61,10 @@ constinit service_table<hero_web_shot_services> hero_web_shot{web_shot_defaults}
 void show_web_shot(actor* hero, int32_t hand, const vector3d& point) {
   if (hand == 0 || hand == 2) hero_web_shot().show_side(hero, 1, point);
   if (hand == 1 || hand == 2) hero_web_shot().show_side(hero, 0, point);
+  // The shot's sound travels from the hero to the point on the web objects.
+  vector3d from(0.0f, 0.0f, 0.0f);
+  if (hero != nullptr) hero->get_abs_position(from);
+  hero_web_shot_sound(from, hand, point);
 }
 
 void quellan_dvx_player_interface::attach_swing_web(web_line* line, const hero_hand_record* record) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/cut_scene_sound.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
@@ -21,6 +22,14 @@ constexpr cut_scene_player_services player_defaults = [] {
   s.anim_progress = [](int32_t) { return -1.0f; };
   // Without a streamer nothing waits for it.
   s.streamer_at_equilibrium = [] { return true; };
+  // The sound layer's cut-scene sound.
+  s.audio_running = [](uint32_t* name) {
+    const bool running = cut_scene_sound_is_playing();
+    *name = running ? cut_scene_sound_get_event() : 0;
+    return running;
+  };
+  s.audio_start = [](uint32_t name, bool named) { cut_scene_sound_start(named, name); };
+  s.audio_stop = [] { cut_scene_sound_stop(); };
   return s;
 }();
 

@@ -92,7 +92,8 @@ struct cut_scene_player_services {
   void (*black_screen_fade_in)(float time, uint32_t colour);
   void (*black_screen_fade_out)(float time);
   void (*black_screen_hide)();
-  // TODO(audio): the cut-scene audio; the name running (0 when it runs none).
+  // The cut-scene sound (the sound layer's, by default): the soundtrack
+  // running and its name (0 when it runs none).
   bool (*audio_running)(uint32_t* name);
   void (*audio_start)(uint32_t name, bool named);
   void (*audio_stop)();
