@@ -988,7 +988,9 @@ TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay
   std::atomic<bool> stop{false};
   auto walk = [&](combat_target_inode* w) {
     int walks = 0;
-    while (!stop.load()) {
+    // At least one whole walk, even when the thread starts after the churn
+    // has ended (a loaded machine can start it that late).
+    do {
       {
         recursive_lock_guard own(&w->lock);
         w->start_candidates();
@@ -1005,7 +1007,7 @@ TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay
       // moment it lets it go keeps a leaving module, which needs it to move
       // the walker's cursor, out for as long as the scheduler likes.
       std::this_thread::yield();
-    }
+    } while (!stop.load());
     return walks;
   };
   auto churn = [&] {
