@@ -19,6 +19,8 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/indicator_widget.h"
 
 float g_ui_depth = 5.14f;
 const char* g_ui_fail_member_allocation = nullptr;
@@ -94,15 +96,22 @@ UIFrontEnd::UIFrontEnd() {
   // tracker, combo counter, agility test, hint message, memory card message
   // and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs, save
-  // indicator and face buttons.
+  // TODO(ui): navigation bar, save, message and controller dialogs.
+  // The save indicator shows itself while the storage is busy.
+  save_indicator = make<IGO3DIndicatorWidget>("save indicator", false, compute_string_hash("ui_hud_autosave"));
+  if (save_indicator != nullptr) {
+    save_indicator->SetVisible(false);
+    save_indicator->BindAssets();
+  }
+  // TODO(ui): face buttons.
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
   // TODO(ui): saving screen and announcements.
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
-  // TODO(ui): entity trackers and camera.
+  // TODO(ui): entity trackers.
+  camera = make<IGO3DCameraWidget>("camera", false);
 
   {
     recursive_lock_guard guard(&widget_list_lock());
@@ -114,7 +123,8 @@ UIFrontEnd::UIFrontEnd() {
   ui_state = ui_state_rest;
   skybox = nullptr;
   g_ui_senses_hud_force = false;
-  // TODO(ui): text sample, enemy-health manager, mission text and hint text.
+  text_sample = make<IGO3DTextDebugWidget>("text sample", false);
+  // TODO(ui): enemy-health manager, mission text and hint text.
 
   CollectUpdateOrder();
   if (complete_) {
@@ -149,6 +159,9 @@ UIFrontEnd::~UIFrontEnd() {
   delete loading_screen;
   delete conversation_menu;
   delete letterbox;
+  delete save_indicator;
+  delete camera;
+  delete text_sample;
 }
 
 void UIFrontEnd::Init() {
@@ -165,7 +178,9 @@ void UIFrontEnd::Init() {
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
   scrapbook->Init();
+  if (save_indicator != nullptr) save_indicator->Init();
   loading_screen->Init();
+  if (camera != nullptr) camera->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

@@ -29,6 +29,7 @@ class IGO3DLoadingScreen;
 class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
 class IGO3DUILightWidget;
+class IGO3DCameraWidget;
 class conversation_menu_system;
 class entity_base;
 struct ui_zoom_map;
@@ -182,7 +183,7 @@ class UIFrontEnd {
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
   IGO3DWidget* entity_trackers = nullptr;
-  IGO3DWidget* camera = nullptr;
+  IGO3DCameraWidget* camera = nullptr;
   IGO3DWidget* enemy_health = nullptr;
   IGO3DWidget* mission_meter = nullptr;
   IGO3DUILightWidget* lights[4][3] = {};

@@ -17,6 +17,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
@@ -153,9 +154,15 @@ void UIFrontEnd::Draw() {
   nglSetClearFlags(0);
   nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
   // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists; the scene takes the camera widget's
-  // transform once the camera widget is built (identity until then).
-  nglSetSceneMatrix(identity);
+  // the colour-adjustment system exists.
+  // The scene looks through the camera widget, which draws once this frame
+  // (at the member it is attached to, or at home).
+  if (camera != nullptr) {
+    nglSetSceneCameraMatrix(camera->current);
+    camera->draw_requested = 1;
+  } else {
+    nglSetSceneMatrix(identity);
+  }
   nglSetSceneLightContext(context, scene);
   nglSetSceneStencilMode(1);
   nglSetSceneDepthMode(1);
@@ -165,9 +172,10 @@ void UIFrontEnd::Draw() {
   // Widgets take the light set and camera for their parameter blocks.
   g_igo_draw.light_set = context;
   g_igo_draw.camera = camera;
-  g_igo_draw.camera_attached_to = nullptr;
+  g_igo_draw.camera_attached_to = camera != nullptr ? camera->attached : nullptr;
 
-  // TODO(ui): UIFrontEnd::AddLights once the light widgets carry their values.
+  // TODO(ui): UIFrontEnd::AddLights: the current light set's three light
+  // widgets into the scene, through the camera widget's transform.
   ComputeConditionMask();
   DrawRegisteredWidgets();
 
@@ -227,6 +235,7 @@ void UIFrontEnd::Draw() {
   nglSetLightContext(remembered);
   g_igo_draw.light_set = nullptr;
   g_igo_draw.camera = nullptr;
+  g_igo_draw.camera_attached_to = nullptr;
 }
 
 void UIFrontEnd::DrawQuadList() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 
@@ -49,6 +51,16 @@ class logging_widget : public IGO3DWidget {
   const char* name;
 };
 
+class logging_camera : public IGO3DCameraWidget {
+ public:
+  void Draw() override {
+    drawn.push_back("camera");
+    draws_requested += draw_requested;
+    draw_requested = 0;
+  }
+  int draws_requested = 0;
+};
+
 std::vector<nglScene*> children(nglScene* parent) {
   std::vector<nglScene*> out;
   for (nglScene* s = parent->first_child; s != nullptr; s = s->next_sibling) out.push_back(s);
@@ -72,7 +84,11 @@ class ui_draw : public ::testing::Test {
     g_fe_manager->CreateFrontEnd();
     ASSERT_NE(g_fe_manager->ui, nullptr);
     root = g_fe_manager->ui;
-    // Members whose classes are still to come are null: the test's stand in.
+    // Members whose classes are still to come are null: the test's stand in,
+    // for those too that the root made itself.
+    delete root->text_sample;
+    delete root->save_indicator;
+    delete root->camera;
     root->button_tips = &tips;
     root->hero_health = &health;
     root->hint_message = &hint;
@@ -85,9 +101,9 @@ class ui_draw : public ::testing::Test {
   }
   void TearDown() override {
     for (IGO3DWidget** m : {&root->button_tips, &root->hero_health, &root->hint_message, &root->timer,
-                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
-                            &root->camera})
+                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator})
       *m = nullptr;
+    root->camera = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
     toa_cutscene::instance()->running = 0;
     delete g_fe_manager;
@@ -98,7 +114,8 @@ class ui_draw : public ::testing::Test {
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
   logging_widget tips{"tips"}, health{"health"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
-      nav{"nav"}, indicator{"indicator"}, camera{"camera"};
+      nav{"nav"}, indicator{"indicator"};
+  logging_camera camera;
   std::vector<IGO3DWidget*> registered;
 };
 
@@ -125,6 +142,45 @@ TEST_F(ui_draw, the_overlay_opens_two_ortho_scenes_with_the_radar_between_and_a_
   // The light set is only the draw's: nothing else draws with it.
   EXPECT_EQ(g_igo_draw.light_set, nullptr);
   EXPECT_EQ(g_igo_draw.camera, nullptr);
+}
+
+TEST_F(ui_draw, the_first_scene_looks_through_the_camera_widget_which_is_asked_to_draw_once) {
+  camera.current.set_from_facing_up(vector3d(0.2f, 0.1f, 1.0f), vector3d(0.0f, 1.0f, 0.0f),
+                                    vector3d(0.5f, -0.25f, 0.125f));
+  camera.attached = &health;
+  IGO3DWidget* attached_seen = nullptr;
+  struct seeing_widget : logging_widget {
+    using logging_widget::logging_widget;
+    void Draw() override {
+      logging_widget::Draw();
+      if (seen != nullptr) *seen = g_igo_draw.camera_attached_to;
+    }
+    IGO3DWidget** seen = nullptr;
+  } watcher{"watcher"};
+  watcher.seen = &attached_seen;
+  root->registered_widgets.push_back(&watcher);
+  registered.push_back(&watcher);
+  fe_manager_draw_igo();
+  const std::vector<nglScene*> scenes = children(overlay_scene());
+  ASSERT_EQ(scenes.size(), 3u);
+  matrix4x4 view;
+  matrix4x4_orthonormal_inverse(view, camera.current);
+  EXPECT_EQ(std::memcmp(&scenes[0]->view, &view, sizeof view), 0);
+  matrix4x4 identity;
+  identity.set_identity();
+  EXPECT_EQ(std::memcmp(&scenes[2]->view, &identity, sizeof identity), 0) << "the second scene has no camera";
+  EXPECT_EQ(camera.draws_requested, 1);
+  EXPECT_EQ(attached_seen, &health) << "widgets know where the camera stands";
+  const std::vector<std::string> calls = ngl_call_names(ngl_current_frame());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "nglSetSceneCameraMatrix[UIFrontEnd::Draw (1)]"), 1);
+
+  // Without a camera widget the first scene's view is the identity.
+  root->camera = nullptr;
+  ngl_reset_frame();
+  fe_manager_draw_igo();
+  const std::vector<nglScene*> again = children(overlay_scene());
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(std::memcmp(&again[0]->view, &identity, sizeof identity), 0);
 }
 
 TEST_F(ui_draw, without_a_running_world_only_a_clearing_child_scene_opens) {

@@ -25,6 +25,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/packs/resource_context.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
@@ -470,15 +471,13 @@ void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placeme
   child->Draw();
   own = kept;
 }
-bool (*g_igo_hero_health_fraction)(float& fraction) = nullptr;
-
 namespace {
 
 // The fraction a layout binds a value to: 1 the hero's health, 2 and 3 game
 // meters 0 and 1. False when the source has nothing to give.
 bool bound_fraction(uint32_t source, float& t) {
   t = 0.0f;
-  if (source == 1) return g_igo_hero_health_fraction != nullptr && g_igo_hero_health_fraction(t);
+  if (source == 1) return ui_game_links().hero_health_fraction(&t);
   if ((source == 2 || source == 3) && g_meter_manager != nullptr) {
     t = g_meter_manager->get_meter_fraction(source - 2);
     return true;
@@ -810,6 +809,12 @@ bool IGO3DWidget::IsAnimPlaying() const {
   if (controller == nullptr || controller->controller == nullptr || !controller->layer_has_instance(0)) return false;
   const nalAnim* anim = controller->get_layer_anim(0);
   return anim != nullptr && anim->duration > controller->get_layer_time(0);
+}
+
+void IGO3DWidget::UpdateModelAnimation(float dt) {
+  animation_controller_handle* controller = model_controller(model);
+  if (controller != nullptr && controller->controller != nullptr && controller->layer_has_instance(0))
+    controller->advance(dt);
 }
 
 const char* IGO3DWidget::ButtonAnimName(uint32_t button, uint32_t animation) {
