@@ -136,12 +136,8 @@ UIFrontEnd::UIFrontEnd() {
 UIFrontEnd::~UIFrontEnd() {
   {
     recursive_lock_guard guard(&widget_list_lock());
-    // TODO(ui): the script widgets and glow infos are deleted here once
-    // scripts can make them.
-    script_widgets.clear();
-    mission_texts.clear();
-    hint_texts.clear();
-    script_widget_count.store(0, std::memory_order_release);
+    DestroyAllScriptWidgets();
+    // TODO(ui): the glow infos are deleted here once they exist.
   }
   ClearTargetIcons();
   for (IGO3DWidget* w : registered_widgets) delete w;
@@ -263,16 +259,3 @@ void UIFrontEnd::ClearTargetIcons() {
 }
 
 void UIFrontEnd::SetAllyHealthIcon(uint32_t, int32_t) {}
-
-namespace {
-
-void hide_all(std::vector<IGO3DWidget*>& list) {
-  recursive_lock_guard guard(&UIFrontEnd::widget_list_lock());
-  for (IGO3DWidget* w : list)
-    if (w != nullptr) w->SetVisible(false);
-}
-
-}  // namespace
-
-void UIFrontEnd::HideAllMissionTextWidgets() { hide_all(mission_texts); }
-void UIFrontEnd::HideAllHintTextWidgets() { hide_all(hint_texts); }

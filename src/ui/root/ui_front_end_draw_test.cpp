@@ -16,6 +16,7 @@
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 
@@ -48,6 +49,13 @@ class logging_widget : public IGO3DWidget {
     drawn.push_back(name);
     if (g_igo_draw.light_set == nullptr) drew_without_lights = true;
   }
+  const char* name;
+};
+
+class logging_script : public IGO3DScriptWidget {
+ public:
+  explicit logging_script(const char* name) : IGO3DScriptWidget(0, 0), name(name) { SetVisible(true); }
+  void Draw() override { drawn.push_back(name); }
   const char* name;
 };
 
@@ -282,8 +290,8 @@ TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_b
 }
 
 TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty_quad_pass_opens_no_scene) {
-  logging_widget hidden_mission("hidden mission"), mission_a("mission a"), mission_b("mission b");
-  logging_widget hint_a("hint a"), hint_b("hint b"), script("script");
+  logging_script hidden_mission("hidden mission"), mission_a("mission a"), mission_b("mission b");
+  logging_script hint_a("hint a"), hint_b("hint b"), script("script");
   hidden_mission.SetVisible(false);
   root->mission_texts = {nullptr, &hidden_mission, &mission_a, &mission_b};
   root->hint_texts = {&hint_a, &hint_b};
@@ -308,6 +316,38 @@ TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty
   // The overlay is the only scene under the root: no screen-quad scene.
   const std::vector<nglScene*> top = children(nglGetRootScene());
   for (nglScene* s : top) EXPECT_STRNE(s->name, "UIFrontEnd::DrawQuadList");
+}
+
+TEST_F(ui_draw, carried_script_widgets_are_left_to_their_carrier_and_only_persistent_ones_draw_with_the_interface_off) {
+  logging_script plain("plain"), carried("carried"), persistent("persistent"), carried_persistent("carried p");
+  carried.attached = 1;
+  carried_persistent.attached = 1;
+  persistent.persistent = 1;
+  carried_persistent.persistent = 1;
+  root->script_widgets = {&plain, &carried, &persistent, &carried_persistent};
+  logging_script carried_mission("carried mission"), mission("mission");
+  carried_mission.attached = 1;
+  root->mission_texts = {&carried_mission, &mission};
+  fe_manager_draw_igo();
+  auto scripts = [] {
+    std::vector<std::string> out;
+    for (const std::string& d : drawn)
+      if (d == "plain" || d == "persistent" || d.rfind("carried", 0) == 0 || d == "mission") out.push_back(d);
+    return out;
+  };
+  EXPECT_EQ(scripts(), (std::vector<std::string>{"plain", "persistent", "mission"}));
+  drawn.clear();
+  draw_game::now().interface_off = true;
+  fe_manager_draw_igo();
+  EXPECT_EQ(scripts(), (std::vector<std::string>{"persistent"}));
+  // Another light set draws no script widget.
+  drawn.clear();
+  root->current_light_set = 1;
+  fe_manager_draw_igo();
+  EXPECT_TRUE(scripts().empty());
+  root->current_light_set = 0;
+  root->script_widgets.clear();
+  root->mission_texts.clear();
 }
 
 }  // namespace

@@ -419,7 +419,10 @@ void IGO3DWidget::Render3D() {
     text->SetAlphaFactor(shown_alpha);
     RenderChildText(text, placement, identity, &draw, block);
   }
-  for (IGO3DWidget* child : free_widgets) {
+  // A child's hook may drop the child from this list (a script widget's
+  // does): step past it before the call.
+  for (auto next = free_widgets.begin(); next != free_widgets.end();) {
+    IGO3DWidget* child = *next++;
     if (child == nullptr || child->parameters == nullptr) continue;
     child->SetScaleFactor(drawn_scale);
     child->SetAlphaFactor(shown_alpha);
