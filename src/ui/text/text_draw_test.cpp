@@ -19,6 +19,7 @@
 #include "ui/text/glyph_set_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/widgets/widget.h"
 
 namespace {
 
@@ -176,6 +177,28 @@ TEST_F(TextDraw, TheTypewriterDrawsOnlyTheRevealedGlyphs) {
   draw(t);
   EXPECT_EQ(texts(), (std::vector<std::string>{"a", "cd", "e"}));
   EXPECT_EQ(glyph_codes(), (std::vector<int>{37}));
+}
+
+TEST_F(TextDraw, AWidgetDrawsATextThroughTheTextsOwnDraw) {
+  IGO3DText t(0);
+  t.SetText(mString("ab~confirm"));
+  matrix4x4 first, second;
+  matrix4x4_translation(first, vector3d{0.5f, 0.25f, 0.0f});
+  matrix4x4_translation(second, vector3d{-3.2f, 2.4f, 5.14f});
+  t.Draw(first, second);
+  const std::vector<drawn_string> own = strings();
+  const std::vector<int> own_glyphs = glyph_codes();
+  begin_scene();
+  IGO3DWidget w(0);
+  w.DrawText(&t, first, second);
+  w.DrawText(nullptr, first, second);
+  const std::vector<drawn_string> through = strings();
+  ASSERT_EQ(through.size(), own.size());
+  ASSERT_EQ(through.size(), 1u);
+  EXPECT_EQ(through[0].text, own[0].text);
+  EXPECT_FLOAT_EQ(through[0].x, own[0].x);
+  EXPECT_FLOAT_EQ(through[0].y, own[0].y);
+  EXPECT_EQ(glyph_codes(), own_glyphs);
 }
 
 TEST_F(TextDraw, PlacedTextsDrawWithTheUIRootsTranslation) {

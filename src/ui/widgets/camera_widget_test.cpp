@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 
 #include "render/ngl/frame/ngl_record.h"
 #include "ui/widgets/widget_model_test_support.h"
@@ -33,17 +32,15 @@ class CameraWidget : public ::testing::Test {
   widget_model_world world;
 };
 
+TEST(CameraWidgetWithoutModel, HasNoMemberToLookThrough) {
+  widget_model_world world;
+  IGO3DCameraWidget bare;
+  bare.BindAssets();
+  EXPECT_EQ(bare.model, 0u);
+  EXPECT_EQ(bare.mesh_member, -2);
+}
+
 TEST_F(CameraWidget, StandsAtHomeOnTheSceneOriginAndFindsItsMeshMember) {
-  {
-    // Without its model the camera has no member to look through.
-    auto kept = std::move(world.templates);
-    world.templates.clear();
-    IGO3DCameraWidget bare;
-    bare.BindAssets();
-    EXPECT_EQ(bare.model, 0u);
-    EXPECT_EQ(bare.mesh_member, -2);
-    world.templates = std::move(kept);
-  }
   IGO3DCameraWidget camera;
   EXPECT_EQ(camera.mesh_member, -2);
   EXPECT_EQ(camera.easing_mode, 1u);

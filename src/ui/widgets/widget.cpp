@@ -456,8 +456,8 @@ void IGO3DWidget::RenderOwnMesh(nglMesh* mesh, const matrix4x4&, const mesh_inst
                                 mesh_instance_params* p) {
   if (parameters != nullptr && parameters->placement != nullptr) RenderMesh(mesh, *parameters->placement, f, p);
 }
-void IGO3DWidget::DrawText(IGO3DText*, uint32_t, uint32_t) {
-  // TODO(ui): forwards to the text widget's drawing.
+void IGO3DWidget::DrawText(IGO3DText* text, const matrix4x4& first, const matrix4x4& second) {
+  if (text != nullptr) text->Draw(first, second);
 }
 void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
                                     const mesh_instance_record*, mesh_instance_params*) {

@@ -91,7 +91,8 @@ class IGO3DWidget {
   virtual void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                             const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void RenderOwnMesh(nglMesh* mesh, const matrix4x4& matrix, const mesh_instance_record* render_flags, mesh_instance_params* params);
-  virtual void DrawText(IGO3DText* text, uint32_t a, uint32_t b);
+  // The text's own draw with the two matrices; nothing for no text.
+  virtual void DrawText(IGO3DText* text, const matrix4x4& first, const matrix4x4& second);
   virtual void RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
                                  const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
