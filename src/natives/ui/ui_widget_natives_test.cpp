@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "script/vm/instances/vm_pools.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/ui_root_test_support.h"
 #include "ui/text/text.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
@@ -21,11 +23,7 @@
 
 namespace {
 
-uint32_t num(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+uint32_t num(float f) { return float_word(f); }
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args, script_instance* instance = nullptr) {
@@ -37,14 +35,12 @@ class UiWidgetNatives : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ASSERT_NE(g_fe_manager->ui, nullptr);
-    ui = g_fe_manager->ui;
+    root = std::make_unique<ui_root_test::root_scope>();
+    ui = root->ui;
+    ASSERT_NE(ui, nullptr);
   }
   void TearDown() override {
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
+    root.reset();
     world_fixture::TearDown();
   }
   IGO3DScriptWidget* created(const char* name, std::vector<uint32_t> args) {
@@ -52,6 +48,7 @@ class UiWidgetNatives : public entity_test::world_fixture {
     EXPECT_EQ(out.size(), 1u) << name;
     return out.empty() ? nullptr : reinterpret_cast<IGO3DScriptWidget*>(static_cast<uintptr_t>(out[0]));
   }
+  std::unique_ptr<ui_root_test::root_scope> root;
   UIFrontEnd* ui = nullptr;
 };
 

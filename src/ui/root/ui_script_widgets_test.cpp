@@ -15,6 +15,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/root/ui_root_test_support.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_model_test_support.h"
@@ -31,20 +32,19 @@ class ui_script_widgets : public ::testing::Test {
  protected:
   void SetUp() override {
     world.add_model("ui_script_model", {"slot_a", "slot_b"});
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ASSERT_NE(g_fe_manager->ui, nullptr);
-    ui = g_fe_manager->ui;
+    root = std::make_unique<ui_root_test::root_scope>();
+    ui = root->ui;
+    ASSERT_NE(ui, nullptr);
   }
   void TearDown() override {
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
+    root.reset();
     ngl_reset_frame();
   }
   static uint32_t hash(const char* name) { return compute_string_hash(name); }
 
   widget_model_world world;
   scoped_install<ui_game_services> links{ui_game_links, running_world()};
+  std::unique_ptr<ui_root_test::root_scope> root;
   UIFrontEnd* ui = nullptr;
 };
 

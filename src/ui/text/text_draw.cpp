@@ -158,6 +158,8 @@ void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
 
     const char* str = line.text.c_str();
     const int32_t length = line.text.length();
+    const char* tilde = std::strrchr(str, '~');
+    const int32_t last_tilde = tilde != nullptr ? static_cast<int32_t>(tilde - str) : -1;
     int32_t run_start = 0;
     float pen = 0.0f;
     float run_x = screen[0];
@@ -179,7 +181,9 @@ void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
         ++glyphs;
         continue;
       }
-      pen += str[i] == '~' ? 0.0f : MeasureChar(font, static_cast<uint8_t>(str[i]), false, true);
+      // The pen places what follows a button glyph: past the line's last
+      // "~" nothing is placed by it, so those characters are not measured.
+      if (i < last_tilde && str[i] != '~') pen += MeasureChar(font, static_cast<uint8_t>(str[i]), false, true);
       ++glyphs;
     }
     if (i > run_start) DrawRun(line.text, run_x, screen[1], z0, run_start, i);

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_table.h"
-#include "resources/text/localized_string_table.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -43,14 +42,11 @@ class Indicator : public ui_text_test::text_fixture {
     w.set_text(317, "missing");
     w.set_text(285, "ready");
     w.set_text(1759, "Wait...");
-    bytes = w.finish();
-    table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_NE(table, nullptr);
-    global_text_table_set(table);
+    texts = std::make_unique<ui_text_test::global_text_scope>(w);
+    ASSERT_NE(texts->table, nullptr);
   }
   void TearDown() override {
-    global_text_table_set(nullptr);
-    if (table != nullptr) table->release_members();
+    texts.reset();
     text_fixture::TearDown();
   }
   // An indicator with `texts` free texts, hidden as the UI root makes it.
@@ -69,8 +65,7 @@ class Indicator : public ui_text_test::text_fixture {
   }
 
   scoped_install<ui_game_services> links{ui_game_links, storage_services()};
-  std::vector<uint8_t> bytes;
-  localized_string_table* table = nullptr;
+  std::unique_ptr<ui_text_test::global_text_scope> texts;
 };
 
 TEST_F(Indicator, ShowsThePhaseTextsAndClosesAfterTheStorageGoesIdle) {
