@@ -834,6 +834,14 @@ TEST_F(WidgetDraw, TheCameraMemberDrawsTheAttachedCameraOrDetachesSilently) {
   EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
   for (const auto& call : w.calls) EXPECT_NE(call.target, &camera);
   EXPECT_EQ(capture.text(), "");
+
+  // Without a camera the member is forgotten the same way.
+  w.camera_member = slot_a;
+  g_igo_draw.camera = nullptr;
+  g_igo_draw.camera_attached_to = &w;
+  w.Draw();
+  EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
+  EXPECT_EQ(capture.text(), "");
 }
 
 // Logs what reaches RenderMember.
