@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_test_support.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
@@ -15,6 +17,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/text/text.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
@@ -348,6 +351,45 @@ TEST_F(ui_draw, carried_script_widgets_are_left_to_their_carrier_and_only_persis
   root->current_light_set = 0;
   root->script_widgets.clear();
   root->mission_texts.clear();
+}
+
+// With the keyboard in use, a script widget with no texts (a pad glyph)
+// is hidden by the draw, and stays hidden with the pad back; key names in
+// brackets show.
+TEST_F(ui_draw, with_the_keyboard_a_script_widget_without_texts_is_hidden_and_key_names_show) {
+  struct keyboard : fake_device {
+    using fake_device::fake_device;
+    bool is_keyboard() override { return true; }
+  };
+  auto* mgr = new input_mgr;
+  for (int i = 0; i < input_mgr::device_slot_count; ++i)
+    if (input_device* d = mgr->get_device(i)) mgr->remove_device(d);
+  auto* keys = new keyboard(input_mgr::keyboard_device);
+  mgr->add_device(keys);
+  g_input_mgr = mgr;
+  logging_script glyph("glyph"), labelled("labelled");
+  IGO3DText* key = labelled.GetMemberText(0);
+  IGO3DText* plain = labelled.GetMemberText(1);
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(plain, nullptr);
+  key->SetText(mString("[E]"));
+  plain->SetText(mString("open"));
+  key->SetVisible(false);
+  plain->SetVisible(false);
+  root->script_widgets = {&glyph, &labelled};
+  fe_manager_draw_igo();
+  EXPECT_FALSE(glyph.IsVisible());
+  EXPECT_TRUE(key->IsVisible());
+  EXPECT_FALSE(plain->IsVisible());
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "glyph"), 0);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "labelled"), 1);
+
+  mgr->remove_device(keys);  // and deletes it
+  fe_manager_draw_igo();
+  EXPECT_FALSE(glyph.IsVisible()) << "the pad does not show it again";
+  root->script_widgets.clear();
+  g_input_mgr = nullptr;
+  delete mgr;
 }
 
 }  // namespace
