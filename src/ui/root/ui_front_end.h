@@ -147,8 +147,9 @@ class UIFrontEnd {
                                           uint32_t text_record_name_hash);
   // A widget a script hands back is live while one of the lists holds it and
   // its model is there; one whose model the world removed is destroyed here.
-  // A pointer the lists do not hold is never touched.
-  IGO3DScriptWidget* LiveScriptWidget(const void* widget);
+  // A pointer the lists do not hold is never touched. The draw asks without
+  // destroying (`destroy_dead` false): it walks the lists it would change.
+  IGO3DScriptWidget* LiveScriptWidget(const void* widget, bool destroy_dead = true);
   bool IsLiveScriptWidget(const void* widget) { return LiveScriptWidget(widget) != nullptr; }
   // Out of the first list that holds it (general, mission texts, hint
   // texts), off any script widget that carries it, and deleted; false when

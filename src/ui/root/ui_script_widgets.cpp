@@ -89,7 +89,7 @@ IGO3DScriptWidget* UIFrontEnd::CreateHintTextWidget(uint32_t model, uint32_t lay
   return create_script_widget(*this, hint_texts, made_from::model, model, layout, text_record);
 }
 
-IGO3DScriptWidget* UIFrontEnd::LiveScriptWidget(const void* widget) {
+IGO3DScriptWidget* UIFrontEnd::LiveScriptWidget(const void* widget, bool destroy_dead) {
   if (widget == nullptr) return nullptr;
   recursive_lock_guard guard(&widget_list_lock());
   for (script_list* list : {&script_widgets, &mission_texts, &hint_texts}) {
@@ -98,7 +98,7 @@ IGO3DScriptWidget* UIFrontEnd::LiveScriptWidget(const void* widget) {
     IGO3DScriptWidget* w = *it;
     // A widget that never had a model has none to lose.
     if (w->model == 0 || entity_from_handle(w->model) != nullptr) return w;
-    DestroyScriptWidget(w);
+    if (destroy_dead) DestroyScriptWidget(w);
     return nullptr;
   }
   return nullptr;

@@ -128,6 +128,23 @@ TEST_F(ui_script_widgets, destroys_singly_by_list_and_all_dropping_carried_widge
   EXPECT_EQ(ui->script_widget_count.load(), 0u);
 }
 
+// The parent drops a carried child whose model is gone while the UI walks
+// its lists to draw: the child is not drawn, and goes at the next script
+// call that names it.
+TEST_F(ui_script_widgets, a_carried_child_whose_model_is_gone_is_dropped_by_the_draw_and_destroyed_later) {
+  IGO3DScriptWidget* parent = ui->CreateScriptModelWidget(hash("ui_script_model"));
+  IGO3DScriptWidget* child = ui->CreateScriptModelWidget(hash("ui_script_model"));
+  IGO3DScriptWidget* after = ui->CreateScriptModelWidget(hash("ui_script_model"));
+  parent->AttachChild(child, parent->FindMemberIndex(hash("slot_a")));
+  scene_entity_world().destroy_entity(static_cast<entity_base*>(entity_from_handle(child->model)));
+  ngl_reset_frame();
+  fe_manager_draw_igo();
+  EXPECT_FALSE(parent->Carries(child));
+  EXPECT_EQ(ui->script_widgets, (std::vector<IGO3DScriptWidget*>{parent, child, after})) << "the lists stay whole";
+  EXPECT_FALSE(ui->IsLiveScriptWidget(child));
+  EXPECT_EQ(ui->script_widgets, (std::vector<IGO3DScriptWidget*>{parent, after}));
+}
+
 TEST_F(ui_script_widgets, only_the_first_visible_text_of_a_queue_ages_and_goes_at_its_lifetime) {
   IGO3DScriptWidget* hidden = ui->CreateMissionTextWidget(0, 0, 0);
   IGO3DScriptWidget* first = ui->CreateMissionTextWidget(0, 0, 0);

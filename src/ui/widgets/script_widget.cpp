@@ -105,7 +105,9 @@ void IGO3DScriptWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& p
                                           const mesh_instance_record* render_flags, mesh_instance_params* params) {
   UIFrontEnd* ui = fe_ui_root();
   const bool camera = ui != nullptr && child != nullptr && child == ui->camera;
-  if (!camera && (ui == nullptr || !ui->IsLiveScriptWidget(child))) {
+  // Asked without destroying: the UI may be walking its lists to draw this
+  // widget; a dead child goes at the next script call that names it.
+  if (!camera && (ui == nullptr || ui->LiveScriptWidget(child, false) == nullptr)) {
     RemoveChild(child);
     return;
   }
