@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench_node_shader.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -18,24 +19,6 @@
 #include "render/ngl/frame/ngl_view.h"
 
 namespace {
-
-// Makes a node per section as a material shader does, into the opaque list.
-class bench_shader final : public nglShader {
- public:
-  void init() override {}
-  const named_hash* get_name() override {
-    static named_hash name("bench_shader");
-    return &name;
-  }
-  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override {
-    auto* node = static_cast<nglShaderNode*>(render_list_alloc(sizeof(nglShaderNode), 16));
-    if (node == nullptr) return;
-    new (node) nglShaderNode();
-    node->instance = instance;
-    node->section = section;
-    node->material = material;
-  }
-};
 
 constexpr uint32_t sections_per_mesh = 4;
 constexpr int instances_per_frame = 1000;

@@ -19,6 +19,7 @@
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/entity_draw_link.h"
 #include "app/game/game.h"
+#include "app/game/game_data.h"
 #include "app/game/game_flow.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
@@ -213,6 +214,20 @@ void install_ui_game_services() {
   // TODO(app): the game keeps no interface-off flag yet (the script native
   // that switches the interface is still a placeholder); the interface is on.
   s.interface_off = [] { return false; };
+  s.hero_health_fraction = [](float* fraction) {
+    float hit_points = 0.0f, maximum = 0.0f;
+    if (!ui_hero_hit_points(&hit_points, &maximum)) return false;
+    *fraction = maximum > 0.0f ? hit_points / maximum : 0.0f;
+    return true;
+  };
+  // The storage is busy from the moment it was checked: missing first, then
+  // found present.
+  s.storage_busy = [] {
+    return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.storage_checked;
+  };
+  s.storage_second_phase = [] {
+    return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready();
+  };
   ui_game_links.install(s);
 
   hud_game_services hud{};

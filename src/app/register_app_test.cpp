@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game/game_data.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,8 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
   ASSERT_NE(g_world, nullptr);
   const ui_game_services& ui = ui_game_links();
   EXPECT_FALSE(ui.hero_dead());
+  float fraction = -1.0f;
+  EXPECT_FALSE(ui.hero_health_fraction(&fraction)) << "no hero";
   ui.hero_restore_hit_points();
 
   auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
@@ -199,6 +203,9 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
   for (const row& r : rows) {
     damage->hit_points.current = r.current;
     EXPECT_EQ(ui.hero_dead(), r.dead) << r.current;
+    // Widgets bound to the hero's health read the same hit points.
+    ASSERT_TRUE(ui.hero_health_fraction(&fraction));
+    EXPECT_FLOAT_EQ(fraction, static_cast<float>(r.current) / 150.0f);
   }
   ui.hero_restore_hit_points();
   EXPECT_EQ(damage->hit_points.current, 150);
@@ -209,6 +216,29 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
   EXPECT_TRUE(ui.animated_camera_on());
   g_world->director.animated_enabled = false;
   g_world->hero = nullptr;
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The save indicator reads the storage's phases from the game's storage:
+// idle until it was checked, then busy, in its second phase once it was
+// found present.
+TEST_F(LibraryRegistration, TheUiReadsTheStoragePhasesFromTheGamesStorage) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_game, nullptr);
+  ASSERT_NE(g_game->storage, nullptr);
+  const ui_game_services& ui = ui_game_links();
+  save_state& state = g_game->storage->state;
+  struct row {
+    bool checked, present, busy, second;
+  } rows[] = {{false, false, false, false}, {true, false, true, false}, {true, true, true, true}};
+  for (const row& r : rows) {
+    state.storage_checked = r.checked;
+    state.storage_present = r.present;
+    EXPECT_EQ(ui.storage_busy(), r.busy) << r.checked << r.present;
+    EXPECT_EQ(ui.storage_second_phase(), r.second) << r.checked << r.present;
+  }
   delete g_app;
   g_app = nullptr;
 }

@@ -68,6 +68,7 @@
 #include "natives/ui_hud_natives.h"
 #include "natives/sound/sound_natives.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
+#include "natives/ui/ui_widget_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -246,6 +247,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : debug_draw_natives()) v.push_back(native);
     for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
     for (const script_core_native& native : sound_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_widget_natives()) v.push_back(native);
     return v;
   }();
   return every;
@@ -258,6 +260,7 @@ void install_game_natives() {
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
   install_sound_response_release_hook();
+  install_ui_widget_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -265,6 +268,7 @@ void install_game_natives() {
 
 void remove_game_native_hooks() {
   remove_puppet_lock_release_hook();
+  remove_ui_widget_release_hook();
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
   remove_sound_response_release_hook();

@@ -24,6 +24,8 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/indicator_widget.h"
 
 float g_ui_depth = 5.14f;
 const char* g_ui_fail_member_allocation = nullptr;
@@ -106,15 +108,22 @@ UIFrontEnd::UIFrontEnd() {
   // TODO(ui): combo move tracker, combo counter, agility test, hint message,
   // memory card message and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs, save
-  // indicator and face buttons.
+  // TODO(ui): navigation bar, save, message and controller dialogs.
+  // The save indicator shows itself while the storage is busy.
+  save_indicator = make<IGO3DIndicatorWidget>("save indicator", false, compute_string_hash("ui_hud_autosave"));
+  if (save_indicator != nullptr) {
+    save_indicator->SetVisible(false);
+    save_indicator->BindAssets();
+  }
+  // TODO(ui): face buttons.
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
   // TODO(ui): saving screen and announcements.
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
-  // TODO(ui): entity trackers and camera.
+  // TODO(ui): entity trackers.
+  camera = make<IGO3DCameraWidget>("camera", false);
 
   {
     recursive_lock_guard guard(&widget_list_lock());
@@ -126,7 +135,7 @@ UIFrontEnd::UIFrontEnd() {
   ui_state = ui_state_rest;
   skybox = nullptr;
   g_ui_senses_hud_force = false;
-  // TODO(ui): the text sample.
+  text_sample = make<IGO3DTextDebugWidget>("text sample", false);
   enemy_health = make<IGO3DEnemyHealthManager>("enemy-health manager", false, static_cast<const UIFrontEnd*>(this));
   // TODO(ui): mission text and hint text.
 
@@ -140,12 +149,8 @@ UIFrontEnd::UIFrontEnd() {
 UIFrontEnd::~UIFrontEnd() {
   {
     recursive_lock_guard guard(&widget_list_lock());
-    // TODO(ui): the script widgets and glow infos are deleted here once
-    // scripts can make them.
-    script_widgets.clear();
-    mission_texts.clear();
-    hint_texts.clear();
-    script_widget_count.store(0, std::memory_order_release);
+    DestroyAllScriptWidgets();
+    // TODO(ui): the glow infos are deleted here once they exist.
   }
   ClearTargetIcons();
   for (IGO3DWidget* w : registered_widgets) delete w;
@@ -170,6 +175,9 @@ UIFrontEnd::~UIFrontEnd() {
   delete combo_meter;
   delete hero_health;
   delete letterbox;
+  delete save_indicator;
+  delete camera;
+  delete text_sample;
 }
 
 void UIFrontEnd::Init() {
@@ -195,8 +203,10 @@ void UIFrontEnd::Init() {
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
   scrapbook->Init();
+  if (save_indicator != nullptr) save_indicator->Init();
   loading_screen->Init();
   if (mission_meter != nullptr) mission_meter->Init();
+  if (camera != nullptr) camera->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 
@@ -279,16 +289,3 @@ void UIFrontEnd::ClearTargetIcons() {
 }
 
 void UIFrontEnd::SetAllyHealthIcon(uint32_t, int32_t) {}
-
-namespace {
-
-void hide_all(std::vector<IGO3DWidget*>& list) {
-  recursive_lock_guard guard(&UIFrontEnd::widget_list_lock());
-  for (IGO3DWidget* w : list)
-    if (w != nullptr) w->SetVisible(false);
-}
-
-}  // namespace
-
-void UIFrontEnd::HideAllMissionTextWidgets() { hide_all(mission_texts); }
-void UIFrontEnd::HideAllHintTextWidgets() { hide_all(hint_texts); }

@@ -29,6 +29,8 @@ class IGO3DLoadingScreen;
 class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
 class IGO3DUILightWidget;
+class IGO3DCameraWidget;
+class IGO3DScriptWidget;
 class conversation_menu_system;
 class IGO3DSpecialMeterWidget;
 class IGO3DHeroHealthWidget;
@@ -135,11 +137,42 @@ class UIFrontEnd {
   // Runs inside the second scene before its widgets draw.
   virtual void SecondSceneHook() {}
 
-  // ---- the script lists ----
+  // ---- the script lists (ui_script_widgets.cpp) ----
   // SetVisible(false) on every widget of the mission-text (hint-text) list,
   // null entries skipped, under the widget-list lock.
   void HideAllMissionTextWidgets();
   void HideAllHintTextWidgets();
+  // The creators: each makes a visible script widget under the lock and
+  // files it in its list; null only when it could not be allocated. A model
+  // or layout that cannot be found leaves a widget that draws nothing.
+  IGO3DScriptWidget* CreateScriptModelWidget(uint32_t model_name_hash);
+  IGO3DScriptWidget* CreateScriptWidget(uint32_t layout_name_hash);
+  IGO3DScriptWidget* CreateScriptTextWidget(uint32_t layout_name_hash, uint32_t text_record_name_hash);
+  IGO3DScriptWidget* CreateMissionTextWidget(uint32_t model_name_hash, uint32_t layout_name_hash,
+                                             uint32_t text_record_name_hash);
+  IGO3DScriptWidget* CreateHintTextWidget(uint32_t model_name_hash, uint32_t layout_name_hash,
+                                          uint32_t text_record_name_hash);
+  // A widget a script hands back is live while one of the lists holds it and
+  // its model is there; one whose model the world removed is destroyed here.
+  // A pointer the lists do not hold is never touched. The draw asks without
+  // destroying (`destroy_dead` false): it walks the lists it would change.
+  IGO3DScriptWidget* LiveScriptWidget(const void* widget, bool destroy_dead = true);
+  bool IsLiveScriptWidget(const void* widget) { return LiveScriptWidget(widget) != nullptr; }
+  // Out of the first list that holds it (general, mission texts, hint
+  // texts), off any script widget that carries it, and deleted; false when
+  // no list held it.
+  bool DestroyScriptWidget(const void* widget);
+  bool DestroyMissionTextWidget(const void* widget);
+  bool DestroyHintTextWidget(const void* widget);
+  void DestroyAllMissionTextWidgets();
+  void DestroyAllHintTextWidgets();
+  // The general list, then both text lists.
+  void DestroyAllScriptWidgets();
+  // Only the first visible widget of a queue ages and updates, and goes when
+  // its lifetime is reached; not while the conversation menu is up outside
+  // the pause menu, nor while the objectives dialog shows.
+  void UpdateMissionTextQueue(float dt);
+  void UpdateHintTextQueue(float dt);
 
   // ---- members, in the order the root declares them ----
   int32_t cutscene_freeze_count = 0;
@@ -189,16 +222,16 @@ class UIFrontEnd {
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
   IGO3DWidget* entity_trackers = nullptr;
-  IGO3DWidget* camera = nullptr;
+  IGO3DCameraWidget* camera = nullptr;
   IGO3DEnemyHealthManager* enemy_health = nullptr;
   IGO3DMissionSpecificMeter* mission_meter = nullptr;
   IGO3DUILightWidget* lights[4][3] = {};
   void* environments[4] = {};
   IGO3DWidget* text_sample = nullptr;
   matrix4x4 translation;
-  std::vector<IGO3DWidget*> script_widgets, mission_texts, hint_texts;
+  std::vector<IGO3DScriptWidget*> script_widgets, mission_texts, hint_texts;
   // Entries of the three script lists together, changed under the
-  // widget-list lock. TODO(ui): the script-widget operations keep it.
+  // widget-list lock by the lists' operations.
   std::atomic<uint32_t> script_widget_count{0};
   int32_t ui_state = ui_state_rest;
   nglTexture* skybox = nullptr;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_view.h"
@@ -22,6 +24,9 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/text/text.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
@@ -104,21 +109,48 @@ void UIFrontEnd::DrawRegisteredWidgets() {
   }
 }
 
+namespace {
+
+// The device the UI shows its prompts for: the pad's slot, else the
+// keyboard's.
+bool keyboard_in_use() {
+  if (g_input_mgr == nullptr) return false;
+  input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
+  if (d == nullptr) d = g_input_mgr->get_device(input_mgr::keyboard_device);
+  return d != nullptr && d->is_keyboard();
+}
+
+bool drawn_by_the_ui(const IGO3DScriptWidget* w) { return w != nullptr && w->IsVisible() && !w->IsAttached(); }
+
+}  // namespace
+
 void UIFrontEnd::DrawScriptWidgets() {
   if (current_light_set != 0) return;
   recursive_lock_guard guard(&widget_list_lock());
-  // TODO(ui): the keyboard-and-mouse text rule and the attached-child test
-  // come with the script widgets' own class.
-  for (IGO3DWidget* w : script_widgets)
-    if (w != nullptr && w->IsVisible()) w->Draw();
+  const bool keyboard = keyboard_in_use();
+  for (IGO3DScriptWidget* w : script_widgets) {
+    if (w == nullptr) continue;
+    // With the keyboard a widget without texts (a pad glyph) has nothing to
+    // show; texts of key names in brackets show.
+    if (keyboard) {
+      if (w->owned_texts.empty()) {
+        w->SetVisible(false);
+      } else {
+        for (IGO3DText* text : w->owned_texts)
+          if (text != nullptr && text->GetText().c_str()[0] == '[') text->SetVisible(true);
+      }
+    }
+    // A carried widget is drawn by the widget that carries it.
+    if (drawn_by_the_ui(w)) w->Draw();
+  }
   // A widget starts with its fade shown, so a dialog that never opened would
   // hold the texts back for good: only a showing dialog's fade counts.
   const bool objectives_shown =
       objectives_dialog != nullptr && objectives_dialog->IsVisible() && objectives_dialog->fade_shown != 0;
   if ((scrapbook_open(*this) || !conversation_active(*this)) && !objectives_shown) {
-    for (const std::vector<IGO3DWidget*>* list : {&mission_texts, &hint_texts})
-      for (IGO3DWidget* w : *list)
-        if (w != nullptr && w->IsVisible()) {
+    for (const std::vector<IGO3DScriptWidget*>* list : {&mission_texts, &hint_texts})
+      for (IGO3DScriptWidget* w : *list)
+        if (drawn_by_the_ui(w)) {
           w->Draw();
           break;
         }
@@ -126,8 +158,10 @@ void UIFrontEnd::DrawScriptWidgets() {
 }
 
 void UIFrontEnd::DrawPersistentScriptWidgets() {
-  // TODO(ui): the persistent mark of script widgets drawn while the
-  // interface is off comes with the script widgets' own class.
+  if (!ui_game_links().interface_off() || current_light_set != 0) return;
+  recursive_lock_guard guard(&widget_list_lock());
+  for (IGO3DScriptWidget* w : script_widgets)
+    if (drawn_by_the_ui(w) && w->persistent != 0) w->Draw();
 }
 
 void UIFrontEnd::DrawHud() {
@@ -163,9 +197,15 @@ void UIFrontEnd::Draw() {
   nglSetClearFlags(0);
   nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
   // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists; the scene takes the camera widget's
-  // transform once the camera widget is built (identity until then).
-  nglSetSceneMatrix(identity);
+  // the colour-adjustment system exists.
+  // The scene looks through the camera widget, which draws once this frame
+  // (at the member it is attached to, or at home).
+  if (camera != nullptr) {
+    nglSetSceneCameraMatrix(camera->current);
+    camera->draw_requested = 1;
+  } else {
+    nglSetSceneMatrix(identity);
+  }
   nglSetSceneLightContext(context, scene);
   nglSetSceneStencilMode(1);
   nglSetSceneDepthMode(1);
@@ -175,9 +215,10 @@ void UIFrontEnd::Draw() {
   // Widgets take the light set and camera for their parameter blocks.
   g_igo_draw.light_set = context;
   g_igo_draw.camera = camera;
-  g_igo_draw.camera_attached_to = nullptr;
+  g_igo_draw.camera_attached_to = camera != nullptr ? camera->attached : nullptr;
 
-  // TODO(ui): UIFrontEnd::AddLights once the light widgets carry their values.
+  // TODO(ui): UIFrontEnd::AddLights: the current light set's three light
+  // widgets into the scene, through the camera widget's transform.
   ComputeConditionMask();
   DrawRegisteredWidgets();
 
@@ -237,6 +278,7 @@ void UIFrontEnd::Draw() {
   nglSetLightContext(remembered);
   g_igo_draw.light_set = nullptr;
   g_igo_draw.camera = nullptr;
+  g_igo_draw.camera_attached_to = nullptr;
 }
 
 void UIFrontEnd::DrawQuadList() {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_test_support.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
@@ -14,6 +17,9 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/text/text.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 
@@ -49,6 +55,23 @@ class logging_widget : public IGO3DWidget {
   const char* name;
 };
 
+class logging_script : public IGO3DScriptWidget {
+ public:
+  explicit logging_script(const char* name) : IGO3DScriptWidget(0, 0), name(name) { SetVisible(true); }
+  void Draw() override { drawn.push_back(name); }
+  const char* name;
+};
+
+class logging_camera : public IGO3DCameraWidget {
+ public:
+  void Draw() override {
+    drawn.push_back("camera");
+    draws_requested += draw_requested;
+    draw_requested = 0;
+  }
+  int draws_requested = 0;
+};
+
 std::vector<nglScene*> children(nglScene* parent) {
   std::vector<nglScene*> out;
   for (nglScene* s = parent->first_child; s != nullptr; s = s->next_sibling) out.push_back(s);
@@ -72,7 +95,11 @@ class ui_draw : public ::testing::Test {
     g_fe_manager->CreateFrontEnd();
     ASSERT_NE(g_fe_manager->ui, nullptr);
     root = g_fe_manager->ui;
-    // Members whose classes are still to come are null: the test's stand in.
+    // Members whose classes are still to come are null: the test's stand in,
+    // for those too that the root made itself.
+    delete root->text_sample;
+    delete root->save_indicator;
+    delete root->camera;
     root->button_tips = &tips;
     root->hero_portrait = &portrait;
     root->hint_message = &hint;
@@ -85,9 +112,9 @@ class ui_draw : public ::testing::Test {
   }
   void TearDown() override {
     for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->timer,
-                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
-                            &root->camera})
+                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator})
       *m = nullptr;
+    root->camera = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
     toa_cutscene::instance()->running = 0;
     delete g_fe_manager;
@@ -98,7 +125,8 @@ class ui_draw : public ::testing::Test {
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
   logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
-      nav{"nav"}, indicator{"indicator"}, camera{"camera"};
+      nav{"nav"}, indicator{"indicator"};
+  logging_camera camera;
   std::vector<IGO3DWidget*> registered;
 };
 
@@ -125,6 +153,45 @@ TEST_F(ui_draw, the_overlay_opens_two_ortho_scenes_with_the_radar_between_and_a_
   // The light set is only the draw's: nothing else draws with it.
   EXPECT_EQ(g_igo_draw.light_set, nullptr);
   EXPECT_EQ(g_igo_draw.camera, nullptr);
+}
+
+TEST_F(ui_draw, the_first_scene_looks_through_the_camera_widget_which_is_asked_to_draw_once) {
+  camera.current.set_from_facing_up(vector3d(0.2f, 0.1f, 1.0f), vector3d(0.0f, 1.0f, 0.0f),
+                                    vector3d(0.5f, -0.25f, 0.125f));
+  camera.attached = &portrait;
+  IGO3DWidget* attached_seen = nullptr;
+  struct seeing_widget : logging_widget {
+    using logging_widget::logging_widget;
+    void Draw() override {
+      logging_widget::Draw();
+      if (seen != nullptr) *seen = g_igo_draw.camera_attached_to;
+    }
+    IGO3DWidget** seen = nullptr;
+  } watcher{"watcher"};
+  watcher.seen = &attached_seen;
+  root->registered_widgets.push_back(&watcher);
+  registered.push_back(&watcher);
+  fe_manager_draw_igo();
+  const std::vector<nglScene*> scenes = children(overlay_scene());
+  ASSERT_EQ(scenes.size(), 3u);
+  matrix4x4 view;
+  matrix4x4_orthonormal_inverse(view, camera.current);
+  EXPECT_EQ(std::memcmp(&scenes[0]->view, &view, sizeof view), 0);
+  matrix4x4 identity;
+  identity.set_identity();
+  EXPECT_EQ(std::memcmp(&scenes[2]->view, &identity, sizeof identity), 0) << "the second scene has no camera";
+  EXPECT_EQ(camera.draws_requested, 1);
+  EXPECT_EQ(attached_seen, &portrait) << "widgets know where the camera stands";
+  const std::vector<std::string> calls = ngl_call_names(ngl_current_frame());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "nglSetSceneCameraMatrix[UIFrontEnd::Draw (1)]"), 1);
+
+  // Without a camera widget the first scene's view is the identity.
+  root->camera = nullptr;
+  ngl_reset_frame();
+  fe_manager_draw_igo();
+  const std::vector<nglScene*> again = children(overlay_scene());
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(std::memcmp(&again[0]->view, &identity, sizeof identity), 0);
 }
 
 TEST_F(ui_draw, without_a_running_world_only_a_clearing_child_scene_opens) {
@@ -226,8 +293,8 @@ TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_b
 }
 
 TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty_quad_pass_opens_no_scene) {
-  logging_widget hidden_mission("hidden mission"), mission_a("mission a"), mission_b("mission b");
-  logging_widget hint_a("hint a"), hint_b("hint b"), script("script");
+  logging_script hidden_mission("hidden mission"), mission_a("mission a"), mission_b("mission b");
+  logging_script hint_a("hint a"), hint_b("hint b"), script("script");
   hidden_mission.SetVisible(false);
   root->mission_texts = {nullptr, &hidden_mission, &mission_a, &mission_b};
   root->hint_texts = {&hint_a, &hint_b};
@@ -252,6 +319,77 @@ TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty
   // The overlay is the only scene under the root: no screen-quad scene.
   const std::vector<nglScene*> top = children(nglGetRootScene());
   for (nglScene* s : top) EXPECT_STRNE(s->name, "UIFrontEnd::DrawQuadList");
+}
+
+TEST_F(ui_draw, carried_script_widgets_are_left_to_their_carrier_and_only_persistent_ones_draw_with_the_interface_off) {
+  logging_script plain("plain"), carried("carried"), persistent("persistent"), carried_persistent("carried p");
+  carried.attached = 1;
+  carried_persistent.attached = 1;
+  persistent.persistent = 1;
+  carried_persistent.persistent = 1;
+  root->script_widgets = {&plain, &carried, &persistent, &carried_persistent};
+  logging_script carried_mission("carried mission"), mission("mission");
+  carried_mission.attached = 1;
+  root->mission_texts = {&carried_mission, &mission};
+  fe_manager_draw_igo();
+  auto scripts = [] {
+    std::vector<std::string> out;
+    for (const std::string& d : drawn)
+      if (d == "plain" || d == "persistent" || d.rfind("carried", 0) == 0 || d == "mission") out.push_back(d);
+    return out;
+  };
+  EXPECT_EQ(scripts(), (std::vector<std::string>{"plain", "persistent", "mission"}));
+  drawn.clear();
+  draw_game::now().interface_off = true;
+  fe_manager_draw_igo();
+  EXPECT_EQ(scripts(), (std::vector<std::string>{"persistent"}));
+  // Another light set draws no script widget.
+  drawn.clear();
+  root->current_light_set = 1;
+  fe_manager_draw_igo();
+  EXPECT_TRUE(scripts().empty());
+  root->current_light_set = 0;
+  root->script_widgets.clear();
+  root->mission_texts.clear();
+}
+
+// With the keyboard in use, a script widget with no texts (a pad glyph)
+// is hidden by the draw, and stays hidden with the pad back; key names in
+// brackets show.
+TEST_F(ui_draw, with_the_keyboard_a_script_widget_without_texts_is_hidden_and_key_names_show) {
+  struct keyboard : fake_device {
+    using fake_device::fake_device;
+    bool is_keyboard() override { return true; }
+  };
+  auto* mgr = new input_mgr;
+  for (int i = 0; i < input_mgr::device_slot_count; ++i)
+    if (input_device* d = mgr->get_device(i)) mgr->remove_device(d);
+  auto* keys = new keyboard(input_mgr::keyboard_device);
+  mgr->add_device(keys);
+  g_input_mgr = mgr;
+  logging_script glyph("glyph"), labelled("labelled");
+  IGO3DText* key = labelled.GetMemberText(0);
+  IGO3DText* plain = labelled.GetMemberText(1);
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(plain, nullptr);
+  key->SetText(mString("[E]"));
+  plain->SetText(mString("open"));
+  key->SetVisible(false);
+  plain->SetVisible(false);
+  root->script_widgets = {&glyph, &labelled};
+  fe_manager_draw_igo();
+  EXPECT_FALSE(glyph.IsVisible());
+  EXPECT_TRUE(key->IsVisible());
+  EXPECT_FALSE(plain->IsVisible());
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "glyph"), 0);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "labelled"), 1);
+
+  mgr->remove_device(keys);  // and deletes it
+  fe_manager_draw_igo();
+  EXPECT_FALSE(glyph.IsVisible()) << "the pad does not show it again";
+  root->script_widgets.clear();
+  g_input_mgr = nullptr;
+  delete mgr;
 }
 
 }  // namespace

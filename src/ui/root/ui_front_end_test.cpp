@@ -22,6 +22,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
@@ -743,7 +744,7 @@ TEST_F(ui_root, the_silent_sense_switches_move_the_screen_state_and_the_sounded_
 namespace {
 
 TEST_F(ui_root, hiding_the_mission_texts_leaves_the_hint_texts_and_skips_null_entries) {
-  IGO3DWidget mission(0), hint(0);
+  IGO3DScriptWidget mission(0, 0), hint(0, 0);
   root->mission_texts = {&mission, nullptr};
   root->hint_texts = {&hint};
   root->HideAllMissionTextWidgets();

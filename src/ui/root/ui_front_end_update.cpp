@@ -22,6 +22,8 @@
 
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
@@ -248,7 +250,8 @@ void UIFrontEnd::Update(float dt) {
     recursive_lock_guard guard(&widget_list_lock());
     for (IGO3DWidget* w : script_widgets)
       if (w != nullptr && w->IsVisible()) w->Update(dt);
-    // TODO(ui): the mission-text and hint-text queues.
+    UpdateMissionTextQueue(dt);
+    UpdateHintTextQueue(dt);
   }
   step("UIFrontEnd::StepScreenState");
   StepScreenState(dt);

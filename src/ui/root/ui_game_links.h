@@ -51,6 +51,13 @@ struct ui_game_services {
   bool (*world_running)();
   // The game's interface is switched off by a script.
   bool (*interface_off)();
+  // The hero's hit points as a fraction of their range; false without a
+  // hero or its damage interface.
+  bool (*hero_health_fraction)(float* fraction);
+  // The save storage is busy, and whether it is in its second phase (the
+  // storage was found present) rather than its first (found missing).
+  bool (*storage_busy)();
+  bool (*storage_second_phase)();
 };
 
 extern service_table<ui_game_services> ui_game_links;

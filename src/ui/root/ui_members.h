@@ -2,13 +2,15 @@
 // The member widgets of the UI root whose own classes are still to come, in
 // their provisional form: the four the root uses without a test (loading
 // screen, objectives dialog, conversation menu; the scrapbook lives in
-// ui/igo_scrapbook.h), the letterbox, the light widgets and the debug widget.
+// ui/igo_scrapbook.h) and the letterbox.
 // Each keeps only what the root's update and mode operations read and set.
 //
 // TODO(ui): each class is completed in place by its own widget's work.
 
 #include <cstdint>
 
+#include "ui/widgets/debug_widgets.h"
+#include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget.h"
 
 // The black loading screen. TODO(ui): its model, hint texts, fades and sound.
@@ -85,16 +87,4 @@ class IGO3DLetterbox : public IGO3DWidget {
   float time = -1.0f;
   float elapsed = 0.0f;
   float target = 0.0f;
-};
-
-// One light of a light set. TODO(ui): its light parameters.
-class IGO3DUILightWidget : public IGO3DWidget {
- public:
-  explicit IGO3DUILightWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
-};
-
-// The registered debug widget. TODO(ui): its debug read-outs.
-class UIDebugWidget : public IGO3DWidget {
- public:
-  explicit UIDebugWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
 };

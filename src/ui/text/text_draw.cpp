@@ -22,6 +22,7 @@
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
 #include "ui/text/ui_fonts.h"
+#include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -62,6 +63,38 @@ void project(float out[2], const matrix4x4& frame) {
   if (scene == nullptr) return;
   const vector4 p(frame.m[3][0], frame.m[3][1], frame.m[3][2], 1.0f);
   nglSceneProjectPoint2(out, p, scene);
+}
+
+// The glyphs of a line the typewriter shows: the revealed ones of the line
+// being revealed, none of the lines after it; -1 for all.
+int32_t reveal_limit(const IGO3DText& t, size_t index) {
+  if (t.typewriter == 0) return -1;
+  const std::vector<bool>& revealed = t.RevealedFlags();
+  if (index < revealed.size() && revealed[index]) return -1;
+  return static_cast<int32_t>(index) == t.reveal_line ? t.revealed_glyphs : 0;
+}
+
+// A glyph's prebuilt mesh at a pen position (virtual units) of the line's
+// frame, drawn at the glyph's scale with the given parameter block.
+void place_glyph(nglMesh* mesh, const matrix4x4& line, float x, float y, float z, float scale,
+                 mesh_instance_params* params) {
+  matrix4x4 place, frame;
+  matrix4x4_translation(place, vector3d(-x * 0.01f, y * 0.01f, z * 0.01f));
+  matrix4x4_multiply(frame, place, line);
+  mesh_instance_record r{};
+  r.flags = ngl_instance_scaled | ngl_instance_always_visible;
+  r.scale[0] = r.scale[1] = r.scale[2] = scale;
+  nglListAddMesh(mesh, frame, &r, instance_holder(params), 0);
+}
+
+// The glyph set of a font index, made on its first use; null without the
+// front-end manager or when its entity cannot be made.
+IGO3DFont* glyph_set_of(int index) {
+  if (g_fe_manager == nullptr || index < 0 || index >= FEManager::font_count) return nullptr;
+  IGO3DFont* set = g_fe_manager->glyph_sets[index];
+  if (set == nullptr) return nullptr;
+  if (set->initialised == 0) set->Init(index);
+  return set->initialised != 0 ? set : nullptr;
 }
 
 void write_glyph_vertex(igo_glyph_vertex* v, float x, float y, uint32_t colour, float u, float tv) {
@@ -121,14 +154,12 @@ void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
     float screen[2];
     project(screen, frame);
 
-    // The typewriter shows the revealed glyphs of the line being revealed
-    // and nothing of the lines after it.
-    int32_t limit = -1;
-    if (typewriter != 0 && !(index < revealed.size() && revealed[index]))
-      limit = static_cast<int32_t>(index) == reveal_line ? revealed_glyphs : 0;
+    const int32_t limit = reveal_limit(*this, index);
 
     const char* str = line.text.c_str();
     const int32_t length = line.text.length();
+    const char* tilde = std::strrchr(str, '~');
+    const int32_t last_tilde = tilde != nullptr ? static_cast<int32_t>(tilde - str) : -1;
     int32_t run_start = 0;
     float pen = 0.0f;
     float run_x = screen[0];
@@ -150,7 +181,9 @@ void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
         ++glyphs;
         continue;
       }
-      pen += str[i] == '~' ? 0.0f : MeasureChar(font, static_cast<uint8_t>(str[i]), false, true);
+      // The pen places what follows a button glyph: past the line's last
+      // "~" nothing is placed by it, so those characters are not measured.
+      if (i < last_tilde && str[i] != '~') pen += MeasureChar(font, static_cast<uint8_t>(str[i]), false, true);
       ++glyphs;
     }
     if (i > run_start) DrawRun(line.text, run_x, screen[1], z0, run_start, i);
@@ -185,10 +218,8 @@ void IGO3DText::DrawButtonGlyph(const matrix4x4& line, const char* glyph, float 
   if (e == nullptr || buttons == nullptr || glyph == nullptr || glyph[0] == '\0') return;
   // The glyph is the mesh of its code in the button font's glyph set, made
   // on the set's first use.
-  IGO3DFont* set = g_fe_manager != nullptr ? g_fe_manager->glyph_sets[index] : nullptr;
+  IGO3DFont* set = glyph_set_of(index);
   if (set == nullptr) return;
-  if (set->initialised == 0) set->Init(index);
-  if (set->initialised == 0) return;
   const uint8_t code = static_cast<uint8_t>(glyph[0]);
   nglMesh* mesh = set->GlyphMesh(code);
   if (mesh == nullptr) return;
@@ -199,17 +230,11 @@ void IGO3DText::DrawButtonGlyph(const matrix4x4& line, const char* glyph, float 
   float up = y + offset[1] + e->glyph_y * g;
   // A grown glyph grows from its middle, not its top.
   if (g != 1.0f) up -= (g * size[1] - size[1]) * 0.5f;
-  matrix4x4 place, frame;
-  matrix4x4_translation(place, vector3d(-(x + offset[0] + e->glyph_x * g) * 0.01f, up * 0.01f, z * 0.01f));
-  matrix4x4_multiply(frame, place, line);
   mesh_instance_params* params = frame_ptr_list_alloc();
   if (params == nullptr) return;
   mesh_params_set_ptr(params, ngl_instance_ids.colour,
                       frame_float4_alloc(1.0f, 1.0f, 1.0f, e->alpha * alpha_factor));
-  mesh_instance_record r{};
-  r.flags = ngl_instance_scaled | ngl_instance_always_visible;
-  r.scale[0] = r.scale[1] = r.scale[2] = t * g;
-  nglListAddMesh(mesh, frame, &r, instance_holder(params), 0);
+  place_glyph(mesh, line, x + offset[0] + e->glyph_x * g, up, z, t * g, params);
 }
 
 void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
@@ -275,10 +300,112 @@ void IGO3DText::DrawGlyphMeshes(const matrix4x4& a, const matrix4x4& b) {
 
 void IGO3DText::DrawLitThunk(const matrix4x4& a, const matrix4x4& b) { DrawLit(a, b); }
 
-void IGO3DText::DrawLit(const matrix4x4&, const matrix4x4&) {
-  // TODO(ui): the glyph sets' meshes (IGO3DFont::GlyphMesh) placed with the
-  // front end's light set and colour lists under the UI light lock; the
-  // overlay keeps no light set yet, so nothing is drawn.
+namespace {
+
+// The three parameter blocks of a lit draw: text glyphs, button glyphs and
+// shadows, each with the front end's light set and its colour.
+struct lit_blocks {
+  mesh_instance_params* text = nullptr;
+  mesh_instance_params* buttons = nullptr;
+  mesh_instance_params* shadow = nullptr;
+};
+
+void set_colour(mesh_instance_params* block, float r, float g, float b, float a) {
+  if (float* colour = frame_float4_alloc(r, g, b, a)) mesh_params_set_ptr(block, mesh_param.tint, colour);
+}
+
+}  // namespace
+
+void IGO3DText::DrawLit(const matrix4x4& a, const matrix4x4& b) {
+  const IGO3DTextElement* e = GetElement();
+  nglFont* font = GetTextFont();
+  const int button_index = ui_button_font_index();
+  nglFont* buttons = ui_font(button_index);
+  void* light_set = g_igo_draw.light_set;
+  if (e == nullptr || font == nullptr || buttons == nullptr || light_set == nullptr || e->font_index >= 10) return;
+  IGO3DFont* glyphs = glyph_set_of(static_cast<int>(font_ids[e->font_index]));
+  IGO3DFont* button_glyphs = glyph_set_of(button_index);
+  if (glyphs == nullptr || button_glyphs == nullptr) return;
+
+  lit_blocks blocks;
+  {
+    // The colours go in under the UI's lock and the render lists' (which
+    // the kinds' registry must not change under).
+    recursive_lock_guard ui_guard(&UIFrontEnd::widget_list_lock());
+    recursive_lock_guard guard(&render_list_lock);
+    blocks.text = frame_ptr_list_alloc();
+    blocks.buttons = frame_ptr_list_alloc();
+    blocks.shadow = frame_ptr_list_alloc();
+    if (blocks.text == nullptr || blocks.buttons == nullptr || blocks.shadow == nullptr) return;
+    for (mesh_instance_params* block : {blocks.text, blocks.buttons, blocks.shadow})
+      mesh_params_set_ptr(block, mesh_param.lights, light_set);
+    const float alpha = e->alpha * alpha_factor;
+    const bool hl = highlighted != 0;
+    const float r = hl ? e->highlight_r : e->r, g = hl ? e->highlight_g : e->g, bl = hl ? e->highlight_b : e->b;
+    if (!(alpha == 1.0f && r == 1.0f && g == 1.0f && bl == 1.0f && !hl)) {
+      set_colour(blocks.text, r, g, bl, alpha);
+      set_colour(blocks.buttons, 1.0f, 1.0f, 1.0f, alpha);
+    }
+    set_colour(blocks.shadow, 0.0f, 0.0f, 0.0f, e->shadow_alpha * alpha_factor);
+    if (line_reveal != 0) {
+      // The line being revealed fades in: its glyphs and shadows take the
+      // reveal's share of their alpha.
+      const float f = reveal_timer / 0.2f;
+      set_colour(blocks.buttons, 1.0f, 1.0f, 1.0f, alpha * f);
+      set_colour(blocks.shadow, 0.0f, 0.0f, 0.0f, e->shadow_alpha * alpha_factor * f);
+    }
+  }
+
+  const float s = scale_factor;
+  const float t = e->text_scale * s;
+  const float cell = static_cast<float>(font_glyph_advance(font, 'W')) * t * e->glyph_width_factor + 1.0f;
+  matrix4x4 c;
+  matrix4x4_multiply(c, b, a);
+  for (size_t index = 0; index < lines.size(); ++index) {
+    const IGO3DTextLine& line = lines[index];
+    if (line.visible == 0) continue;
+    const int32_t limit = reveal_limit(*this, index);
+    const char* str = line.text.c_str();
+    const int32_t length = line.text.length();
+    const float line_x = e->offset_x * s + line.x * s;
+    const float line_y = e->offset_y * s + line.y * s;
+    float pen = 0.0f;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < length; ++i) {
+      if (limit >= 0 && drawn >= limit) break;
+      uint8_t code = 0;
+      const int token = str[i] == '~' ? parse_button_token(str + i, &code, length - i) : 0;
+      float offset[2], size[2], uv0[2], uvs[2];
+      if (token > 0) {
+        const float gs = e->glyph_scale;
+        const float width = static_cast<float>(font_glyph_advance(buttons, code)) * t * e->glyph_width_factor * gs + 1.0f;
+        if (nglMesh* mesh = button_glyphs->GlyphMesh(code);
+            mesh != nullptr && font_glyph_rect(buttons, code, offset, size, uv0, uvs, t, t)) {
+          float up = line_y + offset[1] + e->glyph_y * gs;
+          if (gs != 1.0f) up -= (gs * size[1] - size[1]) * 0.5f;
+          place_glyph(mesh, c, line_x + pen + offset[0] + e->glyph_x * gs, up, e->offset_z, t * gs, blocks.buttons);
+        }
+        pen += width;
+        i += token - 1;
+        ++drawn;
+        continue;
+      }
+      if (str[i] == '~') continue;  // a "~" that starts no token shows nothing
+      const auto ch = static_cast<uint8_t>(str[i]);
+      const float width = static_cast<float>(font_glyph_advance(font, ch)) * t * e->glyph_width_factor + 1.0f;
+      const float shift = e->fixed_cell != 0 ? (cell - width) * 0.5f : 0.0f;
+      if (nglMesh* mesh = glyphs->GlyphMesh(ch);
+          mesh != nullptr && font_glyph_rect(font, ch, offset, size, uv0, uvs, t, t)) {
+        const float x = line_x + pen + shift + offset[0], y = line_y + offset[1];
+        place_glyph(mesh, c, x, y, e->offset_z, t, blocks.text);
+        if (e->drop_shadow != 0)
+          place_glyph(mesh, c, x + e->shadow_x * s, y + e->shadow_y * s, e->offset_z + e->shadow_z * s, t,
+                      blocks.shadow);
+      }
+      pen += e->fixed_cell != 0 ? cell : width;
+      ++drawn;
+    }
+  }
 }
 
 void IGO3DText::DrawDebugBounds() {

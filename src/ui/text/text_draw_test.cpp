@@ -10,6 +10,7 @@
 #include "fixtures/ui/widget_model_kit.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "render/ngl/textures/ngl_text.h"
@@ -19,6 +20,7 @@
 #include "ui/text/glyph_set_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/widgets/widget.h"
 
 namespace {
 
@@ -176,6 +178,28 @@ TEST_F(TextDraw, TheTypewriterDrawsOnlyTheRevealedGlyphs) {
   draw(t);
   EXPECT_EQ(texts(), (std::vector<std::string>{"a", "cd", "e"}));
   EXPECT_EQ(glyph_codes(), (std::vector<int>{37}));
+}
+
+TEST_F(TextDraw, AWidgetDrawsATextThroughTheTextsOwnDraw) {
+  IGO3DText t(0);
+  t.SetText(mString("ab~confirm"));
+  matrix4x4 first, second;
+  matrix4x4_translation(first, vector3d{0.5f, 0.25f, 0.0f});
+  matrix4x4_translation(second, vector3d{-3.2f, 2.4f, 5.14f});
+  t.Draw(first, second);
+  const std::vector<drawn_string> own = strings();
+  const std::vector<int> own_glyphs = glyph_codes();
+  begin_scene();
+  IGO3DWidget w(0);
+  w.DrawText(&t, first, second);
+  w.DrawText(nullptr, first, second);
+  const std::vector<drawn_string> through = strings();
+  ASSERT_EQ(through.size(), own.size());
+  ASSERT_EQ(through.size(), 1u);
+  EXPECT_EQ(through[0].text, own[0].text);
+  EXPECT_FLOAT_EQ(through[0].x, own[0].x);
+  EXPECT_FLOAT_EQ(through[0].y, own[0].y);
+  EXPECT_EQ(glyph_codes(), own_glyphs);
 }
 
 TEST_F(TextDraw, PlacedTextsDrawWithTheUIRootsTranslation) {
@@ -342,6 +366,129 @@ TEST_F(TextGlyphMeshes, EveryCharacterIsAQuadOfSixteenByteVertices) {
     EXPECT_EQ(v[q].v, expect[q][3]) << q;
     EXPECT_EQ(v[q].colour, 0x7FFF7F3Fu) << q;
   }
+}
+
+// The lit path: the prebuilt glyph meshes of the text font's glyph set.
+class TextDrawLit : public TextDraw {
+ protected:
+  void SetUp() override {
+    TextDraw::SetUp();
+    world.add_template("i_positec", glyph_set_image({'a', 'b', 'W'}));
+    IGO3DFont* set = g_fe_manager->glyph_sets[lit_font] = new IGO3DFont;
+    set->Init(lit_font);
+    ASSERT_EQ(set->initialised, 1);
+    letters_set = static_cast<conglomerate*>(entity_from_handle(set->entity));
+    for (int i = 0; i < 2; ++i) {
+      const int16_t index = set->child_index[static_cast<uint8_t>("ab"[i])];
+      ASSERT_GE(index, 0);
+      letter_members[i].mesh = &letter_meshes[i];
+      kept_letters[i] = letters_set->members.data[index];
+      letters_set->members.data[index] = &letter_members[i];
+    }
+    mesh_params_register();
+    g_igo_draw.light_set = &light_set;
+  }
+  void TearDown() override {
+    g_igo_draw = igo_draw_state{};
+    IGO3DFont* set = g_fe_manager->glyph_sets[lit_font];
+    for (int i = 0; i < 2; ++i)
+      letters_set->members.data[set->child_index[static_cast<uint8_t>("ab"[i])]] = kept_letters[i];
+    delete set;
+    g_fe_manager->glyph_sets[lit_font] = nullptr;
+    TextDraw::TearDown();
+  }
+  // What each mesh add drew: "a", "b", a button code, with its block.
+  struct lit_add {
+    std::string what;
+    float x;
+    const uint32_t* params;
+  };
+  std::vector<lit_add> adds() {
+    std::vector<lit_add> out;
+    for (const ngl_mesh_add& add : ngl_current_frame().meshes) {
+      std::string what = add.mesh == &letter_meshes[0] ? "a" : add.mesh == &letter_meshes[1] ? "b" : "";
+      for (int code = first_button; code <= last_button; ++code)
+        if (add.mesh == &glyph_meshes[code - first_button]) what = std::to_string(code);
+      out.push_back({what, add.transform.m[3][0], add.params.data()});
+    }
+    return out;
+  }
+  static const float* tint_of(const uint32_t* params) {
+    uint32_t word = 0;
+    if (!ngl_instance_value(params, mesh_param.tint, &word)) return nullptr;
+    return reinterpret_cast<const float*>(static_cast<uintptr_t>(word));
+  }
+  // The default element's font.
+  static constexpr int lit_font = 3;
+  int light_set = 0;
+  conglomerate* letters_set = nullptr;
+  nglMesh letter_meshes[2] = {};
+  glyph_member letter_members[2];
+  entity_base* kept_letters[2] = {};
+};
+
+TEST_F(TextDrawLit, PlacesTheGlyphMeshesWithTheLightSetAndColourBlocks) {
+  IGO3DText t(0);
+  t.SetText(mString("ab~confirm"));
+  t.DrawLitThunk(identity(), identity());
+  std::vector<lit_add> got = adds();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].what, "a");
+  EXPECT_EQ(got[1].what, "b");
+  EXPECT_EQ(got[2].what, "34");
+  EXPECT_NEAR(got[0].x - got[1].x, 0.06f, 1e-6f) << "the pen moves 5 × 1 + 1 to the left in the model frame";
+  for (const lit_add& a : got) {
+    uint32_t lights = 0;
+    ASSERT_TRUE(ngl_instance_value(a.params, mesh_param.lights, &lights));
+    EXPECT_EQ(lights, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&light_set)));
+    EXPECT_EQ(tint_of(a.params), nullptr) << "white at full alpha leaves the colour out";
+  }
+  EXPECT_TRUE(texts().empty()) << "no renderer strings";
+
+  // A faded, shadowed text: colours in each block, each letter twice.
+  begin_scene();
+  t.SetAlpha(0.5f);
+  t.SetColor(1.0f, 0.5f, 0.0f);
+  t.SetShadow(true);
+  t.SetShadowAlpha(0.5f);
+  t.DrawLit(identity(), identity());
+  got = adds();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].what, "a");
+  EXPECT_EQ(got[1].what, "a") << "its shadow";
+  EXPECT_EQ(got[4].what, "34") << "button glyphs have no shadow";
+  const float* text_tint = tint_of(got[0].params);
+  const float* shadow_tint = tint_of(got[1].params);
+  const float* button_tint = tint_of(got[4].params);
+  ASSERT_NE(text_tint, nullptr);
+  ASSERT_NE(shadow_tint, nullptr);
+  ASSERT_NE(button_tint, nullptr);
+  EXPECT_EQ((std::vector<float>(text_tint, text_tint + 4)), (std::vector<float>{1.0f, 0.5f, 0.0f, 0.5f}));
+  EXPECT_EQ((std::vector<float>(shadow_tint, shadow_tint + 4)), (std::vector<float>{0, 0, 0, 0.5f}));
+  EXPECT_EQ((std::vector<float>(button_tint, button_tint + 4)), (std::vector<float>{1, 1, 1, 0.5f}));
+}
+
+TEST_F(TextDrawLit, HonoursTheTypewriterAndNeedsTheLightSetAndBothGlyphSets) {
+  IGO3DText t(0);
+  t.SetText(mString("a~confirmb"));
+  t.typewriter = 1;
+  t.revealed_glyphs = 2;
+  t.DrawLit(identity(), identity());
+  std::vector<std::string> whats;
+  for (const lit_add& a : adds()) whats.push_back(a.what);
+  EXPECT_EQ(whats, (std::vector<std::string>{"a", "34"}));
+  t.typewriter = 0;
+
+  begin_scene();
+  g_igo_draw.light_set = nullptr;
+  t.DrawLit(identity(), identity());
+  EXPECT_TRUE(ngl_current_frame().meshes.empty()) << "no light set";
+  g_igo_draw.light_set = &light_set;
+  IGO3DFont* none = nullptr;
+  std::swap(g_fe_manager->glyph_sets[ui_pad_button_font], none);
+  t.DrawLit(identity(), identity());
+  std::swap(g_fe_manager->glyph_sets[ui_pad_button_font], none);
+  EXPECT_TRUE(ngl_current_frame().meshes.empty()) << "no button glyph set";
 }
 
 }  // namespace

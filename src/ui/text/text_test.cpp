@@ -229,17 +229,15 @@ class TextWithTable : public text_fixture {
     w.set_text(317, "named");
     w.set_text(318, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
     w.set_id_text(2, "id two");
-    bytes = w.finish();
-    table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    texts = std::make_unique<ui_text_test::global_text_scope>(w);
+    table = texts->table;
     ASSERT_NE(table, nullptr);
-    global_text_table_set(table);
   }
   void TearDown() override {
-    global_text_table_set(nullptr);
-    if (table != nullptr) table->release_members();
+    texts.reset();
     text_fixture::TearDown();
   }
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<ui_text_test::global_text_scope> texts;
   localized_string_table* table = nullptr;
 };
 

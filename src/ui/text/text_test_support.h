@@ -10,7 +10,13 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_texture.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "fixtures/game_data/lang_writer.h"
+#include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
+#include "resources/text/localized_string_table.h"
 #include "twl/twl_control.h"
 #include "ui/text/text_font_test_support.h"
 #include "ui/text/ui_fonts.h"
@@ -29,6 +35,27 @@ inline void begin_virtual_screen_scene(nglTexture& target) {
   nglListBeginScene(0);
   nglSetSceneColorTarget(&target);
 }
+
+// The table a writer built, fixed up and made the game's global text table
+// while this lives.
+class global_text_scope {
+ public:
+  explicit global_text_scope(lang_writer& w) : bytes_(w.finish()) {
+    table = localized_string_table_fixup(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
+    global_text_table_set(table);
+  }
+  ~global_text_scope() {
+    global_text_table_set(nullptr);
+    if (table != nullptr) table->release_members();
+  }
+  global_text_scope(const global_text_scope&) = delete;
+  global_text_scope& operator=(const global_text_scope&) = delete;
+
+  localized_string_table* table = nullptr;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
 
 class text_fixture : public ::testing::Test {
  protected:

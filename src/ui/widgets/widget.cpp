@@ -25,6 +25,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/packs/resource_context.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
@@ -418,7 +419,10 @@ void IGO3DWidget::Render3D() {
     text->SetAlphaFactor(shown_alpha);
     RenderChildText(text, placement, identity, &draw, block);
   }
-  for (IGO3DWidget* child : free_widgets) {
+  // A child's hook may drop the child from this list (a script widget's
+  // does): step past it before the call.
+  for (auto next = free_widgets.begin(); next != free_widgets.end();) {
+    IGO3DWidget* child = *next++;
     if (child == nullptr || child->parameters == nullptr) continue;
     child->SetScaleFactor(drawn_scale);
     child->SetAlphaFactor(shown_alpha);
@@ -452,8 +456,8 @@ void IGO3DWidget::RenderOwnMesh(nglMesh* mesh, const matrix4x4&, const mesh_inst
                                 mesh_instance_params* p) {
   if (parameters != nullptr && parameters->placement != nullptr) RenderMesh(mesh, *parameters->placement, f, p);
 }
-void IGO3DWidget::DrawText(IGO3DText*, uint32_t, uint32_t) {
-  // TODO(ui): forwards to the text widget's drawing.
+void IGO3DWidget::DrawText(IGO3DText* text, const matrix4x4& first, const matrix4x4& second) {
+  if (text != nullptr) text->Draw(first, second);
 }
 void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
                                     const mesh_instance_record*, mesh_instance_params*) {
@@ -470,15 +474,13 @@ void IGO3DWidget::RenderChildWidget(IGO3DWidget* child, const matrix4x4& placeme
   child->Draw();
   own = kept;
 }
-bool (*g_igo_hero_health_fraction)(float& fraction) = nullptr;
-
 namespace {
 
 // The fraction a layout binds a value to: 1 the hero's health, 2 and 3 game
 // meters 0 and 1. False when the source has nothing to give.
 bool bound_fraction(uint32_t source, float& t) {
   t = 0.0f;
-  if (source == 1) return g_igo_hero_health_fraction != nullptr && g_igo_hero_health_fraction(t);
+  if (source == 1) return ui_game_links().hero_health_fraction(&t);
   if ((source == 2 || source == 3) && g_meter_manager != nullptr) {
     t = g_meter_manager->get_meter_fraction(source - 2);
     return true;
@@ -810,6 +812,12 @@ bool IGO3DWidget::IsAnimPlaying() const {
   if (controller == nullptr || controller->controller == nullptr || !controller->layer_has_instance(0)) return false;
   const nalAnim* anim = controller->get_layer_anim(0);
   return anim != nullptr && anim->duration > controller->get_layer_time(0);
+}
+
+void IGO3DWidget::UpdateModelAnimation(float dt) {
+  animation_controller_handle* controller = model_controller(model);
+  if (controller != nullptr && controller->controller != nullptr && controller->layer_has_instance(0))
+    controller->advance(dt);
 }
 
 const char* IGO3DWidget::ButtonAnimName(uint32_t button, uint32_t animation) {

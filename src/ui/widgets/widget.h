@@ -91,7 +91,8 @@ class IGO3DWidget {
   virtual void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                             const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void RenderOwnMesh(nglMesh* mesh, const matrix4x4& matrix, const mesh_instance_record* render_flags, mesh_instance_params* params);
-  virtual void DrawText(IGO3DText* text, uint32_t a, uint32_t b);
+  // The text's own draw with the two matrices; nothing for no text.
+  virtual void DrawText(IGO3DText* text, const matrix4x4& first, const matrix4x4& second);
   virtual void RenderChildWidget(IGO3DWidget* child, const matrix4x4& placement, const matrix4x4& world,
                                  const mesh_instance_record* render_flags, mesh_instance_params* params);
   virtual void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
@@ -127,6 +128,9 @@ class IGO3DWidget {
   void PlayAnim(uint32_t anim_name_hash, const char* anim_name = nullptr);
   void StopAnim();
   bool IsAnimPlaying() const;
+  // Advances the animation on the model's first layer by dt. TODO(ui): a
+  // conglomerate model's animated members.
+  void UpdateModelAnimation(float dt);
 
   // The button animation table: 12 buttons by 23 animations; the empty
   // name outside it or where a button has no such animation.
@@ -200,18 +204,14 @@ class IGO3DWidget {
 
 // What every widget draw reads from the user interface: its current light
 // set (nothing draws without one) and its camera widget with the widget that
-// camera is attached to. The UI draw sets them before its widgets draw.
-// TODO(render): the light set stays null until the UI environments exist.
+// camera is attached to. The UI draw sets them before its widgets draw (the
+// light set is the draw's light context) and clears them after.
 struct igo_draw_state {
   void* light_set = nullptr;
   IGO3DWidget* camera = nullptr;
   IGO3DWidget* camera_attached_to = nullptr;
 };
 extern igo_draw_state g_igo_draw;
-
-// The hero's health fraction for widgets bound to it; false while there is
-// no hero. TODO(ui): the HUD installs it with the hero's damage interface.
-extern bool (*g_igo_hero_health_fraction)(float& fraction);
 
 // The log10 easing of the move tween: kind 1 eases out, 0 eases in, any
 // other kind is linear.

@@ -32,7 +32,9 @@
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "ui/widgets/widget_model_test_support.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -381,32 +383,12 @@ TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
 
 namespace {
 
-// Entity templates by name for the world to clone widget models from.
-std::map<uint32_t, std::unique_ptr<fixture_buffer>> g_model_templates;
-world_entity_list* g_model_list = nullptr;
-
 class WidgetModel : public WidgetFromPack {
  protected:
   void SetUp() override {
-    entity_test::world_start();
-    g_model_list = &list;
-    g_model_templates[compute_string_hash("ui_model")] =
-        std::make_unique<fixture_buffer>(widget_model_image({"slot_a", "slot_b"}));
-    g_model_templates[compute_string_hash("ui_plain")] = std::make_unique<fixture_buffer>(widget_plain_model_image());
-    entity_world_services s = entity_world();
-    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
-      auto it = g_model_templates.find(name);
-      if (it == g_model_templates.end()) return false;
-      *image = it->second->data();
-      *size = static_cast<uint32_t>(it->second->size());
-      *slot = nullptr;
-      return true;
-    };
-    entity_world.install(s);
-    scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_model_list; };
-    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_model_list, e); };
-    scene_entity_world.install(w);
+    world = std::make_unique<widget_model_world>();
+    world->add_model("ui_model", {"slot_a", "slot_b"});
+    world->add_plain_model("ui_plain");
 
     uip3dw_record bound;
     bound.model = "ui_model";
@@ -440,13 +422,9 @@ class WidgetModel : public WidgetFromPack {
   }
   void TearDown() override {
     WidgetFromPack::TearDown();
-    scene_entity_world.reset();
-    entity_world.reset();
-    g_model_templates.clear();
-    entity_test::world_stop();
-    g_model_list = nullptr;
+    world.reset();
   }
-  world_entity_list list;
+  std::unique_ptr<widget_model_world> world;
 };
 
 TEST_F(WidgetModel, BindAssetsMakesAHiddenModelAndPlacesChildrenAtItsMembers) {
@@ -454,7 +432,7 @@ TEST_F(WidgetModel, BindAssetsMakesAHiddenModelAndPlacesChildrenAtItsMembers) {
   w.BindAssets();
   auto* model = static_cast<entity_base*>(entity_from_handle(w.model));
   ASSERT_NE(model, nullptr);
-  EXPECT_TRUE(list.contains(model));
+  EXPECT_TRUE(world->list.contains(model));
   EXPECT_EQ(model->flags & entity_base::flag_visible, 0u) << "the widget draws its model itself";
   EXPECT_EQ(w.assets_bound, 1);
   // slot_b; the missing member's child was deleted; the unnamed one is free.
@@ -524,7 +502,7 @@ TEST_F(WidgetModel, DestroyingTheWidgetDestroysItsModel) {
     model = static_cast<entity_base*>(entity_from_handle(w.model));
     ASSERT_NE(model, nullptr);
   }
-  EXPECT_FALSE(list.contains(model));
+  EXPECT_FALSE(world->list.contains(model));
 }
 
 TEST_F(WidgetModel, AMissingClipIsReportedByName) {
@@ -856,6 +834,14 @@ TEST_F(WidgetDraw, TheCameraMemberDrawsTheAttachedCameraOrDetachesSilently) {
   EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
   for (const auto& call : w.calls) EXPECT_NE(call.target, &camera);
   EXPECT_EQ(capture.text(), "");
+
+  // Without a camera the member is forgotten the same way.
+  w.camera_member = slot_a;
+  g_igo_draw.camera = nullptr;
+  g_igo_draw.camera_attached_to = &w;
+  w.Draw();
+  EXPECT_EQ(w.camera_member, IGO3DWidget::no_member);
+  EXPECT_EQ(capture.text(), "");
 }
 
 // Logs what reaches RenderMember.
@@ -871,15 +857,22 @@ class member_probe : public IGO3DWidget {
 
 float g_test_health = 0.25f;
 bool g_test_hero = true;
-bool test_health(float& fraction) {
-  fraction = g_test_health;
+bool test_health(float* fraction) {
+  *fraction = g_test_health;
   return g_test_hero;
+}
+
+// The app's answer to the hero's health, as the test sets it.
+ui_game_services test_health_links() {
+  ui_game_services s{};
+  s.hero_health_fraction = test_health;
+  return s;
 }
 
 TEST(WidgetValueBinding, SourcesDriveUvShiftsAndIntegerParameters) {
   mesh_params_register();
   ngl_reset_frame();
-  g_igo_hero_health_fraction = test_health;
+  scoped_install<ui_game_services> links(ui_game_links, test_health_links());
   meter_manager* kept_meters = g_meter_manager;
   g_meter_manager = nullptr;
   struct row {
@@ -947,12 +940,11 @@ TEST(WidgetValueBinding, SourcesDriveUvShiftsAndIntegerParameters) {
     EXPECT_FLOAT_EQ(uv->m[1][1], 1.0f);
   }
   g_meter_manager = kept_meters;
-  g_igo_hero_health_fraction = nullptr;
   ngl_reset_frame();
 }
 
 TEST(WidgetValueBinding, ATextBoundToHealthShowsTheWholeNumber) {
-  g_igo_hero_health_fraction = test_health;
+  scoped_install<ui_game_services> links(ui_game_links, test_health_links());
   struct row {
     bool hero;
     float health;
@@ -985,7 +977,6 @@ TEST(WidgetValueBinding, ATextBoundToHealthShowsTheWholeNumber) {
   IGO3DWidget w(0);
   w.RenderChildText(nullptr, identity, identity, nullptr, nullptr);
   w.RenderChildWidget(nullptr, identity, identity, nullptr, nullptr);
-  g_igo_hero_health_fraction = nullptr;
   g_test_health = 0.25f;
   g_test_hero = true;
 }

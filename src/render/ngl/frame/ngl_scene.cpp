@@ -427,12 +427,22 @@ void nglSetSceneMatrix(const matrix4x4& view) {
   ngl_record_call("nglSetSceneMatrix");
 }
 
-void nglSetSceneCamera(const matrix4x4& camera_world) {
-  nglScene* s = scene_for("nglSetSceneCamera");
+namespace {
+
+void set_scene_camera(const matrix4x4& camera_world, const char* op) {
+  nglScene* s = scene_for(op);
   if (s == nullptr) return;
   matrix4x4_orthonormal_inverse(s->view, camera_world);
   s->dirty = 1;
-  ngl_record_call("nglSetSceneCamera");
+  ngl_record_call(op);
+}
+
+}  // namespace
+
+void nglSetSceneCamera(const matrix4x4& camera_world) { set_scene_camera(camera_world, "nglSetSceneCamera"); }
+
+void nglSetSceneCameraMatrix(const matrix4x4& camera_world) {
+  set_scene_camera(camera_world, "nglSetSceneCameraMatrix");
 }
 
 void nglSetScenePerspective(float fov_degrees, float near_plane, float far_plane) {

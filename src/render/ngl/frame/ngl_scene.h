@@ -201,6 +201,9 @@ void nglSetSceneLightContext(nglLightContext* context, nglScene* scene);
 void nglSetSceneMatrix(const matrix4x4& view);
 // The view from a camera's world transform.
 void nglSetSceneCamera(const matrix4x4& camera_world);
+// The same view, asked for under the name the UI's camera uses; recorded as
+// its own call so that a draw order read back shows which one set it.
+void nglSetSceneCameraMatrix(const matrix4x4& camera_world);
 void nglSetScenePerspective(float fov_degrees, float near_plane, float far_plane);
 void nglSetSceneOrtho(float width, float height, float near_plane, float far_plane);
 void nglSetSceneAspect(float aspect);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,23 @@ TEST_F(ngl_scene_test, an_unknown_callback_type_is_reported_and_changes_nothing)
   EXPECT_EQ(s->callbacks[3].function, &count_callback);
   EXPECT_EQ(nglGetSceneCallback(3), &count_callback);
   EXPECT_EQ(s->callbacks[3].data, reinterpret_cast<void*>(3));
+}
+
+TEST_F(ngl_scene_test, the_camera_matrix_gives_the_view_of_the_camera_and_is_recorded_under_its_own_name) {
+  matrix4x4 camera;
+  camera.set_from_facing_up(vector3d(0.3f, -0.2f, 1.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(5.0f, 2.0f, -3.0f));
+  nglScene* a = nglListBeginScene(0);
+  nglSetSceneCamera(camera);
+  nglListEndScene();
+  nglScene* b = nglListBeginScene(0);
+  nglSetSceneCameraMatrix(camera);
+  nglListEndScene();
+  EXPECT_EQ(std::memcmp(&a->view, &b->view, sizeof a->view), 0);
+  EXPECT_EQ(b->dirty, 1);
+  const std::vector<std::string> names = ngl_call_names(ngl_current_frame());
+  EXPECT_NE(std::find_if(names.begin(), names.end(),
+                         [](const std::string& n) { return n.rfind("nglSetSceneCameraMatrix", 0) == 0; }),
+            names.end());
 }
 
 TEST_F(ngl_scene_test, attachments_push_at_the_head) {

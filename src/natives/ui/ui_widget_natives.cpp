@@ -1,0 +1,359 @@
+#include "natives/ui/ui_widget_natives.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/text/text.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+
+int32_t truncated(float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; }
+
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+uint32_t name_hash(const char* text) { return text != nullptr ? compute_string_hash(text) : 0; }
+
+// ---- creators ----
+
+void answer_widget(script_stack* s, IGO3DScriptWidget* w) {
+  if (w != nullptr)
+    if (script_instance* owner = script_native_caller(s)) owner->add_owned(script_owned_kind_widgets, word_of(w));
+  script_stack_push_word(s, word_of(w));
+}
+
+void create_model_widget(script_stack* s, const uint8_t* at) {
+  UIFrontEnd* ui = fe_ui_root();
+  answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(name_hash(script_native_str(at, 0))) : nullptr);
+}
+
+// The face-button system keeps the glyph models of the buttons.
+// TODO(ui): its glyph model names; until then the empty name, as without
+// the system.
+void create_button_widget(script_stack* s, const uint8_t*) {
+  UIFrontEnd* ui = fe_ui_root();
+  answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(0) : nullptr);
+}
+
+void create_layout_widget(script_stack* s, const uint8_t* at) {
+  UIFrontEnd* ui = fe_ui_root();
+  answer_widget(s, ui != nullptr ? ui->CreateScriptWidget(name_hash(script_native_str(at, 0))) : nullptr);
+}
+
+void create_text_widget(script_stack* s, const uint8_t* at) {
+  UIFrontEnd* ui = fe_ui_root();
+  answer_widget(s, ui != nullptr ? ui->CreateScriptTextWidget(name_hash(script_native_str(at, 0)),
+                                                              name_hash(script_native_str(at, n)))
+                                 : nullptr);
+}
+
+template <bool mission>
+void create_queued_text(script_stack* s, const uint8_t* at) {
+  UIFrontEnd* ui = fe_ui_root();
+  if (ui == nullptr) {
+    answer_widget(s, nullptr);
+    return;
+  }
+  static const uint32_t layout = compute_string_hash(mission ? "ui_HUD_mission_text" : "ui_HUD_hint_text");
+  const uint32_t model = name_hash(script_native_str(at, 0));
+  answer_widget(s, mission ? ui->CreateMissionTextWidget(model, layout, layout)
+                           : ui->CreateHintTextWidget(model, layout, layout));
+}
+
+// ---- destruction ----
+
+void destroy_widget(script_stack* s, const uint8_t* at) {
+  const uint32_t word = script_native_word(at, 0);
+  const void* widget = reinterpret_cast<const void*>(static_cast<uintptr_t>(word));
+  UIFrontEnd* ui = fe_ui_root();
+  if (ui == nullptr || !ui->DestroyScriptWidget(widget)) return;
+  if (script_instance* owner = script_native_caller(s)) owner->remove_owned(script_owned_kind_widgets, word);
+}
+
+template <void (UIFrontEnd::*all)()>
+void on_root(script_stack*, const uint8_t*) {
+  if (UIFrontEnd* ui = fe_ui_root()) (ui->*all)();
+}
+
+// ---- the widget class ----
+
+// The widget a script handed in, when the UI holds it and it is live.
+IGO3DScriptWidget* live(const uint8_t* at) {
+  UIFrontEnd* ui = fe_ui_root();
+  if (ui == nullptr) return nullptr;
+  return ui->LiveScriptWidget(reinterpret_cast<const void*>(static_cast<uintptr_t>(script_native_word(at, 0))));
+}
+
+void is_valid(script_stack* s, const uint8_t* at) { script_native_push_bool(s, live(at) != nullptr); }
+
+template <auto set>
+void set_num(script_stack*, const uint8_t* at) {
+  if (IGO3DScriptWidget* w = live(at)) set(*w, script_native_num(at, n));
+}
+
+template <auto set>
+void set_two(script_stack*, const uint8_t* at) {
+  if (IGO3DScriptWidget* w = live(at)) set(*w, script_native_num(at, n), script_native_num(at, 2 * n));
+}
+
+template <auto set>
+void set_vector(script_stack*, const uint8_t* at) {
+  if (IGO3DScriptWidget* w = live(at)) set(*w, script_native_vector(at, n));
+}
+
+void play_anim(script_stack*, const uint8_t* at) {
+  const char* name = script_native_str(at, n);
+  if (IGO3DScriptWidget* w = live(at)) w->PlayAnim(name_hash(name), name);
+}
+
+void play_button_anim(script_stack*, const uint8_t* at) {
+  if (IGO3DScriptWidget* w = live(at))
+    w->PlayButtonAnim(static_cast<uint32_t>(truncated(script_native_num(at, n))),
+                      static_cast<uint32_t>(truncated(script_native_num(at, 2 * n))));
+}
+
+void is_anim_playing(script_stack* s, const uint8_t* at) {
+  IGO3DScriptWidget* w = live(at);
+  script_native_push_bool(s, w != nullptr && w->IsAnimPlaying());
+}
+
+void child_id_from_name(script_stack* s, const uint8_t* at) {
+  IGO3DScriptWidget* w = live(at);
+  const int32_t member =
+      w != nullptr ? w->FindMemberIndex(name_hash(script_native_str(at, n))) : IGO3DWidget::no_member;
+  script_stack_push_num(s, static_cast<float>(member));
+}
+
+// ---- texts at members ----
+
+// The text at the member the script names, made on first use; null for a
+// widget that is not live or a member that does not exist.
+IGO3DText* member_text(const uint8_t* at) {
+  IGO3DScriptWidget* w = live(at);
+  return w != nullptr ? w->GetMemberText(truncated(script_native_num(at, n))) : nullptr;
+}
+
+template <auto set>
+void text_num(script_stack*, const uint8_t* at) {
+  if (IGO3DText* t = member_text(at)) set(*t, script_native_num(at, 2 * n));
+}
+
+template <auto set>
+void text_two(script_stack*, const uint8_t* at) {
+  if (IGO3DText* t = member_text(at)) set(*t, script_native_num(at, 2 * n), script_native_num(at, 3 * n));
+}
+
+template <auto set>
+void text_vector(script_stack*, const uint8_t* at) {
+  if (IGO3DText* t = member_text(at)) set(*t, script_native_vector(at, 2 * n));
+}
+
+void set_null_text(script_stack*, const uint8_t* at) {
+  if (IGO3DText* t = member_text(at)) t->SetText(mString(""));
+}
+
+void text_done_updating(script_stack* s, const uint8_t* at) {
+  IGO3DText* t = member_text(at);
+  script_native_push_bool(s, t != nullptr && t->IsRevealComplete());
+}
+
+void end_typewriter(script_stack*, const uint8_t* at) {
+  if (IGO3DText* t = member_text(at)) t->typewriter = 0;
+}
+
+// ---- the UI camera ----
+
+IGO3DCameraWidget* ui_camera() {
+  UIFrontEnd* ui = fe_ui_root();
+  return ui != nullptr ? ui->camera : nullptr;
+}
+
+template <int axis, int sign>
+void nudge_position(script_stack*, const uint8_t*) {
+  IGO3DCameraWidget* c = ui_camera();
+  if (c == nullptr) return;
+  const float step = 10.0f * static_cast<float>(sign);
+  if (axis == 2)
+    c->SetPosition(c->GetX(), c->GetY(), c->GetDepth() + step);
+  else
+    c->SetPosition2D(c->GetX() + (axis == 0 ? step : 0.0f), c->GetY() + (axis == 1 ? step : 0.0f));
+}
+
+template <float (IGO3DWidget::*get)() const, void (IGO3DWidget::*set)(float), int sign>
+void nudge_angle(script_stack*, const uint8_t*) {
+  if (IGO3DCameraWidget* c = ui_camera()) (c->*set)((c->*get)() + 0.01f * static_cast<float>(sign));
+}
+
+void camera_edit_mode(script_stack*, const uint8_t* at) {
+  if (IGO3DCameraWidget* c = ui_camera()) c->SetEditMode(script_native_flag(script_native_num(at, 0)) ? 1 : 0);
+}
+
+void camera_to_marker(script_stack*, const uint8_t* at) {
+  IGO3DCameraWidget* c = ui_camera();
+  IGO3DScriptWidget* w = live(at);
+  if (c == nullptr || w == nullptr) return;
+  matrix4x4 none;
+  none.set_identity();
+  c->MoveToMarker(w, name_hash(script_native_str(at, n)), script_native_num(at, 2 * n), none);
+}
+
+void camera_home(script_stack*, const uint8_t* at) {
+  if (IGO3DCameraWidget* c = ui_camera()) c->MoveHome(script_native_num(at, 0));
+}
+
+using W = IGO3DScriptWidget;
+using T = IGO3DText;
+
+constexpr script_core_native all[] = {
+    script_argument_entry<n, create_model_widget>("slf__create_3d_widget__str__t"),
+    script_argument_entry<n, create_button_widget>("slf__create_3d_button_widget__num__t"),
+    script_argument_entry<n, create_layout_widget>("slf__create_3d_widget_from_params__str__t"),
+    script_argument_entry<2 * n, create_text_widget>("slf__create_3d_text_widget_from_params__str__str__t"),
+    script_argument_entry<n, create_queued_text<true>>("slf__create_3d_mission_text_widget__str__t"),
+    script_argument_entry<n, create_queued_text<false>>("slf__create_3d_hint_text_widget__str__t"),
+    script_argument_entry<n, destroy_widget>("slf__destroy_3d_widget__widget_3d__t"),
+    script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllMissionTextWidgets>>(
+        "slf__destroy_all_3d_mission_text_widgets__t"),
+    script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllHintTextWidgets>>(
+        "slf__destroy_all_3d_hint_text_widgets__t"),
+    script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllScriptWidgets>>("slf__destroy_all_3d_widgets__t"),
+    script_argument_entry<0, on_root<&UIFrontEnd::HideAllMissionTextWidgets>>(
+        "slf__hide_all_3d_mission_text_widgets__t"),
+    script_argument_entry<0, on_root<&UIFrontEnd::HideAllHintTextWidgets>>("slf__hide_all_3d_hint_text_widgets__t"),
+
+    script_argument_entry<n, is_valid>("slf__widget_3d__is_valid__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetVisible(x != 0.0f); }>>(
+        "slf__widget_3d__set_shown__num__t"),
+    script_argument_entry<3 * n, set_two<[](W& w, float x, float y) { w.SetPosition2D(x, y); }>>(
+        "slf__widget_3d__set_position__num__num__t"),
+    script_argument_entry<n + v, set_vector<[](W& w, vector3d p) { w.SetPosition(p.x, p.y, p.z); }>>(
+        "slf__widget_3d__set_position__vector3d__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float z) {
+      float x = 0.0f, y = 0.0f;
+      w.GetPosition2D(x, y);
+      w.SetPosition(x, y, z);
+    }>>("slf__widget_3d__set_z__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetScale(x); }>>("slf__widget_3d__set_scale__num__t"),
+    script_argument_entry<n + v, set_vector<[](W& w, vector3d s) { w.SetScaleOffset(s.x, s.y, s.z); }>>(
+        "slf__widget_3d__set_scale_offset__vector3d__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetTilt(x); }>>("slf__widget_3d__set_tilt__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetSpin(x); }>>("slf__widget_3d__set_spin__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetRotation(x); }>>(
+        "slf__widget_3d__set_rotation__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetTiltRate(x); }>>(
+        "slf__widget_3d__set_continuous_tilt__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetSpinRate(x); }>>(
+        "slf__widget_3d__set_continuous_spin__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetRotationRate(x); }>>(
+        "slf__widget_3d__set_continuous_rotation__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.lifetime = x; }>>(
+        "slf__widget_3d__set_max_timer__num__t"),
+    script_argument_entry<n + v, set_vector<[](W& w, vector3d c) { w.SetColor(c.x, c.y, c.z); }>>(
+        "slf__widget_3d__set_color__vector3d__t"),
+    script_argument_entry<2 * n, set_num<
+        [](W& w, float x) { w.SetWidescreenAlignment(static_cast<uint32_t>(truncated(x))); }>>(
+        "slf__widget_3d__set_widescreen_alignment__num__t"),
+    script_argument_entry<3 * n, set_two<[](W& w, float u, float uv) { w.SetUVOffset(u, uv); }>>(
+        "slf__widget_3d__set_uv_offset__num__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetAlpha(x); }>>("slf__widget_3d__set_alpha__num__t"),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.persistent = x != 0.0f ? 1 : 0; }>>(
+        "slf__widget_3d__set_persistent__num__t"),
+    script_argument_entry<2 * n, play_anim>("slf__widget_3d__play_anim__str__t"),
+    script_argument_entry<3 * n, play_button_anim>("slf__widget_3d__play_button_anim__num__num__t"),
+    script_argument_entry<n, is_anim_playing>("slf__widget_3d__is_anim_playing__t"),
+    script_argument_entry<2 * n, child_id_from_name>("slf__widget_3d__get_child_id_from_name__str__t"),
+
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetTextById(truncated(x)); }>>(
+        "slf__widget_3d__set_text__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetVisible(x != 0.0f); }>>(
+        "slf__widget_3d__set_text_shown__num__num__t"),
+    script_argument_entry<2 * n, set_null_text>("slf__widget_3d__set_null_text__num__t"),
+    script_argument_entry<4 * n, text_two<[](T& t, float x, float y) { t.SetPosition(x, y); }>>(
+        "slf__widget_3d__set_text_pos__num__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetScale(x); }>>(
+        "slf__widget_3d__set_text_scale__num__num__t"),
+    script_argument_entry<3 * n, text_num<
+        [](T& t, float x) { t.SetHorizontalAlignment(static_cast<uint32_t>(truncated(x))); }>>(
+        "slf__widget_3d__set_text_halign__num__num__t"),
+    script_argument_entry<3 * n, text_num<
+        [](T& t, float x) { t.SetVerticalAlignment(static_cast<uint32_t>(truncated(x))); }>>(
+        "slf__widget_3d__set_text_valign__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetWordWrap(x != 0.0f); }>>(
+        "slf__widget_3d__set_text_wordwrap__num__num__t"),
+    script_argument_entry<2 * n + v, text_vector<[](T& t, vector3d c) { t.SetColor(c.x, c.y, c.z); }>>(
+        "slf__widget_3d__set_text_color__num__vector3d__t"),
+    script_argument_entry<2 * n + v, text_vector<[](T& t, vector3d o) {
+      t.SetShadow(true);
+      t.SetShadowOffset(o.x, o.y, o.z);
+    }>>("slf__widget_3d__set_text_shadow__num__vector3d__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetShadowAlpha(x); }>>(
+        "slf__widget_3d__set_text_shadow_alpha__num__num__t"),
+    script_argument_entry<4 * n, text_two<[](T& t, float w, float h) { t.SetBoxSize(w, h); }>>(
+        "slf__widget_3d__set_text_dimensions__num__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) {
+      t.typewriter = x != 0.0f ? 1 : 0;
+      t.ResetRevealFlags();
+    }>>("slf__widget_3d__set_text_typewriter__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetIconScale(x); }>>(
+        "slf__widget_3d__set_text_button_scale__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetCharSpacing(x); }>>(
+        "slf__widget_3d__set_text_character_gap__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetCharWidthScale(x); }>>(
+        "slf__widget_3d__set_text_x_scale__num__num__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetLineSpacing(x); }>>(
+        "slf__widget_3d__set_text_wordwrap_line_gap__num__num__t"),
+    script_argument_entry<2 * n, text_done_updating>("slf__widget_3d__is_text_done_updating__num__t"),
+    script_argument_entry<2 * n, end_typewriter>("slf__widget_3d__end_text_typewriter__num__t"),
+
+    script_argument_entry<n, camera_edit_mode>("slf__ui_camera_set_edit_mode__num__t"),
+    script_argument_entry<0, nudge_position<0, 1>>("slf__ui_camera_inc_x_pos__t"),
+    script_argument_entry<0, nudge_position<0, -1>>("slf__ui_camera_dec_x_pos__t"),
+    script_argument_entry<0, nudge_position<1, 1>>("slf__ui_camera_inc_y_pos__t"),
+    script_argument_entry<0, nudge_position<1, -1>>("slf__ui_camera_dec_y_pos__t"),
+    script_argument_entry<0, nudge_position<2, 1>>("slf__ui_camera_inc_z_pos__t"),
+    script_argument_entry<0, nudge_position<2, -1>>("slf__ui_camera_dec_z_pos__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetTilt, &IGO3DWidget::SetTilt, 1>>(
+        "slf__ui_camera_inc_tilt__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetTilt, &IGO3DWidget::SetTilt, -1>>(
+        "slf__ui_camera_dec_tilt__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetSpin, &IGO3DWidget::SetSpin, 1>>(
+        "slf__ui_camera_inc_spin__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetSpin, &IGO3DWidget::SetSpin, -1>>(
+        "slf__ui_camera_dec_spin__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetRotation, &IGO3DWidget::SetRotation, 1>>(
+        "slf__ui_camera_inc_rotation__t"),
+    script_argument_entry<0, nudge_angle<&IGO3DWidget::GetRotation, &IGO3DWidget::SetRotation, -1>>(
+        "slf__ui_camera_dec_rotation__t"),
+    script_argument_entry<3 * n, camera_to_marker>("slf__move_ui_camera_to_marker__widget_3d__str__num__t"),
+    script_argument_entry<n, camera_home>("slf__move_ui_camera_to_home__num__t"),
+};
+
+// An ending instance's widgets that are still alive go with it.
+void release_widgets(script_instance*, script_owned_list* list) {
+  if (list == nullptr) return;
+  UIFrontEnd* ui = fe_ui_root();
+  if (ui == nullptr) return;
+  for (script_owned_node* node = list->first; node != nullptr; node = node->next)
+    ui->DestroyScriptWidget(reinterpret_cast<const void*>(static_cast<uintptr_t>(node->object)));
+}
+
+}  // namespace
+
+std::span<const script_core_native> ui_widget_natives() { return all; }
+
+void install_ui_widget_release_hook() { set_script_owned_release_hook(script_owned_kind_widgets, release_widgets); }
+void remove_ui_widget_release_hook() { set_script_owned_release_hook(script_owned_kind_widgets, nullptr); }
