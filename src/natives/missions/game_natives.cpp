@@ -22,6 +22,7 @@
 #include "natives/city/collision_check_natives.h"
 #include "natives/collision/launch_natives.h"
 #include "natives/collision/sight_natives.h"
+#include "natives/collision/world_query_natives.h"
 #include "natives/city/door_natives.h"
 #include "natives/city/water_box_natives.h"
 #include "natives/city/environment_box_natives.h"
@@ -234,6 +235,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : launch_natives()) v.push_back(native);
     for (const script_core_native& native : sight_natives()) v.push_back(native);
+    for (const script_core_native& native : world_query_natives()) v.push_back(native);
     for (const script_core_native& native : door_natives()) v.push_back(native);
     for (const script_core_native& native : water_box_natives()) v.push_back(native);
     for (const script_core_native& native : environment_box_natives()) v.push_back(native);
