@@ -21,6 +21,7 @@
 #include "natives/player/camera_natives.h"
 #include "natives/city/collision_check_natives.h"
 #include "natives/collision/launch_natives.h"
+#include "natives/collision/line_info_natives.h"
 #include "natives/collision/sight_natives.h"
 #include "natives/collision/world_query_natives.h"
 #include "natives/city/door_natives.h"
@@ -236,6 +237,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : launch_natives()) v.push_back(native);
     for (const script_core_native& native : sight_natives()) v.push_back(native);
     for (const script_core_native& native : world_query_natives()) v.push_back(native);
+    for (const script_core_native& native : line_info_natives()) v.push_back(native);
     for (const script_core_native& native : door_natives()) v.push_back(native);
     for (const script_core_native& native : water_box_natives()) v.push_back(native);
     for (const script_core_native& native : environment_box_natives()) v.push_back(native);
@@ -255,6 +257,7 @@ void install_game_natives() {
   install_puppet_lock_release_hook();
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
+  install_line_info_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -264,4 +267,5 @@ void remove_game_native_hooks() {
   remove_puppet_lock_release_hook();
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
+  set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
 }
