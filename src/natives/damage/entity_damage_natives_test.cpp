@@ -293,6 +293,17 @@ TEST_F(EntityDamageNatives, DamageFlags) {
   EXPECT_EQ(num(call("slf__entity__is_immune_to_death_from_damage__t", {victim->handle})), 1.0f);
 }
 
+// The switches land on the bits the hit paths read: a combat hit skips its
+// push-away on second-word bit 6, and the damage path keeps a surviving
+// victim's AI uninformed and its pain sound unposted on bit 7.
+TEST_F(EntityDamageNatives, TheSwitchesSetTheBitsTheHitPathsRead) {
+  d->flags2 = 0;
+  call("slf__entity__enable_push_away_force_on_damage__num__t", {victim->handle, f(0)});
+  EXPECT_EQ(d->flags2, 0x40u);
+  call("slf__entity__enable_pain_sounds__num__t", {victim->handle, f(0)});
+  EXPECT_EQ(d->flags2, 0xC0u);
+}
+
 // The hero's invulnerability is counted by the mission manager: two holds
 // and one release leave it held with the flag clear; a release with none
 // held changes nothing.
