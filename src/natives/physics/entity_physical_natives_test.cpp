@@ -16,6 +16,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
@@ -384,5 +385,66 @@ TEST_F(EntityPhysicalNatives, ReallyImmobileIsTheAnimationHoldersValue) {
   }
   body->extension->als = nullptr;
 }
+
+// ---- the rows, through the script machine ----
+
+// Switches of the mannequin's physical interface against its flag word (0
+// on a fresh interface), and every native on a gone entity: the neutral
+// answer and the word untouched.
+constexpr const char* physical_rows = R"(
+entity__set_bouncy__num                  | actor0 num 1      | mannequin | none  | pflags=0x10000000 | 1
+entity__set_sticky__num                  | actor0 num 1      | mannequin | none  | pflags=0x20000000 | 1
+entity__set_physics_suspended__num       | actor0 num 1      | mannequin | none  | pflags=0x2 | 1
+entity__set_allow_biped_physics__num     | actor0 num 0      | mannequin | none  | pflags=0x40000 | 1
+entity__set_immobile__num                | actor0 num 1      | mannequin | none  | pflags=0x100 | 1
+entity__is_physics_enabled               | actor0            | mannequin | num 0 | -        | 1
+entity__get_gravity_multiplier           | actor0            | mannequin | num 1 | -        | 1
+entity__physical_ifc_is_prop_physics_running | actor0        | mannequin | num 0 | -        | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num | actor0 num 1 count 1 | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num | actor0 num 1 rawcount 4 | mannequin | fault | pflags=0x0 | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d | actor0 vec 0 1 0 num 1 vec 0 0 0 num 2 count 4 | mannequin | none | - | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d | actor0 vec 0 1 0 num 1 count 2 | mannequin | none | - | 1
+entity__set_auto_prop_physics_activate__num | actor0 num 1     | mannequin | none  | pflags=0x0 | 1
+entity__set_mass__num                                                    | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_slide_factor__num                                            | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_bounce_factor__num                                           | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_bouncy__num                                                  | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_sticky__num                                                  | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__is_physics_enabled                                               | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_physics_enabled__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__is_physics_suspended                                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_physics_suspended__num                                       | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_gravity_enabled__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__get_gravity_multiplier                                           | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_gravity_multiplier__num                                      | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_biped_physics__num                                     | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_angular_velocity__vector3d                                   | dead vec 0 0 0               | mannequin | none | pflags=0x0 | 1
+entity__set_immobile__num                                                | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_cancel_all_velocity                                 | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_biped_physics_running                            | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_start_prop_physics__vector3d__num                   | dead vec 0 0 0 num 0         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_start_prop_physics__vector3d__num__num__num__num    | dead vec 0 0 0 num 0 num 0 num 0 num 0 | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_stop_prop_physics                                   | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_prop_physics_running                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_is_prop_physics_stable__num                         | dead num 0                   | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_stop_biped_physics                                  | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num                    | dead num 0 count 1           | mannequin | none | pflags=0x0 | 1
+entity__get_num_of_active_pendulums                                      | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_set_ballistic_target__vector3d                      | dead vec 0 0 0               | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_apply_force__vector3d__num                          | dead vec 0 0 0 num 0         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d         | dead vec 0 0 0 num 0 vec 0 0 0 count 3 | mannequin | none | pflags=0x0 | 1
+entity__set_auto_prop_physics_activate__num                              | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_really_immobile__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_manage_standing__num                                   | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_swimming__num                                          | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_effectively_standing                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_manage_standing__num                                | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__enable_collisions__num                                           | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__collisions_enabled                                               | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__enable_character_collisions__num                                 | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__character_collisions_enabled                                     | dead                         | mannequin | num 0 | pflags=0x0 | 1
+)";
+
+TEST(EntityPhysicalNativeRows, LiveAndDeadCalls) { native_case_run_table(physical_rows, entity_physical_natives()); }
 
 }  // namespace
