@@ -322,6 +322,15 @@ TEST(EntityPhysicalForces, WithoutAnInterfaceTheForceGoesToTheRigidBody) {
 // prop.
 class AutoPropNatives : public query_test::query_fixture {
  protected:
+  // The stand-ins go without their destructors: the interfaces made here
+  // go first.
+  void TearDown() override {
+    for (actor* a : {ents->hull_actor, ents->mesh_actor}) {
+      delete a->interfaces;
+      a->interfaces = nullptr;
+    }
+    query_fixture::TearDown();
+  }
   void set(const entity_base* a, float value) {
     call_listed_native(entity_physical_natives(), "slf__entity__set_auto_prop_physics_activate__num__t",
                        {a->handle, float_word(value)});
