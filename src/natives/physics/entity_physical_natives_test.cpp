@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -279,7 +280,7 @@ TEST_F(EntityPhysicalNatives, AForceGoesToThePhysicalInterface) {
 // drive. Without an interface a force lands on the rigid body's
 // accumulator: the running body of a physics-driven crate, a body started
 // for an automatic prop, nothing for a plain one.
-TEST(EntityPhysicalForces, WithoutAnInterfaceTheForceGoesToTheRigidBody) {
+TEST(EntityPhysicalForces, VehiclesAndPropsWithoutAnInterfaceTakeTheForceOnTheirRigidBody) {
   prop_scene::desc d;
   d.crates = 3;
   d.start = false;
@@ -312,6 +313,20 @@ TEST(EntityPhysicalForces, WithoutAnInterfaceTheForceGoesToTheRigidBody) {
   EXPECT_FLOAT_EQ(body_of(automatic)->force.y, 7.0f);
   push(plain);
   EXPECT_EQ(phys_entity_map_find(plain), nullptr) << "a crate physics may not drive is left alone";
+
+  // A vehicle's own interface never takes the force (its rigid body does;
+  // this one has none yet, so nothing moves).
+  vehicle* car = query_test::make_in_place<vehicle>();
+  region place;
+  entity_test::add_entity(&place, car);  // in a region: an interface would take the push
+  physical_interface* car_pi = create_physical_interface_on_demand(car);
+  car_pi->mass = 1.0f;
+  push(car);
+  EXPECT_FLOAT_EQ(car_pi->pending_velocity_change.y, 0.0f);
+  entity_test::remove_entity(&place, car);
+  delete car->interfaces;
+  car->interfaces = nullptr;
+  query_test::drop_in_place(car);
 }
 
 // ---- the automatic prop ----
