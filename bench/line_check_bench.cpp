@@ -7,6 +7,11 @@
 // street-level sight lines 10 to 60 units long and downward ground probes
 // from above the roofs. Without Bullet the reference benchmark reports a
 // skip.
+//
+// On the same scene, 10,000 segments a run through the scripts' col_check
+// native (its arguments taken from a script stack, its filter made per call
+// and the last hit kept) against line_info::check_collision called with the
+// same two filters.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench_actor_placement.h"
@@ -27,6 +33,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/physics_data/collision_writers.h"
+#include "natives/city/collision_check_natives.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/line_info.h"
@@ -35,6 +42,7 @@
 #include "physics/collision/static_world/static_collision_world.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/candidates/convex_test_support.h"
+#include "script/library/script_native_test_support.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include <btBulletCollisionCommon.h>
@@ -274,9 +282,53 @@ void line_checks_bullet(benchmark::State& state) {
 #endif
 }
 
+// Static geometry and every entity (the mode's bit 0 and no entity bit).
+constexpr float col_check_mode = 1.0f;
+constexpr int col_check_calls = 10000;
+
+void col_check_native(benchmark::State& state) {
+  scene& s = the_scene();
+  std::unique_ptr<script_library_function> col_check;
+  for (const script_core_native& e : collision_check_natives())
+    if (std::string(e.name) == "slf__col_check__vector3d__vector3d__num__t") col_check.reset(e.make(nullptr));
+  native_test_thread t;
+  size_t hits = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < col_check_calls; ++i) {
+      const size_t k = static_cast<size_t>(i) % s.starts.size();
+      t.vector(s.starts[k]).vector(s.ends[k]).num(col_check_mode);
+      t.call(col_check.get());
+      hits += t.nums()[0] != 0.0f;
+      t.thread.stack.top = t.thread.stack.base;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * col_check_calls);
+}
+
+void col_check_direct(benchmark::State& state) {
+  scene& s = the_scene();
+  const col_check_dynamic_collision_filter entities(static_cast<uint32_t>(col_check_mode));
+  const auto* statics = local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test);
+  size_t hits = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < col_check_calls; ++i) {
+      const size_t k = static_cast<size_t>(i) % s.starts.size();
+      line_info line(s.starts[k], s.ends[k]);
+      line.clear_collision();
+      hits += line.check_collision(&entities, statics);
+      line.remove_from_check_list();
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * col_check_calls);
+}
+
 BENCHMARK(line_checks_ruvade)->Name("line_check/ruvade");
 BENCHMARK(line_checks_bullet)->Name("line_check/bullet");
+BENCHMARK(col_check_native)->Name("col_check/ruvade/natives")->Unit(benchmark::kMillisecond);
+BENCHMARK(col_check_direct)->Name("col_check/direct/natives")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"bullet"}); }
+int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"bullet", "direct"}); }

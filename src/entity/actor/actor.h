@@ -144,7 +144,7 @@ struct motion_record {
 struct alignas(8) als_holder {
   resource_key key;
   als::animation_logic_system* object;
-  uint32_t reserved;
+  uint32_t reserved;  // the really-immobile value scripts set: 10 held, 0 free
 };
 static_assert(sizeof(als_holder) == 16);
 

@@ -77,8 +77,8 @@ class entity_base : public keld_base {
   static constexpr uint32_t flags2_7 = 0x80;  // not known yet: cleared when a container or a clone creates the entity
   static constexpr uint32_t flags2_hero = 0x200;
   static constexpr uint32_t flags2_image_heap_copy = 0x400;
-  // The collision geometry is a mesh or a convex hull (placement flag 17
-  // sets it); cleared at initialisation of static entities and members.
+  // The automatic prop-physics mark, borne only by mesh or hull geometry (placement flag 17, scripts and
+  // the physical interface's auto-prop mirror set it); cleared at init otherwise and on statics and members.
   static constexpr uint32_t flags2_mesh_collision = 0x800;
   static constexpr uint32_t flags2_suspended = 0x1000;
   static constexpr uint32_t flags2_invulnerable = 0x4000;

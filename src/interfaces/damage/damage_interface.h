@@ -63,12 +63,12 @@ class damage_interface : public actor_interface {
   static constexpr uint32_t flag2_life_bar_hidden = 1u << 0;
   static constexpr uint32_t flag2_keep_damage = (1u << 2) | (1u << 3);  // both
   static constexpr uint32_t flag2_webcast_owned = 1u << 5;
-  static constexpr uint32_t flag2_no_ai_notification = 1u << 7;
-  // Switched by scripts: no push away from a hit, and no pain sound.
-  // TODO(interfaces): the hit's push and the pain sound of the damage path
-  // do not read them yet.
-  static constexpr uint32_t flag2_no_push_away = 1u << 8;
-  static constexpr uint32_t flag2_no_pain_sounds = 1u << 9;
+  // Switched by scripts. No push away: a combat hit's push-away force leaves
+  // the victim where it stands. No pain sounds: a surviving victim with AI
+  // is neither told of the hit nor heard to feel it (no "pain" event), the
+  // quiet a scripted scene asks for.
+  static constexpr uint32_t flag2_no_push_away = 1u << 6;
+  static constexpr uint32_t flag2_no_pain_sounds = 1u << 7;
   static constexpr uint32_t flags2_default = 0x1a;
 
   static constexpr uint32_t attack_class_count = 5;

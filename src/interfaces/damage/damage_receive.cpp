@@ -377,7 +377,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
         on_death(damage_info_of(last_damage));
       }
     } else if (has_ai(owner)) {
-      if ((flags2 & flag2_no_ai_notification) == 0) {
+      if ((flags2 & flag2_no_pain_sounds) == 0) {
         svc.ai_notify_damaged(owner, damage_info_of(last_damage));
         if (visible_now(owner) && interface_table_has_sound(owner)) {
           actor_interfaces().sound_set_rtpc(owner, names().damage, static_cast<float>(dmg));

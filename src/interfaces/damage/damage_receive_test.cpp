@@ -322,7 +322,7 @@ TEST_F(DamageReceive, ASurvivingActorIsToldAndFlaggedUnlessItsAiHearsNothing) {
   EXPECT_NE(hero_damage->flags & damage_interface::flag_dealt_this_frame, 0u);
 
   log = journal{};
-  d->flags2 |= damage_interface::flag2_no_ai_notification;
+  d->flags2 |= damage_interface::flag2_no_pain_sounds;
   hit(hero_actor.get(), 10);
   EXPECT_EQ(count("ai damaged"), 0);
   EXPECT_EQ(count("ai flag 105"), 1) << "the flag is set in either case";

@@ -85,4 +85,6 @@ bool col_check_dynamic_collision_filter::accept(entity_base* e, entity_base* clo
 
 const script_collision_hit& script_last_collision_hit() { return last_hit; }
 
+void script_set_last_collision_hit_position(const vector3d& position) { last_hit.position = position; }
+
 std::span<const script_core_native> collision_check_natives() { return all; }

@@ -29,5 +29,8 @@ struct script_collision_hit {
   uint32_t entity;
 };
 const script_collision_hit& script_last_collision_hit();
+// The segment-sphere crossing keeps its point as the last hit's position,
+// leaving the normal and the entity as they were.
+void script_set_last_collision_hit_position(const vector3d& position);
 
 std::span<const script_core_native> collision_check_natives();

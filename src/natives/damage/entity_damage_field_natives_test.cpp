@@ -15,6 +15,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_records.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 namespace {
 
@@ -249,6 +250,69 @@ TEST_F(EntityDamageFieldNatives, WebcastSettings) {
   EXPECT_TRUE(call("slf__entity__set_webcast_counter_chance__num__num__t", {e, float_word(0.6f), float_word(1)}).empty());
   EXPECT_EQ(d->webcast->counter_chance_2, 0.6f);
   EXPECT_EQ(d->webcast->counter_chance_1, 0.3f);
+}
+
+// ---- the rows, through the script machine ----
+
+// The mannequin's hit points (100 of 100) read and set, clamped to their
+// range; then every native on a gone entity: the neutral answer (the lock
+// threshold's is -1) and nothing changed.
+constexpr const char* damage_field_rows = R"(
+entity__get_hit_points                        | actor0        | mannequin | num 100 | -      | 1
+entity__get_max_hit_points                    | actor0        | mannequin | num 100 | -      | 1
+entity__set_hit_points__num                   | actor0 num 40 | mannequin | none    | hp=40  | 1
+entity__set_hit_points__num                   | actor0 num 500 | mannequin | none   | hp=100 | 1
+entity__set_hit_points__num                   | actor0 num -5 | mannequin | none    | hp=0   | 1
+entity__set_hit_points_with_signal__num       | actor0 num 60 | mannequin | none    | hp=60  | 1
+entity__get_stun_hit_points                   | actor0        | mannequin | num 0   | -      | 1
+entity__is_stunned                            | actor0        | mannequin | num 0   | -      | 1
+entity__get_web_subdued                       | actor0        | mannequin | num 0   | -      | 1
+entity__get_hit_points                                                   | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_hit_points__num                                              | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_hit_points_with_signal__num                                  | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_max_hit_points                                               | dead                         | mannequin | num 0 | hp=100 | 1
+entity__get_damage_dealt                                                 | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_damage_dealt__num                                            | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_armor_points                                                 | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_armor_points__num                                            | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_max_armor_points                                             | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_damage_modifier__num                                         | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_damage_lock_threshold__num                                   | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_damage_lock_threshold                                        | dead                         | mannequin | num -1 | hp=100 | 1
+entity__set_immune_to_death_from_damage__num                             | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_immune_to_death_from_damage                                  | dead                         | mannequin | num 0 | hp=100 | 1
+entity__get_entity_force_attack_multiplier                               | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_entity_force_attack_multiplier__num                          | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_entity_force_react_multiplier                                | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_entity_force_react_multiplier__num                           | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_use_distance_based_invulnerability__num                      | dead num 0                   | mannequin | none | hp=100 | 1
+entity__is_life_bar_hidden                                               | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_life_bar_hidden__num                                         | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_stun_hit_points                                              | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_stun_hit_points__num                                         | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_stun_restore_hit_points                                      | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_stun_restore_hit_points__num                                 | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_stun_recover_duration                                        | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_stun_recover_duration__num                                   | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_stun_recover_remaining                                       | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_stun_recover_remaining__num                                  | dead num 0                   | mannequin | none | hp=100 | 1
+entity__is_stunned                                                       | dead                         | mannequin | num 0 | hp=100 | 1
+entity__get_web_hit_points                                               | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_web_hit_points__num                                          | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_max_web_hit_points                                           | dead                         | mannequin | num 0 | hp=100 | 1
+entity__set_web_subdue_recover_duration__num                             | dead num 0                   | mannequin | none | hp=100 | 1
+entity__get_web_subdued                                                  | dead                         | mannequin | num 0 | hp=100 | 1
+entity__cancel_web_subdue                                                | dead                         | mannequin | none | hp=100 | 1
+entity__set_webcast_enabled__num                                         | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_webcast_level__num                                           | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_webcast_style__num                                           | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_webcast_sync_enabled__num                                    | dead num 0                   | mannequin | none | hp=100 | 1
+entity__set_webcast_counter_chance__num__num                             | dead num 0 num 0             | mannequin | none | hp=100 | 1
+entity__set_webcast_counter_scale__num                                   | dead num 0                   | mannequin | none | hp=100 | 1
+)";
+
+TEST(EntityDamageFieldNativeRows, LiveAndDeadCalls) {
+  native_case_run_table(damage_field_rows, entity_damage_field_natives());
 }
 
 }  // namespace

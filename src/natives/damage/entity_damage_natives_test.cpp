@@ -17,6 +17,7 @@
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
@@ -293,6 +294,17 @@ TEST_F(EntityDamageNatives, DamageFlags) {
   EXPECT_EQ(num(call("slf__entity__is_immune_to_death_from_damage__t", {victim->handle})), 1.0f);
 }
 
+// The switches land on the bits the hit paths read: a combat hit skips its
+// push-away on second-word bit 6, and the damage path keeps a surviving
+// victim's AI uninformed and its pain sound unposted on bit 7.
+TEST_F(EntityDamageNatives, TheSwitchesSetTheBitsTheHitPathsRead) {
+  d->flags2 = 0;
+  call("slf__entity__enable_push_away_force_on_damage__num__t", {victim->handle, f(0)});
+  EXPECT_EQ(d->flags2, 0x40u);
+  call("slf__entity__enable_pain_sounds__num__t", {victim->handle, f(0)});
+  EXPECT_EQ(d->flags2, 0xC0u);
+}
+
 // The hero's invulnerability is counted by the mission manager: two holds
 // and one release leave it held with the flag clear; a release with none
 // held changes nothing.
@@ -328,5 +340,52 @@ TEST_F(EntityDamageNatives, HeroInvulnerabilityCount) {
   call("slf__entity__set_invulnerable__num__t", {attacker->handle, f(0)});
   EXPECT_EQ(num(call("slf__entity__is_invulnerable__t", {attacker->handle})), 0.0f);
 }
+
+// ---- the rows, through the script machine ----
+
+// Live calls on the mannequin (100 of 100 hit points), then every native
+// on a gone entity: its arguments taken, the neutral answer, nobody hurt.
+// The variadic ones take their extras through the bounded reader: a count
+// past the ten extras faults the thread and hurts nothing.
+constexpr const char* damage_rows = R"(
+entity__apply_damage__num                                      | actor0 num 10                   | mannequin | none  | hp=90  | 1
+entity__apply_damage__num                                      | actor0 num 0                    | mannequin | none  | hp=100 | 1
+entity__apply_melee_damage__num__entity                        | actor0 num 30 dead              | mannequin | num 30  | hp=70  | 1
+entity__apply_damage_with_react_and_scales__num__entity        | actor0 num 10 null count 2      | mannequin | any1  | hp=90  | 1
+entity__apply_damage_with_react_and_scales__num__entity        | actor0 num 10 null num 1 num 0 num 0 count 5 | mannequin | any1  | hp=90  | 1
+entity__apply_damage_with_react_and_scales__num__entity        | actor0 num 10 null num 1 num 0 num 0 num 0 num 0 num 0 num 0 num 0 num 0 num 0 count 12 | mannequin | any1  | hp=90  | 1
+entity__apply_damage_with_react_and_scales__num__entity        | actor0 num 10 null rawcount 13  | mannequin | fault | hp=100 | 1
+entity__apply_damage_with_react_and_scales__num__entity        | actor0 num 10 null rawcount -1  | mannequin | fault | hp=100 | 1
+entity__set_invulnerable__num                                  | actor0 num 1                    | mannequin | none  | hp=100 | 1
+entity__is_invulnerable                                        | actor0                          | mannequin | num 0 | -      | 1
+entity__is_immune_to_death_from_damage                         | actor0                          | mannequin | num 0 | -      | 1
+entity__get_last_entity_that_damaged_me                        | actor0                          | mannequin | word 0 | -      | 1
+entity__get_damage_scale__num                                  | actor0 num 0                    | mannequin | num 1 | -      | 1
+entity__get_damage_scale__num                                  | actor0 num 5                    | mannequin | num 1 | -      | 1
+entity__apply_damage__num                                      | dead num 0                      | mannequin | none  | hp=100 | 1
+entity__apply_melee_damage__num__entity                        | dead num 0 dead                 | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_react__num__num__num__entity         | dead num 0 num 0 num 0 dead     | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_react_at_pos__num__num__num__vector3d__entity | dead num 0 num 0 num 0 vec 0 0 0 dead | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_directed_react__num__num__num__vector3d | dead num 0 num 0 num 0 vec 0 0 0 | mannequin | num 0 | hp=100 | 1
+entity__apply_web_damage__num                                  | dead num 0                      | mannequin | num 0 | hp=100 | 1
+entity__apply_web_damage_with_directed_react__num__num__num__vector3d | dead num 0 num 0 num 0 vec 0 0 0 | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_react_and_scales__num__entity        | dead num 0 dead count 2         | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_react_and_scales_at_pos__num__vector3d__entity | dead num 0 vec 0 0 0 dead count 3 | mannequin | num 0 | hp=100 | 1
+entity__apply_damage_with_react_and_scales_at_pos_no_physics__num__vector3d__entity | dead num 0 vec 0 0 0 dead count 3 | mannequin | num 0 | hp=100 | 1
+entity__apply_explosive_damage__num__vector3d                  | dead num 0 vec 0 0 0            | mannequin | none  | hp=100 | 1
+entity__apply_explosive_damage__num__vector3d__vector3d        | dead num 0 vec 0 0 0 vec 0 0 0  | mannequin | none  | hp=100 | 1
+entity__get_last_entity_that_damaged_me                        | dead                            | mannequin | word 0 | hp=100 | 1
+entity__set_damage_scale__num__num                             | dead num 0 num 0                | mannequin | none  | hp=100 | 1
+entity__set_damage_scale__num                                  | dead num 0                      | mannequin | none  | hp=100 | 1
+entity__get_damage_scale__num                                  | dead num 0                      | mannequin | num 1 | hp=100 | 1
+entity__set_invulnerable__num                                  | dead num 0                      | mannequin | none  | hp=100 | 1
+entity__is_invulnerable                                        | dead                            | mannequin | num 0 | hp=100 | 1
+entity__is_immune_to_death_from_damage                         | dead                            | mannequin | num 0 | hp=100 | 1
+entity__enable_push_away_force_on_damage__num                  | dead num 0                      | mannequin | none  | hp=100 | 1
+entity__enable_die_on_fall_damage__num                         | dead num 0                      | mannequin | none  | hp=100 | 1
+entity__enable_pain_sounds__num                                | dead num 0                      | mannequin | none  | hp=100 | 1
+)";
+
+TEST(EntityDamageNativeRows, LiveDeadAndBoundaryCalls) { native_case_run_table(damage_rows, entity_damage_natives()); }
 
 }  // namespace

@@ -101,6 +101,19 @@ namespace {
 // Through the script machine at 0.25-s frames: a 1-s fade finishes on its
 // fifth call, a zero one on its second, a gone entity at once.
 constexpr const char* render_rows = R"(
+entity__set_render_scale__vector3d                     | actor0 vec 2 3 4             | one_actor | none | actor0_scale=2.000 | 1
+entity__set_render_scale__vector3d                     | dead vec 2 3 4               | one_actor | none | actor0_scale=1.000 | 1
+entity__get_render_scale                               | actor0                       | one_actor | vec 1 1 1 | -              | 1
+entity__get_render_scale                               | dead                         | one_actor | vec 1 1 1 | -              | 1
+entity__set_render_color__vector3d                     | actor0 vec 0 0 0             | one_actor | none | actor0_red=0.000   | 1
+entity__set_render_color__vector3d                     | dead vec 0 0 0               | one_actor | none | actor0_red=1.000   | 1
+entity__set_render_alpha__num                          | actor0 num 0.5               | one_actor | none | -                  | 1
+entity__get_render_color                               | actor0                       | one_actor | vec 1 1 1 | -              | 1
+entity__get_render_color                               | dead                         | one_actor | vec 1 1 1 | -              | 1
+entity__get_render_alpha                               | actor0                       | one_actor | num 1 | -                  | 1
+entity__get_render_alpha                               | dead                         | one_actor | num 1 | -                  | 1
+entity__set_scale__num                                 | actor0 num 2                 | one_actor | none | -                  | 1
+entity__set_scale__num                                 | dead num 2                   | one_actor | none | -                  | 1
 entity__wait_change_render_scale__vector3d__num        | actor0 vec 2 2 2 num 1       | one_actor | none | frames=5 actor0_scale=2.000 | 20 @0.25
 entity__wait_change_render_scale__vector3d__num        | actor0 vec 3 1 1 num 0       | one_actor | none | frames=2 actor0_scale=3.000 | 20 @0.25
 entity__wait_change_render_scale__vector3d__num        | dead vec 3 1 1 num 1         | one_actor | none | frames=1                    | 20 @0.25

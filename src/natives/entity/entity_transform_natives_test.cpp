@@ -322,6 +322,14 @@ entity__get_abs_position     | dead             | one_actor | vec 0 0 0 | -     
 entity__get_rel_position     | dead             | one_actor | vec 0 0 0 | -        | 1
 entity__get_x_facing         | dead             | one_actor | vec 0 0 0 | -        | 1
 entity__get_rel_z_facing     | dead             | one_actor | vec 0 0 0 | -        | 1
+entity__get_y_facing         | actor0           | one_actor | vec 0 1 0 | -        | 1
+entity__get_y_facing         | dead             | one_actor | vec 0 0 0 | -        | 1
+entity__get_z_facing         | actor0           | one_actor | vec 0 0 1 | -        | 1
+entity__get_z_facing         | dead             | one_actor | vec 0 0 0 | -        | 1
+entity__get_rel_x_facing     | actor0           | one_actor | vec 1 0 0 | -        | 1
+entity__get_rel_x_facing     | dead             | one_actor | vec 0 0 0 | -        | 1
+entity__get_rel_y_facing     | actor0           | one_actor | vec 0 1 0 | -        | 1
+entity__get_rel_y_facing     | dead             | one_actor | vec 0 0 0 | -        | 1
 entity__get_facing           | dead             | one_actor | vec 0 0 0 | -        | 1
 entity__get_visual_center    | dead             | one_actor | vec 0 0 0 | -        | 1
 entity__get_visual_radius    | dead             | one_actor | num 0     | -        | 1

@@ -15,6 +15,7 @@
 #include "interfaces/time/time_interface.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 namespace {
 
@@ -182,5 +183,49 @@ TEST_F(EntityInterfaceNatives, TimeDilationAndMode) {
   scoped_install<natives_clock_services> clock(natives_clock, natives_clock_services{nullptr, [] { return 0.25f; }, nullptr});
   EXPECT_EQ(num(call("slf__entity__get_time_dilation__t", {0xFFFFu})), 0.25f);
 }
+
+// ---- the rows, through the script machine ----
+
+// The optional getters answer the script data interface's own default, not
+// the given one, because that interface finds every name; only an entity
+// without the interface, or a gone one, gives the script's default.
+constexpr const char* interface_rows = R"(
+entity__get_custom_num__str                        | actor0 str nothing       | mannequin | num 0   | - | 1
+entity__get_optional_custom_num__str__num          | actor0 str nothing num 7 | mannequin | num 0   | - | 1
+entity__get_optional_custom_num__str__num          | actor0 str nothing num 7 | one_actor | num 7   | - | 1
+entity__get_optional_custom_num__str__num          | dead str nothing num 7   | mannequin | num 7   | - | 1
+entity__get_optional_custom_vec__str__vector3d     | dead str nothing vec 1 2 3 | mannequin | vec 1 2 3 | - | 1
+entity__get_optional_custom_str__str__str          | dead str nothing str given | mannequin | any1  | - | 1
+entity__get_custom_entity_list_count               | actor0                   | mannequin | num 0   | - | 1
+entity__has_damage_interface                       | actor0                   | mannequin | num 1   | - | 1
+entity__has_script_data_interface                  | actor0                   | mannequin | num 1   | - | 1
+entity__has_player_interface                       | actor0                   | mannequin | num 0   | - | 1
+entity__get_time_dilation                          | actor0                   | mannequin | num 1   | - | 1
+entity__get_time_dilation                          | dead                     | mannequin | num 1   | - | 1
+entity__set_time_mode__num                         | actor0 num 3             | mannequin | none    | - | 1
+entity__get_custom_num__str                                              | dead str x                   | mannequin | num 0 | - | 1
+entity__set_custom_num__str__num                                         | dead str x num 0             | mannequin | none | - | 1
+entity__get_custom_vec__str                                              | dead str x                   | mannequin | vec 0 0 0 | - | 1
+entity__set_custom_vec__str__vector3d                                    | dead str x vec 0 0 0         | mannequin | none | - | 1
+entity__get_custom_str__str                                              | dead str x                   | mannequin | any1 | - | 1
+entity__set_custom_str__str__str                                         | dead str x str x             | mannequin | none | - | 1
+entity__get_custom_ent__str                                              | dead str x                   | mannequin | word 0 | - | 1
+entity__set_custom_ent__str__entity                                      | dead str x dead              | mannequin | none | - | 1
+entity__add_entity_to_custom_entity_list__entity                         | dead dead                    | mannequin | none | - | 1
+entity__remove_entity_from_custom_entity_list__entity                    | dead dead                    | mannequin | none | - | 1
+entity__has_entity_in_custom_list                                        | dead                         | mannequin | num 0 | - | 1
+entity__get_custom_entity_list_count                                     | dead                         | mannequin | num 0 | - | 1
+entity__get_first_entity_from_custom_entity_list                         | dead                         | mannequin | word 0 | - | 1
+entity__create_script_data_interface                                     | dead                         | mannequin | none | - | 1
+entity__has_script_data_interface                                        | dead                         | mannequin | num 0 | - | 1
+entity__create_physical_interface                                        | dead                         | mannequin | none | - | 1
+entity__create_damage_interface                                          | dead                         | mannequin | none | - | 1
+entity__has_damage_interface                                             | dead                         | mannequin | num 0 | - | 1
+entity__has_player_interface                                             | dead                         | mannequin | num 0 | - | 1
+entity__set_time_dilation__num                                           | dead num 0                   | mannequin | none | - | 1
+entity__set_time_mode__num                                               | dead num 0                   | mannequin | none | - | 1
+)";
+
+TEST(EntityInterfaceNativeRows, LiveAndDeadCalls) { native_case_run_table(interface_rows, entity_interface_natives()); }
 
 }  // namespace

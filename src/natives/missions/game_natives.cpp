@@ -21,7 +21,9 @@
 #include "natives/player/camera_natives.h"
 #include "natives/city/collision_check_natives.h"
 #include "natives/collision/launch_natives.h"
+#include "natives/collision/line_info_natives.h"
 #include "natives/collision/sight_natives.h"
+#include "natives/collision/world_query_natives.h"
 #include "natives/city/door_natives.h"
 #include "natives/city/water_box_natives.h"
 #include "natives/city/environment_box_natives.h"
@@ -237,6 +239,8 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : launch_natives()) v.push_back(native);
     for (const script_core_native& native : sight_natives()) v.push_back(native);
+    for (const script_core_native& native : world_query_natives()) v.push_back(native);
+    for (const script_core_native& native : line_info_natives()) v.push_back(native);
     for (const script_core_native& native : door_natives()) v.push_back(native);
     for (const script_core_native& native : water_box_natives()) v.push_back(native);
     for (const script_core_native& native : environment_box_natives()) v.push_back(native);
@@ -261,6 +265,7 @@ void install_game_natives() {
   install_script_entity_release_hook();
   install_sound_response_release_hook();
   install_ui_widget_release_hook();
+  install_line_info_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -272,4 +277,5 @@ void remove_game_native_hooks() {
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
   remove_sound_response_release_hook();
+  set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
 }

@@ -3,9 +3,16 @@
 #include <array>
 
 #include "core/math/vector3d.h"
+#include "core/math/vector4.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
+#include "physics/collision_geometry.h"
+#include "physics/engine/phys_world.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_lock.h"
+#include "physics/game/physics_world.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -132,6 +139,113 @@ void set_ballistic_target(script_stack*, const uint8_t* at) {
   if (physical_interface* p = physical_of<false>(at)) p->set_ballistic_target(script_native_vector(at, n));
 }
 
+// ---- forces ----
+
+// The direction made unit (a zero one stays zero) times the magnitude, each
+// product taken in double precision.
+vector3d force_of(const vector3d& direction, float magnitude) {
+  const vector4 u = vector4_normalize3(vector4(direction));
+  const double m = magnitude;
+  return vector3d(static_cast<float>(u.x * m), static_cast<float>(u.y * m), static_cast<float>(u.z * m));
+}
+
+// Where a force goes when the physical interface does not take it: a
+// vehicle's body, or the body of an actor that physics drives (second flag
+// word bit 8, its body running) or may drive (the automatic prop mark, its
+// body started here as a prop that rests and goes when empty). Null for
+// anything else and while no body is made.
+rigid_body* body_for_force(entity_base* e) {
+  const bool vehicle = e->is_vehicle();
+  if (!vehicle && (!e->is_actor() || (e->flags2 & (flags2_physics_driven | entity_base::flags2_mesh_collision)) == 0))
+    return nullptr;
+  phys_entity_record* record = nullptr;
+  if (!vehicle && (e->flags2 & flags2_physics_driven) == 0) {
+    const vector4 still(0, 0, 0, 0);
+    record = phys_entity_start(e, phys_mode_release_at_rest | phys_mode_destroy_when_empty | phys_mode_owner_only,
+                               &still, 0.0f, nullptr);
+  } else {
+    record = phys_entity_map_find(e);
+  }
+  return record != nullptr && record->first != nullptr ? record->first->body : nullptr;
+}
+// A vehicle's physical interface never takes the force: its body does.
+physical_interface* interface_for_force(entity_base* e) {
+  if (e->is_vehicle() || !interface_table_has_physical(e)) return nullptr;
+  return static_cast<physical_interface*>(entity_get_interface(e, interface_type_physical));
+}
+
+// (direction, magnitude); no type test.
+void apply_force(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr) return;
+  const vector3d f = force_of(script_native_vector(at, n), script_native_num(at, n + v));
+  if (physical_interface* p = interface_for_force(e)) {
+    p->apply_force(f, false);
+    return;
+  }
+  if (rigid_body* body = body_for_force(e)) {
+    physics_lock_scope lock;
+    body->force.x += f.x;
+    body->force.y += f.y;
+    body->force.z += f.z;
+  }
+}
+// (direction, magnitude, position[, factor 1.0]) after the count slot.
+class apply_force_at_pos final : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack* stack) override {
+    static constexpr std::array<uint8_t, 4> slots = {3, 1, 3, 1};
+    int32_t count = 0;
+    const uint8_t* at = script_native_pop_optional(stack, n, slots, &count);
+    if (at == nullptr) return true;
+    entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+    if (e == nullptr) return true;
+    const vector3d direction = count > 0 ? script_native_vector(at, n) : vector3d(0, 0, 0);
+    const float magnitude = count > 1 ? script_native_num(at, n + v) : 0.0f;
+    const vector3d position = count > 2 ? script_native_vector(at, 2 * n + v) : vector3d(0, 0, 0);
+    const float factor = count > 3 ? script_native_num(at, 2 * n + 2 * v) : 1.0f;
+    const vector3d f = force_of(direction, magnitude);
+    if (physical_interface* p = interface_for_force(e)) {
+      p->apply_force_at_pos(f, false, position, factor);
+    } else if (rigid_body* body = body_for_force(e)) {
+      physics_lock_scope lock;
+      body->apply_force_at_pos(vector4(f), vector4(position), factor);
+    }
+    return true;
+  }
+};
+
+// ---- the automatic prop and the really immobile actor ----
+
+// Second flag word bit 11 is the automatic prop-physics mark (the same bit
+// that says the geometry is a mesh or a hull: only such geometry carries
+// it). It goes on only for a mesh or hull that is neither a member nor a
+// conglomerate; an interface then takes the switch as well and mirrors its
+// own outcome back into the bit.
+void set_auto_prop_physics_activate(script_stack*, const uint8_t* at) {
+  entity_base* a = actor_at(at);
+  if (a == nullptr) return;
+  const collision_geometry* g = a->get_colgeom();
+  const uint32_t kind = g != nullptr ? g->get_geometry_kind() : 0;
+  const bool on = script_native_above(script_native_num(at, n), switch_threshold) &&
+                  (a->flags & entity_base::flag_member) == 0 && !a->is_conglomerate() &&
+                  (kind == colgeom_kind_mesh || kind == colgeom_kind_convex_hull);
+  set_bit(a->flags2, entity_base::flags2_mesh_collision, on);
+  if (interface_table_has_physical(a))
+    static_cast<physical_interface*>(entity_get_interface(a, interface_type_physical))->set_auto_prop_physics(on);
+}
+
+// The actor's animation holder keeps the value: 10 held, 0 free.
+// TODO(anim): the animation logic system's reader of the value.
+void set_really_immobile(script_stack*, const uint8_t* at) {
+  entity_base* e = actor_at(at);
+  if (e == nullptr) return;
+  actor* a = static_cast<actor*>(e);
+  if (!a->extension || a->extension->als == nullptr) return;
+  a->extension->als->reserved = script_native_above(script_native_num(at, n), switch_threshold) ? 10u : 0u;
+}
+
 // ---- standing ----
 
 template <bool entity_only>
@@ -225,6 +339,10 @@ const script_core_native all[] = {
     script_native_entry<set_biped_physics_is_weapon>("slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t"),
     entry<n, count_active_pendulums>("slf__entity__get_num_of_active_pendulums__t"),
     entry<n + v, set_ballistic_target>("slf__entity__physical_ifc_set_ballistic_target__vector3d__t"),
+    entry<n + v + n, apply_force>("slf__entity__physical_ifc_apply_force__vector3d__num__t"),
+    script_native_entry<apply_force_at_pos>("slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t"),
+    entry<2 * n, set_auto_prop_physics_activate>("slf__entity__set_auto_prop_physics_activate__num__t"),
+    entry<2 * n, set_really_immobile>("slf__entity__set_really_immobile__num__t"),
 
     entry<2 * n, set_standing_bit<standing_interface::flag_allow_manage>>(
         "slf__entity__set_allow_manage_standing__num__t"),

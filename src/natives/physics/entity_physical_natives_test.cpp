@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "physics/engine/phys_world.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
+#include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
 
@@ -212,7 +219,9 @@ TEST_F(EntityPhysicalNatives, WithoutInterface) {
   }
   for (const script_core_native& native : entity_physical_natives()) {
     const std::string name = native.name;
-    if (name == "slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t") continue;  // counted form
+    // The counted forms.
+    if (name == "slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t") continue;
+    if (name == "slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t") continue;
     for (uint32_t who : {bare->handle, dead}) {
       std::vector<uint32_t> args{who};
       for (size_t at = name.find("__", 13); at != std::string::npos; at = name.find("__", at + 2)) {
@@ -231,5 +240,235 @@ TEST_F(EntityPhysicalNatives, WithoutInterface) {
     }
   }
 }
+
+// ---- forces ----
+
+std::vector<uint32_t> vec_words(const vector3d& p) { return {float_word(p.x), float_word(p.y), float_word(p.z)}; }
+
+// A body with an interface takes the force as a velocity change: the unit
+// direction times the magnitude (a zero direction pushes nothing); the
+// positional form takes its factor, 1.0 when the script leaves it out.
+TEST_F(EntityPhysicalNatives, AForceGoesToThePhysicalInterface) {
+  region place;
+  entity_test::add_entity(&place, body.get());  // only an entity in a region is pushed unforced
+  p->mass = 1.0f;
+  const struct {
+    vector3d direction;
+    float magnitude;
+    vector3d change;
+  } rows[] = {{{0, 0, 2}, 3, {0, 0, 3}}, {{3, 4, 0}, 10, {6, 8, 0}}, {{0, 0, 0}, 5, {0, 0, 0}}};
+  for (const auto& r : rows) {
+    p->pending_velocity_change = vector3d(0, 0, 0);
+    std::vector<uint32_t> args{body->handle};
+    for (uint32_t w : vec_words(r.direction)) args.push_back(w);
+    args.push_back(float_word(r.magnitude));
+    EXPECT_TRUE(call("slf__entity__physical_ifc_apply_force__vector3d__num__t", args).empty());
+    EXPECT_FLOAT_EQ(p->pending_velocity_change.x, r.change.x);
+    EXPECT_FLOAT_EQ(p->pending_velocity_change.y, r.change.y);
+    EXPECT_FLOAT_EQ(p->pending_velocity_change.z, r.change.z);
+  }
+  p->pending_velocity_change = vector3d(0, 0, 0);
+  std::vector<uint32_t> at_pos{body->handle, float_word(0), float_word(1), float_word(0), float_word(2)};
+  for (uint32_t w : vec_words({5, 5, 5})) at_pos.push_back(w);
+  at_pos.push_back(float_word(3));  // three arguments given: the factor defaults
+  EXPECT_TRUE(call("slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t", at_pos).empty());
+  EXPECT_FLOAT_EQ(p->pending_velocity_change.y, 2.0f);
+  entity_test::remove_entity(&place, body.get());
+}
+
+// Crates of the prop scene: actors with hull geometry that physics can
+// drive. Without an interface a force lands on the rigid body's
+// accumulator: the running body of a physics-driven crate, a body started
+// for an automatic prop, nothing for a plain one.
+TEST(EntityPhysicalForces, VehiclesAndPropsWithoutAnInterfaceTakeTheForceOnTheirRigidBody) {
+  prop_scene::desc d;
+  d.crates = 3;
+  d.start = false;
+  prop_scene::scene scene(d);
+  ASSERT_TRUE(scene.ok());
+  actor* driven = scene.crates[0];
+  actor* automatic = scene.crates[1];
+  actor* plain = scene.crates[2];
+  const vector4 still(0, 0, 0, 0);
+  ASSERT_NE(phys_entity_start(driven, 3, &still, 0.0f, nullptr), nullptr);
+  driven->flags2 |= 0x100;
+  automatic->flags2 |= entity_base::flags2_mesh_collision;
+  plain->flags2 &= ~(0x100u | entity_base::flags2_mesh_collision);
+  auto push = [](actor* a) {
+    std::vector<uint32_t> args{a->handle};
+    for (uint32_t w : vec_words({0, 1, 0})) args.push_back(w);
+    args.push_back(float_word(7));
+    call_listed_native(entity_physical_natives(), "slf__entity__physical_ifc_apply_force__vector3d__num__t",
+                       std::span<const uint32_t>(args));
+  };
+  auto body_of = [](actor* a) -> rigid_body* {
+    const phys_entity_record* r = phys_entity_map_find(a);
+    return r != nullptr && r->first != nullptr ? r->first->body : nullptr;
+  };
+  const float before = body_of(driven)->force.y;
+  push(driven);
+  EXPECT_FLOAT_EQ(body_of(driven)->force.y - before, 7.0f);
+  push(automatic);
+  ASSERT_NE(body_of(automatic), nullptr) << "started as a prop";
+  EXPECT_FLOAT_EQ(body_of(automatic)->force.y, 7.0f);
+  push(plain);
+  EXPECT_EQ(phys_entity_map_find(plain), nullptr) << "a crate physics may not drive is left alone";
+
+  // A vehicle's own interface never takes the force (its rigid body does;
+  // this one has none yet, so nothing moves).
+  vehicle* car = query_test::make_in_place<vehicle>();
+  region place;
+  entity_test::add_entity(&place, car);  // in a region: an interface would take the push
+  physical_interface* car_pi = create_physical_interface_on_demand(car);
+  car_pi->mass = 1.0f;
+  push(car);
+  EXPECT_FLOAT_EQ(car_pi->pending_velocity_change.y, 0.0f);
+  entity_test::remove_entity(&place, car);
+  delete car->interfaces;
+  car->interfaces = nullptr;
+  query_test::drop_in_place(car);
+}
+
+// ---- the automatic prop ----
+
+// The mark goes on only for mesh or hull geometry outside a conglomerate;
+// it is the one bit the collision filters, the physics and the physical
+// interface read, so an interface made afterwards starts as an automatic
+// prop.
+class AutoPropNatives : public query_test::query_fixture {
+ protected:
+  // The stand-ins go without their destructors: the interfaces made here
+  // go first.
+  void TearDown() override {
+    for (actor* a : {ents->hull_actor, ents->mesh_actor}) {
+      delete a->interfaces;
+      a->interfaces = nullptr;
+    }
+    query_fixture::TearDown();
+  }
+  void set(const entity_base* a, float value) {
+    call_listed_native(entity_physical_natives(), "slf__entity__set_auto_prop_physics_activate__num__t",
+                       {a->handle, float_word(value)});
+  }
+  static bool marked(const entity_base* a) { return (a->flags2 & 0x800) != 0; }
+};
+
+TEST_F(AutoPropNatives, TheMarkNeedsAMeshOrHullOfItsOwn) {
+  const struct {
+    const char* what;
+    actor* query_test::stand_ins::*who;
+    float value;
+    bool marked;
+  } rows[] = {
+      {"hull", &query_test::stand_ins::hull_actor, 1, true},
+      {"hull at the threshold", &query_test::stand_ins::hull_actor, 0.0001f, false},
+      {"mesh", &query_test::stand_ins::mesh_actor, 1, true},
+      {"capsule", &query_test::stand_ins::capsule_actor, 1, false},
+      {"a member's hull", &query_test::stand_ins::member_hull, 1, false},
+  };
+  for (const auto& r : rows) {
+    actor* a = (*ents).*(r.who);
+    a->flags2 |= 0x800;
+    set(a, r.value);
+    EXPECT_EQ(marked(a), r.marked) << r.what;
+  }
+}
+
+TEST_F(AutoPropNatives, AnInterfaceTakesTheSwitchAndTheMarkItselfStartsOne) {
+  actor* hull = ents->hull_actor;
+  physical_interface* pi = create_physical_interface_on_demand(hull);
+  pi->set_physics_enabled(true);
+  set(hull, 1);
+  EXPECT_TRUE(pi->is_auto_prop_physics());
+  EXPECT_EQ(pi->flags & physical_interface::flag_enabled, 0u) << "disabled until it is hit";
+  EXPECT_FLOAT_EQ(pi->gravity_multiplier, 2.0f);
+  EXPECT_TRUE(marked(hull));
+  set(hull, 0);
+  EXPECT_FALSE(pi->is_auto_prop_physics());
+  EXPECT_FALSE(marked(hull));
+
+  actor* mesh = ents->mesh_actor;
+  set(mesh, 1);
+  physical_interface* later = create_physical_interface_on_demand(mesh);
+  EXPECT_TRUE(later->is_auto_prop_physics()) << "the interface reads the script's mark when it takes its owner";
+}
+
+// ---- the really immobile actor ----
+
+TEST_F(EntityPhysicalNatives, ReallyImmobileIsTheAnimationHoldersValue) {
+  set("slf__entity__set_really_immobile__num__t", 1);  // no holder: nothing to write
+  als_holder holder{};
+  body->ensure_extension()->als = &holder;
+  const struct {
+    float value;
+    uint32_t held;
+  } rows[] = {{1, 10}, {0.0001f, 0}, {0.5f, 10}, {-1, 0}};
+  for (const auto& r : rows) {
+    set("slf__entity__set_really_immobile__num__t", r.value);
+    EXPECT_EQ(holder.reserved, r.held) << r.value;
+  }
+  body->extension->als = nullptr;
+}
+
+// ---- the rows, through the script machine ----
+
+// Switches of the mannequin's physical interface against its flag word (0
+// on a fresh interface), and every native on a gone entity: the neutral
+// answer and the word untouched.
+constexpr const char* physical_rows = R"(
+entity__set_bouncy__num                  | actor0 num 1      | mannequin | none  | pflags=0x10000000 | 1
+entity__set_sticky__num                  | actor0 num 1      | mannequin | none  | pflags=0x20000000 | 1
+entity__set_physics_suspended__num       | actor0 num 1      | mannequin | none  | pflags=0x2 | 1
+entity__set_allow_biped_physics__num     | actor0 num 0      | mannequin | none  | pflags=0x40000 | 1
+entity__set_immobile__num                | actor0 num 1      | mannequin | none  | pflags=0x100 | 1
+entity__is_physics_enabled               | actor0            | mannequin | num 0 | -        | 1
+entity__get_gravity_multiplier           | actor0            | mannequin | num 1 | -        | 1
+entity__physical_ifc_is_prop_physics_running | actor0        | mannequin | num 0 | -        | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num | actor0 num 1 count 1 | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num | actor0 num 1 rawcount 4 | mannequin | fault | pflags=0x0 | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d | actor0 vec 0 1 0 num 1 vec 0 0 0 num 2 count 4 | mannequin | none | - | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d | actor0 vec 0 1 0 num 1 count 2 | mannequin | none | - | 1
+entity__set_auto_prop_physics_activate__num | actor0 num 1     | mannequin | none  | pflags=0x0 | 1
+entity__set_mass__num                                                    | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_slide_factor__num                                            | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_bounce_factor__num                                           | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_bouncy__num                                                  | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_sticky__num                                                  | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__is_physics_enabled                                               | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_physics_enabled__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__is_physics_suspended                                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_physics_suspended__num                                       | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_gravity_enabled__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__get_gravity_multiplier                                           | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__set_gravity_multiplier__num                                      | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_biped_physics__num                                     | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_angular_velocity__vector3d                                   | dead vec 0 0 0               | mannequin | none | pflags=0x0 | 1
+entity__set_immobile__num                                                | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_cancel_all_velocity                                 | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_biped_physics_running                            | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_start_prop_physics__vector3d__num                   | dead vec 0 0 0 num 0         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_start_prop_physics__vector3d__num__num__num__num    | dead vec 0 0 0 num 0 num 0 num 0 num 0 | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_stop_prop_physics                                   | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_prop_physics_running                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_is_prop_physics_stable__num                         | dead num 0                   | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_stop_biped_physics                                  | dead                         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_set_biped_physics_is_weapon__num                    | dead num 0 count 1           | mannequin | none | pflags=0x0 | 1
+entity__get_num_of_active_pendulums                                      | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_set_ballistic_target__vector3d                      | dead vec 0 0 0               | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_apply_force__vector3d__num                          | dead vec 0 0 0 num 0         | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d         | dead vec 0 0 0 num 0 vec 0 0 0 count 3 | mannequin | none | pflags=0x0 | 1
+entity__set_auto_prop_physics_activate__num                              | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_really_immobile__num                                         | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_manage_standing__num                                   | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__set_allow_swimming__num                                          | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__physical_ifc_is_effectively_standing                             | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__physical_ifc_manage_standing__num                                | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__enable_collisions__num                                           | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__collisions_enabled                                               | dead                         | mannequin | num 0 | pflags=0x0 | 1
+entity__enable_character_collisions__num                                 | dead num 0                   | mannequin | none | pflags=0x0 | 1
+entity__character_collisions_enabled                                     | dead                         | mannequin | num 0 | pflags=0x0 | 1
+)";
+
+TEST(EntityPhysicalNativeRows, LiveAndDeadCalls) { native_case_run_table(physical_rows, entity_physical_natives()); }
 
 }  // namespace

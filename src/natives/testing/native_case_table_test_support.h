@@ -17,7 +17,9 @@
 //              then optionally count N (the optional-argument count slot)
 //              or rawcount N (any number, negative or too large)
 //   set-up     a name of native_case_setups(): empty, one_actor,
-//              two_actors, trigger
+//              two_actors, trigger, mannequin (actor0, visible, with
+//              damage (100 of 100 hit points), physical, standing and
+//              script data interfaces)
 //   result     none, num F, word N, vec X Y Z, actor0 / trigger0 / null
 //              (that handle), any1 / any3 (any one or three slots, for
 //              the slotN probes), or fault: the thread
@@ -25,6 +27,8 @@
 //   effects    probe=value pairs of native_case_probes() ("-" for none):
 //              frames=N (the frame on which the call finished),
 //              diagnostics=N (reports made while the row ran),
+//              hp=N (actor0's hit points), pflags=0x.. (its physical
+//              flag word), flags2=0x.. (its second entity flag word),
 //              slot0= / slot1= / slot2= (a result slot as "%.5f")
 //   frames     frames to run at most, optionally "@DT" for the frame time
 //              in seconds (default 1/30): "4 @0.2"
@@ -49,6 +53,11 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "fixtures/scripts/native_symbols.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/support/debug_capture.h"
@@ -99,6 +108,15 @@ inline std::map<std::string, native_case_setup>& native_case_setups() {
       add_actor(w, "case_actor0", "actor0");
       add_actor(w, "case_actor1", "actor1");
     };
+    m["mannequin"] = [add_actor](native_case_world& w) {
+      add_actor(w, "case_actor0", "actor0");
+      entity_base* a = entity_base_from_handle(w.handles["actor0"]);
+      a->flags |= entity_base::flag_visible;
+      create_damage_interface_on_demand(a)->hit_points.reset(100, 0, 100);
+      create_physical_interface_on_demand(a);
+      create_standing_interface_on_demand(a);
+      create_script_data_interface_on_demand(a);
+    };
     m["trigger"] = [](native_case_world& w) {
       auto t = std::make_unique<trigger>(string_hash("case_trigger0"));
       w.handles["trigger0"] = t->handle;
@@ -117,6 +135,30 @@ inline std::map<std::string, native_case_probe>& native_case_probes() {
     };
     m["diagnostics"] = [](const native_case_world&, const native_case_outcome& o) {
       return std::to_string(o.diagnostics);
+    };
+    // Fields of actor0 (none without it, or without the interface).
+    auto of_actor0 = [](const native_case_world& w) -> entity_base* {
+      auto it = w.handles.find("actor0");
+      return it != w.handles.end() ? entity_base_from_handle(it->second) : nullptr;
+    };
+    auto hex = [](uint32_t word) {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%x", word);
+      return std::string(text);
+    };
+    m["hp"] = [of_actor0](const native_case_world& w, const native_case_outcome&) {
+      entity_base* a = of_actor0(w);
+      if (a == nullptr || !interface_table_has_damage(a)) return std::string("none");
+      return std::to_string(static_cast<damage_interface*>(entity_get_interface(a, interface_type_damage))->hit_points.current);
+    };
+    m["pflags"] = [of_actor0, hex](const native_case_world& w, const native_case_outcome&) {
+      entity_base* a = of_actor0(w);
+      if (a == nullptr || !interface_table_has_physical(a)) return std::string("none");
+      return hex(static_cast<physical_interface*>(entity_get_interface(a, interface_type_physical))->flags);
+    };
+    m["flags2"] = [of_actor0, hex](const native_case_world& w, const native_case_outcome&) {
+      entity_base* a = of_actor0(w);
+      return a != nullptr ? hex(a->flags2) : std::string("none");
     };
     // A result slot read as a num to five decimals, for results that are
     // right to within rounding: "slot2=0.15915".

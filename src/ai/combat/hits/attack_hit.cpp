@@ -43,7 +43,7 @@ constexpr uint32_t damage_flag_hit_in_move = 0x08000000;
 constexpr uint32_t damage_flag_no_attack_hits = 0x10000000;
 constexpr uint32_t damage_flag_in_move = 0x20000000;
 constexpr uint32_t damage_flag_only_hero_hurts = 0x40000000;
-constexpr uint32_t damage_flag2_ignores_push = 0x40;
+constexpr uint32_t damage_flag2_ignores_push = damage_interface::flag2_no_push_away;
 // The victim's second entity flag word: bit 8 and bit 11 move it by its
 // physics body; bit 14 keeps it from being hurt.
 constexpr uint32_t entity_flag2_body_pushed = 0x100;
