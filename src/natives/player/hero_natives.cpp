@@ -178,15 +178,22 @@ class slf__player_entity__set_zip_override_anchor__entity__num__t final : public
   }
 };
 
-// () -> 1 when the hero's webcast result (or branch) is the one named.
-template <int32_t Code, bool Branch>
+// () -> 1 when the hero's webcast result (or branch) is the one named; a
+// hit counts only from the approach range it belongs to, when one is named.
+// The Y branch is every branch that is neither X nor B, and an unresolved
+// result any that is not above 0.
+template <int32_t Code, bool Branch, bool (player_interface::*Range)() const = nullptr>
 class webcast_is final : public script_library_function {
  public:
   explicit webcast_is(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
     const player_interface* pi = hero_own_player();
     bool is = false;
-    if (pi != nullptr) is = (Branch ? pi->get_webcast_branch() : pi->get_webcast_result()) == Code;
+    if (pi != nullptr) {
+      const int32_t got = Branch ? pi->get_webcast_branch() : pi->get_webcast_result();
+      is = Code == 0 ? got <= 0 : got == Code;
+      if constexpr (Range != nullptr) is = is && (pi->*Range)();
+    }
     script_native_push_bool(stack, is);
     return true;
   }
@@ -450,8 +457,12 @@ const script_core_native all[] = {
         "slf__player_entity__set_zip_override_anchor__entity__num__t"),
     script_native_entry<webcast_is<webcast_unresolved, false>>("slf__quellan_is_webcast_unresolved__t"),
     script_native_entry<webcast_is<webcast_at_junction, false>>("slf__quellan_is_webcast_at_junction__t"),
-    script_native_entry<webcast_is<webcast_normal_hit, false>>("slf__quellan_is_webcast_normal_hit__t"),
-    script_native_entry<webcast_is<webcast_critical_hit, false>>("slf__quellan_is_webcast_crit__t"),
+    script_native_entry<
+        webcast_is<webcast_normal_hit, false, &player_interface::is_in_webcast_approach_normal_hit_range>>(
+        "slf__quellan_is_webcast_normal_hit__t"),
+    script_native_entry<
+        webcast_is<webcast_critical_hit, false, &player_interface::is_in_webcast_approach_critical_hit_range>>(
+        "slf__quellan_is_webcast_crit__t"),
     script_native_entry<webcast_is<webcast_blocked, false>>("slf__quellan_is_webcast_blocked__t"),
     script_native_entry<webcast_is<webcast_countered, false>>("slf__quellan_is_webcast_countered__t"),
     script_native_entry<webcast_is<webcast_branch_y, true>>("slf__quellan_is_webcast_Y_branch__t"),

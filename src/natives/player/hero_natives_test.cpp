@@ -114,6 +114,9 @@ class hero_kind_interface : public player_interface {
   bool is_valid_zlock_target(entity_handle h) override { return h == 77; }
   int32_t get_webcast_result() const override { return result; }
   int32_t get_webcast_branch() const override { return branch; }
+  int32_t range = -1;  // the approach range: 1 normal hit, 2 critical hit
+  bool is_in_webcast_approach_normal_hit_range() const override { return range == 1; }
+  bool is_in_webcast_approach_critical_hit_range() const override { return range == 2; }
   void set_zip_override_anchor(entity_handle h) override { calls.push_back("zip " + std::to_string(h)); }
   void set_target_score(float v) override { calls.push_back("score " + std::to_string(int(v))); }
 };
@@ -169,11 +172,24 @@ TEST_F(HeroSuitNatives, WebcastQueriesCompareTheResultAndBranch) {
   for (int32_t code = 0; code < 6; ++code) {
     pi->result = code;
     pi->branch = code;
+    pi->range = code == 2 ? 1 : code == 3 ? 2 : -1;
     for (int32_t i = 0; i < 6; ++i)
       EXPECT_EQ(call(results[i]), (std::vector<uint32_t>{i == code ? one : zero})) << results[i] << " " << code;
     for (int32_t i = 0; i < 3; ++i)
       EXPECT_EQ(call(branches[i]), (std::vector<uint32_t>{i == code ? one : zero})) << branches[i] << " " << code;
   }
+  // A hit counts only from its own range; the crit without range
+  // protection from any. Below 0 is unresolved and the Y branch.
+  pi->result = 2;
+  pi->range = 2;
+  EXPECT_EQ(call("slf__quellan_is_webcast_normal_hit__t"), (std::vector<uint32_t>{zero}));
+  pi->result = 3;
+  pi->range = 1;
+  EXPECT_EQ(call("slf__quellan_is_webcast_crit__t"), (std::vector<uint32_t>{zero}));
+  pi->result = -1;
+  pi->branch = -1;
+  EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(branches[0]), (std::vector<uint32_t>{one}));
   pi->kind = 0;  // another kind of interface has no webcast
   pi->result = 0;
   EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{zero}));
