@@ -13,6 +13,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "natives/hero/hero_reach.h"
 #include "natives/player/camera_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -21,17 +22,9 @@ namespace {
 
 const vector3d zero_vector{0.0f, 0.0f, 0.0f};
 
-// The game's hero, and his player interface (null without either).
-entity_base* game_hero() { return ise_game().hero(); }
-
-player_interface* hero_player() {
-  entity_base* hero = game_hero();
-  if (hero == nullptr || !interface_table_has_player(hero)) return nullptr;
-  return player_interface_cast(entity_get_interface(hero, interface_type_player));
-}
-
-// The hero's own class of interface, for what only it keeps.
-quellan_dvx_player_interface* hero_own() { return quellan_dvx_cast(hero_player()); }
+entity_base* game_hero() { return native_game_hero(); }
+player_interface* hero_player() { return native_hero_player(); }
+quellan_dvx_player_interface* hero_own() { return native_hero_own(); }
 
 bool in_state(const player_interface* pi, int32_t id) { return pi != nullptr && pi->get_state_id() == id; }
 
@@ -175,10 +168,7 @@ void block_strength(script_stack* stack, const uint8_t*) {
 
 template <bool last>
 void combo_count(script_stack* stack, const uint8_t*) {
-  entity_base* hero = game_hero();
-  const auto* combo = hero != nullptr && interface_table_has(hero, interface_type_combo)
-                          ? static_cast<const combo_interface*>(entity_get_interface(hero, interface_type_combo))
-                          : nullptr;
+  const combo_interface* combo = native_hero_interface<combo_interface>(interface_type_combo);
   script_stack_push_num(stack, combo != nullptr ? static_cast<float>(last ? combo->last_hit_count : combo->hit_count)
                                                 : 0.0f);
 }
@@ -210,7 +200,10 @@ void alignment(script_stack* stack, const uint8_t*) {
 void camera_z_facing(script_stack* stack, const uint8_t*) {
   const camera* c = natives_camera().current_camera();
   vector3d z = zero_vector;
-  if (c != nullptr && c->world_po != nullptr) z = vector3d{c->world_po->m[2][0], c->world_po->m[2][1], c->world_po->m[2][2]};
+  if (c != nullptr && c->world_po != nullptr) {
+    const matrix4x4& po = *c->world_po;
+    z = vector3d{po.m[2][0], po.m[2][1], po.m[2][2]};
+  }
   script_native_push_vector(stack, z);
 }
 

@@ -17,6 +17,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "natives/hero/hero_native_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/player/hero_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
@@ -30,57 +31,18 @@ class speed_hero_interface : public quellan_dvx_player_interface {
   float get_movement_speed_input() const override { return speed; }
 };
 
-entity_base* g_hero = nullptr;
 
-uint32_t num_word(float v) {
-  uint32_t w;
-  std::memcpy(&w, &v, 4);
-  return w;
-}
-const uint32_t one = num_word(1.0f);
-const uint32_t zero = num_word(0.0f);
-
-class HeroStateNatives : public entity_test::world_fixture {
+class HeroStateNatives : public hero_native_fixture<speed_hero_interface> {
  protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    ise_game_services g{};
-    g.hero = [] { return g_hero; };
-    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
-    hero = std::make_unique<actor>(string_hash("hero"), 0u);
-    g_hero = hero.get();
-    pi = static_cast<speed_hero_interface*>(interface_table_get_or_create(
-        hero.get(), interface_type_player, []() -> generic_interface* { return new speed_hero_interface(); }));
-    ASSERT_NE(pi, nullptr);
-  }
-  void TearDown() override {
-    g_hero = nullptr;
-    hero.reset();
-    game.reset();
-    world_fixture::TearDown();
-  }
-  std::vector<uint32_t> call(const char* name) { return call_listed_native(hero_state_natives(), name, {}); }
-  float num(const char* name) {
-    const std::vector<uint32_t> out = call(name);
-    EXPECT_EQ(out.size(), 1u) << name;
-    return out.size() == 1 ? word_float(out[0]) : -999.0f;
-  }
-  vector3d vec(const char* name) {
-    const std::vector<uint32_t> out = call(name);
-    EXPECT_EQ(out.size(), 3u) << name;
-    if (out.size() != 3) return vector3d{-999.0f, -999.0f, -999.0f};
-    return vector3d{word_float(out[0]), word_float(out[1]), word_float(out[2])};
-  }
+  std::vector<uint32_t> call(const char* name) { return hero_native_fixture::call(hero_state_natives(), name); }
+  float num(const char* name) { return hero_native_fixture::num(hero_state_natives(), name); }
+  vector3d vec(const char* name) { return hero_native_fixture::vec(call(name)); }
   // The hero upright (y up) or upside down.
   void set_up_axis_y(float y) {
     matrix4x4 m;
     matrix4x4_from_vectors(m, vector3d(1, 0, 0), vector3d(0, y, 0), vector3d(0, 0, y), vector3d(0, 0, 0));
     hero->set_rel_po(m);
   }
-
-  std::unique_ptr<scoped_install<ise_game_services>> game;
-  std::unique_ptr<actor> hero;
-  speed_hero_interface* pi = nullptr;
 };
 
 // One table over the player interface's state ids answers every state

@@ -11,6 +11,7 @@
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
+#include "natives/hero/hero_reach.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -20,13 +21,7 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-// The game's hero's player interface, or null: no hero, or a hero without
-// interface 11.
-player_interface* hero_player() {
-  entity_base* hero = ise_game().hero();
-  if (hero == nullptr || !interface_table_has_player(hero)) return nullptr;
-  return static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
-}
+player_interface* hero_player() { return native_hero_player(); }
 
 // (fraction): the hero's upgrades as the story's progress gives them.
 class slf__quellan_set_rpg_progress__num__t final : public script_library_function {
@@ -108,7 +103,10 @@ class slf__set_quellan_zlock_entity__entity__t final : public script_library_fun
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    if (player_interface* pi = hero_own_player()) pi->set_current_target(script_native_word(at, 0));
+    // A gone entity is no target to lock on to.
+    const entity_handle h = script_native_word(at, 0);
+    if (entity_base_from_handle(h) == nullptr) return true;
+    if (player_interface* pi = hero_own_player()) pi->set_current_target(h);
     return true;
   }
 };
@@ -141,7 +139,9 @@ class slf__is_valid_zlock_target__entity__t final : public script_library_functi
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     player_interface* pi = hero_own_player();
-    script_native_push_bool(stack, pi != nullptr && pi->is_valid_zlock_target(script_native_word(at, 0)));
+    const entity_handle h = script_native_word(at, 0);
+    script_native_push_bool(stack, pi != nullptr && entity_base_from_handle(h) != nullptr &&
+                                       pi->is_valid_zlock_target(h));
     return true;
   }
 };
@@ -220,7 +220,9 @@ class slf__quellan_is_webcasting_entity__entity__t final : public script_library
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     const player_interface* pi = hero_own_player();
-    script_native_push_bool(stack, pi != nullptr && pi->is_webcasting_entity(script_native_word(at, 0)));
+    const entity_handle h = script_native_word(at, 0);
+    script_native_push_bool(stack, pi != nullptr && entity_base_from_handle(h) != nullptr &&
+                                       pi->is_webcasting_entity(h));
     return true;
   }
 };

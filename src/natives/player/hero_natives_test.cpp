@@ -111,7 +111,9 @@ class hero_kind_interface : public player_interface {
   bool is_in_black_mode() const override { return black; }
   void set_current_target(entity_handle h) override { target = h; }
   entity_handle get_current_target() const override { return target; }
-  bool is_valid_zlock_target(entity_handle h) override { return h == 77; }
+  entity_handle valid = 0, webcast = 0;
+  bool is_valid_zlock_target(entity_handle h) override { return h == valid; }
+  bool is_webcasting_entity(entity_handle h) const override { return h == webcast; }
   int32_t get_webcast_result() const override { return result; }
   int32_t get_webcast_branch() const override { return branch; }
   int32_t range = -1;  // the approach range: 1 normal hit, 2 critical hit
@@ -151,12 +153,27 @@ TEST_F(HeroSuitNatives, SuitLocksReachTheHerosInterface) {
 // height margin with it.
 TEST_F(HeroSuitNatives, TheLockOnTargetAndTheZipAnchor) {
   g_hero = hero.get();
-  call("slf__set_quellan_zlock_entity__entity__t", {42});
-  EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{42}));
+  entity enemy(string_hash("enemy"), 0u), other(string_hash("other"), 0u);
+  call("slf__set_quellan_zlock_entity__entity__t", {enemy.handle});
+  EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{enemy.handle}));
   call("slf__clear_quellan_zlock_entity__t");
   EXPECT_EQ(pi->target, 0u);
-  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {77}), (std::vector<uint32_t>{one}));
-  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {78}), (std::vector<uint32_t>{zero}));
+  pi->valid = pi->webcast = enemy.handle;
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {enemy.handle}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {other.handle}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call("slf__quellan_is_webcasting_entity__entity__t", {enemy.handle}), (std::vector<uint32_t>{one}));
+  // A gone entity is neither locked on to nor a target nor webcast at, even
+  // when the interface still knows its handle.
+  entity_handle gone;
+  {
+    entity e(string_hash("gone"), 0u);
+    gone = e.handle;
+  }
+  pi->valid = pi->webcast = gone;
+  call("slf__set_quellan_zlock_entity__entity__t", {gone});
+  EXPECT_EQ(pi->target, 0u);
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {gone}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call("slf__quellan_is_webcasting_entity__entity__t", {gone}), (std::vector<uint32_t>{zero}));
   call("slf__player_entity__set_zip_override_anchor__entity__num__t", {hero->handle, 9, num_word(6.0f)});
   EXPECT_EQ(pi->calls, (std::vector<std::string>{"zip 9", "score 6"}));
 }
