@@ -490,6 +490,27 @@ const native_area_entry manifest[] = {
     {"slf__quellan_set_thrown_props_explode_on_entity_collide__num__t", "natives/hero"},
     {"slf__trigger_attack_indicator__entity__num__t", "natives/hero"},
     {"slf__trigger_attack_indicator__entity__t", "natives/hero"},
+    // The player entity controls.
+    {"slf__player_entity__clear_buttons__t", "natives/player"},
+    {"slf__player_entity__clear_controller__t", "natives/player"},
+    {"slf__player_entity__get_player_num__str__t", "natives/player"},
+    {"slf__player_entity__get_player_vec__str__t", "natives/player"},
+    {"slf__player_entity__is_button_enabled__num__t", "natives/player"},
+    {"slf__player_entity__override_button__num__num__num__t", "natives/player"},
+    {"slf__player_entity__override_command__num__num__num__t", "natives/player"},
+    {"slf__player_entity__set_axis__num__num__num__t", "natives/player"},
+    {"slf__player_entity__set_axis_direction_enabled__num__num__num__t", "natives/player"},
+    {"slf__player_entity__set_axis_enabled__num__num__t", "natives/player"},
+    {"slf__player_entity__set_axis_negative_enabled__num__num__num__t", "natives/player"},
+    {"slf__player_entity__set_axis_positive_enabled__num__num__num__t", "natives/player"},
+    {"slf__player_entity__set_button__num__num__t", "natives/player"},
+    {"slf__player_entity__set_button_enabled__num__num__t", "natives/player"},
+    {"slf__player_entity__set_buttons_enabled__num__t", "natives/player"},
+    {"slf__player_entity__set_command__num__num__t", "natives/player"},
+    {"slf__player_entity__set_override_mode__num__t", "natives/player"},
+    {"slf__player_entity__set_player_num__str__num__t", "natives/player"},
+    {"slf__player_entity__set_swing_override_anchor__entity__t", "natives/player"},
+    {"slf__player_entity__set_zip_override_anchor__entity__num__t", "natives/player"},
 };
 
 }  // namespace
