@@ -511,6 +511,15 @@ const native_area_entry manifest[] = {
     {"slf__player_entity__set_player_num__str__num__t", "natives/player"},
     {"slf__player_entity__set_swing_override_anchor__entity__t", "natives/player"},
     {"slf__player_entity__set_zip_override_anchor__entity__num__t", "natives/player"},
+    // The script controller.
+    {"slf__script_controller__get_button_state__num__t", "natives/missions"},
+    {"slf__script_controller__is_button_pressed__num__t", "natives/missions"},
+    {"slf__script_controller__button_pressed_time__num__t", "natives/missions"},
+    {"slf__script_controller__was_button_triggered__num__t", "natives/missions"},
+    {"slf__script_controller__are_X_and_O_inverted__t", "natives/missions"},
+    {"slf__script_controller__get_axis_dir__num__t", "natives/missions"},
+    {"slf__script_controller__get_axis_angle__num__t", "natives/missions"},
+    {"slf__script_controller__get_axis_force__num__t", "natives/missions"},
 };
 
 }  // namespace
