@@ -520,6 +520,26 @@ const native_area_entry manifest[] = {
     {"slf__script_controller__get_axis_dir__num__t", "natives/missions"},
     {"slf__script_controller__get_axis_angle__num__t", "natives/missions"},
     {"slf__script_controller__get_axis_force__num__t", "natives/missions"},
+    // The variants.
+    {"slf__entity__is_a_variant__t", "natives/anim"},
+    {"slf__entity__get_num_variants__t", "natives/anim"},
+    {"slf__entity__get_variant_name__num__t", "natives/anim"},
+    {"slf__entity__get_variant_weight__num__t", "natives/anim"},
+    {"slf__entity__get_max_variant_texture__num__t", "natives/anim"},
+    {"slf__entity__get_min_variant_texture__num__t", "natives/anim"},
+    {"slf__entity__has_variant__str__t", "natives/anim"},
+    {"slf__entity__find_variant__str__t", "natives/anim"},
+    {"slf__entity__prepare_change_variant__t", "natives/anim"},
+    {"slf__entity__set_variant__str__t", "natives/anim"},
+    {"slf__entity__set_variant_id__num__t", "natives/anim"},
+    {"slf__entity__set_variant_textures__num__num__num__num__num__num__num__num__t", "natives/anim"},
+    {"slf__entity__set_variant_and_textures__str__num__num__num__num__num__num__num__num__t", "natives/anim"},
+    {"slf__entity__set_random_variant__t", "natives/anim"},
+    {"slf__entity__set_random_textures__t", "natives/anim"},
+    {"slf__entity__set_simple_variant_mode__num__t", "natives/anim"},
+    {"slf__entity__get_simple_variant_mode__t", "natives/anim"},
+    {"slf__entity__set_simple_variant__num__t", "natives/anim"},
+    {"slf__entity__get_simple_variant__t", "natives/anim"},
 };
 
 }  // namespace

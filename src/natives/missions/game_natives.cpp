@@ -33,6 +33,7 @@
 #include "natives/missions/entity_interface_natives.h"
 #include "natives/player/fakir_natives.h"
 #include "natives/player/hero_natives.h"
+#include "natives/anim/variant_natives.h"
 #include "natives/hero/hero_control_natives.h"
 #include "natives/hero/hero_state_natives.h"
 #include "natives/city/pack_natives.h"
@@ -211,6 +212,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : hero_natives()) v.push_back(native);
     for (const script_core_native& native : hero_state_natives()) v.push_back(native);
     for (const script_core_native& native : hero_control_natives()) v.push_back(native);
+    for (const script_core_native& native : variant_natives()) v.push_back(native);
     for (const script_core_native& native : combat_target_natives()) v.push_back(native);
     for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
     for (const script_core_native& native : camera_natives()) v.push_back(native);
