@@ -540,6 +540,11 @@ const native_area_entry manifest[] = {
     {"slf__entity__get_simple_variant_mode__t", "natives/anim"},
     {"slf__entity__set_simple_variant__num__t", "natives/anim"},
     {"slf__entity__get_simple_variant__t", "natives/anim"},
+    // The advanced radius damage and the damage limits.
+    {"slf__apply_radius_damage_adv__vector3d__num__num__t", "natives/city"},
+    {"slf__entity__set_max_hit_points__num__t", "natives/city"},
+    {"slf__entity__set_max_armor_points__num__t", "natives/city"},
+    {"slf__polytube__reserve_control_pts__num__t", "natives/player"},
 };
 
 }  // namespace

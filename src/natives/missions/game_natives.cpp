@@ -54,6 +54,7 @@
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/player/player_natives.h"
 #include "natives/city/switch_natives.h"
+#include "natives/city/radius_damage_falloff_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/damage/entity_damage_field_natives.h"
 #include "natives/damage/entity_damage_natives.h"
@@ -190,6 +191,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : tentacle_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
+    for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : entity_damage_field_natives()) v.push_back(native);
     for (const script_core_native& native : entity_damage_natives()) v.push_back(native);

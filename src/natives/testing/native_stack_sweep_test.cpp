@@ -89,6 +89,7 @@ const optional_count optional_counts[] = {
     {"slf__entity__apply_damage_with_react_and_scales_at_pos__num__vector3d__entity__t", 3},
     {"slf__entity__apply_damage_with_react_and_scales_at_pos_no_physics__num__vector3d__entity__t", 3},
     {"slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t", 1},
+    {"slf__apply_radius_damage_adv__vector3d__num__num__t", 3},
 };
 
 void sweep(std::span<const script_core_native> natives) {
