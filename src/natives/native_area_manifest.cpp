@@ -545,6 +545,19 @@ const native_area_entry manifest[] = {
     {"slf__entity__set_max_hit_points__num__t", "natives/city"},
     {"slf__entity__set_max_armor_points__num__t", "natives/city"},
     {"slf__polytube__reserve_control_pts__num__t", "natives/player"},
+    // Entity identity, orientation and orbit.
+    {"slf__entity__get_name__t", "natives/player"},
+    {"slf__entity__is_valid__t", "natives/player"},
+    {"slf__entity__is_alive__t", "natives/player"},
+    {"slf__entity__set_special_target__num__t", "natives/player"},
+    {"slf__entity__set_allow_lockon__num__t", "natives/player"},
+    {"slf__entity__set_walkable__num__t", "natives/player"},
+    {"slf__entity__set_actor_debug_text__str__num__vector3d__t", "natives/player"},
+    {"slf__entity__orientation_floor__t", "natives/player"},
+    {"slf__entity__orientation_wall__t", "natives/player"},
+    {"slf__entity__orientation_ceiling__t", "natives/player"},
+    {"slf__entity__orbit__vector3d__num__num__num__t", "natives/player"},
+    {"slf__entity__set_entity_targeting_weight__num__t", "natives/player"},
 };
 
 }  // namespace

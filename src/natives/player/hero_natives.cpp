@@ -412,8 +412,8 @@ void run_strength_test(script_stack* stack, const uint8_t* at) {
 // off the point's two web attach members to the landing point, or to the
 // target when there is one. A number above 0 forces the test; with 0 it is
 // let in only while the hero has just come into the switch hit from
-// standing. A missing hero or a point that is no conglomerate raises
-// nothing; nothing is pushed either way.
+// standing. A missing hero, a point that is no conglomerate or one without
+// both attach members raises nothing; nothing is pushed either way.
 void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
   entity_base* e = entity_base_from_handle(script_native_word(at, 0));
   entity_base* point = entity_base_from_handle(script_native_word(at, n));
@@ -430,10 +430,12 @@ void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
     entity_base* m = slingshot->get_member_entity_by_name(compute_string_hash(member));
     return m != nullptr ? m->handle : 0;
   };
+  // The hero's web needs both attach members to fly off.
+  const entity_handle first = attach_point("WEB_ATTACH_POINT1"), second = attach_point("WEB_ATTACH_POINT2");
+  if (first == 0 || second == 0) return;
   slingshot_point_event* request = new slingshot_point_event();
   if (request == nullptr) return;  // the pool reported itself
-  request->init(point->handle, attach_point("WEB_ATTACH_POINT1"),
-                attach_point("WEB_ATTACH_POINT2"), script_native_vector(at, 2 * n), script_native_word(at, 5 * n),
+  request->init(point->handle, first, second, script_native_vector(at, 2 * n), script_native_word(at, 5 * n),
                 number > 0.0f);
   e->raise_event_object(request);
   delete request;

@@ -527,9 +527,23 @@ TEST_F(SlingshotNatives, ThePointsMembersAreTheAttachPointsAndZeroNeedsTheSwitch
     EXPECT_TRUE(r.pooled);
   }
   // A point that is no conglomerate, or a gone hero: nothing is raised.
+  g_slingshots.clear();
   EXPECT_TRUE(begin(hero->handle, hero->handle, 1.0f).empty());
   EXPECT_TRUE(begin(0xDEAD0001u, point->handle, 1.0f).empty());
   EXPECT_TRUE(g_slingshots.empty());
+  // Nor by a point that lacks either attach member.
+  for (const char* only : {"WEB_ATTACH_POINT1", "WEB_ATTACH_POINT2"}) {
+    conglomerate_image_contents c;
+    c.base.id = compute_string_hash("half_point");
+    conglomerate_image_add_flat_members(c, {{compute_string_hash(only), 1.0f}});
+    std::vector<uint8_t> half_image = conglomerate_image_write(c);
+    conglomerate* half = as_conglomerate(
+        create_entity_from_image(0, half_image.data(), static_cast<uint32_t>(half_image.size()), nullptr, nullptr, 0));
+    ASSERT_NE(half, nullptr);
+    EXPECT_TRUE(begin(hero->handle, half->handle, 1.0f).empty());
+    EXPECT_TRUE(g_slingshots.empty()) << only;
+    half->release_members();
+  }
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ const named_default named_defaults[] = {
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__entity__get_simple_variant_mode__t", {-1.0f}},
     {"slf__entity__get_simple_variant__t", {-1.0f}},
+    {"slf__entity__orientation_floor__t", {1.0f}},  // a gone entity passes every orientation test
+    {"slf__entity__orientation_wall__t", {1.0f}},
+    {"slf__entity__orientation_ceiling__t", {1.0f}},
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
