@@ -116,7 +116,8 @@ void BM_hero_queries_floor(benchmark::State& state) {
         auto* pi = static_cast<quellan_dvx_player_interface*>(entity_get_interface(hero, interface_type_player));
         float result = 0.0f;
         if (pi->get_state_id() == hero_state_pole_swinging) {
-          const float lo = plr_loco_pole_swinging_state::min_spin_rate, hi = plr_loco_pole_swinging_state::max_spin_rate;
+          const float lo = plr_loco_pole_swinging_state::min_spin_rate;
+          const float hi = plr_loco_pole_swinging_state::max_spin_rate;
           result = (pole_swing_params_of(pi)->current_spin_rate - lo) / (hi - lo);
         }
         script_stack_push_num(&t.thread.stack, result);

@@ -558,6 +558,18 @@ const native_area_entry manifest[] = {
     {"slf__entity__orientation_ceiling__t", "natives/player"},
     {"slf__entity__orbit__vector3d__num__num__num__t", "natives/player"},
     {"slf__entity__set_entity_targeting_weight__num__t", "natives/player"},
+    // Snapping, the wall and conglomerate members.
+    {"slf__entity__snap_to__entity__t", "natives/player"},
+    {"slf__entity__abs_snap_to__entity__t", "natives/player"},
+    {"slf__entity__attach_to_wall__vector3d__t", "natives/player"},
+    {"slf__entity__attach_to_wall__t", "natives/player"},
+    {"slf__entity__get_member__str__t", "natives/player"},
+    {"slf__entity__has_member__str__t", "natives/player"},
+    {"slf__entity__get_member_for_linking__str__t", "natives/player"},
+    {"slf__entity__get_trigger_member_for_linking__str__t", "natives/player"},
+    {"slf__entity__has_member_for_linking__str__t", "natives/player"},
+    {"slf__entity__get_member_abs_position__str__t", "natives/player"},
+    {"slf__entity__get_target_member__vector3d__t", "natives/player"},
 };
 
 }  // namespace

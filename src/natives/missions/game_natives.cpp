@@ -32,6 +32,7 @@
 #include "natives/city/district_natives.h"
 #include "natives/missions/entity_interface_natives.h"
 #include "natives/player/entity_identity_natives.h"
+#include "natives/player/entity_snap_natives.h"
 #include "natives/player/fakir_natives.h"
 #include "natives/player/hero_natives.h"
 #include "natives/anim/variant_natives.h"
@@ -217,6 +218,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : hero_control_natives()) v.push_back(native);
     for (const script_core_native& native : variant_natives()) v.push_back(native);
     for (const script_core_native& native : entity_identity_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_snap_natives()) v.push_back(native);
     for (const script_core_native& native : combat_target_natives()) v.push_back(native);
     for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
     for (const script_core_native& native : camera_natives()) v.push_back(native);

@@ -87,8 +87,9 @@ void orbit(script_stack*, const uint8_t* at) {
   entity_base* e = entity_of(at);
   if (e == nullptr) return;
   const vector3d centre = script_native_vector(at, n);
-  const vector3d point =
-      orbit_point(centre, script_native_num(at, n + v), script_native_num(at, 2 * n + v), script_native_num(at, 3 * n + v));
+  const float distance = script_native_num(at, n + v);
+  const float yaw = script_native_num(at, 2 * n + v), pitch = script_native_num(at, 3 * n + v);
+  const vector3d point = orbit_point(centre, distance, yaw, pitch);
   matrix4x4 m;
   m.set_identity();
   m.m[3][0] = point.x;
