@@ -3,11 +3,10 @@
 #include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
-#include "ai/locomotion/als_inode.h"
-#include "anim/als/animation_logic_system.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/scripted/tavik_camera.h"
+#include "natives/entity/entity_transform_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
@@ -25,9 +24,6 @@ constexpr uint32_t flag_allow_lockon = 0x20000000;
 // Handles index a table of this many entries (the low 15 bits).
 constexpr uint32_t handle_index_mask = 0x7FFF;
 constexpr uint32_t handle_table_entries = 25600;
-
-// The ALS variable of the actor's facing that an orbit rewrites.
-constexpr uint32_t als_facing_variable = 143;
 
 entity_base* entity_of(const uint8_t* at) { return entity_base_from_handle(script_native_word(at, 0)); }
 
@@ -97,10 +93,7 @@ void orbit(script_stack*, const uint8_t* at) {
   m.m[3][2] = point.z;
   matrix4x4_look_at(m, centre);
   e->set_rel_po(m);
-  if (als_inode* als = ai_core_als_of(ai_core_of(e))) {
-    als->set_vector_param(als_facing_variable, vector3d{m.m[2][0], m.m[2][1], m.m[2][2]}, 0);
-    if (als::animation_logic_system* system = als->get_system()) system->invalidate_lod_state();
-  }
+  entity_refresh_actor_facing(e);
 }
 
 void set_targeting_weight(script_stack*, const uint8_t* at) {
