@@ -102,18 +102,23 @@ class ManipMemberNatives : public entity_test::world_fixture {
   manip_obj_interface* m = nullptr;
 };
 
+// The automatic permissions need the plain one as well: 0x1000 alone is
+// no automatic pick-up.
 TEST_F(ManipMemberNatives, ThePermissionsReadTheFourFlagBits) {
   const struct {
     const char* name;
-    uint32_t bit;
-  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400},
-              {"slf__entity__get_manip_allow_putdown__t", 0x800},
-              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1000},
-              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2000}};
+    uint32_t bits, alone;
+  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400, 0x400},
+              {"slf__entity__get_manip_allow_putdown__t", 0x800, 0x800},
+              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1400, 0x1000},
+              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2800, 0x2000}};
   for (const auto& r : rows) {
     m->manip_flags = 0x63;
     EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(0.0f)}) << r.name;
-    m->manip_flags = 0x63 | r.bit;
+    m->manip_flags = 0x63 | r.alone;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(r.alone == r.bits ? 1.0f : 0.0f)})
+        << r.name;
+    m->manip_flags = 0x63 | r.bits;
     EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(1.0f)}) << r.name;
   }
   // An entity without the interface answers 0.
@@ -135,6 +140,40 @@ TEST_F(ManipMemberNatives, TheThrowsReachTheObject) {
        {rock->handle, 0, thrower->handle, float_word(10.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
   EXPECT_TRUE(m->is_thrown());
   EXPECT_EQ(m->target, thrower->handle);
+}
+
+// The object's fields, its switches and the grab; the throw with a spin
+// needs a thrower to turn the spin by.
+TEST_F(ManipMemberNatives, FieldsSwitchesAndTheGrab) {
+  m->holder = thrower->handle;
+  m->throw_velocity = 12.5f;
+  m->damage = 40;
+  EXPECT_EQ(call("slf__entity__get_manip_thrower__t", {rock->handle}), std::vector<uint32_t>{thrower->handle});
+  EXPECT_EQ(call("slf__entity__get_manip_throw_velocity__t", {rock->handle}), std::vector<uint32_t>{float_word(12.5f)});
+  EXPECT_EQ(call("slf__entity__get_manip_damage__t", {rock->handle}), std::vector<uint32_t>{float_word(40.0f)});
+  m->manip_flags = 0;
+  call("slf__entity__set_manip_allow_pickup__num__t", {rock->handle, float_word(1.0f)});
+  call("slf__entity__set_throwable__num__t", {rock->handle, float_word(1.0f)});
+  EXPECT_EQ(m->manip_flags, 0x410u);
+  EXPECT_EQ(call("slf__entity__is_throwable__t", {rock->handle}), std::vector<uint32_t>{float_word(1.0f)});
+  call("slf__entity__set_manip_allow_pickup__num__t", {rock->handle, float_word(0.0f)});
+  EXPECT_EQ(m->manip_flags, 0x10u);
+  // A gone grabber answers the object itself.
+  uint32_t gone;
+  {
+    actor e(string_hash("gone"), 0);
+    gone = e.handle;
+  }
+  EXPECT_EQ(call("slf__entity__manip_update_for_grab__entity__t", {rock->handle, gone}),
+            std::vector<uint32_t>{rock->handle});
+  EXPECT_EQ(call("slf__entity__manip_update_for_grab__entity__t", {thrower->handle, rock->handle}),
+            std::vector<uint32_t>{0u});
+  call("slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t",
+       {rock->handle, gone, float_word(1.0f), 0, 0, 0, float_word(1.0f), 0});
+  EXPECT_FALSE(m->is_thrown()) << "no thrower, no throw";
+  call("slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t",
+       {rock->handle, thrower->handle, float_word(1.0f), 0, 0, 0, float_word(1.0f), 0});
+  EXPECT_TRUE(m->is_thrown());
 }
 
 }  // namespace
