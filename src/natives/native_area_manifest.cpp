@@ -597,6 +597,24 @@ const native_area_entry manifest[] = {
     {"slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t", "natives/player"},
     {"slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t", "natives/player"},
     {"slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t", "natives/player"},
+    // Cameras, presentation and world settings.
+    {"slf__enable_tavik_cam__num__t", "natives/camera"},
+    {"slf__disable_tavik_cam__num__t", "natives/camera"},
+    {"slf__disable_animated_cam__num__t", "natives/camera"},
+    {"slf__set_tavik_fov__num__t", "natives/camera"},
+    {"slf__enable_animated_cam__num__t", "natives/camera"},
+    {"slf__set_animated_fov__num__t", "natives/camera"},
+    {"slf__inhibit_animated_cam__num__t", "natives/camera"},
+    {"slf__set_desired_fov__num__t", "natives/camera"},
+    {"slf__freeze_hero__num__t", "natives/camera"},
+    {"slf__set_blur__num__t", "natives/camera"},
+    {"slf__enable_pause__num__t", "natives/camera"},
+    {"slf__enable_interface__num__t", "natives/camera"},
+    {"slf__enable_pois__num__t", "natives/camera"},
+    {"slf__enable_bloom__num__t", "natives/camera"},
+    {"slf__set_glass_house_level__num__t", "natives/missions"},
+    {"slf__set_dunvar_wetness__num__t", "natives/city"},
+    {"slf__change_environment_box_env_file__uint__uint__str__t", "natives/city"},
 };
 
 }  // namespace

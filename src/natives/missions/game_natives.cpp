@@ -36,6 +36,7 @@
 #include "natives/player/fakir_natives.h"
 #include "natives/player/hero_natives.h"
 #include "natives/anim/variant_natives.h"
+#include "natives/camera/presentation_natives.h"
 #include "natives/hero/hero_control_natives.h"
 #include "natives/hero/hero_state_natives.h"
 #include "natives/city/pack_natives.h"
@@ -217,6 +218,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : hero_state_natives()) v.push_back(native);
     for (const script_core_native& native : hero_control_natives()) v.push_back(native);
     for (const script_core_native& native : variant_natives()) v.push_back(native);
+    for (const script_core_native& native : presentation_natives()) v.push_back(native);
     for (const script_core_native& native : entity_identity_natives()) v.push_back(native);
     for (const script_core_native& native : entity_snap_natives()) v.push_back(native);
     for (const script_core_native& native : combat_target_natives()) v.push_back(native);
