@@ -35,6 +35,7 @@
 #include "natives/player/entity_snap_natives.h"
 #include "natives/player/fakir_natives.h"
 #include "natives/player/hero_natives.h"
+#include "natives/anim/als_natives.h"
 #include "natives/anim/variant_natives.h"
 #include "natives/camera/presentation_natives.h"
 #include "natives/hero/hero_control_natives.h"
@@ -218,6 +219,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : hero_state_natives()) v.push_back(native);
     for (const script_core_native& native : hero_control_natives()) v.push_back(native);
     for (const script_core_native& native : variant_natives()) v.push_back(native);
+    for (const script_core_native& native : als_natives()) v.push_back(native);
     for (const script_core_native& native : presentation_natives()) v.push_back(native);
     for (const script_core_native& native : entity_identity_natives()) v.push_back(native);
     for (const script_core_native& native : entity_snap_natives()) v.push_back(native);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ const named_default named_defaults[] = {
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__entity__get_simple_variant_mode__t", {-1.0f}},
     {"slf__entity__get_simple_variant__t", {-1.0f}},
+    // The hash of "invalid" names the category and state of no machine.
+    {"slf__entity__get_als_category_name__t", {std::bit_cast<float>(0x9bc8b5e7u)}},
+    {"slf__entity__get_als_state_name__t", {std::bit_cast<float>(0x9bc8b5e7u)}},
     {"slf__entity__orientation_floor__t", {1.0f}},  // a gone entity passes every orientation test
     {"slf__entity__orientation_wall__t", {1.0f}},
     {"slf__entity__orientation_ceiling__t", {1.0f}},
