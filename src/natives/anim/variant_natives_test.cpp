@@ -24,11 +24,7 @@
 
 namespace {
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 uint32_t h(const char* text) { return compute_string_hash(text); }
 
 // Two variants without parts ("red" weighing all, "blue" nothing) whose

@@ -20,11 +20,7 @@
 
 namespace {
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 
 // The camera switch's view of a game with a free debug camera, and what
 // the natives asked of the game.

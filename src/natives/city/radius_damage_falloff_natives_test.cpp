@@ -21,11 +21,7 @@
 
 namespace {
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 
 // Actors with damage interfaces in the entity grid, in a row along +x from
 // the centre (the visual sphere of a plain actor is its position).

@@ -21,11 +21,7 @@ inline entity_base*& hero_native_test_hero() {
   return hero;
 }
 
-inline uint32_t hero_native_num_word(float v) {
-  uint32_t w;
-  std::memcpy(&w, &v, 4);
-  return w;
-}
+inline uint32_t hero_native_num_word(float v) { return float_word(v); }
 
 template <class I = quellan_dvx_player_interface>
 class hero_native_fixture : public entity_test::world_fixture {

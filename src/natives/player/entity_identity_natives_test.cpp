@@ -15,11 +15,7 @@
 
 namespace {
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 
 class EntityIdentityNatives : public entity_test::world_fixture {
  protected:

@@ -21,11 +21,7 @@
 
 namespace {
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 uint32_t h(const char* text) { return compute_string_hash(text); }
 
 class EntitySnapNatives : public entity_test::world_fixture {

@@ -76,11 +76,7 @@ TEST_F(PlayerNatives, WithoutAnAnswerTheNumberIsZero) {
   EXPECT_EQ(pi->min_target_range, 15.0f);
 }
 
-uint32_t w(float v) {
-  uint32_t word;
-  std::memcpy(&word, &v, 4);
-  return word;
-}
+uint32_t w(float v) { return float_word(v); }
 
 // The player interface with its 25 buttons, 89 commands and four axes (two
 // components each) as the run-time set-up leaves them: every record
