@@ -81,6 +81,7 @@
 #include "natives/actors/ai/ai_natives.h"
 #include "natives/camera/presentation_natives.h"
 #include "natives/player/camera_natives.h"
+#include "natives/player/hero_natives.h"
 #include "natives/missions/game_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/missions/script_control_watchers.h"
@@ -217,6 +218,7 @@ void install_natives_clock() {
     if (g_game != nullptr) g_game->set_hero_frozen(freeze);
   };
   natives_presentation.install(presentation);
+  hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {
     return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
@@ -224,6 +226,7 @@ void install_natives_clock() {
 }
 
 void remove_natives_clock() {
+  hero_natives_ui.reset();
   natives_presentation.reset();
   script_controller_gate.reset();
   natives_ai.reset();

@@ -17,6 +17,8 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
+constinit service_table<hero_natives_ui_services> hero_natives_ui{answering_nothing<hero_natives_ui_services>()};
+
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
@@ -293,10 +295,12 @@ void reflexes_on(script_stack* stack, const uint8_t*) {
   script_native_push_bool(stack, pi != nullptr && player_reflexes(*pi).active != 0);
 }
 
-// TODO(ui): the front end's letterbox flag also answers 1 here.
+// While the user interface's quellsense flag is set the sense counts as on
+// whatever the hero's own record says.
 void senses_on(script_stack* stack, const uint8_t*) {
   const player_interface* pi = hero_player();
-  script_native_push_bool(stack, pi != nullptr && player_senses(*pi).active != 0);
+  script_native_push_bool(stack, hero_natives_ui().quellsense_flag() ||
+                                     (pi != nullptr && player_senses(*pi).active != 0));
 }
 
 // The entity's own player interface, for the entity class's questions.

@@ -305,6 +305,14 @@ TEST_F(HeroQuellNatives, TheSenseLocks) {
   call("slf__quellan_lock_quell_senses_on__num__t", {one});  // locked off: no start, the lock still taken
   EXPECT_EQ(sense().active, 0);
   EXPECT_EQ(sense().lock, senses_lock_on);
+  // The user interface's flag shows the sense on, with or without a hero.
+  static bool flag = true;
+  scoped_install<hero_natives_ui_services> ui(hero_natives_ui, {[] { return flag; }});
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  g_hero = nullptr;
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  flag = false;
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));
 }
 
 // ---- the strength tests ----
