@@ -20,6 +20,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {
@@ -553,5 +554,66 @@ TEST_F(SlingshotNatives, ThePointsMembersAreTheAttachPointsAndZeroNeedsTheSwitch
     half->release_members();
   }
 }
+
+// Through the script machine without a game hero: the queries answer 0 and
+// the acts take their arguments; the challenge requests go by their
+// entity and target alone.
+constexpr const char* no_hero_rows = R"(
+quellan_set_rpg_progress__num | num 0.5 | empty | none | - | 1
+quellan_lock_suit__num__num | num 1 num 1 | empty | none | - | 1
+quellan_mode_lock_suit__num | num 1 | empty | none | - | 1
+quellan_is_suit_mode_locked | | empty | num 0 | - | 1
+is_in_dvx_black_mode | | empty | num 0 | - | 1
+set_quellan_zlock_entity__entity | actor0 | one_actor | none | - | 1
+clear_quellan_zlock_entity | | empty | none | - | 1
+get_quellan_zlock_entity | | empty | null | - | 1
+is_valid_zlock_target__entity | actor0 | one_actor | num 0 | - | 1
+set_quellan_zlock_control__num | num 1 | empty | none | - | 1
+player_entity__set_zip_override_anchor__entity__num | actor0 actor1 num 2 | two_actors | none | - | 1
+quellan_is_webcast_unresolved | | empty | num 0 | - | 1
+quellan_is_webcast_at_junction | | empty | num 0 | - | 1
+quellan_is_webcast_normal_hit | | empty | num 0 | - | 1
+quellan_is_webcast_crit | | empty | num 0 | - | 1
+quellan_is_webcast_blocked | | empty | num 0 | - | 1
+quellan_is_webcast_countered | | empty | num 0 | - | 1
+quellan_is_webcast_Y_branch | | empty | num 0 | - | 1
+quellan_is_webcast_X_branch | | empty | num 0 | - | 1
+quellan_is_webcast_B_branch | | empty | num 0 | - | 1
+quellan_is_webcasting_entity__entity | dead | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_counter_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_early_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_normal_hit_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_critical_hit_range | | empty | num 0 | - | 1
+quellan_lock_quell_reflexes_on | | empty | none | - | 1
+quellan_lock_quell_reflexes_off | | empty | none | - | 1
+quellan_unlock_quell_reflexes | | empty | none | - | 1
+quellan_is_quell_reflexes_on | | empty | num 0 | - | 1
+quellan_lock_quell_senses_on__num | num 1 | empty | none | - | 1
+quellan_lock_quell_senses_off__num | num 1 | empty | none | - | 1
+quellan_unlock_quell_senses__num | num 0 | empty | none | - | 1
+quellan_is_quell_senses_on | | empty | num 0 | - | 1
+set_quell_reflexes_depletion_rate__num | num 1 | empty | none | - | 1
+set_quell_reflexes_recharge_rate__num | num 1 | empty | none | - | 1
+set_quell_reflexes_max_recharge_percent__num | num 1 | empty | none | - | 1
+set_quell_reflexes_min_engage_percent__num | num 1 | empty | none | - | 1
+set_quell_reflexes_quellan_time_dilation__num | num 1 | empty | none | - | 1
+set_quell_reflexes_world_time_dilation__num | num 1 | empty | none | - | 1
+get_quell_reflexes_quellan_time_dilation | | empty | num 0 | - | 1
+get_quell_reflexes_world_time_dilation | | empty | num 0 | - | 1
+entity__is_in_reflexes | actor0 | one_actor | num 0 | - | 1
+entity__is_in_senses | dead | empty | num 0 | - | 1
+entity__force_strength_test__entity__num__num | actor0 actor1 num 0 num 0 | two_actors | num 1 | - | 1
+entity__force_strength_test__entity__num__num | actor0 null num 0 num 0 | one_actor | num 0 | - | 1
+entity__force_strength_test__entity__num__num | dead actor0 num 0 num 0 | one_actor | num 0 | - | 1
+entity__begin_strength_test__entity__num__num | actor0 actor1 num 1 num 1 | two_actors | num 0 | - | 1
+entity__begin_strength_test__entity__num__num__dynamic_array | actor0 actor1 num 1 num 1 null | two_actors | num 0 | - | 1
+entity__begin_strength_test_trigger__entity | actor0 actor1 | two_actors | num 1 | - | 1
+entity__begin_strength_test_trigger__entity | actor0 null | one_actor | num 0 | - | 1
+entity__run_strength_test__str | actor0 str lift | one_actor | num 1 | - | 1
+entity__run_strength_test__str | dead str lift | empty | num 0 | - | 1
+entity__begin_slingshot_point_test__entity__vector3d__entity__num | actor0 actor1 vec 1 2 3 null num 1 | two_actors | none | - | 1
+)";
+
+TEST(HeroNativeRows, WithoutAGameHeroEachNativeAnswersItsRow) { native_case_run_table(no_hero_rows, hero_natives()); }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "script/library/script_native_test_support.h"
@@ -175,5 +176,37 @@ TEST_F(ManipMemberNatives, FieldsSwitchesAndTheGrab) {
        {rock->handle, thrower->handle, float_word(1.0f), 0, 0, 0, float_word(1.0f), 0});
   EXPECT_TRUE(m->is_thrown());
 }
+
+// A gone entity or one without a manipulation interface: the getters give
+// 0 and nothing is thrown; the inert natives take their arguments; the
+// searches find nothing in an empty world.
+constexpr const char* no_manip_rows = R"(
+entity__get_manip_thrower | dead | empty | null | - | 1
+entity__get_manip_throw_velocity | actor0 | one_actor | num 0 | - | 1
+entity__get_manip_damage | dead | empty | num 0 | - | 1
+entity__manip_update_for_grab__entity | actor0 actor1 | two_actors | null | - | 1
+entity__set_throwable__num | actor0 num 1 | one_actor | none | - | 1
+entity__is_throwable | actor0 | one_actor | num 0 | - | 1
+entity__set_always_upright__num | actor0 num 1 | one_actor | none | - | 1
+entity__is_always_upright | dead | empty | num 0 | - | 1
+entity__set_manip_allow_pickup__num | dead num 1 | empty | none | - | 1
+entity__set_manip_allow_putdown__num | actor0 num 1 | one_actor | none | - | 1
+entity__get_manip_allow_pickup | actor0 | one_actor | num 0 | - | 1
+entity__get_manip_allow_auto_putdown | dead | empty | num 0 | - | 1
+entity__manip_obj_ifc_throw_it__entity__vector3d__entity | actor0 actor1 vec 1 2 3 dead | two_actors | none | - | 1
+entity__manip_obj_ifc_throw_it_velocity__entity__vector3d | dead actor0 vec 1 2 3 | one_actor | none | - | 1
+entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d | actor0 dead vec 1 0 0 vec 0 1 0 | one_actor | none | - | 1
+entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d | actor0 actor1 dead num 5 vec 0 0 0 | two_actors | none | - | 1
+entity__manip_obj_ifc_disarm | actor0 | one_actor | none | - | 1
+entity__get_vehicle_parts__dynamic_array | actor0 null | one_actor | none | - | 1
+entity__get_animation_names__dynamic_array | dead null | empty | none | - | 1
+entity__debug_only_disable_weapon_interface__num | actor0 num 1 | one_actor | none | - | 1
+get_entities_in_pack__str__dynamic_array | str pack null | empty | none | - | 1
+find_best_prop_entity__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+find_best_damageable_entity__entity__vector3d__vector3d__num__num__num | dead vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+find_best_manip_obj__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+)";
+
+TEST(ManipNativeRows, WithoutAManipulableObjectNothingChanges) { native_case_run_table(no_manip_rows, manip_natives()); }
 
 }  // namespace
