@@ -100,6 +100,8 @@ entity__switch_set_flick_animation__str | actor0 str flick | one_actor | none | 
 entity__switch_set_radius_mod__num | dead num 2 | empty | none | - | 1
 )";
 
-TEST(SwitchNativeRows, WithoutASwitchNothingChangesAndTheStateIsZero) { native_case_run_table(no_switch_rows, switch_natives()); }
+TEST(SwitchNativeRows, WithoutASwitchNothingChangesAndTheStateIsZero) {
+  native_case_run_table(no_switch_rows, switch_natives());
+}
 
 }  // namespace

@@ -119,6 +119,8 @@ quellan_camera_autocorrect__num | num 4.7 | empty | none | - | 1
 quellan_camera_autocorrect__num | num -1 | empty | none | - | 1
 )";
 
-TEST(CameraNativeRows, WithoutTheHeroCameraEachNativeTakesItsArguments) { native_case_run_table(no_camera_rows, camera_natives()); }
+TEST(CameraNativeRows, WithoutTheHeroCameraEachNativeTakesItsArguments) {
+  native_case_run_table(no_camera_rows, camera_natives());
+}
 
 }  // namespace

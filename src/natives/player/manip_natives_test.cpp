@@ -207,6 +207,8 @@ find_best_damageable_entity__entity__vector3d__vector3d__num__num__num | dead ve
 find_best_manip_obj__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
 )";
 
-TEST(ManipNativeRows, WithoutAManipulableObjectNothingChanges) { native_case_run_table(no_manip_rows, manip_natives()); }
+TEST(ManipNativeRows, WithoutAManipulableObjectNothingChanges) {
+  native_case_run_table(no_manip_rows, manip_natives());
+}
 
 }  // namespace

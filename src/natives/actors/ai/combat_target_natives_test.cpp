@@ -72,6 +72,8 @@ entity__set_camera_priority_boost__num | dead num 3 | empty | none | - | 1
 trigger_threat_ping__entity__num | dead num 2 | empty | none | - | 1
 )";
 
-TEST(CombatTargetNativeRows, AGoneEntityTakesItsArguments) { native_case_run_table(gone_rows, combat_target_natives()); }
+TEST(CombatTargetNativeRows, AGoneEntityTakesItsArguments) {
+  native_case_run_table(gone_rows, combat_target_natives());
+}
 
 }  // namespace
