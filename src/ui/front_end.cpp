@@ -84,5 +84,6 @@ void ui_render_background_effects() {
 }
 
 ui_zoom_map* g_ui_zoom_map = nullptr;
+uint8_t g_ui_quellsense_flag = 0;
 
 bool ui_zoom_map_is_open() { return g_ui_zoom_map != nullptr && (g_ui_zoom_map->active || g_ui_zoom_map->open); }

@@ -52,3 +52,8 @@ struct ui_zoom_map {
 extern ui_zoom_map* g_ui_zoom_map;
 // The member exists and its active or its open byte is set.
 bool ui_zoom_map_is_open();
+
+// The user interface's quellsense flag: while it is set scripts see the
+// hero's quellsense as on. TODO(ui): the pause menu's pages set and clear
+// it; until they exist nothing does.
+extern uint8_t g_ui_quellsense_flag;

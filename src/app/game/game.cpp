@@ -38,6 +38,8 @@
 #include "world/streaming/regions/region.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
+#include "hero/cameras/scripted/animated_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "app/combat_links/damage_frame_link.h"
 #include "app/hero_links/progression/reward_link.h"
 #include "app/city_links/orbiter_link.h"
@@ -81,7 +83,9 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
 #include "natives/actors/ai/ai_natives.h"
+#include "natives/camera/presentation_natives.h"
 #include "natives/player/camera_natives.h"
+#include "natives/player/hero_natives.h"
 #include "natives/missions/game_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/missions/script_control_watchers.h"
@@ -202,6 +206,23 @@ void install_natives_clock() {
   gate.game_paused = [] { return g_game != nullptr && g_game->paused; };
   gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   script_controller_gate.install(gate);
+  natives_presentation_services presentation{};
+  presentation.the_game = []() -> game* { return g_game; };
+  presentation.debug_camera = []() -> camera* { return g_world != nullptr ? g_world->debug_cameras.tavik : nullptr; };
+  presentation.animated_camera = []() -> camera* {
+    return g_world != nullptr ? g_world->debug_cameras.animated : nullptr;
+  };
+  presentation.enable_animated_camera = [] {
+    if (g_game != nullptr) g_game->set_animated_camera_enabled(true, 0, 0, 0.0f, true);
+  };
+  presentation.animated_camera_inhibit = []() -> bool* {
+    return g_game != nullptr ? &g_game->animated_camera_suppressed : nullptr;
+  };
+  presentation.set_hero_frozen = [](bool freeze) {
+    if (g_game != nullptr) g_game->set_hero_frozen(freeze);
+  };
+  natives_presentation.install(presentation);
+  hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {
     return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
@@ -209,6 +230,8 @@ void install_natives_clock() {
 }
 
 void remove_natives_clock() {
+  hero_natives_ui.reset();
+  natives_presentation.reset();
   script_controller_gate.reset();
   natives_ai.reset();
   natives_camera.reset();

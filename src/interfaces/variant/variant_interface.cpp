@@ -456,9 +456,24 @@ simple_variant_interface* entity_simple_variant_interface(const entity_base* e) 
   return static_cast<simple_variant_interface*>(entity_get_interface(e, interface_type_simple_variant));
 }
 
-void entity_set_simple_variant_mode(entity_base* e, int32_t mode) {
-  if (simple_variant_interface* s = entity_simple_variant_interface(e)) s->mode = mode;
+namespace {
+
+// The value goes to the entity's simple-variant interface and, for a
+// conglomerate, to that of every member that has one.
+template <class Set>
+void set_on_entity_and_members(entity_base* e, Set set) {
+  if (simple_variant_interface* s = entity_simple_variant_interface(e)) set(*s);
   if (conglomerate* c = as_conglomerate(e))
     for (uint32_t i = 0; i < c->member_count(); ++i)
-      if (simple_variant_interface* s = entity_simple_variant_interface(c->members.data[i])) s->mode = mode;
+      if (simple_variant_interface* s = entity_simple_variant_interface(c->members.data[i])) set(*s);
+}
+
+}  // namespace
+
+void entity_set_simple_variant_mode(entity_base* e, int32_t mode) {
+  set_on_entity_and_members(e, [mode](simple_variant_interface& s) { s.mode = mode; });
+}
+
+void entity_set_simple_variant(entity_base* e, int32_t variant) {
+  set_on_entity_and_members(e, [variant](simple_variant_interface& s) { s.word = static_cast<uint32_t>(variant); });
 }

@@ -187,3 +187,5 @@ simple_variant_interface* entity_simple_variant_interface(const entity_base* e);
 // Sets the mode on the entity and, for a conglomerate, on every member that
 // has a simple-variant interface.
 void entity_set_simple_variant_mode(entity_base* e, int32_t mode);
+// The same for the variant number (the interface's word).
+void entity_set_simple_variant(entity_base* e, int32_t variant);

@@ -9,6 +9,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "natives/native_call_test_support.h"
 
@@ -78,6 +79,29 @@ TEST_F(SwitchNatives, CreateThenSetEachFlagStateAndSetting) {
   EXPECT_EQ(s->flick_animation, string_hash("PULL_LEVER").value);
   call("slf__entity__switch_set_radius_mod__num__t", {e, float_word(4.5f)});
   EXPECT_EQ(s->radius_mod, 4.5f);
+}
+
+// A gone entity or one without a switch interface: nothing changes and the
+// state reads 0.
+constexpr const char* no_switch_rows = R"(
+entity__create_switch_obj_interface | dead | empty | none | - | 1
+entity__switch_set_no_use | actor0 | one_actor | none | - | 1
+entity__switch_set_usable | dead | empty | none | - | 1
+entity__switch_set_single_use__num | actor0 num 1 | one_actor | none | - | 1
+entity__switch_set_enabled__num | actor0 num 0.0001 | one_actor | none | - | 1
+entity__switch_set_state__num | dead num 1 | empty | none | - | 1
+entity__switch_get_state | actor0 | one_actor | num 0 | - | 1
+entity__switch_get_state | dead | empty | num 0 | - | 1
+entity__switch_set_web_targetable__num | actor0 num 1 | one_actor | none | - | 1
+entity__switch_set_web_target_only__num | dead num 1 | empty | none | - | 1
+entity__switch_set_alarm__num | actor0 num 1 | one_actor | none | - | 1
+entity__switch_set_ignore_hero__num | actor0 num 1 | one_actor | none | - | 1
+entity__switch_set_flick_animation__str | actor0 str flick | one_actor | none | - | 1
+entity__switch_set_radius_mod__num | dead num 2 | empty | none | - | 1
+)";
+
+TEST(SwitchNativeRows, WithoutASwitchNothingChangesAndTheStateIsZero) {
+  native_case_run_table(no_switch_rows, switch_natives());
 }
 
 }  // namespace

@@ -33,8 +33,15 @@
 #include "natives/actors/ai/combat_target_natives.h"
 #include "natives/city/district_natives.h"
 #include "natives/missions/entity_interface_natives.h"
+#include "natives/player/entity_identity_natives.h"
+#include "natives/player/entity_snap_natives.h"
 #include "natives/player/fakir_natives.h"
 #include "natives/player/hero_natives.h"
+#include "natives/anim/als_natives.h"
+#include "natives/anim/variant_natives.h"
+#include "natives/camera/presentation_natives.h"
+#include "natives/hero/hero_control_natives.h"
+#include "natives/hero/hero_state_natives.h"
 #include "natives/city/pack_natives.h"
 #include "natives/actors/ai/pathfinding_natives.h"
 #include "natives/player/mutation_natives.h"
@@ -53,6 +60,7 @@
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/player/player_natives.h"
 #include "natives/city/switch_natives.h"
+#include "natives/city/radius_damage_falloff_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/damage/entity_damage_field_natives.h"
 #include "natives/damage/entity_damage_natives.h"
@@ -192,6 +200,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : tentacle_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
+    for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : entity_damage_field_natives()) v.push_back(native);
     for (const script_core_native& native : entity_damage_natives()) v.push_back(native);
@@ -212,6 +221,13 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);
+    for (const script_core_native& native : hero_state_natives()) v.push_back(native);
+    for (const script_core_native& native : hero_control_natives()) v.push_back(native);
+    for (const script_core_native& native : variant_natives()) v.push_back(native);
+    for (const script_core_native& native : als_natives()) v.push_back(native);
+    for (const script_core_native& native : presentation_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_identity_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_snap_natives()) v.push_back(native);
     for (const script_core_native& native : combat_target_natives()) v.push_back(native);
     for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
     for (const script_core_native& native : camera_natives()) v.push_back(native);

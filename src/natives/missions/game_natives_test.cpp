@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -156,6 +158,19 @@ TEST(GameNatives, TheNumberFunctionsOfTheWorldTakeTheScriptsNumber) {
   t.num(2.9f);
   EXPECT_TRUE(t.call(level.get()));
   EXPECT_EQ(house.level, 2);
+  // The levels are -1 to 33, the entries of the glass house's table; any
+  // other number leaves the level as it was.
+  for (float ignored : {-2.0f, 34.0f, 1e10f, std::nanf("")}) {
+    t.num(ignored);
+    EXPECT_TRUE(t.call(level.get()));
+    EXPECT_EQ(house.level, 2) << ignored;
+  }
+  t.num(33.5f);
+  EXPECT_TRUE(t.call(level.get()));
+  EXPECT_EQ(house.level, 33);
+  t.num(-1.5f);
+  EXPECT_TRUE(t.call(level.get()));
+  EXPECT_EQ(house.level, -1);
   g_glass_house = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/missions/script_control_watchers.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "script/script_controller.h"
 
 namespace {
@@ -204,10 +205,36 @@ TEST_F(ScriptControllerNatives, NoControllerAndIndexesOutsideItReadIdle) {
             (std::vector<uint32_t>{0}));
   EXPECT_EQ(button("slf__script_controller__is_button_pressed__num__t", 25), 0.0f);
   EXPECT_EQ(button("slf__script_controller__get_button_state__num__t", -1), 0.0f);
+  // Numbers past any whole number the controller knows read idle as well.
+  for (float far : {1e10f, -1e10f, std::nanf("")}) {
+    EXPECT_EQ(call("slf__script_controller__was_button_triggered__num__t", {controller->handle, num_word(far)}),
+              (std::vector<uint32_t>{0}));
+    EXPECT_EQ(call("slf__script_controller__get_axis_force__num__t", {controller->handle, num_word(far)}),
+              (std::vector<uint32_t>{0}));
+  }
+  EXPECT_EQ(button("slf__script_controller__get_axis_angle__num__t", -1), 0.0f);
   EXPECT_EQ(call("slf__script_controller__get_axis_dir__num__t", {controller->handle, num_word(4)}),
             (std::vector<uint32_t>{0, 0, 0}));
   EXPECT_EQ(call("slf__script_controller__are_X_and_O_inverted__t", {controller->handle}),
             (std::vector<uint32_t>{0}));
+}
+
+// Through the script machine: a value that names no controller (gone, 0 or
+// another kind of object) reads idle, with the frame's stack use matching
+// each native's arguments and result.
+constexpr const char* idle_rows = R"(
+script_controller__get_button_state__num | dead num 1 | empty | num 0 | - | 1
+script_controller__is_button_pressed__num | null num 14 | empty | num 0 | - | 1
+script_controller__button_pressed_time__num | actor0 num 2 | one_actor | num 0 | - | 1
+script_controller__was_button_triggered__num | dead num 24 | empty | num 0 | - | 1
+script_controller__are_X_and_O_inverted | dead | empty | num 0 | - | 1
+script_controller__get_axis_dir__num | dead num 0 | empty | vec 0 0 0 | - | 1
+script_controller__get_axis_angle__num | actor0 num 3 | one_actor | num 0 | - | 1
+script_controller__get_axis_force__num | null num 1 | empty | num 0 | - | 1
+)";
+
+TEST(ScriptControllerNativeRows, WithoutAControllerEachNativeReadsIdle) {
+  native_case_run_table(idle_rows, script_controller_natives());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "script/library/script_native_test_support.h"
@@ -105,6 +106,21 @@ TEST_F(CameraNatives, NothingReachesAModeThatRefusesScriptsOrACameraThatIsNotThe
   g_current = nullptr;
   call_all();
   EXPECT_TRUE(calls.empty());
+}
+
+// Without the hero camera each native takes its argument and does nothing.
+constexpr const char* no_camera_rows = R"(
+quellan_camera_manual_pitch__num | num 0.5 | empty | none | - | 1
+quellan_camera_manual_look__vector3d | vec 1 0 0 | empty | none | - | 1
+quellan_camera_manual_look_3d__vector3d | vec 0 1 0 | empty | none | - | 1
+quellan_camera_manual_look_at_target__vector3d | vec 1 2 3 | empty | none | - | 1
+quellan_camera_manual_look_at_target_3d__vector3d | vec 1 2 3 | empty | none | - | 1
+quellan_camera_autocorrect__num | num 4.7 | empty | none | - | 1
+quellan_camera_autocorrect__num | num -1 | empty | none | - | 1
+)";
+
+TEST(CameraNativeRows, WithoutTheHeroCameraEachNativeTakesItsArguments) {
+  native_case_run_table(no_camera_rows, camera_natives());
 }
 
 }  // namespace

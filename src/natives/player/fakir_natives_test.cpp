@@ -8,6 +8,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/kinds/fakir.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/scripts/script_ref_table_scope.h"
@@ -103,5 +104,17 @@ TEST_F(FakirNatives, ArraysAddAndRemoveTheirElementsInOrder) {
   EXPECT_EQ(fakir_->node_count(), 2u);
   script_ref_release(members);
 }
+
+// A gone object does nothing; an entity that is no fakir is reported once
+// and left alone; a null array changes nothing.
+constexpr const char* no_fakir_rows = R"(
+entity__add_fakir_entity__entity | dead actor0 | one_actor | none | diagnostics=0 | 1
+entity__add_fakir_entity__entity | actor0 actor1 | two_actors | none | diagnostics=1 | 1
+entity__remove_fakir_entity__entity | actor0 actor1 | two_actors | none | diagnostics=1 | 1
+entity__add_fakir_array__dynamic_array | actor0 null | one_actor | none | diagnostics=1 | 1
+entity__remove_fakir_array__dynamic_array | dead null | empty | none | diagnostics=0 | 1
+)";
+
+TEST(FakirNativeRows, WhatIsNoFakirIsReportedAndLeftAlone) { native_case_run_table(no_fakir_rows, fakir_natives()); }
 
 }  // namespace

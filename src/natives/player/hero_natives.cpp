@@ -11,22 +11,19 @@
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
+#include "natives/hero/hero_reach.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
+constinit service_table<hero_natives_ui_services> hero_natives_ui{answering_nothing<hero_natives_ui_services>()};
+
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-// The game's hero's player interface, or null: no hero, or a hero without
-// interface 11.
-player_interface* hero_player() {
-  entity_base* hero = ise_game().hero();
-  if (hero == nullptr || !interface_table_has_player(hero)) return nullptr;
-  return static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
-}
+player_interface* hero_player() { return native_hero_player(); }
 
 // (fraction): the hero's upgrades as the story's progress gives them.
 class slf__quellan_set_rpg_progress__num__t final : public script_library_function {
@@ -108,7 +105,10 @@ class slf__set_quellan_zlock_entity__entity__t final : public script_library_fun
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    if (player_interface* pi = hero_own_player()) pi->set_current_target(script_native_word(at, 0));
+    // A gone entity is no target to lock on to.
+    const entity_handle h = script_native_word(at, 0);
+    if (entity_base_from_handle(h) == nullptr) return true;
+    if (player_interface* pi = hero_own_player()) pi->set_current_target(h);
     return true;
   }
 };
@@ -141,7 +141,9 @@ class slf__is_valid_zlock_target__entity__t final : public script_library_functi
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     player_interface* pi = hero_own_player();
-    script_native_push_bool(stack, pi != nullptr && pi->is_valid_zlock_target(script_native_word(at, 0)));
+    const entity_handle h = script_native_word(at, 0);
+    script_native_push_bool(stack, pi != nullptr && entity_base_from_handle(h) != nullptr &&
+                                       pi->is_valid_zlock_target(h));
     return true;
   }
 };
@@ -178,15 +180,22 @@ class slf__player_entity__set_zip_override_anchor__entity__num__t final : public
   }
 };
 
-// () -> 1 when the hero's webcast result (or branch) is the one named.
-template <int32_t Code, bool Branch>
+// () -> 1 when the hero's webcast result (or branch) is the one named; a
+// hit counts only from the approach range it belongs to, when one is named.
+// The Y branch is every branch that is neither X nor B, and an unresolved
+// result any that is not above 0.
+template <int32_t Code, bool Branch, bool (player_interface::*Range)() const = nullptr>
 class webcast_is final : public script_library_function {
  public:
   explicit webcast_is(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
     const player_interface* pi = hero_own_player();
     bool is = false;
-    if (pi != nullptr) is = (Branch ? pi->get_webcast_branch() : pi->get_webcast_result()) == Code;
+    if (pi != nullptr) {
+      const int32_t got = Branch ? pi->get_webcast_branch() : pi->get_webcast_result();
+      is = Code == 0 ? got <= 0 : got == Code;
+      if constexpr (Range != nullptr) is = is && (pi->*Range)();
+    }
     script_native_push_bool(stack, is);
     return true;
   }
@@ -213,7 +222,9 @@ class slf__quellan_is_webcasting_entity__entity__t final : public script_library
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     const player_interface* pi = hero_own_player();
-    script_native_push_bool(stack, pi != nullptr && pi->is_webcasting_entity(script_native_word(at, 0)));
+    const entity_handle h = script_native_word(at, 0);
+    script_native_push_bool(stack, pi != nullptr && entity_base_from_handle(h) != nullptr &&
+                                       pi->is_webcasting_entity(h));
     return true;
   }
 };
@@ -284,10 +295,12 @@ void reflexes_on(script_stack* stack, const uint8_t*) {
   script_native_push_bool(stack, pi != nullptr && player_reflexes(*pi).active != 0);
 }
 
-// TODO(ui): the front end's letterbox flag also answers 1 here.
+// While the user interface's quellsense flag is set the sense counts as on
+// whatever the hero's own record says.
 void senses_on(script_stack* stack, const uint8_t*) {
   const player_interface* pi = hero_player();
-  script_native_push_bool(stack, pi != nullptr && player_senses(*pi).active != 0);
+  script_native_push_bool(stack, hero_natives_ui().quellsense_flag() ||
+                                     (pi != nullptr && player_senses(*pi).active != 0));
 }
 
 // The entity's own player interface, for the entity class's questions.
@@ -403,8 +416,8 @@ void run_strength_test(script_stack* stack, const uint8_t* at) {
 // off the point's two web attach members to the landing point, or to the
 // target when there is one. A number above 0 forces the test; with 0 it is
 // let in only while the hero has just come into the switch hit from
-// standing. A missing hero or a point that is no conglomerate raises
-// nothing; nothing is pushed either way.
+// standing. A missing hero, a point that is no conglomerate or one without
+// both attach members raises nothing; nothing is pushed either way.
 void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
   entity_base* e = entity_base_from_handle(script_native_word(at, 0));
   entity_base* point = entity_base_from_handle(script_native_word(at, n));
@@ -421,10 +434,12 @@ void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
     entity_base* m = slingshot->get_member_entity_by_name(compute_string_hash(member));
     return m != nullptr ? m->handle : 0;
   };
+  // The hero's web needs both attach members to fly off.
+  const entity_handle first = attach_point("WEB_ATTACH_POINT1"), second = attach_point("WEB_ATTACH_POINT2");
+  if (first == 0 || second == 0) return;
   slingshot_point_event* request = new slingshot_point_event();
   if (request == nullptr) return;  // the pool reported itself
-  request->init(point->handle, attach_point("WEB_ATTACH_POINT1"),
-                attach_point("WEB_ATTACH_POINT2"), script_native_vector(at, 2 * n), script_native_word(at, 5 * n),
+  request->init(point->handle, first, second, script_native_vector(at, 2 * n), script_native_word(at, 5 * n),
                 number > 0.0f);
   e->raise_event_object(request);
   delete request;
@@ -450,8 +465,12 @@ const script_core_native all[] = {
         "slf__player_entity__set_zip_override_anchor__entity__num__t"),
     script_native_entry<webcast_is<webcast_unresolved, false>>("slf__quellan_is_webcast_unresolved__t"),
     script_native_entry<webcast_is<webcast_at_junction, false>>("slf__quellan_is_webcast_at_junction__t"),
-    script_native_entry<webcast_is<webcast_normal_hit, false>>("slf__quellan_is_webcast_normal_hit__t"),
-    script_native_entry<webcast_is<webcast_critical_hit, false>>("slf__quellan_is_webcast_crit__t"),
+    script_native_entry<
+        webcast_is<webcast_normal_hit, false, &player_interface::is_in_webcast_approach_normal_hit_range>>(
+        "slf__quellan_is_webcast_normal_hit__t"),
+    script_native_entry<
+        webcast_is<webcast_critical_hit, false, &player_interface::is_in_webcast_approach_critical_hit_range>>(
+        "slf__quellan_is_webcast_crit__t"),
     script_native_entry<webcast_is<webcast_blocked, false>>("slf__quellan_is_webcast_blocked__t"),
     script_native_entry<webcast_is<webcast_countered, false>>("slf__quellan_is_webcast_countered__t"),
     script_native_entry<webcast_is<webcast_branch_y, true>>("slf__quellan_is_webcast_Y_branch__t"),

@@ -20,6 +20,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {
@@ -111,9 +112,14 @@ class hero_kind_interface : public player_interface {
   bool is_in_black_mode() const override { return black; }
   void set_current_target(entity_handle h) override { target = h; }
   entity_handle get_current_target() const override { return target; }
-  bool is_valid_zlock_target(entity_handle h) override { return h == 77; }
+  entity_handle valid = 0, webcast = 0;
+  bool is_valid_zlock_target(entity_handle h) override { return h == valid; }
+  bool is_webcasting_entity(entity_handle h) const override { return h == webcast; }
   int32_t get_webcast_result() const override { return result; }
   int32_t get_webcast_branch() const override { return branch; }
+  int32_t range = -1;  // the approach range: 1 normal hit, 2 critical hit
+  bool is_in_webcast_approach_normal_hit_range() const override { return range == 1; }
+  bool is_in_webcast_approach_critical_hit_range() const override { return range == 2; }
   void set_zip_override_anchor(entity_handle h) override { calls.push_back("zip " + std::to_string(h)); }
   void set_target_score(float v) override { calls.push_back("score " + std::to_string(int(v))); }
 };
@@ -148,12 +154,27 @@ TEST_F(HeroSuitNatives, SuitLocksReachTheHerosInterface) {
 // height margin with it.
 TEST_F(HeroSuitNatives, TheLockOnTargetAndTheZipAnchor) {
   g_hero = hero.get();
-  call("slf__set_quellan_zlock_entity__entity__t", {42});
-  EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{42}));
+  entity enemy(string_hash("enemy"), 0u), other(string_hash("other"), 0u);
+  call("slf__set_quellan_zlock_entity__entity__t", {enemy.handle});
+  EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{enemy.handle}));
   call("slf__clear_quellan_zlock_entity__t");
   EXPECT_EQ(pi->target, 0u);
-  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {77}), (std::vector<uint32_t>{one}));
-  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {78}), (std::vector<uint32_t>{zero}));
+  pi->valid = pi->webcast = enemy.handle;
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {enemy.handle}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {other.handle}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call("slf__quellan_is_webcasting_entity__entity__t", {enemy.handle}), (std::vector<uint32_t>{one}));
+  // A gone entity is neither locked on to nor a target nor webcast at, even
+  // when the interface still knows its handle.
+  entity_handle gone;
+  {
+    entity e(string_hash("gone"), 0u);
+    gone = e.handle;
+  }
+  pi->valid = pi->webcast = gone;
+  call("slf__set_quellan_zlock_entity__entity__t", {gone});
+  EXPECT_EQ(pi->target, 0u);
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {gone}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call("slf__quellan_is_webcasting_entity__entity__t", {gone}), (std::vector<uint32_t>{zero}));
   call("slf__player_entity__set_zip_override_anchor__entity__num__t", {hero->handle, 9, num_word(6.0f)});
   EXPECT_EQ(pi->calls, (std::vector<std::string>{"zip 9", "score 6"}));
 }
@@ -169,11 +190,24 @@ TEST_F(HeroSuitNatives, WebcastQueriesCompareTheResultAndBranch) {
   for (int32_t code = 0; code < 6; ++code) {
     pi->result = code;
     pi->branch = code;
+    pi->range = code == 2 ? 1 : code == 3 ? 2 : -1;
     for (int32_t i = 0; i < 6; ++i)
       EXPECT_EQ(call(results[i]), (std::vector<uint32_t>{i == code ? one : zero})) << results[i] << " " << code;
     for (int32_t i = 0; i < 3; ++i)
       EXPECT_EQ(call(branches[i]), (std::vector<uint32_t>{i == code ? one : zero})) << branches[i] << " " << code;
   }
+  // A hit counts only from its own range; the crit without range
+  // protection from any. Below 0 is unresolved and the Y branch.
+  pi->result = 2;
+  pi->range = 2;
+  EXPECT_EQ(call("slf__quellan_is_webcast_normal_hit__t"), (std::vector<uint32_t>{zero}));
+  pi->result = 3;
+  pi->range = 1;
+  EXPECT_EQ(call("slf__quellan_is_webcast_crit__t"), (std::vector<uint32_t>{zero}));
+  pi->result = -1;
+  pi->branch = -1;
+  EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(branches[0]), (std::vector<uint32_t>{one}));
   pi->kind = 0;  // another kind of interface has no webcast
   pi->result = 0;
   EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{zero}));
@@ -272,6 +306,14 @@ TEST_F(HeroQuellNatives, TheSenseLocks) {
   call("slf__quellan_lock_quell_senses_on__num__t", {one});  // locked off: no start, the lock still taken
   EXPECT_EQ(sense().active, 0);
   EXPECT_EQ(sense().lock, senses_lock_on);
+  // The user interface's flag shows the sense on, with or without a hero.
+  static bool flag = true;
+  scoped_install<hero_natives_ui_services> ui(hero_natives_ui, {[] { return flag; }});
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  g_hero = nullptr;
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  flag = false;
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));
 }
 
 // ---- the strength tests ----
@@ -494,9 +536,84 @@ TEST_F(SlingshotNatives, ThePointsMembersAreTheAttachPointsAndZeroNeedsTheSwitch
     EXPECT_TRUE(r.pooled);
   }
   // A point that is no conglomerate, or a gone hero: nothing is raised.
+  g_slingshots.clear();
   EXPECT_TRUE(begin(hero->handle, hero->handle, 1.0f).empty());
   EXPECT_TRUE(begin(0xDEAD0001u, point->handle, 1.0f).empty());
   EXPECT_TRUE(g_slingshots.empty());
+  // Nor by a point that lacks either attach member.
+  for (const char* only : {"WEB_ATTACH_POINT1", "WEB_ATTACH_POINT2"}) {
+    conglomerate_image_contents c;
+    c.base.id = compute_string_hash("half_point");
+    conglomerate_image_add_flat_members(c, {{compute_string_hash(only), 1.0f}});
+    std::vector<uint8_t> half_image = conglomerate_image_write(c);
+    conglomerate* half = as_conglomerate(
+        create_entity_from_image(0, half_image.data(), static_cast<uint32_t>(half_image.size()), nullptr, nullptr, 0));
+    ASSERT_NE(half, nullptr);
+    EXPECT_TRUE(begin(hero->handle, half->handle, 1.0f).empty());
+    EXPECT_TRUE(g_slingshots.empty()) << only;
+    half->release_members();
+  }
 }
+
+// Through the script machine without a game hero: the queries answer 0 and
+// the acts take their arguments; the challenge requests go by their
+// entity and target alone.
+constexpr const char* no_hero_rows = R"(
+quellan_set_rpg_progress__num | num 0.5 | empty | none | - | 1
+quellan_lock_suit__num__num | num 1 num 1 | empty | none | - | 1
+quellan_mode_lock_suit__num | num 1 | empty | none | - | 1
+quellan_is_suit_mode_locked | | empty | num 0 | - | 1
+is_in_dvx_black_mode | | empty | num 0 | - | 1
+set_quellan_zlock_entity__entity | actor0 | one_actor | none | - | 1
+clear_quellan_zlock_entity | | empty | none | - | 1
+get_quellan_zlock_entity | | empty | null | - | 1
+is_valid_zlock_target__entity | actor0 | one_actor | num 0 | - | 1
+set_quellan_zlock_control__num | num 1 | empty | none | - | 1
+player_entity__set_zip_override_anchor__entity__num | actor0 actor1 num 2 | two_actors | none | - | 1
+quellan_is_webcast_unresolved | | empty | num 0 | - | 1
+quellan_is_webcast_at_junction | | empty | num 0 | - | 1
+quellan_is_webcast_normal_hit | | empty | num 0 | - | 1
+quellan_is_webcast_crit | | empty | num 0 | - | 1
+quellan_is_webcast_blocked | | empty | num 0 | - | 1
+quellan_is_webcast_countered | | empty | num 0 | - | 1
+quellan_is_webcast_Y_branch | | empty | num 0 | - | 1
+quellan_is_webcast_X_branch | | empty | num 0 | - | 1
+quellan_is_webcast_B_branch | | empty | num 0 | - | 1
+quellan_is_webcasting_entity__entity | dead | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_counter_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_early_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_normal_hit_range | | empty | num 0 | - | 1
+quellan_is_in_webcast_approach_critical_hit_range | | empty | num 0 | - | 1
+quellan_lock_quell_reflexes_on | | empty | none | - | 1
+quellan_lock_quell_reflexes_off | | empty | none | - | 1
+quellan_unlock_quell_reflexes | | empty | none | - | 1
+quellan_is_quell_reflexes_on | | empty | num 0 | - | 1
+quellan_lock_quell_senses_on__num | num 1 | empty | none | - | 1
+quellan_lock_quell_senses_off__num | num 1 | empty | none | - | 1
+quellan_unlock_quell_senses__num | num 0 | empty | none | - | 1
+quellan_is_quell_senses_on | | empty | num 0 | - | 1
+set_quell_reflexes_depletion_rate__num | num 1 | empty | none | - | 1
+set_quell_reflexes_recharge_rate__num | num 1 | empty | none | - | 1
+set_quell_reflexes_max_recharge_percent__num | num 1 | empty | none | - | 1
+set_quell_reflexes_min_engage_percent__num | num 1 | empty | none | - | 1
+set_quell_reflexes_quellan_time_dilation__num | num 1 | empty | none | - | 1
+set_quell_reflexes_world_time_dilation__num | num 1 | empty | none | - | 1
+get_quell_reflexes_quellan_time_dilation | | empty | num 0 | - | 1
+get_quell_reflexes_world_time_dilation | | empty | num 0 | - | 1
+entity__is_in_reflexes | actor0 | one_actor | num 0 | - | 1
+entity__is_in_senses | dead | empty | num 0 | - | 1
+entity__force_strength_test__entity__num__num | actor0 actor1 num 0 num 0 | two_actors | num 1 | - | 1
+entity__force_strength_test__entity__num__num | actor0 null num 0 num 0 | one_actor | num 0 | - | 1
+entity__force_strength_test__entity__num__num | dead actor0 num 0 num 0 | one_actor | num 0 | - | 1
+entity__begin_strength_test__entity__num__num | actor0 actor1 num 1 num 1 | two_actors | num 0 | - | 1
+entity__begin_strength_test__entity__num__num__dynamic_array | actor0 actor1 num 1 num 1 null | two_actors | num 0 | - | 1
+entity__begin_strength_test_trigger__entity | actor0 actor1 | two_actors | num 1 | - | 1
+entity__begin_strength_test_trigger__entity | actor0 null | one_actor | num 0 | - | 1
+entity__run_strength_test__str | actor0 str lift | one_actor | num 1 | - | 1
+entity__run_strength_test__str | dead str lift | empty | num 0 | - | 1
+entity__begin_slingshot_point_test__entity__vector3d__entity__num | actor0 actor1 vec 1 2 3 null num 1 | two_actors | none | - | 1
+)";
+
+TEST(HeroNativeRows, WithoutAGameHeroEachNativeAnswersItsRow) { native_case_run_table(no_hero_rows, hero_natives()); }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "script/library/script_native_test_support.h"
@@ -102,18 +103,23 @@ class ManipMemberNatives : public entity_test::world_fixture {
   manip_obj_interface* m = nullptr;
 };
 
+// The automatic permissions need the plain one as well: 0x1000 alone is
+// no automatic pick-up.
 TEST_F(ManipMemberNatives, ThePermissionsReadTheFourFlagBits) {
   const struct {
     const char* name;
-    uint32_t bit;
-  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400},
-              {"slf__entity__get_manip_allow_putdown__t", 0x800},
-              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1000},
-              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2000}};
+    uint32_t bits, alone;
+  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400, 0x400},
+              {"slf__entity__get_manip_allow_putdown__t", 0x800, 0x800},
+              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1400, 0x1000},
+              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2800, 0x2000}};
   for (const auto& r : rows) {
     m->manip_flags = 0x63;
     EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(0.0f)}) << r.name;
-    m->manip_flags = 0x63 | r.bit;
+    m->manip_flags = 0x63 | r.alone;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(r.alone == r.bits ? 1.0f : 0.0f)})
+        << r.name;
+    m->manip_flags = 0x63 | r.bits;
     EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(1.0f)}) << r.name;
   }
   // An entity without the interface answers 0.
@@ -135,6 +141,74 @@ TEST_F(ManipMemberNatives, TheThrowsReachTheObject) {
        {rock->handle, 0, thrower->handle, float_word(10.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
   EXPECT_TRUE(m->is_thrown());
   EXPECT_EQ(m->target, thrower->handle);
+}
+
+// The object's fields, its switches and the grab; the throw with a spin
+// needs a thrower to turn the spin by.
+TEST_F(ManipMemberNatives, FieldsSwitchesAndTheGrab) {
+  m->holder = thrower->handle;
+  m->throw_velocity = 12.5f;
+  m->damage = 40;
+  EXPECT_EQ(call("slf__entity__get_manip_thrower__t", {rock->handle}), std::vector<uint32_t>{thrower->handle});
+  EXPECT_EQ(call("slf__entity__get_manip_throw_velocity__t", {rock->handle}), std::vector<uint32_t>{float_word(12.5f)});
+  EXPECT_EQ(call("slf__entity__get_manip_damage__t", {rock->handle}), std::vector<uint32_t>{float_word(40.0f)});
+  m->manip_flags = 0;
+  call("slf__entity__set_manip_allow_pickup__num__t", {rock->handle, float_word(1.0f)});
+  call("slf__entity__set_throwable__num__t", {rock->handle, float_word(1.0f)});
+  EXPECT_EQ(m->manip_flags, 0x410u);
+  EXPECT_EQ(call("slf__entity__is_throwable__t", {rock->handle}), std::vector<uint32_t>{float_word(1.0f)});
+  call("slf__entity__set_manip_allow_pickup__num__t", {rock->handle, float_word(0.0f)});
+  EXPECT_EQ(m->manip_flags, 0x10u);
+  // A gone grabber answers the object itself.
+  uint32_t gone;
+  {
+    actor e(string_hash("gone"), 0);
+    gone = e.handle;
+  }
+  EXPECT_EQ(call("slf__entity__manip_update_for_grab__entity__t", {rock->handle, gone}),
+            std::vector<uint32_t>{rock->handle});
+  EXPECT_EQ(call("slf__entity__manip_update_for_grab__entity__t", {thrower->handle, rock->handle}),
+            std::vector<uint32_t>{0u});
+  call("slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t",
+       {rock->handle, gone, float_word(1.0f), 0, 0, 0, float_word(1.0f), 0});
+  EXPECT_FALSE(m->is_thrown()) << "no thrower, no throw";
+  call("slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t",
+       {rock->handle, thrower->handle, float_word(1.0f), 0, 0, 0, float_word(1.0f), 0});
+  EXPECT_TRUE(m->is_thrown());
+}
+
+// A gone entity or one without a manipulation interface: the getters give
+// 0 and nothing is thrown; the inert natives take their arguments; the
+// searches find nothing in an empty world.
+constexpr const char* no_manip_rows = R"(
+entity__get_manip_thrower | dead | empty | null | - | 1
+entity__get_manip_throw_velocity | actor0 | one_actor | num 0 | - | 1
+entity__get_manip_damage | dead | empty | num 0 | - | 1
+entity__manip_update_for_grab__entity | actor0 actor1 | two_actors | null | - | 1
+entity__set_throwable__num | actor0 num 1 | one_actor | none | - | 1
+entity__is_throwable | actor0 | one_actor | num 0 | - | 1
+entity__set_always_upright__num | actor0 num 1 | one_actor | none | - | 1
+entity__is_always_upright | dead | empty | num 0 | - | 1
+entity__set_manip_allow_pickup__num | dead num 1 | empty | none | - | 1
+entity__set_manip_allow_putdown__num | actor0 num 1 | one_actor | none | - | 1
+entity__get_manip_allow_pickup | actor0 | one_actor | num 0 | - | 1
+entity__get_manip_allow_auto_putdown | dead | empty | num 0 | - | 1
+entity__manip_obj_ifc_throw_it__entity__vector3d__entity | actor0 actor1 vec 1 2 3 dead | two_actors | none | - | 1
+entity__manip_obj_ifc_throw_it_velocity__entity__vector3d | dead actor0 vec 1 2 3 | one_actor | none | - | 1
+entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d | actor0 dead vec 1 0 0 vec 0 1 0 | one_actor | none | - | 1
+entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d | actor0 actor1 dead num 5 vec 0 0 0 | two_actors | none | - | 1
+entity__manip_obj_ifc_disarm | actor0 | one_actor | none | - | 1
+entity__get_vehicle_parts__dynamic_array | actor0 null | one_actor | none | - | 1
+entity__get_animation_names__dynamic_array | dead null | empty | none | - | 1
+entity__debug_only_disable_weapon_interface__num | actor0 num 1 | one_actor | none | - | 1
+get_entities_in_pack__str__dynamic_array | str pack null | empty | none | - | 1
+find_best_prop_entity__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+find_best_damageable_entity__entity__vector3d__vector3d__num__num__num | dead vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+find_best_manip_obj__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+)";
+
+TEST(ManipNativeRows, WithoutAManipulableObjectNothingChanges) {
+  native_case_run_table(no_manip_rows, manip_natives());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "natives/player/tentacle_natives.h"
 
+#include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_number.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -84,6 +86,28 @@ class slf__polytube__tentacle_web_set_up__entity__uint__num__t final : public sc
   }
 };
 
+// (polytube, count): the point list emptied, the shape marked changed and
+// room made for the count (truncated) of points. A count no tube could
+// hold makes no room, with a report.
+constexpr int32_t most_reserved_points = 65536;
+class slf__polytube__reserve_control_pts__num__t final : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+    if (e == nullptr || !e->is_polytube()) return true;
+    int32_t count = script_number_to_int(script_native_num(at, n));
+    if (count < 0 || count > most_reserved_points) {
+      debug_printf("polytube reserve_control_pts: %d points is no count a polytube holds; none reserved\n", count);
+      count = 0;
+    }
+    static_cast<polytube*>(e)->reserve_control_points(static_cast<uint32_t>(count));
+    return true;
+  }
+};
+
 const script_core_native all[] = {
     script_native_entry<slf__entity__set_tentacle_end_target__uint__entity__t>(
         "slf__entity__set_tentacle_end_target__uint__entity__t"),
@@ -93,6 +117,7 @@ const script_core_native all[] = {
         "slf__entity__set_tentacle_effect__uint__str__t"),
     script_native_entry<slf__polytube__tentacle_web_set_up__entity__uint__num__t>(
         "slf__polytube__tentacle_web_set_up__entity__uint__num__t"),
+    script_native_entry<slf__polytube__reserve_control_pts__num__t>("slf__polytube__reserve_control_pts__num__t"),
 };
 
 }  // namespace

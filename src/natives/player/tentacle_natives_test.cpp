@@ -8,8 +8,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
+#include "fixtures/support/debug_capture.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/tentacle/tentacle_interface.h"
+#include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {
@@ -117,6 +119,25 @@ TEST_F(TentacleNatives, WebSetUpDressesThePolytubeLikeTheEntitysTentacle) {
   entity not_a_tube(string_hash("plain"), 0u);
   web(not_a_tube.handle, 0, 0.9f);
   web(0xDEAD, 0, 0.9f);
+}
+
+// The list is emptied and marked changed whatever the count; a count no
+// tube holds is reported and reserves nothing; anything but a polytube is
+// left alone.
+TEST_F(TentacleNatives, ReservingEmptiesThePointList) {
+  const char* name = "slf__polytube__reserve_control_pts__num__t";
+  polytube tube(string_hash("tube"), 0u);
+  for (float count : {6.9f, -1.0f, 1e9f}) {
+    tube.add_control_pt(vector3d(1, 2, 3));
+    tube.geometry.shape_changed = 0;
+    debug_capture capture;
+    call_listed_native(tentacle_natives(), name, {tube.handle, float_word(count)});
+    EXPECT_EQ(tube.point_count(), 0u) << count;
+    EXPECT_EQ(tube.geometry.shape_changed, 1) << count;
+    EXPECT_EQ(capture.count(), count > 0.0f && count < 100.0f ? 0u : 1u) << count;
+  }
+  call_listed_native(tentacle_natives(), name, {owner_->handle, float_word(3.0f)});
+  call_listed_native(tentacle_natives(), name, {0xDEAD, float_word(3.0f)});
 }
 
 }  // namespace

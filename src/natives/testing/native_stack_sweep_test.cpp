@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +54,14 @@ const named_default named_defaults[] = {
     {"slf__entity__get_car_seat__t", {-1.0f}},
     {"slf__entity__get_damage_lock_threshold__t", {-1.0f}},
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
+    {"slf__entity__get_simple_variant_mode__t", {-1.0f}},
+    {"slf__entity__get_simple_variant__t", {-1.0f}},
+    // The hash of "invalid" names the category and state of no machine.
+    {"slf__entity__get_als_category_name__t", {std::bit_cast<float>(0x9bc8b5e7u)}},
+    {"slf__entity__get_als_state_name__t", {std::bit_cast<float>(0x9bc8b5e7u)}},
+    {"slf__entity__orientation_floor__t", {1.0f}},  // a gone entity passes every orientation test
+    {"slf__entity__orientation_wall__t", {1.0f}},
+    {"slf__entity__orientation_ceiling__t", {1.0f}},
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
     {"slf__add_boss_meter__entity__num__t", {-1.0f}},  // no meter made: no front end
@@ -90,6 +99,7 @@ const optional_count optional_counts[] = {
     {"slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t", 1},
     {"slf__keep_sphere_in_world__vector3d__num__t", 2},
     {"slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t", 3},
+    {"slf__apply_radius_damage_adv__vector3d__num__num__t", 3},
 };
 
 void sweep(std::span<const script_core_native> natives) {

@@ -7,6 +7,7 @@
 
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "script/library/script_native_test_support.h"
 
@@ -59,6 +60,20 @@ TEST_F(CombatTargetNatives, AThreatPingOfAnyKindStartsTheCoolDown) {
   entity a(string_hash("a"), 0);
   call("slf__trigger_threat_ping__entity__num__t", a.handle, {1e30f});
   EXPECT_FLOAT_EQ(combat_target_list::instance().ping_timer, 2.0f);
+}
+
+// A gone entity: each native takes its arguments and changes nothing.
+constexpr const char* gone_rows = R"(
+entity__set_zlock_ranges__num__num | dead num 10 num 20 | empty | none | - | 1
+entity__reset_zlock_ranges | dead | empty | none | - | 1
+entity__zlock_ignore_los__num | dead num 1 | empty | none | - | 1
+entity__enable_zlock__num | dead num 1 | empty | none | - | 1
+entity__set_camera_priority_boost__num | dead num 3 | empty | none | - | 1
+trigger_threat_ping__entity__num | dead num 2 | empty | none | - | 1
+)";
+
+TEST(CombatTargetNativeRows, AGoneEntityTakesItsArguments) {
+  native_case_run_table(gone_rows, combat_target_natives());
 }
 
 }  // namespace

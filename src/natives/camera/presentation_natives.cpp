@@ -1,0 +1,123 @@
+#include "natives/camera/presentation_natives.h"
+
+#include <array>
+
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_fov.h"
+#include "hero/cameras/camera_switch.h"
+#include "natives/player/camera_natives.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "world/missions/mission_manager.h"
+
+constinit service_table<natives_presentation_services> natives_presentation{
+    answering_nothing<natives_presentation_services>()};
+
+presentation_switches g_presentation_switches;
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// Scripts give fields of view in degrees; cameras keep them as a scale of
+// the base field of view (69 degrees is 1).
+constexpr float degrees_per_scale = 69.0f;
+constexpr float default_fov_blend_seconds = 2.0f;
+
+bool on(const uint8_t* at) { return script_native_flag(script_native_num(at, 0)); }
+
+// (blend): the free debug camera taken with the calling thread's camera
+// stamp, or given back only by the stamp that took it; the number asks for
+// the view to pass between the cameras.
+template <bool enable>
+void tavik_cam(script_stack* stack, const uint8_t* at) {
+  if (game* g = natives_presentation().the_game())
+    set_tavik_camera_enabled(g, enable, on(at), script_native_camera_stamp(stack), 0.0f);
+}
+
+camera* debug_camera() { return natives_presentation().debug_camera(); }
+camera* animated_camera() { return natives_presentation().animated_camera(); }
+
+template <camera* (*which)()>
+void set_fov(script_stack*, const uint8_t* at) {
+  if (camera* c = which()) camera_set_fov_scale(c, script_native_num(at, 0) / degrees_per_scale);
+}
+
+// (unused number): nothing while inhibited or already on (the game's own
+// rule).
+void enable_animated_cam(script_stack*, const uint8_t*) { natives_presentation().enable_animated_camera(); }
+
+void inhibit_animated_cam(script_stack*, const uint8_t* at) {
+  if (bool* inhibit = natives_presentation().animated_camera_inhibit()) *inhibit = on(at);
+}
+
+// (degrees, optional blend seconds, 2 without)
+constexpr std::array<uint8_t, 2> desired_fov_slots = {1, 1};
+class slf__set_desired_fov__num__t final : public script_library_function {
+ public:
+  using script_library_function::script_library_function;
+  bool body(script_stack* stack) override {
+    int32_t count = 0;
+    const uint8_t* at = script_native_pop_optional(stack, 0, desired_fov_slots, &count);
+    if (at == nullptr) return true;
+    const float degrees = count >= 1 ? script_native_num(at, 0) : 0.0f;
+    const float seconds = count >= 2 ? script_native_num(at, n) : default_fov_blend_seconds;
+    camera* c = count >= 1 ? natives_camera().current_camera() : nullptr;
+    if (c != nullptr) camera_blend_fov_scale(c, degrees / degrees_per_scale, seconds);
+    return true;
+  }
+};
+
+// The scripts' freezes of the hero are counted by the mission manager: a
+// release without a freeze held is ignored, so the game's own count stays
+// balanced.
+void freeze_hero(script_stack*, const uint8_t* at) {
+  if (g_mission_manager == nullptr) return;
+  int32_t& held = g_mission_manager->hero_freeze_count;
+  if (on(at)) {
+    ++held;
+    natives_presentation().set_hero_frozen(true);
+  } else if (held > 0) {
+    --held;
+    natives_presentation().set_hero_frozen(false);
+  }
+}
+
+void set_blur(script_stack*, const uint8_t* at) { g_presentation_switches.blur = script_native_num(at, 0); }
+
+// An enable native given 0 sets the disabled byte.
+template <uint8_t presentation_switches::*disabled>
+void enable(script_stack*, const uint8_t* at) {
+  g_presentation_switches.*disabled = script_native_num(at, 0) == 0.0f ? 1 : 0;
+}
+
+void enable_bloom(script_stack*, const uint8_t* at) {
+  g_presentation_switches.bloom = script_native_above(script_native_num(at, 0), 0.0001f) ? 1 : 0;
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+using ps = presentation_switches;
+const script_core_native all[] = {
+    entry<n, tavik_cam<true>>("slf__enable_tavik_cam__num__t"),
+    entry<n, tavik_cam<false>>("slf__disable_tavik_cam__num__t"),
+    entry<n, tavik_cam<false>>("slf__disable_animated_cam__num__t"),
+    entry<n, set_fov<debug_camera>>("slf__set_tavik_fov__num__t"),
+    entry<n, enable_animated_cam>("slf__enable_animated_cam__num__t"),
+    entry<n, set_fov<animated_camera>>("slf__set_animated_fov__num__t"),
+    entry<n, inhibit_animated_cam>("slf__inhibit_animated_cam__num__t"),
+    script_native_entry<slf__set_desired_fov__num__t>("slf__set_desired_fov__num__t"),
+    entry<n, freeze_hero>("slf__freeze_hero__num__t"),
+    entry<n, set_blur>("slf__set_blur__num__t"),
+    entry<n, enable<&ps::pause_disabled>>("slf__enable_pause__num__t"),
+    entry<n, enable<&ps::interface_disabled>>("slf__enable_interface__num__t"),
+    entry<n, enable<&ps::pois_hidden>>("slf__enable_pois__num__t"),
+    entry<n, enable_bloom>("slf__enable_bloom__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> presentation_natives() { return all; }

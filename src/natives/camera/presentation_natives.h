@@ -1,0 +1,46 @@
+#pragma once
+// The global natives that switch the free debug and animated cameras, set
+// fields of view, freeze the hero, and flip the presentation switches: blur,
+// pause and interface availability, points of interest and bloom.
+
+#include <cstdint>
+#include <span>
+
+#include "core/base/service_table.h"
+#include "script/library/script_core_natives.h"
+
+class camera;
+class game;
+
+// What of the game the natives reach (the app installs it). Defaults: no
+// game, no cameras; the hero is never frozen.
+struct natives_presentation_services {
+  game* (*the_game)();
+  // The world's free debug camera and animated camera, or null.
+  camera* (*debug_camera)();
+  camera* (*animated_camera)();
+  // game::set_animated_camera_enabled switching the animated camera on (no
+  // driving entity, no member, no blend, out of walls).
+  void (*enable_animated_camera)();
+  // The camera controller's animated-camera inhibit byte, or null.
+  bool* (*animated_camera_inhibit)();
+  // game::set_hero_frozen.
+  void (*set_hero_frozen)(bool freeze);
+};
+extern service_table<natives_presentation_services> natives_presentation;
+
+// The switches the presentation natives store, from the script's side made
+// the owners' values. TODO(app): the application object keeps the blur
+// amount and the interface- and pause-disabled bytes; TODO(ui): the in-game
+// interface manager keeps the points-of-interest-hidden byte; TODO(world):
+// the renderer's bloom switch. Until then their readers find them here.
+struct presentation_switches {
+  float blur = 0.0f;
+  uint8_t interface_disabled = 0;
+  uint8_t pause_disabled = 0;
+  uint8_t pois_hidden = 0;
+  uint8_t bloom = 1;
+};
+extern presentation_switches g_presentation_switches;
+
+std::span<const script_core_native> presentation_natives();
