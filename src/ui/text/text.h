@@ -42,12 +42,18 @@ struct IGO3DTextLine {
   float y = 0.0f;        // line index × line height, then the block's alignment
   float width = 0.0f;    // as measured by the layout
   int32_t glyph_count = -1;  // each known button token once; -1 until counted
+  float screen_x = 0.0f;     // where the last draw put the line's origin, in pixels
+  float screen_y = 0.0f;
 
   // Stores the characters and counts their glyphs.
   void SetText(const char* characters, int32_t count);
   // The glyph count, counted now when the record holds -1.
   int32_t CountGlyphs();
 };
+
+// Development switch: every text drawn afterwards outlines its lines'
+// measured boxes. Nothing in the game sets it.
+extern bool ui_text_debug_bounds;
 
 class IGO3DText {
  public:

@@ -16,6 +16,7 @@
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/textures/ngl_font.h"
+#include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -117,6 +118,7 @@ void IGO3DText::Draw(const matrix4x4& first, const matrix4x4& second) {
     layout_revision = e->revision;
   }
   DrawLines(second, first);
+  if (ui_text_debug_bounds) DrawDebugBounds();
 }
 
 void IGO3DText::DrawPlaced(const matrix4x4& matrix) {
@@ -153,6 +155,8 @@ void IGO3DText::DrawLines(const matrix4x4& a, const matrix4x4& b) {
     matrix4x4_multiply(frame, t, c);
     float screen[2];
     project(screen, frame);
+    line.screen_x = screen[0];
+    line.screen_y = screen[1];
 
     const int32_t limit = reveal_limit(*this, index);
 
@@ -408,7 +412,25 @@ void IGO3DText::DrawLit(const matrix4x4& a, const matrix4x4& b) {
   }
 }
 
+bool ui_text_debug_bounds = false;
+
+// Each visible line's box (its measured width by the line height, from where
+// the last draw put it) outlined by four one-pixel untextured quads.
 void IGO3DText::DrawDebugBounds() {
-  // TODO(ui): the text's box outlined with a debug material, under the
-  // text-debug switch the overlay does not have yet.
+  const float h = std::max(line_height * scale_factor, 1.0f);
+  for (const IGO3DTextLine& line : lines) {
+    if (line.visible == 0) continue;
+    const float x0 = line.screen_x, y0 = line.screen_y;
+    const float x1 = x0 + std::max(line.width * scale_factor, 1.0f), y1 = y0 + h;
+    const float edges[4][4] = {
+        {x0, y0, x1, y0 + 1.0f}, {x0, y1 - 1.0f, x1, y1}, {x0, y0, x0 + 1.0f, y1}, {x1 - 1.0f, y0, x1, y1}};
+    for (const auto& r : edges) {
+      nglQuad q;
+      nglInitQuad(&q);
+      nglSetQuadRect(&q, r[0], r[1], r[2], r[3]);
+      nglSetQuadColor(&q, ngl_color32(0xFFFF00FFu));
+      nglSetQuadBlend(&q, 0, 5);
+      nglListAddQuad(&q);
+    }
+  }
 }

@@ -15,6 +15,7 @@
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "render/ngl/textures/ngl_text.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/ngl/textures/ngl_quad.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/glyph_set_test_support.h"
@@ -233,6 +234,33 @@ TEST_F(TextDraw, ALineOfOnlyATokenDrawsOneGlyphAndNoRun) {
   draw(t);
   EXPECT_TRUE(texts().empty());
   EXPECT_EQ(glyph_codes(), (std::vector<int>{34}));
+}
+
+// The debug outline is a development switch: off, a text adds no quad; on,
+// each line gets four edges starting where its first run was drawn.
+TEST_F(TextDraw, TheDebugSwitchOutlinesEachDrawnLine) {
+  IGO3DText t(0);
+  t.SetText(mString("ab\ncd"));
+  auto quads = [] {
+    std::vector<const nglQuadNode*> out;
+    for (nglRenderNode* n = nglGetCurrentScene()->opaque.head; n != nullptr; n = n->next)
+      out.push_back(static_cast<const nglQuadNode*>(n));
+    return out;
+  };
+  draw(t);
+  EXPECT_TRUE(quads().empty());
+  ui_text_debug_bounds = true;
+  draw(t);
+  ui_text_debug_bounds = false;
+  const std::vector<const nglQuadNode*> q = quads();
+  ASSERT_EQ(q.size(), 8u);
+  const std::vector<drawn_string> s = strings();  // both draws' runs, at the same places
+  ASSERT_EQ(s.size(), 4u);
+  bool found[2] = {false, false};
+  for (const nglQuadNode* n : q)
+    for (int i = 0; i < 2; ++i)
+      if (n->quad.verts[0].x == s[i].x && n->quad.verts[0].y == s[i].y) found[i] = true;
+  EXPECT_TRUE(found[0] && found[1]) << "each line's outline starts at its run";
 }
 
 TEST_F(TextDraw, AButtonGlyphIsItsMeshScaledWhiteAtTheTextsAlpha) {
