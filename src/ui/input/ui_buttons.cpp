@@ -30,18 +30,35 @@ bool read_input_manager(int index) {
   if (ui_confirm_swap() && (index == ui_button_confirm || index == ui_button_cancel))
     index = index == ui_button_confirm ? ui_button_cancel : ui_button_confirm;
   const ui_button_source s = sources[index];
-  for (int device : menu_devices) {
-    if (s.direction == 0) {
-      if (g_input_mgr->get_control_value(s.slot, device, false, false) >= 1.0f) return true;
-    } else {
-      float v = g_input_mgr->get_control_value(s.slot, device, true, false);
-      if (v * static_cast<float>(s.direction) > 0.5f) return true;
+  if (s.direction == 0) return menu_control_pressed(s.slot, nullptr);
+  return menu_axis_direction(s.slot, nullptr) == s.direction;
+}
+
+}  // namespace
+
+bool menu_control_pressed(int slot, int* device) {
+  if (g_input_mgr == nullptr) return false;
+  for (int d : menu_devices) {
+    if (g_input_mgr->get_control_value(slot, d, false, false) == 1.0f) {
+      if (device != nullptr) *device = d;
+      return true;
     }
   }
   return false;
 }
 
-}  // namespace
+int menu_axis_direction(int slot, int* device) {
+  if (g_input_mgr == nullptr) return 0;
+  for (int d : menu_devices) {
+    const float v = g_input_mgr->get_control_value(slot, d, true, false);
+    const int direction = v > 0.5f ? 1 : (v < -0.5f ? -1 : 0);
+    if (direction != 0) {
+      if (device != nullptr) *device = d;
+      return direction;
+    }
+  }
+  return 0;
+}
 
 bool ui_button_is_down(int index) {
   if (index < 0 || index >= ui_button_count) return false;

@@ -27,6 +27,16 @@ enum ui_button_index : int {
   ui_button_second_down = 17,     // axis 26 at +1
 };
 
+// The menu controls of the two player devices, device 0 then device 1 (a
+// device that is absent or not connected reads 0). A control counts as
+// pressed only at exactly 1.0, fully down; the first device that has it
+// pressed wins and its index goes to `device` (when not null; untouched
+// otherwise).
+bool menu_control_pressed(int slot, int* device);
+// An axis slot's direction: +1 past 0.5, -1 past -0.5, 0 when neither device
+// passes; the device is reported as above.
+int menu_axis_direction(int slot, int* device);
+
 // Whether the button of bit index 0-21 is down now. Reads the input manager
 // unless a reader is installed; any other index is never down.
 bool ui_button_is_down(int index);
