@@ -41,7 +41,10 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
+#include "ui/front_end_input.h"
 #include "ui/movie_manager.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/streaming/regions/region.h"
@@ -169,7 +172,9 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
       {"movie ends", "movie", 18, [](GameFlow*) { g_movie_manager->state = movie_manager::state_playing; }, "movie",
        20},
       {"pop", "movie", 20, nothing, "", 0},
-      {"world load", "main", 8, nothing, "main", 9},
+      {"world load held while the front end runs", "main", 8, nothing, "main", 8},
+      {"world load once the front end has ended", "main", 8,
+       [](GameFlow*) { g_fe_manager->front_end_active = 0; }, "main", 9},
       {"restart in game", "main", 9, [](GameFlow* t) { t->g->restart_requested = true; }, "main", 8},
       {"quit in game", "main", 9, [](GameFlow* t) { t->g->quit_requested = true; }, "main", 8},
       {"play", "main", 9, nothing, "main", 9},
@@ -416,7 +421,12 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 8}));
   EXPECT_EQ(trace.entries[0].frame, 1u);
   EXPECT_EQ(trace.entries[1].frame, 2u);
-  EXPECT_EQ(trace.entries[6].frame, g->frame_count);
+  // The world load held play back until the front end had ended (start,
+  // then "new game" half a second later), and its screens are gone.
+  EXPECT_LE(trace.entries[6].frame + 10, g->frame_count);
+  EXPECT_FALSE(front_end_running());
+  ASSERT_NE(fe_ui_root(), nullptr);
+  EXPECT_EQ(fe_ui_root()->main_menu, nullptr);
   EXPECT_EQ(trace.world_frames, 0u);
   for (int i = 0; i < 5; ++i) tick(50);
   ASSERT_EQ(trace.count, 8u);

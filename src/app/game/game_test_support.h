@@ -10,6 +10,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
+#include "app/demo/drives/demo_front_end.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "core/base/process_flags.h"
@@ -79,8 +80,12 @@ class app_environment_fixture : public ::testing::Test {
     entity_handle_table_init();
     pack_mode = false;
     platform::call_log_clear();
+    // The front end holds the world load until start and "new game" are
+    // pressed; these tests pass it as the headless run does.
+    demo_front_end_drive_enable(true);
   }
   void TearDown() override {
+    demo_front_end_drive_enable(false);
     delete g_app;
     g_app = nullptr;
     entity_handle_table_free();

@@ -60,6 +60,10 @@ int menu_axis_direction(int slot, int* device) {
   return 0;
 }
 
+bool ui_button_read_devices(int index) {
+  return index >= 0 && index < ui_button_count && read_input_manager(index);
+}
+
 bool ui_button_is_down(int index) {
   if (index < 0 || index >= ui_button_count) return false;
   return g_reader != nullptr ? g_reader(index) : read_input_manager(index);

@@ -46,6 +46,10 @@ bool ui_is_button_down(uint32_t code);
 // Re-reads all 22 buttons into one mask.
 uint32_t ui_buttons_down();
 
+// What the input manager's devices answer for the button, whatever reader is
+// installed (a reader that drives only some buttons passes the rest here).
+bool ui_button_read_devices(int index);
+
 // Installed by a replay or a test to answer for the input manager; null
 // restores the input manager.
 using ui_button_reader = bool (*)(int index);

@@ -43,7 +43,7 @@ TEST(fe_manager, display_cutscene_holds_through_its_delay_then_rises_linearly) {
   } steps[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.5f}, {0.5f, 0.75f}, {0.5f, 1.0f}};
   float t = 0.0f;
   for (const row& s : steps) {
-    manager.Update(s.dt, 0);
+    manager.Update(s.dt);
     t += s.dt;
     EXPECT_NEAR(manager.cutscene_fade.value, s.alpha, 1e-6f) << "at " << t;
   }

@@ -15,6 +15,7 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -94,8 +95,9 @@ UIFrontEnd::UIFrontEnd() {
   // tracker, combo counter, agility test, hint message, memory card message
   // and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs, save
-  // indicator and face buttons.
+  nav_bar = make<IGO3DNavButtonBar>("navigation bar", false);
+  // TODO(ui): save, message and controller dialogs, save indicator and face
+  // buttons.
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
@@ -141,6 +143,8 @@ UIFrontEnd::~UIFrontEnd() {
       delete light;
       light = nullptr;
     }
+  DestroyScreens();
+  delete nav_bar;
   delete objectives_dialog;
   delete radar;
   delete scrapbook;

@@ -11,6 +11,9 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/front_end.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -67,7 +70,7 @@ void FEManager::DrawIGO() {
     nglSetClearFlags(7);
     nglSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     nglListEndScene();
-    // TODO(ui): UIFrontEnd::DrawScreens once the front-end screens exist.
+    if (ui != nullptr && front_end_active) ui->DrawFrontEnd();
   }
   if (fullscreen_quad != nullptr && cutscene_fade_started) nglListAddQuad(fullscreen_quad);
   nglListEndScene();
@@ -167,7 +170,7 @@ void UIFrontEnd::Draw() {
   g_igo_draw.camera = camera;
   g_igo_draw.camera_attached_to = nullptr;
 
-  // TODO(ui): UIFrontEnd::AddLights once the light widgets carry their values.
+  AddUILights();
   ComputeConditionMask();
   DrawRegisteredWidgets();
 
@@ -221,9 +224,40 @@ void UIFrontEnd::Draw() {
   nglSetClearFlags(0);
   SecondSceneHook();
   nglSceneUpdateMatricesIfDirty(second);
-  for (IGO3DWidget* w : {nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator}) draw_member(w);
+  if (nav_bar != nullptr) nav_bar->Draw();
+  for (IGO3DWidget* w : {save_dialog, message_dialog, controller_dialog, save_indicator}) draw_member(w);
   nglListEndScene();
 
+  nglSetLightContext(remembered);
+  g_igo_draw.light_set = nullptr;
+  g_igo_draw.camera = nullptr;
+}
+
+void UIFrontEnd::DrawFrontEnd() {
+  if (start_screen == nullptr) return;
+  ui_render_background_effects();
+  matrix4x4 identity;
+  identity.set_identity();
+  nglLightContext* remembered = nglGetLightContext();
+  nglLightContext* context = nglCreateLightContext();
+  nglSetLightContext(context);
+  nglScene* scene = nglListBeginScene(0);
+  nglSetSceneName("UIFrontEnd::DrawFrontEnd");
+  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
+  nglSetSceneMatrix(identity);
+  nglSetSceneLightContext(context, scene);
+  nglSetSceneStencilMode(1);
+  nglSetSceneDepthMode(1);
+  nglSetClearFlags(6);
+  nglSceneUpdateMatricesIfDirty(scene);
+  g_igo_draw.light_set = context;
+  g_igo_draw.camera = camera;
+  AddUILights();
+  ComputeConditionMask();
+  for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(start_screen), static_cast<IGO3DWidget*>(legal_screen),
+                         static_cast<IGO3DWidget*>(main_menu)})
+    draw_member(w);
+  nglListEndScene();
   nglSetLightContext(remembered);
   g_igo_draw.light_set = nullptr;
   g_igo_draw.camera = nullptr;

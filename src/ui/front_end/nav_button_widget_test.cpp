@@ -1,0 +1,74 @@
+#include "ui/front_end/nav_button_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ui/front_end/front_end_test_support.h"
+#include "ui/root/ui_members.h"
+#include "ui/text/text.h"
+
+namespace {
+
+class PromptBar : public front_end_test::front_end_fixture {
+ protected:
+  // A bar whose templates stand at (tx, ty) and space by (sx, sy).
+  void place(IGO3DNavButtonBar& bar) {
+    bar.button_template->SetPosition2D(tx, ty);
+    bar.spacing_template->SetPosition2D(sx, sy);
+  }
+  std::vector<std::pair<float, float>> positions(const IGO3DNavButtonBar& bar) {
+    std::vector<std::pair<float, float>> out;
+    for (IGO3DNavButtonWidget* p : bar.prompts) out.push_back({p->GetX(), p->GetY()});
+    return out;
+  }
+  const float tx = 320.0f, ty = 400.0f, sx = 100.0f, sy = 30.0f;
+};
+
+// One prompt sits on the template; two at tx -+ sx/2; six: five centred in
+// row 1 and the sixth alone under tx; twelve: seven centred in row 2.
+TEST_F(PromptBar, PromptsFillRowsOfFiveCentredOnTheTemplate) {
+  IGO3DNavButtonBar bar;
+  place(bar);
+  bar.AddPrompt(246, mString("~confirm"));
+  EXPECT_EQ(positions(bar), (std::vector<std::pair<float, float>>{{tx, ty}}));
+  bar.AddPrompt(232, mString("~cancel"));
+  EXPECT_EQ(positions(bar), (std::vector<std::pair<float, float>>{{tx - 50.0f, ty}, {tx + 50.0f, ty}}));
+  for (int i = 0; i < 4; ++i) bar.AddPrompt(232, mString("~cancel"));
+  std::vector<std::pair<float, float>> six = positions(bar);
+  ASSERT_EQ(six.size(), 6u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(six[i], std::make_pair(tx + (i - 2) * sx, ty)) << i;
+  EXPECT_EQ(six[5], std::make_pair(tx, ty - sy));
+  for (int i = 0; i < 6; ++i) bar.AddPrompt(232, mString("~cancel"));
+  std::vector<std::pair<float, float>> twelve = positions(bar);
+  ASSERT_EQ(twelve.size(), 12u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(twelve[5 + i], std::make_pair(tx + (i - 3) * sx, ty - sy)) << i;
+  bar.Clear();
+  EXPECT_TRUE(bar.prompts.empty());
+}
+
+// The label is the global text upper-cased, the glyph is the token.
+TEST_F(PromptBar, APromptsLabelIsItsTextUpperCased) {
+  IGO3DNavButtonWidget prompt;
+  prompt.SetPrompt(1080, mString("~updown"));
+  EXPECT_STREQ(prompt.label_text->GetText().c_str(), "T1080");
+  EXPECT_STREQ(prompt.glyph_text->GetText().c_str(), "~updown");
+  EXPECT_TRUE(prompt.IsVisible());
+}
+
+// A hidden bar lays out what it is given but neither updates nor draws it;
+// while the 3-D dialog shows the bar does not draw.
+TEST_F(PromptBar, AHiddenBarOrAShownDialogDrawsNothing) {
+  IGO3DNavButtonBar& bar = *root->nav_bar;
+  place(bar);
+  bar.AddPrompt(246, mString("~confirm"));
+  EXPECT_FALSE(bar.IsVisible());
+  EXPECT_EQ(positions(bar), (std::vector<std::pair<float, float>>{{tx, ty}}));
+  bar.SetVisible(true);
+  root->objectives_dialog->SetVisible(true);
+  bar.Draw();  // nothing to see without a frame: it must simply not draw
+  root->objectives_dialog->SetVisible(false);
+  bar.Clear();
+}
+
+}  // namespace

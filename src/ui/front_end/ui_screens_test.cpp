@@ -1,0 +1,162 @@
+#include "ui/front_end/ui_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/options/development_option.h"
+#include "hwospc/input/input_test_support.h"
+#include "resources/text/language.h"
+#include "twl/twl_control.h"
+#include "ui/front_end/front_end_test_support.h"
+#include "ui/text/text.h"
+
+namespace {
+
+using front_end_test::fake_game;
+using front_end_test::recorded;
+
+class StartScreen : public front_end_test::front_end_fixture {};
+
+// The title pulses over 4 s from fully opaque, and the idle time counts
+// while no navigation button is pressed.
+TEST_F(StartScreen, TheTitlePulsesOverFourSecondsFromOpaque) {
+  start();
+  UIStartScreen* s = root->start_screen;
+  s->Activate();
+  const float expected[] = {1.0f, 0.5f, 0.0f, 0.5f, 1.0f};
+  s->pulse_time = -1.0f;  // the first update of 1 s lands on 0
+  for (float alpha : expected) {
+    s->Update(1.0f);
+    ASSERT_NE(s->title, nullptr);
+    EXPECT_NEAR(s->title->GetAlpha(), alpha, 1e-5f) << s->pulse_time;
+    EXPECT_TRUE(s->title->IsVisible());
+  }
+}
+
+// The first frame past 90 idle seconds plays "attract", the next time
+// "attract_2", then "attract" again; 90 exactly plays nothing.
+TEST_F(StartScreen, AttractMoviesAlternateOnceNinetySecondsPassIdle) {
+  start();
+  UIStartScreen* s = root->start_screen;
+  s->Activate();
+  s->Update(90.0f);
+  EXPECT_TRUE(recorded("game::play_movie").empty());
+  for (int i = 0; i < 3; ++i) s->Update(90.5f);
+  EXPECT_EQ(recorded("game::play_movie"), (std::vector<std::string>{"attract", "attract_2", "attract"}));
+  EXPECT_FLOAT_EQ(s->idle_time, 0.0f);
+}
+
+// Start deactivates the screen (hidden, done), plays "ui_button_ok" and
+// starts the idle time over; a held navigation button counts once.
+TEST_F(StartScreen, StartHidesTheScreenAndNavigationOnlyResetsTheIdleTime) {
+  start();
+  UIStartScreen* s = root->start_screen;
+  s->Activate();
+  fake_game::now().held_buttons = 1u << ui_button_down;
+  s->Update(1.0f);
+  s->Update(1.0f);  // still held: no new press
+  EXPECT_FLOAT_EQ(s->idle_time, 2.0f);
+  fake_game::now().held_buttons = 1u << ui_button_accept;
+  s->Update(0.1f);  // the release of down is what this poll sees
+  s->Update(0.1f);
+  EXPECT_FALSE(s->IsVisible());
+  EXPECT_EQ(s->done, 1);
+  EXPECT_EQ(recorded("ui_sound"), (std::vector<std::string>{"ui_button_ok"}));
+}
+
+// Without the music bank the menu music stays pending, also once start has
+// hidden the screen.
+TEST_F(StartScreen, TheMenuMusicWaitsForItsBank) {
+  start();
+  UIStartScreen* s = root->start_screen;
+  s->Activate();
+  s->Deactivate();
+  for (int i = 0; i < 3; ++i) s->Update(0.1f);
+  EXPECT_EQ(s->music_pending, 1);
+  EXPECT_TRUE(recorded("ui_sound").empty());
+}
+
+class StartScreenDevices : public input_test {};
+
+// The title by the player's device: 3523 for the keyboard, 2489 for a pad
+// and without devices.
+TEST_F(StartScreenDevices, TheTitleFollowsThePlayersDevice) {
+  lang_writer w;
+  w.set_game_texts();
+  std::vector<uint8_t> bytes = w.finish();
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+  {
+    UIStartScreen none;
+    EXPECT_EQ(std::string(none.title->GetText().c_str()), "T2489");
+  }
+  input_mgr& m = empty_manager();
+  struct keyboard : fake_device {
+    keyboard() : fake_device(0) {}
+    bool is_keyboard() override { return true; }
+  };
+  m.add_device(new keyboard);
+  {
+    UIStartScreen keys;
+    EXPECT_EQ(std::string(keys.title->GetText().c_str()), "T3523");
+  }
+  m.add_device(new fake_device(1));
+  {
+    UIStartScreen pad;
+    EXPECT_EQ(std::string(pad.title->GetText().c_str()), "T2489");
+  }
+  global_text_table_set(nullptr);
+  table->release_members();
+}
+
+// The game flow owns the option; the user interface's tests stand one in.
+development_option<bool> skip_the_title_for_test("StorageOnline", "", "RESTART_SKIP_THE_TITLE", "", false);
+
+class LegalScreen : public front_end_test::front_end_fixture {
+ protected:
+  void TearDown() override {
+    set_option_flag("RESTART_SKIP_THE_TITLE", false);
+    front_end_fixture::TearDown();
+  }
+};
+
+// Each language draws its own title member and none of the other three
+// (German shows the English one); members that are no title always draw,
+// and a missing title (-1) matches no real member.
+TEST_F(LegalScreen, OnlyTheTitleOfThePlayersLanguageDraws) {
+  UILegalScreen s;
+  s.title_en = 4;
+  s.title_fr = 5;
+  s.title_it = -1;  // missing from the model
+  s.title_es = 7;
+  const struct {
+    const char* code;
+    int32_t drawn;
+  } cases[] = {{"en", 4}, {"fr", 5}, {"de", 4}, {"es", 7}, {"it", -1}, {"pt", 4}};
+  for (const auto& c : cases) {
+    twl_control_set_language(c.code);
+    language_index_reset();
+    for (int32_t member : {4, 5, 7})
+      EXPECT_EQ(s.DrawsMember(member), member == c.drawn) << c.code << " member " << member;
+    EXPECT_TRUE(s.DrawsMember(0)) << c.code;
+    EXPECT_TRUE(s.DrawsMember(9)) << c.code;
+  }
+}
+
+// With RESTART_SKIP_THE_TITLE the screen is the loading screen with the
+// language's picture; without it the legal screen has none.
+TEST_F(LegalScreen, SkippingTheTitleShowsTheLoadingPictureOfTheLanguage) {
+  {
+    UILegalScreen plain;
+    EXPECT_EQ(plain.loading_picture, nullptr);
+  }
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  twl_control_set_language("it");
+  language_index_reset();
+  UILegalScreen skipped;
+  EXPECT_NE(skipped.loading_picture, nullptr);
+}
+
+}  // namespace
