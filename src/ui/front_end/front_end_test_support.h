@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/call_log.h"
 #include "core/saves/calendar_time.h"
 #include "fixtures/game_data/lang_writer.h"
+#include "hwospc/input/input_test_support.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
 #include "resources/text/localized_string_table.h"
@@ -54,6 +56,34 @@ inline ui_front_end_services fake_services() {
   return s;
 }
 
+// The keyboard-and-mouse device as the input tests fake it (slot 0).
+struct fake_keyboard : fake_device {
+  fake_keyboard() : fake_device(0) {}
+  bool is_keyboard() override { return true; }
+};
+
+// The game's table of texts ("T<n>", the formats), held as the global texts
+// while it lives.
+struct game_texts {
+  explicit game_texts(lang_writer w = game_writer()) : bytes(w.finish()) {
+    table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    global_text_table_set(table);
+  }
+  ~game_texts() {
+    global_text_table_set(nullptr);
+    if (table != nullptr) table->release_members();
+  }
+  game_texts(const game_texts&) = delete;
+  game_texts& operator=(const game_texts&) = delete;
+  static lang_writer game_writer() {
+    lang_writer w;
+    w.set_game_texts();
+    return w;
+  }
+  std::vector<uint8_t> bytes;
+  localized_string_table* table = nullptr;
+};
+
 // The engine channel's records whose call is `name`, as their arguments.
 inline std::vector<std::string> recorded(const char* name) {
   std::vector<std::string> out;
@@ -68,12 +98,8 @@ class front_end_fixture : public ::testing::Test {
     fake_game::now() = fake_game();
     twl_control_set_language("en");
     language_index_reset();
-    lang_writer w;
-    w.set_game_texts();
-    text_bytes = w.finish();
-    table = localized_string_table_fixup(text_bytes.data(), static_cast<uint32_t>(text_bytes.size()));
-    ASSERT_NE(table, nullptr);
-    global_text_table_set(table);
+    texts = std::make_unique<game_texts>();
+    ASSERT_NE(texts->table, nullptr);
     ui_set_button_reader([](int index) { return (fake_game::now().held_buttons >> index & 1u) != 0; });
     g_fe_manager = new FEManager;
     g_fe_manager->CreateFrontEnd();
@@ -85,8 +111,7 @@ class front_end_fixture : public ::testing::Test {
     delete g_fe_manager;
     g_fe_manager = nullptr;
     ui_set_button_reader(nullptr);
-    global_text_table_set(nullptr);
-    if (table != nullptr) table->release_members();
+    texts.reset();
     UIStartScreen::attract_toggle = false;
     language_index_reset();
   }
@@ -106,8 +131,7 @@ class front_end_fixture : public ::testing::Test {
   }
 
   scoped_install<ui_front_end_services> links{ui_front_end_links, fake_services()};
-  std::vector<uint8_t> text_bytes;
-  localized_string_table* table = nullptr;
+  std::unique_ptr<game_texts> texts;
   UIFrontEnd* root = nullptr;
 };
 

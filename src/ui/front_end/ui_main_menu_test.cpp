@@ -136,11 +136,7 @@ TEST_F(MainMenuDevices, TheEntryListHasThePadOptionOnlyWithoutTheKeyboard) {
     EXPECT_EQ(none.short_list, 0);
   }
   input_mgr& m = empty_manager();
-  struct keyboard : fake_device {
-    keyboard() : fake_device(0) {}
-    bool is_keyboard() override { return true; }
-  };
-  m.add_device(new keyboard);
+  m.add_device(new front_end_test::fake_keyboard);
   UIMainMenu keys;
   EXPECT_EQ(keys.entries->GetCount(), 5u);
   keys.FillEntries();
@@ -188,13 +184,10 @@ TEST_F(MainMenu, SaveSlotRowsShowTheNameAndTheSavesTime) {
 // A slot-name format from data that asks for something else than the
 // number is printed as it stands.
 TEST_F(MainMenu, ASlotNameFormatOfAnotherConversionIsPrintedLiterally) {
-  lang_writer w;
-  w.set_game_texts();
+  lang_writer w = front_end_test::game_texts::game_writer();
   w.set_text(945, "Slot %s");
-  text_bytes = w.finish();
-  table = localized_string_table_fixup(text_bytes.data(), static_cast<uint32_t>(text_bytes.size()));
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  texts.reset();
+  texts = std::make_unique<front_end_test::game_texts>(w);
   open();
   menu()->RefreshSaveSlotRow(1);
   EXPECT_EQ(row_text(menu()->slots, 1), "Slot %s ");

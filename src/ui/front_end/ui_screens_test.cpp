@@ -82,22 +82,13 @@ class StartScreenDevices : public input_test {};
 // The title by the player's device: 3523 for the keyboard, 2489 for a pad
 // and without devices.
 TEST_F(StartScreenDevices, TheTitleFollowsThePlayersDevice) {
-  lang_writer w;
-  w.set_game_texts();
-  std::vector<uint8_t> bytes = w.finish();
-  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  front_end_test::game_texts texts;
   {
     UIStartScreen none;
     EXPECT_EQ(std::string(none.title->GetText().c_str()), "T2489");
   }
   input_mgr& m = empty_manager();
-  struct keyboard : fake_device {
-    keyboard() : fake_device(0) {}
-    bool is_keyboard() override { return true; }
-  };
-  m.add_device(new keyboard);
+  m.add_device(new front_end_test::fake_keyboard);
   {
     UIStartScreen keys;
     EXPECT_EQ(std::string(keys.title->GetText().c_str()), "T3523");
@@ -107,8 +98,6 @@ TEST_F(StartScreenDevices, TheTitleFollowsThePlayersDevice) {
     UIStartScreen pad;
     EXPECT_EQ(std::string(pad.title->GetText().c_str()), "T2489");
   }
-  global_text_table_set(nullptr);
-  table->release_members();
 }
 
 // The game flow owns the option; the user interface's tests stand one in.

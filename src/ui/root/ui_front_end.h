@@ -38,6 +38,7 @@ class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
 struct nglQuad;
+struct nglLightContext;
 
 // The screen states (StepScreenState).
 enum ui_screen_state : int32_t {
@@ -154,6 +155,10 @@ class UIFrontEnd {
   void DrawPersistentScriptWidgets();
   void DrawHud();
   void DrawQuadList();
+  // Opens the UI's orthographic scene with a light context of its own, the
+  // lights of the lighting mode added and the condition mask computed;
+  // answers the light context to put back once the scene has ended.
+  nglLightContext* BeginLitScene(const char* name);
   void ClearQuadList() { screen_quads.clear(); }
   // Runs inside the second scene before its widgets draw.
   virtual void SecondSceneHook() {}

@@ -147,31 +147,7 @@ void UIFrontEnd::Draw() {
   matrix4x4 identity;
   identity.set_identity();
   ui_render_background_effects();
-  nglLightContext* remembered = nglGetLightContext();
-  nglLightContext* context = nglCreateLightContext();
-  nglSetLightContext(context);
-
-  nglScene* scene = nglListBeginScene(0);
-  nglSetSceneName("UIFrontEnd::Draw (1)");
-  nglSetClearFlags(0);
-  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
-  // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists; the scene takes the camera widget's
-  // transform once the camera widget is built (identity until then).
-  nglSetSceneMatrix(identity);
-  nglSetSceneLightContext(context, scene);
-  nglSetSceneStencilMode(1);
-  nglSetSceneDepthMode(1);
-  nglSetClearFlags(6);
-  nglSceneUpdateMatricesIfDirty(scene);
-
-  // Widgets take the light set and camera for their parameter blocks.
-  g_igo_draw.light_set = context;
-  g_igo_draw.camera = camera;
-  g_igo_draw.camera_attached_to = nullptr;
-
-  AddUILights();
-  ComputeConditionMask();
+  nglLightContext* remembered = BeginLitScene("UIFrontEnd::Draw (1)");
   DrawRegisteredWidgets();
 
   const bool loading = loading_screen->Shows();
@@ -233,27 +209,41 @@ void UIFrontEnd::Draw() {
   g_igo_draw.camera = nullptr;
 }
 
-void UIFrontEnd::DrawFrontEnd() {
-  if (start_screen == nullptr) return;
-  ui_render_background_effects();
+nglLightContext* UIFrontEnd::BeginLitScene(const char* name) {
   matrix4x4 identity;
   identity.set_identity();
   nglLightContext* remembered = nglGetLightContext();
   nglLightContext* context = nglCreateLightContext();
   nglSetLightContext(context);
+
   nglScene* scene = nglListBeginScene(0);
-  nglSetSceneName("UIFrontEnd::DrawFrontEnd");
+  nglSetSceneName(name);
+  nglSetClearFlags(0);
   nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
+  // TODO(ui): the current adjustment from the light set's environment once
+  // the colour-adjustment system exists; the scene takes the camera widget's
+  // transform once the camera widget is built (identity until then).
   nglSetSceneMatrix(identity);
   nglSetSceneLightContext(context, scene);
   nglSetSceneStencilMode(1);
   nglSetSceneDepthMode(1);
   nglSetClearFlags(6);
   nglSceneUpdateMatricesIfDirty(scene);
+
+  // Widgets take the light set and camera for their parameter blocks.
   g_igo_draw.light_set = context;
   g_igo_draw.camera = camera;
+  g_igo_draw.camera_attached_to = nullptr;
+
   AddUILights();
   ComputeConditionMask();
+  return remembered;
+}
+
+void UIFrontEnd::DrawFrontEnd() {
+  if (start_screen == nullptr) return;
+  ui_render_background_effects();
+  nglLightContext* remembered = BeginLitScene("UIFrontEnd::DrawFrontEnd");
   for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(start_screen), static_cast<IGO3DWidget*>(legal_screen),
                          static_cast<IGO3DWidget*>(main_menu)})
     draw_member(w);
