@@ -42,6 +42,9 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
 #include "ui/front_end_input.h"
+#include "ui/input/ui_buttons.h"
+#include "ui/text/text.h"
+#include "xinput/xinput_control.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -55,7 +58,7 @@ namespace {
 class GameFlow : public game_test::app_fixture {
  protected:
   void SetUp() override {
-    root.toc.layouts.push_back(simple_layout({1, 1, 1, 1, 0, 0, 1}, 0x10000));
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 1, 0, 0, 1}, slot_size));
     root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
     pack_writer game_pack;
     game_pack.add("readme.TXT", 3, text_resource_image("flow test"));
@@ -92,6 +95,8 @@ class GameFlow : public game_test::app_fixture {
   data_root root;
   game* g = nullptr;
   pack_reading reading;
+  // The size of each pack slot of the layout.
+  uint32_t slot_size = 0x10000;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
@@ -691,6 +696,106 @@ TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndE
     }
     EXPECT_EQ(o.session_ended, c.world_began) << o.reports;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The boot through the front end into play, with the player's device a pad
+// or the keyboard.
+class FrontEndBoot : public GameFlow {
+ protected:
+  void SetUp() override {
+    // The game's texts, so the screens show theirs.
+    lang_writer texts;
+    texts.set_game_texts();
+    pack_writer language;
+    language.add("globaltext_ENGLISH_WIN.LANG", 5, texts.finish());
+    root.add_pack("globaltext_ENGLISH", language.build(), 2);
+    slot_size = 0x40000;  // room for the table's 4,000 texts
+    GameFlow::SetUp();
+  }
+  // Runs the boot to the main menu and "new game" into play, recording the
+  // trace; false when a step did not arrive.
+  void boot(game_test::boot_driver& d) {
+    ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+    for (int i = 0; i < 60 && std::string(game_test::boot_driver::visible_screen()) != "start"; ++i) d.pump();
+    ASSERT_STREQ(game_test::boot_driver::visible_screen(), "start");
+    d.press(ui_button_accept);
+    ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+    d.pump(15);  // past the confirm delay
+    d.press(ui_button_confirm);
+    // Without progress in the profile the menu asks first: "yes".
+    if (game_test::boot_driver::menu_state() == UIMainMenu::state_new_game_no_progress) {
+      d.press(ui_button_left);
+      d.pump(15);
+      d.press(ui_button_confirm);
+    }
+    ASSERT_TRUE(d.pump_until_state(flow_state_in_game, 60));
+  }
+};
+
+// The front end is entered in the first frame (before the boot load's),
+// shows the legal screen through the boot load, the start screen once the
+// world load begins, and holds the world load until "new game"; the screens
+// are destroyed once, on the way into play. Only the keyboard is there: no
+// progress in the profile, so the menu asks before the new game.
+TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
+  game_test::boot_driver d;
+  d.pump();
+  EXPECT_TRUE(front_end_running());
+  boot(d);
+  EXPECT_EQ(d.trace, (std::vector<std::string>{
+                         "1: 2 none menu -1",
+                         "1: FEManager::StartFrontEnd",
+                         "1: UIFrontEnd::CreateScreens",
+                         "2: 2 legal menu -1",
+                         "122: 3 legal menu -1",
+                         "123: 4 legal menu -1",
+                         "124: 5 none menu -1",
+                         "125: 20 none menu -1",
+                         "126: 8 none menu -1",
+                         "127: 8 start menu -1",
+                         "128: 8 menu menu 0",
+                         "128: ui_sound ui_button_ok",
+                         "145: 8 menu menu 2",
+                         "145: ui_sound ui_scroll_right",
+                         "147: ui_sound ui_scroll_up",
+                         "164: 9 none menu -2",
+                         "164: ui_sound ui_scroll_right",
+                         "164: FEManager::front_end_ended",
+                         "164: UIFrontEnd::DestroyScreens",
+                     }));
+  EXPECT_FALSE(front_end_running());
+  EXPECT_TRUE(g->world_running);
+}
+
+// The title and the entries by the player's device: the keyboard's title
+// 3523 and five entries, a pad's 2489 and six with the pad option.
+TEST_F(FrontEndBoot, TheTitleAndTheEntriesFollowThePlayersDevice) {
+  for (bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "pad" : "keyboard");
+    xinput_control_set_connected(0, pad);
+    game_test::boot_driver d;
+    if (pad) {
+      // The pad is found by the devices' upkeep of a later tick.
+      delete g_app;
+      g_app = nullptr;
+      make_app();
+      g = g_game;
+    }
+    ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+    d.pump(2);
+    UIFrontEnd* root = fe_ui_root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->start_screen, nullptr);
+    EXPECT_STREQ(root->start_screen->title->GetText().c_str(), pad ? "T2489" : "T3523");
+    d.press(ui_button_accept);
+    ASSERT_NE(game_test::boot_driver::menu(), nullptr);
+    EXPECT_EQ(game_test::boot_driver::menu()->short_list, pad ? 0 : 1);
+  }
+  xinput_control_set_connected(0, false);
 }
 
 }  // namespace
