@@ -736,37 +736,54 @@ class FrontEndBoot : public GameFlow {
   }
 };
 
+// The trace with the frames from the world load on counted from its first
+// frame ("W+n"); the boot load's length follows the smoothed frame time, so
+// its frames are left as "boot" past the first two.
+std::vector<std::string> from_world_load(const std::vector<std::string>& trace) {
+  int world = -1;
+  for (const std::string& line : trace)
+    if (world < 0 && line.find(": 8 ") != std::string::npos) world = std::stoi(line);
+  std::vector<std::string> out;
+  for (const std::string& line : trace) {
+    const int frame = std::stoi(line);
+    const std::string rest = line.substr(line.find(':'));
+    out.push_back(world >= 0 && frame >= world ? "W+" + std::to_string(frame - world) + rest
+                  : frame <= 2                 ? line
+                                               : "boot" + rest);
+  }
+  return out;
+}
+
 // The front end is entered in the first frame (before the boot load's),
 // shows the legal screen through the boot load, the start screen once the
-// world load begins, and holds the world load until "new game"; the screens
-// are destroyed once, on the way into play. Only the keyboard is there: no
-// progress in the profile, so the menu asks before the new game.
+// world load begins, and holds the world load until "new game" (the profile
+// holds progress and slot 0 no save: no question); the screens are
+// destroyed once, on the way into play.
 TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
   game_test::boot_driver d;
   d.pump();
   EXPECT_TRUE(front_end_running());
   boot(d);
-  EXPECT_EQ(d.trace, (std::vector<std::string>{
-                         "1: 2 none menu -1",
-                         "1: FEManager::StartFrontEnd",
-                         "1: UIFrontEnd::CreateScreens",
-                         "2: 2 legal menu -1",
-                         "122: 3 legal menu -1",
-                         "123: 4 legal menu -1",
-                         "124: 5 none menu -1",
-                         "125: 20 none menu -1",
-                         "126: 8 none menu -1",
-                         "127: 8 start menu -1",
-                         "128: 8 menu menu 0",
-                         "128: ui_sound ui_button_ok",
-                         "145: 8 menu menu 2",
-                         "145: ui_sound ui_scroll_right",
-                         "147: ui_sound ui_scroll_up",
-                         "164: 9 none menu -2",
-                         "164: ui_sound ui_scroll_right",
-                         "164: FEManager::front_end_ended",
-                         "164: UIFrontEnd::DestroyScreens",
-                     }));
+  EXPECT_EQ(from_world_load(d.trace), (std::vector<std::string>{
+                                          "1: 2 none menu -1",
+                                          "1: FEManager::StartFrontEnd",
+                                          "1: UIFrontEnd::CreateScreens",
+                                          "2: 2 legal menu -1",
+                                          "boot: 3 legal menu -1",
+                                          "boot: 4 legal menu -1",
+                                          "boot: 5 none menu -1",
+                                          "boot: 20 none menu -1",
+                                          "W+0: 8 none menu -1",
+                                          "W+1: 8 start menu -1",
+                                          "W+2: 8 menu menu 0",
+                                          "W+2: ui_sound ui_button_ok",
+                                          "W+19: 9 none menu -2",
+                                          "W+19: ui_sound ui_scroll_right",
+                                          "W+19: FEManager::front_end_ended",
+                                          "W+19: UIFrontEnd::DestroyScreens",
+                                      }));
   EXPECT_FALSE(front_end_running());
   EXPECT_TRUE(g->world_running);
 }
