@@ -1,5 +1,6 @@
 #include "ui/input/ui_buttons.h"
 
+#include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/text/button_tokens.h"
 
@@ -58,6 +59,20 @@ int menu_axis_direction(int slot, int* device) {
     }
   }
   return 0;
+}
+
+bool ui_input_flag = true;
+
+bool ui_pad_button_changed() {
+  if (g_input_mgr == nullptr) return false;
+  input_device* pad = g_input_mgr->get_device(input_mgr::pad_device);
+  input_device* player = pad != nullptr ? pad : g_input_mgr->get_device(input_mgr::keyboard_device);
+  if (player == nullptr || player->is_keyboard()) return false;
+  constexpr uint32_t control = 24;
+  const bool flag = pad != nullptr && pad->get_value(pad->map_control(control), control) == 0.0f;
+  const bool changed = flag != ui_input_flag;
+  ui_input_flag = flag;
+  return changed;
 }
 
 bool ui_button_read_devices(int index) {

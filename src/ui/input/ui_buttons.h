@@ -37,6 +37,14 @@ bool menu_control_pressed(int slot, int* device);
 // passes; the device is reported as above.
 int menu_axis_direction(int slot, int* device);
 
+// The pad's control 24 as the pause menu's input notice follows it:
+// ui_input_flag is true while the pad (device 1) reads it at exactly 0.0,
+// false otherwise or without a pad. ui_pad_button_changed stores the new
+// state and answers whether it changed; without an input manager, or with
+// the keyboard as the player's device, it answers false and keeps the flag.
+extern bool ui_input_flag;
+bool ui_pad_button_changed();
+
 // Whether the button of bit index 0-21 is down now. Reads the input manager
 // unless a reader is installed; any other index is never down.
 bool ui_button_is_down(int index);

@@ -147,4 +147,34 @@ TEST_F(UiButtons, MenuControlsCountAFullPressAndAnAxisPastHalfOnTheFirstDevice) 
   }
 }
 
+// The flag follows the pad's control 24: a change is answered on the frame
+// it leaves 0.0 and on the frame it comes back, not while it stays; the
+// keyboard as the player's device changes nothing.
+TEST_F(UiButtons, ThePadsControl24DrivesTheInputFlagAndAnswersItsChanges) {
+  EXPECT_FALSE(ui_pad_button_changed());  // no input manager
+  input_mgr& m = empty_manager();
+  fake_device* pad = new fake_device(1);
+  m.add_device(pad);
+  ui_input_flag = true;
+  const struct {
+    float value;
+    bool changed, flag;
+  } frames[] = {{0.0f, false, true}, {1.0f, true, false}, {0.5f, false, false}, {0.0f, true, true}, {0.0f, false, true}};
+  for (const auto& f : frames) {
+    pad->value[24] = f.value;
+    EXPECT_EQ(ui_pad_button_changed(), f.changed) << f.value;
+    EXPECT_EQ(ui_input_flag, f.flag) << f.value;
+  }
+  m.remove_device(pad);
+  struct keyboard : fake_device {
+    keyboard() : fake_device(0) {}
+    bool is_keyboard() override { return true; }
+  };
+  m.add_device(new keyboard);
+  ui_input_flag = false;
+  EXPECT_FALSE(ui_pad_button_changed());
+  EXPECT_FALSE(ui_input_flag);
+  ui_input_flag = true;
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -187,7 +189,7 @@ void UIFrontEnd::RebuildInputWidgets() {
   } else {
     debug_printf("UIFrontEnd: could not rebuild the scrapbook for the new input device\n");
   }
-  // TODO(ui): the main menu's refresh.
+  if (main_menu != nullptr) main_menu->ResetPromptsAndEntries();
   if (objectives_dialog != nullptr) {
     if (auto* dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", false)) {
       delete objectives_dialog;
@@ -206,7 +208,9 @@ void UIFrontEnd::RebuildInputWidgets() {
       debug_printf("UIFrontEnd: could not rebuild the conversation menu for the new input device\n");
     }
   }
-  // TODO(ui): the start screen's and the choice dialog's refresh.
+  if (start_screen != nullptr) start_screen->SetTitleText();
+  // TODO(ui): the choice dialog's prompts (dialog_box::RebuildPrompts) once
+  // the root holds the dialog box.
 }
 
 namespace {

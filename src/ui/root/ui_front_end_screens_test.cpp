@@ -7,6 +7,8 @@
 #include "ui/front_end_input.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_members.h"
+#include "ui/text/text.h"
+#include "ui/widgets/list_box.h"
 
 namespace {
 
@@ -109,6 +111,37 @@ TEST_F(FrontEndHost, ScreensAreMadeUnderBothResourceLocksWhichAreLeftAfter) {
   EXPECT_EQ(resource_system_lock.count, 0u);
   EXPECT_EQ(resource_context_lock.count, 0u);
   EXPECT_EQ(resource_system_lock.owner, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A new input device refills the main menu's entries and prompts and sets
+// the start screen's title again.
+class FrontEndDevices : public input_test {};
+
+TEST_F(FrontEndDevices, ANewDeviceRefillsTheMenuAndTheTitle) {
+  front_end_test::game_texts texts;
+  FEManager manager;
+  g_fe_manager = &manager;
+  manager.CreateFrontEnd();
+  ASSERT_NE(manager.ui, nullptr);
+  manager.StartFrontEnd();
+  UIFrontEnd* root = manager.ui;
+  EXPECT_EQ(root->main_menu->short_list, 1);  // no device: the constructor leaves the option out
+  EXPECT_STREQ(root->start_screen->title->GetText().c_str(), "T2489");
+  input_mgr& m = empty_manager();
+  m.add_device(new front_end_test::fake_keyboard);
+  root->RebuildInputWidgets();
+  EXPECT_EQ(root->main_menu->short_list, 1);
+  EXPECT_STREQ(root->start_screen->title->GetText().c_str(), "T3523");
+  m.add_device(new fake_device(1));
+  root->RebuildInputWidgets();
+  EXPECT_EQ(root->main_menu->short_list, 0);
+  EXPECT_EQ(root->main_menu->entries->GetCount(), 6u);
+  EXPECT_STREQ(root->start_screen->title->GetText().c_str(), "T2489");
+  g_fe_manager = nullptr;
 }
 
 }  // namespace
