@@ -221,7 +221,7 @@ void install_ui_game_services() {
 // the profile, the movie flow, the player's controls and the end of the game.
 void install_ui_front_end_services() {
   ui_front_end_services s{};
-  s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready(); };
+  s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
   s.slot_state = [](uint32_t slot) {
     return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
   };
@@ -233,7 +233,7 @@ void install_ui_front_end_services() {
     return true;
   };
   s.request_scan = [] {
-    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->refresh_slots();
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_slot_scan();
   };
   s.request_load = [](uint32_t slot) {
     if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_load(slot);

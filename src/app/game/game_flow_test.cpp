@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <utime.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,12 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end_input.h"
+#include "ui/widgets/list_box.h"
+#include "fixtures/game_data/game_data_writer.h"
+#include "fixtures/game_data/save_writer.h"
+#include "twl/twl_control.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/text/text.h"
 #include "xinput/xinput_control.h"
@@ -728,7 +735,7 @@ class FrontEndBoot : public GameFlow {
     d.press(ui_button_confirm);
     // Without progress in the profile the menu asks first: "yes".
     if (game_test::boot_driver::menu_state() == UIMainMenu::state_new_game_no_progress) {
-      d.press(ui_button_left);
+      d.press(ui_button_menu_up);
       d.pump(15);
       d.press(ui_button_confirm);
     }
@@ -813,6 +820,56 @@ TEST_F(FrontEndBoot, TheTitleAndTheEntriesFollowThePlayersDevice) {
     EXPECT_EQ(game_test::boot_driver::menu()->short_list, pad ? 0 : 1);
   }
   xinput_control_set_connected(0, false);
+}
+
+// A save in slot 1 whose file was last written on 3 July 2009 at 14:05
+// (local time) shows on the main menu's load list with that date; the load
+// entry reads 2493 and opens the list.
+TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
+  char pattern[] = "/tmp/ruvade_front_end_saves_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  twl_control_set_user_folder(folder);
+  game_data_writer saves;
+  saves.save_in(1, 40);
+  ASSERT_TRUE(saves.write(folder));
+  std::tm when{};
+  when.tm_year = 109;
+  when.tm_mon = 6;
+  when.tm_mday = 3;
+  when.tm_hour = 14;
+  when.tm_min = 5;
+  when.tm_isdst = -1;
+  const std::time_t stamp = std::mktime(&when);
+  const std::string file = folder + "/" + save_writer::slot_file_name(1);
+  struct utimbuf times = {stamp, stamp};
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+  // A new app reads the new folder.
+  delete g_app;
+  g_app = nullptr;
+  make_app();
+  g = g_game;
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+
+  game_test::boot_driver d;
+  ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+  d.pump(2);
+  d.press(ui_button_accept);
+  UIMainMenu* menu = game_test::boot_driver::menu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 60 && !ui_front_end_links().slots_known(); ++i) d.pump();
+  ASSERT_TRUE(ui_front_end_links().slots_known());
+  d.pump(15);
+  EXPECT_STREQ(menu->entries->GetItem(2)->GetText().c_str(), "T2493");
+  d.press(ui_button_menu_down);
+  d.press(ui_button_menu_down);
+  d.press(ui_button_confirm);
+  EXPECT_EQ(menu->state, UIMainMenu::state_slots);
+  EXPECT_STREQ(menu->slots->GetItem(1)->GetText().c_str(), "T945 1 (7/3/2009 14:05)");
+  EXPECT_STREQ(menu->slots->GetItem(0)->GetText().c_str(), "T944 ");
+  twl_control_reset();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

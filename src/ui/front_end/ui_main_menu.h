@@ -54,8 +54,8 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
   void ScrollUp();
   void ScrollDown();
   void OnButton1(uint32_t) override { OnConfirm(); }  // start confirms too
-  void OnButton2(uint32_t) override { ScrollUp(); }
-  void OnButton3(uint32_t) override { ScrollDown(); }
+  void OnButton2(uint32_t) override { ScrollUp(); }    // ui_button_menu_up
+  void OnButton3(uint32_t) override { ScrollDown(); }  // ui_button_menu_down
   void OnButton6(uint32_t) override { OnConfirm(); }
   void OnButton9(uint32_t) override { OnCancel(); }
 

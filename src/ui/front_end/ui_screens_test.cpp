@@ -53,7 +53,7 @@ TEST_F(StartScreen, StartHidesTheScreenAndNavigationOnlyResetsTheIdleTime) {
   start();
   UIStartScreen* s = root->start_screen;
   s->Activate();
-  fake_game::now().held_buttons = 1u << ui_button_down;
+  fake_game::now().held_buttons = 1u << ui_button_menu_down;
   s->Update(1.0f);
   s->Update(1.0f);  // still held: no new press
   EXPECT_FLOAT_EQ(s->idle_time, 2.0f);

@@ -25,6 +25,10 @@ enum ui_button_index : int {
   ui_button_second_right = 15,    // axis 25 at +1
   ui_button_second_up = 16,       // axis 26 at -1
   ui_button_second_down = 17,     // axis 26 at +1
+  // The front end's menus move their cursors on the first axis (29): its
+  // negative direction is their "up", its positive their "down".
+  ui_button_menu_up = ui_button_left,
+  ui_button_menu_down = ui_button_right,
 };
 
 // The menu controls of the two player devices, device 0 then device 1 (a

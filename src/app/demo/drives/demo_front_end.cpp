@@ -26,7 +26,7 @@ int button_to_press() {
   if (menu != nullptr && menu->IsVisible() &&
       (menu->state == UIMainMenu::state_new_game_no_progress || menu->state == UIMainMenu::state_overwrite_slot_0) &&
       menu->choice_cursor != 0)
-    return ui_button_left;  // bit 2: the menus' "up"
+    return ui_button_menu_up;
   return ui_button_accept;
 }
 
