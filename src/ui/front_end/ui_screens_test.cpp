@@ -4,7 +4,11 @@
 
 #include <cmath>
 
+#include "audio/sound_banks.h"
+#include "audio/sound_test_support.h"
 #include "core/options/development_option.h"
+#include "core/strings/string_hash.h"
+#include "wwise/wwise_control.h"
 #include "hwospc/input/input_test_support.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
@@ -75,6 +79,29 @@ TEST_F(StartScreen, TheMenuMusicWaitsForItsBank) {
   for (int i = 0; i < 3; ++i) s->Update(0.1f);
   EXPECT_EQ(s->music_pending, 1);
   EXPECT_TRUE(recorded("ui_sound").empty());
+}
+
+// Once the bank "common_music" has loaded the menu music starts, once; the
+// screen may have been hidden by start before that.
+TEST_F(StartScreen, TheMenuMusicStartsOnceItsBankHasLoaded) {
+  sound_test_index index{{sound_test_entry("event", "mx_main_menu_loop", 7)}};
+  sound_test_start(index);
+  start();
+  UIStartScreen* s = root->start_screen;
+  s->Activate();
+  s->Deactivate();
+  s->Update(0.1f);
+  EXPECT_EQ(s->music_pending, 1);
+  sound_bank_request_load(compute_string_hash("common_music"));
+  for (int i = 0; i < 4 && !sound_bank_is_loaded(compute_string_hash("common_music")); ++i) {
+    sound_bank_process_queue();
+    AK::SoundEngine::RenderAudio();
+  }
+  ASSERT_TRUE(sound_bank_is_loaded(compute_string_hash("common_music")));
+  for (int i = 0; i < 3; ++i) s->Update(0.1f);
+  EXPECT_EQ(s->music_pending, 0);
+  EXPECT_EQ(recorded("ui_sound"), (std::vector<std::string>{"mx_main_menu_loop"}));
+  sound_test_stop();
 }
 
 class StartScreenDevices : public input_test {};

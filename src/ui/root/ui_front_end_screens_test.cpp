@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/locks/recursive_lock.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "ui/widgets/widget_records.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
 #include "ui/front_end/front_end_test_support.h"
@@ -142,6 +148,62 @@ TEST_F(FrontEndDevices, ANewDeviceRefillsTheMenuAndTheTitle) {
   EXPECT_EQ(root->main_menu->entries->GetCount(), 6u);
   EXPECT_STREQ(root->start_screen->title->GetText().c_str(), "T2489");
   g_fe_manager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The point lights of a lit UI scene: (x, y, z) of each, in list order.
+std::vector<std::array<float, 3>> lights_of(nglLightContext* context) {
+  std::vector<std::array<float, 3>> out;
+  for (nglLightRecord* r = context->lights; r != nullptr && r != ngl_light_list_end(context); r = r->next)
+    out.push_back({r->light_data->where[0], r->light_data->where[1], r->light_data->where[2]});
+  return out;
+}
+
+// Each lighting mode lights the UI with its own triple, each light at its
+// widget's position scaled by 0.01 with y turned over (no UI camera); a
+// light outside the scene's frustum is left out.
+TEST_F(FrontEndHost, EachLightingModeAddsItsOwnTripleOfLights) {
+  for (int mode = 0; mode < 4; ++mode)
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(root->lights[mode][i], nullptr);
+      root->lights[mode][i]->SetPosition(100.0f * i + 10.0f * mode, 50.0f, 500.0f);
+      root->lights[mode][i]->parameters->light_distance_b = 50.0f;  // radius 0.5
+    }
+  root->lights[3][2]->SetPosition(0.0f, 0.0f, -5000.0f);  // behind the near plane
+  struct row {
+    int mode;
+    void (*arrange)(UIFrontEnd*);
+    size_t count;
+  } rows[] = {
+      {0, [](UIFrontEnd*) {}, 3},
+      {2, [](UIFrontEnd* r) { r->zoom_map->active = true; }, 3},
+      {3, [](UIFrontEnd* r) { r->objectives_dialog->SetVisible(true); }, 2},
+  };
+  for (const row& r : rows) {
+    ngl_reset_frame();
+    r.arrange(root);
+    ASSERT_EQ(root->GetLightingMode(), r.mode);
+    nglLightContext* remembered = root->BeginLitScene("lights");
+    std::vector<std::array<float, 3>> lit = lights_of(static_cast<nglLightContext*>(g_igo_draw.light_set));
+    nglListEndScene();
+    nglSetLightContext(remembered);
+    ASSERT_EQ(lit.size(), r.count) << r.mode;
+    // The context's list holds the last light added first.
+    for (size_t k = 0; k < lit.size(); ++k) {
+      const size_t i = lit.size() - 1 - k;
+      EXPECT_FLOAT_EQ(lit[k][0], 1.0f * i + 0.1f * r.mode) << r.mode << " " << i;
+      EXPECT_FLOAT_EQ(lit[k][1], -0.5f);
+      EXPECT_FLOAT_EQ(lit[k][2], 5.0f);
+    }
+  }
+  root->zoom_map->active = false;
+  root->objectives_dialog->SetVisible(false);
+  g_igo_draw.light_set = nullptr;
+  g_igo_draw.camera = nullptr;
+  ngl_reset_frame();
 }
 
 }  // namespace
