@@ -112,6 +112,23 @@ void UIMainMenu::BindAssets() {
     if (t != nullptr) free_texts.push_back(t);
 }
 
+float UIMainMenu::AnswerOffsetY() const {
+  const float lines = prompt_text != nullptr ? static_cast<float>(prompt_text->GetLineCount()) : 0.0f;
+  const float height = prompt_text != nullptr ? prompt_text->GetLineHeight() : 0.0f;
+  return lines * height * -0.01f - 0.15f;
+}
+
+void UIMainMenu::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                 const mesh_instance_record* render_flags, mesh_instance_params* params) {
+  if (text == nullptr || text != static_cast<IGO3DText*>(answers)) {
+    IGO3DWidget::RenderChildText(text, placement, world, render_flags, params);
+    return;
+  }
+  matrix4x4 moved = placement;
+  moved.m[3][1] += AnswerOffsetY();
+  IGO3DWidget::RenderChildText(text, moved, world, render_flags, params);
+}
+
 void UIMainMenu::Activate() {
   SetVisible(true);
   input_armed = 0;

@@ -42,6 +42,14 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
   // While shown: backdrop and widget; then the prompt bar.
   void Draw() override;
   void BindAssets() override;
+  // The answers stand just below the last line of the question: their
+  // placement is moved down by AnswerOffsetY; every other text draws as the
+  // widget places it.
+  void RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                       const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // (lines of the prompt text) x (its line height) x -0.01 - 0.15; -0.15
+  // without a prompt text.
+  float AnswerOffsetY() const;
   // Shown and unarmed, a slot scan when the slots were never scanned, state
   // 0 on entry 0 with the choice on 1, the prompts rebuilt.
   void Activate() override;

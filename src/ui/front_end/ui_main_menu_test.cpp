@@ -215,4 +215,16 @@ TEST_F(MainMenu, NewGameAsksItsQuestionsAndCancelReturnsToTheEntries) {
   EXPECT_EQ(menu()->finished, 1);
 }
 
+// Without a line of question the answers stand 0.15 below the prompt's
+// place, and without a prompt text too.
+TEST_F(MainMenu, WithoutQuestionLinesTheAnswersStandJustBelow) {
+  open();
+  menu()->prompt_text->SetText(mString(""));
+  EXPECT_FLOAT_EQ(menu()->AnswerOffsetY(), -0.15f);
+  IGO3DText* prompt = menu()->prompt_text;
+  menu()->prompt_text = nullptr;
+  EXPECT_FLOAT_EQ(menu()->AnswerOffsetY(), -0.15f);
+  menu()->prompt_text = prompt;
+}
+
 }  // namespace
