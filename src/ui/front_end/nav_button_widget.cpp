@@ -32,6 +32,8 @@ bool ui_prompts_use_keyboard_face() {
 }
 
 void IGO3DNavButtonWidget::Make(const char* label_asset, const char* glyph_asset) {
+  label_layout = label_asset;
+  glyph_layout = glyph_asset;
   label_text = new (std::nothrow) IGO3DText(hash_of(label_asset));
   glyph_text = new (std::nothrow) IGO3DText(hash_of(glyph_asset));
   if (label_text == nullptr || glyph_text == nullptr) debug_printf("IGO3DNavButtonWidget: out of memory for a text\n");

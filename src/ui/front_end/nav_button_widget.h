@@ -47,6 +47,9 @@ class IGO3DNavButtonWidget : public IGO3DWidget {
 
   IGO3DText* label_text = nullptr;
   IGO3DText* glyph_text = nullptr;
+  // The text layouts the two texts were made from (the glyph's is the face).
+  const char* label_layout = nullptr;
+  const char* glyph_layout = nullptr;
   float label_colour[3] = {1.0f, 1.0f, 1.0f};
 
  private:

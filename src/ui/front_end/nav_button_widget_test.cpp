@@ -47,26 +47,70 @@ TEST_F(PromptBar, PromptsFillRowsOfFiveCentredOnTheTemplate) {
   EXPECT_TRUE(bar.prompts.empty());
 }
 
+// The six forms: the label layout and the glyph face each form takes; the
+// keyboard's face wins over a glyph layout given beside it.
+TEST_F(PromptBar, EachConstructorFormTakesItsLayoutsAndFace) {
+  IGO3DNavButtonWidget plain;
+  IGO3DNavButtonWidget both("label_a", "glyph_a");
+  IGO3DNavButtonWidget named_pad("w", false), named_keys("w", true);
+  IGO3DNavButtonWidget full_pad("w", "glyph_a", "label_a", false), full_keys("w", "glyph_a", "label_a", true);
+  IGO3DNavButtonWidget named("w");
+  IGO3DNavButtonWidget named_both("w", "glyph_a", "label_a");
+  const struct {
+    const IGO3DNavButtonWidget* prompt;
+    const char *label, *glyph;
+  } forms[] = {
+      {&plain, "nav_button_text", "nav_button_face"},
+      {&both, "label_a", "glyph_a"},
+      {&named_pad, "nav_button_text", "nav_button_face"},
+      {&named_keys, "nav_button_text", "nav_button_face_PC_FIGS"},
+      {&full_pad, "label_a", "glyph_a"},
+      {&full_keys, "label_a", "nav_button_face_PC_FIGS"},
+      {&named, "nav_button_text", "nav_button_face"},
+      {&named_both, "label_a", "glyph_a"},
+  };
+  for (const auto& f : forms) {
+    EXPECT_STREQ(f.prompt->label_layout, f.label);
+    EXPECT_STREQ(f.prompt->glyph_layout, f.glyph);
+    EXPECT_TRUE(f.prompt->IsVisible());
+  }
+}
+
 // The label is the global text upper-cased, the glyph is the token.
 TEST_F(PromptBar, APromptsLabelIsItsTextUpperCased) {
   IGO3DNavButtonWidget prompt;
-  prompt.SetPrompt(1080, mString("~updown"));
-  EXPECT_STREQ(prompt.label_text->GetText().c_str(), "T1080");
+  prompt.SetPrompt(3064, mString("~updown"));
+  EXPECT_STREQ(prompt.label_text->GetText().c_str(), "PRESS ANY KEY");
   EXPECT_STREQ(prompt.glyph_text->GetText().c_str(), "~updown");
   EXPECT_TRUE(prompt.IsVisible());
 }
 
-// A hidden bar lays out what it is given but neither updates nor draws it;
-// while the 3-D dialog shows the bar does not draw.
-TEST_F(PromptBar, AHiddenBarOrAShownDialogDrawsNothing) {
+// A hidden bar neither updates nor draws its prompts; a shown one does
+// both, except that it does not draw while the 3-D dialog shows.
+struct counting_prompt : IGO3DNavButtonWidget {
+  void Update(float) override { ++updates; }
+  void Draw() override { ++draws; }
+  int updates = 0, draws = 0;
+};
+
+TEST_F(PromptBar, AHiddenBarOrAShownDialogKeepsThePromptsFromDrawing) {
   IGO3DNavButtonBar& bar = *root->nav_bar;
-  place(bar);
-  bar.AddPrompt(246, mString("~confirm"));
+  auto* prompt = new counting_prompt;
+  bar.prompts.push_back(prompt);
   EXPECT_FALSE(bar.IsVisible());
-  EXPECT_EQ(positions(bar), (std::vector<std::pair<float, float>>{{tx, ty}}));
+  bar.Update(0.1f);
+  bar.Draw();
+  EXPECT_EQ(prompt->updates + prompt->draws, 0);
   bar.SetVisible(true);
+  bar.Update(0.1f);
+  bar.Draw();
+  EXPECT_EQ(prompt->updates, 1);
+  EXPECT_EQ(prompt->draws, 1);
   root->objectives_dialog->SetVisible(true);
-  bar.Draw();  // nothing to see without a frame: it must simply not draw
+  bar.Update(0.1f);
+  bar.Draw();
+  EXPECT_EQ(prompt->updates, 2);
+  EXPECT_EQ(prompt->draws, 1);
   root->objectives_dialog->SetVisible(false);
   bar.Clear();
 }
