@@ -185,13 +185,21 @@ void UIMainMenu::Update(float dt) {
   }
   ApplyState();
   if (links.storage_pending()) {
+    timer += dt;
     for (IGO3DText* list : {static_cast<IGO3DText*>(entries), static_cast<IGO3DText*>(slots),
                             static_cast<IGO3DText*>(answers)})
       if (list != nullptr) list->SetVisible(false);
     if (prompt_text != nullptr) {
       prompt_text->SetVisible(true);
-      prompt_text->SetTextById(316);
+      mString wait(global_text_by_index(316));
+      if (timer > long_wait_seconds) {
+        wait += "\n";
+        wait += LongWaitText();
+      }
+      prompt_text->SetText(wait);
     }
+  } else {
+    timer = 0.0f;
   }
   for (IGO3DListBox* list : {entries, slots, answers})
     if (list != nullptr) list->UpdateReveal(dt);
@@ -432,6 +440,15 @@ bool UIMainMenu::AnySaveExists() const {
   for (uint32_t s = 0; s < 4; ++s)
     if (slot_present(links.slot_state(s))) return true;
   return false;
+}
+
+mString UIMainMenu::LongWaitText() const {
+  std::string text = global_text_by_index(3519);
+  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) text.resize(text.size() - 3);
+  const float past = timer - long_wait_seconds;
+  const int dots = past > 0.0f ? static_cast<int>(past / 0.5f) % 4 : 0;
+  text.append(static_cast<size_t>(dots), '.');
+  return mString(text.c_str());
 }
 
 void UIMainMenu::PlayCredits() { ui_front_end_links().play_movie("credits"); }

@@ -32,6 +32,8 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
                            text_credits = 351, text_quit = 3520;
   // A confirm within this long of the last accepted one is dropped.
   static constexpr float confirm_interval = 0.5f;
+  // A storage wait longer than this shows the long-wait line.
+  static constexpr float long_wait_seconds = 15.0f;
 
   UIMainMenu();
   ~UIMainMenu() override;
@@ -86,6 +88,9 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
   // "(m/d/yyyy h:mm)" of the slot's save; empty without a record.
   mString SaveSlotDateLabel(uint32_t slot) const;
   bool AnySaveExists() const;
+  // Text 3519 with its trailing "..." as 0 to 3 dots: the whole half
+  // seconds of the storage wait past 15 s, modulo 4.
+  mString LongWaitText() const;
   void PlayCredits();
   // The last entry the cursor reaches (4 in the short list, else 5).
   int32_t LastEntry() const { return short_list ? 4 : 5; }
@@ -97,6 +102,7 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
   IGO3DListBox* slots = nullptr;
   IGO3DText* prompt_text = nullptr;
   IGO3DListBox* answers = nullptr;
+  // Seconds the storage has been busy with a request (the wait time).
   float timer = 0.0f;
   float idle_time = 0.0f;
   uint8_t finished = 0;

@@ -227,4 +227,28 @@ TEST_F(MainMenu, WithoutQuestionLinesTheAnswersStandJustBelow) {
   menu()->prompt_text = prompt;
 }
 
+// While the storage is busy the lists hide and the prompt shows the wait
+// text; past 15 s the long-wait line follows, its dots counting the half
+// seconds past 15 modulo 4.
+TEST_F(MainMenu, AStorageWaitShowsTheWaitTextAndPast15SecondsTheLongWaitLine) {
+  open();
+  fake_game::now().pending = true;
+  menu()->Update(10.0f);
+  EXPECT_FALSE(menu()->entries->IsVisible());
+  EXPECT_TRUE(menu()->prompt_text->IsVisible());
+  EXPECT_STREQ(menu()->prompt_text->GetText().c_str(), "T316");
+  const struct {
+    float dt;
+    const char* line;
+  } steps[] = {{5.2f, "Saving"}, {0.5f, "Saving."}, {0.5f, "Saving.."}, {0.5f, "Saving..."}, {0.5f, "Saving"}};
+  for (const auto& st : steps) {
+    menu()->Update(st.dt);
+    EXPECT_EQ(std::string(menu()->prompt_text->GetText().c_str()), std::string("T316\n") + st.line) << menu()->timer;
+  }
+  fake_game::now().pending = false;
+  menu()->Update(0.1f);
+  EXPECT_FLOAT_EQ(menu()->timer, 0.0f);
+  EXPECT_TRUE(menu()->entries->IsVisible());
+}
+
 }  // namespace
