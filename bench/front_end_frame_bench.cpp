@@ -32,10 +32,11 @@ struct front_end_scope {
   ~front_end_scope() { g_fe_manager = nullptr; }
 };
 
-void BM_front_end(benchmark::State& state) {
-  front_end_scope scope(true);
+// The same frame with the three screens (the main menu shown) or none.
+void run_frames(benchmark::State& state, bool screens) {
+  front_end_scope scope(screens);
   UIFrontEnd* root = scope.manager.ui;
-  if (root == nullptr || root->main_menu == nullptr) {
+  if (root == nullptr || (screens && root->main_menu == nullptr)) {
     state.SkipWithError("no front end");
     return;
   }
@@ -49,22 +50,8 @@ void BM_front_end(benchmark::State& state) {
   }
 }
 
-void BM_empty(benchmark::State& state) {
-  front_end_scope scope(false);
-  UIFrontEnd* root = scope.manager.ui;
-  if (root == nullptr) {
-    state.SkipWithError("no UI root");
-    return;
-  }
-  for (auto _ : state) {
-    for (int f = 0; f < frame_count; ++f) {
-      ngl_reset_frame();
-      scope.manager.Update(dt);
-      benchmark::DoNotOptimize(root->UpdateFrontEnd(dt, 3));
-      root->DrawFrontEnd();
-    }
-  }
-}
+void BM_front_end(benchmark::State& state) { run_frames(state, true); }
+void BM_empty(benchmark::State& state) { run_frames(state, false); }
 
 BENCHMARK(BM_front_end)->Name("front_end/ruvade/10000_frames")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_empty)->Name("front_end/empty/10000_frames")->Unit(benchmark::kMillisecond);

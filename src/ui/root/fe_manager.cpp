@@ -129,6 +129,8 @@ void FEManager::UpdateFrontEnd(float dt, uint32_t mode) {
   if (ui == nullptr || !ui->UpdateFrontEnd(dt, static_cast<int32_t>(mode))) {
     if (front_end_active) stub_call("FEManager::front_end_ended");
     front_end_active = 0;
+    // TODO(app): the profile service's per-frame poll and the user option
+    // it answers, once the front end has ended.
   }
 }
 
