@@ -4,7 +4,20 @@
 
 #include <cmath>
 
+#include <memory>
+
 #include "audio/sound_banks.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/ui/uip3dw_writer.h"
+#include "fixtures/ui/widget_model_kit.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "ui/widgets/widget_records.h"
 #include "audio/sound_test_support.h"
 #include "core/options/development_option.h"
 #include "core/strings/string_hash.h"
@@ -173,6 +186,88 @@ TEST_F(LegalScreen, SkippingTheTitleShowsTheLoadingPictureOfTheLanguage) {
   language_index_reset();
   UILegalScreen skipped;
   EXPECT_NE(skipped.loading_picture, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The legal screen over a loaded layout whose model is a conglomerate with
+// a backdrop and the four title members: binding finds each title, and the
+// language keeps only its own.
+std::unique_ptr<fixture_buffer> g_legal_model;
+world_entity_list* g_legal_list = nullptr;
+
+class LegalScreenModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    twl_control_set_language("en");
+    language_index_reset();
+    entity_test::world_start();
+    g_legal_list = &list;
+    g_legal_model = std::make_unique<fixture_buffer>(
+        widget_model_image({"backdrop", "title_en", "title_fr", "title_it", "title_es"}));
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      if (name != compute_string_hash("ui_legal_model")) return false;
+      *image = g_legal_model->data();
+      *size = static_cast<uint32_t>(g_legal_model->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return g_legal_list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_legal_list, e); };
+    scene_entity_world.install(w);
+    resource_handler_table_reset();
+    register_widget_record_handlers();
+    uip3dw_record legal;
+    legal.model = "ui_legal_model";
+    writer.add("ui_legalscreen.UIP3DW", igo_widget_parameters_type, uip3dw_write(legal));
+    pack = std::make_unique<pack_test::loaded_pack>(writer);
+    pack->load_in_steps();
+    scope = std::make_unique<resource_context_scope>(&pack->slot);
+  }
+  void TearDown() override {
+    scope.reset();
+    pack->unload_in_steps();
+    pack.reset();
+    resource_handler_table_reset();
+    scene_entity_world.reset();
+    entity_world.reset();
+    g_legal_model.reset();
+    entity_test::world_stop();
+    g_legal_list = nullptr;
+    language_index_reset();
+  }
+  pack_writer writer;
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  std::unique_ptr<resource_context_scope> scope;
+  world_entity_list list;
+};
+
+TEST_F(LegalScreenModel, BindingFindsTheTitlesAndGermanShowsTheEnglishOne) {
+  twl_control_set_language("de");
+  language_index_reset();
+  UILegalScreen s;
+  s.BindAssets();
+  const int32_t backdrop = s.FindMemberIndex(compute_string_hash("backdrop"));
+  ASSERT_GE(backdrop, 0);
+  for (int32_t title : {s.title_en, s.title_fr, s.title_it, s.title_es}) ASSERT_GE(title, 0);
+  EXPECT_TRUE(s.DrawsMember(backdrop));
+  EXPECT_TRUE(s.DrawsMember(s.title_en));
+  for (int32_t title : {s.title_fr, s.title_it, s.title_es}) EXPECT_FALSE(s.DrawsMember(title));
+}
+
+// Without a loaded model every title reads -2, which no member matches.
+TEST_F(LegalScreenModel, WithoutAModelNothingIsFiltered) {
+  scope.reset();  // no layout in the current context: no model to bind
+  UILegalScreen s;
+  s.BindAssets();
+  EXPECT_EQ(s.title_en, -2);
+  EXPECT_EQ(s.title_es, -2);
+  for (int32_t member = 0; member < 5; ++member) EXPECT_TRUE(s.DrawsMember(member));
 }
 
 }  // namespace
