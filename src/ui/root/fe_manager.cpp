@@ -111,7 +111,33 @@ void FEManager::LoadFonts() {
   fonts_loaded = 1;
 }
 
-void FEManager::Update(float dt) { cutscene_fade.Update(dt); }
+void FEManager::Update(float dt) {
+  cutscene_fade.Update(dt);
+  if (!cutscene_fade.active) cutscene_fade_started = 0;
+}
+
+void FEManager::SendHideCutsceneQuadSignal() {
+  if (cutscene_fade_started && cutscene_fade.active && cutscene_fade.duration > cutscene_fade.remaining)
+    cutscene_fade_started = 0;
+}
+
+void FEManager::SetCutsceneTexture(const char* name) {
+  if (name == nullptr) {
+    HideCutscene();
+    return;
+  }
+  if (fullscreen_quad != nullptr) nglSetQuadTexture(fullscreen_quad, nglGetTexture(compute_string_hash(name)));
+}
+
+void FEManager::ReleaseFonts() {
+  if (!fonts_loaded) return;
+  for (int i = 0; i < font_count; ++i) {
+    fonts[i] = nullptr;
+    delete glyph_sets[i];
+    glyph_sets[i] = nullptr;
+  }
+  fonts_loaded = 0;
+}
 
 void FEManager::StartFrontEnd() {
   stub_call("FEManager::StartFrontEnd");

@@ -51,7 +51,8 @@ class FEManager {
   // Once: the ten font resources (the default font where one is missing)
   // and an empty glyph set for each.
   void LoadFonts();
-  // The manager's own step: the cut-scene fade advances.
+  // The manager's own step: the cut-scene fade advances; a quad whose fade
+  // is not running (ended or never started) is hidden.
   void Update(float dt);
   // Enters the front end: with the resource partition lock and then the
   // context lock held and the user interface's pack slot (the first of
@@ -65,6 +66,17 @@ class FEManager {
   // Starts the cut-scene quad's fade from 0 to 1 over `fade` seconds after
   // `delay` seconds.
   void DisplayCutscene(float fade, float delay);
+  // The cut-scene quad hidden at once.
+  void HideCutscene() { cutscene_fade_started = 0; }
+  // Hides the quad only once its fade has begun (the delay is over and the
+  // fade still runs); before that, or with the fade over, nothing.
+  void SendHideCutsceneQuadSignal();
+  // The texture of that name (lower-cased) on the quad, none when it is not
+  // loaded; without a name the quad is hidden and keeps its texture.
+  void SetCutsceneTexture(const char* name);
+  // Once loaded: the ten fonts forgotten and their glyph sets deleted; the
+  // loaded flag cleared. A second call does nothing.
+  void ReleaseFonts();
   // The overlay's draw, last in every rendered frame: the in-game interface
   // while a world runs, else a cleared scene for the front-end screens, then
   // the screen-quad pass.
