@@ -731,6 +731,8 @@ class FrontEndBoot : public GameFlow {
     ASSERT_STREQ(game_test::boot_driver::visible_screen(), "start");
     d.press(ui_button_accept);
     ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+    EXPECT_TRUE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
+    EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::Draw (1)"));
     d.pump(15);  // past the confirm delay
     d.press(ui_button_confirm);
     // Without progress in the profile the menu asks first: "yes".
@@ -793,6 +795,10 @@ TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
                                       }));
   EXPECT_FALSE(front_end_running());
   EXPECT_TRUE(g->world_running);
+  // Play draws the in-game interface and no front-end screen.
+  d.pump(2);
+  EXPECT_TRUE(game_test::boot_driver::drew_scene("UIFrontEnd::Draw (1)"));
+  EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
 }
 
 // The title and the entries by the player's device: the keyboard's title

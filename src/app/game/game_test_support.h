@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/input/ui_buttons.h"
@@ -183,6 +185,14 @@ class boot_driver {
   static UIMainMenu* menu() {
     UIFrontEnd* root = fe_ui_root();
     return root != nullptr ? root->main_menu : nullptr;
+  }
+
+  // Whether the last presented frame drew in a scene of that name.
+  static bool drew_scene(const char* name) {
+    const std::string tag = std::string("[") + name + "]";
+    for (const std::string& call : ngl_call_names(ngl_last_frame()))
+      if (call.find(tag) != std::string::npos) return true;
+    return false;
   }
 
   std::vector<std::string> trace;
