@@ -43,6 +43,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
+#include "hwospc/input/input_mgr.h"
 #include "ui/front_end/front_end_links.h"
 #include "ui/front_end_input.h"
 #include "ui/widgets/list_box.h"
@@ -876,6 +877,39 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
   EXPECT_STREQ(menu->slots->GetItem(0)->GetText().c_str(), "T944 ");
   twl_control_reset();
   std::filesystem::remove_all(folder);
+}
+
+// Through the stand-ins: START on the pad passes the start screen, the pad
+// becomes the player's device and the main menu opens with the pad option;
+// A on the pad then starts the new game.
+TEST_F(FrontEndBoot, ThePadsStartAndAButtonsPassTheFrontEnd) {
+  xinput_control_set_connected(0, true);
+  delete g_app;
+  g_app = nullptr;
+  make_app();
+  g = g_game;
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d(false);
+  ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+  d.pump(2);
+  ASSERT_STREQ(game_test::boot_driver::visible_screen(), "start");
+  auto tap = [&](WORD button) {
+    XINPUT_GAMEPAD pad{};
+    pad.wButtons = button;
+    xinput_control_set_gamepad(0, pad);
+    d.pump();
+    xinput_control_set_gamepad(0, XINPUT_GAMEPAD{});
+    d.pump();
+  };
+  tap(XINPUT_GAMEPAD_START);
+  ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+  EXPECT_EQ(soap::profile::current_controller, g_input_mgr->last_active_device);
+  EXPECT_EQ(game_test::boot_driver::menu()->short_list, 0);
+  d.pump(15);
+  tap(XINPUT_GAMEPAD_A);
+  EXPECT_TRUE(d.pump_until_state(flow_state_in_game, 60));
+  xinput_control_set_connected(0, false);
 }
 
 }  // namespace

@@ -134,9 +134,12 @@ class boot_driver {
  public:
   static constexpr double frame_ms = 1000.0 / 30.0;
 
-  boot_driver() {
+  // With `menu_buttons` the driver holds the menu buttons itself; without,
+  // the buttons read the devices (a test drives the stand-ins).
+  explicit boot_driver(bool menu_buttons = true) {
     self() = this;
-    ui_set_button_reader([](int index) { return (self()->held_ >> index & 1u) != 0; });
+    ui_set_button_reader(menu_buttons ? [](int index) { return (self()->held_ >> index & 1u) != 0; }
+                                      : static_cast<ui_button_reader>(nullptr));
   }
   ~boot_driver() {
     ui_set_button_reader(nullptr);
