@@ -251,4 +251,35 @@ TEST_F(MainMenu, AStorageWaitShowsTheWaitTextAndPast15SecondsTheLongWaitLine) {
   EXPECT_TRUE(menu()->entries->IsVisible());
 }
 
+// Continue loads slot 0 when it holds a save that loads: the load is asked
+// for, the listener rests while it runs, and once the storage has taken it
+// and finished the menu hands over to the game.
+TEST_F(MainMenu, ContinueLoadsSlotZeroAndTheMenuEndsWhenTheLoadHasRun) {
+  open();
+  fake_game& g = fake_game::now();
+  g.slot_state[0] = 1;
+  g.has_time[0] = true;
+  menu()->entry_cursor = 1;
+  tap(ui_button_confirm);
+  EXPECT_EQ(recorded("save_slots::request_load"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(menu()->load_requested, 1);
+  g.pending = true;
+  menu()->Update(0.1f);
+  EXPECT_EQ(menu()->finished, 0);
+  g.pending = false;
+  menu()->Update(0.1f);
+  EXPECT_EQ(menu()->finished, 1);
+}
+
+// A slot in use that does not load (state 2) cannot be continued.
+TEST_F(MainMenu, ASlotInUseThatDoesNotLoadIsNotContinued) {
+  open();
+  fake_game::now().slot_state[0] = 2;
+  fake_game::now().has_time[0] = true;
+  menu()->entry_cursor = 1;
+  tap(ui_button_confirm);
+  EXPECT_TRUE(recorded("save_slots::request_load").empty());
+  EXPECT_EQ(menu()->load_requested, 0);
+}
+
 }  // namespace

@@ -81,6 +81,16 @@ TEST_F(FrontEndHost, StartHandsTheGameToTheMainMenuOnce) {
   EXPECT_FALSE(front_end_running());
 }
 
+// The HUD reset ends a running conversation and leaves the zoom map idle.
+TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
+  root->conversation_menu->active = 1;
+  root->zoom_map->active = true;
+  root->ResetHUD();
+  EXPECT_FALSE(root->conversation_menu->IsActive());
+  EXPECT_FALSE(root->zoom_map->active);
+  EXPECT_EQ(root->GetLightingMode(), 0);
+}
+
 // The scrapbook wins over the dialog, the dialog over the zoom map.
 TEST_F(FrontEndHost, TheLightingModeFollowsTheFullScreenInterface) {
   EXPECT_EQ(root->GetLightingMode(), 0);
