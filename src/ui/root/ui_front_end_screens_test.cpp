@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/locks/recursive_lock.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -127,6 +130,31 @@ TEST_F(FrontEndHost, ScreensAreMadeUnderBothResourceLocksWhichAreLeftAfter) {
   EXPECT_EQ(resource_system_lock.count, 0u);
   EXPECT_EQ(resource_context_lock.count, 0u);
   EXPECT_EQ(resource_system_lock.owner, 0u);
+}
+
+// The order against the other takers (the resource lookups take the
+// partition lock, then the context lock): while another thread holds the
+// context lock, entering the front end waits for it already holding the
+// partition lock, the order every taker keeps, so no two takers can each
+// hold the lock the other waits for.
+TEST_F(FrontEndHost, EnteringTheFrontEndTakesThePartitionLockBeforeTheContextLock) {
+  recursive_lock_enter(&resource_context_lock);
+  std::atomic<bool> started{false};
+  std::thread entering([&] {
+    started.store(true);
+    g_fe_manager->StartFrontEnd();
+  });
+  while (!started.load()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool partition_held_while_waiting = resource_system_lock.owner != 0;
+  const bool entered_early = front_end_running();
+  recursive_lock_release(&resource_context_lock);
+  entering.join();
+  EXPECT_TRUE(partition_held_while_waiting);
+  EXPECT_FALSE(entered_early);
+  EXPECT_TRUE(front_end_running());
+  EXPECT_EQ(resource_system_lock.owner, 0u);
+  EXPECT_EQ(resource_context_lock.owner, 0u);
 }
 
 }  // namespace
