@@ -145,7 +145,14 @@ TEST_F(FrontEndHost, EnteringTheFrontEndTakesThePartitionLockBeforeTheContextLoc
     g_fe_manager->StartFrontEnd();
   });
   while (!started.load()) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // It reaches the context lock with the partition lock held; a wrong order
+  // would wait there holding nothing (given up after 2 s).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (resource_system_lock.owner == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Still held a while later: it waits holding it (the slot lookup before
+  // takes it only for a moment).
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const bool partition_held_while_waiting = resource_system_lock.owner != 0;
   const bool entered_early = front_end_running();
   recursive_lock_release(&resource_context_lock);
