@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds the game and the demo data writer (not the tests),
 # generates the demo data folder and runs the game headless on it: 600 frames
-# of 1/60 s of game time, enough to pass the boot and the world load and play
-# for about 6 s. It prints what ran (see the README).
+# of 1/60 s of game time, enough to pass the boot, the front end (the run
+# presses start and confirms "new game") and the world load and play for
+# about 5 s. It prints what ran (see the README).
 #   RUVADE_FRAMES=<n> changes the frame count, RUVADE_WALK=<x:z,...> the
 #   points the hero walks through; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).

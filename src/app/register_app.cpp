@@ -21,6 +21,8 @@
 #include "app/game/game.h"
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
+#include "core/services/profile.h"
+#include "ui/front_end/front_end_links.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/frame/hero_block_link.h"
@@ -237,11 +239,49 @@ void install_ui_game_services() {
   hud.hero_fighting = [] { return ui_hero() != nullptr; };
   hud_game_links.install(hud);
 }
+// What the front-end screens ask of the game: the save slots of its storage,
+// the profile, the movie flow, the player's controls and the end of the game.
+void install_ui_front_end_services() {
+  ui_front_end_services s{};
+  s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
+  s.slot_state = [](uint32_t slot) {
+    return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
+  };
+  s.slot_time = [](uint32_t slot, calendar_time* out) {
+    const save_slot_record* r =
+        g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot(slot) : nullptr;
+    if (r == nullptr || r->valid == 0) return false;
+    *out = r->info.time_stamp;
+    return true;
+  };
+  s.request_scan = [] {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_slot_scan();
+  };
+  s.request_load = [](uint32_t slot) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_load(slot);
+  };
+  s.storage_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
+  s.profile_has_progress = [] { return soap::profile::get()->any_signed_in(); };
+  s.play_movie = [](const char* name) {
+    if (g_game != nullptr) game_flow_play_movie(g_game, name);
+  };
+  // TODO(app): the player's bindings follow the device that pressed start;
+  // the default bindings serve both devices meanwhile.
+  s.bind_player_controls = [](int32_t) {
+    if (g_game != nullptr) g_game->restore_default_controls();
+  };
+  s.quit = [] {
+    if (g_game != nullptr) g_game->quit_requested = true;
+  };
+  ui_front_end_links.install(s);
+}
+
 }  // namespace
 
 void register_app() {
   install_mission_game_services();
   install_ui_game_services();
+  install_ui_front_end_services();
   // Path graphs join the live world's registry as their packs load.
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -339,6 +379,7 @@ void unregister_app() {
   remove_cut_scene_services();
   ui_game_links.reset();
   hud_game_links.reset();
+  ui_front_end_links.reset();
   remove_orbiter_services();
   remove_effects_link();
   ise_game.reset();

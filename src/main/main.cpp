@@ -64,6 +64,7 @@
 #include "app/demo/demo_observers.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/demo_summary.h"
+#include "app/demo/drives/demo_front_end.h"
 #include "app/demo/drives/demo_walk.h"
 #include "app/demo/drives/hero_ground_probe.h"
 #include "app/city_links/district_streaming_link.h"
@@ -224,6 +225,9 @@ int main(int argc, char** argv) {
   demo_crate_drop_enable(true);
   load_pad_script(data_folder);
   demo_observers_install();
+  // The run passes the front end by pressing start: the start screen, then
+  // the main menu's "new game".
+  demo_front_end_drive_enable(true);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
@@ -232,6 +236,7 @@ int main(int argc, char** argv) {
   if (exit_code == 0) exit_code = game_exit_code;
 
   demo_summary_print(step, exit_code);
+  demo_front_end_drive_enable(false);
   demo_observers_remove();
   {
     std::lock_guard<std::mutex> lock(log_mutex);

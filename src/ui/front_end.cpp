@@ -18,7 +18,15 @@ float fe_manager_countdown = 0.0f;
 
 void front_end_frame(float dt, uint32_t load_phase) {
   if (frame_trace_on()) stub_call("front_end_frame", stub_arg(dt) + " " + std::to_string(load_phase));
-  if (g_fe_manager != nullptr) g_fe_manager->Update(dt, load_phase);
+  if (g_fe_manager == nullptr) return;
+  if (g_fe_manager->front_end_active) {
+    g_fe_manager->UpdateFrontEnd(dt, load_phase);
+    return;
+  }
+  // Outside the front end these frames run the interface's own update (the
+  // loading screen of a world load).
+  g_fe_manager->Update(dt);
+  if (g_fe_manager->ui != nullptr) g_fe_manager->ui->Update(dt);
 }
 void ui_front_end_update(float dt) {
   frame_trace("ui_front_end_update", dt);
@@ -26,9 +34,7 @@ void ui_front_end_update(float dt) {
 }
 void fe_manager_frame(float dt) {
   frame_trace("fe_manager_frame", dt);
-  // The manager's own step: its cut-scene fade. TODO(ui): the rest of the
-  // front-end manager's frame.
-  if (g_fe_manager != nullptr) g_fe_manager->cutscene_fade.Update(dt);
+  if (g_fe_manager != nullptr) g_fe_manager->Update(dt);
 }
 void fe_manager_start() {
   stub_call("fe_manager_start");
@@ -42,6 +48,14 @@ void fe_manager_start() {
 void fe_manager_create_front_end() {
   stub_call("fe_manager_create_front_end");
   if (g_fe_manager != nullptr) g_fe_manager->CreateFrontEnd();
+}
+void fe_manager_start_front_end() {
+  if (g_fe_manager != nullptr) g_fe_manager->StartFrontEnd();
+}
+void fe_manager_destroy_screens() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && (root->start_screen != nullptr || root->legal_screen != nullptr || root->main_menu != nullptr))
+    root->DestroyScreens();
 }
 void fe_manager_shutdown() {
   stub_call("fe_manager_shutdown");

@@ -14,9 +14,15 @@ void ui_front_end_update(float dt);
 extern float fe_manager_countdown;
 // The front-end manager's frame.
 void fe_manager_frame(float dt);
-// The front-end manager's start and CreateFrontEnd, and its shut-down.
+// The front-end manager's set-up, in this order: the manager and its fonts
+// (fe_manager_start), the UI root (fe_manager_create_front_end), then the
+// front end entered with its screens (fe_manager_start_front_end). The game
+// flow destroys the screens when play begins (fe_manager_destroy_screens;
+// nothing when there are none).
 void fe_manager_start();
 void fe_manager_create_front_end();
+void fe_manager_start_front_end();
+void fe_manager_destroy_screens();
 void fe_manager_shutdown();
 
 // The loading screen: its black screen, whether it still wants to be shown,

@@ -101,6 +101,10 @@ class game_data : public soap::observer {
   // A save to `slot` that carries the save panel's time stamp and a value.
   void request_timed_save(uint32_t time_stamp, uint32_t value, uint32_t slot);
 
+  // A scan of the slots for the menus: the storage enumerates them and the
+  // next frame at rest files what it found (slots_known set).
+  void request_slot_scan();
+
   // ---- the slots as the storage knows them ----
   // The storage re-reads its list; a slot whose entry it cannot give (or
   // that holds no save) reads as empty and its record as not valid.

@@ -81,6 +81,12 @@ void game_data::refresh_slots() {
   }
 }
 
+void game_data::request_slot_scan() {
+  if (!begin_storage_enumeration()) soap::storage::get()->request_enumerate(0);
+  state.storage_state = 3;
+  state.slot_check_pending = true;
+}
+
 bool game_data::begin_storage_enumeration() {
   soap::storage* storage = soap::storage::get();
   if (state.storage_checked || !storage->is_ready()) return false;

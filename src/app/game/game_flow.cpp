@@ -24,6 +24,7 @@
 #include "resources/text/global_text_table.h"
 #include "script/script_manager.h"
 #include "ui/front_end.h"
+#include "ui/front_end_input.h"
 #include "ui/movie_manager.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -207,6 +208,10 @@ void world_load(game* g, float dt) {
   if (g_mission_manager != nullptr) g_mission_manager->world_name = world_name_buffer;
   world* w = g->world_object;
   region_table_frame_update(w != nullptr ? w->regions : nullptr, dt);
+  // The front end runs over the world load: its screens show while the
+  // districts stream in, and play does not begin until it has ended.
+  const bool front_end = front_end_running();
+  if (front_end) game_flow_interface_frame(g, dt);
   if (!g->hero_placed) {
     // The districts the hero starts in were tried and given up: he would
     // wait for them for ever.
@@ -217,10 +222,13 @@ void world_load(game* g, float dt) {
     }
     return;
   }
+  if (front_end_running()) return;
   if (loading_screen_wants_to_show()) {
-    game_flow_interface_frame(g, dt);
+    if (!front_end) game_flow_interface_frame(g, dt);
     return;
   }
+  // The front end's screens live until play begins.
+  fe_manager_destroy_screens();
   loading_screen_loading_finished();
   // TODO(world): the game's post-load step.
   loading_screen_blackscreen_on(0.0f, true, 0, false, false, 45.0f);

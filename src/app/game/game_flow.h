@@ -5,6 +5,17 @@
 // numbered states worked through in order, and the state of the top flow
 // decides the frame.
 
+// The front end and the flow (a decision the game frame keeps): the boot
+// packs' set-up makes the front-end manager with its fonts, then the UI
+// root, then enters the front end (the active flag set and the legal screen,
+// start screen and main menu made) before the first frame of the boot load.
+// The front end's frames get the game's load phase as their mode: 1 during
+// the boot load (the legal screen), 2 after it (held, nothing shown), 3 from
+// the world load on (the start screen, then the main menu). The world load
+// (state 8) runs the front end's frame every frame while it is active and
+// does not finish while it is; on the way into play (8 to 9) the screens are
+// destroyed, once.
+
 #include <cstdint>
 
 class game;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <utime.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,19 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
+#include "hwospc/input/input_mgr.h"
+#include "ui/front_end/front_end_links.h"
+#include "ui/front_end_input.h"
+#include "ui/widgets/list_box.h"
+#include "fixtures/game_data/game_data_writer.h"
+#include "fixtures/game_data/save_writer.h"
+#include "twl/twl_control.h"
+#include "ui/input/ui_buttons.h"
+#include "ui/text/text.h"
+#include "xinput/xinput_control.h"
 #include "ui/movie_manager.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/streaming/regions/region.h"
@@ -52,7 +66,7 @@ namespace {
 class GameFlow : public game_test::app_fixture {
  protected:
   void SetUp() override {
-    root.toc.layouts.push_back(simple_layout({1, 1, 1, 1, 0, 0, 1}, 0x10000));
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 1, 0, 0, 1}, slot_size));
     root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
     pack_writer game_pack;
     game_pack.add("readme.TXT", 3, text_resource_image("flow test"));
@@ -89,6 +103,8 @@ class GameFlow : public game_test::app_fixture {
   data_root root;
   game* g = nullptr;
   pack_reading reading;
+  // The size of each pack slot of the layout.
+  uint32_t slot_size = 0x10000;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
@@ -169,7 +185,9 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
       {"movie ends", "movie", 18, [](GameFlow*) { g_movie_manager->state = movie_manager::state_playing; }, "movie",
        20},
       {"pop", "movie", 20, nothing, "", 0},
-      {"world load", "main", 8, nothing, "main", 9},
+      {"world load held while the front end runs", "main", 8, nothing, "main", 8},
+      {"world load once the front end has ended", "main", 8,
+       [](GameFlow*) { g_fe_manager->front_end_active = 0; }, "main", 9},
       {"restart in game", "main", 9, [](GameFlow* t) { t->g->restart_requested = true; }, "main", 8},
       {"quit in game", "main", 9, [](GameFlow* t) { t->g->quit_requested = true; }, "main", 8},
       {"play", "main", 9, nothing, "main", 9},
@@ -416,7 +434,12 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 8}));
   EXPECT_EQ(trace.entries[0].frame, 1u);
   EXPECT_EQ(trace.entries[1].frame, 2u);
-  EXPECT_EQ(trace.entries[6].frame, g->frame_count);
+  // The world load held play back until the front end had ended (start,
+  // then "new game" half a second later), and its screens are gone.
+  EXPECT_LE(trace.entries[6].frame + 10, g->frame_count);
+  EXPECT_FALSE(front_end_running());
+  ASSERT_NE(fe_ui_root(), nullptr);
+  EXPECT_EQ(fe_ui_root()->main_menu, nullptr);
   EXPECT_EQ(trace.world_frames, 0u);
   for (int i = 0; i < 5; ++i) tick(50);
   ASSERT_EQ(trace.count, 8u);
@@ -681,6 +704,212 @@ TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndE
     }
     EXPECT_EQ(o.session_ended, c.world_began) << o.reports;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The boot through the front end into play, with the player's device a pad
+// or the keyboard.
+class FrontEndBoot : public GameFlow {
+ protected:
+  void SetUp() override {
+    // The game's texts, so the screens show theirs.
+    lang_writer texts;
+    texts.set_game_texts();
+    pack_writer language;
+    language.add("globaltext_ENGLISH_WIN.LANG", 5, texts.finish());
+    root.add_pack("globaltext_ENGLISH", language.build(), 2);
+    slot_size = 0x40000;  // room for the table's 4,000 texts
+    GameFlow::SetUp();
+  }
+  // Runs the boot to the main menu and "new game" into play, recording the
+  // trace; false when a step did not arrive.
+  void boot(game_test::boot_driver& d) {
+    ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+    for (int i = 0; i < 60 && std::string(game_test::boot_driver::visible_screen()) != "start"; ++i) d.pump();
+    ASSERT_STREQ(game_test::boot_driver::visible_screen(), "start");
+    d.press(ui_button_accept);
+    ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+    EXPECT_TRUE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
+    EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::Draw (1)"));
+    d.pump(15);  // past the confirm delay
+    d.press(ui_button_confirm);
+    // Without progress in the profile the menu asks first: "yes".
+    if (game_test::boot_driver::menu_state() == UIMainMenu::state_new_game_no_progress) {
+      d.press(ui_button_menu_up);
+      d.pump(15);
+      d.press(ui_button_confirm);
+    }
+    ASSERT_TRUE(d.pump_until_state(flow_state_in_game, 60));
+  }
+};
+
+// The trace with the frames from the world load on counted from its first
+// frame ("W+n"); the boot load's length follows the smoothed frame time, so
+// its frames are left as "boot" past the first two.
+std::vector<std::string> from_world_load(const std::vector<std::string>& trace) {
+  int world = -1;
+  for (const std::string& line : trace)
+    if (world < 0 && line.find(": 8 ") != std::string::npos) world = std::stoi(line);
+  std::vector<std::string> out;
+  for (const std::string& line : trace) {
+    const int frame = std::stoi(line);
+    const std::string rest = line.substr(line.find(':'));
+    out.push_back(world >= 0 && frame >= world ? "W+" + std::to_string(frame - world) + rest
+                  : frame <= 2                 ? line
+                                               : "boot" + rest);
+  }
+  return out;
+}
+
+// The front end is entered in the first frame (before the boot load's),
+// shows the legal screen through the boot load, the start screen once the
+// world load begins, and holds the world load until "new game" (the profile
+// holds progress and slot 0 no save: no question); the screens are
+// destroyed once, on the way into play.
+TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d;
+  d.pump();
+  EXPECT_TRUE(front_end_running());
+  boot(d);
+  EXPECT_EQ(from_world_load(d.trace), (std::vector<std::string>{
+                                          "1: 2 none menu -1",
+                                          "1: FEManager::StartFrontEnd",
+                                          "1: UIFrontEnd::CreateScreens",
+                                          "2: 2 legal menu -1",
+                                          "boot: 3 legal menu -1",
+                                          "boot: 4 legal menu -1",
+                                          "boot: 5 none menu -1",
+                                          "boot: 20 none menu -1",
+                                          "W+0: 8 none menu -1",
+                                          "W+1: 8 start menu -1",
+                                          "W+2: 8 menu menu 0",
+                                          "W+2: ui_sound ui_button_ok",
+                                          "W+19: 9 none menu -2",
+                                          "W+19: ui_sound ui_scroll_right",
+                                          "W+19: FEManager::front_end_ended",
+                                          "W+19: UIFrontEnd::DestroyScreens",
+                                      }));
+  EXPECT_FALSE(front_end_running());
+  EXPECT_TRUE(g->world_running);
+  // Play draws the in-game interface and no front-end screen.
+  d.pump(2);
+  EXPECT_TRUE(game_test::boot_driver::drew_scene("UIFrontEnd::Draw (1)"));
+  EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
+}
+
+// The title and the entries by the player's device: the keyboard's title
+// 3523 and five entries, a pad's 2489 and six with the pad option.
+TEST_F(FrontEndBoot, TheTitleAndTheEntriesFollowThePlayersDevice) {
+  for (bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "pad" : "keyboard");
+    xinput_control_set_connected(0, pad);
+    game_test::boot_driver d;
+    if (pad) {
+      // The pad is found by the devices' upkeep of a later tick.
+      delete g_app;
+      g_app = nullptr;
+      make_app();
+      g = g_game;
+    }
+    ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+    d.pump(2);
+    UIFrontEnd* root = fe_ui_root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->start_screen, nullptr);
+    EXPECT_STREQ(root->start_screen->title->GetText().c_str(), pad ? "T2489" : "T3523");
+    d.press(ui_button_accept);
+    ASSERT_NE(game_test::boot_driver::menu(), nullptr);
+    EXPECT_EQ(game_test::boot_driver::menu()->short_list, pad ? 0 : 1);
+  }
+  xinput_control_set_connected(0, false);
+}
+
+// A save in slot 1 whose file was last written on 3 July 2009 at 14:05
+// (local time) shows on the main menu's load list with that date; the load
+// entry reads 2493 and opens the list.
+TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
+  char pattern[] = "/tmp/ruvade_front_end_saves_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  twl_control_set_user_folder(folder);
+  game_data_writer saves;
+  saves.save_in(1, 40);
+  ASSERT_TRUE(saves.write(folder));
+  std::tm when{};
+  when.tm_year = 109;
+  when.tm_mon = 6;
+  when.tm_mday = 3;
+  when.tm_hour = 14;
+  when.tm_min = 5;
+  when.tm_isdst = -1;
+  const std::time_t stamp = std::mktime(&when);
+  const std::string file = folder + "/" + save_writer::slot_file_name(1);
+  struct utimbuf times = {stamp, stamp};
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+  // A new app reads the new folder.
+  delete g_app;
+  g_app = nullptr;
+  make_app();
+  g = g_game;
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+
+  game_test::boot_driver d;
+  ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+  d.pump(2);
+  d.press(ui_button_accept);
+  UIMainMenu* menu = game_test::boot_driver::menu();
+  ASSERT_NE(menu, nullptr);
+  for (int i = 0; i < 60 && !ui_front_end_links().slots_known(); ++i) d.pump();
+  ASSERT_TRUE(ui_front_end_links().slots_known());
+  d.pump(15);
+  EXPECT_STREQ(menu->entries->GetItem(2)->GetText().c_str(), "T2493");
+  d.press(ui_button_menu_down);
+  d.press(ui_button_menu_down);
+  d.press(ui_button_confirm);
+  EXPECT_EQ(menu->state, UIMainMenu::state_slots);
+  EXPECT_STREQ(menu->slots->GetItem(1)->GetText().c_str(), "T945 1 (7/3/2009 14:05)");
+  EXPECT_STREQ(menu->slots->GetItem(0)->GetText().c_str(), "T944 ");
+  twl_control_reset();
+  std::filesystem::remove_all(folder);
+}
+
+// Through the stand-ins: START on the pad passes the start screen, the pad
+// becomes the player's device and the main menu opens with the pad option;
+// A on the pad then starts the new game.
+TEST_F(FrontEndBoot, ThePadsStartAndAButtonsPassTheFrontEnd) {
+  xinput_control_set_connected(0, true);
+  delete g_app;
+  g_app = nullptr;
+  make_app();
+  g = g_game;
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d(false);
+  ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+  d.pump(2);
+  ASSERT_STREQ(game_test::boot_driver::visible_screen(), "start");
+  auto tap = [&](WORD button) {
+    XINPUT_GAMEPAD pad{};
+    pad.wButtons = button;
+    xinput_control_set_gamepad(0, pad);
+    d.pump();
+    xinput_control_set_gamepad(0, XINPUT_GAMEPAD{});
+    d.pump();
+  };
+  tap(XINPUT_GAMEPAD_START);
+  ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+  EXPECT_EQ(soap::profile::current_controller, g_input_mgr->last_active_device);
+  EXPECT_EQ(game_test::boot_driver::menu()->short_list, 0);
+  d.pump(15);
+  tap(XINPUT_GAMEPAD_A);
+  EXPECT_TRUE(d.pump_until_state(flow_state_in_game, 60));
+  xinput_control_set_connected(0, false);
 }
 
 }  // namespace

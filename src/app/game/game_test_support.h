@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
+#include "app/demo/drives/demo_front_end.h"
 #include "app/game/game.h"
+#include "app/game/game_flow.h"
 #include "app/world_frame/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
@@ -18,6 +21,12 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
+#include "ui/input/ui_buttons.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 
 namespace game_test {
 
@@ -79,8 +88,12 @@ class app_environment_fixture : public ::testing::Test {
     entity_handle_table_init();
     pack_mode = false;
     platform::call_log_clear();
+    // The front end holds the world load until start and "new game" are
+    // pressed; these tests pass it as the headless run does.
+    demo_front_end_drive_enable(true);
   }
   void TearDown() override {
+    demo_front_end_drive_enable(false);
     delete g_app;
     g_app = nullptr;
     entity_handle_table_free();
@@ -109,6 +122,107 @@ class app_fixture : public app_environment_fixture {
     ASSERT_NE(g_game, nullptr);
     platform::call_log_clear();
   }
+};
+
+// The boot driven frame by frame on the driven clock, through the front end
+// into play: a frame pump of 1/30 s, menu buttons pressed for one frame and
+// released for the next, the front end's state read back, and a trace of
+// what changed: a line "<frame>: <flow state> <visible screen> menu <state>"
+// whenever one of them changes, and the UI sounds and the front end's
+// steps recorded in the frame, each as "<frame>: <record>".
+class boot_driver {
+ public:
+  static constexpr double frame_ms = 1000.0 / 30.0;
+
+  // With `menu_buttons` the driver holds the menu buttons itself; without,
+  // the buttons read the devices (a test drives the stand-ins).
+  explicit boot_driver(bool menu_buttons = true) {
+    self() = this;
+    ui_set_button_reader(menu_buttons ? [](int index) { return (self()->held_ >> index & 1u) != 0; }
+                                      : static_cast<ui_button_reader>(nullptr));
+  }
+  ~boot_driver() {
+    ui_set_button_reader(nullptr);
+    self() = nullptr;
+  }
+  boot_driver(const boot_driver&) = delete;
+  boot_driver& operator=(const boot_driver&) = delete;
+
+  // One game tick after 1/30 s.
+  void pump(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      platform::game_clock_advance_ms(frame_ms);
+      g_app->tick();
+      ++frame_;
+      record();
+    }
+  }
+  // The menu button (ui_buttons.h index) held for one frame, released for one.
+  void press(int button) {
+    held_ |= 1u << button;
+    pump();
+    held_ &= ~(1u << button);
+    pump();
+  }
+  // Pumps until the flow reaches the state; false after `limit` frames.
+  bool pump_until_state(int32_t state, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (game_flow_current_state(g_game) == state) return true;
+      pump();
+    }
+    return game_flow_current_state(g_game) == state;
+  }
+
+  static const char* visible_screen() {
+    UIFrontEnd* root = fe_ui_root();
+    if (root == nullptr) return "none";
+    if (root->legal_screen != nullptr && root->legal_screen->IsVisible()) return "legal";
+    if (root->start_screen != nullptr && root->start_screen->IsVisible()) return "start";
+    if (root->main_menu != nullptr && root->main_menu->IsVisible()) return "menu";
+    return "none";
+  }
+  static int32_t menu_state() {
+    UIFrontEnd* root = fe_ui_root();
+    return root != nullptr && root->main_menu != nullptr ? root->main_menu->state : -2;
+  }
+  static UIMainMenu* menu() {
+    UIFrontEnd* root = fe_ui_root();
+    return root != nullptr ? root->main_menu : nullptr;
+  }
+
+  // Whether the last presented frame drew in a scene of that name.
+  static bool drew_scene(const char* name) {
+    const std::string tag = std::string("[") + name + "]";
+    for (const std::string& call : ngl_call_names(ngl_last_frame()))
+      if (call.find(tag) != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<std::string> trace;
+  int frame() const { return frame_; }
+
+ private:
+  static boot_driver*& self() {
+    static boot_driver* d = nullptr;
+    return d;
+  }
+  void record() {
+    const std::string at = std::to_string(game_flow_current_state(g_game)) + " " + visible_screen() + " menu " +
+                           std::to_string(menu_state());
+    if (at != last_) trace.push_back(std::to_string(frame_) + ": " + at);
+    last_ = at;
+    for (const platform::call_record& r : platform::call_log_snapshot()) {
+      if (r.channel != "engine") continue;
+      if (r.call == "ui_sound" || r.call == "UIFrontEnd::CreateScreens" || r.call == "UIFrontEnd::DestroyScreens" ||
+          r.call == "FEManager::StartFrontEnd" || r.call == "FEManager::front_end_ended")
+        trace.push_back(std::to_string(frame_) + ": " + (r.args.empty() ? r.call : r.call + " " + r.args));
+    }
+    platform::call_log_clear();
+  }
+
+  uint32_t held_ = 0;
+  int frame_ = 0;
+  std::string last_;
 };
 
 }  // namespace game_test

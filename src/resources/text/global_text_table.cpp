@@ -1,5 +1,7 @@
 #include "resources/text/global_text_table.h"
 
+#include <unordered_set>
+
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "resources/keys/resource_key.h"
@@ -11,6 +13,11 @@
 
 namespace {
 localized_string_table* held = nullptr;
+// Indices already reported as missing; main thread only, like the texts.
+std::unordered_set<int32_t>& reported() {
+  static std::unordered_set<int32_t> seen;
+  return seen;
+}
 }  // namespace
 
 localized_string_table* global_text_table_load() {
@@ -37,3 +44,17 @@ localized_string_table* global_text_table_load() {
 
 localized_string_table* global_text_table() { return held; }
 void global_text_table_set(localized_string_table* table) { held = table; }
+
+const char* global_text_by_index(int32_t index) {
+  const bool held_here = held != nullptr && index >= 0 && static_cast<uint32_t>(index) < held->size();
+  if (held_here) return held->get_string_by_index(index);
+  if (reported().insert(index).second) {
+    if (held == nullptr)
+      debug_printf("global texts: no text table is loaded for text %d\n", index);
+    else
+      debug_printf("global texts: text %d is outside the table of %u texts\n", index, held->size());
+  }
+  return "";
+}
+
+void global_text_reports_reset() { reported().clear(); }

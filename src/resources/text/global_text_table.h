@@ -20,3 +20,10 @@ localized_string_table* global_text_table_load();
 // another way.
 localized_string_table* global_text_table();
 void global_text_table_set(localized_string_table* table);
+
+// Global text `index` of the held table: "" for a position the table does
+// not hold or while no table is held, reported once per index so a screen
+// that asks every frame does not flood the log.
+const char* global_text_by_index(int32_t index);
+// Forgets which indices were reported (tests).
+void global_text_reports_reset();

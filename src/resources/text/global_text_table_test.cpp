@@ -75,4 +75,36 @@ TEST_F(GlobalTextTable, PartitionWithoutSlots) {
   EXPECT_TRUE(capture_.contains("no text table \"globaltext_ENGLISH_WIN\""));
 }
 
+TEST_F(GlobalTextTable, TextsPastTheTableOrWithoutOneAreEmptyAndReportedOncePerIndex) {
+  global_text_reports_reset();
+  start({1});
+  // No table held yet.
+  size_t before = capture_.count();
+  EXPECT_STREQ(global_text_by_index(7), "");
+  EXPECT_STREQ(global_text_by_index(7), "");
+  EXPECT_EQ(capture_.count(), before + 1);
+  EXPECT_TRUE(capture_.contains("no text table is loaded for text 7"));
+
+  // A table of two texts: its own positions read, the position at its size
+  // and past it are empty, each reported once.
+  lang_writer w;
+  w.set_texts({"zero", "one"});
+  std::vector<uint8_t> bytes = w.finish();
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+  global_text_reports_reset();
+  before = capture_.count();
+  EXPECT_STREQ(global_text_by_index(1), "one");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(global_text_by_index(2), "");
+    EXPECT_STREQ(global_text_by_index(3525), "");
+    EXPECT_STREQ(global_text_by_index(-1), "");
+  }
+  EXPECT_EQ(capture_.count(), before + 3);
+  EXPECT_TRUE(capture_.contains("text 2 is outside the table of 2 texts"));
+  global_text_table_set(nullptr);
+  table->release_members();
+}
+
 }  // namespace

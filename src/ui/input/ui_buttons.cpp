@@ -1,5 +1,6 @@
 #include "ui/input/ui_buttons.h"
 
+#include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/text/button_tokens.h"
 
@@ -30,18 +31,53 @@ bool read_input_manager(int index) {
   if (ui_confirm_swap() && (index == ui_button_confirm || index == ui_button_cancel))
     index = index == ui_button_confirm ? ui_button_cancel : ui_button_confirm;
   const ui_button_source s = sources[index];
-  for (int device : menu_devices) {
-    if (s.direction == 0) {
-      if (g_input_mgr->get_control_value(s.slot, device, false, false) >= 1.0f) return true;
-    } else {
-      float v = g_input_mgr->get_control_value(s.slot, device, true, false);
-      if (v * static_cast<float>(s.direction) > 0.5f) return true;
+  if (s.direction == 0) return menu_control_pressed(s.slot, nullptr);
+  return menu_axis_direction(s.slot, nullptr) == s.direction;
+}
+
+}  // namespace
+
+bool menu_control_pressed(int slot, int* device) {
+  if (g_input_mgr == nullptr) return false;
+  for (int d : menu_devices) {
+    if (g_input_mgr->get_control_value(slot, d, false, false) == 1.0f) {
+      if (device != nullptr) *device = d;
+      return true;
     }
   }
   return false;
 }
 
-}  // namespace
+int menu_axis_direction(int slot, int* device) {
+  if (g_input_mgr == nullptr) return 0;
+  for (int d : menu_devices) {
+    const float v = g_input_mgr->get_control_value(slot, d, true, false);
+    const int direction = v > 0.5f ? 1 : (v < -0.5f ? -1 : 0);
+    if (direction != 0) {
+      if (device != nullptr) *device = d;
+      return direction;
+    }
+  }
+  return 0;
+}
+
+bool ui_input_flag = true;
+
+bool ui_pad_button_changed() {
+  if (g_input_mgr == nullptr) return false;
+  input_device* pad = g_input_mgr->get_device(input_mgr::pad_device);
+  input_device* player = pad != nullptr ? pad : g_input_mgr->get_device(input_mgr::keyboard_device);
+  if (player == nullptr || player->is_keyboard()) return false;
+  constexpr uint32_t control = 24;
+  const bool flag = pad != nullptr && pad->get_value(pad->map_control(control), control) == 0.0f;
+  const bool changed = flag != ui_input_flag;
+  ui_input_flag = flag;
+  return changed;
+}
+
+bool ui_button_read_devices(int index) {
+  return index >= 0 && index < ui_button_count && read_input_manager(index);
+}
 
 bool ui_button_is_down(int index) {
   if (index < 0 || index >= ui_button_count) return false;

@@ -25,7 +25,29 @@ enum ui_button_index : int {
   ui_button_second_right = 15,    // axis 25 at +1
   ui_button_second_up = 16,       // axis 26 at -1
   ui_button_second_down = 17,     // axis 26 at +1
+  // The front end's menus move their cursors on the first axis (29): its
+  // negative direction is their "up", its positive their "down".
+  ui_button_menu_up = ui_button_left,
+  ui_button_menu_down = ui_button_right,
 };
+
+// The menu controls of the two player devices, device 0 then device 1 (a
+// device that is absent or not connected reads 0). A control counts as
+// pressed only at exactly 1.0, fully down; the first device that has it
+// pressed wins and its index goes to `device` (when not null; untouched
+// otherwise).
+bool menu_control_pressed(int slot, int* device);
+// An axis slot's direction: +1 past 0.5, -1 past -0.5, 0 when neither device
+// passes; the device is reported as above.
+int menu_axis_direction(int slot, int* device);
+
+// The pad's control 24 as the pause menu's input notice follows it:
+// ui_input_flag is true while the pad (device 1) reads it at exactly 0.0,
+// false otherwise or without a pad. ui_pad_button_changed stores the new
+// state and answers whether it changed; without an input manager, or with
+// the keyboard as the player's device, it answers false and keeps the flag.
+extern bool ui_input_flag;
+bool ui_pad_button_changed();
 
 // Whether the button of bit index 0-21 is down now. Reads the input manager
 // unless a reader is installed; any other index is never down.
@@ -35,6 +57,10 @@ bool ui_button_is_down(int index);
 bool ui_is_button_down(uint32_t code);
 // Re-reads all 22 buttons into one mask.
 uint32_t ui_buttons_down();
+
+// What the input manager's devices answer for the button, whatever reader is
+// installed (a reader that drives only some buttons passes the rest here).
+bool ui_button_read_devices(int index);
 
 // Installed by a replay or a test to answer for the input manager; null
 // restores the input manager.

@@ -110,4 +110,71 @@ TEST_F(UiButtons, TheConfirmSwapExchangesTheConfirmAndCancelControls) {
   ui_set_confirm_swap(false);
 }
 
+// The menu controls: pressed only at exactly 1.0 on an analog slot, the
+// keyboard (device 0) before the pad, and the axis past +-0.5.
+TEST_F(UiButtons, MenuControlsCountAFullPressAndAnAxisPastHalfOnTheFirstDevice) {
+  input_mgr& m = empty_manager();
+  fake_device* keys = new fake_device(0);
+  fake_device* pad = new fake_device(1);
+  m.add_device(keys);
+  m.add_device(pad);
+  m.bind_control(1, 0, 1);
+  m.bind_control(1, 1, 1);
+  m.set_control_analog(1, true);
+  m.bind_control(29, 0, 4);
+  m.bind_control(29, 1, 4);
+  int device = 7;
+  pad->value[1] = 0.999f;
+  EXPECT_FALSE(menu_control_pressed(1, &device));
+  EXPECT_EQ(device, 7);  // untouched
+  pad->value[1] = 1.0f;
+  EXPECT_TRUE(menu_control_pressed(1, &device));
+  EXPECT_EQ(device, 1);
+  keys->value[1] = 1.0f;
+  EXPECT_TRUE(menu_control_pressed(1, &device));
+  EXPECT_EQ(device, 0);  // both pressed: device 0 is reported
+  EXPECT_TRUE(menu_control_pressed(1, nullptr));
+
+  const struct {
+    float value;
+    int direction;
+  } axes[] = {{0.5f, 0}, {0.51f, 1}, {-0.51f, -1}, {-0.5f, 0}, {0.0f, 0}};
+  for (const auto& a : axes) {
+    device = 7;
+    pad->value[4] = a.value;
+    EXPECT_EQ(menu_axis_direction(29, &device), a.direction) << a.value;
+    EXPECT_EQ(device, a.direction != 0 ? 1 : 7) << a.value;
+  }
+}
+
+// The flag follows the pad's control 24: a change is answered on the frame
+// it leaves 0.0 and on the frame it comes back, not while it stays; the
+// keyboard as the player's device changes nothing.
+TEST_F(UiButtons, ThePadsControl24DrivesTheInputFlagAndAnswersItsChanges) {
+  EXPECT_FALSE(ui_pad_button_changed());  // no input manager
+  input_mgr& m = empty_manager();
+  fake_device* pad = new fake_device(1);
+  m.add_device(pad);
+  ui_input_flag = true;
+  const struct {
+    float value;
+    bool changed, flag;
+  } frames[] = {{0.0f, false, true}, {1.0f, true, false}, {0.5f, false, false}, {0.0f, true, true}, {0.0f, false, true}};
+  for (const auto& f : frames) {
+    pad->value[24] = f.value;
+    EXPECT_EQ(ui_pad_button_changed(), f.changed) << f.value;
+    EXPECT_EQ(ui_input_flag, f.flag) << f.value;
+  }
+  m.remove_device(pad);
+  struct keyboard : fake_device {
+    keyboard() : fake_device(0) {}
+    bool is_keyboard() override { return true; }
+  };
+  m.add_device(new keyboard);
+  ui_input_flag = false;
+  EXPECT_FALSE(ui_pad_button_changed());
+  EXPECT_FALSE(ui_input_flag);
+  ui_input_flag = true;
+}
+
 }  // namespace

@@ -9,11 +9,18 @@
 #include "entity/model/entity_names.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/textures/ngl_quad.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/widgets/widget_records.h"
 
 FEManager* g_fe_manager = nullptr;
+
+namespace {
+// The resource partition of the user interface's packs.
+constexpr uint32_t ui_resource_partition = 3;
+}  // namespace
 
 UIFrontEnd* fe_ui_root() { return g_fe_manager != nullptr ? g_fe_manager->ui : nullptr; }
 
@@ -104,13 +111,53 @@ void FEManager::LoadFonts() {
   fonts_loaded = 1;
 }
 
-void FEManager::Update(float dt, uint32_t) {
+void FEManager::Update(float dt) {
   cutscene_fade.Update(dt);
-  if (ui != nullptr) ui->Update(dt);
-  // TODO(ui): the root's front-end screens report whether anything is active;
-  // while none exists nothing is, and the profile service is polled.
-  front_end_active = 0;
-  // TODO(app): the profile service's per-frame poll and its user option.
+  if (!cutscene_fade.active) cutscene_fade_started = 0;
+}
+
+void FEManager::SendHideCutsceneQuadSignal() {
+  if (cutscene_fade_started && cutscene_fade.active && cutscene_fade.duration > cutscene_fade.remaining)
+    cutscene_fade_started = 0;
+}
+
+void FEManager::SetCutsceneTexture(const char* name) {
+  if (name == nullptr) {
+    HideCutscene();
+    return;
+  }
+  if (fullscreen_quad != nullptr) nglSetQuadTexture(fullscreen_quad, nglGetTexture(compute_string_hash(name)));
+}
+
+void FEManager::ReleaseFonts() {
+  if (!fonts_loaded) return;
+  for (int i = 0; i < font_count; ++i) {
+    fonts[i] = nullptr;
+    delete glyph_sets[i];
+    glyph_sets[i] = nullptr;
+  }
+  fonts_loaded = 0;
+}
+
+void FEManager::StartFrontEnd() {
+  stub_call("FEManager::StartFrontEnd");
+  worldly_pack_slot* slot = resource_partition_first_slot(ui_resource_partition);
+  // The partition lock, then the context lock (the order every taker
+  // keeps); the screens' memory comes from the user interface's context.
+  resource_context_scope scope(slot);
+  if (ui == nullptr) return;
+  front_end_active = 1;
+  ui->CreateScreens();
+}
+
+void FEManager::UpdateFrontEnd(float dt, uint32_t mode) {
+  Update(dt);
+  if (ui == nullptr || !ui->UpdateFrontEnd(dt, static_cast<int32_t>(mode))) {
+    if (front_end_active) stub_call("FEManager::front_end_ended");
+    front_end_active = 0;
+    // TODO(app): the profile service's per-frame poll and the user option
+    // it answers, once the front end has ended.
+  }
 }
 
 void FEManager::DisplayCutscene(float fade, float delay) {

@@ -51,11 +51,32 @@ class FEManager {
   // Once: the ten font resources (the default font where one is missing)
   // and an empty glyph set for each.
   void LoadFonts();
-  // The cut-scene fade advances, then the UI root's update runs.
-  void Update(float dt, uint32_t word);
+  // The manager's own step: the cut-scene fade advances; a quad whose fade
+  // is not running (ended or never started) is hidden.
+  void Update(float dt);
+  // Enters the front end: with the resource partition lock and then the
+  // context lock held and the user interface's pack slot (the first of
+  // partition 3) current, the active flag is set and the root makes its
+  // screens. Nothing without a root.
+  void StartFrontEnd();
+  // The front end's frame: the manager's step, then the root's front-end
+  // step in the game flow's mode; the frame it answers false the front end
+  // ends (the active flag is cleared).
+  void UpdateFrontEnd(float dt, uint32_t mode);
   // Starts the cut-scene quad's fade from 0 to 1 over `fade` seconds after
   // `delay` seconds.
   void DisplayCutscene(float fade, float delay);
+  // The cut-scene quad hidden at once.
+  void HideCutscene() { cutscene_fade_started = 0; }
+  // Hides the quad only once its fade has begun (the delay is over and the
+  // fade still runs); before that, or with the fade over, nothing.
+  void SendHideCutsceneQuadSignal();
+  // The texture of that name (lower-cased) on the quad, none when it is not
+  // loaded; without a name the quad is hidden and keeps its texture.
+  void SetCutsceneTexture(const char* name);
+  // Once loaded: the ten fonts forgotten and their glyph sets deleted; the
+  // loaded flag cleared. A second call does nothing.
+  void ReleaseFonts();
   // The overlay's draw, last in every rendered frame: the in-game interface
   // while a world runs, else a cleared scene for the front-end screens, then
   // the screen-quad pass.
@@ -69,6 +90,8 @@ class FEManager {
   // The UI timer the game's UI step counts down is fe_manager_countdown
   // (ui/front_end.h), which the app lowers by dt each frame.
   uint8_t fonts_loaded = 0;
+  // Set by StartFrontEnd, cleared when the front end ends; the input layer
+  // (front_end_running) and the overlay draw read it.
   uint8_t front_end_active = 0;
   uint8_t front_end_ready = 0;
   float virtual_width = 640.0f;

@@ -20,6 +20,9 @@
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -108,7 +111,8 @@ UIFrontEnd::UIFrontEnd() {
   // TODO(ui): combo move tracker, combo counter, agility test, hint message,
   // memory card message and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs.
+  nav_bar = make<IGO3DNavButtonBar>("navigation bar", false);
+  // TODO(ui): save, message and controller dialogs.
   // The save indicator shows itself while the storage is busy.
   save_indicator = make<IGO3DIndicatorWidget>("save indicator", false, compute_string_hash("ui_hud_autosave"));
   if (save_indicator != nullptr) {
@@ -164,6 +168,8 @@ UIFrontEnd::~UIFrontEnd() {
   delete ally_summon;
   delete mission_meter;
   delete boss_meters;
+  DestroyScreens();
+  delete nav_bar;
   delete objectives_dialog;
   delete radar;
   delete scrapbook;
@@ -224,7 +230,7 @@ void UIFrontEnd::RebuildInputWidgets() {
   } else {
     debug_printf("UIFrontEnd: could not rebuild the scrapbook for the new input device\n");
   }
-  // TODO(ui): the main menu's refresh.
+  if (main_menu != nullptr) main_menu->ResetPromptsAndEntries();
   if (objectives_dialog != nullptr) {
     if (auto* dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", false)) {
       delete objectives_dialog;
@@ -243,7 +249,9 @@ void UIFrontEnd::RebuildInputWidgets() {
       debug_printf("UIFrontEnd: could not rebuild the conversation menu for the new input device\n");
     }
   }
-  // TODO(ui): the start screen's and the choice dialog's refresh.
+  if (start_screen != nullptr) start_screen->SetTitleText();
+  // TODO(ui): the choice dialog's prompts (dialog_box::RebuildPrompts) once
+  // the root holds the dialog box.
 }
 
 namespace {

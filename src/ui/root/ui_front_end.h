@@ -31,6 +31,10 @@ class IGO3DLetterbox;
 class IGO3DUILightWidget;
 class IGO3DCameraWidget;
 class IGO3DScriptWidget;
+class IGO3DNavButtonBar;
+class UIStartScreen;
+class UILegalScreen;
+class UIMainMenu;
 class conversation_menu_system;
 class IGO3DSpecialMeterWidget;
 class IGO3DHeroHealthWidget;
@@ -43,6 +47,7 @@ class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
 struct nglQuad;
+struct nglLightContext;
 
 // The screen states (StepScreenState).
 enum ui_screen_state : int32_t {
@@ -88,9 +93,35 @@ class UIFrontEnd {
   virtual void CheckPause(uint32_t ignored);
   virtual void Slot2() {}
   virtual void Init();
-  virtual void CreateScreens() {}   // TODO(ui): the legal, start and main-menu screens.
-  virtual void DestroyScreens() {}  // TODO(ui): the same.
+  // The legal screen, the start screen and the main menu, in that order,
+  // each given its Init once made (one that could not be made stays null).
+  virtual void CreateScreens();
+  // The start screen, the legal screen and the main menu deleted.
+  virtual void DestroyScreens();
   virtual void Update(float dt);
+  // The front end's frame in the game flow's front-end mode: 1 shows and
+  // runs the legal screen, 3 lets the start screen activate, 2 keeps the
+  // front end running. Start hands the game to the device that pressed it
+  // and activates the main menu. True while a screen shows (always in mode 2).
+  virtual bool UpdateFrontEnd(float dt, int32_t mode);
+  // Adds the point lights of the current lighting mode's triple to the
+  // current scene.
+  virtual void AddUILights();
+  // Clears the HUD's transient state (a mission change, a load).
+  virtual void ResetHUD();
+  virtual void ShowSpecialMeter(bool on);
+  virtual void ShowRadar(bool on);
+  void ShowMissionMeter(bool on);
+
+  // ---- queries ----
+  // 1 the scrapbook is open, else 3 the dialog shows, else 2 the zoom map is
+  // active, else 0 the HUD.
+  int32_t GetLightingMode() const;
+  // The loading screen shows (false before there is one).
+  bool IsBlackscreen() const;
+  // The front-end screens: the background effects and the start screen,
+  // the legal screen and the main menu, in their own scene.
+  void DrawFrontEnd();
 
   // ---- construction and the members' life ----
   // Every required member was made.
@@ -133,6 +164,10 @@ class UIFrontEnd {
   void DrawPersistentScriptWidgets();
   void DrawHud();
   void DrawQuadList();
+  // Opens the UI's orthographic scene with a light context of its own, the
+  // lights of the lighting mode added and the condition mask computed;
+  // answers the light context to put back once the scene has ended.
+  nglLightContext* BeginLitScene(const char* name);
   void ClearQuadList() { screen_quads.clear(); }
   // Runs inside the second scene before its widgets draw.
   virtual void SecondSceneHook() {}
@@ -202,7 +237,7 @@ class UIFrontEnd {
   IGO3DWidget* mem_card_message = nullptr;
   IGO3DWidget* timer = nullptr;
   IGO3DRadarWidget* radar = nullptr;
-  IGO3DWidget* nav_bar = nullptr;
+  IGO3DNavButtonBar* nav_bar = nullptr;
   IGO3DWidget* save_dialog = nullptr;
   IGO3DWidget* message_dialog = nullptr;
   IGO3DWidget* agility_test = nullptr;
@@ -222,6 +257,10 @@ class UIFrontEnd {
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
   IGO3DWidget* entity_trackers = nullptr;
+  // Between FEManager::StartFrontEnd and DestroyScreens.
+  UIStartScreen* start_screen = nullptr;
+  UILegalScreen* legal_screen = nullptr;
+  UIMainMenu* main_menu = nullptr;
   IGO3DCameraWidget* camera = nullptr;
   IGO3DEnemyHealthManager* enemy_health = nullptr;
   IGO3DMissionSpecificMeter* mission_meter = nullptr;

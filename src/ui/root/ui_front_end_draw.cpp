@@ -18,6 +18,9 @@
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -77,7 +80,7 @@ void FEManager::DrawIGO() {
     nglSetClearFlags(7);
     nglSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     nglListEndScene();
-    // TODO(ui): UIFrontEnd::DrawScreens once the front-end screens exist.
+    if (ui != nullptr && front_end_active) ui->DrawFrontEnd();
   }
   if (fullscreen_quad != nullptr && cutscene_fade_started) nglListAddQuad(fullscreen_quad);
   nglListEndScene();
@@ -188,38 +191,7 @@ void UIFrontEnd::Draw() {
   matrix4x4 identity;
   identity.set_identity();
   ui_render_background_effects();
-  nglLightContext* remembered = nglGetLightContext();
-  nglLightContext* context = nglCreateLightContext();
-  nglSetLightContext(context);
-
-  nglScene* scene = nglListBeginScene(0);
-  nglSetSceneName("UIFrontEnd::Draw (1)");
-  nglSetClearFlags(0);
-  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
-  // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists.
-  // The scene looks through the camera widget, which draws once this frame
-  // (at the member it is attached to, or at home).
-  if (camera != nullptr) {
-    nglSetSceneCameraMatrix(camera->current);
-    camera->draw_requested = 1;
-  } else {
-    nglSetSceneMatrix(identity);
-  }
-  nglSetSceneLightContext(context, scene);
-  nglSetSceneStencilMode(1);
-  nglSetSceneDepthMode(1);
-  nglSetClearFlags(6);
-  nglSceneUpdateMatricesIfDirty(scene);
-
-  // Widgets take the light set and camera for their parameter blocks.
-  g_igo_draw.light_set = context;
-  g_igo_draw.camera = camera;
-  g_igo_draw.camera_attached_to = camera != nullptr ? camera->attached : nullptr;
-
-  // TODO(ui): UIFrontEnd::AddLights: the current light set's three light
-  // widgets into the scene, through the camera widget's transform.
-  ComputeConditionMask();
+  nglLightContext* remembered = BeginLitScene("UIFrontEnd::Draw (1)");
   DrawRegisteredWidgets();
 
   const bool loading = loading_screen->Shows();
@@ -272,13 +244,64 @@ void UIFrontEnd::Draw() {
   nglSetClearFlags(0);
   SecondSceneHook();
   nglSceneUpdateMatricesIfDirty(second);
-  for (IGO3DWidget* w : {nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator}) draw_member(w);
+  if (nav_bar != nullptr) nav_bar->Draw();
+  for (IGO3DWidget* w : {save_dialog, message_dialog, controller_dialog, save_indicator}) draw_member(w);
   nglListEndScene();
 
   nglSetLightContext(remembered);
   g_igo_draw.light_set = nullptr;
   g_igo_draw.camera = nullptr;
   g_igo_draw.camera_attached_to = nullptr;
+}
+
+nglLightContext* UIFrontEnd::BeginLitScene(const char* name) {
+  matrix4x4 identity;
+  identity.set_identity();
+  nglLightContext* remembered = nglGetLightContext();
+  nglLightContext* context = nglCreateLightContext();
+  nglSetLightContext(context);
+
+  nglScene* scene = nglListBeginScene(0);
+  nglSetSceneName(name);
+  nglSetClearFlags(0);
+  nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
+  // TODO(ui): the current adjustment from the light set's environment once
+  // the colour-adjustment system exists.
+  // The scene looks through the camera widget, which draws once this frame
+  // (at the member it is attached to, or at home).
+  if (camera != nullptr) {
+    nglSetSceneCameraMatrix(camera->current);
+    camera->draw_requested = 1;
+  } else {
+    nglSetSceneMatrix(identity);
+  }
+  nglSetSceneLightContext(context, scene);
+  nglSetSceneStencilMode(1);
+  nglSetSceneDepthMode(1);
+  nglSetClearFlags(6);
+  nglSceneUpdateMatricesIfDirty(scene);
+
+  // Widgets take the light set and camera for their parameter blocks.
+  g_igo_draw.light_set = context;
+  g_igo_draw.camera = camera;
+  g_igo_draw.camera_attached_to = camera != nullptr ? camera->attached : nullptr;
+
+  AddUILights();
+  ComputeConditionMask();
+  return remembered;
+}
+
+void UIFrontEnd::DrawFrontEnd() {
+  if (start_screen == nullptr) return;
+  ui_render_background_effects();
+  nglLightContext* remembered = BeginLitScene("UIFrontEnd::DrawFrontEnd");
+  for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(start_screen), static_cast<IGO3DWidget*>(legal_screen),
+                         static_cast<IGO3DWidget*>(main_menu)})
+    draw_member(w);
+  nglListEndScene();
+  nglSetLightContext(remembered);
+  g_igo_draw.light_set = nullptr;
+  g_igo_draw.camera = nullptr;
 }
 
 void UIFrontEnd::DrawQuadList() {

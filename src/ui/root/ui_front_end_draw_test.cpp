@@ -1,4 +1,5 @@
 #include "ui/root/ui_front_end.h"
+#include "ui/front_end/nav_button_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,15 @@ class logging_camera : public IGO3DCameraWidget {
   int draws_requested = 0;
 };
 
+// The prompt bar is no widget: its stand-in logs the same way.
+class logging_bar : public IGO3DNavButtonBar {
+ public:
+  void Draw() override {
+    drawn.push_back("nav");
+    if (g_igo_draw.light_set == nullptr) drew_without_lights = true;
+  }
+};
+
 std::vector<nglScene*> children(nglScene* parent) {
   std::vector<nglScene*> out;
   for (nglScene* s = parent->first_child; s != nullptr; s = s->next_sibling) out.push_back(s);
@@ -106,15 +116,17 @@ class ui_draw : public ::testing::Test {
     root->timer = &timer;
     root->text_sample = &sample;
     root->mem_card_message = &card;
+    delete root->nav_bar;
     root->nav_bar = &nav;
     root->save_indicator = &indicator;
     root->camera = &camera;
   }
   void TearDown() override {
     for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->timer,
-                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator})
+                            &root->text_sample, &root->mem_card_message, &root->save_indicator})
       *m = nullptr;
     root->camera = nullptr;
+    root->nav_bar = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
     toa_cutscene::instance()->running = 0;
     delete g_fe_manager;
@@ -125,8 +137,9 @@ class ui_draw : public ::testing::Test {
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
   logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
-      nav{"nav"}, indicator{"indicator"};
+      indicator{"indicator"};
   logging_camera camera;
+  logging_bar nav;
   std::vector<IGO3DWidget*> registered;
 };
 

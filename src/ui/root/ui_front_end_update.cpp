@@ -10,6 +10,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
@@ -19,7 +20,6 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
-
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
@@ -63,7 +63,7 @@ void UIFrontEnd::CollectUpdateOrder() {
       {special_meter, ped_warning, ally_summon},
       {mission_text, hint_text, combo_meter, hero_health, hero_portrait, mission_meter, distance_gauge},
       {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
-      {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
+      {agility_test, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
       {saving_screen, text_sample, camera},
   };
   for (int run = 0; run < 5; ++run) {
@@ -231,6 +231,8 @@ void UIFrontEnd::Update(float dt) {
   for (IGO3DWidget* w : update_order_[2]) w->Update(dt);
   if (radar != nullptr) radar->Update(dt);
   for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
+  // The prompt bar is not a widget; it runs after the run it stood in.
+  if (nav_bar != nullptr) nav_bar->Update(dt);
   scrapbook->Update(dt);
   // TODO(ui): the zoom map's frame update.
   loading_screen->Update(dt);

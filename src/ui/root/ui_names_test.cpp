@@ -79,6 +79,17 @@ TEST(ui_options, the_three_options_are_registered_with_their_defaults) {
   EXPECT_EQ(languages->get_descriptor()->kind, uint32_t(option_kind_text));
 }
 
+TEST(ui_options, available_languages_changes_the_writers_section_only_when_it_differs) {
+  mString section("Audio");
+  option_available_languages.write_if_changed(section);
+  EXPECT_STREQ(section.c_str(), "Audio");
+  const mString saved = option_available_languages.value;
+  option_available_languages.value = mString("EN FR");
+  option_available_languages.write_if_changed(section);
+  EXPECT_STREQ(section.c_str(), "SKU");
+  option_available_languages.value = saved;
+}
+
 TEST(ui_startup_animation, three_tracks_with_their_keys_in_order) {
   const ui_keyframe_track* const* tracks = ui_startup_animation_tracks();
   ASSERT_NE(tracks[0], nullptr);

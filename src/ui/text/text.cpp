@@ -26,16 +26,7 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // languages EN FR DE ES IT.
 constexpr uint32_t slot_of_language[5] = {0, 1, 3, 4, 2};
 
-const char* table_text(int32_t index) {
-  const localized_string_table* table = global_text_table();
-  if (table == nullptr) {
-    debug_printf("IGO3DText: no text table is loaded for text %d\n", index);
-    return "";
-  }
-  if (index < 0 || static_cast<uint32_t>(index) >= table->size())
-    debug_printf("IGO3DText: text %d is outside the table of %u texts\n", index, table->size());
-  return table->get_string_by_index(index);
-}
+const char* table_text(int32_t index) { return global_text_by_index(index); }
 
 }  // namespace
 

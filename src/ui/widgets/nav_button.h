@@ -5,8 +5,8 @@
 // The labelled form keeps its label text highlighted while deactivated and
 // shown with the button.
 //
-// TODO(ui): the navigation widget's SetLabels comes with that widget
-// (IGO3DNavButtonWidget), which is not in the tree yet.
+// The prompt widget with a label and a glyph (IGO3DNavButtonWidget, its
+// SetLabels among them) is ui/front_end/nav_button_widget.h.
 
 #include <cstdint>
 

@@ -1,0 +1,51 @@
+#include "app/demo/drives/demo_front_end.h"
+
+#include <cstdint>
+
+#include "common/game_clock.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end_input.h"
+#include "ui/input/ui_buttons.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+
+namespace {
+
+// The game clock of the last frame decided, and the button held in it (-1
+// none): the clock moves once a frame, so the choice is made once a frame
+// however often the buttons are read.
+int64_t seen_clock = -1;
+bool press_frame = false;
+int held_button = -1;
+
+// Start, except on a question whose cursor is not on its first answer
+// ("yes"): there the cursor goes up first.
+int button_to_press() {
+  UIFrontEnd* root = fe_ui_root();
+  const UIMainMenu* menu = root != nullptr ? root->main_menu : nullptr;
+  if (menu != nullptr && menu->IsVisible() &&
+      (menu->state == UIMainMenu::state_new_game_no_progress || menu->state == UIMainMenu::state_overwrite_slot_0) &&
+      menu->choice_cursor != 0)
+    return ui_button_menu_up;
+  return ui_button_accept;
+}
+
+bool drive(int index) {
+  if (!front_end_running()) return ui_button_read_devices(index);
+  const int64_t now = platform::game_clock_now();
+  if (now != seen_clock) {
+    seen_clock = now;
+    press_frame = !press_frame;
+    held_button = press_frame ? button_to_press() : -1;
+  }
+  return index == held_button || ui_button_read_devices(index);
+}
+
+}  // namespace
+
+void demo_front_end_drive_enable(bool on) {
+  seen_clock = -1;
+  press_frame = false;
+  held_button = -1;
+  ui_set_button_reader(on ? drive : nullptr);
+}

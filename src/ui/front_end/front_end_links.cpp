@@ -1,0 +1,21 @@
+#include "ui/front_end/front_end_links.h"
+
+#include <string>
+
+#include "core/base/stub_log.h"
+
+namespace {
+
+constexpr ui_front_end_services defaults = [] {
+  ui_front_end_services s = answering_nothing<ui_front_end_services>();
+  s.request_scan = [] { stub_call("save_slots::request_scan"); };
+  s.request_load = [](uint32_t slot) { stub_call("save_slots::request_load", std::to_string(slot)); };
+  s.play_movie = [](const char* name) { stub_call("game::play_movie", name); };
+  s.bind_player_controls = [](int32_t device) { stub_call("game::bind_player_controls", std::to_string(device)); };
+  s.quit = [] { stub_call("platform_shutdown"); };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<ui_front_end_services> ui_front_end_links{defaults};

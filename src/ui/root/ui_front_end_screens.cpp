@@ -1,0 +1,146 @@
+// The UI root's front-end screen host (the legal screen, the start screen
+// and the main menu), its lights, the HUD reset and its small queries.
+
+#include <new>
+
+#include "core/base/stub_log.h"
+#include "core/debug/debug.h"
+#include "core/services/profile.h"
+#include "hwospc/input/input_mgr.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "ui/front_end.h"
+#include "ui/front_end/front_end_links.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
+#include "ui/hud/hud_meters.h"
+#include "ui/igo_radar_widget.h"
+#include "ui/igo_scrapbook.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_members.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/light_widget.h"
+#include "ui/widgets/widget_records.h"
+
+namespace {
+
+template <class T>
+T* make_screen(const char* what) {
+  T* screen = new (std::nothrow) T;
+  if (screen == nullptr) debug_printf("UIFrontEnd: out of memory for the %s\n", what);
+  if (screen != nullptr) screen->Init();
+  return screen;
+}
+
+template <class T>
+void destroy(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+// The light flags of the UI's point lights.
+constexpr uint32_t ui_point_light_flags = 0x1000000u;
+
+}  // namespace
+
+void UIFrontEnd::CreateScreens() {
+  stub_call("UIFrontEnd::CreateScreens");
+  legal_screen = nullptr;
+  legal_screen = make_screen<UILegalScreen>("legal screen");
+  start_screen = make_screen<UIStartScreen>("start screen");
+  main_menu = make_screen<UIMainMenu>("main menu");
+}
+
+void UIFrontEnd::DestroyScreens() {
+  stub_call("UIFrontEnd::DestroyScreens");
+  destroy(start_screen);
+  destroy(legal_screen);
+  destroy(main_menu);
+}
+
+bool UIFrontEnd::UpdateFrontEnd(float dt, int32_t mode) {
+  if (legal_screen != nullptr) {
+    if (mode == 1) {
+      legal_screen->Activate();
+      legal_screen->Update(dt);
+    } else {
+      legal_screen->Deactivate();
+    }
+  }
+  if (start_screen != nullptr) {
+    if (mode == 3 && !start_screen->done && !start_screen->IsVisible()) start_screen->Activate();
+    start_screen->Update(dt);
+    const bool menu_taken = main_menu != nullptr && (main_menu->IsVisible() || main_menu->finished);
+    if (start_screen->done && !menu_taken) {
+      // The device that pressed start becomes the player's.
+      int32_t device = 0;
+      if (g_input_mgr != nullptr) {
+        g_input_mgr->current_device = g_input_mgr->last_active_device;
+        device = g_input_mgr->current_device;
+      }
+      soap::profile::get()->set_current_controller(device);
+      ui_front_end_links().bind_player_controls(device);
+      if (main_menu != nullptr) main_menu->Activate();
+    }
+  }
+  if (main_menu != nullptr) main_menu->Update(dt);
+  const bool shown = (start_screen != nullptr && start_screen->IsVisible()) ||
+                     (legal_screen != nullptr && legal_screen->IsVisible()) ||
+                     (main_menu != nullptr && main_menu->IsVisible());
+  return shown || mode == 2;
+}
+
+int32_t UIFrontEnd::GetLightingMode() const {
+  if (scrapbook != nullptr && scrapbook->IsOpen()) return 1;
+  if (objectives_dialog != nullptr && objectives_dialog->IsVisible()) return 3;
+  if (ui_zoom_map_is_open() && zoom_map != nullptr) return 2;
+  return 0;
+}
+
+void UIFrontEnd::AddUILights() {
+  const int32_t mode = GetLightingMode();
+  // The camera widget's matrix, the one the first UI scene looks through.
+  const matrix4x4* view = camera != nullptr ? &camera->current : nullptr;
+  for (IGO3DUILightWidget* light : lights[mode]) {
+    if (light == nullptr) continue;
+    const float x = light->GetX() * 0.01f, y = -(light->GetY() * 0.01f), z = light->GetDepth() * 0.01f;
+    vector3d at(x, y, z);
+    if (view != nullptr) {
+      const auto& m = view->m;
+      at = vector3d(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0], x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+                    x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]);
+    }
+    const IGO3DWidgetParameters* p = light->parameters;
+    const vector3d colour = p != nullptr ? vector3d(p->light_r, p->light_g, p->light_b) : vector3d(1.0f, 1.0f, 1.0f);
+    // The far radius bounds the light; the renderer's point light keeps one.
+    const float far_radius = p != nullptr ? p->light_distance_b * 0.01f : 0.0f;
+    nglAddPointLight(ui_point_light_flags, at, 0, far_radius, colour);
+  }
+}
+
+void UIFrontEnd::ResetHUD() {
+  stub_call("UIFrontEnd::ResetHUD");
+  // TODO(ui): the objective text, the message box, the dialog box, the
+  // enemy health manager and the upgrade manager's reached level, once the
+  // root holds them.
+  if (conversation_menu != nullptr && conversation_menu->IsActive()) {
+    // TODO(ui): the conversation's end event on the hero and the quest
+    // manager's conversation object, with the conversation menu.
+    conversation_menu->active = 0;
+  }
+  if (zoom_map != nullptr) zoom_map->active = false;
+}
+
+void UIFrontEnd::ShowSpecialMeter(bool on) {
+  if (special_meter != nullptr) special_meter->SetVisible(on);
+}
+
+// TODO(ui): the radar widget's visibility, once the radar is a widget.
+void UIFrontEnd::ShowRadar(bool) {}
+
+void UIFrontEnd::ShowMissionMeter(bool on) {
+  if (mission_meter != nullptr) mission_meter->SetVisible(on);
+}
+
+bool UIFrontEnd::IsBlackscreen() const { return loading_screen != nullptr && loading_screen->IsVisible(); }
