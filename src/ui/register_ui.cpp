@@ -5,6 +5,7 @@
 #include "entity/actor/actor_services.h"
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
+#include "ui/dialogs/conversation_records.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -35,6 +36,11 @@ bool front_end_black() {
 
 void register_ui() {
   register_widget_record_handlers();
+  install_character_info_list_handler();
+  // TODO(world): the quest side still reads type 59 through its provisional
+  // view (strings at 8, a flag byte at 28) and installs that; the record
+  // (install_conversation_record_handler) replaces it once the quest side
+  // reads the record's lines.
   hud_text_link_install();
   g_igo_interface_list = new (std::nothrow) igo_interface_list();
   g_movie_manager = new (std::nothrow) movie_manager();
