@@ -212,6 +212,12 @@ void install_ui_game_services() {
   // TODO(app): the game keeps no interface-off flag yet (the script native
   // that switches the interface is still a placeholder); the interface is on.
   s.interface_off = [] { return false; };
+  s.hero = []() -> entity_base* { return ui_hero(); };
+  // TODO(app): the hero's in-conversation flag (bit 0x4000 of its second
+  // flag word, which the entity model names its invulnerable bit).
+  s.hero_conversation_mode = [](bool on) {
+    if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
+  };
   ui_game_links.install(s);
 }
 }  // namespace

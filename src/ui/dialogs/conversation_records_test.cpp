@@ -10,6 +10,7 @@
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/ui/conversation_writer.h"
+#include "ui/dialogs/dialog_test_support.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"
 #include "resources/text/global_text_names.h"
@@ -20,23 +21,6 @@ namespace {
 
 void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
 void put_f32(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
-
-// A record image fixed up in place as its handler does, released at the end.
-template <class T>
-struct loaded_record {
-  loaded_record(const std::vector<uint8_t>& bytes, uint32_t type) : buffer(bytes) {
-    entry.name = 0x7159;
-    entry.type = type;
-    entry.size = static_cast<uint32_t>(buffer.size());
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    root = unmash_resource<T>(&entry);
-  }
-  ~loaded_record() { release_resource<T>(&entry); }
-  fixture_buffer buffer;
-  resource_entry entry{};
-  T* root = nullptr;
-};
 
 // Speaker 2, side-1 speakers {7}, one condition {4, "q"}, one line {"A",
 // "", "e", type 5, condition 0, "", level 0, extra 9}.

@@ -18,6 +18,7 @@
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/root/ui_members.h"
 
 float g_ui_depth = 5.14f;

@@ -16,6 +16,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
@@ -188,7 +189,8 @@ void UIFrontEnd::Draw() {
       }
       draw_member(text_sample);
       // TODO(ui): the tracker POIs, mission and quest-giver markers and the
-      // city life's draw; the conversation menu's widget part.
+      // city life's draw.
+      conversation_menu->Draw();
       draw_member(choice_dialog);
       DrawScriptWidgets();
       if (scrapbook != nullptr && !scrapbook->IsOpen()) {

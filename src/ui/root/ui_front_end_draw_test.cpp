@@ -13,6 +13,7 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"

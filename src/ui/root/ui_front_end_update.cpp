@@ -15,6 +15,7 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/cut_scene_player.h"

@@ -9,6 +9,8 @@
 
 #include "core/base/service_table.h"
 
+class entity_base;
+
 struct ui_game_services {
   bool (*game_paused)();
   void (*pause)();    // game::pause (only called while not paused)
@@ -51,6 +53,12 @@ struct ui_game_services {
   bool (*world_running)();
   // The game's interface is switched off by a script.
   bool (*interface_off)();
+  // The hero entity, null without one.
+  entity_base* (*hero)();
+  // A conversation holds the hero: on switches its controls off
+  // (game::set_hero_controls_enabled (false)) and sets its in-conversation
+  // flag; off does the reverse.
+  void (*hero_conversation_mode)(bool on);
 };
 
 extern service_table<ui_game_services> ui_game_links;

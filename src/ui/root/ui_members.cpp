@@ -50,8 +50,6 @@ void IGO3DPauselessDialogWidget::Open(int32_t mode) {
 
 void IGO3DPauselessDialogWidget::Close() { SetVisible(false); }
 
-void conversation_menu_system::Update(float dt) { frame_trace("conversation_menu_system::Update", dt); }
-
 IGO3DLetterbox::IGO3DLetterbox() : IGO3DWidget(0) {}
 
 void IGO3DLetterbox::Set(float seconds, float wanted) {

@@ -1,8 +1,8 @@
 #pragma once
 // The member widgets of the UI root whose own classes are still to come, in
 // their provisional form: the four the root uses without a test (loading
-// screen, objectives dialog, conversation menu; the scrapbook lives in
-// ui/igo_scrapbook.h), the letterbox, the light widgets and the debug widget.
+// screen, objectives dialog; the scrapbook lives in ui/igo_scrapbook.h and
+// the conversation menu in ui/dialogs), the letterbox, the light widgets and the debug widget.
 // Each keeps only what the root's update and mode operations read and set.
 //
 // TODO(ui): each class is completed in place by its own widget's work.
@@ -54,21 +54,6 @@ class IGO3DPauselessDialogWidget : public IGO3DWidget {
   bool option1_shown = true;
   bool option2_shown = true;
   uint8_t stay_open = 0;
-};
-
-// The conversation menu. TODO(ui): its choices, layouts and input listener.
-class conversation_menu_system {
- public:
-  conversation_menu_system() = default;
-  virtual ~conversation_menu_system() = default;
-  // The initialisation of its input-listener part.
-  void InitListener() { listener_ready = 1; }
-  bool IsActive() const { return active != 0; }
-  // The update of its widget part.
-  void Update(float dt);
-
-  uint8_t active = 0;
-  uint8_t listener_ready = 0;
 };
 
 // The letterbox bars: a plain widget with the default record and the five
