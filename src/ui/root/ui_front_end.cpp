@@ -19,6 +19,7 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 
 float g_ui_depth = 5.14f;
@@ -101,7 +102,13 @@ UIFrontEnd::UIFrontEnd() {
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
-  // TODO(ui): saving screen and announcements.
+  // TODO(ui): saving screen.
+  announcements = make<IGO3DMessageBoxWidget>("announcements", false,
+                                              compute_string_hash("ui_HUD_unified_message_text"), 1.0f, 0.0f);
+  if (announcements != nullptr) {
+    if (announcements->box != nullptr) announcements->box->SetVisibleRows(8);
+    announcements->SetWidescreenAlignment(1);
+  }
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
   // TODO(ui): entity trackers and camera.
 
@@ -149,6 +156,7 @@ UIFrontEnd::~UIFrontEnd() {
   if (g_ui_zoom_map == zoom_map) g_ui_zoom_map = nullptr;
   delete loading_screen;
   delete conversation_menu;
+  delete announcements;
   delete letterbox;
 }
 
@@ -167,6 +175,7 @@ void UIFrontEnd::Init() {
   if (radar != nullptr) radar->Init();
   scrapbook->Init();
   loading_screen->Init();
+  if (announcements != nullptr) announcements->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

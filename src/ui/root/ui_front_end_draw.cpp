@@ -17,6 +17,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
@@ -137,7 +138,8 @@ void UIFrontEnd::DrawHud() {
   draw_member(unlock_message);
   draw_member(hint_message);
   if (conversation) return;
-  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter, announcements})
+  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter,
+                         static_cast<IGO3DWidget*>(announcements)})
     draw_member(w);
 }
 

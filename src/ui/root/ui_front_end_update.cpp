@@ -16,6 +16,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -228,8 +229,11 @@ void UIFrontEnd::Update(float dt) {
   conversation_menu->Update(dt);
 
   step("UIFrontEnd::UpdateAnnouncements");
-  // TODO(ui): the announcements' box width on wide screens.
-  if (announcements != nullptr) announcements->Update(dt);
+  if (announcements != nullptr) {
+    const float width = announcements->box != nullptr ? announcements->box->GetBoxWidth() : 0.0f;
+    if (ui_aspect_factor() != 1.0f && width != 470.0f) announcements->SetBoxWidth(470.0f);
+    announcements->Update(dt);
+  }
   step("UIFrontEnd::UpdateChoiceDialog");
   if (choice_dialog != nullptr) choice_dialog->Update(dt);
   step("UIFrontEnd::UpdateScriptWidgets");
