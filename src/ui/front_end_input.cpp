@@ -4,6 +4,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 
 bool front_end_running() { return g_fe_manager != nullptr && g_fe_manager->front_end_active != 0; }

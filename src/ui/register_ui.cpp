@@ -10,15 +10,68 @@
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
 #include "ui/widgets/widget_records.h"
+#include "world/missions/mission_manager_hooks.h"
 
 namespace {
 
 // A destroyed entity leaves the root's per-entity tables.
 void forget_entity(uint32_t handle) {
   if (UIFrontEnd* root = fe_ui_root()) root->RemoveTargetIcon(handle);
+}
+
+IGO3DPauselessDialogWidget* root_dialog() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr ? root->objectives_dialog : nullptr;
+}
+
+// The mission manager's failure dialog: a question in mode 2.
+void open_failure_dialog(uint32_t title, const char* body, uint32_t option1_text, uint32_t option2_text,
+                         bool option1_visible) {
+  IGO3DPauselessDialogWidget* d = root_dialog();
+  if (d == nullptr) return;
+  d->Clear();
+  d->SetTitleById(static_cast<int32_t>(title));
+  d->SetSubtitle(body);
+  d->SetOptionLabel1(static_cast<int32_t>(option1_text));
+  d->SetOptionLabel2(static_cast<int32_t>(option2_text));
+  d->ShowOption1(option1_visible);
+  d->ShowOption2(true);
+  d->Open(2);
+}
+
+// The mission success screen: its options by the result kind, opened in
+// mode 1 so its lines scroll. TODO(ui): the mission's objective lines.
+void open_success_dialog(int32_t kind, int32_t) {
+  IGO3DPauselessDialogWidget* d = root_dialog();
+  if (d == nullptr) return;
+  d->Clear();
+  d->SetTitleById(3436);
+  d->SetSubtitle("");
+  struct options {
+    bool first;
+    int32_t first_label, second_label;
+    bool second;
+  };
+  const options o = kind == 0   ? options{true, 410, 689, true}
+                    : kind == 1 ? options{false, -1, 689, true}
+                    : kind == 2 ? options{false, -1, 3043, true}
+                    : kind == 3 ? options{false, -1, 410, true}
+                                : options{false, -1, -1, false};
+  if (o.first) d->SetOptionLabel1(o.first_label);
+  d->ShowOption1(o.first);
+  if (o.second) d->SetOptionLabel2(o.second_label);
+  d->ShowOption2(o.second);
+  d->Open(1);
+}
+
+void close_conversation_menu() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && root->conversation_menu->IsActive()) root->conversation_menu->EndConversationNow();
 }
 
 bool dialog_free() {
@@ -48,6 +101,19 @@ void register_ui() {
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
   progression_message_hooks.install(messages);
+  mission_ui_services missions = mission_ui();
+  missions.open_failure_dialog = open_failure_dialog;
+  missions.is_dialog_open = [] {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr && d->IsOpen();
+  };
+  missions.chosen_dialog_option = []() -> int32_t {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr ? d->GetResult() : 1;
+  };
+  missions.open_success_dialog = open_success_dialog;
+  missions.close_conversation_menu = close_conversation_menu;
+  mission_ui.install(missions);
   pack_streaming_services streaming = pack_streaming();
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
@@ -55,6 +121,11 @@ void register_ui() {
 
 void unregister_ui() {
   pack_streaming.reset(&pack_streaming_services::front_end_black);
+  mission_ui.reset(&mission_ui_services::open_failure_dialog);
+  mission_ui.reset(&mission_ui_services::is_dialog_open);
+  mission_ui.reset(&mission_ui_services::chosen_dialog_option);
+  mission_ui.reset(&mission_ui_services::open_success_dialog);
+  mission_ui.reset(&mission_ui_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();
   hud_text_link_reset();

@@ -19,7 +19,9 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/dialogs/modal_dialogs.h"
 #include "ui/root/ui_members.h"
 
 float g_ui_depth = 5.14f;
@@ -96,8 +98,11 @@ UIFrontEnd::UIFrontEnd() {
   // tracker, combo counter, agility test, hint message, memory card message
   // and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs, save
-  // indicator and face buttons.
+  // TODO(ui): navigation bar.
+  save_dialog = make<IGO3DModalSaveDialog>("save dialog", false);
+  message_dialog = make<IGO3DGenericModalDialog>("message dialog", false);
+  controller_dialog = make<IGO3DControllerDisconnectDialog>("controller dialog", false);
+  // TODO(ui): save indicator and face buttons.
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
@@ -157,6 +162,10 @@ UIFrontEnd::~UIFrontEnd() {
   delete loading_screen;
   delete conversation_menu;
   delete announcements;
+  delete save_dialog;
+  delete message_dialog;
+  delete controller_dialog;
+  delete choice_dialog;
   delete letterbox;
 }
 
@@ -173,6 +182,8 @@ void UIFrontEnd::Init() {
   if (letterbox != nullptr) letterbox->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
+  for (IGO3DWidget* w : {save_dialog, message_dialog, controller_dialog})
+    if (w != nullptr) w->Init();
   scrapbook->Init();
   loading_screen->Init();
   if (announcements != nullptr) announcements->Init();

@@ -17,6 +17,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget.h"

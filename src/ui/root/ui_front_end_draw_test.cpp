@@ -14,6 +14,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
