@@ -97,6 +97,21 @@ TEST_F(ConversationMenu, EachConditionKind) {
   }
 }
 
+TEST_F(ConversationMenu, TheRootIsALineOfLevelMinusOneBeforeTheArray) {
+  menu.record = kit.root;
+  EXPECT_EQ(menu.CountOfferedReplies(-1), 1) << "the one line of level 0";
+  EXPECT_EQ(menu.FindOfferedReply(-1, 0), 0);
+  EXPECT_EQ(menu.FindOfferedReply(-1, 1), -1);
+  conversation_desc_ui d = root_with_reply(3);
+  d.lines.push_back(d.lines[0]);  // a second line of level 0 after the reply
+  loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
+  menu.record = rec.root;
+  EXPECT_EQ(menu.CountOfferedReplies(-1), 2);
+  EXPECT_EQ(menu.FindOfferedReply(-1, 1), 2);
+  EXPECT_EQ(menu.FindNextSibling(0), 2);
+  menu.record = nullptr;
+}
+
 TEST_F(ConversationMenu, StartShowsTheFirstLineAndItsOfferedReplies) {
   menu.StartConversation(kit.root, false, true);
   EXPECT_TRUE(menu.IsActive());

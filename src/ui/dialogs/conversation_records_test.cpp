@@ -107,7 +107,7 @@ TEST_F(ConversationRecords, ConversationLoadsInPlaceAndReleasesItsStrings) {
     loaded_record<conversation> rec(small_conversation_by_hand(), conversation_resource_type);
     conversation* c = rec.root;
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->name_hash, 0x7159u);
+    EXPECT_EQ(c->name_hash, 0x5150u);
     EXPECT_EQ(c->speaker, 2u);
     ASSERT_EQ(c->side1_speakers.size(), 1u);
     EXPECT_EQ(c->side1_speakers[0], 7u);

@@ -1,31 +1,13 @@
 #pragma once
-// What the dialog tests share: a record image fixed up in place as its
-// handler does (released at the end), and the game services recorded.
+// What the dialog tests share: the record loader of the UI's record tests
+// and the game services recorded.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "fixtures/packs/byte_writer.h"
-#include "resources/handlers/mashable_resource_handler.h"
-#include "resources/packs/pack_format.h"
 #include "ui/root/ui_game_links.h"
-
-template <class T>
-struct loaded_record {
-  loaded_record(const std::vector<uint8_t>& bytes, uint32_t type) : buffer(bytes) {
-    entry.name = 0x7159;
-    entry.type = type;
-    entry.size = static_cast<uint32_t>(buffer.size());
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    root = unmash_resource<T>(&entry);
-  }
-  ~loaded_record() { release_resource<T>(&entry); }
-  fixture_buffer buffer;
-  resource_entry entry{};
-  T* root = nullptr;
-};
+#include "ui/widgets/record_test_support.h"
 
 // The game as the dialogs see it, one per test.
 struct dialog_game {
