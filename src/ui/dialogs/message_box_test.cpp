@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/textures/ngl_quad.h"
 
 namespace {
 
@@ -138,6 +144,76 @@ TEST_F(MessageLog, TheBoxMovesUpByItsGrowthAnchor) {
     b.UpdateReveal(0.1f);
     EXPECT_FLOAT_EQ(b.GetOffsetY(), base - 24.0f * anchor) << anchor;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The widget draws into the frame's root scene; its quads are the band.
+class MessageBoxWidgetDraw : public ::testing::Test {
+ protected:
+  void SetUp() override { ngl_reset_frame(); }
+  void TearDown() override { ngl_reset_frame(); }
+  static std::vector<nglQuadNode*> quads() {
+    std::vector<nglQuadNode*> out;
+    for (nglRenderNode* n = nglGetRootScene()->transparent.head; n != nullptr; n = n->next)
+      out.push_back(static_cast<nglQuadNode*>(n));
+    return out;
+  }
+  static IGO3DMessageBoxWidget* make(float backdrop) {
+    auto* w = new IGO3DMessageBoxWidget(compute_string_hash("ui_HUD_unified_message_text"), 1.0f, backdrop);
+    w->marker = new IGO3DWidget(0);
+    w->top_cap = new IGO3DWidget(0);
+    w->bottom_cap = new IGO3DWidget(0);
+    w->Init();
+    return w;
+  }
+};
+
+TEST_F(MessageBoxWidgetDraw, TheBandOnlyWithABackdropOfExactlyOne) {
+  for (float backdrop : {1.0f, 0.9999f}) {
+    ngl_reset_frame();
+    std::unique_ptr<IGO3DMessageBoxWidget> w(make(backdrop));
+    w->AddMessage(mString("hello"), 5.0f, 0, 0, 0.0f, green);
+    w->Draw();
+    const std::vector<nglQuadNode*> q = quads();
+    if (backdrop != 1.0f) {
+      EXPECT_TRUE(q.empty());
+      continue;
+    }
+    ASSERT_EQ(q.size(), 2u);
+    // The translucent list is kept front to back by z: both sit at 200.
+    float lefts[2] = {q[0]->quad.verts[0].x, q[1]->quad.verts[0].x};
+    if (lefts[0] > lefts[1]) std::swap(lefts[0], lefts[1]);
+    EXPECT_FLOAT_EQ(lefts[0], 100.0f);
+    EXPECT_FLOAT_EQ(lefts[1], 400.0f);
+  }
+}
+
+TEST_F(MessageBoxWidgetDraw, EmptyLinesDrawNoMarkerAndABandFromMinusOne) {
+  std::unique_ptr<IGO3DMessageBoxWidget> w(make(1.0f));
+  w->AddMessage(mString(""), 5.0f, 0, 0, 0.0f, green);
+  w->marker->SetPosition2D(1.0f, 2.0f);
+  w->Draw();
+  EXPECT_FLOAT_EQ(w->marker->GetX(), 1.0f) << "no marker placed";
+  const std::vector<nglQuadNode*> q = quads();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_FLOAT_EQ(q[0]->quad.verts[0].y, -1.0f);
+  EXPECT_FLOAT_EQ(q[0]->quad.verts[3].y, -1.0f);
+}
+
+TEST_F(MessageBoxWidgetDraw, MarkersSitLeftOfTheLinesWithLeftAlignment) {
+  std::unique_ptr<IGO3DMessageBoxWidget> w(make(0.0f));
+  w->AddMessage(mString("hello"), 5.0f, 0, 0, 0.0f, green);
+  w->Draw();
+  const float right = w->marker->GetX();
+  const float top_right = w->top_cap->GetX();
+  w->SetWidescreenAlignment(1);
+  w->Draw();
+  EXPECT_FLOAT_EQ(right - w->marker->GetX(), 110.0f);
+  EXPECT_FLOAT_EQ(top_right - w->top_cap->GetX(), 110.0f);
+  EXPECT_FLOAT_EQ(w->bottom_cap->GetX(), w->top_cap->GetX()) << "one line is first and last";
 }
 
 }  // namespace
