@@ -16,6 +16,7 @@
 #include "ui/text/hud_text_link.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager_hooks.h"
+#include "world/missions/quests/quest_manager.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ void register_ui() {
   missions.open_success_dialog = open_success_dialog;
   missions.close_conversation_menu = close_conversation_menu;
   mission_ui.install(missions);
+  quest_manager_services quests = quest_manager_hooks();
+  quests.close_conversation_menu = close_conversation_menu;
+  quest_manager_hooks.install(quests);
   pack_streaming_services streaming = pack_streaming();
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
@@ -126,6 +130,7 @@ void unregister_ui() {
   mission_ui.reset(&mission_ui_services::chosen_dialog_option);
   mission_ui.reset(&mission_ui_services::open_success_dialog);
   mission_ui.reset(&mission_ui_services::close_conversation_menu);
+  quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();
   hud_text_link_reset();
