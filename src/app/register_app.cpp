@@ -19,6 +19,7 @@
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/entity_draw_link.h"
 #include "app/game/game.h"
+#include "app/game/game_data.h"
 #include "app/game/game_flow.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
@@ -217,6 +218,10 @@ void install_ui_game_services() {
   // flag word, which the entity model names its invulnerable bit).
   s.hero_conversation_mode = [](bool on) {
     if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
+  };
+  s.save_current_slot = [] {
+    if (g_game != nullptr && g_game->storage != nullptr)
+      g_game->storage->request_save(g_game->storage->state.current_slot);
   };
   ui_game_links.install(s);
 }

@@ -22,6 +22,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/widget_records.h"
@@ -214,6 +215,26 @@ TEST_F(ui_root, a_required_member_that_fails_to_allocate_stops_construction_with
     EXPECT_FALSE(loading_screen_wants_to_show());
     EXPECT_FALSE(conversation_menu_active());
   }
+}
+
+TEST_F(ui_root, the_keyboard_reads_the_dialogs_active_flag_and_the_open_choice) {
+  EXPECT_FALSE(ui_pauseless_dialog_active());
+  root->objectives_dialog->Open(2);
+  EXPECT_TRUE(ui_pauseless_dialog_active());
+  root->objectives_dialog->Close();
+  EXPECT_TRUE(root->objectives_dialog->IsVisible());
+  EXPECT_FALSE(ui_pauseless_dialog_active()) << "closing: no longer active";
+
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  auto* box = new dialog_box;
+  root->choice_dialog = box;
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  box->Begin(false);
+  EXPECT_TRUE(ui_return_acts_as_jump());
+  box->Finish();
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  root->Update(0.016f);
+  EXPECT_EQ(root->choice_dialog, nullptr) << "a finished choice that holds nothing goes";
 }
 
 TEST_F(ui_root, the_aspect_factor_is_4_3_on_wide_screens_and_halves_the_letterbox) {
