@@ -72,6 +72,22 @@ void IGO3DDialogWidget::Draw() {
   if (IsVisible() && fade_shown != 0) IGO3DWidget::Draw();
 }
 
+bool IGO3DDialogWidget::DrawsMember(int32_t member) const {
+  for (int32_t hidden : hidden_nodes)
+    if (hidden == member) return false;
+  const SimpleTextNavButton* buttons[2] = {option1, option2};
+  for (int k = 0; k < 2; ++k)
+    if (member >= 0 && (member == option_members[k][0] || member == option_members[k][1]))
+      return buttons[k] != nullptr && buttons[k]->shown != 0 && buttons[k]->active != 0;
+  return true;
+}
+
+void IGO3DDialogWidget::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                   const matrix4x4& world, const mesh_instance_record* render_flags,
+                                   mesh_instance_params* params) {
+  if (DrawsMember(member)) IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
+}
+
 void IGO3DDialogWidget::SetTitleById(int32_t text_id) {
   title_text_id = text_id;
   if (title != nullptr) title->SetTextById(text_id);

@@ -43,6 +43,13 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   void Init() override;
   void Update(float dt) override;
   void Draw() override;
+  // Members that DrawsMember refuses are left out.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+
+  // Never a hidden node; an option's nodes only while that option is shown
+  // and selected (its button active).
+  bool DrawsMember(int32_t member) const;
 
   // ---- its own operations ----
   virtual void SetTitleById(int32_t text_id);
@@ -128,6 +135,11 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   std::vector<bool> line_flags;
   IGO3DText* body = nullptr;
   int32_t first_visible_line = -1;
+  // Model members never drawn, and the two members of each option's
+  // button; found when the assets bind. TODO(ui): the node names come with
+  // the dialog's asset binding.
+  std::vector<int32_t> hidden_nodes;
+  int32_t option_members[2][2] = {{-1, -1}, {-1, -1}};
   SimpleTextNavButton* option1 = nullptr;
   SimpleTextNavButton* option2 = nullptr;
   // The text ids last given to the title and the two option labels.

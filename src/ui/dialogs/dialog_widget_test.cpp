@@ -184,6 +184,27 @@ TEST_F(DialogWidget, ObjectiveLinesAndPrefixes) {
   EXPECT_FALSE(d.line_flags[0]) << "a required objective";
 }
 
+TEST_F(DialogWidget, OnlyTheSelectedOfferedOptionDrawsItsNodes) {
+  IGO3DPauselessDialogWidget d;
+  d.hidden_nodes = {7};
+  d.option_members[0][0] = 3;
+  d.option_members[0][1] = 4;
+  d.option_members[1][0] = 5;
+  d.ShowOption1(true);
+  d.ShowOption2(true);
+  open_settled(d, 1);
+  d.Update(0.0f);  // idle: the buttons show with their options
+  EXPECT_FALSE(d.DrawsMember(7));
+  EXPECT_TRUE(d.DrawsMember(2));
+  EXPECT_TRUE(d.DrawsMember(3)) << "option 1 is selected";
+  EXPECT_TRUE(d.DrawsMember(4));
+  EXPECT_FALSE(d.DrawsMember(5));
+  d.OnButton5(0);
+  EXPECT_FALSE(d.DrawsMember(3));
+  EXPECT_TRUE(d.DrawsMember(5));
+  EXPECT_TRUE(d.DrawsMember(-1)) << "the model itself";
+}
+
 TEST_F(DialogWidget, RewardsArePaidInGroupsOfTwenty) {
   EXPECT_EQ(reward_orb_groups(45), (std::vector<int32_t>{5, 20, 20}));
   EXPECT_EQ(reward_orb_groups(40), (std::vector<int32_t>{20, 20}));
