@@ -37,6 +37,11 @@ IGO3DModalDialog::~IGO3DModalDialog() {
 
 void IGO3DModalDialog::Init() { SetVisible(false); }
 
+void IGO3DModalDialog::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                       const mesh_instance_record* render_flags, mesh_instance_params* params) {
+  if (DrawsText(text)) IGO3DWidget::RenderChildText(text, placement, world, render_flags, params);
+}
+
 void IGO3DModalDialog::BindAssets() {
   if (model != 0) return;
   LoadModel(compute_string_hash("ui_sb_plate"));

@@ -26,6 +26,12 @@ class IGO3DModalDialog : public IGO3DWidget, public IGOGenericInputListener {
   ~IGO3DModalDialog() override;
 
   void Init() override;
+  // Texts that DrawsText refuses are left out.
+  void RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                       const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // The button text waits out the display timer; the disconnect dialog
+  // never shows it. Any other text is drawn.
+  virtual bool DrawsText(const IGO3DText* text) const { return text != button || Settled(); }
   // The frame: "ui_sb_plate", its "highlight" member (-2 when missing), the
   // two texts at their columns. Only while there is no model yet.
   void BindAssets() override;
@@ -50,6 +56,7 @@ class IGO3DControllerDisconnectDialog : public IGO3DModalDialog {
   static constexpr float display_seconds = 3.0f;
 
   void Update(float dt) override;
+  bool DrawsText(const IGO3DText* text) const override { return text != button; }
   // Shows the message of the text id for at least 3 s.
   virtual void Show(int32_t text_id);
 };

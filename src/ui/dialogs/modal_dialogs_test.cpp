@@ -44,6 +44,20 @@ TEST_F(ModalDialogs, GenericDialogTakesButtonsAfterThreeSeconds) {
   EXPECT_EQ(d.GetResult(), 0);
 }
 
+TEST_F(ModalDialogs, ThePromptWaitsOutTheDelayAndTheDisconnectDialogNeverShowsIt) {
+  IGO3DGenericModalDialog d;
+  d.Show(100, true, false);
+  EXPECT_FALSE(d.DrawsText(d.button));
+  EXPECT_TRUE(d.DrawsText(d.message));
+  d.Update(3.0f);
+  EXPECT_TRUE(d.DrawsText(d.button));
+  IGO3DControllerDisconnectDialog c;
+  c.Show(101);
+  c.Update(5.0f);
+  EXPECT_FALSE(c.DrawsText(c.button));
+  EXPECT_TRUE(c.DrawsText(c.message));
+}
+
 TEST_F(ModalDialogs, SaveDialogStatesWithTheirTimesAndFlags) {
   struct row {
     bool failed;
