@@ -9,6 +9,9 @@
 
 #include "bench_ratio.h"
 #include "core/base/service_table.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -69,9 +72,12 @@ void BM_floor(benchmark::State& state) {
       root->letterbox->Update(dt);
       root->objectives_dialog->Update(dt);
       root->radar->Update(dt);
+      for (IGO3DWidget* w : {root->save_dialog, root->message_dialog, root->controller_dialog})
+        if (w != nullptr) w->Update(dt);
       root->scrapbook->Update(dt);
       root->loading_screen->Update(dt);
       root->conversation_menu->Update(dt);
+      if (root->announcements != nullptr) root->announcements->Update(dt);
     }
     benchmark::DoNotOptimize(root->ui_state);
   }

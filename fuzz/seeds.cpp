@@ -39,6 +39,7 @@
 #include "fixtures/roads/path_nugget_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/entities/upgrades_writer.h"
+#include "fixtures/ui/conversation_writer.h"
 #include "fixtures/ui/uip3dt_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
 #include "fixtures/ai_data/combat/ai_weapon_writer.h"
@@ -337,6 +338,17 @@ int main(int argc, char** argv) {
     boxes.boxes = {box, {}};
     boxes.emitter_names = {5};
     seed("sound_resources", "two_boxes.ab", typed(3, boxes.finish()));
+  }
+  {
+    // The first byte picks the record: 0 a conversation, 1 a character list.
+    auto picked = [](uint8_t which, std::vector<uint8_t> bytes) {
+      bytes.insert(bytes.begin(), which);
+      return bytes;
+    };
+    seed("ui_records", "kit.conversation", picked(0, conversation_writer(conversation_kit())));
+    seed("ui_records", "empty.conversation", picked(0, conversation_writer({})));
+    seed("ui_records", "two.char_info",
+         picked(1, char_info_writer({{"a", "b", 1.0f, 2.0f, 3, "c", "d"}, {"", "", 0.0f, 0.0f, 0, "", ""}})));
   }
   {
     uip3dw_record plain;

@@ -230,6 +230,16 @@ void install_ui_game_services() {
   s.storage_second_phase = [] {
     return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready();
   };
+  s.hero = []() -> entity_base* { return ui_hero(); };
+  // TODO(app): the hero's in-conversation flag (bit 0x4000 of its second
+  // flag word, which the entity model names its invulnerable bit).
+  s.hero_conversation_mode = [](bool on) {
+    if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
+  };
+  s.save_current_slot = [] {
+    if (g_game != nullptr && g_game->storage != nullptr)
+      g_game->storage->request_save(g_game->storage->state.current_slot);
+  };
   ui_game_links.install(s);
 
   hud_game_services hud{};

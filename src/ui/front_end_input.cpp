@@ -3,6 +3,9 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 
 bool front_end_running() { return g_fe_manager != nullptr && g_fe_manager->front_end_active != 0; }
@@ -26,10 +29,17 @@ bool conversation_menu_active() {
 // TODO(ui): the objective text widget; without it the text is never idle.
 bool ui_objective_text_idle() { return false; }
 
+// The dialog's own active flag: set while it is open and takes buttons,
+// cleared as soon as it starts closing.
 bool ui_pauseless_dialog_active() {
   UIFrontEnd* root = fe_ui_root();
-  return root != nullptr && root->objectives_dialog->IsVisible();
+  return root != nullptr && root->objectives_dialog->IsActive();
 }
 
-// TODO(ui): the conversation member that lets the return key act as jump.
-bool ui_return_acts_as_jump() { return false; }
+// The red-or-black choice takes its confirm from the jump button, so the
+// return key joins it while the choice is open.
+bool ui_return_acts_as_jump() {
+  UIFrontEnd* root = fe_ui_root();
+  auto* box = root != nullptr ? dynamic_cast<dialog_box*>(root->choice_dialog) : nullptr;
+  return box != nullptr && box->active != 0;
+}

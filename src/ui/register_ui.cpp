@@ -5,19 +5,74 @@
 #include "entity/actor/actor_services.h"
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
+#include "ui/dialogs/conversation_records.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
 #include "ui/widgets/widget_records.h"
+#include "world/missions/mission_manager_hooks.h"
+#include "world/missions/quests/quest_manager.h"
 
 namespace {
 
 // A destroyed entity leaves the root's per-entity tables.
 void forget_entity(uint32_t handle) {
   if (UIFrontEnd* root = fe_ui_root()) root->RemoveTargetIcon(handle);
+}
+
+IGO3DPauselessDialogWidget* root_dialog() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr ? root->objectives_dialog : nullptr;
+}
+
+// The mission manager's failure dialog: a question in mode 2.
+void open_failure_dialog(uint32_t title, const char* body, uint32_t option1_text, uint32_t option2_text,
+                         bool option1_visible) {
+  IGO3DPauselessDialogWidget* d = root_dialog();
+  if (d == nullptr) return;
+  d->Clear();
+  d->SetTitleById(static_cast<int32_t>(title));
+  d->SetSubtitle(body);
+  d->SetOptionLabel1(static_cast<int32_t>(option1_text));
+  d->SetOptionLabel2(static_cast<int32_t>(option2_text));
+  d->ShowOption1(option1_visible);
+  d->ShowOption2(true);
+  d->Open(2);
+}
+
+// The mission success screen: its options by the result kind, opened in
+// mode 1 so its lines scroll. TODO(ui): the mission's objective lines.
+void open_success_dialog(int32_t kind, int32_t) {
+  IGO3DPauselessDialogWidget* d = root_dialog();
+  if (d == nullptr) return;
+  d->Clear();
+  d->SetTitleById(3436);
+  d->SetSubtitle("");
+  struct options {
+    bool first;
+    int32_t first_label, second_label;
+    bool second;
+  };
+  const options o = kind == 0   ? options{true, 410, 689, true}
+                    : kind == 1 ? options{false, -1, 689, true}
+                    : kind == 2 ? options{false, -1, 3043, true}
+                    : kind == 3 ? options{false, -1, 410, true}
+                                : options{false, -1, -1, false};
+  if (o.first) d->SetOptionLabel1(o.first_label);
+  d->ShowOption1(o.first);
+  if (o.second) d->SetOptionLabel2(o.second_label);
+  d->ShowOption2(o.second);
+  d->Open(1);
+}
+
+void close_conversation_menu() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && root->conversation_menu->IsActive()) root->conversation_menu->EndConversationNow();
 }
 
 bool dialog_free() {
@@ -35,6 +90,11 @@ bool front_end_black() {
 
 void register_ui() {
   register_widget_record_handlers();
+  install_character_info_list_handler();
+  // TODO(world): the quest side still reads type 59 through its provisional
+  // view (strings at 8, a flag byte at 28) and installs that; the record
+  // (install_conversation_record_handler) replaces it once the quest side
+  // reads the record's lines.
   hud_text_link_install();
   g_igo_interface_list = new (std::nothrow) igo_interface_list();
   g_movie_manager = new (std::nothrow) movie_manager();
@@ -42,6 +102,22 @@ void register_ui() {
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
   progression_message_hooks.install(messages);
+  mission_ui_services missions = mission_ui();
+  missions.open_failure_dialog = open_failure_dialog;
+  missions.is_dialog_open = [] {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr && d->IsOpen();
+  };
+  missions.chosen_dialog_option = []() -> int32_t {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr ? d->GetResult() : 1;
+  };
+  missions.open_success_dialog = open_success_dialog;
+  missions.close_conversation_menu = close_conversation_menu;
+  mission_ui.install(missions);
+  quest_manager_services quests = quest_manager_hooks();
+  quests.close_conversation_menu = close_conversation_menu;
+  quest_manager_hooks.install(quests);
   pack_streaming_services streaming = pack_streaming();
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
@@ -49,6 +125,12 @@ void register_ui() {
 
 void unregister_ui() {
   pack_streaming.reset(&pack_streaming_services::front_end_black);
+  mission_ui.reset(&mission_ui_services::open_failure_dialog);
+  mission_ui.reset(&mission_ui_services::is_dialog_open);
+  mission_ui.reset(&mission_ui_services::chosen_dialog_option);
+  mission_ui.reset(&mission_ui_services::open_success_dialog);
+  mission_ui.reset(&mission_ui_services::close_conversation_menu);
+  quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();
   hud_text_link_reset();

@@ -61,7 +61,6 @@ TEST_F(DevelopmentOptionTest, FindMatchesSectionAndKeyWithoutRegardToCase) {
   EXPECT_EQ(find_development_option("audio", "volume_master"), &option_volume_master);
   EXPECT_EQ(find_development_option("MissionManager", "STARTING_ACT"), &option_starting_act);
   EXPECT_EQ(option_starting_act.value, 2);
-  EXPECT_EQ(option_conversation_menu_type.value, 3);
   EXPECT_FLOAT_EQ(option_volume_voice.value, 100.0f);
   EXPECT_TRUE(option_enable_auto_save.value);
 }

@@ -5,8 +5,6 @@ development_option<int32_t> option_rpg_debug_stat_index("RPG", "", "RPG_DEBUG_ST
                                                          "The index of the stat to view from debug.", 0);
 development_option<bool> option_reload_current_upgrade_settings("RPGTuning", "", "RELOAD_CURRENT_UPGRADE_SETTINGS",
                                                                 "", false);
-development_option<int32_t> option_conversation_menu_type("Conversation", "", "menu_type",
-                                                          "Type of conversation menu (0, 1, 2, or 3)", 3);
 development_option<float> option_volume_master("Audio", "", "VOLUME_MASTER", "master volume", 100.0f);
 development_option<float> option_volume_music("Audio", "", "VOLUME_MUSIC", "music volume", 100.0f);
 development_option<float> option_volume_sfx("Audio", "", "VOLUME_SFX", "sfx volume", 100.0f);

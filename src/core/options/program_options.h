@@ -3,7 +3,7 @@
 // constructed before the entry function runs and linked into the option list.
 //
 // TODO(areas): each module that reads one of these keeps it beside its own
-// code once that code exists (saves, RPG, conversation, audio, camera,
+// code once that code exists (saves, RPG, audio, camera,
 // mission manager); until then they live together here. The game flow keeps
 // its own, "RESTART_SKIP_THE_TITLE" of "StorageOnline".
 
@@ -14,7 +14,6 @@
 extern development_option<bool> option_enable_auto_save;             // StorageOnline
 extern development_option<int32_t> option_rpg_debug_stat_index;      // RPG
 extern development_option<bool> option_reload_current_upgrade_settings;  // RPGTuning
-extern development_option<int32_t> option_conversation_menu_type;    // Conversation
 extern development_option<float> option_volume_master;               // Audio
 extern development_option<float> option_volume_music;                // Audio
 extern development_option<float> option_volume_sfx;                  // Audio

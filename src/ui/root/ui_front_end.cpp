@@ -26,6 +26,10 @@
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/dialogs/modal_dialogs.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/indicator_widget.h"
@@ -112,7 +116,9 @@ UIFrontEnd::UIFrontEnd() {
   // memory card message and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
   nav_bar = make<IGO3DNavButtonBar>("navigation bar", false);
-  // TODO(ui): save, message and controller dialogs.
+  save_dialog = make<IGO3DModalSaveDialog>("save dialog", false);
+  message_dialog = make<IGO3DGenericModalDialog>("message dialog", false);
+  controller_dialog = make<IGO3DControllerDisconnectDialog>("controller dialog", false);
   // The save indicator shows itself while the storage is busy.
   save_indicator = make<IGO3DIndicatorWidget>("save indicator", false, compute_string_hash("ui_hud_autosave"));
   if (save_indicator != nullptr) {
@@ -124,7 +130,13 @@ UIFrontEnd::UIFrontEnd() {
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
-  // TODO(ui): saving screen and announcements.
+  // TODO(ui): saving screen.
+  announcements = make<IGO3DMessageBoxWidget>("announcements", false,
+                                              compute_string_hash("ui_HUD_unified_message_text"), 1.0f, 0.0f);
+  if (announcements != nullptr) {
+    if (announcements->box != nullptr) announcements->box->SetVisibleRows(8);
+    announcements->SetWidescreenAlignment(1);
+  }
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
   // TODO(ui): entity trackers.
   camera = make<IGO3DCameraWidget>("camera", false);
@@ -180,6 +192,11 @@ UIFrontEnd::~UIFrontEnd() {
   delete enemy_health;
   delete combo_meter;
   delete hero_health;
+  delete announcements;
+  delete save_dialog;
+  delete message_dialog;
+  delete controller_dialog;
+  delete choice_dialog;
   delete letterbox;
   delete save_indicator;
   delete camera;
@@ -208,11 +225,14 @@ void UIFrontEnd::Init() {
   if (hero_health != nullptr) hero_health->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
+  for (IGO3DWidget* w : {save_dialog, message_dialog, controller_dialog})
+    if (w != nullptr) w->Init();
   scrapbook->Init();
   if (save_indicator != nullptr) save_indicator->Init();
   loading_screen->Init();
   if (mission_meter != nullptr) mission_meter->Init();
   if (camera != nullptr) camera->Init();
+  if (announcements != nullptr) announcements->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

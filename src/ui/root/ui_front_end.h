@@ -28,6 +28,7 @@ class IGO3DRadarWidget;
 class IGO3DLoadingScreen;
 class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
+class IGO3DMessageBoxWidget;
 class IGO3DUILightWidget;
 class IGO3DCameraWidget;
 class IGO3DScriptWidget;
@@ -248,7 +249,7 @@ class UIFrontEnd {
   ui_zoom_map* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
   IGO3DWidget* saving_screen = nullptr;
-  IGO3DWidget* announcements = nullptr;
+  IGO3DMessageBoxWidget* announcements = nullptr;
   IGO3DWidget* mission_text = nullptr;
   IGO3DWidget* hint_text = nullptr;
   IGO3DLetterbox* letterbox = nullptr;

@@ -26,6 +26,9 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/text.h"
 #include "ui/widgets/camera_widget.h"
@@ -178,13 +181,9 @@ void UIFrontEnd::DrawHud() {
   draw_member(unlock_message);
   draw_member(hint_message);
   if (conversation) return;
-  draw_member(ally_summon);
-  draw_member(combo_meter);
-  draw_member(hero_health);
-  draw_member(hero_portrait);
-  draw_member(special_meter);
-  draw_member(mission_meter);
-  draw_member(announcements);
+  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter,
+                         static_cast<IGO3DWidget*>(announcements)})
+    draw_member(w);
 }
 
 void UIFrontEnd::Draw() {
@@ -211,7 +210,8 @@ void UIFrontEnd::Draw() {
       }
       draw_member(text_sample);
       // TODO(ui): the tracker POIs, mission and quest-giver markers and the
-      // city life's draw; the conversation menu's widget part.
+      // city life's draw.
+      conversation_menu->Draw();
       draw_member(choice_dialog);
       DrawScriptWidgets();
       if (scrapbook != nullptr && !scrapbook->IsOpen()) {

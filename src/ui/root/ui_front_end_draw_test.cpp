@@ -17,6 +17,8 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/text.h"
 #include "ui/widgets/camera_widget.h"

@@ -21,6 +21,9 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
@@ -215,6 +218,26 @@ TEST_F(ui_root, a_required_member_that_fails_to_allocate_stops_construction_with
   }
 }
 
+TEST_F(ui_root, the_keyboard_reads_the_dialogs_active_flag_and_the_open_choice) {
+  EXPECT_FALSE(ui_pauseless_dialog_active());
+  root->objectives_dialog->Open(2);
+  EXPECT_TRUE(ui_pauseless_dialog_active());
+  root->objectives_dialog->Close();
+  EXPECT_TRUE(root->objectives_dialog->IsVisible());
+  EXPECT_FALSE(ui_pauseless_dialog_active()) << "closing: no longer active";
+
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  auto* box = new dialog_box;
+  root->choice_dialog = box;
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  box->Begin(false);
+  EXPECT_TRUE(ui_return_acts_as_jump());
+  box->Finish();
+  EXPECT_FALSE(ui_return_acts_as_jump());
+  root->Update(0.016f);
+  EXPECT_EQ(root->choice_dialog, nullptr) << "a finished choice that holds nothing goes";
+}
+
 TEST_F(ui_root, the_aspect_factor_is_4_3_on_wide_screens_and_halves_the_letterbox) {
   struct row {
     float factor;
@@ -334,15 +357,15 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
 }
 
 TEST_F(ui_root, the_objectives_dialog_is_not_updated_while_the_scrapbook_is_open) {
-  // The dialog's move tween shows whether its update ran.
-  root->objectives_dialog->MoveTo(1.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f, 2);
+  // The open dialog's transition shows whether its update ran.
+  root->objectives_dialog->Open(2);
   root->scrapbook->open(0);
-  const float x = root->objectives_dialog->GetX();
-  root->Update(0.5f);
-  EXPECT_FLOAT_EQ(root->objectives_dialog->GetX(), x);
+  const float left = root->objectives_dialog->transition.remaining;
+  root->Update(0.1f);
+  EXPECT_FLOAT_EQ(root->objectives_dialog->transition.remaining, left);
   root->scrapbook->Close();
-  root->Update(0.5f);
-  EXPECT_NE(root->objectives_dialog->GetX(), x);
+  root->Update(0.1f);
+  EXPECT_LT(root->objectives_dialog->transition.remaining, left);
 }
 
 // ---- the pad-loss pause ----
@@ -474,9 +497,9 @@ TEST_F(ui_root, a_hero_that_fades_out_gets_the_respawn_dialog_and_its_close_resp
     hero.raise_event(event_id::FADED_OUT);
     EXPECT_EQ(root->respawn_dialog_open, 1);
     EXPECT_TRUE(root->objectives_dialog->IsVisible());
-    EXPECT_EQ(root->objectives_dialog->open_mode, 2);
-    EXPECT_EQ(root->objectives_dialog->title_id, 3234);
-    EXPECT_EQ(root->objectives_dialog->option2_label, 410);
+    EXPECT_EQ(root->objectives_dialog->mode, 2);
+    EXPECT_EQ(root->objectives_dialog->title_text_id, 3234);
+    EXPECT_EQ(root->objectives_dialog->option_label_ids[1], 410);
     EXPECT_FALSE(root->objectives_dialog->option1_shown);
     EXPECT_EQ(fake_game::now().script_calls, std::vector<std::string>{"clean_up_random_details(num)"});
     root->RemoveHeroDeathCallback(&hero);
@@ -486,7 +509,11 @@ TEST_F(ui_root, a_hero_that_fades_out_gets_the_respawn_dialog_and_its_close_resp
   root->Update(0.016f);
   EXPECT_EQ(fake_game::now().respawns, 0) << "the dialog is still up";
   root->objectives_dialog->Close();
-  root->Update(0.016f);
+  root->Update(0.3f);
+  EXPECT_EQ(fake_game::now().respawns, 0) << "the dialog is still closing";
+  root->Update(0.3f);  // hidden in this update
+  EXPECT_FALSE(root->objectives_dialog->IsVisible());
+  root->Update(0.016f);  // the next frame respawns
   EXPECT_EQ(root->respawn_dialog_open, 0);
   EXPECT_EQ(fake_game::now().respawns, 1);
   EXPECT_EQ(fake_game::now().hit_point_restores, 1);
@@ -508,6 +535,7 @@ TEST_F(ui_root, the_mission_manager_blocks_the_respawn_dialog_in_states_11_and_1
   for (const row& r : rows) {
     root->respawn_dialog_open = 0;
     root->objectives_dialog->Close();
+    root->objectives_dialog->Update(1.0f);  // closed and hidden
     g_mission_manager->state = r.state;
     g_mission_manager->flags = r.flags;
     root->OnHeroFadedOut();

@@ -21,6 +21,10 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
@@ -240,10 +244,21 @@ void UIFrontEnd::Update(float dt) {
   conversation_menu->Update(dt);
 
   step("UIFrontEnd::UpdateAnnouncements");
-  // TODO(ui): the announcements' box width on wide screens.
-  if (announcements != nullptr) announcements->Update(dt);
+  if (announcements != nullptr) {
+    const float width = announcements->box != nullptr ? announcements->box->GetBoxWidth() : 0.0f;
+    if (ui_aspect_factor() != 1.0f && width != 470.0f) announcements->SetBoxWidth(470.0f);
+    announcements->Update(dt);
+  }
   step("UIFrontEnd::UpdateChoiceDialog");
-  if (choice_dialog != nullptr) choice_dialog->Update(dt);
+  if (choice_dialog != nullptr) {
+    choice_dialog->Update(dt);
+    // A finished choice goes once it has released the hero.
+    auto* box = dynamic_cast<dialog_box*>(choice_dialog);
+    if (box != nullptr && box->active == 0 && box->release_countdown == 0 && box->freeze_count == 0) {
+      delete choice_dialog;
+      choice_dialog = nullptr;
+    }
+  }
   step("UIFrontEnd::UpdateScriptWidgets");
   // The lock is taken only while scripts have made widgets: most frames of
   // play have none, and the count is kept under the lock by the lists'

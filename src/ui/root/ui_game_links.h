@@ -9,6 +9,8 @@
 
 #include "core/base/service_table.h"
 
+class entity_base;
+
 struct ui_game_services {
   bool (*game_paused)();
   void (*pause)();    // game::pause (only called while not paused)
@@ -58,6 +60,14 @@ struct ui_game_services {
   // storage was found present) rather than its first (found missing).
   bool (*storage_busy)();
   bool (*storage_second_phase)();
+  // The hero entity, null without one.
+  entity_base* (*hero)();
+  // A conversation holds the hero: on switches its controls off
+  // (game::set_hero_controls_enabled (false)) and sets its in-conversation
+  // flag; off does the reverse.
+  void (*hero_conversation_mode)(bool on);
+  // Starts saving the game into the current slot (the save dialog's yes).
+  void (*save_current_slot)();
 };
 
 extern service_table<ui_game_services> ui_game_links;

@@ -30,28 +30,6 @@ void IGO3DLoadingScreen::HideNow() {
   SetVisible(false);
 }
 
-IGO3DPauselessDialogWidget::IGO3DPauselessDialogWidget() : IGO3DWidget(ui_names().objectives.value) {
-  SetVisible(false);
-}
-
-void IGO3DPauselessDialogWidget::Clear() {
-  title_id = -1;
-  option2_label = -1;
-}
-void IGO3DPauselessDialogWidget::SetSubtitle(const char*) {}
-void IGO3DPauselessDialogWidget::SetTitleById(int32_t id) { title_id = id; }
-void IGO3DPauselessDialogWidget::SetOptionLabel2(int32_t id) { option2_label = id; }
-
-void IGO3DPauselessDialogWidget::Open(int32_t mode) {
-  stub_call("IGO3DPauselessDialogWidget::Open", std::to_string(mode));
-  open_mode = mode;
-  SetVisible(true);
-}
-
-void IGO3DPauselessDialogWidget::Close() { SetVisible(false); }
-
-void conversation_menu_system::Update(float dt) { frame_trace("conversation_menu_system::Update", dt); }
-
 IGO3DLetterbox::IGO3DLetterbox() : IGO3DWidget(0) {}
 
 void IGO3DLetterbox::Set(float seconds, float wanted) {

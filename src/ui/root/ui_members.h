@@ -1,8 +1,8 @@
 #pragma once
 // The member widgets of the UI root whose own classes are still to come, in
-// their provisional form: the four the root uses without a test (loading
-// screen, objectives dialog, conversation menu; the scrapbook lives in
-// ui/igo_scrapbook.h) and the letterbox.
+// their provisional form: the loading screen, which the root uses without a
+// test (the scrapbook lives in ui/igo_scrapbook.h, the objectives dialog and
+// the conversation menu in ui/dialogs), and the letterbox.
 // Each keeps only what the root's update and mode operations read and set.
 //
 // TODO(ui): each class is completed in place by its own widget's work.
@@ -32,45 +32,6 @@ class IGO3DLoadingScreen : public IGO3DWidget {
   float fade_time = 0.0f;
   float fade_elapsed = 0.0f;
   float time_out = 0.0f;
-};
-
-// The objectives dialog that opens without pausing (the respawn dialog too).
-// TODO(ui): its texts, buttons and input.
-class IGO3DPauselessDialogWidget : public IGO3DWidget {
- public:
-  IGO3DPauselessDialogWidget();
-  void Clear();
-  void SetSubtitle(const char* text);
-  void SetTitleById(int32_t id);
-  void SetOptionLabel2(int32_t id);
-  void ShowOption1(bool on) { option1_shown = on; }
-  void ShowOption2(bool on) { option2_shown = on; }
-  void Open(int32_t mode);
-  void Close();
-  // Set to stay open: the pad-loss pause leaves it alone.
-  bool IsActive() const { return stay_open != 0; }
-
-  int32_t title_id = -1;
-  int32_t option2_label = -1;
-  int32_t open_mode = -1;
-  bool option1_shown = true;
-  bool option2_shown = true;
-  uint8_t stay_open = 0;
-};
-
-// The conversation menu. TODO(ui): its choices, layouts and input listener.
-class conversation_menu_system {
- public:
-  conversation_menu_system() = default;
-  virtual ~conversation_menu_system() = default;
-  // The initialisation of its input-listener part.
-  void InitListener() { listener_ready = 1; }
-  bool IsActive() const { return active != 0; }
-  // The update of its widget part.
-  void Update(float dt);
-
-  uint8_t active = 0;
-  uint8_t listener_ready = 0;
 };
 
 // The letterbox bars: a plain widget with the default record and the five

@@ -32,45 +32,6 @@ float ui_aspect_factor() { return g_aspect_factor; }
 void ui_set_aspect_factor(float k) { g_aspect_factor = k; }
 void ui_aspect_factor_from_device() { g_aspect_factor = nglIsWidescreen() ? 4.0f / 3.0f : 1.0f; }
 
-// ---- vectors ----
-
-template <class T>
-void igo_record_vector<T>::unmash(mash_info& info, void* owner, uint32_t section) {
-  data = mash_ptr_slots_unmash<T>(info, section, count, [&]() -> T* {
-    auto* element = reinterpret_cast<T*>(info.take(section, 4, sizeof(T)));
-    if (element != nullptr) element->unmash_strings(info, owner, section);
-    return element;
-  });
-  capacity = count;
-  in_place_extent =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(this));
-}
-
-template <class T>
-void igo_record_vector<T>::release() {
-  if (owns_elements && data != nullptr) {
-    for (uint32_t i = 0; i < count; ++i) {
-      T* element = data[i];
-      if (element == nullptr) continue;
-      if (lies_in_place(element)) {
-        element->release_strings();
-      } else {
-        element->~T();
-        mash_heap_free(element);
-      }
-      data[i] = nullptr;
-    }
-  }
-  if (data != nullptr && !lies_in_place(data)) mash_heap_free(data);
-  in_place_extent = 0;
-  count = 0;
-  data = nullptr;
-  capacity = 0;
-}
-
-template struct igo_record_vector<IGO3DNameBinding>;
-template struct igo_record_vector<IGO3DTextElement>;
-
 void IGO3DNameBinding::unmash_strings(mash_info& info, void* owner, uint32_t section) {
   member_name.unmash(info, owner, section);
   record_name.unmash(info, owner, section);

@@ -14,6 +14,8 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_vector.h"
 
 inline constexpr uint32_t igo_widget_parameters_type = 42;
@@ -77,6 +79,40 @@ struct igo_record_vector {
   T* operator[](uint32_t i) const { return data[i]; }
 };
 static_assert(sizeof(igo_record_vector<IGO3DNameBinding>) == 20);
+
+template <class T>
+void igo_record_vector<T>::unmash(mash_info& info, void* owner, uint32_t section) {
+  data = mash_ptr_slots_unmash<T>(info, section, count, [&]() -> T* {
+    auto* element = reinterpret_cast<T*>(info.take(section, 4, sizeof(T)));
+    if (element != nullptr) element->unmash_strings(info, owner, section);
+    return element;
+  });
+  capacity = count;
+  in_place_extent =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(this));
+}
+
+template <class T>
+void igo_record_vector<T>::release() {
+  if (owns_elements && data != nullptr) {
+    for (uint32_t i = 0; i < count; ++i) {
+      T* element = data[i];
+      if (element == nullptr) continue;
+      if (lies_in_place(element)) {
+        element->release_strings();
+      } else {
+        element->~T();
+        mash_heap_free(element);
+      }
+      data[i] = nullptr;
+    }
+  }
+  if (data != nullptr && !lies_in_place(data)) mash_heap_free(data);
+  in_place_extent = 0;
+  count = 0;
+  data = nullptr;
+  capacity = 0;
+}
 
 struct IGO3DWidgetParameters {
   uint32_t name;             // resource name hash after a load; 0 in a copy

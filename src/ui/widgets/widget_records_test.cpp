@@ -12,6 +12,7 @@
 #include "fixtures/ui/uip3dw_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"
+#include "ui/widgets/record_test_support.h"
 
 namespace {
 
@@ -70,23 +71,6 @@ std::vector<uint8_t> ui_test_bytes_by_hand() {
   for (size_t i = 0; i < 9; ++i) put_u32(b, 248 + 4 * i, c[i]);
   return b;
 }
-
-// A record image fixed up in place as its handler does, released at the end.
-template <class T>
-struct loaded_record {
-  explicit loaded_record(const std::vector<uint8_t>& bytes, uint32_t type) : buffer(bytes) {
-    entry.name = 0x5150;
-    entry.type = type;
-    entry.size = static_cast<uint32_t>(buffer.size());
-    entry.data = buffer.data();
-    entry.object = buffer.data() + 16;
-    root = unmash_resource<T>(&entry);
-  }
-  ~loaded_record() { release_resource<T>(&entry); }
-  fixture_buffer buffer;
-  resource_entry entry{};
-  T* root = nullptr;
-};
 
 TEST(WidgetRecords, UiTestFixtureIsPinnedByteForByte) {
   EXPECT_EQ(uip3dw_write(ui_test_record()), ui_test_bytes_by_hand());

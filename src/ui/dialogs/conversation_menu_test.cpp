@@ -1,0 +1,331 @@
+#include "ui/dialogs/conversation_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/options/development_option.h"
+#include "entity/model/entity_names.h"
+#include "fixtures/ui/conversation_writer.h"
+#include "ui/dialogs/conversation_records.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/igo_scrapbook.h"
+#include "ui/text/scrollable_text.h"
+#include "ui/widgets/list_box.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_manager.h"
+
+namespace {
+
+class ConversationMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_missions = g_mission_manager;
+    saved_quests = g_quest_manager;
+    g_mission_manager = &missions;
+    g_quest_manager = &quests;
+    missions.clock_seconds = 0;
+  }
+  void TearDown() override {
+    g_mission_manager = saved_missions;
+    g_quest_manager = saved_quests;
+    IGO3DScrapbook::instance().active = false;
+    option_conversation_menu_type.value = 3;
+  }
+  void set_quest(const char* name, uint32_t state) {
+    quest_manager::quest_record q;
+    q.name = name;
+    q.progress = state;
+    quests.quests.push_back(q);
+  }
+  std::vector<uint32_t>& events() { return dialog_game::now().hero_events; }
+  std::string row(int32_t i) const {
+    IGO3DText* r = menu.replies->GetItem(i);
+    return r != nullptr ? r->GetText().c_str() : "<none>";
+  }
+
+  dialog_game_scope game;
+  mission_manager missions;
+  quest_manager quests;
+  mission_manager* saved_missions = nullptr;
+  quest_manager* saved_quests = nullptr;
+  loaded_record<conversation> kit{conversation_writer(conversation_kit()), conversation_resource_type};
+  conversation_menu_system menu;
+};
+
+// A root line of `type` with one plain reply under it.
+conversation_desc_ui root_with_reply(uint32_t type, const char* event = "") {
+  conversation_desc_ui c;
+  conversation_line_desc root;
+  root.first = "root";
+  root.type = type;
+  root.event = event;
+  conversation_line_desc reply;
+  reply.first = "reply";
+  reply.level = 1;
+  c.lines = {root, reply};
+  return c;
+}
+
+TEST_F(ConversationMenu, EachConditionKind) {
+  set_quest("q_locked", quest_manager::quest_locked);
+  set_quest("q_available", quest_manager::quest_available);
+  set_quest("q_failed", quest_manager::quest_failed);
+  set_quest("q_active", quest_manager::quest_active);
+  set_quest("q_done", quest_manager::quest_awaiting_turn_in);
+  set_quest("q_turned_in", quest_manager::quest_completed);
+  struct row {
+    uint32_t kind;
+    const char* quest;
+    uint32_t hour;
+    uint8_t once;
+    bool expected;
+  } cases[] = {
+      {1, "q_unknown", 0, 0, false},  {1, "q_locked", 0, 0, false},   {1, "q_available", 0, 0, true},
+      {2, "", 0, 0, true},            {2, "", 6, 0, false},           {2, "", 11, 0, false},
+      {2, "", 12, 0, true},           {2, "", 23, 0, true},           {3, "q_available", 0, 0, true},
+      {3, "q_failed", 0, 0, true},    {3, "q_active", 0, 0, false},   {4, "q_active", 0, 0, true},
+      {5, "q_done", 0, 0, true},      {5, "q_active", 0, 0, false},   {6, "q_turned_in", 0, 0, true},
+      {6, "q_unknown", 0, 0, false},  {7, "", 0, 1, true},            {7, "", 0, 0, false},
+      {0, "q_available", 0, 1, false}, {8, "q_available", 0, 1, false},
+  };
+  for (const row& r : cases) {
+    missions.clock_seconds = r.hour * 3600;
+    menu.once_flag = r.once;
+    EXPECT_EQ(menu.EvaluateCondition(r.kind, r.quest), r.expected) << r.kind << " " << r.quest << " " << r.hour;
+  }
+}
+
+TEST_F(ConversationMenu, TheRootIsALineOfLevelMinusOneBeforeTheArray) {
+  menu.record = kit.root;
+  EXPECT_EQ(menu.CountOfferedReplies(-1), 1) << "the one line of level 0";
+  EXPECT_EQ(menu.FindOfferedReply(-1, 0), 0);
+  EXPECT_EQ(menu.FindOfferedReply(-1, 1), -1);
+  conversation_desc_ui d = root_with_reply(3);
+  d.lines.push_back(d.lines[0]);  // a second line of level 0 after the reply
+  loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
+  menu.record = rec.root;
+  EXPECT_EQ(menu.CountOfferedReplies(-1), 2);
+  EXPECT_EQ(menu.FindOfferedReply(-1, 1), 2);
+  EXPECT_EQ(menu.FindNextSibling(0), 2);
+  menu.record = nullptr;
+}
+
+TEST_F(ConversationMenu, StartShowsTheFirstLineAndItsOfferedReplies) {
+  menu.StartConversation(kit.root, false, true);
+  EXPECT_TRUE(menu.IsActive());
+  EXPECT_TRUE(menu.IsVisible());
+  EXPECT_EQ(dialog_game::now().controls_off, 1);
+  EXPECT_EQ(events(), std::vector<uint32_t>{event_id::CONVERSATION_BEGIN});
+  EXPECT_EQ(menu.depth, 1);
+  EXPECT_EQ(menu.CurrentLine(), 0);
+  // At midnight with no quests known: the day line, the once-only line, the
+  // choice and the way back.
+  ASSERT_EQ(menu.CountOfferedReplies(0), 4);
+  EXPECT_EQ(row(0), "- By day.");
+  EXPECT_EQ(row(1), "  Once only.");
+  EXPECT_EQ(row(2), "  Red or black?");
+  EXPECT_EQ(row(3), "  Back.");
+  EXPECT_FLOAT_EQ(menu.input_delay, 0.5f);
+}
+
+TEST_F(ConversationMenu, SelectionMarkersNeverStack) {
+  menu.StartConversation(kit.root, false, true);
+  for (int32_t n : {1, 0, 1, 1, 3}) menu.SelectReply(n);
+  EXPECT_EQ(row(0), "  By day.");
+  EXPECT_EQ(row(1), "  Once only.");
+  EXPECT_EQ(row(3), "- Back.");
+  EXPECT_EQ(menu.replies->GetSelected(), 3);
+  menu.OnNext();
+  EXPECT_EQ(menu.selected_reply, 3) << "next on the last reply does nothing";
+  menu.SelectReply(0);
+  menu.OnPrevious();
+  EXPECT_EQ(menu.selected_reply, 0);
+}
+
+TEST_F(ConversationMenu, StartingAgainOrAnotherConversation) {
+  menu.StartConversation(kit.root, false, true);
+  menu.PushLine(2);
+  menu.StartConversation(kit.root, false, true);
+  EXPECT_EQ(menu.depth, 2) << "the running conversation goes on";
+  EXPECT_EQ(events().size(), 1u);
+
+  loaded_record<conversation> other(conversation_writer(root_with_reply(3)), conversation_resource_type);
+  menu.StartConversation(other.root, true, false);
+  EXPECT_EQ(menu.record, other.root);
+  EXPECT_EQ(events(), (std::vector<uint32_t>{event_id::CONVERSATION_BEGIN, event_id::CONVERSATION_BEGIN}))
+      << "the first ends without an event";
+  EXPECT_EQ(dialog_game::now().controls_off, 1);
+  menu.OnCancel();
+  EXPECT_TRUE(menu.IsActive()) << "a scripted conversation cannot be cancelled";
+}
+
+TEST_F(ConversationMenu, ConfirmActsOnTheLineType) {
+  struct row {
+    uint32_t type;
+    const char* event;
+    bool active_after;
+    int32_t depth_after;
+    std::vector<uint32_t> raised;
+  } cases[] = {
+      {3, "", true, 2, {}},
+      {5, "red", false, 1, {event_id::CONVERSATION_EVENT_RED, event_id::CONVERSATION_END}},
+      {7, "black", false, 1, {event_id::CONVERSATION_EVENT_BLACK, event_id::CONVERSATION_CANCEL}},
+      {6, "", true, 1, {}},  // no next line of its level: the conversation restarts
+      {9, "", true, 1, {}},  // the choice dialog decides
+      {10, "two", true, 2, {event_id::CONVERSATION_EVENT_2}},
+      {11, "", true, 2, {event_id::CONVERSATION_EVENT_1}},
+      {13, "", true, 2, {event_id::CONVERSATION_EVENT_3}},
+  };
+  for (const row& r : cases) {
+    loaded_record<conversation> rec(conversation_writer(root_with_reply(r.type, r.event)), conversation_resource_type);
+    conversation_menu_system m;
+    m.StartConversation(rec.root, false, true);
+    events().clear();
+    m.OnConfirm();
+    EXPECT_EQ(m.active != 0, r.active_after) << r.type;
+    EXPECT_EQ(m.depth, r.depth_after) << r.type;
+    EXPECT_EQ(events(), r.raised) << r.type;
+    m.EndConversationNow();
+  }
+}
+
+TEST_F(ConversationMenu, ConfirmEntersARepliesAndComesBack) {
+  menu.StartConversation(kit.root, false, true);
+  menu.OnConfirm();  // "Hello there." is plain: enter "By day."
+  EXPECT_EQ(menu.CurrentLine(), 2);
+  EXPECT_EQ(menu.branch_point, 0) << "the line offered more than one reply";
+  events().clear();
+  menu.OnConfirm();  // "By day." raises event 1 and, with no reply, restarts
+  EXPECT_EQ(events(), std::vector<uint32_t>{event_id::CONVERSATION_EVENT_1});
+  EXPECT_EQ(menu.depth, 1);
+  EXPECT_EQ(menu.CurrentLine(), 0);
+}
+
+TEST_F(ConversationMenu, BackWithoutBranchPointPopsTwoLines) {
+  menu.StartConversation(kit.root, false, true);
+  menu.PushLine(8);
+  menu.PushLine(11);
+  ASSERT_EQ(menu.branch_point, -1);
+  menu.OnConfirm();
+  EXPECT_EQ(menu.depth, 1);
+  EXPECT_TRUE(menu.IsActive());
+  menu.PushLine(11);
+  menu.OnConfirm();
+  EXPECT_FALSE(menu.IsActive()) << "popping past the first line ends the conversation";
+  EXPECT_EQ(events().back(), event_id::CONVERSATION_CANCEL);
+}
+
+TEST_F(ConversationMenu, TheStackHolds32Lines) {
+  menu.StartConversation(kit.root, false, true);
+  for (int i = 0; i < 40; ++i) menu.PushLine(2);
+  EXPECT_EQ(menu.depth, 32);
+  const int32_t top = menu.CurrentLine();
+  menu.PushLine(11);
+  EXPECT_EQ(menu.depth, 32);
+  EXPECT_EQ(menu.CurrentLine(), top) << "pushing at 32 stacked lines does nothing";
+}
+
+TEST_F(ConversationMenu, ARecordWithoutAFirstLineCancelsBeforeItBegins) {
+  conversation_desc_ui d;
+  conversation_line_desc only;
+  only.first = "never";
+  only.condition_kind = 3;
+  only.condition_parameter = "q_unknown";
+  d.lines = {only};
+  loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
+  menu.StartConversation(rec.root, false, true);
+  EXPECT_EQ(events(), (std::vector<uint32_t>{event_id::CONVERSATION_CANCEL, event_id::CONVERSATION_BEGIN}));
+  EXPECT_FALSE(menu.IsActive());
+  EXPECT_FLOAT_EQ(menu.cool_down, 0.75f);
+}
+
+TEST_F(ConversationMenu, ControlsReturnThreeQuartersOfASecondAfterTheEnd) {
+  menu.StartConversation(kit.root, false, true);
+  menu.EndConversation(true);
+  EXPECT_EQ(events().back(), event_id::CONVERSATION_END);
+  menu.Update(0.5f);
+  EXPECT_EQ(dialog_game::now().controls_off, 1);
+  menu.Update(0.25f);
+  EXPECT_EQ(dialog_game::now().controls_off, 0);
+  menu.Update(1.0f);
+  EXPECT_EQ(dialog_game::now().controls_off, 0) << "released once";
+
+  menu.StartConversation(kit.root, false, true);
+  menu.EndConversationNow();
+  EXPECT_EQ(dialog_game::now().controls_off, 0) << "at once";
+}
+
+TEST_F(ConversationMenu, LineEventsCompareTheirNamesExactly) {
+  struct row {
+    const char* name;
+    std::vector<uint32_t> raised;
+  } cases[] = {
+      {"one", {event_id::CONVERSATION_EVENT_1}},     {"two", {event_id::CONVERSATION_EVENT_2}},
+      {"three", {event_id::CONVERSATION_EVENT_3}},   {"red", {event_id::CONVERSATION_EVENT_RED}},
+      {"black", {event_id::CONVERSATION_EVENT_BLACK}}, {"Red", {}}, {"RED", {}}, {"", {}}, {"four", {}},
+  };
+  for (const row& r : cases) {
+    events().clear();
+    menu.FireLineEvent(r.name);
+    EXPECT_EQ(events(), r.raised) << r.name;
+  }
+}
+
+TEST_F(ConversationMenu, ConditionsPastSixteenReadFalse) {
+  conversation_desc_ui d = root_with_reply(3);
+  for (int i = 0; i < 17; ++i) d.entries.push_back({7, ""});
+  loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
+  menu.StartConversation(rec.root, false, true);  // the once flag is set
+  EXPECT_TRUE(menu.ConditionResult(0));
+  EXPECT_TRUE(menu.ConditionResult(15));
+  EXPECT_FALSE(menu.ConditionResult(16));
+}
+
+TEST_F(ConversationMenu, InactiveWhileThePauseMenuIsOpen) {
+  menu.StartConversation(kit.root, false, true);
+  IGO3DScrapbook::instance().active = true;
+  EXPECT_FALSE(menu.IsActive());
+  menu.Update(1.0f);
+  EXPECT_EQ(menu.depth, 1);
+  IGO3DScrapbook::instance().active = false;
+  EXPECT_TRUE(menu.IsActive());
+}
+
+TEST_F(ConversationMenu, TypeEightEndsByItself) {
+  loaded_record<conversation> rec(conversation_writer(root_with_reply(8, "three")), conversation_resource_type);
+  menu.StartConversation(rec.root, false, true);
+  events().clear();
+  menu.Update(0.0f);
+  EXPECT_EQ(events(), (std::vector<uint32_t>{event_id::CONVERSATION_EVENT_3, event_id::CONVERSATION_END}));
+  EXPECT_FALSE(menu.IsActive());
+}
+
+TEST_F(ConversationMenu, SpokenLinesQueueAtMostEightVoiceEvents) {
+  conversation_desc_ui d = root_with_reply(3);
+  d.lines[0].first = "Hi<vo_1><vo_2><vo_3><vo_4><vo_5><vo_6><vo_7><vo_8><vo_9>";
+  loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
+  menu.StartConversation(rec.root, false, true);
+  EXPECT_EQ(menu.voice_count, 8);
+  EXPECT_STREQ(menu.voice_queue[7].c_str(), "vo_8");
+  EXPECT_STREQ(menu.text->GetText().c_str(), "Hi");
+}
+
+TEST(ConversationMenuOption, MenuTypeIsADevelopmentOptionOfThreeByDefault) {
+  EXPECT_EQ(find_development_option("Conversation", "menu_type"), &option_conversation_menu_type);
+  EXPECT_EQ(option_conversation_menu_type.value, 3);
+}
+
+TEST_F(ConversationMenu, LowerMenuTypesActOnTheSelectedReplyAndFollowLoneReplies) {
+  option_conversation_menu_type.value = 0;
+  loaded_record<conversation> rec(conversation_writer(root_with_reply(5)), conversation_resource_type);
+  menu.StartConversation(rec.root, false, true);
+  menu.Update(0.0f);
+  EXPECT_EQ(menu.depth, 1) << "depth 1 is odd: the lone reply is not followed";
+  menu.OnConfirm();
+  EXPECT_TRUE(menu.IsActive()) << "the reply's type (3) acts, not the root's end";
+  EXPECT_EQ(menu.depth, 2);
+}
+
+}  // namespace

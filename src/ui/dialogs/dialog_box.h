@@ -1,0 +1,63 @@
+#pragma once
+// The red-or-black choice panel ("ui_hud_dvx_choice"): the player toggles
+// between the two sides and confirms one, which awards the side's
+// achievement (99 red, 100 black). Input is ignored for the first two
+// updates and confirming for the first 2.0 s; the hero freeze it takes is
+// released, as often as it was taken, two updates after it finishes.
+
+#include <cstdint>
+
+#include "ui/input/input_listener.h"
+#include "ui/widgets/widget.h"
+
+class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
+ public:
+  static constexpr float confirm_delay = 2.0f;
+  static constexpr float toggle_time = 0.25f;
+  static constexpr int32_t start_frames = 2;
+  static constexpr int32_t release_frames = 2;
+  static constexpr uint32_t red_achievement = 99;
+  static constexpr uint32_t black_achievement = 100;
+
+  dialog_box();
+  ~dialog_box() override = default;
+
+  // Opens on the red side; with `freeze` the hero is held (one counted
+  // freeze).
+  virtual void Begin(bool freeze);
+  // Closes; a freeze it took ends two updates later.
+  virtual void Finish();
+
+  void Update(float dt) override;
+  void Draw() override;
+  void BindAssets() override;
+
+  void Toggle();
+  void Confirm();
+
+  // Bits 0x4, 0x8, 0x10 and 0x20 toggle; 0x2 and 0x40 confirm.
+  void OnButton1(uint32_t) override { Confirm(); }
+  void OnButton2(uint32_t) override { Toggle(); }
+  void OnButton3(uint32_t) override { Toggle(); }
+  void OnButton4(uint32_t) override { Toggle(); }
+  void OnButton5(uint32_t) override { Toggle(); }
+  void OnButton6(uint32_t) override { Confirm(); }
+
+  bool IsDecided() const { return decided != 0; }
+  // 0 red, 1 black.
+  int32_t Side() const { return black != 0 ? 1 : 0; }
+
+  uint8_t active = 0;
+  uint8_t decided = 0;
+  uint8_t black = 0;
+  uint8_t froze_hero = 0;
+  int32_t start_delay = 0;
+  int32_t release_countdown = 0;
+  int32_t red_bg = -1;
+  int32_t black_bg = -1;
+  int32_t freeze_count = 0;
+  float toggle_elapsed = 0.0f;
+  uint8_t toggling = 0;
+  int32_t side_members[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  float time_open = 0.0f;
+};

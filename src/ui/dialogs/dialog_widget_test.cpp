@@ -1,0 +1,277 @@
+#include "ui/dialogs/dialog_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/call_log.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_names.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/text/text.h"
+#include "ui/text/text_test_support.h"
+#include "world/missions/objectives/mission_progression_data.h"
+
+namespace {
+
+std::vector<uint32_t> g_events;
+void record_event(event*, uint32_t, uint32_t data) { g_events.push_back(data); }
+
+// The text tests' fonts lay the lines out, so they type at their own speed.
+class DialogWidget : public ui_text_test::text_fixture {
+ protected:
+  void SetUp() override {
+    text_fixture::SetUp();
+    entity_handle_table_init();
+    event_registry_setup();
+    g_events.clear();
+    for (uint32_t id : {event_id::DIALOG_3D_ENTERED, event_id::DIALOG_3D_EXITED, event_id::DIALOG_3D_SELECTION,
+                        event_id::DIALOG_3D_RESULTS_COMPLETED, event_id::DIALOG_3D_FADED})
+      add_global_event_callback(id, record_event, id, false);
+    platform::call_log_clear();
+  }
+  void TearDown() override {
+    event_registry_shutdown();
+    entity_handle_table_free();
+    text_fixture::TearDown();
+  }
+  int events_of(uint32_t id) const {
+    int n = 0;
+    for (uint32_t e : g_events) n += e == id;
+    return n;
+  }
+  static int sounds(const char* name) {
+    int n = 0;
+    for (const platform::call_record& c : platform::call_log_snapshot())
+      n += c.call == "sound_post_event" && c.args == name;
+    return n;
+  }
+  // Open, then past the 0.5 s in which buttons are ignored.
+  void open_settled(IGO3DDialogWidget& d, int32_t mode) {
+    d.Open(mode);
+    d.Update(0.3f);
+    d.Update(0.3f);
+    ASSERT_TRUE(d.IsIdle());
+  }
+  dialog_game_scope game;
+};
+
+TEST_F(DialogWidget, ScriptDialogOptionCases) {
+  struct row {
+    bool option1, option2;
+    bool cancel;  // else confirm
+    bool closes;
+    int32_t result, confirm_result;
+    int ok_sounds, cancel_sounds;
+  } cases[] = {
+      {true, false, true, false, 1, 0, 0, 0},   // only the first: cancel does nothing
+      {true, false, false, true, 1, 1, 1, 0},   // confirm closes
+      {false, true, false, true, 2, 1, 0, 0},   // only the second: confirm closes silently
+      {false, true, true, true, 2, 0, 0, 1},    // cancel closes with its sound
+      {true, true, false, true, 1, 1, 1, 0},
+      {true, true, true, true, 1, 0, 0, 1},
+      {false, false, true, false, 0, 0, 0, 0},  // no option: cancel does nothing
+      {false, false, false, true, 1, 1, 0, 0},  // confirm closes with the result
+  };
+  for (const row& r : cases) {
+    platform::call_log_clear();
+    IGO3DPauselessDialogWidget d;
+    d.Clear();
+    d.ShowOption1(r.option1);
+    d.ShowOption2(r.option2);
+    open_settled(d, 2);
+    if (r.cancel)
+      d.OnCancel();
+    else
+      d.IGO3DDialogWidget::OnConfirm();
+    EXPECT_EQ(!d.IsActive(), r.closes) << r.option1 << r.option2 << r.cancel;
+    EXPECT_EQ(d.GetResult(), r.result) << r.option1 << r.option2 << r.cancel;
+    EXPECT_EQ(d.GetConfirmResult(), r.confirm_result) << r.option1 << r.option2 << r.cancel;
+    EXPECT_EQ(sounds("ui_button_ok"), r.ok_sounds) << r.option1 << r.option2 << r.cancel;
+    EXPECT_EQ(sounds("ui_button_cancel"), r.cancel_sounds) << r.option1 << r.option2 << r.cancel;
+  }
+}
+
+TEST_F(DialogWidget, OpenPausesAndTheHiddenDialogResumesWhatItPaused) {
+  IGO3DPauselessDialogWidget d;
+  d.Open(2);
+  EXPECT_EQ(dialog_game::now().pauses, 1);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_ENTERED), 1);
+  d.Open(2);
+  EXPECT_EQ(dialog_game::now().pauses, 1) << "a second open changes nothing";
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_ENTERED), 1);
+  d.Update(0.6f);
+  d.Close();
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_EXITED), 1);
+  d.Update(0.4f);
+  EXPECT_TRUE(d.IsVisible()) << "closing takes 0.5 s";
+  EXPECT_EQ(dialog_game::now().unpauses, 0);
+  d.Update(0.1f);
+  EXPECT_FALSE(d.IsVisible());
+  EXPECT_FLOAT_EQ(d.GetAlpha(), 0.0f);
+  EXPECT_EQ(dialog_game::now().unpauses, 1);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_FADED), 1);
+
+  dialog_game::now().paused = true;
+  d.Open(2);
+  d.Update(0.6f);
+  d.Close();
+  d.Update(0.6f);
+  EXPECT_FALSE(d.IsVisible());
+  EXPECT_EQ(dialog_game::now().pauses, 1) << "already paused: not paused again";
+  EXPECT_EQ(dialog_game::now().unpauses, 1) << "and not resumed";
+}
+
+TEST_F(DialogWidget, ButtonsAreIgnoredWhileOpeningAndClosing) {
+  IGO3DPauselessDialogWidget d;
+  d.ShowOption1(true);
+  d.Open(1);
+  d.Update(0.3f);
+  d.IGO3DDialogWidget::OnConfirm();
+  EXPECT_TRUE(d.IsActive()) << "0.3 s into the open fade";
+  d.Update(0.3f);
+  d.IGO3DDialogWidget::OnConfirm();
+  EXPECT_FALSE(d.IsActive());
+  d.ShowOption2(true);
+  d.OnCancel();
+  EXPECT_EQ(d.GetConfirmResult(), 1) << "a closing dialog takes no cancel";
+}
+
+TEST_F(DialogWidget, ChoiceModeSelectsOfferedOptionsOnly) {
+  IGO3DPauselessDialogWidget d;
+  d.ShowOption2(true);
+  open_settled(d, 1);
+  EXPECT_EQ(d.GetSelection(), 2) << "opens on the only option";
+  d.OnButton4(0);
+  EXPECT_EQ(d.GetSelection(), 2) << "option 1 is not offered";
+  d.ShowOption1(true);
+  d.OnButton4(0);
+  EXPECT_EQ(d.GetSelection(), 1);
+  EXPECT_EQ(sounds("ui_button_down"), 1);
+  d.OnButton5(0);
+  EXPECT_EQ(d.GetSelection(), 2);
+
+  IGO3DPauselessDialogWidget script;
+  script.ShowOption1(true);
+  script.ShowOption2(true);
+  open_settled(script, 2);
+  script.OnButton5(0);
+  EXPECT_EQ(script.GetSelection(), 1) << "a script dialog ignores the directions";
+}
+
+TEST_F(DialogWidget, ObjectiveLinesAndPrefixes) {
+  IGO3DPauselessDialogWidget d;
+  mission_objective_data o(0, true, false, false, true);
+  o.description = mString("Beat them");
+  o.set_flag(mission_progression_data::flag_activated, true);
+  o.init_tracking_scores(0.0f, 5.0f);
+  o.set_awarded_points(45.0f, 0.0f, false);
+  d.AddObjective(o, false);
+  o.set_actual_score(2.0f);
+  d.AddObjective(o, true);
+  o.init_tracking_scores(0.0f, 0.0f);
+  o.set_flag(mission_progression_data::flag_failed, true);
+  d.AddObjective(o, false);
+  o.set_flag(mission_progression_data::flag_displayable, false);
+  d.AddObjective(o, false);
+  ASSERT_EQ(d.lines.size(), 3u) << "an objective that is not displayable adds no line";
+  EXPECT_STREQ(d.lines[0]->GetText().c_str(), "- (5) Beat them");
+  EXPECT_STREQ(d.lines[1]->GetText().c_str(), "-   -(2/5) Beat them");
+  EXPECT_STREQ(d.lines[2]->GetText().c_str(), "- Beat them");
+  EXPECT_EQ(d.line_rewards, (std::vector<int32_t>{45, 45, 0}));
+  EXPECT_FALSE(d.line_flags[0]) << "a required objective";
+}
+
+TEST_F(DialogWidget, OnlyTheSelectedOfferedOptionDrawsItsNodes) {
+  IGO3DPauselessDialogWidget d;
+  d.hidden_nodes = {7};
+  d.option_members[0][0] = 3;
+  d.option_members[0][1] = 4;
+  d.option_members[1][0] = 5;
+  d.ShowOption1(true);
+  d.ShowOption2(true);
+  open_settled(d, 1);
+  d.Update(0.0f);  // idle: the buttons show with their options
+  EXPECT_FALSE(d.DrawsMember(7));
+  EXPECT_TRUE(d.DrawsMember(2));
+  EXPECT_TRUE(d.DrawsMember(3)) << "option 1 is selected";
+  EXPECT_TRUE(d.DrawsMember(4));
+  EXPECT_FALSE(d.DrawsMember(5));
+  d.OnButton5(0);
+  EXPECT_FALSE(d.DrawsMember(3));
+  EXPECT_TRUE(d.DrawsMember(5));
+  EXPECT_TRUE(d.DrawsMember(-1)) << "the model itself";
+}
+
+TEST_F(DialogWidget, RewardsArePaidInGroupsOfTwenty) {
+  EXPECT_EQ(reward_orb_groups(45), (std::vector<int32_t>{5, 20, 20}));
+  EXPECT_EQ(reward_orb_groups(40), (std::vector<int32_t>{20, 20}));
+  EXPECT_EQ(reward_orb_groups(7), std::vector<int32_t>{7});
+  EXPECT_TRUE(reward_orb_groups(0).empty());
+}
+
+TEST_F(DialogWidget, TheLineWindowClampsAndScrolls) {
+  IGO3DPauselessDialogWidget d;
+  EXPECT_FALSE(d.SetFirstVisibleLine(3)) << "no lines: stays -1";
+  EXPECT_EQ(d.first_visible_line, -1);
+  for (int i = 0; i < 7; ++i) d.AddTextLine(mString(0, "line %d", i));
+  EXPECT_TRUE(d.SetFirstVisibleLine(9));
+  EXPECT_EQ(d.first_visible_line, 6) << "the window holds line 6 alone";
+  EXPECT_TRUE(d.SetFirstVisibleLine(-4));
+  EXPECT_EQ(d.first_visible_line, 0);
+  d.ScrollToLine(7);
+  d.ScrollToLine(-1);
+  EXPECT_EQ(d.first_visible_line, 0) << "a line outside the list does nothing";
+  d.ScrollToLine(5);
+  EXPECT_EQ(d.first_visible_line, 1);
+  EXPECT_FALSE(d.lines[0]->IsVisible());
+  EXPECT_TRUE(d.lines[5]->IsVisible());
+  d.ScrollToLine(0);
+  EXPECT_EQ(d.first_visible_line, 0);
+}
+
+TEST_F(DialogWidget, ResultsCompletedOnce1Point5SecondsAfterTheLastLine) {
+  IGO3DPauselessDialogWidget d;
+  d.AddLine(mString("typed"), 0, 0.0f, 0.0f, true);
+  d.Open(1);
+  d.Update(0.5f);  // the line finishes
+  d.Update(0.9f);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_RESULTS_COMPLETED), 0);
+  d.Update(0.2f);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_RESULTS_COMPLETED), 1);
+  d.Update(5.0f);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_RESULTS_COMPLETED), 1) << "once";
+  d.OnConfirm();
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_SELECTION), 1);
+  EXPECT_FALSE(d.IsActive());
+}
+
+TEST_F(DialogWidget, NoResultsEventAfterTheSelection) {
+  IGO3DPauselessDialogWidget d;
+  d.AddLine(mString("typed"), 0, 0.0f, 0.0f, true);
+  d.Open(1);
+  d.Update(0.6f);
+  d.OnConfirm();
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_SELECTION), 1);
+  d.Update(2.0f);
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_RESULTS_COMPLETED), 0);
+}
+
+TEST_F(DialogWidget, AnEarlyConfirmFinishesEveryLineAndPaysOnce) {
+  IGO3DPauselessDialogWidget d;
+  for (int i = 0; i < 3; ++i) d.AddLine(mString("a long line that types slowly"), 10, 0.0f, 0.0f, true);
+  d.Open(1);
+  d.Update(0.6f);
+  ASSERT_FALSE(d.AreAllLinesRevealed());
+  d.OnConfirm();
+  EXPECT_TRUE(d.IsActive()) << "the first press only finishes the typing";
+  EXPECT_EQ(d.line_rewards, (std::vector<int32_t>{0, 0, 0})) << "every reward paid";
+  EXPECT_EQ(d.first_visible_line, 0);
+  d.OnConfirm();
+  EXPECT_FALSE(d.IsActive());
+  EXPECT_EQ(events_of(event_id::DIALOG_3D_SELECTION), 1);
+}
+
+}  // namespace

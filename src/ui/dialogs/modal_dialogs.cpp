@@ -1,0 +1,215 @@
+#include "ui/dialogs/modal_dialogs.h"
+
+#include <new>
+
+#include "core/saves/storage.h"
+#include "core/strings/string_hash.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/text/text.h"
+
+namespace {
+
+const char* local_text(int32_t index) {
+  const localized_string_table* table = global_text_table();
+  return table != nullptr ? table->get_string_by_index(index) : "";
+}
+
+}  // namespace
+
+// ---- the shared frame ----
+
+IGO3DModalDialog::IGO3DModalDialog() : IGO3DWidget(compute_string_hash("modal_dialog")) {
+  message = new (std::nothrow) IGO3DText(compute_string_hash("modal_dialog_text"));
+  button = new (std::nothrow) IGO3DText(compute_string_hash("modal_dialog_button_text"));
+  // TODO(render): the backdrop material (the 1 by 1 default texture, blend
+  // flags 0x6c10000, blend mode 5, map flags 49) once pcuv materials can be
+  // made here.
+}
+
+IGO3DModalDialog::~IGO3DModalDialog() {
+  delete message;
+  delete button;
+}
+
+void IGO3DModalDialog::Init() { SetVisible(false); }
+
+void IGO3DModalDialog::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                       const mesh_instance_record* render_flags, mesh_instance_params* params) {
+  if (DrawsText(text)) IGO3DWidget::RenderChildText(text, placement, world, render_flags, params);
+}
+
+void IGO3DModalDialog::BindAssets() {
+  if (model != 0) return;
+  LoadModel(compute_string_hash("ui_sb_plate"));
+  highlight_member = FindMemberIndex(compute_string_hash("highlight"));
+  if (message != nullptr) AttachTextToMarker(message, compute_string_hash("column 1 of 1"));
+  if (button != nullptr) AttachTextToMarker(button, compute_string_hash("column 2 of 2"));
+}
+
+void IGO3DModalDialog::StartTimers(float display_seconds) {
+  display_timer.Start(0.0f, 1.0f, display_seconds);
+  fade_timer.Start(0.0f, 1.0f, fade_seconds);
+}
+
+void IGO3DModalDialog::AdvanceTimers(float dt) {
+  display_timer.Update(dt);
+  fade_timer.Update(dt);
+}
+
+bool IGO3DModalDialog::DisconnectShowing() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->controller_dialog != nullptr && root->controller_dialog->IsVisible();
+}
+
+// ---- the controller-disconnect dialog ----
+
+void IGO3DControllerDisconnectDialog::Update(float dt) {
+  if (!IsVisible()) return;
+  AdvanceTimers(dt);
+  ProcessInput();
+}
+
+void IGO3DControllerDisconnectDialog::Show(int32_t text_id) {
+  if (message != nullptr) message->SetTextById(text_id);
+  SetVisible(true);
+  StartTimers(display_seconds);
+}
+
+// ---- the generic dialog ----
+
+void IGO3DGenericModalDialog::Update(float dt) {
+  if (!IsVisible()) return;
+  AdvanceTimers(dt);
+  ProcessInput();
+}
+
+void IGO3DGenericModalDialog::Draw() {
+  if (!DisconnectShowing() && IsVisible()) IGO3DWidget::Draw();
+}
+
+void IGO3DGenericModalDialog::Show(int32_t text_id, bool confirm, bool cancel) {
+  if (message != nullptr) message->SetTextById(text_id);
+  mString prompt;
+  if (confirm) {
+    prompt += local_text(261);
+    prompt += "~confirm  ";
+  }
+  if (cancel) {
+    if (confirm) prompt += "     ";
+    prompt += local_text(322);
+    prompt += "~cancel  ";
+  }
+  if (button != nullptr) button->SetText(prompt);
+  SetVisible(true);
+  // TODO(ui): the scrapbook's own 1 s fade starts here once the pause menu
+  // keeps one.
+  StartTimers(prompt_delay_seconds);
+}
+
+void IGO3DGenericModalDialog::OnButton6(uint32_t) {
+  if (!Settled()) return;
+  result = 1;
+  SetVisible(false);
+}
+
+void IGO3DGenericModalDialog::OnButton9(uint32_t) {
+  if (!Settled()) return;
+  result = 0;
+  SetVisible(false);
+}
+
+// ---- the save dialog ----
+
+IGO3DModalSaveDialog::IGO3DModalSaveDialog() {
+  if (soap::storage* s = soap::storage::get()) s->attach(this);
+}
+
+IGO3DModalSaveDialog::~IGO3DModalSaveDialog() {
+  if (soap::storage* s = soap::storage::get()) s->detach(this);
+}
+
+void IGO3DModalSaveDialog::on_notify(soap::subject* source) {
+  if (state != state_saving || source != soap::storage::get()) return;
+  soap::storage* s = soap::storage::get();
+  if (s->get_pending_request() != 0) return;
+  save_done = 1;
+  save_failed = s->get_request_failed() != 0 ? 1 : 0;
+}
+
+void IGO3DModalSaveDialog::Draw() {
+  if (!DisconnectShowing() && IsVisible()) IGO3DWidget::Draw();
+}
+
+void IGO3DModalSaveDialog::Show() { SetState(state_ask); }
+
+void IGO3DModalSaveDialog::SetState(int32_t s) {
+  state = s;
+  mString prompt;
+  switch (s) {
+    case state_ask:
+      if (message != nullptr) message->SetTextById(text_ask);
+      prompt = "~confirm  ";
+      prompt += local_text(261);
+      prompt += "     ~cancel  ";
+      prompt += local_text(322);
+      StartTimers(ask_seconds);
+      break;
+    case state_saving:
+      if (message != nullptr) message->SetTextById(text_saving);
+      save_done = save_failed = 0;
+      StartTimers(saving_seconds);
+      break;
+    case state_outcome:
+      if (message != nullptr) message->SetTextById(save_failed != 0 ? text_failed : text_saved);
+      prompt = "~confirm  ";
+      prompt += local_text(261);
+      StartTimers(outcome_seconds);
+      break;
+    default:
+      SetVisible(false);
+      return;
+  }
+  if (button != nullptr) button->SetText(prompt);
+  SetVisible(true);
+}
+
+void IGO3DModalSaveDialog::AdvanceState() {
+  if (state < state_ask || state > state_outcome) return;
+  SetState(state == state_ask && choice == 1 ? state_hidden : state + 1);
+}
+
+void IGO3DModalSaveDialog::Update(float dt) {
+  if (!IsVisible()) return;
+  if (state == state_saving) {
+    AdvanceTimers(dt);
+    // Only the done flag ends the saving, however long the save takes.
+    if (save_done != 0 && Settled()) AdvanceState();
+  } else if (state == state_ask || state == state_outcome) {
+    AdvanceTimers(dt);
+    ProcessInput();
+  }
+}
+
+void IGO3DModalSaveDialog::OnButton6(uint32_t) {
+  if (!Settled()) return;
+  if (state == state_ask) {
+    choice = 0;
+    // Into the saving state first: a save that ends at once must find the
+    // dialog waiting for it.
+    AdvanceState();
+    ui_game_links().save_current_slot();
+  } else if (state == state_outcome) {
+    choice = 0;
+    AdvanceState();
+  }
+}
+
+void IGO3DModalSaveDialog::OnButton9(uint32_t) {
+  if (state != state_ask || !Settled()) return;
+  choice = 1;
+  AdvanceState();
+}
