@@ -1,3 +1,4 @@
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end/nav_button_widget.h"
 
 #include <algorithm>

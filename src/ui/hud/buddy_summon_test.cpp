@@ -1,3 +1,4 @@
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/hud/buddy_summon.h"
 
 #include <gtest/gtest.h>

@@ -181,9 +181,13 @@ void UIFrontEnd::DrawHud() {
   draw_member(unlock_message);
   draw_member(hint_message);
   if (conversation) return;
-  for (IGO3DWidget* w : {ally_summon, combo_meter, hero_health, hero_portrait, special_meter, mission_meter,
-                         static_cast<IGO3DWidget*>(announcements)})
-    draw_member(w);
+  draw_member(ally_summon);
+  draw_member(combo_meter);
+  draw_member(hero_health);
+  draw_member(hero_portrait);
+  draw_member(special_meter);
+  draw_member(mission_meter);
+  draw_member(announcements);
 }
 
 void UIFrontEnd::Draw() {

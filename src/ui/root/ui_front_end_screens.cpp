@@ -9,6 +9,8 @@
 #include "hwospc/input/input_mgr.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_lights.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end.h"
 #include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"

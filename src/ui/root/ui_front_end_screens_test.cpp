@@ -9,6 +9,8 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_lights.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"

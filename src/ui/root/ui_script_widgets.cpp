@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "entity/handles/entity_handle.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"

@@ -9,6 +9,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/front_end.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"

@@ -1,3 +1,4 @@
+#include "ui/dialogs/conversation_menu.h"
 #include "ui/widgets/indicator_widget.h"
 
 #include <gtest/gtest.h>
