@@ -179,6 +179,12 @@ const native_area_entry manifest[] = {
     {"slf__entity__enable_push_away_force_on_damage__num__t", "natives/damage"},
     {"slf__entity__enable_die_on_fall_damage__num__t", "natives/damage"},
     {"slf__entity__enable_pain_sounds__num__t", "natives/damage"},
+    // The mission state, acts and clock of the mission scripts.
+    {"slf__get_overrride_checkpoint__t", "natives/missions"},
+    {"slf__get_progression_level__t", "natives/missions"},
+    {"slf__is_any_act_pack_ready__t", "natives/missions"},
+    {"slf__is_displaying_cutscene__t", "natives/missions"},
+    {"slf__set_loading_hint_stage__num__t", "natives/missions"},
     // The custom data, the interface tests and creators, and entity time.
     {"slf__entity__get_custom_num__str__t", "natives/missions"},
     {"slf__entity__set_custom_num__str__num__t", "natives/missions"},
