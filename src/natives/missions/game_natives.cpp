@@ -74,6 +74,7 @@
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "natives/missions/conversation_natives.h"
+#include "natives/missions/trigger_natives.h"
 #include "natives/player/tentacle_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
@@ -254,6 +255,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : stored_entity_natives()) v.push_back(native);
     for (const script_core_native& native : quest_giver_natives()) v.push_back(native);
     for (const script_core_native& native : conversation_natives()) v.push_back(native);
+    for (const script_core_native& native : trigger_natives()) v.push_back(native);
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : launch_natives()) v.push_back(native);
     for (const script_core_native& native : sight_natives()) v.push_back(native);
