@@ -270,6 +270,17 @@ const native_area_entry manifest[] = {
     {"slf__mission_stage_data__set_restart_data__vector3d__vector3d__t", "natives/missions"},
     {"slf__retrieve_global_objective_data__num__t", "natives/missions"},
     {"slf__retrieve_stage_data__num__t", "natives/missions"},
+    // The mission texts and the online service calls of mission scripts.
+    {"slf__set_mission_name__num__t", "natives/missions"},
+    {"slf__set_mission_name_debug__str__t", "natives/missions"},
+    {"slf__set_mission_description__num__t", "natives/missions"},
+    {"slf__set_mission_description_debug__str__t", "natives/missions"},
+    {"slf__set_mission_success_string__num__t", "natives/missions"},
+    {"slf__set_mission_success_string_debug__str__t", "natives/missions"},
+    {"slf__set_mission_failure_string__num__t", "natives/missions"},
+    {"slf__set_mission_failure_string_debug__str__t", "natives/missions"},
+    {"slf__online_record_results__num__t", "natives/missions"},
+    {"slf__online_open_leaderboard_session__num__num__t", "natives/missions"},
     // The custom data, the interface tests and creators, and entity time.
     {"slf__entity__get_custom_num__str__t", "natives/missions"},
     {"slf__entity__set_custom_num__str__num__t", "natives/missions"},
