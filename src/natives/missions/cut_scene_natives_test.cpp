@@ -18,6 +18,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "world/missions/mission_manager_hooks.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(CutSceneNatives, TheWaitPlaysTheSceneAndEndsWhenItHasPlayed) {
   }
   EXPECT_LT(calls, 200);
   EXPECT_FALSE(player.is_playing());
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
 }
 
 TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
@@ -138,7 +139,7 @@ TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
     native_test_thread t;
     t.word(marker).word(r.scene);
     EXPECT_TRUE(t.call(wait.get()));
-    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
     EXPECT_EQ(player.scene, r.another_playing ? other : nullptr);
     player.stop(nullptr);
     for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
@@ -204,7 +205,7 @@ TEST_F(CutSceneNatives, TheToaWaitRunsTheChainToItsEndAndResetsTheRunner) {
   EXPECT_LT(calls, 400);
   EXPECT_FALSE(runner->is_running());
   EXPECT_TRUE(runner->names.empty()) << "the wait's end resets the runner";
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(1.0f)}));
   for (int i = 0; i < 100 && player.is_playing(); ++i) player.frame_advance(0.1f);
 }
 
@@ -231,9 +232,84 @@ TEST_F(CutSceneNatives, TheToaWaitEndsAtOnceForADeadHeroOrAMissingScene) {
     EXPECT_TRUE(t.call(wait.get()));
     EXPECT_FALSE(toa_cutscene::instance()->is_running());
     EXPECT_EQ(player.scene, nullptr);
-    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
     toa_cutscene::instance()->reset();
   }
+}
+
+// Two threads in one frame: the first starts its scene and waits, the
+// second finds the player busy and ends at once with 0.0.
+TEST_F(CutSceneNatives, OfTwoWaitsInOneFrameTheSecondAnswersAtOnce) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native("slf__wait_play__cut_scene__t");
+  native_test_thread first, second;
+  first.word(marker).word(word_of(scene()));
+  second.word(marker).word(word_of(cut_scene_find(k::toa_scenes[0])));
+  EXPECT_FALSE(first.call(wait.get()));
+  EXPECT_TRUE(second.call(wait.get()));
+  EXPECT_EQ(second.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
+  EXPECT_EQ(player.scene, scene());
+  player.stop(nullptr);
+  for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// The runner is driven by its waiting thread alone: when that thread ends
+// mid-chain, the chain is reset, and another thread's end leaves it alone.
+TEST_F(CutSceneNatives, AToaChainWhoseWaitingThreadEndsIsReset) {
+  ASSERT_TRUE(loaded);
+  install_cut_scene_thread_hook();
+  auto wait = make_native(toa_wait);
+  toa_arrays arrays;
+  toa_cutscene* runner = toa_cutscene::instance();
+  {
+    native_test_thread t;
+    t.thread.id = 77;
+    t.word(marker)
+        .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
+        .word(word_of(arrays.nums({1.0f})))
+        .word(word_of(arrays.nums({0.0f})))
+        .word(word_of(arrays.nums({-2.0f})))
+        .word(word_of(arrays.nums({-1.0f})))
+        .num(0.0f);
+    EXPECT_FALSE(t.call(wait.get()));
+    EXPECT_FALSE(t.call(wait.get()));
+    ASSERT_TRUE(runner->is_running());
+    native_test_thread other;
+    other.thread.id = 78;
+    vm_thread_end().thread_ending(&other.thread);
+    EXPECT_TRUE(runner->is_running());
+    vm_thread_end().thread_ending(&t.thread);  // as the machine's teardown of a killed thread
+    EXPECT_FALSE(runner->is_running());
+    EXPECT_TRUE(runner->names.empty());
+  }
+  vm_thread_end.reset();
+  player.stop(nullptr);
+  for (int i = 0; i < 100 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// The scene the runner plays is looked up again on each step: once its pack
+// has gone the runner holds no scene, never a pointer into the old pack.
+TEST_F(CutSceneNatives, TheToaRunnerLetsGoOfASceneWhosePackUnloaded) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native(toa_wait);
+  toa_arrays arrays;
+  toa_cutscene* runner = toa_cutscene::instance();
+  native_test_thread t;
+  t.word(marker)
+      .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
+      .word(word_of(arrays.nums({1.0f})))
+      .word(word_of(arrays.nums({0.0f})))
+      .word(word_of(arrays.nums({-2.0f})))
+      .word(word_of(arrays.nums({-1.0f})))
+      .num(0.0f);
+  EXPECT_FALSE(t.call(wait.get()));
+  ASSERT_NE(runner->scene, nullptr);
+  scope.reset();
+  pack->slot.unload_step(nullptr);
+  loaded = false;
+  t.call(wait.get());
+  EXPECT_EQ(runner->scene, nullptr);
+  runner->reset();
 }
 
 }  // namespace

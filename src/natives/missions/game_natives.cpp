@@ -281,6 +281,7 @@ void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
   install_puppet_lock_release_hook();
+  install_cut_scene_thread_hook();
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
   install_sound_response_release_hook();
