@@ -174,6 +174,19 @@ struct toa_arrays {
   }
 };
 
+// A wait's arguments for a chain of one stage (scene, alternative): its
+// prompt count, buttons, window start -2 and end -1, and the flag.
+void push_chain(native_test_thread& t, toa_arrays& arrays, const char* first, const char* second,
+                const std::vector<float>& counts, const std::vector<float>& buttons, float flag) {
+  t.word(marker)
+      .word(word_of(arrays.texts({first, second})))
+      .word(word_of(arrays.nums(counts)))
+      .word(word_of(arrays.nums(buttons)))
+      .word(word_of(arrays.nums({-2.0f})))
+      .word(word_of(arrays.nums({-1.0f})))
+      .num(flag);
+}
+
 constexpr const char* toa_wait =
     "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t";
 
@@ -186,13 +199,7 @@ TEST_F(CutSceneNatives, TheToaWaitRunsTheChainToItsEndAndResetsTheRunner) {
   ASSERT_NE(wait, nullptr);
   toa_arrays arrays;
   native_test_thread t;
-  t.word(marker)
-      .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
-      .word(word_of(arrays.nums({0.0f})))
-      .word(word_of(arrays.nums({})))
-      .word(word_of(arrays.nums({-2.0f})))
-      .word(word_of(arrays.nums({-1.0f})))
-      .num(0.0f);
+  push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {0.0f}, {}, 0.0f);
   EXPECT_FALSE(t.call(wait.get())) << "the chain starts and the script waits";
   toa_cutscene* runner = toa_cutscene::instance();
   EXPECT_TRUE(runner->is_running());
@@ -222,13 +229,7 @@ TEST_F(CutSceneNatives, TheToaWaitEndsAtOnceForADeadHeroOrAMissingScene) {
     toa_arrays arrays;
     hero_hit_points = r.hit_points;
     native_test_thread t;
-    t.word(marker)
-        .word(word_of(arrays.texts({r.first_scene, k::toa_scenes[1]})))
-        .word(word_of(arrays.nums({1.0f})))
-        .word(word_of(arrays.nums({0.0f})))
-        .word(word_of(arrays.nums({-2.0f})))
-        .word(word_of(arrays.nums({-1.0f})))
-        .num(1.0f);
+    push_chain(t, arrays, r.first_scene, k::toa_scenes[1], {1.0f}, {0.0f}, 1.0f);
     EXPECT_TRUE(t.call(wait.get()));
     EXPECT_FALSE(toa_cutscene::instance()->is_running());
     EXPECT_EQ(player.scene, nullptr);
@@ -264,13 +265,7 @@ TEST_F(CutSceneNatives, AToaChainWhoseWaitingThreadEndsIsReset) {
   {
     native_test_thread t;
     t.thread.id = 77;
-    t.word(marker)
-        .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
-        .word(word_of(arrays.nums({1.0f})))
-        .word(word_of(arrays.nums({0.0f})))
-        .word(word_of(arrays.nums({-2.0f})))
-        .word(word_of(arrays.nums({-1.0f})))
-        .num(0.0f);
+    push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {1.0f}, {0.0f}, 0.0f);
     EXPECT_FALSE(t.call(wait.get()));
     EXPECT_FALSE(t.call(wait.get()));
     ASSERT_TRUE(runner->is_running());
@@ -295,13 +290,7 @@ TEST_F(CutSceneNatives, TheToaRunnerLetsGoOfASceneWhosePackUnloaded) {
   toa_arrays arrays;
   toa_cutscene* runner = toa_cutscene::instance();
   native_test_thread t;
-  t.word(marker)
-      .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
-      .word(word_of(arrays.nums({1.0f})))
-      .word(word_of(arrays.nums({0.0f})))
-      .word(word_of(arrays.nums({-2.0f})))
-      .word(word_of(arrays.nums({-1.0f})))
-      .num(0.0f);
+  push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {1.0f}, {0.0f}, 0.0f);
   EXPECT_FALSE(t.call(wait.get()));
   ASSERT_NE(runner->scene, nullptr);
   scope.reset();
