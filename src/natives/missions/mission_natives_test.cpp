@@ -4,6 +4,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/keld_base.h"
@@ -225,5 +226,30 @@ TEST_F(MissionNatives, AHandleOfTheWrongKindAnswersNeutrally) {
   EXPECT_TRUE(o->has_flag(mission_progression_data::flag_failed));
   EXPECT_FALSE(o->has_flag(mission_progression_data::flag_completed));
 }
+
+// Through compiled scripts: each member native over a gone handle takes its
+// arguments and answers the neutral value of its row; the global lookups
+// answer none for ids never made. (The creators are called directly above:
+// what they make outlives a row's world.)
+constexpr const char* gone_rows = R"(
+slf__mission_objective_data__get_id__t | dead | empty | num -1 | - | 1
+slf__mission_stage_data__get_id__t | null | empty | num -1 | - | 1
+slf__mission_objective_data__is_valid__t | dead | empty | num 0 | - | 1
+slf__mission_stage_data__is_failed__t | dead | empty | num 0 | - | 1
+slf__mission_objective_data__is_autocompleted__t | dead | empty | num 0 | - | 1
+slf__mission_objective_data__get_target_score__t | dead | empty | num 0 | - | 1
+slf__mission_stage_data__get_facing_direction__t | dead | empty | vec 0 0 0 | - | 1
+slf__mission_stage_data__create_objective_data__num__num__num__num__t | dead num 1 num 1 num 1 num 1 | empty | null | - | 1
+slf__mission_objective_data__retrieve_child_data__num__t | dead num 0 | empty | null | - | 1
+slf__mission_stage_data__has_objective_data__num__t | dead num 0 | empty | num 0 | - | 1
+slf__mission_objective_data__set_description__num__t | dead num 3 | empty | none | - | 1
+slf__mission_objective_data__set_completed__t | dead | empty | none | - | 1
+slf__mission_stage_data__restart__t | dead | empty | none | - | 1
+slf__retrieve_stage_data__num__t | num 4 | empty | null | - | 1
+slf__has_global_objective_data__num__t | num 0 | empty | num 0 | - | 1
+slf__retrieve_global_objective_data__num__t | num -1 | empty | null | - | 1
+)";
+
+TEST_F(MissionNatives, GoneHandlesAnswerNeutrallyFromScripts) { native_case_run_table(gone_rows, mission_natives()); }
 
 }  // namespace
