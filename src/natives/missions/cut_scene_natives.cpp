@@ -24,8 +24,8 @@ constexpr uint32_t n = script_slot_bytes;
 
 bool player_busy() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing() && !g_cut_scene_player->is_stopping(); }
 
-// The scene by name in the current pack first, its name kept in it; 0 when
-// it is not loaded.
+// The scene by name, searched in the pack of the script's own entity first
+// (then the current context), its name kept in it; 0 when it is not loaded.
 class create_scene_native : public script_library_function {
  public:
   explicit create_scene_native(script_library_class* owner) : script_library_function(owner) {}
@@ -33,6 +33,7 @@ class create_scene_native : public script_library_function {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     const char* name = script_native_str(at, 0);
+    const script_native_owner_context context(stack);
     cut_scene* scene = name != nullptr ? cut_scene_find(name) : nullptr;
     if (scene != nullptr && std::strcmp(scene->name.c_str(), name) != 0) scene->name = name;
     script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(scene)));

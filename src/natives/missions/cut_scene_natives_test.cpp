@@ -301,4 +301,22 @@ TEST_F(CutSceneNatives, TheToaRunnerLetsGoOfASceneWhosePackUnloaded) {
   runner->reset();
 }
 
+// A script finds the scenes of its own entity's pack, also when that pack is
+// not the current context.
+TEST_F(CutSceneNatives, CreateSearchesTheCallingScriptsOwnPack) {
+  ASSERT_TRUE(loaded);
+  cut_scene* expected = scene();
+  scope.reset();
+  auto create = make_native("slf__create_cut_scene__str__t");
+  native_test_thread outside;
+  outside.word(marker).str(k::scene);
+  ASSERT_TRUE(outside.call(create.get()));
+  EXPECT_EQ(outside.words(), (std::vector<uint32_t>{marker, 0u}));
+  native_test_thread own;
+  own.thread.owner_word = word_of(&pack->slot);
+  own.word(marker).str(k::scene);
+  ASSERT_TRUE(own.call(create.get()));
+  EXPECT_EQ(own.words(), (std::vector<uint32_t>{marker, word_of(expected)}));
+}
+
 }  // namespace
