@@ -38,9 +38,10 @@ class ConversationNatives : public entity_test::world_fixture {
     saved_fe = g_fe_manager;
     fe = std::make_unique<FEManager>();
     fe->ui = new UIFrontEnd;
-    fe->ui->conversation_menu = new conversation_menu_system;
-    fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
-    fe->ui->scrapbook = new IGO3DScrapbook;
+    // The root makes its required members; any it could not make is made here.
+    if (fe->ui->conversation_menu == nullptr) fe->ui->conversation_menu = new conversation_menu_system;
+    if (fe->ui->objectives_dialog == nullptr) fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
+    if (fe->ui->scrapbook == nullptr) fe->ui->scrapbook = new IGO3DScrapbook;
     g_fe_manager = fe.get();
     install_quest_conversation_handler();
     pack_writer w;
