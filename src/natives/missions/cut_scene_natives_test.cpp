@@ -18,6 +18,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "world/missions/mission_manager_hooks.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(CutSceneNatives, TheWaitPlaysTheSceneAndEndsWhenItHasPlayed) {
   }
   EXPECT_LT(calls, 200);
   EXPECT_FALSE(player.is_playing());
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
 }
 
 TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
@@ -138,7 +139,7 @@ TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
     native_test_thread t;
     t.word(marker).word(r.scene);
     EXPECT_TRUE(t.call(wait.get()));
-    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
     EXPECT_EQ(player.scene, r.another_playing ? other : nullptr);
     player.stop(nullptr);
     for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
@@ -173,6 +174,19 @@ struct toa_arrays {
   }
 };
 
+// A wait's arguments for a chain of one stage (scene, alternative): its
+// prompt count, buttons, window start -2 and end -1, and the flag.
+void push_chain(native_test_thread& t, toa_arrays& arrays, const char* first, const char* second,
+                const std::vector<float>& counts, const std::vector<float>& buttons, float flag) {
+  t.word(marker)
+      .word(word_of(arrays.texts({first, second})))
+      .word(word_of(arrays.nums(counts)))
+      .word(word_of(arrays.nums(buttons)))
+      .word(word_of(arrays.nums({-2.0f})))
+      .word(word_of(arrays.nums({-1.0f})))
+      .num(flag);
+}
+
 constexpr const char* toa_wait =
     "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t";
 
@@ -185,13 +199,7 @@ TEST_F(CutSceneNatives, TheToaWaitRunsTheChainToItsEndAndResetsTheRunner) {
   ASSERT_NE(wait, nullptr);
   toa_arrays arrays;
   native_test_thread t;
-  t.word(marker)
-      .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
-      .word(word_of(arrays.nums({0.0f})))
-      .word(word_of(arrays.nums({})))
-      .word(word_of(arrays.nums({-2.0f})))
-      .word(word_of(arrays.nums({-1.0f})))
-      .num(0.0f);
+  push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {0.0f}, {}, 0.0f);
   EXPECT_FALSE(t.call(wait.get())) << "the chain starts and the script waits";
   toa_cutscene* runner = toa_cutscene::instance();
   EXPECT_TRUE(runner->is_running());
@@ -204,7 +212,7 @@ TEST_F(CutSceneNatives, TheToaWaitRunsTheChainToItsEndAndResetsTheRunner) {
   EXPECT_LT(calls, 400);
   EXPECT_FALSE(runner->is_running());
   EXPECT_TRUE(runner->names.empty()) << "the wait's end resets the runner";
-  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(1.0f)}));
   for (int i = 0; i < 100 && player.is_playing(); ++i) player.frame_advance(0.1f);
 }
 
@@ -221,19 +229,94 @@ TEST_F(CutSceneNatives, TheToaWaitEndsAtOnceForADeadHeroOrAMissingScene) {
     toa_arrays arrays;
     hero_hit_points = r.hit_points;
     native_test_thread t;
-    t.word(marker)
-        .word(word_of(arrays.texts({r.first_scene, k::toa_scenes[1]})))
-        .word(word_of(arrays.nums({1.0f})))
-        .word(word_of(arrays.nums({0.0f})))
-        .word(word_of(arrays.nums({-2.0f})))
-        .word(word_of(arrays.nums({-1.0f})))
-        .num(1.0f);
+    push_chain(t, arrays, r.first_scene, k::toa_scenes[1], {1.0f}, {0.0f}, 1.0f);
     EXPECT_TRUE(t.call(wait.get()));
     EXPECT_FALSE(toa_cutscene::instance()->is_running());
     EXPECT_EQ(player.scene, nullptr);
-    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
     toa_cutscene::instance()->reset();
   }
+}
+
+// Two threads in one frame: the first starts its scene and waits, the
+// second finds the player busy and ends at once with 0.0.
+TEST_F(CutSceneNatives, OfTwoWaitsInOneFrameTheSecondAnswersAtOnce) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native("slf__wait_play__cut_scene__t");
+  native_test_thread first, second;
+  first.word(marker).word(word_of(scene()));
+  second.word(marker).word(word_of(cut_scene_find(k::toa_scenes[0])));
+  EXPECT_FALSE(first.call(wait.get()));
+  EXPECT_TRUE(second.call(wait.get()));
+  EXPECT_EQ(second.words(), (std::vector<uint32_t>{marker, float_word(0.0f)}));
+  EXPECT_EQ(player.scene, scene());
+  player.stop(nullptr);
+  for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// The runner is driven by its waiting thread alone: when that thread ends
+// mid-chain, the chain is reset, and another thread's end leaves it alone.
+TEST_F(CutSceneNatives, AToaChainWhoseWaitingThreadEndsIsReset) {
+  ASSERT_TRUE(loaded);
+  install_cut_scene_thread_hook();
+  auto wait = make_native(toa_wait);
+  toa_arrays arrays;
+  toa_cutscene* runner = toa_cutscene::instance();
+  {
+    native_test_thread t;
+    t.thread.id = 77;
+    push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {1.0f}, {0.0f}, 0.0f);
+    EXPECT_FALSE(t.call(wait.get()));
+    EXPECT_FALSE(t.call(wait.get()));
+    ASSERT_TRUE(runner->is_running());
+    native_test_thread other;
+    other.thread.id = 78;
+    vm_thread_end().thread_ending(&other.thread);
+    EXPECT_TRUE(runner->is_running());
+    vm_thread_end().thread_ending(&t.thread);  // as the machine's teardown of a killed thread
+    EXPECT_FALSE(runner->is_running());
+    EXPECT_TRUE(runner->names.empty());
+  }
+  vm_thread_end.reset();
+  player.stop(nullptr);
+  for (int i = 0; i < 100 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// The scene the runner plays is looked up again on each step: once its pack
+// has gone the runner holds no scene, never a pointer into the old pack.
+TEST_F(CutSceneNatives, TheToaRunnerLetsGoOfASceneWhosePackUnloaded) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native(toa_wait);
+  toa_arrays arrays;
+  toa_cutscene* runner = toa_cutscene::instance();
+  native_test_thread t;
+  push_chain(t, arrays, k::toa_scenes[0], k::toa_scenes[1], {1.0f}, {0.0f}, 0.0f);
+  EXPECT_FALSE(t.call(wait.get()));
+  ASSERT_NE(runner->scene, nullptr);
+  scope.reset();
+  pack->slot.unload_step(nullptr);
+  loaded = false;
+  t.call(wait.get());
+  EXPECT_EQ(runner->scene, nullptr);
+  runner->reset();
+}
+
+// A script finds the scenes of its own entity's pack, also when that pack is
+// not the current context.
+TEST_F(CutSceneNatives, CreateSearchesTheCallingScriptsOwnPack) {
+  ASSERT_TRUE(loaded);
+  cut_scene* expected = scene();
+  scope.reset();
+  auto create = make_native("slf__create_cut_scene__str__t");
+  native_test_thread outside;
+  outside.word(marker).str(k::scene);
+  ASSERT_TRUE(outside.call(create.get()));
+  EXPECT_EQ(outside.words(), (std::vector<uint32_t>{marker, 0u}));
+  native_test_thread own;
+  own.thread.owner_word = word_of(&pack->slot);
+  own.word(marker).str(k::scene);
+  ASSERT_TRUE(own.call(create.get()));
+  EXPECT_EQ(own.words(), (std::vector<uint32_t>{marker, word_of(expected)}));
 }
 
 }  // namespace

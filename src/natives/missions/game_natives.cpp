@@ -73,6 +73,8 @@
 #include "natives/missions/cut_scene_natives.h"
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
+#include "natives/missions/conversation_natives.h"
+#include "natives/missions/trigger_natives.h"
 #include "natives/player/tentacle_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
@@ -252,6 +254,8 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : script_support_natives()) v.push_back(native);
     for (const script_core_native& native : stored_entity_natives()) v.push_back(native);
     for (const script_core_native& native : quest_giver_natives()) v.push_back(native);
+    for (const script_core_native& native : conversation_natives()) v.push_back(native);
+    for (const script_core_native& native : trigger_natives()) v.push_back(native);
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : launch_natives()) v.push_back(native);
     for (const script_core_native& native : sight_natives()) v.push_back(native);
@@ -277,6 +281,7 @@ void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
   install_puppet_lock_release_hook();
+  install_cut_scene_thread_hook();
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
   install_sound_response_release_hook();

@@ -96,6 +96,26 @@ TEST_F(MissionClockNatives, TheClockMovesOnAndReadsBackSinceMidnight) {
   EXPECT_EQ(m.clock_rate, 10u);
 }
 
+// The clock only ever moves forward to the next such time of day, and the
+// seconds within the minute stay.
+TEST_F(MissionClockNatives, AdvancingToTheShownMinuteStaysAndToAnEarlierOneWrapsADay) {
+  const uint32_t now = 2 * 86400 + 10 * 3600 + 20 * 60 + 7;
+  const struct {
+    float hour, minute;
+    uint32_t after;
+  } rows[] = {
+      {10.0f, 20.0f, now},
+      {10.0f, 19.0f, now + 23 * 3600 + 59 * 60},
+      {10.0f, 21.0f, now + 60},
+      {0.0f, 0.0f, 3 * 86400 + 7},
+  };
+  for (const auto& r : rows) {
+    m.clock_seconds = now;
+    call("slf__game_time_advance__num__num__t", {r.hour, r.minute});
+    EXPECT_EQ(m.clock_seconds, r.after) << r.hour << ":" << r.minute;
+  }
+}
+
 TEST_F(MissionClockNatives, WithoutAManagerEachAnswersZero) {
   g_mission_manager = nullptr;
   for (const char* name : {"slf__mission_manager_get_current_act__t", "slf__mission_manager_get_current_act_internal__t",

@@ -12,6 +12,10 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "script/vm/instances/script_instance.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "ui/root/fe_manager.h"
+#include "world/missions/objectives/mission_progression_data.h"
+#include "world/missions/progression_record.h"
 
 namespace {
 
@@ -138,6 +142,30 @@ void get_current_key_position(script_stack* stack, const uint8_t*) {
   script_native_push_vector(stack, m != nullptr ? m->get_current_key_position() : vector3d{0.0f, 0.0f, 0.0f});
 }
 
+// A positive override means "restart where the mission says"; otherwise the
+// value one below it, so no override reads as -1.
+void get_override_checkpoint(script_stack* stack, const uint8_t*) {
+  const int32_t c = mission_progression_registry::instance()->override_checkpoint;
+  script_stack_push_num(stack, c > 0 ? 0.0f : static_cast<float>(c - 1));
+}
+
+void get_progression_level(script_stack* stack, const uint8_t*) {
+  script_stack_push_num(stack, app_progression_record().level);
+}
+
+// Partition 9 holds the act pack.
+void is_any_act_pack_ready(script_stack* stack, const uint8_t*) {
+  const worldly_pack_slot* slot = resource_partition_first_slot(9);
+  script_native_push_bool(stack, slot != nullptr && slot->state == pack_slot_loaded);
+}
+
+void is_displaying_cutscene(script_stack* stack, const uint8_t*) {
+  script_native_push_bool(stack, g_fe_manager != nullptr && g_fe_manager->cutscene_fade_started != 0);
+}
+
+// The loading screen shows no staged hints here.
+void ignore(script_stack*, const uint8_t*) {}
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -165,6 +193,11 @@ const script_core_native all[] = {
     entry<0, integer_query<&mission_manager::get_total_times_script_has_been_successfully_completed, -1>>(
         "slf__get_total_times_script_has_been_successfully_completed__t"),
     entry<0, get_current_key_position>("slf__get_current_key_position__t"),
+    entry<0, get_override_checkpoint>("slf__get_overrride_checkpoint__t"),
+    entry<0, get_progression_level>("slf__get_progression_level__t"),
+    entry<0, is_any_act_pack_ready>("slf__is_any_act_pack_ready__t"),
+    entry<0, is_displaying_cutscene>("slf__is_displaying_cutscene__t"),
+    entry<n, ignore>("slf__set_loading_hint_stage__num__t"),
 };
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "fixtures/missions/mission_pack_kit.h"
 #include "fixtures/scripts/script_machine.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
+#include "ui/root/fe_manager.h"
+#include "world/missions/progression_record.h"
 #include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
@@ -180,6 +183,50 @@ TEST_F(MissionManagerNatives, TheScreensKeepTheirArgumentsAndTheScrapbookFollows
     call("slf__handle_finished_dialog_selection__t");
     EXPECT_EQ(scrapbook, r.scrapbook) << r.mode;
   }
+}
+
+TEST_F(MissionManagerNatives, TheOverrideCheckpointReadsOneBelowUnlessPositive) {
+  const struct {
+    int32_t stored;
+    float read;
+  } rows[] = {{0, -1.0f}, {3, 0.0f}, {1, 0.0f}, {-2, -3.0f}};
+  for (const auto& r : rows) {
+    mission_progression_registry::instance()->override_checkpoint = r.stored;
+    EXPECT_EQ(call_num("slf__get_overrride_checkpoint__t"), r.read) << r.stored;
+  }
+}
+
+TEST_F(MissionManagerNatives, ProgressionActPackAndCutSceneImageQueries) {
+  app_progression_record().level = 2.5f;
+  EXPECT_EQ(call_num("slf__get_progression_level__t"), 2.5f);
+  app_progression_record().level = 0.0f;
+  // No partitions laid out: no act pack.
+  EXPECT_EQ(call_num("slf__is_any_act_pack_ready__t"), 0.0f);
+  FEManager* saved_fe = g_fe_manager;
+  g_fe_manager = nullptr;
+  EXPECT_EQ(call_num("slf__is_displaying_cutscene__t"), 0.0f);
+  {
+    FEManager fe;
+    g_fe_manager = &fe;
+    EXPECT_EQ(call_num("slf__is_displaying_cutscene__t"), 0.0f);
+    fe.DisplayCutscene(1.0f, 0.0f);
+    EXPECT_EQ(call_num("slf__is_displaying_cutscene__t"), 1.0f);
+  }
+  g_fe_manager = saved_fe;
+  EXPECT_TRUE(call("slf__set_loading_hint_stage__num__t", {num_word(3)}).empty());
+}
+
+// The calling thread never goes on past terminate_script, mission or not.
+TEST_F(MissionManagerNatives, TerminateScriptNeverReturnsEvenWithoutAMission) {
+  native_case_run_table(R"(
+    slf__terminate_script__num__t | num 1 | empty | fault | - | 3
+    slf__terminate_script__num__t | num 0 | empty | fault | - | 3
+  )", mission_manager_natives());
+  mm.state = ms_between_missions;
+  native_case_run_table("slf__terminate_script__num__t | num 1 | empty | fault | - | 3", mission_manager_natives());
+  g_mission_manager = nullptr;
+  native_case_run_table("slf__terminate_script__num__t | num 1 | empty | fault | - | 3", mission_manager_natives());
+  g_mission_manager = &mm;
 }
 
 // The kit's mission executables run with the game's natives: their

@@ -4,6 +4,10 @@
 
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "core/services/online.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/objectives/mission_script_functions.h"
 
 namespace {
@@ -34,6 +38,32 @@ void set_actual_score(script_stack*, const uint8_t* at) {
   mission_objective_data_set_actual_score(script_native_word(at, 0), script_native_num(at, n));
 }
 
+// The four texts of the running mission, by text id or as given.
+using mission_text = mString mission_progression_registry::*;
+int32_t whole(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0f) return INT32_MAX;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+template <mission_text text>
+void set_text_by_id(script_stack*, const uint8_t* at) {
+  const localized_string_table* table = global_text_table();
+  const char* found = table != nullptr ? table->get_string_by_id(whole(script_native_num(at, 0))) : nullptr;
+  mission_progression_registry::instance()->*text = found != nullptr ? found : "";
+}
+template <mission_text text>
+void set_text(script_stack*, const uint8_t* at) {
+  const char* given = script_native_str(at, 0);
+  mission_progression_registry::instance()->*text = given != nullptr ? given : "";
+}
+
+void record_results(script_stack*, const uint8_t* at) {
+  soap::online::get()->record_results(static_cast<uint32_t>(whole(script_native_num(at, 0))));
+}
+// Both arguments are the script's own; the session is always of kind 3.
+void open_leaderboard_session(script_stack*, const uint8_t*) { soap::online::get()->open_leaderboard_session(3); }
+
 constexpr float (*register_two)(float, float) = register_mission_objective;
 constexpr float (*register_three)(float, float, float) = register_mission_objective;
 constexpr float (*complete_one)(float) = set_mission_objective_complete;
@@ -50,6 +80,18 @@ const script_core_native all[] = {
     entry<2 * n, two<complete_two>>("slf__set_mission_objective_complete__num__num__t"),
     entry<n, one<complete_one>>("slf__set_mission_objective_complete__num__t"),
     entry<2 * n, set_actual_score>("slf__mission_objective_data__set_actual_score__num__t"),
+    entry<n, set_text_by_id<&mission_progression_registry::mission_name>>("slf__set_mission_name__num__t"),
+    entry<n, set_text<&mission_progression_registry::mission_name>>("slf__set_mission_name_debug__str__t"),
+    entry<n, set_text_by_id<&mission_progression_registry::mission_description>>(
+        "slf__set_mission_description__num__t"),
+    entry<n, set_text<&mission_progression_registry::mission_description>>(
+        "slf__set_mission_description_debug__str__t"),
+    entry<n, set_text_by_id<&mission_progression_registry::success_string>>("slf__set_mission_success_string__num__t"),
+    entry<n, set_text<&mission_progression_registry::success_string>>("slf__set_mission_success_string_debug__str__t"),
+    entry<n, set_text_by_id<&mission_progression_registry::failure_string>>("slf__set_mission_failure_string__num__t"),
+    entry<n, set_text<&mission_progression_registry::failure_string>>("slf__set_mission_failure_string_debug__str__t"),
+    entry<n, record_results>("slf__online_record_results__num__t"),
+    entry<2 * n, open_leaderboard_session>("slf__online_open_leaderboard_session__num__num__t"),
 };
 
 }  // namespace

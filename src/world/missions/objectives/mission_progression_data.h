@@ -170,6 +170,9 @@ class mission_progression_registry {
   mString last_success_string;
   mString last_failure_string;
   uint32_t display_sequence;
+  // A checkpoint a restart is told to use instead of the saved one; 0 when
+  // none is asked for.
+  int32_t override_checkpoint = 0;
 
  private:
   mission_progression_registry();
