@@ -12,6 +12,8 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/script_dialog_entries.h"
