@@ -829,6 +829,10 @@ const native_area_entry manifest[] = {
     {"slf__entity__zlock_ignore_los__num__t", "natives/actors/ai"},
     {"slf__entity__enable_zlock__num__t", "natives/actors/ai"},
     {"slf__entity__set_camera_priority_boost__num__t", "natives/actors/ai"},
+    // Mission packs.
+    {"slf__is_pack_pushed__str__num__t", "natives/world"},
+    {"slf__push_pack__str__t", "natives/world"},
+    {"slf__pop_pack__str__t", "natives/world"},
 };
 
 }  // namespace
