@@ -833,6 +833,20 @@ const native_area_entry manifest[] = {
     {"slf__is_pack_pushed__str__num__t", "natives/world"},
     {"slf__push_pack__str__t", "natives/world"},
     {"slf__pop_pack__str__t", "natives/world"},
+    // Water boxes and web walls.
+    {"slf__find_water_box__str__t", "natives/city"},
+    {"slf__water_box__set_rel_position__vector3d__t", "natives/city"},
+    {"slf__water_box__get_water_height__vector3d__t", "natives/city"},
+    {"slf__water_box__get_water_type__t", "natives/city"},
+    {"slf__water_box__contains__entity__t", "natives/city"},
+    {"slf__water_box__surface_contains__entity__t", "natives/city"},
+    {"slf__web_wall__clear__t", "natives/world"},
+    {"slf__web_wall__fire__entity__num__num__t", "natives/world"},
+    {"slf__web_wall__fire__vector3d__vector3d__vector3d__vector3d__num__num__t", "natives/world"},
+    {"slf__web_wall__set_material__str__t", "natives/world"},
+    {"slf__web_wall__is_active__t", "natives/world"},
+    {"slf__web_wall__is_building__t", "natives/world"},
+    {"slf__web_wall__get_build_point__t", "natives/world"},
 };
 
 }  // namespace

@@ -50,8 +50,8 @@ class MissionPackNatives : public pack_test::system_test {
     return nullptr;
   }
   float pushed(const char* pack) {
-    const std::vector<uint32_t> out =
-        call_listed_native(mission_pack_natives(), "slf__is_pack_pushed__str__num__t", {text_word(pack), float_word(1)});
+    const std::vector<uint32_t> out = call_listed_native(mission_pack_natives(), "slf__is_pack_pushed__str__num__t",
+                                                         {text_word(pack), float_word(1)});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
   // One wait on a thread of its own, a call and a streaming step a frame.
