@@ -852,6 +852,11 @@ const native_area_entry manifest[] = {
     {"slf__dvx_is_same_surface__vector3d__vector3d__t", "natives/world"},
     {"slf__ped_enable_look_at__entity__num__t", "natives/world"},
     {"slf__find_variant_part_name__str__str__num__t", "natives/world"},
+    // Area clearing and the position moves that set riders down.
+    {"slf__clear_area_of_entities__vector3d__vector3d__num__t", "natives/world"},
+    {"slf__entity__set_rel_position__vector3d__t", "natives/world"},
+    {"slf__entity__move_rel_position__vector3d__t", "natives/world"},
+    {"slf__find_good_spot__entity__vector3d__num__num__num__t", "natives/actors/peds"},
     // Doors, districts, packs, the costume swap and hospitals.
     {"slf__door_animation_completed__entity__num__t", "natives/city"},
     {"slf__lock_door__entity__num__t", "natives/city"},
