@@ -37,29 +37,36 @@ vector3d midpoint(const vector3d& a, const vector3d& b) {
   return vector3d((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
 }
 
+// The eight test points of a box that does not look upward, in the plane
+// through its centre: the corners, then the midpoints of its sides.
+struct test_points {
+  bool any = false;
+  vector3d p[8];
+};
+
 // Any static geometry the walk meets is a hit when there are no test points
 // (an upward box wants nothing at all inside it); otherwise only geometry
 // one of the four segments (the two diagonals and the two centre lines of
 // the box's plane) passes through.
 class static_colgeom_visitor final : public subdivision_visitor {
  public:
-  static_colgeom_visitor(uint32_t slot, const std::vector<vector3d>& points) : slot_(slot), points_(points) {}
+  static_colgeom_visitor(uint32_t slot, const test_points& points) : slot_(slot), points_(points) {}
   uint32_t visit(void* leaf) override {
     if (hit || leaf == nullptr || !leaf_node_first_visit(leaf, slot_)) return hit ? visit_stop : visit_go_on;
     static constexpr int segments[4][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}};
-    hit = points_.empty();
+    hit = !points_.any;
     for (int i = 0; i < 4 && !hit; ++i)
-      hit = leaf_node_intersects_segment(leaf, points_[segments[i][0]], points_[segments[i][1]]);
+      hit = leaf_node_intersects_segment(leaf, points_.p[segments[i][0]], points_.p[segments[i][1]]);
     return hit ? visit_stop : visit_go_on;
   }
   bool hit = false;
 
  private:
   uint32_t slot_;
-  std::vector<vector3d> points_;
+  const test_points& points_;
 };
 
-bool static_geometry_in(const vector3d& lo, const vector3d& hi, const std::vector<vector3d>& points) {
+bool static_geometry_in(const vector3d& lo, const vector3d& hi, const test_points& points) {
   region_hit_list regions;
   regions.count = 0;
   subdivision_visit_segment(lo, hi, regions, vector3d(region_margin, region_margin, region_margin));
@@ -99,21 +106,24 @@ bool clear_area_of_entities(const vector3d& point, const vector3d& direction, fl
   float extent[3];
   for (int i = 0; i < 3; ++i) extent[i] = (std::fabs(dc[i]) <= 0.0001f ? size : 0.0f) + dc[i] * depth;
   const vector3d e(extent[0], extent[1], extent[2]);
-  std::vector<vector3d> points;
+  test_points points;
   if (!upward) {
-    points = {vector3d(c.x - e.x, c.y, c.z + e.z), vector3d(c.x - e.x, c.y, c.z - e.z),
-              vector3d(c.x + e.x, c.y, c.z - e.z), vector3d(c.x + e.x, c.y, c.z + e.z)};
-    for (int i = 0; i < 4; ++i) points.push_back(midpoint(points[i], points[(i + 1) % 4]));
+    points.any = true;
+    points.p[0] = vector3d(c.x - e.x, c.y, c.z + e.z);
+    points.p[1] = vector3d(c.x - e.x, c.y, c.z - e.z);
+    points.p[2] = vector3d(c.x + e.x, c.y, c.z - e.z);
+    points.p[3] = vector3d(c.x + e.x, c.y, c.z + e.z);
+    for (int i = 0; i < 4; ++i) points.p[4 + i] = midpoint(points.p[i], points.p[(i + 1) % 4]);
   }
   if (static_geometry_in(add(c, scaled(e, -1.0f)), add(c, e), points)) return false;
 
+  // The grid's box walk hands each entity over once, so the search needs no
+  // query slot of its own to tell the ones it has seen.
   entity_search_lock_acquire();
-  const uint32_t slot = entity_query_buffer_acquire(false);
   std::vector<entity_base*> found;
   bool aborted = false;
   entity_grid_each_in_sphere_box(the_entity_grid(), c, size, [&](entity_base* e) {
     if (aborted) return;
-    if (e->is_entity() && !entity_query_visit(static_cast<entity*>(e), slot)) return;
     if (blocks_clearing(e))
       aborted = true;
     else
@@ -126,7 +136,6 @@ bool clear_area_of_entities(const vector3d& point, const vector3d& direction, fl
       e->enable_collisions(0, 1);
     }
   }
-  entity_query_buffer_release(slot, false);
   entity_search_lock_release();
   return free;
 }

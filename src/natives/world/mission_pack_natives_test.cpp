@@ -7,41 +7,22 @@
 #include <vector>
 
 #include "natives/native_call_test_support.h"
-#include "resources/packs/pack_test_support.h"
-#include "world/peds/mission_memory_manager.h"
+#include "world/peds/mission_memory_test_support.h"
 
 namespace {
 
 constexpr uint32_t marker = 0x5A5A5A5A;
 
-class MissionPackNatives : public pack_test::system_test {
+class MissionPackNatives : public mission_memory_test::fixture {
  protected:
   void SetUp() override {
-    system_test::SetUp();
-    g_mission_memory_manager = &manager;
-    toc_layout layout;
-    for (uint32_t i : {3u, 10u}) {
-      layout.partitions[i].kind = 2;
-      layout.partitions[i].slot_size[0] = 0x10000;
-      layout.partitions[i].slot_count = 4;
-    }
-    for (const char* name : {"mp_alpha", "mp_beta", long_name}) {
-      pack_writer w;
-      w.add("note.TXT", 3, text_resource_image("note"));
-      root_.add_pack(name, w.build(), 3);
-    }
-    root_.toc.layouts.push_back(layout);
-    root_.toc.pool_size[0] = layout_pool_size(layout);
-    ASSERT_TRUE(root_.write_toc());
-    resource_system_start();
+    fixture::SetUp();
+    for (const char* name : {"mp_alpha", "mp_beta", long_name}) add_pack(name);
+    start_partitions();
     // The streaming step advances the manager, as the world installs it.
     pack_streaming_services s = pack_streaming();
     s.mission_memory_advance = mission_memory_advance;
     pack_streaming.install(s);
-  }
-  void TearDown() override {
-    system_test::TearDown();
-    g_mission_memory_manager = nullptr;
   }
 
   std::unique_ptr<script_library_function> make(const char* name) {
@@ -86,7 +67,6 @@ class MissionPackNatives : public pack_test::system_test {
   bool held(const char* pack) { return manager.is_pack_held(pack); }
 
   static constexpr const char* long_name = "mp_a_pack_name_of_thirty_two_chr";
-  mission_memory_manager manager;
 };
 
 TEST_F(MissionPackNatives, APushWaitsForTheLoadUnderWayThenForItsOwnAndCountsAsPushedAtOnce) {

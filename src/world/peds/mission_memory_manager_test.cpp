@@ -4,45 +4,22 @@
 
 #include <string>
 
-#include "resources/packs/pack_test_support.h"
+#include "world/peds/mission_memory_test_support.h"
 
 namespace {
 
-class MissionMemory : public pack_test::system_test {
+class MissionMemory : public mission_memory_test::fixture {
  protected:
   void SetUp() override {
-    system_test::SetUp();
-    g_mission_memory_manager = &manager;
-    // Partitions 3 and 10 cut their slots from heaps, as the mission and
-    // spawn packs' partitions do.
-    toc_layout layout;
-    for (uint32_t i : {3u, 10u}) {
-      layout.partitions[i].kind = 2;
-      layout.partitions[i].slot_size[0] = 0x10000;
-      layout.partitions[i].slot_count = 4;
-    }
+    fixture::SetUp();
     for (const char* name : {"mm_alpha", "mm_beta", "city_pedmale", "city_pedfemale"}) add_pack(name);
     add_pack("mm_big", std::string(0x60000, 'x'));
     // Listed in the table of contents, but no streamer takes a name this long.
     add_pack(long_name);
-    root_.toc.layouts.push_back(layout);
-    root_.toc.pool_size[0] = layout_pool_size(layout);
-    ASSERT_TRUE(root_.write_toc());
-    resource_system_start();
-    ASSERT_NE(resource_partition_get(3), nullptr);
-    ASSERT_NE(resource_partition_get(10), nullptr);
+    start_partitions();
     capture_.text().clear();
   }
-  void TearDown() override {
-    system_test::TearDown();
-    g_mission_memory_manager = nullptr;
-  }
 
-  void add_pack(const char* name, const std::string& text = "note") {
-    pack_writer w;
-    w.add("note.TXT", 3, text_resource_image(text));
-    root_.add_pack(name, w.build(), 3);
-  }
   size_t slots_of(uint32_t partition) { return resource_partition_get(partition)->slots.size(); }
   bool settle() {
     return pump_until([] {
@@ -54,7 +31,6 @@ class MissionMemory : public pack_test::system_test {
   }
 
   static constexpr const char* long_name = "mm_a_pack_name_of_thirty_two_chr";
-  mission_memory_manager manager;
 };
 
 TEST_F(MissionMemory, ALoadCountsAsInFlightUntilItsPackHasLoaded) {
