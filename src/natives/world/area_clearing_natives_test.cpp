@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
@@ -111,6 +112,12 @@ TEST_F(AreaClearingNatives, RidersAreSetDownOnlyWhenTheirCarrierGoesAHundredUnit
   EXPECT_EQ(at(carrier).x, from.x + 199.0f);
   EXPECT_EQ(standing->get_standing_parent(), nullptr);
   EXPECT_EQ(rider->parent, nullptr);
+  // The stand-ins are dropped without their release: what riding gave the
+  // rider (its own world po, the interface table) goes here.
+  if (rider->world_po != rider->local_po) heap_free(rider->world_po);
+  rider->world_po = rider->local_po;
+  delete rider->interfaces;
+  rider->interfaces = nullptr;
 }
 
 }  // namespace
