@@ -105,8 +105,8 @@ void can_be_stolen(script_stack* s, const uint8_t* at) {
 
 // The script state while it drives (kind 6 on top, not held, purpose 5);
 // null otherwise, and the call does nothing.
-ai_vehicle_state_script* script_state_of(const uint8_t* at) {
-  vehicle_ai* ai = brain_of(at, "set_vehicle_controls");
+ai_vehicle_state_script* script_state_of(const uint8_t* at, const char* what = "set_vehicle_controls") {
+  vehicle_ai* ai = brain_of(at, what);
   if (ai == nullptr) return nullptr;
   ai_vehicle_state* top = ai->top_state();
   if (top == nullptr || top->get_kind() != ai_vehicle_state_kind_script) return nullptr;
@@ -127,6 +127,29 @@ void set_power_brake(script_stack*, const uint8_t* at) {
 }
 void set_reverse(script_stack*, const uint8_t* at) {
   if (ai_vehicle_state_script* st = script_state_of(at)) st->reverse = script_native_num(at, n) != 0.0f ? 1 : 0;
+}
+
+// The controls read back under the same rule; 0 while the script state
+// does not drive.
+template <typename Read>
+void push_control(script_stack* s, const uint8_t* at, Read read) {
+  const ai_vehicle_state_script* st = script_state_of(at, "get_vehicle_controls");
+  script_stack_push_num(s, st != nullptr ? read(*st) : 0.0f);
+}
+void get_steering(script_stack* s, const uint8_t* at) {
+  push_control(s, at, [](const ai_vehicle_state_script& st) { return st.controls.steering; });
+}
+void get_gas_pedal(script_stack* s, const uint8_t* at) {
+  push_control(s, at, [](const ai_vehicle_state_script& st) { return st.controls.gas_pedal; });
+}
+void get_brake_pedal(script_stack* s, const uint8_t* at) {
+  push_control(s, at, [](const ai_vehicle_state_script& st) { return st.controls.brake_pedal; });
+}
+void get_power_brake(script_stack* s, const uint8_t* at) {
+  push_control(s, at, [](const ai_vehicle_state_script& st) { return st.power_brake != 0 ? 1.0f : 0.0f; });
+}
+void get_reverse(script_stack* s, const uint8_t* at) {
+  push_control(s, at, [](const ai_vehicle_state_script& st) { return st.reverse != 0 ? 1.0f : 0.0f; });
 }
 
 void set_sleeps_on_stop(script_stack*, const uint8_t* at) {
@@ -191,6 +214,11 @@ const script_core_native all[] = {
     entry<2 * n, set_brake_pedal>("slf__entity__set_vehicle_brake_pedal__num__t"),
     entry<2 * n, set_power_brake>("slf__entity__set_vehicle_power_brake__num__t"),
     entry<2 * n, set_reverse>("slf__entity__set_vehicle_reverse__num__t"),
+    entry<n, get_steering>("slf__entity__get_vehicle_steering__t"),
+    entry<n, get_gas_pedal>("slf__entity__get_vehicle_gas_pedal__t"),
+    entry<n, get_brake_pedal>("slf__entity__get_vehicle_brake_pedal__t"),
+    entry<n, get_power_brake>("slf__entity__get_vehicle_power_brake__t"),
+    entry<n, get_reverse>("slf__entity__get_vehicle_reverse__t"),
     entry<2 * n, set_sleeps_on_stop>("slf__entity__set_vehicle_sleeps_on_stop__num__t"),
     entry<2 * n, set_flags>("slf__entity__set_vehicle_flags__num__t"),
     entry<n, get_flags>("slf__entity__get_vehicle_flags__t"),

@@ -90,8 +90,18 @@ TEST_F(VehiclePurposeNatives, CanBeStolenTakesNumbersAboveATenThousandth) {
 // The controls reach the script state only while it drives: on top, not
 // held, purpose 5.
 TEST_F(VehiclePurposeNatives, ScriptControlsActOnlyWhileTheScriptStateDrives) {
+  const auto read = [&](const char* name) {
+    const std::vector<uint32_t> out = call(name, {car->handle});
+    return out.size() == 1 ? word_float(out[0]) : 99.0f;
+  };
+  const char* const getters[] = {"slf__entity__get_vehicle_steering__t", "slf__entity__get_vehicle_gas_pedal__t",
+                                 "slf__entity__get_vehicle_brake_pedal__t", "slf__entity__get_vehicle_power_brake__t",
+                                 "slf__entity__get_vehicle_reverse__t"};
   call("slf__entity__set_vehicle_steering__num__t", {car->handle, num(0.5f)});
   EXPECT_EQ(controls().steering, 0.0f) << "the slim state drives";
+  controls().steering = 0.25f;
+  for (const char* g : getters) EXPECT_EQ(read(g), 0.0f) << g << " while the slim state drives";
+  controls().steering = 0.0f;
   traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
   call("slf__entity__set_vehicle_steering__num__t", {car->handle, num(-3.0f)});
   call("slf__entity__set_vehicle_gas_pedal__num__t", {car->handle, num(0.05f)});
@@ -103,6 +113,12 @@ TEST_F(VehiclePurposeNatives, ScriptControlsActOnlyWhileTheScriptStateDrives) {
   EXPECT_EQ(script->controls.gas_pedal, 0.0f);
   EXPECT_EQ(script->power_brake, 1);
   EXPECT_EQ(script->reverse, 1);
+  EXPECT_EQ(read(getters[0]), -1.0f);
+  EXPECT_EQ(read(getters[1]), 0.0f);
+  EXPECT_EQ(read(getters[3]), 1.0f);
+  EXPECT_EQ(read(getters[4]), 1.0f);
+  call("slf__entity__set_vehicle_gas_pedal__num__t", {car->handle, num(1.5f)});
+  EXPECT_EQ(read(getters[1]), 1.0f);
   ai->frame_advance(0.1f);
   EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_coast) << "power brake and reverse with no brake";
   call("slf__entity__set_vehicle_brake_pedal__num__t", {car->handle, num(0.5f)});
@@ -111,6 +127,7 @@ TEST_F(VehiclePurposeNatives, ScriptControlsActOnlyWhileTheScriptStateDrives) {
   record().held = 1;
   call("slf__entity__set_vehicle_brake_pedal__num__t", {car->handle, num(0.0f)});
   EXPECT_EQ(script->controls.brake_pedal, 0.5f) << "held";
+  EXPECT_EQ(read(getters[2]), 0.0f) << "held";
   record().held = 0;
   call("slf__entity__set_vehicle_flags__num__t", {car->handle, num(10.0f)});
   EXPECT_EQ(call("slf__entity__get_vehicle_flags__t", {car->handle}), std::vector<uint32_t>{num(10.0f)});

@@ -1,7 +1,9 @@
 #pragma once
-// The script functions of water boxes: whether an entity stands in the
-// water's volume or in its surface layer. A call on anything that is not a
-// water box, or about no entity, answers 0.
+// The script functions of water boxes: find one by name, move it, read the
+// water's height at a point and its type, and whether an entity stands in
+// the water's volume or in its surface layer. A name or handle of anything
+// that is not a water box finds nothing and answers neutrally (the point's
+// own height for the height).
 
 #include <span>
 

@@ -32,7 +32,7 @@ class WaterBoxNatives : public entity_test::world_fixture {
     s.trigger_contains_entity = [](uint32_t, entity_base*) { return false; };
     triggers_.emplace(entity_triggers, s);
     entity_image_contents base;
-    base.id = 0xAB;
+    base.id = string_hash("POOL").value;
     const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};
     image_ = std::make_unique<fixture_buffer>(water_box_image_write(base, a, b, c));
     box_ = create_entity_from_image(0, image_->data(), image_->size(), nullptr, nullptr, 0);
@@ -76,6 +76,48 @@ TEST_F(WaterBoxNatives, ContainsAsksTheVolumeAndSurfaceContainsTheSurfaceAtTheEn
     SCOPED_TRACE(std::string(r.name) + " " + std::to_string(&r - rows));
     EXPECT_EQ(call(r.name, r.receiver, r.e), r.expected);
   }
+}
+
+// Only a water box answers to its name; the members read its height and
+// type, move it, and leave anything of another kind alone.
+TEST_F(WaterBoxNatives, FindAnswersOnlyWaterBoxesAndTheMembersTestTheKind) {
+  ASSERT_NE(box_, nullptr);
+  entity post(string_hash("POST"), 0);
+  post.set_abs_position(vector3d(1, 2, 3));
+  const auto find = [](const char* name) {
+    const std::vector<uint32_t> out =
+        call_listed_native(water_box_natives(), "slf__find_water_box__str__t", {text_word(name)});
+    return out.size() == 1 ? out[0] : 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(find("POOL"), box_->handle);
+  EXPECT_EQ(find("POST"), 0u);  // an entity, but no water box
+  EXPECT_EQ(find("NOWHERE"), 0u);
+  const auto height = [](uint32_t receiver) {
+    const std::vector<uint32_t> out =
+        call_listed_native(water_box_natives(), "slf__water_box__get_water_height__vector3d__t",
+                           {receiver, float_word(3), float_word(7), float_word(9)});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  };
+  EXPECT_EQ(height(0x7fff), 7.0f);       // gone: the point's own height
+  EXPECT_EQ(height(post.handle), 7.0f);  // not a water box
+  const auto type = [](uint32_t receiver) {
+    const std::vector<uint32_t> out =
+        call_listed_native(water_box_natives(), "slf__water_box__get_water_type__t", {receiver});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  };
+  EXPECT_EQ(type(box_->handle), 0.0f);  // no region: type 0
+  EXPECT_EQ(type(post.handle), 0.0f);
+  const char* const move = "slf__water_box__set_rel_position__vector3d__t";
+  EXPECT_TRUE(call_listed_native(water_box_natives(), move, {box_->handle, float_word(5), float_word(6), float_word(7)})
+                  .empty());
+  EXPECT_TRUE(call_listed_native(water_box_natives(), move, {post.handle, float_word(5), float_word(6), float_word(7)})
+                  .empty());
+  vector3d at;
+  box_->get_abs_position(at);
+  EXPECT_EQ(at.x, 5.0f);
+  EXPECT_EQ(at.z, 7.0f);
+  post.get_abs_position(at);
+  EXPECT_EQ(at.x, 1.0f);
 }
 
 }  // namespace

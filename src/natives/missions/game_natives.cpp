@@ -26,6 +26,12 @@
 #include "natives/collision/world_query_natives.h"
 #include "natives/city/door_natives.h"
 #include "natives/city/water_box_natives.h"
+#include "natives/world/area_clearing_natives.h"
+#include "natives/world/mission_pack_natives.h"
+#include "natives/world/named_light_natives.h"
+#include "natives/world/pendulum_natives.h"
+#include "natives/world/web_wall_natives.h"
+#include "natives/world/world_service_natives.h"
 #include "natives/city/environment_box_natives.h"
 #include "natives/city/beam_natives.h"
 #include "natives/missions/entity_flag_natives.h"
@@ -263,6 +269,12 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : line_info_natives()) v.push_back(native);
     for (const script_core_native& native : door_natives()) v.push_back(native);
     for (const script_core_native& native : water_box_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_pack_natives()) v.push_back(native);
+    for (const script_core_native& native : web_wall_natives()) v.push_back(native);
+    for (const script_core_native& native : world_service_natives()) v.push_back(native);
+    for (const script_core_native& native : area_clearing_natives()) v.push_back(native);
+    for (const script_core_native& native : pendulum_natives()) v.push_back(native);
+    for (const script_core_native& native : named_light_natives()) v.push_back(native);
     for (const script_core_native& native : environment_box_natives()) v.push_back(native);
     for (const script_core_native& native : beam_natives()) v.push_back(native);
     for (const script_core_native& native : entity_flag_natives()) v.push_back(native);

@@ -1,5 +1,7 @@
 #include "world/peds/mission_memory_manager.h"
 
+#include <cstring>
+
 #include "common/call_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -9,6 +11,7 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
+#include "resources/packs/streaming/pack_streamer.h"
 #include "resources/packs/streaming/pack_streaming.h"
 
 mission_memory_manager* g_mission_memory_manager = nullptr;
@@ -161,14 +164,23 @@ void mission_memory_manager::pop_pack(const char* owner, const char* pack, int32
   pending_pop.erase({hash_of(pack), count});
 }
 
-void mission_memory_manager::push_pack_and_settle(const char* owner, const char* pack, int32_t count) {
+bool mission_memory_manager::push_pack_and_settle(const char* owner, const char* pack, int32_t count) {
   push_pack(owner, pack, count);
-  if (resource_partition* p = resource_partition_get(mission_partition)) streamer_run_until_settled(&p->streamer);
+  return settle_mission_partition(pack);
 }
 
-void mission_memory_manager::pop_pack_and_settle(const char* owner, const char* pack, int32_t count) {
+bool mission_memory_manager::pop_pack_and_settle(const char* owner, const char* pack, int32_t count) {
   pop_pack(owner, pack, count);
-  if (resource_partition* p = resource_partition_get(mission_partition)) streamer_run_until_settled(&p->streamer);
+  return settle_mission_partition(pack);
+}
+
+bool mission_memory_manager::settle_mission_partition(const char* pack) const {
+  resource_partition* p = resource_partition_get(mission_partition);
+  if (p == nullptr || streamer_run_until_settled_within(&p->streamer, settle_limit_seconds, settle_pass_limit))
+    return true;
+  debug_printf("mission memory: partition 3 did not settle after pack %s; going on without it\n",
+               pack != nullptr ? pack : "");
+  return false;
 }
 
 void mission_memory_manager::mark_push_pending(const char* pack, int32_t count) {
@@ -188,6 +200,13 @@ bool mission_memory_manager::is_pack_pushed(const char* pack, int32_t count) con
 
 bool mission_memory_manager::load_pack(const char* name, int32_t tag, uint32_t partition) {
   const char* shown = name != nullptr ? name : "";
+  // Refused before anything is made: the streamer keeps 31 characters, and
+  // a slot cut for a request it then refuses would lie empty.
+  if (std::strlen(shown) > pack_streamer::max_name_length) {
+    debug_printf("mission memory: pack name %s is %u characters; at most %u are kept, nothing is requested\n",
+                 shown, static_cast<uint32_t>(std::strlen(shown)), pack_streamer::max_name_length);
+    return false;
+  }
   const pack_toc_entry* entry = toc_entry_of(name);
   if (entry == nullptr) {
     debug_printf("mission memory: pack %s is not in the table of contents; nothing is requested\n", shown);
@@ -329,7 +348,11 @@ void mission_memory_manager::on_slot_event(uint32_t event) {
     case pack_event_loaded:
     case pack_event_cancelled:
     case pack_event_unloaded:
-      --in_flight;
+      if (in_flight > 0) {
+        --in_flight;
+      } else {
+        debug_printf("mission memory: a pack slot ended work the manager did not count (event %u)\n", event);
+      }
       break;
     case pack_event_unload_requested:
       ++in_flight;

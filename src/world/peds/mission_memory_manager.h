@@ -74,9 +74,14 @@ class mission_memory_manager {
   int32_t get_pack_status(const char* name, int32_t* number) const;
   void push_pack(const char* owner, const char* pack, int32_t count);
   void pop_pack(const char* owner, const char* pack, int32_t count);
-  // The same, then partition 3's streamer runs until it settles.
-  void push_pack_and_settle(const char* owner, const char* pack, int32_t count);
-  void pop_pack_and_settle(const char* owner, const char* pack, int32_t count);
+  // The same, then partition 3's streamer runs until it settles, for at
+  // most settle_limit_seconds of the game clock or settle_pass_limit steps:
+  // a load that never ends is reported and the caller goes on. True when
+  // the partition settled.
+  bool push_pack_and_settle(const char* owner, const char* pack, int32_t count);
+  bool pop_pack_and_settle(const char* owner, const char* pack, int32_t count);
+  static constexpr float settle_limit_seconds = 30.0f;
+  uint32_t settle_pass_limit = 1000000;
   // The natives' pending marks, and the answer of is_pack_pushed.
   void mark_push_pending(const char* pack, int32_t count);
   void mark_pop_pending(const char* pack, int32_t count);
@@ -84,10 +89,11 @@ class mission_memory_manager {
 
   // ---- partition operations ----
   // A new slot of the pack's sizes in the partition (in block `tag` of it
-  // when 0 or more), the pack requested into it, the count raised. An
-  // unknown pack, a missing partition, a slot without memory or a request
-  // the streamer refuses ask for nothing and leave the count as it was
-  // (reported); false then.
+  // when 0 or more), the pack requested into it, the count raised. A name
+  // of 32 characters or more (the streamer keeps 31), an unknown pack, a
+  // missing partition, a slot without memory or a request the streamer
+  // refuses ask for nothing and leave the count as it was (reported);
+  // false then.
   bool load_pack(const char* name, int32_t tag, uint32_t partition);
   // The loaded pack's unload, when found with that tag (any_tag: any).
   bool unload_pack(const char* name, int32_t tag, uint32_t partition);
@@ -106,7 +112,9 @@ class mission_memory_manager {
   void update(float dt);
   void update_step();
 
-  // The pack slot event callback's share: the count follows the slots.
+  // The pack slot event callback's share: the count follows the slots. An
+  // end it never counted (a slot another caller unloaded) leaves it at 0,
+  // reported, so no wait on it finishes early later.
   void on_slot_event(uint32_t event);
 
   mString current_name;
@@ -122,6 +130,7 @@ class mission_memory_manager {
 
  private:
   void advance_ped_cycle();
+  bool settle_mission_partition(const char* pack) const;
 };
 
 // The pedestrian packs of the ped-pack cycle, null-terminated.

@@ -4,45 +4,22 @@
 
 #include <string>
 
-#include "resources/packs/pack_test_support.h"
+#include "world/peds/mission_memory_test_support.h"
 
 namespace {
 
-class MissionMemory : public pack_test::system_test {
+class MissionMemory : public mission_memory_test::fixture {
  protected:
   void SetUp() override {
-    system_test::SetUp();
-    g_mission_memory_manager = &manager;
-    // Partitions 3 and 10 cut their slots from heaps, as the mission and
-    // spawn packs' partitions do.
-    toc_layout layout;
-    for (uint32_t i : {3u, 10u}) {
-      layout.partitions[i].kind = 2;
-      layout.partitions[i].slot_size[0] = 0x10000;
-      layout.partitions[i].slot_count = 4;
-    }
+    fixture::SetUp();
     for (const char* name : {"mm_alpha", "mm_beta", "city_pedmale", "city_pedfemale"}) add_pack(name);
     add_pack("mm_big", std::string(0x60000, 'x'));
     // Listed in the table of contents, but no streamer takes a name this long.
     add_pack(long_name);
-    root_.toc.layouts.push_back(layout);
-    root_.toc.pool_size[0] = layout_pool_size(layout);
-    ASSERT_TRUE(root_.write_toc());
-    resource_system_start();
-    ASSERT_NE(resource_partition_get(3), nullptr);
-    ASSERT_NE(resource_partition_get(10), nullptr);
+    start_partitions();
     capture_.text().clear();
   }
-  void TearDown() override {
-    system_test::TearDown();
-    g_mission_memory_manager = nullptr;
-  }
 
-  void add_pack(const char* name, const std::string& text = "note") {
-    pack_writer w;
-    w.add("note.TXT", 3, text_resource_image(text));
-    root_.add_pack(name, w.build(), 3);
-  }
   size_t slots_of(uint32_t partition) { return resource_partition_get(partition)->slots.size(); }
   bool settle() {
     return pump_until([] {
@@ -54,7 +31,6 @@ class MissionMemory : public pack_test::system_test {
   }
 
   static constexpr const char* long_name = "mm_a_pack_name_of_thirty_two_chr";
-  mission_memory_manager manager;
 };
 
 TEST_F(MissionMemory, ALoadCountsAsInFlightUntilItsPackHasLoaded) {
@@ -84,8 +60,8 @@ TEST_F(MissionMemory, AnUnknownOrRefusedPackRequestsNothingAndLeavesTheCount) {
     EXPECT_EQ(resource_partition_get(3)->streamer.queued(), queued);
     EXPECT_NE(capture_.text().find(name), std::string::npos) << capture_.text();
   }
-  // The refused one may leave an empty slot behind, which the next load takes.
-  EXPECT_LE(slots_of(3), slots + 1);
+  // Neither cuts a slot: a name too long for the streamer is refused first.
+  EXPECT_EQ(slots_of(3), slots);
   EXPECT_EQ(manager.get_pack_status("mm_missing", nullptr), mission_pack_unknown);
   ASSERT_TRUE(settle());
   EXPECT_EQ(manager.in_flight, 0);
@@ -214,6 +190,40 @@ TEST_F(MissionMemory, SlotLayoutsCutPartitionThreesBlocksAndPacksLoadIntoThem) {
   ASSERT_TRUE(manager.load_pack("mm_alpha", -1, 3));
   ASSERT_TRUE(settle());
   EXPECT_EQ(resource_partition_get(3)->arena_of_slot(held(3, "mm_alpha")), -1);
+}
+
+TEST_F(MissionMemory, ALayoutOfNineBlocksCutsEightAndReportsTheRest) {
+  const uint32_t nine[] = {9, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x1000};
+  ASSERT_TRUE(manager.apply_slot_layout(nine));
+  for (int32_t block = 0; block < 8; ++block) EXPECT_EQ(manager.free_space(block), 0x1000u) << block;
+  EXPECT_EQ(manager.free_space(8), 0u);
+  EXPECT_NE(capture_.text().find("9 blocks asked"), std::string::npos) << capture_.text();
+}
+
+// A slot end the manager never counted (a pack someone else unloaded) must
+// not take the count below 0, where the next load would read as finished.
+TEST_F(MissionMemory, AnUncountedSlotEndLeavesTheCountAtZero) {
+  for (uint32_t event : {pack_event_unloaded, pack_event_loaded, pack_event_cancelled})
+    mission_memory_manager_pack_slot_event(event, nullptr, nullptr, nullptr);
+  EXPECT_EQ(manager.in_flight, 0);
+  EXPECT_NE(capture_.text().find("did not count"), std::string::npos) << capture_.text();
+  ASSERT_TRUE(manager.load_pack("mm_alpha", -1, 3));
+  EXPECT_TRUE(manager.is_loading());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager.in_flight, 0);
+}
+
+// A partition whose streamer never gets to the load (here it is switched
+// off) holds the settling operations only up to their bound.
+TEST_F(MissionMemory, SettlingGivesUpAtItsBoundAndReports) {
+  manager.settle_pass_limit = 20;
+  resource_partition_get(3)->streamer.enabled = 0;
+  EXPECT_FALSE(manager.push_pack_and_settle("m", "mm_alpha", 1));
+  EXPECT_NE(capture_.text().find("did not settle after pack mm_alpha"), std::string::npos) << capture_.text();
+  resource_partition_get(3)->streamer.enabled = 1;
+  EXPECT_TRUE(manager.pop_pack_and_settle("m", "mm_beta", 1));
+  EXPECT_TRUE(manager.is_pack_held("mm_alpha"));
+  EXPECT_EQ(manager.in_flight, 0);
 }
 
 TEST_F(MissionMemory, ReleaseNextPackGoesThroughTheTagMinusOnePacksOneAtATime) {

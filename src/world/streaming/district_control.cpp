@@ -3,7 +3,7 @@
 // that the next frame recomputes the wanted districts; purge and the
 // flushes run the district streamer themselves until it settles, and give
 // up when the game is quitting (a streamer that never settles must not hold
-// the shut-down).
+// the shut-down); a purge also gives up, reported, after 30 s of the clock.
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -25,11 +25,17 @@ pack_streamer* district_streamer() {
 
 bool quitting() { return pack_streaming().quit_requested(); }
 
-// One blocking wait with the first wait callback; false when the game quit
-// before the streamer settled.
+// A read that never completes must not hold a script's frame for ever: a
+// wait gives up after this much of the game clock, or after this many steps
+// while the clock stands still.
+constexpr float settle_limit_seconds = 30.0f;
+constexpr uint32_t settle_pass_limit = 1000000;
+
+// One bounded blocking wait with the first wait callback; false when the
+// game quit or the bound passed before the streamer settled.
 bool wait_settled(pack_streamer* s) {
-  s->wait_until_settled(pack_streaming().wait_callback, settle_step);
-  return s->is_settled();
+  return s->wait_until_settled_within(pack_streaming().wait_callback, settle_step, settle_limit_seconds,
+                                      settle_pass_limit);
 }
 
 // A recompute is one assignment pass of the stream set, an advance runs its
@@ -105,8 +111,12 @@ void region_table_unforce_all_regions(region_table* table) {
 void region_table::purge_district(uint32_t id) {
   pack_streamer* s = district_streamer();
   if (s == nullptr) return;
-  while (!wait_settled(s))
-    if (quitting()) return;
+  if (!wait_settled(s)) {
+    if (!quitting())
+      debug_printf("purge_district: the district streamer did not settle within %.0f s; district %08x stays\n",
+                   static_cast<double>(settle_limit_seconds), id);
+    return;
+  }
   std::vector<worldly_pack_slot*>* slots = s->slots;
   if (slots == nullptr) return;
   for (worldly_pack_slot* slot : *slots) {
@@ -117,7 +127,9 @@ void region_table::purge_district(uint32_t id) {
     if (index >= regions.size() || regions[index]->district_id != id) continue;
     slot->notify(pack_event_unload_requested, s, nullptr);
     slot->state = pack_slot_unloading;
-    wait_settled(s);
+    if (!wait_settled(s) && !quitting())
+      debug_printf("purge_district: district %08x did not finish unloading within %.0f s\n", id,
+                   static_cast<double>(settle_limit_seconds));
     invalidate_viewpoint();
     return;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/game_clock.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
@@ -165,6 +166,32 @@ TEST_F(district_partition, PurgeUnloadsTheDistrictsSlotOnly) {
   EXPECT_EQ(a->state, pack_slot_loaded);
   EXPECT_TRUE(d.invalidated());
   EXPECT_TRUE(streamer->is_settled());
+}
+
+// A read that never ends holds a purge for 30 s of the game clock, not for
+// ever; it is reported and the district stays.
+TEST_F(district_partition, APurgeGivesUpAfterThirtySecondsOfTheClock) {
+  static int rounds;
+  rounds = 0;
+  pack_streaming_services s{};
+  s.wait_callback = [] {
+    ++rounds;
+    platform::game_clock_advance_ms(1000.0);
+    return true;
+  };
+  scoped_install<pack_streaming_services> waiting(pack_streaming, s);
+  platform::game_clock_set_driven(true, 0);
+  two_districts d;
+  streamer->enabled = 0;
+  streamer->state = pack_streamer_reading;  // never idle again
+  capture_.text().clear();
+  d.table.purge_district(h("d_0_0"));
+  streamer->state = pack_streamer_idle;
+  streamer->enabled = 1;
+  platform::game_clock_set_driven(false);
+  EXPECT_GE(rounds, 30);
+  EXPECT_LE(rounds, 31);
+  EXPECT_NE(capture_.text().find("did not settle within 30 s"), std::string::npos) << capture_.text();
 }
 
 TEST_F(district_partition, AFlushWithNothingToLoadIsSettled) {

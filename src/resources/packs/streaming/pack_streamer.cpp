@@ -284,9 +284,19 @@ bool pack_streamer::is_settled() const {
 }
 
 void pack_streamer::wait_until_settled(bool (*callback)(), float step_seconds) {
+  wait_until_settled_within(callback, step_seconds, 0.0f, 0);
+}
+
+bool pack_streamer::wait_until_settled_within(bool (*callback)(), float step_seconds, float limit_seconds,
+                                              uint32_t pass_limit) {
   hires_timer since;
+  hires_timer total;
+  uint32_t passes = 0;
   while (!is_settled()) {
     if (pack_streaming().quit_requested()) break;
+    if (pass_limit != 0 && passes >= pass_limit) break;
+    if (limit_seconds > 0.0f && total.elapsed_seconds() >= limit_seconds) break;
+    ++passes;
     if (callback != nullptr) callback();
     float dt = since.elapsed_seconds_and_restart();
     nflUpdate();
@@ -295,4 +305,5 @@ void pack_streamer::wait_until_settled(bool (*callback)(), float step_seconds) {
     step(0.0f, step_seconds > 0.0f ? &budget : nullptr);
     if (!is_settled()) Sleep(0);
   }
+  return is_settled();
 }

@@ -57,6 +57,11 @@ class pack_streamer {
   // Steps (dt 0, a budget of `step_seconds` when above 0) until settled,
   // advancing the file library in between; stops when the game quits.
   void wait_until_settled(bool (*callback)(), float step_seconds);
+  // The same, giving up after `limit_seconds` of the game clock or
+  // `pass_limit` steps, whichever comes first (0: no bound of that kind),
+  // so a load that never ends cannot hold its caller for ever. True when
+  // the streamer settled.
+  bool wait_until_settled_within(bool (*callback)(), float step_seconds, float limit_seconds, uint32_t pass_limit);
   // Empties the queue.
   void clear_queue();
   uint32_t queued() const { return queued_count; }

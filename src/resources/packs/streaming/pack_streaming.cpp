@@ -66,6 +66,10 @@ void streamer_run_until_settled(pack_streamer* streamer) {
   if (streamer != nullptr) streamer->wait_until_settled(nullptr, settle_step);
 }
 
+bool streamer_run_until_settled_within(pack_streamer* streamer, float limit_seconds, uint32_t pass_limit) {
+  return streamer == nullptr || streamer->wait_until_settled_within(nullptr, settle_step, limit_seconds, pass_limit);
+}
+
 void request_region_pack(const char* name) { request_into(11, name); }
 
 void request_pack_and_wait(const char* name) {

@@ -54,6 +54,9 @@ void release_script_pack_and_wait(const char* name);
 void reload_partition(uint32_t index);
 // The wait with step 0.02 s.
 void streamer_run_until_settled(pack_streamer* streamer);
+// The same within `limit_seconds` of the game clock or `pass_limit` steps
+// (0: no bound of that kind); true when it settled.
+bool streamer_run_until_settled_within(pack_streamer* streamer, float limit_seconds, uint32_t pass_limit);
 
 // The boot load of the game flow: the steps around the "game" pack that
 // belong to other subsystems, in the order the load runs them.

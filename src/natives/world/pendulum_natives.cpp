@@ -1,0 +1,100 @@
+#include "natives/world/pendulum_natives.h"
+
+#include <cmath>
+
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/physical/pendulum.h"
+#include "interfaces/physical/physical_interface.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/script_stack.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+constexpr int32_t script_pendulum = 0;
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+struct hung {
+  entity_base* e;
+  physical_interface* physical;
+};
+hung hung_of(uint32_t handle) {
+  entity_base* e = entity_base_from_handle(handle);
+  return {e, e != nullptr ? find_physical_interface(e) : nullptr};
+}
+
+// The script pendulum of the interface, made when it has none; the anchor
+// is set by `anchor` before the length, since a length below 0 means "as
+// far as the entity hangs from the anchor now".
+template <typename Anchor>
+void hang(const hung& h, float length, Anchor anchor) {
+  pendulum* p = h.physical->get_pendulum(script_pendulum);
+  const bool made = p == nullptr;
+  if (made) p = new pendulum();
+  anchor(*p);
+  if (length < 0.0f) {
+    const vector3d from = p->get_anchor_position();
+    vector3d at;
+    h.e->get_abs_position(at);
+    const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
+    length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  p->length = length;
+  p->active = 1;
+  if (!h.physical->set_pendulum(script_pendulum, p) && made) delete p;
+}
+
+void set_at_point(script_stack*, const uint8_t* at) {
+  const hung h = hung_of(script_native_word(at, 0));
+  if (h.physical == nullptr) return;
+  const vector3d point = script_native_vector(at, n);
+  hang(h, script_native_num(at, n + v), [&point](pendulum& p) {
+    p.anchor_handle = 0;
+    p.anchor_offset = point;
+    p.anchor_position = point;
+  });
+}
+
+void set_at_entity(script_stack*, const uint8_t* at) {
+  const hung h = hung_of(script_native_word(at, 0));
+  entity_base* anchor = entity_base_from_handle(script_native_word(at, n));
+  if (h.physical == nullptr || anchor == nullptr) return;
+  hang(h, script_native_num(at, 2 * n), [anchor](pendulum& p) { p.set_anchor_entity(anchor); });
+}
+
+void clear(script_stack*, const uint8_t* at) {
+  const hung h = hung_of(script_native_word(at, 0));
+  if (h.physical == nullptr) return;
+  pendulum* p = h.physical->get_pendulum(script_pendulum);
+  h.physical->set_pendulum(script_pendulum, nullptr);
+  // A pendulum lent by the object it lives in goes back to it.
+  if (p != nullptr && !pendulum_is_embedded(p)) delete p;
+}
+
+// Limbs past 9 are not asked for; the pendulum keeps the one it has.
+void set_attach_limb(script_stack*, const uint8_t* at) {
+  const hung h = hung_of(script_native_word(at, 0));
+  pendulum* p = h.physical != nullptr ? h.physical->get_pendulum(script_pendulum) : nullptr;
+  const float limb = script_native_num(at, n);
+  if (p != nullptr && limb >= 0.0f && limb < static_cast<float>(pendulum_limb_count))
+    p->set_attach_limb(static_cast<uint32_t>(limb));
+}
+
+constexpr script_core_native all[] = {
+    entry<2 * n + v, set_at_point>("slf__entity__physical_ifc_set_pendulum__vector3d__num__t"),
+    entry<3 * n, set_at_entity>("slf__entity__physical_ifc_set_pendulum__entity__num__t"),
+    entry<n, clear>("slf__entity__physical_ifc_clear_pendulum__t"),
+    entry<2 * n, set_attach_limb>("slf__entity__set_pendulum_attach_limb__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> pendulum_natives() { return all; }
