@@ -29,6 +29,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/ui/uip3dt_writer.h"
+#include "fixtures/ui/ui_param_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
@@ -446,11 +447,11 @@ TEST_F(WidgetFromPack, ARecordShorterThanTheFixedPartGivesTheDefault) {
 
 TEST_F(WidgetFromPack, RegularScreensTakeTheRegLayout) {
   const float k = ui_aspect_factor();
-  uip3dw_record reg;
-  reg.x = 11.0f;
+  ui_param_writer layouts;
+  layouts.widget("ui_two");
+  layouts.regular("ui_two").x = 11.0f;
   pack_writer w;
-  w.add("ui_two.UIP3DW", igo_widget_parameters_type, uip3dw_write(uip3dw_record{}));
-  w.add("ui_two_reg.UIP3DW", igo_widget_parameters_type, uip3dw_write(reg));
+  layouts.add_to(w);
   pack_test::loaded_pack second(w);
   second.load_in_steps();
   {
