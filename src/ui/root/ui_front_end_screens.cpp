@@ -73,10 +73,14 @@ bool UIFrontEnd::UpdateFrontEnd(float dt, int32_t mode) {
     start_screen->Update(dt);
     const bool menu_taken = main_menu != nullptr && (main_menu->IsVisible() || main_menu->finished);
     if (start_screen->done && !menu_taken) {
-      // The device that pressed start becomes the player's.
+      // The device that pressed start becomes the player's. The pad writes
+      // its pad number as the last active device, which for pad 0 names
+      // the keyboard's index; the device the start screen read start on
+      // names the pad itself, so it wins when it is known.
       int32_t device = 0;
       if (g_input_mgr != nullptr) {
-        g_input_mgr->current_device = g_input_mgr->last_active_device;
+        g_input_mgr->current_device =
+            start_screen->start_device >= 0 ? start_screen->start_device : g_input_mgr->last_active_device;
         device = g_input_mgr->current_device;
       }
       soap::profile::get()->set_current_controller(device);
