@@ -14,6 +14,7 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
+#include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget_records.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 
@@ -125,15 +127,21 @@ void UIFrontEnd::AddUILights() {
 
 void UIFrontEnd::ResetHUD() {
   stub_call("UIFrontEnd::ResetHUD");
-  // TODO(ui): the objective text, the message box, the dialog box, the
-  // enemy health manager and the upgrade manager's reached level, once the
-  // root holds them.
+  // TODO(ui): the objective text, the message box and the dialog box, once
+  // the root holds them.
   if (conversation_menu != nullptr && conversation_menu->IsActive()) {
     // TODO(ui): the conversation's end event on the hero and the quest
     // manager's conversation object, with the conversation menu.
     conversation_menu->active = 0;
   }
+  if (enemy_health != nullptr) {
+    // Boss mode and the script's portrait: a new mission starts without a
+    // boss.
+    enemy_health->boss_mode = 0;
+    enemy_health->boss_icon_fixed = 0;
+  }
   if (zoom_map != nullptr) zoom_map->active = false;
+  if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 
 void UIFrontEnd::ShowSpecialMeter(bool on) {
@@ -145,6 +153,14 @@ void UIFrontEnd::ShowRadar(bool) {}
 
 void UIFrontEnd::ShowMissionMeter(bool on) {
   if (mission_meter != nullptr) mission_meter->SetVisible(on);
+}
+
+void UIFrontEnd::SetBossHealthIconEntity(uint32_t handle) {
+  if (enemy_health != nullptr) enemy_health->SetBossEntity(handle);
+}
+
+void UIFrontEnd::SetGruntWidgetEnabled(bool on) {
+  if (enemy_health != nullptr) enemy_health->SetGruntBarsEnabled(on);
 }
 
 bool UIFrontEnd::IsBlackscreen() const { return loading_screen != nullptr && loading_screen->IsVisible(); }
