@@ -32,6 +32,7 @@ matrix4x4* new_identity_matrix() {
 
 float ui_aspect_factor() { return g_aspect_factor; }
 void ui_set_aspect_factor(float k) { g_aspect_factor = k; }
+void ui_aspect_factor_from_device() { g_aspect_factor = nglIsWidescreen() ? 4.0f / 3.0f : 1.0f; }
 
 uint32_t igo_layout_name_hash(const char* name) {
   if (name == nullptr) name = "";
@@ -40,7 +41,6 @@ uint32_t igo_layout_name_hash(const char* name) {
   std::snprintf(regular, sizeof(regular), "%s_reg", name);
   return compute_string_hash(regular);
 }
-void ui_aspect_factor_from_device() { g_aspect_factor = nglIsWidescreen() ? 4.0f / 3.0f : 1.0f; }
 
 // ---- vectors ----
 
