@@ -275,10 +275,10 @@ void install_ui_front_end_services() {
   s.play_movie = [](const char* name) {
     if (g_game != nullptr) game_flow_play_movie(g_game, name);
   };
-  // TODO(app): the player's bindings follow the device that pressed start;
-  // the default bindings serve both devices meanwhile.
-  s.bind_player_controls = [](int32_t) {
-    if (g_game != nullptr) g_game->restore_default_controls();
+  s.bind_player_controls = [](int32_t device) {
+    if (g_game == nullptr) return;
+    g_game->reset_control_bindings();
+    g_game->bind_player_controls(device);
   };
   s.quit = [] {
     if (g_game != nullptr) g_game->quit_requested = true;

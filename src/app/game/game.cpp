@@ -747,6 +747,14 @@ void game::restore_default_controls() {
   set_default_control_bindings();
 }
 
+void game::reset_control_bindings() {
+  if (g_input_mgr == nullptr) return;
+  for (int slot = 0; slot <= 12; ++slot) g_input_mgr->clear_control(slot);
+  for (int slot = 25; slot <= 34; ++slot) g_input_mgr->clear_control(slot);
+}
+
+void game::bind_player_controls(int device) { input_bind_player_controls(device); }
+
 camera* game::get_camera(world* w) { return w != nullptr ? w->camera_object : nullptr; }
 
 bool game::is_load_wait_mode() { return g_game != nullptr && g_game->load_wait_mode; }

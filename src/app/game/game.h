@@ -109,6 +109,11 @@ class game {
   void set_default_control_analog();
   // Clears every control binding and binds the default pad controls again.
   void restore_default_controls();
+  // Clears the bindings of the menu and game control slots (0-12, 25-34).
+  void reset_control_bindings();
+  // The front-end slots unbound, then the default table bound to the
+  // player's device alone (the one that pressed start).
+  void bind_player_controls(int device);
 
   // ---- fields, in the game's order ----
   mString name;            // the world to load; "m0_arena" at construction

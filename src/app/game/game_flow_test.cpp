@@ -904,7 +904,15 @@ TEST_F(FrontEndBoot, ThePadsStartAndAButtonsPassTheFrontEnd) {
   };
   tap(XINPUT_GAMEPAD_START);
   ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
-  EXPECT_EQ(soap::profile::current_controller, g_input_mgr->last_active_device);
+  // The pad itself, though as the last active device it wrote its number 0.
+  EXPECT_EQ(g_input_mgr->current_device, input_mgr::pad_device);
+  EXPECT_EQ(soap::profile::current_controller, input_mgr::pad_device);
+  // The player's controls are the pad's alone now.
+  for (int slot : {1, 11, 25}) {
+    const control_slot& s = g_input_mgr->control_slots[slot];
+    ASSERT_EQ(s.size(), 1u) << slot;
+    EXPECT_EQ(s[0].device, static_cast<uint32_t>(g_input_mgr->current_device)) << slot;
+  }
   EXPECT_EQ(game_test::boot_driver::menu()->short_list, 0);
   d.pump(15);
   tap(XINPUT_GAMEPAD_A);

@@ -415,6 +415,23 @@ TEST_F(Game, RestoringTheDefaultControlsDropsOtherBindings) {
   EXPECT_EQ(g_input_mgr->control_slots[40].size(), 0u);
 }
 
+// The menu and game slots lose their bindings; the others keep theirs. The
+// player's device then takes the default table alone.
+TEST_F(Game, ResettingThenBindingThePlayersControlsLeavesOneDevice) {
+  g_input_mgr->bind_control(12, input_mgr::keyboard_device, 3);
+  g_input_mgr->bind_control(25, input_mgr::keyboard_device, 3);
+  g_input_mgr->bind_control(13, input_mgr::keyboard_device, 7);
+  g->reset_control_bindings();
+  EXPECT_EQ(g_input_mgr->control_slots[12].size(), 0u);
+  EXPECT_EQ(g_input_mgr->control_slots[25].size(), 0u);
+  EXPECT_EQ(g_input_mgr->control_slots[13].size(), 1u);
+  g->bind_player_controls(input_mgr::keyboard_device);
+  const control_slot& jump = g_input_mgr->control_slots[1];
+  ASSERT_EQ(jump.size(), 1u);
+  EXPECT_EQ(jump[0].device, static_cast<uint32_t>(input_mgr::keyboard_device));
+  EXPECT_EQ(jump[0].control_id, 12u);
+}
+
 // ---- the hero's placement at the start of play ----
 
 TEST_F(Game, TheHeroStartsUprightAtTheSavedPositionOrTheStartMarker) {

@@ -68,11 +68,23 @@ void input_clear_front_end_controls() {
   for (const default_control& d : front_end_controls) g_input_mgr->clear_control(d.slot);
 }
 
+namespace {
+
+void bind_default_table(int device) {
+  for (const default_control& d : default_controls) g_input_mgr->bind_control(d.slot, device, d.control_id);
+}
+
+}  // namespace
+
 void set_default_control_bindings() {
   if (g_input_mgr == nullptr) return;
-  for (int device : {input_mgr::keyboard_device, input_mgr::pad_device}) {
-    for (const default_control& d : default_controls) g_input_mgr->bind_control(d.slot, device, d.control_id);
-  }
+  for (int device : {input_mgr::keyboard_device, input_mgr::pad_device}) bind_default_table(device);
+}
+
+void input_bind_player_controls(int device) {
+  if (g_input_mgr == nullptr) return;
+  input_clear_front_end_controls();
+  bind_default_table(device);
 }
 
 void set_default_control_analog() {

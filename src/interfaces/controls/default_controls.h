@@ -21,3 +21,6 @@ void input_bind_front_end_controls();
 // Every binding of slots 11, 1 and 3 goes, so the pad table that follows
 // binds them once.
 void input_clear_front_end_controls();
+// The player's controls once a device pressed start: the front-end slots
+// cleared, then the default pad table bound to that one device alone.
+void input_bind_player_controls(int device);

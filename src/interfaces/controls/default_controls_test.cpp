@@ -105,3 +105,25 @@ TEST_F(DefaultControls, ReplugRebindsTheStickOnceAndKeepsOtherDevicesBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefaultControls, ThePlayersControlsGoToTheDeviceThatPressedStartAlone) {
+  for (int device : {0, 1}) {
+    delete g_input_mgr;
+    input_mgr& m = empty_manager();
+    m.add_device(new fake_device(0));
+    m.add_device(new fake_device(1));
+    input_bind_front_end_controls();
+    input_bind_player_controls(device);
+    for (int slot : {1, 2, 3, 11, 12, 25, 34}) {
+      const control_slot& s = m.control_slots[slot];
+      ASSERT_EQ(s.size(), 1u) << "slot " << slot << ", device " << device;
+      EXPECT_EQ(s[0].device, static_cast<uint32_t>(device)) << slot;
+    }
+    EXPECT_EQ(m.control_slots[1][0].control_id, 12u);
+    EXPECT_EQ(m.control_slots[11][0].control_id, 22u);
+  }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "resources/text/language.h"
 #include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/input/ui_buttons.h"
 #include "ui/movie_manager.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
@@ -107,6 +108,7 @@ void UIStartScreen::Deactivate() {
 }
 
 void UIStartScreen::OnStart() {
+  start_device = ui_button_device(ui_button_accept);
   Deactivate();
   idle_time = 0.0f;
   post_ui_sound("ui_button_ok");

@@ -60,7 +60,7 @@ class UIStartScreen : public UIScreen, public IGOGenericInputListener {
   // The title for the player's device: 3523 for the keyboard, else 2489.
   void SetTitleText();
   // Start: done, "ui_button_ok", and the online presence told the title was
-  // passed.
+  // passed; the device start is down on is kept for the player's controls.
   void OnStart();
   // Any navigation: the idle time starts over.
   void OnNavigate() { idle_time = 0.0f; }
@@ -80,6 +80,9 @@ class UIStartScreen : public UIScreen, public IGOGenericInputListener {
   float idle_time = 0.0f;
   uint8_t done = 0;
   uint8_t music_pending = 0;
+  // The input device that pressed start (ui_button_device); -1 when no
+  // device reads it down (a reader installed by a replay or a test).
+  int32_t start_device = -1;
 
   // Which attract movie plays next ("attract" while clear).
   static bool attract_toggle;

@@ -24,15 +24,17 @@ constexpr int menu_devices[] = {input_mgr::keyboard_device, input_mgr::pad_devic
 
 ui_button_reader g_reader = nullptr;
 
-bool read_input_manager(int index) {
+// Whether the button is down on a device; *device (may be null) receives
+// the one it is down on.
+bool read_input_manager(int index, int* device = nullptr) {
   if (g_input_mgr == nullptr) return false;
   // With the confirm swap on, confirm reads the cancel control and cancel
   // the confirm control, as the button tokens show them.
   if (ui_confirm_swap() && (index == ui_button_confirm || index == ui_button_cancel))
     index = index == ui_button_confirm ? ui_button_cancel : ui_button_confirm;
   const ui_button_source s = sources[index];
-  if (s.direction == 0) return menu_control_pressed(s.slot, nullptr);
-  return menu_axis_direction(s.slot, nullptr) == s.direction;
+  if (s.direction == 0) return menu_control_pressed(s.slot, device);
+  return menu_axis_direction(s.slot, device) == s.direction;
 }
 
 }  // namespace
@@ -77,6 +79,12 @@ bool ui_pad_button_changed() {
 
 bool ui_button_read_devices(int index) {
   return index >= 0 && index < ui_button_count && read_input_manager(index);
+}
+
+int ui_button_device(int index) {
+  int device = -1;
+  if (index < 0 || index >= ui_button_count || !read_input_manager(index, &device)) return -1;
+  return device;
 }
 
 bool ui_button_is_down(int index) {

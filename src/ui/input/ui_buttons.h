@@ -61,6 +61,9 @@ uint32_t ui_buttons_down();
 // What the input manager's devices answer for the button, whatever reader is
 // installed (a reader that drives only some buttons passes the rest here).
 bool ui_button_read_devices(int index);
+// The input manager's device index (keyboard 0, pad 1) on which the button
+// is down now, the keyboard's first; -1 when it is down on none.
+int ui_button_device(int index);
 
 // Installed by a replay or a test to answer for the input manager; null
 // restores the input manager.

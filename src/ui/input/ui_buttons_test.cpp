@@ -47,6 +47,25 @@ TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
   EXPECT_EQ(ui_buttons_down(), 0u);
 }
 
+// The device a button is down on: the pad's index for the pad, the
+// keyboard's first when both hold it, -1 for none or a bad index.
+TEST_F(UiButtons, TheDeviceAButtonIsDownOn) {
+  input_mgr& m = empty_manager();
+  fake_device* keys = new fake_device(0);
+  fake_device* pad = new fake_device(1);
+  m.add_device(keys);
+  m.add_device(pad);
+  m.bind_control(11, 0, 3);
+  m.bind_control(11, 1, 3);
+  EXPECT_EQ(ui_button_device(ui_button_accept), -1);
+  pad->value[3] = 1.0f;
+  EXPECT_EQ(ui_button_device(ui_button_accept), 1);
+  keys->value[3] = 1.0f;
+  EXPECT_EQ(ui_button_device(ui_button_accept), 0);
+  EXPECT_EQ(ui_button_device(ui_button_count), -1);
+  EXPECT_EQ(ui_button_device(-1), -1);
+}
+
 TEST_F(UiButtons, NoInputManagerAndOutOfRangeIndicesReadUp) {
   EXPECT_EQ(ui_buttons_down(), 0u);
   EXPECT_FALSE(ui_button_is_down(-1));

@@ -113,6 +113,10 @@ class UIFrontEnd {
   virtual void ShowSpecialMeter(bool on);
   virtual void ShowRadar(bool on);
   void ShowMissionMeter(bool on);
+  // The boss health panel's entity and the grunt panel's switch, on the
+  // enemy health manager when there is one.
+  void SetBossHealthIconEntity(uint32_t handle);
+  void SetGruntWidgetEnabled(bool on);
 
   // ---- queries ----
   // 1 the scrapbook is open, else 3 the dialog shows, else 2 the zoom map is

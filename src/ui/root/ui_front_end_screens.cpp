@@ -16,6 +16,7 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
+#include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -24,6 +25,7 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget_records.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 
@@ -75,10 +77,14 @@ bool UIFrontEnd::UpdateFrontEnd(float dt, int32_t mode) {
     start_screen->Update(dt);
     const bool menu_taken = main_menu != nullptr && (main_menu->IsVisible() || main_menu->finished);
     if (start_screen->done && !menu_taken) {
-      // The device that pressed start becomes the player's.
+      // The device that pressed start becomes the player's. The pad writes
+      // its pad number as the last active device, which for pad 0 names
+      // the keyboard's index; the device the start screen read start on
+      // names the pad itself, so it wins when it is known.
       int32_t device = 0;
       if (g_input_mgr != nullptr) {
-        g_input_mgr->current_device = g_input_mgr->last_active_device;
+        g_input_mgr->current_device =
+            start_screen->start_device >= 0 ? start_screen->start_device : g_input_mgr->last_active_device;
         device = g_input_mgr->current_device;
       }
       soap::profile::get()->set_current_controller(device);
@@ -123,15 +129,21 @@ void UIFrontEnd::AddUILights() {
 
 void UIFrontEnd::ResetHUD() {
   stub_call("UIFrontEnd::ResetHUD");
-  // TODO(ui): the objective text, the message box, the dialog box, the
-  // enemy health manager and the upgrade manager's reached level, once the
-  // root holds them.
+  // TODO(ui): the objective text, the message box and the dialog box, once
+  // the root holds them.
   if (conversation_menu != nullptr && conversation_menu->IsActive()) {
     // TODO(ui): the conversation's end event on the hero and the quest
     // manager's conversation object, with the conversation menu.
     conversation_menu->active = 0;
   }
+  if (enemy_health != nullptr) {
+    // Boss mode and the script's portrait: a new mission starts without a
+    // boss.
+    enemy_health->boss_mode = 0;
+    enemy_health->boss_icon_fixed = 0;
+  }
   if (zoom_map != nullptr) zoom_map->active = false;
+  if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 
 void UIFrontEnd::ShowSpecialMeter(bool on) {
@@ -143,6 +155,14 @@ void UIFrontEnd::ShowRadar(bool) {}
 
 void UIFrontEnd::ShowMissionMeter(bool on) {
   if (mission_meter != nullptr) mission_meter->SetVisible(on);
+}
+
+void UIFrontEnd::SetBossHealthIconEntity(uint32_t handle) {
+  if (enemy_health != nullptr) enemy_health->SetBossEntity(handle);
+}
+
+void UIFrontEnd::SetGruntWidgetEnabled(bool on) {
+  if (enemy_health != nullptr) enemy_health->SetGruntBarsEnabled(on);
 }
 
 bool UIFrontEnd::IsBlackscreen() const { return loading_screen != nullptr && loading_screen->IsVisible(); }

@@ -22,6 +22,9 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/list_box.h"
+#include "ui/hud/enemy_health.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 
@@ -88,14 +91,42 @@ TEST_F(FrontEndHost, StartHandsTheGameToTheMainMenuOnce) {
   EXPECT_FALSE(front_end_running());
 }
 
-// The HUD reset ends a running conversation and leaves the zoom map idle.
+// The HUD reset ends a running conversation, leaves the zoom map idle,
+// drops the boss panel's mode and portrait and counts the upgrade tiers the
+// collected count reaches again.
 TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   root->conversation_menu->active = 1;
   root->zoom_map->active = true;
+  ASSERT_NE(root->enemy_health, nullptr);
+  root->enemy_health->boss_mode = 1;
+  root->enemy_health->boss_icon_fixed = 1;
+  upgrade_manager store;
+  store.level_thresholds = {0, 10, 20, 30};
+  store.collectible_level = 0;
+  quest_manager quests;
+  quests.collected_count = 20;
+  g_upgrade_manager = &store;
+  g_quest_manager = &quests;
   root->ResetHUD();
+  g_upgrade_manager = nullptr;
+  g_quest_manager = nullptr;
   EXPECT_FALSE(root->conversation_menu->IsActive());
   EXPECT_FALSE(root->zoom_map->active);
   EXPECT_EQ(root->GetLightingMode(), 0);
+  EXPECT_EQ(root->enemy_health->boss_mode, 0);
+  EXPECT_EQ(root->enemy_health->boss_icon_fixed, 0);
+  EXPECT_EQ(store.get_level(), 3);
+}
+
+// The boss and grunt panel setters reach the enemy health manager.
+TEST_F(FrontEndHost, TheBossAndGruntSettersReachTheEnemyHealthManager) {
+  ASSERT_NE(root->enemy_health, nullptr);
+  root->SetBossHealthIconEntity(0x1234);
+  EXPECT_EQ(root->enemy_health->boss, 0x1234u);
+  root->SetGruntWidgetEnabled(false);
+  EXPECT_EQ(root->enemy_health->grunt_bars_enabled, 0);
+  root->SetGruntWidgetEnabled(true);
+  EXPECT_EQ(root->enemy_health->grunt_bars_enabled, 1);
 }
 
 // The scrapbook wins over the dialog, the dialog over the zoom map.

@@ -308,12 +308,12 @@ class TextFromPack : public TextWithTable {
 
     uip3dt_record named;
     named.elements.resize(1);
-    named.elements[0].global_text = global_text_name(317);
+    named.elements[0].set_global_text(317);
     writer.add("named_test.UIP3DT", igo_text_parameters_type, uip3dt_write(named));
 
     uip3dt_record ten_lines;
     ten_lines.elements.resize(1);
-    ten_lines.elements[0].global_text = global_text_name(318);
+    ten_lines.elements[0].set_global_text(318);
     writer.add("ten_lines_test.UIP3DT", igo_text_parameters_type, uip3dt_write(ten_lines));
 
     uip3dt_record bad;  // slot EN names an element the record does not have

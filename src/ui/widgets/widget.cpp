@@ -1,6 +1,7 @@
 #include "ui/widgets/widget.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -47,11 +48,15 @@ void free_record(IGO3DWidgetParameters* p) {
   mash_aligned_free(p);
 }
 
-// The pack's record of the name, copied behind its header into a 64-aligned
-// block of its own, unmashed there (the prefix stream is read where it lies
-// in the pack) and fixed up. Null when the layout is not loaded or its bytes
-// do not hold a record.
-IGO3DWidgetParameters* copy_loaded_record(uint32_t name_hash) {
+// The pack's record of the name. Its header's byte 12 chooses how the
+// widget holds it: set (the handler sets it when the pack loads) and the
+// bytes behind the header are copied into a 64-aligned block of the
+// widget's own, unmashed there (the prefix stream is read where it lies in
+// the pack) and fixed up; clear and the widget works on the pack's record
+// itself (*shared set), which must have been fixed up and not yet released
+// by an earlier widget. Null, with one line, when there is no usable record.
+IGO3DWidgetParameters* take_loaded_record(uint32_t name_hash, bool* shared) {
+  *shared = false;
   uint32_t size = 0;
   auto* object =
       static_cast<uint8_t*>(resource_find(resource_key(name_hash, igo_widget_parameters_type), &size, nullptr));
@@ -59,14 +64,25 @@ IGO3DWidgetParameters* copy_loaded_record(uint32_t name_hash) {
     debug_printf("IGO3DWidget: no layout 0x%08x is loaded; using the default layout\n", name_hash);
     return nullptr;
   }
-  // The handler fixed the record up when its pack loaded and marked the
-  // header; a record without the mark was never fixed up (its pack is not
-  // loaded, or the handler refused it) and is not used.
   auto* bytes = object - sizeof(mash_header);
   auto* header = reinterpret_cast<mash_header*>(bytes);
-  if (header->in_use == 0 || header->root_offset != sizeof(mash_header) || size < header->data_end) {
-    debug_printf("IGO3DWidget: layout 0x%08x is not loaded; using the default layout\n", name_hash);
+  if (size < sizeof(mash_header) + sizeof(IGO3DWidgetParameters) || header->root_offset != sizeof(mash_header) ||
+      size < header->data_end) {
+    debug_printf("IGO3DWidget: layout 0x%08x is shorter than a widget record; using the default layout\n",
+                 name_hash);
     return nullptr;
+  }
+  if (header->in_use == 0) {
+    // A fixed-up record carries its name in word 0 and its placement
+    // matrix; one that was never fixed up (no handler took its pack) or
+    // that an earlier widget released carries neither.
+    auto* record = reinterpret_cast<IGO3DWidgetParameters*>(object);
+    if (record->name != name_hash || record->placement == nullptr) {
+      debug_printf("IGO3DWidget: layout 0x%08x is not fixed up; using the default layout\n", name_hash);
+      return nullptr;
+    }
+    *shared = true;
+    return record;
   }
   mash_info info(2, bytes, size, true);
   uint8_t* copy = info.copy_data_section();
@@ -140,13 +156,18 @@ IGO3DWidget::IGO3DWidget(uint32_t name_hash)
       move_easing(1),
       move_started(0) {
   model_base_transform.set_identity();
-  load_parameters(name_hash);
+  LoadParameters(name_hash);
 }
 
-void IGO3DWidget::load_parameters(uint32_t name_hash) {
-  IGO3DWidgetParameters* copied = name_hash != 0 ? copy_loaded_record(name_hash) : nullptr;
-  if (copied != nullptr) {
-    parameters = copied;
+void IGO3DWidget::LoadParameters(uint32_t name_hash) {
+  bool shared = false;
+  IGO3DWidgetParameters* loaded = name_hash != 0 ? take_loaded_record(name_hash, &shared) : nullptr;
+  if (shared)
+    flags |= flag_pack_record;
+  else
+    flags &= ~flag_pack_record;
+  if (loaded != nullptr) {
+    parameters = loaded;
     ApplyRecord();
   } else {
     parameters = new_default_record();
@@ -183,7 +204,14 @@ IGO3DWidget::~IGO3DWidget() {
   member_texts.clear();
   member_widgets.clear();
   destroy_model();
-  free_record(parameters);
+  if ((flags & flag_pack_record) != 0 && parameters != nullptr) {
+    // The pack's own record: released where it lies and its header's byte
+    // cleared, so the pack's unload does not release it a second time.
+    parameters->Release();
+    (reinterpret_cast<uint8_t*>(parameters) - sizeof(mash_header))[offsetof(mash_header, in_use)] = 0;
+  } else {
+    free_record(parameters);
+  }
   flags &= ~flag_pack_record;
   parameters = nullptr;
 }

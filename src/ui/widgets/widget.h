@@ -6,9 +6,10 @@
 // model. The virtual operations stand in the order the derived widgets
 // override them; do not reorder them.
 //
-// Every widget holds a record of its own: the pack's record is copied into a
+// A widget holds a record of its own: the pack's record is copied into a
 // 64-aligned block and that copy fixed up, or, for the empty name or a
-// layout that is not loaded, a default record is built.
+// layout that is not loaded, a default record is built. A pack record whose
+// header's byte 12 is clear is used where it lies instead (flag_pack_record).
 
 #include <cstdint>
 #include <list>
@@ -27,7 +28,8 @@ class IGO3DWidget {
  public:
   // flags
   static constexpr uint32_t flag_visible = 1;
-  // The record is the pack's own. Never set: every widget copies.
+  // The record is the pack's own (its header's byte 12 was clear): the
+  // placement setters write it and the destructor releases it in place.
   static constexpr uint32_t flag_pack_record = 2;
 
   // Member index of no member; -1 is the model itself.
@@ -196,7 +198,7 @@ class IGO3DWidget {
   void ApplyRecord();
 
  private:
-  void load_parameters(uint32_t name_hash);
+  void LoadParameters(uint32_t name_hash);
   void destroy_model();
   void play_record_anim(const mString& name);
   void place();

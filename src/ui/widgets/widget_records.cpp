@@ -1,11 +1,13 @@
 #include "ui/widgets/widget_records.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 #include "render/ngl/device/ngl_device.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
@@ -31,6 +33,14 @@ matrix4x4* new_identity_matrix() {
 float ui_aspect_factor() { return g_aspect_factor; }
 void ui_set_aspect_factor(float k) { g_aspect_factor = k; }
 void ui_aspect_factor_from_device() { g_aspect_factor = nglIsWidescreen() ? 4.0f / 3.0f : 1.0f; }
+
+uint32_t igo_layout_name_hash(const char* name) {
+  if (name == nullptr) name = "";
+  if (g_aspect_factor != 1.0f) return compute_string_hash(name);
+  char regular[128];
+  std::snprintf(regular, sizeof(regular), "%s_reg", name);
+  return compute_string_hash(regular);
+}
 
 void IGO3DNameBinding::unmash_strings(mash_info& info, void* owner, uint32_t section) {
   member_name.unmash(info, owner, section);

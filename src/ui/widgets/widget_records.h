@@ -28,6 +28,9 @@ float ui_aspect_factor();
 void ui_set_aspect_factor(float k);
 // Sets k from the renderer's video mode (nglIsWidescreen).
 void ui_aspect_factor_from_device();
+// The hash of a layout that exists in two forms: on a 4:3 screen (k exactly
+// 1.0) the name with "_reg" appended, on any other the name itself.
+uint32_t igo_layout_name_hash(const char* name);
 
 // A member name of the widget's model and the name of the record that the
 // text or child widget put there is built from.

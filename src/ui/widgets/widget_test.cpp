@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
@@ -27,7 +29,9 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/ui/uip3dt_writer.h"
+#include "fixtures/ui/ui_param_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
+#include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
@@ -35,6 +39,13 @@
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_model_test_support.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/combo_meter.h"
+#include "ui/hud/enemy_health.h"
+#include "ui/widgets/light_widget.h"
+#include "ui/widgets/debug_widgets.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -350,24 +361,112 @@ TEST_F(WidgetFromPack, EveryWidgetCopiesTheRecord) {
   EXPECT_NE(a.parameters->placement->m[3][0], b.parameters->placement->m[3][0]);
 }
 
-TEST_F(WidgetFromPack, MissingOrUnloadedLayoutGivesTheDefaultRecord) {
+TEST_F(WidgetFromPack, MissingLayoutGivesTheDefaultRecord) {
   debug_capture capture;
   IGO3DWidget missing(compute_string_hash("ui_nothing"));
   ASSERT_NE(missing.parameters, nullptr);
   EXPECT_FLOAT_EQ(missing.GetX(), 320.0f);
   EXPECT_TRUE(capture.contains("using the default layout"));
+  EXPECT_EQ(capture.messages(), 1u);
+}
 
-  // A record whose header does not carry the loaded mark was never fixed
-  // up: it is not taken, in place or copied.
+TEST_F(WidgetFromPack, AClearHeaderByteSharesThePackRecordUntilTheWidgetReleasesIt) {
   uint8_t* mark = reinterpret_cast<uint8_t*>(in_pack) - 4;
   ASSERT_EQ(*mark, 1);
   *mark = 0;
-  IGO3DWidget unloaded(compute_string_hash("ui_test"));
+  const uint32_t before = mString::live_count();
+  {
+    IGO3DWidget shared(compute_string_hash("ui_test"));
+    EXPECT_EQ(shared.parameters, in_pack);
+    EXPECT_NE(shared.flags & IGO3DWidget::flag_pack_record, 0u);
+    EXPECT_FLOAT_EQ(shared.GetX(), 100.0f);
+    EXPECT_FLOAT_EQ(shared.GetScale(), 2.0f);
+    EXPECT_EQ(mString::live_count(), before) << "nothing is copied";
+    shared.SetPosition(500.0f, 400.0f, 1.0f);
+    EXPECT_FLOAT_EQ(in_pack->x, 500.0f) << "the setters write the pack's record";
+  }
+  // Released in place: its strings uncounted, its matrix gone, the byte
+  // still clear so that the pack's unload leaves it alone.
+  EXPECT_EQ(mString::live_count(), before - 7);
+  EXPECT_EQ(in_pack->placement, nullptr);
+  EXPECT_EQ(*mark, 0);
+
+  // A record an earlier widget released is not taken again.
+  debug_capture capture;
+  IGO3DWidget after(compute_string_hash("ui_test"));
+  EXPECT_NE(after.parameters, in_pack);
+  EXPECT_FLOAT_EQ(after.GetX(), 320.0f);
+  EXPECT_EQ(after.flags & IGO3DWidget::flag_pack_record, 0u);
+  EXPECT_EQ(capture.messages(), 1u);
+}
+
+TEST_F(WidgetFromPack, ARecordNeverFixedUpIsNotTaken) {
+  // Byte 12 clear and word 0 not the name: no handler fixed it up.
+  uint8_t* mark = reinterpret_cast<uint8_t*>(in_pack) - 4;
+  const uint32_t name = in_pack->name;
+  *mark = 0;
+  in_pack->name = 0;
+  debug_capture capture;
+  IGO3DWidget unfixed(compute_string_hash("ui_test"));
   *mark = 1;
-  ASSERT_NE(unloaded.parameters, nullptr);
-  EXPECT_NE(unloaded.parameters, in_pack);
-  EXPECT_FLOAT_EQ(unloaded.GetX(), 320.0f);
-  EXPECT_EQ(unloaded.flags & IGO3DWidget::flag_pack_record, 0u);
+  in_pack->name = name;
+  EXPECT_NE(unfixed.parameters, in_pack);
+  EXPECT_FLOAT_EQ(unfixed.GetX(), 320.0f);
+  EXPECT_EQ(unfixed.flags & IGO3DWidget::flag_pack_record, 0u);
+  EXPECT_TRUE(capture.contains("not fixed up"));
+  EXPECT_EQ(capture.messages(), 1u);
+}
+
+TEST_F(WidgetFromPack, ARecordShorterThanTheFixedPartGivesTheDefault) {
+  // A block of a header and 191 bytes, placed by a handler that takes a
+  // 4-byte object so that it reaches the widget as it lies: no byte past it
+  // is read.
+  std::vector<uint8_t> block(sizeof(mash_header) + 191, 0);
+  const uint32_t words[3] = {0, sizeof(mash_header), static_cast<uint32_t>(block.size())};
+  std::memcpy(block.data(), words, sizeof(words));
+  pack_writer w;
+  w.add("ui_short.UIP3DW", igo_widget_parameters_type, block);
+  resource_handler_table_set(igo_widget_parameters_type, [](worldly_pack_slot* owner, uint32_t type) {
+    return static_cast<resource_handler_base*>(new placeholder_resource_handler(owner, type, 4));
+  });
+  pack_test::loaded_pack second(w);
+  second.load_in_steps();
+  {
+    resource_context_scope inner(&second.slot);
+    debug_capture capture;
+    IGO3DWidget short_record(compute_string_hash("ui_short"));
+    ASSERT_NE(short_record.parameters, nullptr);
+    EXPECT_FLOAT_EQ(short_record.GetX(), 320.0f);
+    EXPECT_EQ(short_record.flags & IGO3DWidget::flag_pack_record, 0u);
+    EXPECT_TRUE(capture.contains("shorter than a widget record"));
+    EXPECT_EQ(capture.messages(), 1u);
+  }
+  second.unload_in_steps();
+  register_widget_record_handlers();
+}
+
+TEST_F(WidgetFromPack, RegularScreensTakeTheRegLayout) {
+  const float k = ui_aspect_factor();
+  ui_param_writer layouts;
+  layouts.widget("ui_two");
+  layouts.regular("ui_two").x = 11.0f;
+  pack_writer w;
+  layouts.add_to(w);
+  pack_test::loaded_pack second(w);
+  second.load_in_steps();
+  {
+    resource_context_scope inner(&second.slot);
+    ui_set_aspect_factor(1.0f);
+    EXPECT_EQ(igo_layout_name_hash("ui_two"), compute_string_hash("ui_two_reg"));
+    IGO3DWidget regular(igo_layout_name_hash("ui_two"));
+    EXPECT_FLOAT_EQ(regular.GetX(), 11.0f);
+    ui_set_aspect_factor(4.0f / 3.0f);
+    EXPECT_EQ(igo_layout_name_hash("ui_two"), compute_string_hash("ui_two"));
+    IGO3DWidget wide(igo_layout_name_hash("ui_two"));
+    EXPECT_FLOAT_EQ(wide.GetX(), 320.0f);
+  }
+  ui_set_aspect_factor(k);
+  second.unload_in_steps();
 }
 
 TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
@@ -377,6 +476,53 @@ TEST_F(WidgetFromPack, WidgetsLeaveTheStringCountAsTheyFoundIt) {
     EXPECT_EQ(mString::live_count(), before + 7);
   }
   EXPECT_EQ(mString::live_count(), before);
+}
+
+
+// Makes a T in storage of the caller's, or on the heap for null storage.
+uint32_t g_teardown_layout = 0;
+template <class T>
+IGO3DWidget* make_widget(void* at) {
+  if constexpr (std::is_constructible_v<T, uint32_t, uint32_t>)
+    return at != nullptr ? ::new (at) T(g_teardown_layout, 0) : new T(g_teardown_layout, 0);
+  else if constexpr (std::is_constructible_v<T, uint32_t>)
+    return at != nullptr ? ::new (at) T(g_teardown_layout) : new T(g_teardown_layout);
+  else
+    return at != nullptr ? ::new (at) T() : new T();
+}
+
+// The widgets' deleting destructors: through the base, each class runs its
+// own destructor and gives back what it made (its record, its texts); run
+// without the free (an object in storage of its own) the same members go
+// and the storage stays the caller's.
+TEST_F(WidgetFromPack, EachWidgetClassTearsDownThroughTheBase) {
+  struct teardown_case {
+    const char* name;
+    size_t size;
+    IGO3DWidget* (*make)(void* storage);
+  };
+  g_teardown_layout = compute_string_hash("ui_test");
+  const teardown_case cases[] = {
+      {"IGO3DWidget", sizeof(IGO3DWidget), &make_widget<IGO3DWidget>},
+      {"IGO3DScriptWidget", sizeof(IGO3DScriptWidget), &make_widget<IGO3DScriptWidget>},
+      {"IGO3DCameraWidget", sizeof(IGO3DCameraWidget), &make_widget<IGO3DCameraWidget>},
+      {"IGO3DTextDebugWidget", sizeof(IGO3DTextDebugWidget), &make_widget<IGO3DTextDebugWidget>},
+      {"IGO3DUILightWidget", sizeof(IGO3DUILightWidget), &make_widget<IGO3DUILightWidget>},
+      {"IGO3DIconHealthWidget", sizeof(IGO3DIconHealthWidget), &make_widget<IGO3DIconHealthWidget>},
+      {"IGO3DComboMeterWidget", sizeof(IGO3DComboMeterWidget), &make_widget<IGO3DComboMeterWidget>},
+      {"IGO3DBossMeterWidget", sizeof(IGO3DBossMeterWidget), &make_widget<IGO3DBossMeterWidget>},
+  };
+  for (const teardown_case& c : cases) {
+    const uint32_t before = mString::live_count();
+    delete c.make(nullptr);
+    EXPECT_EQ(mString::live_count(), before) << c.name;
+    void* own = ::operator new(c.size, std::align_val_t(64));
+    IGO3DWidget* w = c.make(own);
+    EXPECT_GT(mString::live_count(), before) << c.name << " copies its record";
+    w->~IGO3DWidget();
+    EXPECT_EQ(mString::live_count(), before) << c.name;
+    ::operator delete(own, std::align_val_t(64));
+  }
 }
 
 }  // namespace
@@ -736,7 +882,7 @@ TEST_F(WidgetDraw, AFullArenaStopsTheDrawWithoutWritingAnything) {
   debug_capture capture;
   w.Draw();
   EXPECT_TRUE(ngl_current_frame().meshes.empty());
-  EXPECT_NE(capture.text().find("Render list allocation overflow"), std::string::npos) << capture.text();
+  EXPECT_NE(capture.text().find("Render list allocation overflow"), std::string::npos);
 }
 
 TEST_F(WidgetDraw, ScaleMovesMemberPositionsButNotTheirAxes) {
