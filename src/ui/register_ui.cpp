@@ -5,6 +5,7 @@
 #include "entity/actor/actor_services.h"
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -45,9 +46,11 @@ void register_ui() {
   pack_streaming_services streaming = pack_streaming();
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
+  face_buttons_install_hooks();
 }
 
 void unregister_ui() {
+  face_buttons_reset_hooks();
   pack_streaming.reset(&pack_streaming_services::front_end_black);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();

@@ -19,6 +19,7 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
@@ -106,8 +107,9 @@ UIFrontEnd::UIFrontEnd() {
   // TODO(ui): combo move tracker, combo counter, agility test, hint message,
   // memory card message and timer.
   radar = make<IGO3DRadarWidget>("radar", false);
-  // TODO(ui): navigation bar, save, message and controller dialogs, save
-  // indicator and face buttons.
+  // TODO(ui): navigation bar, save, message and controller dialogs and save
+  // indicator.
+  face_buttons = make<IGO3DFaceButtonSystem>("face buttons", false);
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
@@ -169,6 +171,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete enemy_health;
   delete combo_meter;
   delete hero_health;
+  delete face_buttons;
   delete letterbox;
 }
 

@@ -37,6 +37,7 @@ class IGO3DEnemyHealthManager;
 class IGO3DBossMeterSystem;
 class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
+class IGO3DFaceButtonSystem;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -175,7 +176,7 @@ class UIFrontEnd {
   IGO3DWidget* agility_test = nullptr;
   IGO3DWidget* save_indicator = nullptr;
   IGO3DWidget* controller_dialog = nullptr;
-  IGO3DWidget* face_buttons = nullptr;
+  IGO3DFaceButtonSystem* face_buttons = nullptr;
   IGO3DScrapbook* scrapbook = nullptr;  // required
   ui_zoom_map* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required

@@ -15,6 +15,7 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -212,7 +213,7 @@ void UIFrontEnd::Draw() {
     // TODO(ui): the zoom map's and scrapbook's own draws.
     if (!book_open) draw_member(objectives_dialog);
     draw_member(mem_card_message);
-    draw_member(face_buttons);
+    if (face_buttons != nullptr) face_buttons->Draw();
     draw_member(saving_screen);
   }
   draw_member(camera);

@@ -14,6 +14,7 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
@@ -61,7 +62,7 @@ void UIFrontEnd::CollectUpdateOrder() {
       {special_meter, ped_warning, ally_summon},
       {mission_text, hint_text, combo_meter, hero_health, hero_portrait, mission_meter, distance_gauge},
       {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
-      {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
+      {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator},
       {saving_screen, text_sample, camera},
   };
   for (int run = 0; run < 5; ++run) {
@@ -229,6 +230,7 @@ void UIFrontEnd::Update(float dt) {
   for (IGO3DWidget* w : update_order_[2]) w->Update(dt);
   if (radar != nullptr) radar->Update(dt);
   for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
+  if (face_buttons != nullptr) face_buttons->Update(dt);
   scrapbook->Update(dt);
   // TODO(ui): the zoom map's frame update.
   loading_screen->Update(dt);
