@@ -66,6 +66,7 @@
 #include "natives/player/tentacle_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
+#include "natives/ui_prompt_natives.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
@@ -244,6 +245,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : debug_inert_natives()) v.push_back(native);
     for (const script_core_native& native : debug_draw_natives()) v.push_back(native);
     for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
     return v;
   }();
   return every;

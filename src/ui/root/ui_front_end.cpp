@@ -21,6 +21,7 @@
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -104,8 +105,9 @@ UIFrontEnd::UIFrontEnd() {
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
   // TODO(ui): district marker and unlock message.
   mission_meter = make<IGO3DMissionSpecificMeter>("mission meter", false);
-  // TODO(ui): combo move tracker, combo counter, agility test, hint message,
-  // memory card message and timer.
+  // TODO(ui): combo move tracker, combo counter, agility test, hint message
+  // and memory card message.
+  timer = make<IGO3DTimerWidget>("timer", false);
   radar = make<IGO3DRadarWidget>("radar", false);
   // TODO(ui): navigation bar, save, message and controller dialogs and save
   // indicator.
@@ -172,6 +174,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete combo_meter;
   delete hero_health;
   delete face_buttons;
+  delete timer;
   delete letterbox;
 }
 

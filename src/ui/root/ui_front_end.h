@@ -38,6 +38,7 @@ class IGO3DBossMeterSystem;
 class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
 class IGO3DFaceButtonSystem;
+class IGO3DTimerWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -168,7 +169,7 @@ class UIFrontEnd {
   IGO3DWidget* combo_counter = nullptr;
   IGO3DWidget* hint_message = nullptr;
   IGO3DWidget* mem_card_message = nullptr;
-  IGO3DWidget* timer = nullptr;
+  IGO3DTimerWidget* timer = nullptr;
   IGO3DRadarWidget* radar = nullptr;
   IGO3DWidget* nav_bar = nullptr;
   IGO3DWidget* save_dialog = nullptr;

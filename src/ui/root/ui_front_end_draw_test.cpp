@@ -10,6 +10,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "ui/front_end.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
@@ -49,6 +50,16 @@ class logging_widget : public IGO3DWidget {
   const char* name;
 };
 
+// The root's own timer, logging its draw.
+class logging_timer : public IGO3DTimerWidget {
+ public:
+  logging_timer() { IGO3DWidget::SetVisible(true); }
+  void Draw() override {
+    drawn.push_back("timer");
+    if (g_igo_draw.light_set == nullptr) drew_without_lights = true;
+  }
+};
+
 std::vector<nglScene*> children(nglScene* parent) {
   std::vector<nglScene*> out;
   for (nglScene* s = parent->first_child; s != nullptr; s = s->next_sibling) out.push_back(s);
@@ -76,6 +87,7 @@ class ui_draw : public ::testing::Test {
     root->button_tips = &tips;
     root->hero_portrait = &portrait;
     root->hint_message = &hint;
+    real_timer = root->timer;
     root->timer = &timer;
     root->text_sample = &sample;
     root->mem_card_message = &card;
@@ -84,8 +96,8 @@ class ui_draw : public ::testing::Test {
     root->camera = &camera;
   }
   void TearDown() override {
-    for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->timer,
-                            &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
+    root->timer = real_timer;
+    for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
                             &root->camera})
       *m = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
@@ -97,8 +109,10 @@ class ui_draw : public ::testing::Test {
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
-  logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
-      nav{"nav"}, indicator{"indicator"}, camera{"camera"};
+  logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, sample{"sample"}, card{"card"}, nav{"nav"},
+      indicator{"indicator"}, camera{"camera"};
+  logging_timer timer;
+  IGO3DTimerWidget* real_timer = nullptr;
   std::vector<IGO3DWidget*> registered;
 };
 

@@ -16,6 +16,7 @@
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
