@@ -6,6 +6,7 @@
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/root/fe_manager.h"
@@ -76,6 +77,71 @@ void play_game_button_anim(script_stack*, const uint8_t* at) {
 void game_button_anim_playing(script_stack* s, const uint8_t* at) {
   IGO3DFaceButtonSystem* g = glyphs();
   script_native_push_bool(s, g != nullptr && g->IsButtonAnimPlaying(truncated(script_native_num(at, 0))));
+}
+
+// ---- the distance gauge ----
+
+IGO3DQuellyDistanceWidget* gauge() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->distance_gauge : nullptr;
+}
+
+// Shows the gauge with that far distance; the mode stays.
+void activate_distance(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) {
+    g->state.max_distance = script_native_num(at, 0);
+    g->SetVisible(true);
+  }
+}
+
+void activate_distance_plain(script_stack*, const uint8_t*) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->SetVisible(true);
+}
+
+void activate_follow(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) {
+    g->state.max_distance = script_native_num(at, 0);
+    g->SetMode(quelly_distance_state::mode_follow);
+    g->SetVisible(true);
+  }
+}
+
+void activate_stealth(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) {
+    g->state.max_distance = script_native_num(at, 0);
+    g->state.min_distance = script_native_num(at, n);
+    g->SetMode(quelly_distance_state::mode_stealth);
+    g->SetVisible(true);
+  }
+}
+
+void deactivate_distance(script_stack*, const uint8_t*) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->Deactivate();
+}
+
+void set_min_distance(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->state.min_distance = script_native_num(at, 0);
+}
+
+void set_max_distance(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->state.max_distance = script_native_num(at, 0);
+}
+
+void update_distance(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->state.offset = script_native_vector(at, 0);
+}
+
+void flip_distance_orientation(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->SetOrientationFlip(script_native_flag(script_native_num(at, 0)));
+}
+
+template <void (IGO3DQuellyDistanceWidget::*set)(const vector3d&)>
+void distance_tint(script_stack*, const uint8_t* at) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) (g->*set)(script_native_vector(at, 0));
+}
+
+void reset_distance_tints(script_stack*, const uint8_t*) {
+  if (IGO3DQuellyDistanceWidget* g = gauge()) g->ResetTints();
 }
 
 // ---- the pedestrian warning ----
@@ -183,6 +249,19 @@ constexpr script_core_native all[] = {
     entry<2 * n, set_game_button_alpha>("slf__set_game_button_alpha__num__num__t"),
     entry<2 * n, play_game_button_anim>("slf__play_game_button_anim__num__num__t"),
     entry<n, game_button_anim_playing>("slf__game_button_anim_playing__num__t"),
+    entry<n, activate_distance>("slf__activate_distance_widget__num__t"),
+    entry<0, activate_distance_plain>("slf__activate_distance_widget__t"),
+    entry<n, activate_follow>("slf__activate_follow_meter__num__t"),
+    entry<2 * n, activate_stealth>("slf__activate_stealth_meter__num__num__t"),
+    entry<0, deactivate_distance>("slf__deactivate_distance_widget__t"),
+    entry<n, set_min_distance>("slf__set_distance_widget_min_distance__num__t"),
+    entry<n, set_max_distance>("slf__set_distance_widget_max_distance__num__t"),
+    entry<3 * n, update_distance>("slf__update_distance_widget__vector3d__t"),
+    entry<n, flip_distance_orientation>("slf__flip_distance_widget_orientation_with_hot_cold__num__t"),
+    entry<3 * n, distance_tint<&IGO3DQuellyDistanceWidget::SetNearTint>>("slf__set_distance_bar_near_tint__vector3d__t"),
+    entry<3 * n, distance_tint<&IGO3DQuellyDistanceWidget::SetMidTint>>("slf__set_distance_bar_mid_tint__vector3d__t"),
+    entry<3 * n, distance_tint<&IGO3DQuellyDistanceWidget::SetFarTint>>("slf__set_distance_bar_far_tint__vector3d__t"),
+    entry<0, reset_distance_tints>("slf__reset_distance_bar_tints__t"),
     entry<n, ped_warning_nothing>("slf__display_ped_warning_with_duration__num__t"),
     entry<0, get_timer_widget>("slf__get_timer_widget__t"),
     entry<n, timer_is_valid>("slf__timer_widget__is_valid__t"),

@@ -7,6 +7,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/root/fe_manager.h"
@@ -105,6 +106,33 @@ TEST_F(UiPromptNatives, ScriptGlyphsArePermanentUntilRemoved) {
   call("slf__show_game_button__num__t", {num(0.0f)});
   call("slf__remove_all_game_buttons__t", {});
   EXPECT_TRUE(ui->face_buttons->glyphs.empty());
+}
+
+TEST_F(UiPromptNatives, ScriptsSwitchTheDistanceGaugesAidsAndFeedItTheOffset) {
+  IGO3DQuellyDistanceWidget* g = ui->distance_gauge;
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->IsVisible());
+  call("slf__activate_stealth_meter__num__num__t", {num(50.0f), num(10.0f)});
+  EXPECT_TRUE(g->IsVisible());
+  EXPECT_EQ(g->state.mode, quelly_distance_state::mode_stealth);
+  EXPECT_FLOAT_EQ(g->state.min_distance, 10.0f);
+  EXPECT_FLOAT_EQ(g->state.max_distance, 50.0f);
+  call("slf__update_distance_widget__vector3d__t", {num(0.0f), num(30.0f), num(0.0f)});
+  g->Update(0.0f);
+  EXPECT_FLOAT_EQ(g->state.level, 0.26f);
+  // Activating the distance widget alone keeps the mode.
+  call("slf__activate_distance_widget__num__t", {num(80.0f)});
+  EXPECT_EQ(g->state.mode, quelly_distance_state::mode_stealth);
+  call("slf__activate_follow_meter__num__t", {num(40.0f)});
+  EXPECT_EQ(g->state.mode, quelly_distance_state::mode_follow);
+  call("slf__set_distance_bar_mid_tint__vector3d__t", {num(0.5f), num(0.5f), num(0.5f)});
+  EXPECT_FLOAT_EQ(g->parts.FindPart("DM_GAUGE_MID")->tint.x, 0.5f);
+  call("slf__flip_distance_widget_orientation_with_hot_cold__num__t", {num(1.0f)});
+  EXPECT_TRUE(g->parts.follow);
+  call("slf__deactivate_distance_widget__t", {});
+  EXPECT_FALSE(g->IsVisible());
+  EXPECT_FALSE(g->parts.follow);
+  EXPECT_FLOAT_EQ(g->parts.FindPart("DM_GAUGE_MID")->tint.x, 1.0f);
 }
 
 TEST_F(UiPromptNatives, ThePedWarningHolderShowsNothing) {

@@ -18,6 +18,7 @@
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
@@ -100,7 +101,8 @@ UIFrontEnd::UIFrontEnd() {
   ally_summon = make<IGO3DBuddySummonWidget>("ally summon", false, static_cast<const UIFrontEnd*>(this));
   combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
-  // TODO(ui): hero portrait, button tips and distance gauge.
+  // TODO(ui): hero portrait and button tips.
+  distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
   // TODO(ui): district marker and unlock message.
@@ -175,6 +177,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete hero_health;
   delete face_buttons;
   delete timer;
+  delete distance_gauge;
   delete letterbox;
 }
 
@@ -203,6 +206,7 @@ void UIFrontEnd::Init() {
   scrapbook->Init();
   loading_screen->Init();
   if (mission_meter != nullptr) mission_meter->Init();
+  if (distance_gauge != nullptr) distance_gauge->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

@@ -39,6 +39,7 @@ class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
 class IGO3DFaceButtonSystem;
 class IGO3DTimerWidget;
+class IGO3DQuellyDistanceWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -160,7 +161,7 @@ class UIFrontEnd {
   IGO3DComboMeterWidget* combo_meter = nullptr;
   IGO3DHeroHealthWidget* hero_health = nullptr;
   IGO3DWidget* hero_portrait = nullptr;
-  IGO3DWidget* distance_gauge = nullptr;
+  IGO3DQuellyDistanceWidget* distance_gauge = nullptr;
   IGO3DBossMeterSystem* boss_meters = nullptr;
   IGO3DPauselessDialogWidget* objectives_dialog = nullptr;  // required
   IGO3DWidget* district_marker = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
