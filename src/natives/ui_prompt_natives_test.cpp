@@ -9,6 +9,7 @@
 #include "natives/native_call_test_support.h"
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -136,8 +137,11 @@ TEST_F(UiPromptNatives, ScriptsSwitchTheDistanceGaugesAidsAndFeedItTheOffset) {
 }
 
 TEST_F(UiPromptNatives, ThePedWarningHolderShowsNothing) {
+  ASSERT_NE(ui->ped_warning, nullptr);
   call("slf__display_ped_warning_with_duration__num__t", {num(3.0f)});
-  EXPECT_EQ(ui->ped_warning, nullptr);
+  EXPECT_FALSE(ui->ped_warning->shown);
+  EXPECT_FALSE(ui->ped_warning->timed);
+  EXPECT_EQ(ui->ped_warning->duration, 0.0f);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
+#include "ui/widgets/widget_records.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
@@ -95,13 +97,14 @@ UIFrontEnd::UIFrontEnd() {
 
   letterbox = make<IGO3DLetterbox>("letterbox", false);
   special_meter = make<IGO3DSpecialMeterWidget>("special meter", false);
-  // TODO(ui): the pedestrian warning.
+  ped_warning = make<IGO3DPedWarningWidget>("pedestrian warning", false);
   // The city-life and summon features are both built in: the strip is
   // always made.
   ally_summon = make<IGO3DBuddySummonWidget>("ally summon", false, static_cast<const UIFrontEnd*>(this));
   combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
-  // TODO(ui): hero portrait and button tips.
+  hero_portrait = make<IGO3DHeroPortraitWidget>("hero portrait", false);
+  // TODO(ui): button tips.
   distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
@@ -178,6 +181,8 @@ UIFrontEnd::~UIFrontEnd() {
   delete face_buttons;
   delete timer;
   delete distance_gauge;
+  delete hero_portrait;
+  delete ped_warning;
   delete letterbox;
 }
 
@@ -193,6 +198,7 @@ void UIFrontEnd::Init() {
     if (w != nullptr) w->Init();
   if (letterbox != nullptr) letterbox->Init();
   if (special_meter != nullptr) special_meter->Init();
+  if (ped_warning != nullptr) ped_warning->Init(ui_aspect_factor());
   if (ally_summon != nullptr) ally_summon->Init();
   // The health bars wait off screen until the first target.
   if (enemy_health != nullptr) {
@@ -201,6 +207,7 @@ void UIFrontEnd::Init() {
   }
   if (combo_meter != nullptr) combo_meter->Init();
   if (hero_health != nullptr) hero_health->Init();
+  if (hero_portrait != nullptr) hero_portrait->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
   scrapbook->Init();

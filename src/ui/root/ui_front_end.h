@@ -40,6 +40,8 @@ class IGO3DBuddySummonWidget;
 class IGO3DFaceButtonSystem;
 class IGO3DTimerWidget;
 class IGO3DQuellyDistanceWidget;
+class IGO3DHeroPortraitWidget;
+class IGO3DPedWarningWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -156,11 +158,11 @@ class UIFrontEnd {
 
   // Members whose classes are still to come stay null (TODO(ui)).
   IGO3DSpecialMeterWidget* special_meter = nullptr;
-  IGO3DWidget* ped_warning = nullptr;
+  IGO3DPedWarningWidget* ped_warning = nullptr;
   IGO3DBuddySummonWidget* ally_summon = nullptr;
   IGO3DComboMeterWidget* combo_meter = nullptr;
   IGO3DHeroHealthWidget* hero_health = nullptr;
-  IGO3DWidget* hero_portrait = nullptr;
+  IGO3DHeroPortraitWidget* hero_portrait = nullptr;
   IGO3DQuellyDistanceWidget* distance_gauge = nullptr;
   IGO3DBossMeterSystem* boss_meters = nullptr;
   IGO3DPauselessDialogWidget* objectives_dialog = nullptr;  // required

@@ -17,6 +17,7 @@
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/igo_radar_widget.h"
@@ -136,7 +137,7 @@ void UIFrontEnd::DrawPersistentScriptWidgets() {
 void UIFrontEnd::DrawHud() {
   const bool conversation = conversation_active(*this);
   if (!conversation) draw_member(button_tips);
-  draw_member(ped_warning);
+  if (ped_warning != nullptr) ped_warning->Draw();
   if (enemy_health != nullptr) enemy_health->Draw();
   draw_member(distance_gauge);
   if (boss_meters != nullptr) boss_meters->Draw();

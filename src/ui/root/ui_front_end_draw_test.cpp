@@ -10,6 +10,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "ui/front_end.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -50,14 +51,16 @@ class logging_widget : public IGO3DWidget {
   const char* name;
 };
 
-// The root's own timer, logging its draw.
-class logging_timer : public IGO3DTimerWidget {
+// One of the root's own member classes, logging its draw.
+template <class W>
+class logging_member : public W {
  public:
-  logging_timer() { IGO3DWidget::SetVisible(true); }
+  explicit logging_member(const char* name) : name(name) { this->IGO3DWidget::SetVisible(true); }
   void Draw() override {
-    drawn.push_back("timer");
+    drawn.push_back(name);
     if (g_igo_draw.light_set == nullptr) drew_without_lights = true;
   }
+  const char* name;
 };
 
 std::vector<nglScene*> children(nglScene* parent) {
@@ -85,6 +88,7 @@ class ui_draw : public ::testing::Test {
     root = g_fe_manager->ui;
     // Members whose classes are still to come are null: the test's stand in.
     root->button_tips = &tips;
+    real_portrait = root->hero_portrait;
     root->hero_portrait = &portrait;
     root->hint_message = &hint;
     real_timer = root->timer;
@@ -97,7 +101,8 @@ class ui_draw : public ::testing::Test {
   }
   void TearDown() override {
     root->timer = real_timer;
-    for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
+    root->hero_portrait = real_portrait;
+    for (IGO3DWidget** m : {&root->button_tips, &root->hint_message, &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
                             &root->camera})
       *m = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
@@ -109,10 +114,12 @@ class ui_draw : public ::testing::Test {
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
-  logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, sample{"sample"}, card{"card"}, nav{"nav"},
-      indicator{"indicator"}, camera{"camera"};
-  logging_timer timer;
+  logging_widget tips{"tips"}, hint{"hint"}, sample{"sample"}, card{"card"}, nav{"nav"}, indicator{"indicator"},
+      camera{"camera"};
+  logging_member<IGO3DTimerWidget> timer{"timer"};
+  logging_member<IGO3DHeroPortraitWidget> portrait{"portrait"};
   IGO3DTimerWidget* real_timer = nullptr;
+  IGO3DHeroPortraitWidget* real_portrait = nullptr;
   std::vector<IGO3DWidget*> registered;
 };
 

@@ -16,6 +16,7 @@
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
@@ -61,7 +62,7 @@ void UIFrontEnd::CollectUpdateOrder() {
   // come, or a failed allocation) are left out once here rather than
   // tested every frame.
   IGO3DWidget* const runs[5][8] = {
-      {special_meter, ped_warning, ally_summon},
+      {special_meter},
       {mission_text, hint_text, combo_meter, hero_health, hero_portrait, mission_meter, distance_gauge},
       {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
       {agility_test, nav_bar, save_dialog, message_dialog, controller_dialog, save_indicator},
@@ -225,6 +226,9 @@ void UIFrontEnd::Update(float dt) {
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
   for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
+  // The pedestrian warning is a screen quad, not a widget.
+  if (ped_warning != nullptr) ped_warning->Update(dt);
+  if (ally_summon != nullptr) ally_summon->Update(dt);
   if (enemy_health != nullptr) enemy_health->Update(dt);
   for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
   if (boss_meters != nullptr) boss_meters->Update(dt);
