@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -138,18 +139,41 @@ void face_button_arrow_turn(int32_t animation, float& rotation, float& spin) {
   spin = turns[animation][1];
 }
 
+namespace {
+
+mString global_text(int32_t index) {
+  const localized_string_table* table = global_text_table();
+  const char* text = table != nullptr && index >= 0 && static_cast<uint32_t>(index) < table->size()
+                         ? table->get_string_by_index(index)
+                         : nullptr;
+  return mString(text != nullptr ? text : "");
+}
+
+}  // namespace
+
+mString key_name_for_token(input_device* device, const char* token) {
+  mString name;
+  if (device == nullptr || token == nullptr) return name;
+  const int code = device->find_prompt_binding(mString(token));
+  switch (code) {
+    case 12345:
+      return global_text(3522);
+    case 12131415:
+      return global_text(right_stick_key_text);
+    case 57407:
+      return global_text(3524);
+    default:
+      device->get_control_name(name, code);
+      return name;
+  }
+}
+
 mString glyph_key_label(int32_t type, input_device* keyboard) {
   mString name;
-  if (type >= 0 && type < 8) {
-    if (keyboard != nullptr) {
-      const int binding = keyboard->find_prompt_binding(mString(key_tokens[type]));
-      keyboard->get_control_name(name, binding);
-    }
-  } else if (type == 10) {
-    const localized_string_table* table = global_text_table();
-    if (table != nullptr && static_cast<uint32_t>(right_stick_key_text) < table->size())
-      name = table->get_string_by_index(right_stick_key_text);
-  }
+  if (type >= 0 && type < 8)
+    name = key_name_for_token(keyboard, key_tokens[type]);
+  else if (type == 10)
+    name = global_text(right_stick_key_text);
   mString label("[");
   label += name;
   label += "]";
@@ -169,6 +193,26 @@ input_device* input_in_use() {
 bool face_buttons_keyboard_active() {
   input_device* d = input_in_use();
   return d != nullptr && d->is_keyboard();
+}
+
+bool replace_button_tokens_with_key_names(mString& text) {
+  if (!face_buttons_keyboard_active()) return false;
+  input_device* device = input_in_use();
+  std::string s(text.c_str());
+  bool changed = false;
+  size_t at = 0;
+  while ((at = s.find('~', at)) != std::string::npos) {
+    size_t end = at + 1;
+    while (end < s.size() && s[end] != ' ' && s[end] != '.' && s[end] != ',' && s[end] != ')') ++end;
+    const mString name = key_name_for_token(device, s.substr(at, end - at).c_str());
+    const std::string label = std::string("[") + name.c_str() + "]";
+    s.replace(at, end - at, label);
+    changed = true;
+    // On after the label: a "~" in a key name is not a token.
+    at += label.size();
+  }
+  if (changed) text = mString(s.c_str());
+  return changed;
 }
 
 // ---- one glyph ----

@@ -46,6 +46,15 @@ void face_button_arrow_turn(int32_t animation, float& rotation, float& spin);
 // key bound to the type's control token (types 0-7), the localised text
 // 3521 (type 10) or nothing, + "]".
 mString glyph_key_label(int32_t type, input_device* keyboard);
+// The display name of the key a device binds to a prompt token: its three
+// mouse-button codes are named by the localised texts 3522, 3521 and 3524,
+// every other code by the device.
+mString key_name_for_token(input_device* device, const char* token);
+// With the keyboard and mouse in use, each button token of the text ("~"
+// up to a blank, ".", "," or ")") becomes "[" + its key name + "]";
+// true when the text changed. The scan goes on after the inserted "]", so a
+// key name that holds a "~" is never read as a token.
+bool replace_button_tokens_with_key_names(mString& text);
 // The input in use is the keyboard and mouse: the input manager's device in
 // slot 1, or in slot 0 when slot 1 is empty, is the keyboard device.
 bool face_buttons_keyboard_active();

@@ -24,6 +24,7 @@
 #include "ui/hud/hero_portrait.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
@@ -137,7 +138,8 @@ UIFrontEnd::UIFrontEnd() {
   g_ui_senses_hud_force = false;
   // TODO(ui): the text sample.
   enemy_health = make<IGO3DEnemyHealthManager>("enemy-health manager", false, static_cast<const UIFrontEnd*>(this));
-  // TODO(ui): mission text and hint text.
+  mission_text = make<IGO3DObjectiveTextWidget>("mission text", false);
+  hint_text = make<IGO3DHintTextWidget>("hint text", false);
 
   CollectUpdateOrder();
   if (complete_) {
@@ -183,6 +185,8 @@ UIFrontEnd::~UIFrontEnd() {
   delete distance_gauge;
   delete hero_portrait;
   delete ped_warning;
+  delete mission_text;
+  delete hint_text;
   delete letterbox;
 }
 
@@ -214,6 +218,8 @@ void UIFrontEnd::Init() {
   loading_screen->Init();
   if (mission_meter != nullptr) mission_meter->Init();
   if (distance_gauge != nullptr) distance_gauge->Init();
+  if (mission_text != nullptr) mission_text->Init();
+  if (hint_text != nullptr) hint_text->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

@@ -42,6 +42,8 @@ class IGO3DTimerWidget;
 class IGO3DQuellyDistanceWidget;
 class IGO3DHeroPortraitWidget;
 class IGO3DPedWarningWidget;
+class IGO3DObjectiveTextWidget;
+class IGO3DHintTextWidget;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -186,8 +188,8 @@ class UIFrontEnd {
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
   IGO3DWidget* saving_screen = nullptr;
   IGO3DWidget* announcements = nullptr;
-  IGO3DWidget* mission_text = nullptr;
-  IGO3DWidget* hint_text = nullptr;
+  IGO3DObjectiveTextWidget* mission_text = nullptr;
+  IGO3DHintTextWidget* hint_text = nullptr;
   IGO3DLetterbox* letterbox = nullptr;
   IGO3DWidget* button_tips = nullptr;
   conversation_menu_system* conversation_menu = nullptr;  // required
