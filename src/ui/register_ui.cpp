@@ -6,6 +6,7 @@
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hud_notices.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -47,9 +48,11 @@ void register_ui() {
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
   face_buttons_install_hooks();
+  hud_notices_install_hooks();
 }
 
 void unregister_ui() {
+  hud_notices_reset_hooks();
   face_buttons_reset_hooks();
   pack_streaming.reset(&pack_streaming_services::front_end_black);
   progression_message_hooks.reset(&progression_message_services::dialog_free);

@@ -7,6 +7,7 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hud_draw.h"
 #include "ui/text/message_text.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
@@ -54,13 +55,7 @@ IGO3DObjectiveTextWidget::~IGO3DObjectiveTextWidget() {
   queue.clear();
   delete current;
   current = nullptr;
-  if (body != nullptr) {
-    // The body is the widget's own: it leaves the base's lists first.
-    free_texts.remove(body);
-    std::erase_if(member_texts, [this](const auto& entry) { return entry.second == body; });
-    delete body;
-    body = nullptr;
-  }
+  hud_delete_owned_text(*this, body);
 }
 
 void IGO3DObjectiveTextWidget::MakeBody(const char* regular_name, const char* wide_name) {

@@ -14,6 +14,7 @@
 #include "render/city/world_clock.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "ui/hud/hud_draw.h"
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
@@ -75,14 +76,7 @@ IGO3DTimerWidget::IGO3DTimerWidget()
 }
 
 IGO3DTimerWidget::~IGO3DTimerWidget() {
-  // The text is the timer's own: it leaves the base's lists before the base
-  // deletes what they hold.
-  if (text != nullptr) {
-    std::erase_if(member_texts, [this](const auto& entry) { return entry.second == text; });
-    free_texts.remove(text);
-    delete text;
-    text = nullptr;
-  }
+  hud_delete_owned_text(*this, text);
 }
 
 void IGO3DTimerWidget::SetTime(float seconds, bool h, bool k) {

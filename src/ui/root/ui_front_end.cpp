@@ -24,6 +24,7 @@
 #include "ui/hud/hero_portrait.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
@@ -109,10 +110,14 @@ UIFrontEnd::UIFrontEnd() {
   distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
-  // TODO(ui): district marker and unlock message.
+  district_marker = make<IGO3DDistrictMarkerWidget>("district marker", false);
+  unlock_message = make<IGO3DUnlockMessage>("unlock message", false);
   mission_meter = make<IGO3DMissionSpecificMeter>("mission meter", false);
-  // TODO(ui): combo move tracker, combo counter, agility test, hint message
-  // and memory card message.
+  combo_move_tracker = make<IGO3DComboMoveTrackerWidget>("combo move tracker", false);
+  combo_counter = make<IGO3DComboCounterMessage>("combo counter", false);
+  // TODO(ui): agility test.
+  hint_message = make<IGO3DHintTextMessage>("hint message", false);
+  mem_card_message = make<IGO3DMemCardMessage>("memory card message", false);
   timer = make<IGO3DTimerWidget>("timer", false);
   radar = make<IGO3DRadarWidget>("radar", false);
   // TODO(ui): navigation bar, save, message and controller dialogs and save
@@ -187,6 +192,12 @@ UIFrontEnd::~UIFrontEnd() {
   delete ped_warning;
   delete mission_text;
   delete hint_text;
+  delete district_marker;
+  delete unlock_message;
+  delete combo_move_tracker;
+  delete combo_counter;
+  delete hint_message;
+  delete mem_card_message;
   delete letterbox;
 }
 
@@ -220,6 +231,9 @@ void UIFrontEnd::Init() {
   if (distance_gauge != nullptr) distance_gauge->Init();
   if (mission_text != nullptr) mission_text->Init();
   if (hint_text != nullptr) hint_text->Init();
+  for (IGO3DWidget* w : std::initializer_list<IGO3DWidget*>{district_marker, unlock_message, combo_move_tracker,
+                                                             combo_counter, hint_message, mem_card_message})
+    if (w != nullptr) w->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

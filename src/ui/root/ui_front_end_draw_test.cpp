@@ -11,6 +11,7 @@
 #include "render/ngl/frame/ngl_send.h"
 #include "ui/front_end.h"
 #include "ui/hud/hero_portrait.h"
+#include "ui/hud/hud_notices.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -86,15 +87,15 @@ class ui_draw : public ::testing::Test {
     g_fe_manager->CreateFrontEnd();
     ASSERT_NE(g_fe_manager->ui, nullptr);
     root = g_fe_manager->ui;
-    // Members whose classes are still to come are null: the test's stand in.
+    // Members whose classes are still to come are null: the test's stand
+    // in. The members that exist are swapped for logging ones of their
+    // classes and put back before the root goes.
     root->button_tips = &tips;
-    real_portrait = root->hero_portrait;
-    root->hero_portrait = &portrait;
-    root->hint_message = &hint;
-    real_timer = root->timer;
-    root->timer = &timer;
+    swap(root->hero_portrait, portrait, real_portrait);
+    swap(root->hint_message, hint, real_hint);
+    swap(root->timer, timer, real_timer);
+    swap(root->mem_card_message, card, real_card);
     root->text_sample = &sample;
-    root->mem_card_message = &card;
     root->nav_bar = &nav;
     root->save_indicator = &indicator;
     root->camera = &camera;
@@ -102,8 +103,9 @@ class ui_draw : public ::testing::Test {
   void TearDown() override {
     root->timer = real_timer;
     root->hero_portrait = real_portrait;
-    for (IGO3DWidget** m : {&root->button_tips, &root->hint_message, &root->text_sample, &root->mem_card_message, &root->nav_bar, &root->save_indicator,
-                            &root->camera})
+    root->hint_message = real_hint;
+    root->mem_card_message = real_card;
+    for (IGO3DWidget** m : {&root->button_tips, &root->text_sample, &root->nav_bar, &root->save_indicator, &root->camera})
       *m = nullptr;
     for (IGO3DWidget* w : registered) root->registered_widgets.remove(w);
     toa_cutscene::instance()->running = 0;
@@ -111,15 +113,23 @@ class ui_draw : public ::testing::Test {
     g_fe_manager = nullptr;
     ngl_reset_frame();
   }
+  template <class W>
+  static void swap(W*& member, logging_member<W>& stand_in, W*& real) {
+    real = member;
+    member = &stand_in;
+  }
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
-  logging_widget tips{"tips"}, hint{"hint"}, sample{"sample"}, card{"card"}, nav{"nav"}, indicator{"indicator"},
-      camera{"camera"};
+  logging_widget tips{"tips"}, sample{"sample"}, nav{"nav"}, indicator{"indicator"}, camera{"camera"};
   logging_member<IGO3DTimerWidget> timer{"timer"};
   logging_member<IGO3DHeroPortraitWidget> portrait{"portrait"};
+  logging_member<IGO3DHintTextMessage> hint{"hint"};
+  logging_member<IGO3DMemCardMessage> card{"card"};
   IGO3DTimerWidget* real_timer = nullptr;
   IGO3DHeroPortraitWidget* real_portrait = nullptr;
+  IGO3DHintTextMessage* real_hint = nullptr;
+  IGO3DMemCardMessage* real_card = nullptr;
   std::vector<IGO3DWidget*> registered;
 };
 

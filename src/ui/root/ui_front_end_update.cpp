@@ -18,6 +18,7 @@
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
