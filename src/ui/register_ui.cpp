@@ -5,6 +5,7 @@
 #include "entity/actor/actor_services.h"
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_notices.h"
 #include "ui/igo_interface_list.h"
@@ -49,9 +50,11 @@ void register_ui() {
   pack_streaming.install(streaming);
   face_buttons_install_hooks();
   hud_notices_install_hooks();
+  agility_test_install_hooks();
 }
 
 void unregister_ui() {
+  agility_test_reset_hooks();
   hud_notices_reset_hooks();
   face_buttons_reset_hooks();
   pack_streaming.reset(&pack_streaming_services::front_end_black);

@@ -15,6 +15,7 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
@@ -115,7 +116,7 @@ UIFrontEnd::UIFrontEnd() {
   mission_meter = make<IGO3DMissionSpecificMeter>("mission meter", false);
   combo_move_tracker = make<IGO3DComboMoveTrackerWidget>("combo move tracker", false);
   combo_counter = make<IGO3DComboCounterMessage>("combo counter", false);
-  // TODO(ui): agility test.
+  agility_test = make<IGO3DAgilityTest>("agility test", false);
   hint_message = make<IGO3DHintTextMessage>("hint message", false);
   mem_card_message = make<IGO3DMemCardMessage>("memory card message", false);
   timer = make<IGO3DTimerWidget>("timer", false);
@@ -198,6 +199,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete combo_counter;
   delete hint_message;
   delete mem_card_message;
+  delete agility_test;
   delete letterbox;
 }
 
@@ -232,7 +234,8 @@ void UIFrontEnd::Init() {
   if (mission_text != nullptr) mission_text->Init();
   if (hint_text != nullptr) hint_text->Init();
   for (IGO3DWidget* w : std::initializer_list<IGO3DWidget*>{district_marker, unlock_message, combo_move_tracker,
-                                                             combo_counter, hint_message, mem_card_message})
+                                                             combo_counter, hint_message, mem_card_message,
+                                                             agility_test})
     if (w != nullptr) w->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }

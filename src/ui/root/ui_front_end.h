@@ -50,6 +50,7 @@ class IGO3DComboMoveTrackerWidget;
 class IGO3DComboCounterMessage;
 class IGO3DHintTextMessage;
 class IGO3DMemCardMessage;
+class IGO3DAgilityTest;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -185,7 +186,7 @@ class UIFrontEnd {
   IGO3DWidget* nav_bar = nullptr;
   IGO3DWidget* save_dialog = nullptr;
   IGO3DWidget* message_dialog = nullptr;
-  IGO3DWidget* agility_test = nullptr;
+  IGO3DAgilityTest* agility_test = nullptr;
   IGO3DWidget* save_indicator = nullptr;
   IGO3DWidget* controller_dialog = nullptr;
   IGO3DFaceButtonSystem* face_buttons = nullptr;

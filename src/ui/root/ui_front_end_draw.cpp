@@ -11,6 +11,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/front_end.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"

@@ -10,6 +10,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
