@@ -616,7 +616,9 @@ void IGO3DFaceButtonSystem::LayoutRows() {
     float offset = -static_cast<float>(n - 1) * 0.5f * row_step * template_scale;
     for (IGO3DFaceButtonWidget* g : glyphs) {
       if (!g->IsShown() || g->home[1] != row) continue;
-      g->SetPosition2D(g->home[0] + offset, g->home[1]);
+      // Placing a widget rebuilds its matrix: only a glyph that moved is placed.
+      const float x = g->home[0] + offset;
+      if (g->GetX() != x || g->GetY() != g->home[1]) g->SetPosition2D(x, g->home[1]);
       offset += row_step * g->GetScale();
     }
   }
