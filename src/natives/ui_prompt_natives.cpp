@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "natives/ui_native_support.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 
 namespace {
@@ -21,9 +21,9 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-int32_t truncated(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+int32_t truncated(float v) { return ui_native_whole(v); }
 
-UIFrontEnd* root() { return g_fe_manager != nullptr ? g_fe_manager->ui : nullptr; }
+UIFrontEnd* root() { return ui_native_root(); }
 
 // ---- the button glyphs ----
 

@@ -7,6 +7,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
+#include "natives/ui_native_test_support.h"
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hero_portrait.h"
@@ -17,34 +18,20 @@
 
 namespace {
 
-uint32_t num(float v) {
-  uint32_t w;
-  std::memcpy(&w, &v, 4);
-  return w;
-}
+uint32_t num(float v) { return num_word(v); }
 
 std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
   return call_listed_native(ui_prompt_natives(), name, args);
 }
 
-class UiPromptNatives : public ::testing::Test {
+class UiPromptNatives : public ui_native_test {
  protected:
   void SetUp() override {
-    entity_handle_table_init();
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ASSERT_NE(g_fe_manager->ui, nullptr);
-    ui = g_fe_manager->ui;
+    ui_native_test::SetUp();
     ASSERT_NE(ui->timer, nullptr);
     ASSERT_NE(ui->face_buttons, nullptr);
   }
-  void TearDown() override {
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
-    entity_handle_table_free();
-  }
   uint32_t timer_word() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ui->timer)); }
-  UIFrontEnd* ui = nullptr;
 };
 
 TEST_F(UiPromptNatives, ScriptsDriveTheRootsTimerAndNothingElse) {

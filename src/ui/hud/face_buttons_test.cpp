@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/face_button_system.h"
+#include "ui/hud/hud_test_input.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -22,55 +24,29 @@
 
 namespace {
 
-// A keyboard (or a pad) that binds each prompt token to an action of its
-// own and names action n "Key<n>".
-class test_keys : public input_device {
- public:
-  explicit test_keys(bool keyboard) : keyboard(keyboard) {}
-  void get_control_name(mString& out, int action) override { out = ("Key" + std::to_string(action)).c_str(); }
-  void get_device_name(mString& out) override { out = "keys"; }
-  uint32_t get_index() override { return keyboard ? 0 : 1; }
-  int get_control_count() override { return 25; }
-  uint32_t map_control(uint32_t id) override { return id; }
-  float get_value(uint32_t, uint32_t) override { return 0.0f; }
-  float get_previous_value(uint32_t, uint32_t) override { return 0.0f; }
-  float get_delta(uint32_t, uint32_t) override { return 0.0f; }
-  void poll() override {}
-  bool is_keyboard() override { return keyboard; }
-  int find_prompt_binding(mString token) override {
-    static const char* const tokens[] = {"~cross", "~triangle", "~square", "~circle", "~l1", "~r1", "~l2", "~r2"};
-    for (int i = 0; i < 8; ++i)
-      if (token.compare(tokens[i]) == 0) return 10 + i;
-    return -1;
-  }
-  void device_operation(uint32_t, uint32_t, uint32_t, uint32_t) override {}
-  void set_rumble(float) override {}
-  void stop_rumble() override {}
-  bool has_rumble() override { return false; }
-  bool keyboard;
-};
+// Each glyph's control token bound to an action of its own (10 + type),
+// action n named "Key<n>".
+std::map<std::string, int> glyph_bindings() {
+  std::map<std::string, int> b;
+  const char* const tokens[] = {"~cross", "~triangle", "~square", "~circle", "~l1", "~r1", "~l2", "~r2"};
+  for (int i = 0; i < 8; ++i) b[tokens[i]] = 10 + i;
+  return b;
+}
+std::string key_name(int action) { return "Key" + std::to_string(action); }
 
 class FaceButtons : public hud_test::hud_fixture {
  protected:
   void TearDown() override {
-    if (g_input_mgr == mgr) g_input_mgr = nullptr;
-    delete mgr;
+    input.clear();
     hud_fixture::TearDown();
   }
-  // An input manager holding only that device, in the slot it names.
-  void use_device(bool keyboard) {
-    mgr = new input_mgr;
-    for (int i = 0; i < input_mgr::device_slot_count; ++i)
-      if (input_device* d = mgr->get_device(i)) mgr->remove_device(d);
-    mgr->add_device(new test_keys(keyboard));
-    g_input_mgr = mgr;
-  }
+  void use_device(bool keyboard) { input.use(keyboard, glyph_bindings(), key_name); }
   static std::vector<float> xs(IGO3DFaceButtonSystem& s) {
     std::vector<float> out;
     for (IGO3DFaceButtonWidget* g : s.glyphs) out.push_back(g->GetX());
     return out;
   }
-  input_mgr* mgr = nullptr;
+  hud_test::input_in_use input;
 };
 
 TEST_F(FaceButtons, IdsStartAtTwoAndAreNeverReusedAndBadTypesMakeNoGlyph) {
@@ -192,7 +168,7 @@ TEST_F(FaceButtons, TokensMapToTypesWithoutRegardToCaseAndFollowTheConfirmSwap) 
 }
 
 TEST_F(FaceButtons, KeyboardLabelsNameTheBoundKeyInBrackets) {
-  test_keys keys(true);
+  hud_test::test_keys keys(true, glyph_bindings(), key_name);
   EXPECT_EQ(std::string(glyph_key_label(3, &keys).c_str()), "[Key13]");
   EXPECT_EQ(std::string(glyph_key_label(7, &keys).c_str()), "[Key17]");
   for (int32_t type : {8, 9, 11, 12, -1}) EXPECT_EQ(std::string(glyph_key_label(type, &keys).c_str()), "[]") << type;
@@ -208,8 +184,6 @@ TEST_F(FaceButtons, WithTheKeyboardInUseTheGlyphDrawsItsKeyTextOnly) {
   use_device(false);
   EXPECT_NE(find(draw(*g), "ui_button_xe_b_face"), nullptr);
   EXPECT_EQ(g->key_text, nullptr);
-  delete mgr;
-  g_input_mgr = mgr = nullptr;
   use_device(true);
   EXPECT_TRUE(draw(*g).empty());
   ASSERT_NE(g->key_text, nullptr);

@@ -4,16 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/game_data/lang_writer.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "resources/text/global_text_names.h"
-#include "resources/text/global_text_table.h"
-#include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/hud/hud_test_texts.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -25,32 +24,24 @@ class Notices : public hud_test::hud_fixture {
  protected:
   void SetUp() override {
     hud_fixture::SetUp();
-    lang_writer w;
-    w.set_game_texts();
-    w.set_text(316, "Loading");
-    w.set_text(317, "Saving");
     // The moves' names are named global texts.
+    std::vector<std::pair<int32_t, std::string>> t = {{316, "Loading"}, {317, "Saving"}};
     const char* const moves[5] = {"Kick", "Flip", "Spin", "Dive", "Roll"};
     for (int i = 0; i < 5; ++i) {
-      w.set_text(3500 + i, moves[i]);
+      t.emplace_back(3500 + i, moves[i]);
       names.push_back(string_hash(global_text_name(3500 + i)).value);
     }
-    bytes = w.finish();
-    table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_NE(table, nullptr);
-    global_text_table_set(table);
+    texts = std::make_unique<hud_test::global_texts>(t);
   }
   void TearDown() override {
-    global_text_table_set(nullptr);
-    if (table != nullptr) table->release_members();
+    texts.reset();
     hud_fixture::TearDown();
   }
   static std::string text_of(const IGO3DText* t) { return t->GetText().c_str(); }
   static void run(IGO3DWidget& w, float seconds, float dt = 0.05f) {
     for (float t = 0.0f; t < seconds - 1e-4f; t += dt) w.Update(dt);
   }
-  std::vector<uint8_t> bytes;
-  localized_string_table* table = nullptr;
+  std::unique_ptr<hud_test::global_texts> texts;
   std::vector<uint32_t> names;
 };
 

@@ -9,57 +9,24 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/hud_test_input.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/text/message_text.h"
 #include "ui/text/text.h"
 
 namespace {
 
-// A keyboard that names every token's key after the token, or "~loop" for
-// "~jump".
-class naming_keys : public input_device {
- public:
-  explicit naming_keys(bool keyboard) : keyboard(keyboard) {}
-  void get_control_name(mString& out, int code) override {
-    out = code == 7 ? "~loop" : ("K" + std::to_string(code)).c_str();
-  }
-  void get_device_name(mString& out) override { out = "keys"; }
-  uint32_t get_index() override { return keyboard ? 0 : 1; }
-  int get_control_count() override { return 25; }
-  uint32_t map_control(uint32_t id) override { return id; }
-  float get_value(uint32_t, uint32_t) override { return 0.0f; }
-  float get_previous_value(uint32_t, uint32_t) override { return 0.0f; }
-  float get_delta(uint32_t, uint32_t) override { return 0.0f; }
-  void poll() override {}
-  bool is_keyboard() override { return keyboard; }
-  int find_prompt_binding(mString token) override {
-    if (token.compare("~confirm") == 0) return 3;
-    if (token.compare("~jump") == 0) return 7;
-    return -1;
-  }
-  void device_operation(uint32_t, uint32_t, uint32_t, uint32_t) override {}
-  void set_rumble(float) override {}
-  void stop_rumble() override {}
-  bool has_rumble() override { return false; }
-  bool keyboard;
-};
+// "~confirm" and "~jump" bound; every key named "K<n>", but the jump's key
+// is named "~loop".
+std::string key_name(int code) { return code == 7 ? "~loop" : "K" + std::to_string(code); }
 
 class ObjectiveText : public hud_test::hud_fixture {
  protected:
   void TearDown() override {
-    if (g_input_mgr == mgr) g_input_mgr = nullptr;
-    delete mgr;
+    input.clear();
     hud_fixture::TearDown();
   }
-  void use_device(bool keyboard) {
-    if (g_input_mgr == mgr) g_input_mgr = nullptr;
-    delete mgr;
-    mgr = new input_mgr;
-    for (int i = 0; i < input_mgr::device_slot_count; ++i)
-      if (input_device* d = mgr->get_device(i)) mgr->remove_device(d);
-    mgr->add_device(new naming_keys(keyboard));
-    g_input_mgr = mgr;
-  }
+  void use_device(bool keyboard) { input.use(keyboard, {{"~confirm", 3}, {"~jump", 7}}, key_name); }
   static std::string replaced(const char* text) {
     mString t(text);
     replace_button_tokens_with_key_names(t);
@@ -69,7 +36,7 @@ class ObjectiveText : public hud_test::hud_fixture {
   static void frames(IGO3DObjectiveTextWidget& w, int n, float dt) {
     for (int i = 0; i < n; ++i) w.Update(dt);
   }
-  input_mgr* mgr = nullptr;
+  hud_test::input_in_use input;
 };
 
 TEST_F(ObjectiveText, TheDurationGivesTheMessagesTiming) {

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
-#include "fixtures/game_data/lang_writer.h"
-#include "resources/text/global_text_table.h"
-#include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/hud/hud_test_texts.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 
@@ -49,22 +49,15 @@ class Timer : public hud_test::hud_fixture {
  protected:
   void SetUp() override {
     hud_fixture::SetUp();
-    lang_writer w;
-    w.set_game_texts();
-    w.set_text(IGO3DTimerWidget::separator_text, ",");
-    bytes = w.finish();
-    table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_NE(table, nullptr);
-    global_text_table_set(table);
+    texts = std::make_unique<hud_test::global_texts>(std::vector<std::pair<int32_t, std::string>>{
+        {IGO3DTimerWidget::separator_text, ","}});
   }
   void TearDown() override {
-    global_text_table_set(nullptr);
-    if (table != nullptr) table->release_members();
+    texts.reset();
     hud_fixture::TearDown();
   }
   static std::string shown(const IGO3DTimerWidget& t) { return t.text->GetText().c_str(); }
-  std::vector<uint8_t> bytes;
-  localized_string_table* table = nullptr;
+  std::unique_ptr<hud_test::global_texts> texts;
 };
 
 TEST_F(Timer, TheSeparatorIsGlobalTextTwoHundredFiftyEight) {
