@@ -15,7 +15,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/face_button_system.h"
-#include "ui/hud/hud_test_input.h"
+#include "ui/hud/hud_input_test_support.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

@@ -12,7 +12,7 @@
 #include "hero/progression/combo_move_tracker.h"
 #include "resources/text/global_text_names.h"
 #include "ui/hud/hud_test_support.h"
-#include "ui/hud/hud_test_texts.h"
+#include "ui/hud/hud_texts_test_support.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

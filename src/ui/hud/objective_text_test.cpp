@@ -9,7 +9,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/hud/face_buttons.h"
-#include "ui/hud/hud_test_input.h"
+#include "ui/hud/hud_input_test_support.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/text/message_text.h"
 #include "ui/text/text.h"

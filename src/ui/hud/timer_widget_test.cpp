@@ -10,7 +10,7 @@
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
 #include "ui/hud/hud_test_support.h"
-#include "ui/hud/hud_test_texts.h"
+#include "ui/hud/hud_texts_test_support.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 
