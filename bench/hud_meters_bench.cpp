@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_hud_scene.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
@@ -63,8 +64,6 @@ namespace {
 constexpr int frame_count = 1000;
 constexpr float dt = 1.0f / 60.0f;
 
-world_entity_list* g_list = nullptr;
-std::map<uint32_t, std::unique_ptr<fixture_buffer>>* g_templates = nullptr;
 entity_base* g_hero = nullptr;
 
 using bench_meter = hud_test::test_meter;
@@ -91,55 +90,9 @@ void free_actor(entity* e) {
   delete e;
 }
 
-// Which members the floor's and the meters' models give a mesh of their own.
-struct meshed : entity {
-  explicit meshed(nglMesh* m) : entity(string_hash("hud_bench_member"), 0), mesh_(m) {
-    po.set_identity();
-    world_po = &po;
-  }
-  ~meshed() override { world_po = nullptr; }
-  nglMesh* get_mesh() const override { return mesh_; }
-  matrix4x4 po;
-  nglMesh* mesh_;
-};
-
-struct scene {
+struct scene : hud_bench_world {
   scene() {
-    entity_handle_table_init();
-    event_registry_setup();
-    register_entity_event_handlers();
-    bind_entity_mash_classes();
-    register_mash_classes();
     bind_combo_mash_classes();
-    g_list = &list;
-    g_templates = &templates;
-    for (const hud_kit_model& m : hud_kit_models())
-      templates[compute_string_hash(m.name.c_str())] = std::make_unique<fixture_buffer>(widget_model_image(m.members));
-    entity_world_services s = {};
-    s.world_exists = [] { return true; };
-    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
-      auto it = g_templates->find(name);
-      if (it == g_templates->end()) return false;
-      *image = it->second->data();
-      *size = it->second->size();
-      *slot = nullptr;
-      return true;
-    };
-    entity_world.install(s);
-    moved_entity_list_process();
-    scene_entity_world_services w = {};
-    w.world_entities = [] { return g_list; };
-    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
-    scene_entity_world.install(w);
-
-    resource_handler_table_reset();
-    register_widget_record_handlers();
-    hud_kit_add_layouts(writer);
-    pack = std::make_unique<pack_test::loaded_pack>(writer);
-    pack->load_in_steps();
-    mesh_params_register();
-    g_igo_draw.light_set = &light_set;
-
     file.meters.owns_elements = 0;
     for (bench_meter* m : {&special, &alignment, &health}) file.meters.push_back(m);
     meters.register_meters(&file);
@@ -189,15 +142,6 @@ struct scene {
     free_actor(hero);
     meters.clear_meters();
     g_meter_manager = nullptr;
-    g_igo_draw = igo_draw_state{};
-    pack->unload_in_steps();
-    pack.reset();
-    resource_handler_table_reset();
-    scene_entity_world.reset();
-    moved_entity_list_process();
-    entity_world.reset();
-    event_registry_shutdown();
-    entity_handle_table_free();
   }
 
   // The game state of frame f: health, the combo and the summoned ally move.
@@ -215,19 +159,9 @@ struct scene {
   // Gives every member of the widget's model a mesh of its own, named by
   // the widget's place in the set (key) and the member's index.
   void give_meshes(IGO3DWidget& w, int key) {
-    if (!w.assets_bound) w.BindAssets();
-    w.assets_bound = 1;
-    auto* e = static_cast<entity_base*>(entity_from_handle(w.model));
-    if (e == nullptr || !e->is_conglomerate()) return;
-    auto* c = static_cast<conglomerate*>(e);
-    if (keep[key].size() < c->member_count()) keep[key].resize(c->member_count(), 0);
-    for (uint32_t i = 0; i < c->member_count(); ++i) {
-      kept.push_back({c, i, c->members.data[i]});
-      meshes.push_back(std::make_unique<nglMesh>());
-      owners[meshes.back().get()] = {key, i};
-      stand_ins.push_back(std::make_unique<meshed>(meshes.back().get()));
-      c->members.data[i] = stand_ins.back().get();
-    }
+    const std::vector<nglMesh*> made = hud_bench_world::give_meshes(w);
+    if (keep[key].size() < made.size()) keep[key].resize(made.size(), 0);
+    for (uint32_t i = 0; i < made.size(); ++i) owners[made[i]] = {key, i};
   }
   // Notes the members the frame drew.
   void note_drawn() {
@@ -235,24 +169,15 @@ struct scene {
       if (auto it = owners.find(m.mesh); it != owners.end()) keep[it->second.first][it->second.second] = 1;
   }
   void give_back() {
-    for (auto& k : kept) k.c->members.data[k.i] = k.member;
-    kept.clear();
-    stand_ins.clear();
+    hud_bench_world::give_back();
     owners.clear();
-    meshes.clear();
   }
 
   // For each widget of the set, the members the meters drew in any frame of
   // their run: the floor draws those.
   std::array<std::vector<uint8_t>, 10> keep;
   std::map<const nglMesh*, std::pair<int, uint32_t>> owners;
-  std::vector<std::unique_ptr<nglMesh>> meshes;
 
-  int light_set = 0;
-  world_entity_list list;
-  std::map<uint32_t, std::unique_ptr<fixture_buffer>> templates;
-  pack_writer writer;
-  std::unique_ptr<pack_test::loaded_pack> pack;
   meter_manager meters;
   meter_data_file file{};
   bench_meter special{0}, alignment{1}, health{2};
@@ -264,13 +189,6 @@ struct scene {
   std::array<summon_descriptor, 6> buddies{};
   summon_manager summons;
   ui_character_info_table table;
-  struct kept_member {
-    conglomerate* c;
-    uint32_t i;
-    entity_base* member;
-  };
-  std::vector<kept_member> kept;
-  std::vector<std::unique_ptr<meshed>> stand_ins;
   bool probing = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/strings/mstring.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "natives/ui_native_support.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -12,7 +13,6 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
-#include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 
 namespace {
@@ -24,9 +24,9 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-int32_t truncated(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+int32_t truncated(float v) { return ui_native_whole(v); }
 
-UIFrontEnd* root() { return g_fe_manager != nullptr ? g_fe_manager->ui : nullptr; }
+UIFrontEnd* root() { return ui_native_root(); }
 
 IGO3DMissionSpecificMeter* mission_meter() {
   UIFrontEnd* ui = root();

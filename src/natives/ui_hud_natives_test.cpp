@@ -8,6 +8,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "natives/native_call_test_support.h"
+#include "natives/ui_native_test_support.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
@@ -18,32 +19,13 @@
 
 namespace {
 
-uint32_t num(float v) {
-  uint32_t w;
-  std::memcpy(&w, &v, 4);
-  return w;
-}
+uint32_t num(float v) { return num_word(v); }
 
 std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
   return call_listed_native(ui_hud_natives(), name, args);
 }
 
-class UiHudNatives : public ::testing::Test {
- protected:
-  void SetUp() override {
-    entity_handle_table_init();
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ASSERT_NE(g_fe_manager->ui, nullptr);
-    ui = g_fe_manager->ui;
-  }
-  void TearDown() override {
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
-    entity_handle_table_free();
-  }
-  UIFrontEnd* ui = nullptr;
-};
+using UiHudNatives = ui_native_test;
 
 TEST_F(UiHudNatives, AMissionMeterCreatedWhileShownKeepsItsLabel) {
   ASSERT_NE(ui->mission_meter, nullptr);

@@ -6,6 +6,9 @@
 #include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/dialogs/conversation_records.h"
+#include "ui/hud/agility_gauge.h"
+#include "ui/hud/face_buttons.h"
+#include "ui/hud/hud_notices.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -121,9 +124,15 @@ void register_ui() {
   pack_streaming_services streaming = pack_streaming();
   streaming.front_end_black = front_end_black;
   pack_streaming.install(streaming);
+  face_buttons_install_hooks();
+  hud_notices_install_hooks();
+  agility_test_install_hooks();
 }
 
 void unregister_ui() {
+  agility_test_reset_hooks();
+  hud_notices_reset_hooks();
+  face_buttons_reset_hooks();
   pack_streaming.reset(&pack_streaming_services::front_end_black);
   mission_ui.reset(&mission_ui_services::open_failure_dialog);
   mission_ui.reset(&mission_ui_services::is_dialog_open);

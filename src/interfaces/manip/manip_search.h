@@ -78,8 +78,8 @@ inline constexpr uint32_t manip_glyph_pick_up = 11;
 
 // TODO(interfaces): the manipulable-object search, its scoring and its two
 // global lists. TODO(physics): the world line check between owner and hero.
-// TODO(ui): the face-button glyphs. TODO(hero): the hero and its state
-// query. TODO(ai): the owner's AI flag word.
+// The face-button glyphs are the HUD's, which installs them. TODO(hero): the
+// hero and its state query. TODO(ai): the owner's AI flag word.
 struct manip_services {
   bool (*search)(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
                  float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,

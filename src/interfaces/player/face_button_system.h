@@ -6,9 +6,9 @@
 // position. The detectors and the challenge records keep the ids, the
 // animation indices and the timing; the system only draws.
 //
-// TODO(ui): the HUD's face-button system installs this table. Until then
-// the default answers as a game without one: it is missing, and every prompt
-// operation leaves the glyph state as it is.
+// The HUD's face-button system installs this table (ui/hud/face_buttons.h).
+// The default answers as a game without one: it is missing, and every
+// prompt operation leaves the glyph state as it is.
 
 #include <cstdint>
 

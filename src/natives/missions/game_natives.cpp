@@ -85,6 +85,7 @@
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
 #include "natives/sound/sound_natives.h"
+#include "natives/ui_prompt_natives.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/ui/ui_widget_natives.h"
 #include "entity/handles/entity_handle.h"
@@ -284,6 +285,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
     for (const script_core_native& native : sound_natives()) v.push_back(native);
     for (const script_core_native& native : ui_widget_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
     return v;
   }();
   return every;

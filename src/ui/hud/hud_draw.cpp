@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
+#include "ui/text/text.h"
+#include "ui/widgets/widget.h"
 
 mesh_instance_params* hud_block_copy(const mesh_instance_params* p) {
   recursive_lock_guard guard(&render_list_lock);
@@ -58,4 +61,22 @@ uint32_t hud_numbered_name_hash(const char* prefix, int32_t n) {
   char name[96];
   std::snprintf(name, sizeof name, "%s%d", prefix, static_cast<int>(n));
   return compute_string_hash(name);
+}
+
+void hud_delete_owned_text(IGO3DWidget& owner, IGO3DText*& text) {
+  if (text == nullptr) return;
+  IGO3DText* const t = text;
+  std::erase_if(owner.member_texts, [t](const auto& entry) { return entry.second == t; });
+  owner.free_texts.remove(t);
+  delete t;
+  text = nullptr;
+}
+
+void hud_delete_owned_widget(IGO3DWidget& owner, IGO3DWidget*& child) {
+  if (child == nullptr) return;
+  IGO3DWidget* const c = child;
+  std::erase_if(owner.member_widgets, [c](const auto& entry) { return entry.second == c; });
+  owner.free_widgets.remove(c);
+  delete c;
+  child = nullptr;
 }

@@ -26,3 +26,11 @@ mesh_instance_params* hud_block_with_colour(mesh_instance_params* p, float r, fl
 
 // A node name with a number appended in decimal ("..._top_" 3).
 uint32_t hud_numbered_name_hash(const char* prefix, int32_t n);
+
+class IGO3DWidget;
+class IGO3DText;
+// Deletes a text the widget owns and nulls it, after taking it out of the
+// widget's text lists (the base deletes what they still hold).
+void hud_delete_owned_text(IGO3DWidget& owner, IGO3DText*& text);
+// The same for an owned child widget.
+void hud_delete_owned_widget(IGO3DWidget& owner, IGO3DWidget*& child);

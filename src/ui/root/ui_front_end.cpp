@@ -15,14 +15,22 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
+#include "ui/widgets/widget_records.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
+#include "ui/hud/hud_notices.h"
+#include "ui/hud/objective_text.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -101,19 +109,26 @@ UIFrontEnd::UIFrontEnd() {
 
   letterbox = make<IGO3DLetterbox>("letterbox", false);
   special_meter = make<IGO3DSpecialMeterWidget>("special meter", false);
-  // TODO(ui): the pedestrian warning.
+  ped_warning = make<IGO3DPedWarningWidget>("pedestrian warning", false);
   // The city-life and summon features are both built in: the strip is
   // always made.
   ally_summon = make<IGO3DBuddySummonWidget>("ally summon", false, static_cast<const UIFrontEnd*>(this));
   combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
-  // TODO(ui): hero portrait, button tips and distance gauge.
+  hero_portrait = make<IGO3DHeroPortraitWidget>("hero portrait", false);
+  // TODO(ui): button tips.
+  distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
-  // TODO(ui): district marker and unlock message.
+  district_marker = make<IGO3DDistrictMarkerWidget>("district marker", false);
+  unlock_message = make<IGO3DUnlockMessage>("unlock message", false);
   mission_meter = make<IGO3DMissionSpecificMeter>("mission meter", false);
-  // TODO(ui): combo move tracker, combo counter, agility test, hint message,
-  // memory card message and timer.
+  combo_move_tracker = make<IGO3DComboMoveTrackerWidget>("combo move tracker", false);
+  combo_counter = make<IGO3DComboCounterMessage>("combo counter", false);
+  agility_test = make<IGO3DAgilityTest>("agility test", false);
+  hint_message = make<IGO3DHintTextMessage>("hint message", false);
+  mem_card_message = make<IGO3DMemCardMessage>("memory card message", false);
+  timer = make<IGO3DTimerWidget>("timer", false);
   radar = make<IGO3DRadarWidget>("radar", false);
   nav_bar = make<IGO3DNavButtonBar>("navigation bar", false);
   save_dialog = make<IGO3DModalSaveDialog>("save dialog", false);
@@ -125,7 +140,7 @@ UIFrontEnd::UIFrontEnd() {
     save_indicator->SetVisible(false);
     save_indicator->BindAssets();
   }
-  // TODO(ui): face buttons.
+  face_buttons = make<IGO3DFaceButtonSystem>("face buttons", false);
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<ui_zoom_map>("zoom map", false);
   if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
@@ -153,7 +168,8 @@ UIFrontEnd::UIFrontEnd() {
   g_ui_senses_hud_force = false;
   text_sample = make<IGO3DTextDebugWidget>("text sample", false);
   enemy_health = make<IGO3DEnemyHealthManager>("enemy-health manager", false, static_cast<const UIFrontEnd*>(this));
-  // TODO(ui): mission text and hint text.
+  mission_text = make<IGO3DObjectiveTextWidget>("mission text", false);
+  hint_text = make<IGO3DHintTextWidget>("hint text", false);
 
   CollectUpdateOrder();
   if (complete_) {
@@ -197,6 +213,20 @@ UIFrontEnd::~UIFrontEnd() {
   delete message_dialog;
   delete controller_dialog;
   delete choice_dialog;
+  delete face_buttons;
+  delete timer;
+  delete distance_gauge;
+  delete hero_portrait;
+  delete ped_warning;
+  delete mission_text;
+  delete hint_text;
+  delete district_marker;
+  delete unlock_message;
+  delete combo_move_tracker;
+  delete combo_counter;
+  delete hint_message;
+  delete mem_card_message;
+  delete agility_test;
   delete letterbox;
   delete save_indicator;
   delete camera;
@@ -215,6 +245,7 @@ void UIFrontEnd::Init() {
     if (w != nullptr) w->Init();
   if (letterbox != nullptr) letterbox->Init();
   if (special_meter != nullptr) special_meter->Init();
+  if (ped_warning != nullptr) ped_warning->Init(ui_aspect_factor());
   if (ally_summon != nullptr) ally_summon->Init();
   // The health bars wait off screen until the first target.
   if (enemy_health != nullptr) {
@@ -223,6 +254,7 @@ void UIFrontEnd::Init() {
   }
   if (combo_meter != nullptr) combo_meter->Init();
   if (hero_health != nullptr) hero_health->Init();
+  if (hero_portrait != nullptr) hero_portrait->Init();
   objectives_dialog->Init();
   if (radar != nullptr) radar->Init();
   for (IGO3DWidget* w : {save_dialog, message_dialog, controller_dialog})
@@ -233,6 +265,13 @@ void UIFrontEnd::Init() {
   if (mission_meter != nullptr) mission_meter->Init();
   if (camera != nullptr) camera->Init();
   if (announcements != nullptr) announcements->Init();
+  if (distance_gauge != nullptr) distance_gauge->Init();
+  if (mission_text != nullptr) mission_text->Init();
+  if (hint_text != nullptr) hint_text->Init();
+  for (IGO3DWidget* w : std::initializer_list<IGO3DWidget*>{district_marker, unlock_message, combo_move_tracker,
+                                                             combo_counter, hint_message, mem_card_message,
+                                                             agility_test})
+    if (w != nullptr) w->Init();
   skybox = nglGetTexture(compute_string_hash("ui_skybox"));
 }
 

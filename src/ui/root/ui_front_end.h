@@ -44,6 +44,20 @@ class IGO3DEnemyHealthManager;
 class IGO3DBossMeterSystem;
 class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
+class IGO3DFaceButtonSystem;
+class IGO3DTimerWidget;
+class IGO3DQuellyDistanceWidget;
+class IGO3DHeroPortraitWidget;
+class IGO3DPedWarningWidget;
+class IGO3DObjectiveTextWidget;
+class IGO3DHintTextWidget;
+class IGO3DDistrictMarkerWidget;
+class IGO3DUnlockMessage;
+class IGO3DComboMoveTrackerWidget;
+class IGO3DComboCounterMessage;
+class IGO3DHintTextMessage;
+class IGO3DMemCardMessage;
+class IGO3DAgilityTest;
 class entity_base;
 struct ui_zoom_map;
 struct nglTexture;
@@ -226,36 +240,36 @@ class UIFrontEnd {
 
   // Members whose classes are still to come stay null (TODO(ui)).
   IGO3DSpecialMeterWidget* special_meter = nullptr;
-  IGO3DWidget* ped_warning = nullptr;
+  IGO3DPedWarningWidget* ped_warning = nullptr;
   IGO3DBuddySummonWidget* ally_summon = nullptr;
   IGO3DComboMeterWidget* combo_meter = nullptr;
   IGO3DHeroHealthWidget* hero_health = nullptr;
-  IGO3DWidget* hero_portrait = nullptr;
-  IGO3DWidget* distance_gauge = nullptr;
+  IGO3DHeroPortraitWidget* hero_portrait = nullptr;
+  IGO3DQuellyDistanceWidget* distance_gauge = nullptr;
   IGO3DBossMeterSystem* boss_meters = nullptr;
   IGO3DPauselessDialogWidget* objectives_dialog = nullptr;  // required
-  IGO3DWidget* district_marker = nullptr;
-  IGO3DWidget* unlock_message = nullptr;
-  IGO3DWidget* combo_move_tracker = nullptr;
-  IGO3DWidget* combo_counter = nullptr;
-  IGO3DWidget* hint_message = nullptr;
-  IGO3DWidget* mem_card_message = nullptr;
-  IGO3DWidget* timer = nullptr;
+  IGO3DDistrictMarkerWidget* district_marker = nullptr;
+  IGO3DUnlockMessage* unlock_message = nullptr;
+  IGO3DComboMoveTrackerWidget* combo_move_tracker = nullptr;
+  IGO3DComboCounterMessage* combo_counter = nullptr;
+  IGO3DHintTextMessage* hint_message = nullptr;
+  IGO3DMemCardMessage* mem_card_message = nullptr;
+  IGO3DTimerWidget* timer = nullptr;
   IGO3DRadarWidget* radar = nullptr;
   IGO3DNavButtonBar* nav_bar = nullptr;
   IGO3DWidget* save_dialog = nullptr;
   IGO3DWidget* message_dialog = nullptr;
-  IGO3DWidget* agility_test = nullptr;
+  IGO3DAgilityTest* agility_test = nullptr;
   IGO3DWidget* save_indicator = nullptr;
   IGO3DWidget* controller_dialog = nullptr;
-  IGO3DWidget* face_buttons = nullptr;
+  IGO3DFaceButtonSystem* face_buttons = nullptr;
   IGO3DScrapbook* scrapbook = nullptr;  // required
   ui_zoom_map* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
   IGO3DWidget* saving_screen = nullptr;
   IGO3DMessageBoxWidget* announcements = nullptr;
-  IGO3DWidget* mission_text = nullptr;
-  IGO3DWidget* hint_text = nullptr;
+  IGO3DObjectiveTextWidget* mission_text = nullptr;
+  IGO3DHintTextWidget* hint_text = nullptr;
   IGO3DLetterbox* letterbox = nullptr;
   IGO3DWidget* button_tips = nullptr;
   conversation_menu_system* conversation_menu = nullptr;  // required

@@ -13,14 +13,21 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/front_end.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
+#include "ui/hud/hud_notices.h"
+#include "ui/hud/objective_text.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -173,7 +180,7 @@ void UIFrontEnd::DrawPersistentScriptWidgets() {
 void UIFrontEnd::DrawHud() {
   const bool conversation = conversation_active(*this);
   if (!conversation) draw_member(button_tips);
-  draw_member(ped_warning);
+  if (ped_warning != nullptr) ped_warning->Draw();
   if (enemy_health != nullptr) enemy_health->Draw();
   draw_member(distance_gauge);
   if (boss_meters != nullptr) boss_meters->Draw();
@@ -229,7 +236,7 @@ void UIFrontEnd::Draw() {
     // TODO(ui): the zoom map's and scrapbook's own draws.
     if (!book_open) draw_member(objectives_dialog);
     draw_member(mem_card_message);
-    draw_member(face_buttons);
+    if (face_buttons != nullptr) face_buttons->Draw();
     draw_member(saving_screen);
   }
   draw_member(camera);

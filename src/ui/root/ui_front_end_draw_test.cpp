@@ -14,6 +14,9 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "ui/front_end.h"
+#include "ui/hud/hero_portrait.h"
+#include "ui/hud/hud_notices.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
@@ -84,6 +87,18 @@ class logging_bar : public IGO3DNavButtonBar {
   }
 };
 
+// One of the root's own member classes, logging its draw.
+template <class W>
+class logging_member : public W {
+ public:
+  explicit logging_member(const char* name) : name(name) { this->IGO3DWidget::SetVisible(true); }
+  void Draw() override {
+    drawn.push_back(name);
+    if (g_igo_draw.light_set == nullptr) drew_without_lights = true;
+  }
+  const char* name;
+};
+
 std::vector<nglScene*> children(nglScene* parent) {
   std::vector<nglScene*> out;
   for (nglScene* s = parent->first_child; s != nullptr; s = s->next_sibling) out.push_back(s);
@@ -107,25 +122,30 @@ class ui_draw : public ::testing::Test {
     g_fe_manager->CreateFrontEnd();
     ASSERT_NE(g_fe_manager->ui, nullptr);
     root = g_fe_manager->ui;
-    // Members whose classes are still to come are null: the test's stand in,
-    // for those too that the root made itself.
+    // Members whose classes are still to come are null: the test's stand in.
+    // The members that exist are swapped for logging ones of their classes
+    // and put back before the root goes; those the test replaces for good
+    // are deleted.
     delete root->text_sample;
     delete root->save_indicator;
     delete root->camera;
     root->button_tips = &tips;
-    root->hero_portrait = &portrait;
-    root->hint_message = &hint;
-    root->timer = &timer;
+    swap(root->hero_portrait, portrait, real_portrait);
+    swap(root->hint_message, hint, real_hint);
+    swap(root->timer, timer, real_timer);
+    swap(root->mem_card_message, card, real_card);
     root->text_sample = &sample;
-    root->mem_card_message = &card;
     delete root->nav_bar;
     root->nav_bar = &nav;
     root->save_indicator = &indicator;
     root->camera = &camera;
   }
   void TearDown() override {
-    for (IGO3DWidget** m : {&root->button_tips, &root->hero_portrait, &root->hint_message, &root->timer,
-                            &root->text_sample, &root->mem_card_message, &root->save_indicator})
+    root->timer = real_timer;
+    root->hero_portrait = real_portrait;
+    root->hint_message = real_hint;
+    root->mem_card_message = real_card;
+    for (IGO3DWidget** m : {&root->button_tips, &root->text_sample, &root->save_indicator})
       *m = nullptr;
     root->camera = nullptr;
     root->nav_bar = nullptr;
@@ -135,13 +155,25 @@ class ui_draw : public ::testing::Test {
     g_fe_manager = nullptr;
     ngl_reset_frame();
   }
+  template <class W>
+  static void swap(W*& member, logging_member<W>& stand_in, W*& real) {
+    real = member;
+    member = &stand_in;
+  }
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
   UIFrontEnd* root = nullptr;
-  logging_widget tips{"tips"}, portrait{"portrait"}, hint{"hint"}, timer{"timer"}, sample{"sample"}, card{"card"},
-      indicator{"indicator"};
+  logging_widget tips{"tips"}, sample{"sample"}, indicator{"indicator"};
   logging_camera camera;
   logging_bar nav;
+  logging_member<IGO3DTimerWidget> timer{"timer"};
+  logging_member<IGO3DHeroPortraitWidget> portrait{"portrait"};
+  logging_member<IGO3DHintTextMessage> hint{"hint"};
+  logging_member<IGO3DMemCardMessage> card{"card"};
+  IGO3DTimerWidget* real_timer = nullptr;
+  IGO3DHeroPortraitWidget* real_portrait = nullptr;
+  IGO3DHintTextMessage* real_hint = nullptr;
+  IGO3DMemCardMessage* real_card = nullptr;
   std::vector<IGO3DWidget*> registered;
 };
 

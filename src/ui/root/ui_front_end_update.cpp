@@ -11,11 +11,18 @@
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/hud/agility_gauge.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
+#include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
+#include "ui/hud/face_buttons.h"
+#include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/hud_notices.h"
+#include "ui/hud/objective_text.h"
+#include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
@@ -64,10 +71,10 @@ void UIFrontEnd::CollectUpdateOrder() {
   // come, or a failed allocation) are left out once here rather than
   // tested every frame.
   IGO3DWidget* const runs[5][8] = {
-      {special_meter, ped_warning, ally_summon},
+      {special_meter},
       {mission_text, hint_text, combo_meter, hero_health, hero_portrait, mission_meter, distance_gauge},
       {district_marker, unlock_message, combo_move_tracker, combo_counter, hint_message, mem_card_message, timer},
-      {agility_test, save_dialog, message_dialog, controller_dialog, save_indicator, face_buttons},
+      {agility_test, save_dialog, message_dialog, controller_dialog, save_indicator},
       {saving_screen, text_sample, camera},
   };
   for (int run = 0; run < 5; ++run) {
@@ -228,6 +235,9 @@ void UIFrontEnd::Update(float dt) {
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
   for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
+  // The pedestrian warning is a screen quad, not a widget.
+  if (ped_warning != nullptr) ped_warning->Update(dt);
+  if (ally_summon != nullptr) ally_summon->Update(dt);
   if (enemy_health != nullptr) enemy_health->Update(dt);
   for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
   if (boss_meters != nullptr) boss_meters->Update(dt);
@@ -237,6 +247,7 @@ void UIFrontEnd::Update(float dt) {
   for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
   // The prompt bar is not a widget; it runs after the run it stood in.
   if (nav_bar != nullptr) nav_bar->Update(dt);
+  if (face_buttons != nullptr) face_buttons->Update(dt);
   scrapbook->Update(dt);
   // TODO(ui): the zoom map's frame update.
   loading_screen->Update(dt);

@@ -232,12 +232,12 @@ struct carry_camera_view {
 struct carry_services {
   // TODO(ui): the entity has an entity tracker whose prompt is not blocked.
   bool (*tracker_allows_prompt)(entity_base* e);
-  // TODO(ui): the input manager's current device (the active one, else the
-  // default) exists and is not the keyboard-and-joystick device.
+  // The input manager's current device (the active one, else the default)
+  // exists and is not the keyboard-and-joystick device; the HUD installs it.
   bool (*glyph_device)();
   // TODO(render): the current camera's matrices; false without a camera.
   bool (*camera)(carry_camera_view* out);
-  // TODO(ui): the glyph's alpha.
+  // The glyph's alpha; the HUD installs it.
   void (*set_glyph_alpha)(int32_t id, float alpha);
   // The flight of a put-down object: by default
   // manip_obj_interface::throw_object (thrower, the point, the target or

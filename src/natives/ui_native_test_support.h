@@ -1,0 +1,35 @@
+#pragma once
+// For the tests of the user interface's script functions: a front end with
+// its UI root for each test, and a script number as an argument word.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "entity/handles/entity_handle.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+
+inline uint32_t num_word(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, 4);
+  return w;
+}
+
+class ui_native_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    g_fe_manager = new FEManager;
+    g_fe_manager->CreateFrontEnd();
+    ASSERT_NE(g_fe_manager->ui, nullptr);
+    ui = g_fe_manager->ui;
+  }
+  void TearDown() override {
+    delete g_fe_manager;
+    g_fe_manager = nullptr;
+    entity_handle_table_free();
+  }
+  UIFrontEnd* ui = nullptr;
+};
