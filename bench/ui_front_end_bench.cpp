@@ -9,7 +9,7 @@
 
 #include "bench_ratio.h"
 #include "core/base/service_table.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

@@ -13,11 +13,13 @@
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/root/fe_manager.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
 
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
@@ -185,6 +187,29 @@ void enable_summon_power_mode(script_stack*, const uint8_t* at) {
   if (ui != nullptr && ui->ally_summon != nullptr) ui->ally_summon->power_mode = script_native_num(at, 0) != 0.0f;
 }
 
+// ---- the radar's map state ----
+
+IGO3DRadarWidget* radar() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->radar : nullptr;
+}
+
+void lock_minimap(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->LockMinimap(script_native_vector(at, 0), script_native_num(at, v));
+}
+
+void unlock_minimap(script_stack*, const uint8_t*) {
+  if (IGO3DRadarWidget* r = radar()) r->UnlockMinimap();
+}
+
+void minimap_buildings_invisible(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->SetBuildingsInvisible(script_native_num(at, 0) != 0.0f);
+}
+
+void minimap_wallmode_disable(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->SetWallModeDisabled(script_native_num(at, 0) != 0.0f);
+}
+
 constexpr script_core_native all[] = {
     entry<n, create_meter_num>("slf__create_meter__num__t"),
     entry<n, create_meter_str>("slf__create_meter__str__t"),
@@ -215,6 +240,10 @@ constexpr script_core_native all[] = {
     entry<0, ally_health_nothing>("slf__clear_ally_health_widget__t"),
     entry<n, ally_health_nothing>("slf__set_ally_health_meter_value__num__t"),
     entry<n, enable_summon_power_mode>("slf__enable_summon_power_mode__num__t"),
+    entry<v + n, lock_minimap>("slf__lock_minimap__vector3d__num__t"),
+    entry<0, unlock_minimap>("slf__unlock_minimap__t"),
+    entry<n, minimap_buildings_invisible>("slf__minimap_buildings_invisible__num__t"),
+    entry<n, minimap_wallmode_disable>("slf__minimap_wallmode_disable__num__t"),
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
@@ -111,6 +112,35 @@ TEST(UiHudNativesWithoutAFrontEnd, DoNothingAndReadMinusOne) {
   for (const char* name : {"slf__slide_in_boss_health_widget__t", "slf__remove_all_boss_meters__t",
                            "slf__clear_boss_health_widget__t"})
     EXPECT_TRUE(call(name, {}).empty()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiHudNatives, TheMinimapFunctionsReachTheRootsRadar) {
+  ASSERT_NE(ui->radar, nullptr);
+  call("slf__lock_minimap__vector3d__num__t", {num(10.0f), num(20.0f), num(30.0f), num(0.0f)});
+  EXPECT_EQ(ui->radar->map_locked, 0) << "a zoom of 0 locks nothing";
+  call("slf__lock_minimap__vector3d__num__t", {num(10.0f), num(20.0f), num(30.0f), num(2.0f)});
+  EXPECT_EQ(ui->radar->map_locked, 1);
+  EXPECT_EQ(ui->radar->locked_centre.z, 30.0f);
+  EXPECT_EQ(ui->radar->range_zoom, 2.0f);
+  call("slf__unlock_minimap__t", {});
+  EXPECT_EQ(ui->radar->map_locked, 0);
+  EXPECT_EQ(ui->radar->range_zoom, 1.0f);
+  call("slf__minimap_buildings_invisible__num__t", {num(0.5f)});
+  call("slf__minimap_wallmode_disable__num__t", {num(-3.0f)});
+  EXPECT_EQ(ui->radar->buildings_invisible, 1) << "any non-zero number";
+  EXPECT_EQ(ui->radar->wall_mode_disabled, 1);
+  call("slf__minimap_wallmode_disable__num__t", {num(0.0f)});
+  EXPECT_EQ(ui->radar->wall_mode_disabled, 0);
+}
+
+TEST(UiHudNativesWithoutRoot, TheMinimapFunctionsDoNothingWithoutAFrontEnd) {
+  ASSERT_EQ(g_fe_manager, nullptr);
+  call("slf__lock_minimap__vector3d__num__t", {num(1.0f), num(2.0f), num(3.0f), num(2.0f)});
+  call("slf__unlock_minimap__t", {});
 }
 
 }  // namespace

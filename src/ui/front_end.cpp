@@ -10,7 +10,7 @@
 #include "render/postprocess/post_process.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 

@@ -16,7 +16,7 @@
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

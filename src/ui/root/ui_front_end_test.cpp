@@ -17,7 +17,7 @@
 #include "ui/front_end.h"
 #include "ui/hud_senses.h"
 #include "ui/front_end_input.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"

@@ -1,0 +1,203 @@
+#include "ui/radar/igo_radar_widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/stub_log.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_base.h"
+#include "render/city/radar/radar_city_view.h"
+#include "render/city/view/world_view.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "ui/hud/hud_links.h"
+
+// ---- markers ----
+
+const char* const radar_city_life_image_names[27] = {
+    "radar_pol",     "quellan_red",   "quellan_black", "quest_giver",   "radar_par",     "radar_ped",
+    "radar_pol",     "radar_rol",     "radar_shi",     "radar_sym",     "radar_tec",     "radar_uni",
+    "radar_par_shi", "radar_par_tec", "radar_shi_rol", "radar_sym_ped", "radar_sym_pol", "radar_tec_pol",
+    "radar_tec_rol", "radar_par_pol", "radar_par_rol", "radar_pol_rol", "radar_shi_sym", "radar_shi_tec",
+    "radar_sym_tec", "radar_sym_uni", "radar_orb"};
+
+color32 radar_marker_colour(int32_t icon) {
+  switch (icon) {
+    case 0: return color32(60, 180, 60, 255);
+    case 1: case 3: case 7: case 9: case 12: case 14: return color32(230, 208, 63, 255);
+    case 2: return color32(160, 48, 48, 255);
+    case 4: case 10: return color32(80, 205, 32, 255);
+    case 5: return color32(100, 90, 20, 255);
+    case 6: case 11: case 13: return color32(70, 140, 220, 255);
+    case 8: return color32(190, 190, 190, 255);
+    case 15: return color32(220, 150, 40, 255);
+    case 16: return color32(208, 191, 61, 255);
+    case 17: return color32(195, 97, 28, 255);
+    case 18: return color32(95, 115, 176, 255);
+    default: return color32(180, 180, 180, 255);
+  }
+}
+
+int32_t radar_marker_city_life_image(int32_t image) {
+  if (image == 0) return 1;
+  if (image == 1) return 2;
+  if (image == 23) return 0;
+  if (image >= 33 && image <= 55) return image - 29;
+  return 3;
+}
+
+radar_marker::radar_marker(int32_t icon_, int32_t image_)
+    : colour(radar_marker_colour(icon_)), icon(icon_), image(image_) {
+  IGO3DRadarWidget* radar = IGO3DRadarWidget::root_member;
+  if (radar == nullptr) return;
+  if (icon == city_life_icon)
+    radar->AddCityLifeMarker(this);
+  else
+    radar->AddMarker(this);
+}
+
+void radar_marker::Update(float dt) {
+  for (int i = 0; i < 2; ++i) {
+    if (fade_in[i] == 0 && fade_out[i] == 0) continue;
+    fade_timer[i] += dt;
+    if (fade_timer[i] >= fade_time) {
+      if (fade_in[i] != 0) {
+        fade_value[i] = 1.0f;
+      } else {
+        fade_value[i] = 0.0f;
+        shown[i] = 0;
+      }
+      fade_in[i] = fade_out[i] = 0;
+    } else {
+      const float k = fade_timer[i] / fade_time;
+      fade_value[i] = fade_in[i] != 0 ? k : 1.0f - k;
+    }
+  }
+  if (pulsing == 0) {
+    pulse_value = 1.0f;
+    return;
+  }
+  pulse_timer += dt;
+  if (pulse_timer >= pulse_time) {
+    pulse_timer = 0.0f;
+    pulse_value = 1.0f;
+    if (pulse_count > 0) --pulse_count;
+    return;
+  }
+  const float largest = pulse_count >= 1 ? 80.0f : 10.0f;
+  pulse_value = 1.0f + pulse_timer / pulse_time * (largest - 1.0f);
+}
+
+// ---- the radar ----
+
+IGO3DRadarWidget* IGO3DRadarWidget::root_member = nullptr;
+
+IGO3DRadarWidget& IGO3DRadarWidget::instance() {
+  if (root_member != nullptr) return *root_member;
+  static IGO3DRadarWidget widget;
+  return widget;
+}
+
+IGO3DRadarWidget::IGO3DRadarWidget() : IGO3DWidget(compute_string_hash("radar")) {}
+
+IGO3DRadarWidget::~IGO3DRadarWidget() {
+  if (root_member == this) root_member = nullptr;
+}
+
+bool IGO3DRadarWidget::MatchesCode(int32_t code) const {
+  return code == 4 || code == 23 || code == 27 || code == 31;
+}
+
+void IGO3DRadarWidget::LockMinimap(const vector3d& point, float zoom) {
+  if (!(zoom > 0.0f)) return;
+  map_locked = 1;
+  locked_centre = point;
+  range_zoom = zoom;
+}
+
+void IGO3DRadarWidget::UnlockMinimap() {
+  map_locked = 0;
+  range_zoom = 1.0f;
+}
+
+vector3d IGO3DRadarWidget::GetCentre() const {
+  if (map_locked != 0) return locked_centre;
+  if (entity_base* hero = hud_game_links().hero()) {
+    vector3d at;
+    hero->get_abs_position(at);
+    return at;
+  }
+  const matrix4x4& cam = g_world_view.camera;
+  return vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]);
+}
+
+float IGO3DRadarWidget::TweenZoom(float current, float start, float target) const {
+  if (tween != tween_zooming_in && tween != tween_zooming_out) return current;
+  if (tween_elapsed >= tween_length) return target;
+  const float k = std::log10(tween_elapsed / tween_length * 9.0f + 1.0f);
+  return start + (target - start) * k;
+}
+
+bool IGO3DRadarWidget::StartZoomIn() {
+  if (map_locked != 0 || tween != tween_none) return false;
+  tween_elapsed = 0.0f;
+  tween = tween_zooming_in;
+  range_start = range_zoom;
+  range_target = 0.45f;
+  icon_start = icon_zoom;
+  icon_target = 0.7f;
+  return true;
+}
+
+bool IGO3DRadarWidget::StartZoomOut() {
+  if (map_locked != 0 || tween != tween_zoomed_in) return false;
+  tween_elapsed = 0.0f;
+  tween = tween_zooming_out;
+  range_start = range_zoom;
+  range_target = 1.0f;
+  icon_start = icon_zoom;
+  icon_target = 1.0f;
+  return true;
+}
+
+void IGO3DRadarWidget::Update(float dt) {
+  frame_trace("IGO3DRadarWidget::Update", dt);
+  if (!IsVisible()) return;
+  if (tween != tween_zooming_in && tween != tween_zooming_out) return;
+  tween_elapsed += dt;
+  range_zoom = TweenZoom(range_zoom, range_start, range_target);
+  icon_zoom = TweenZoom(icon_zoom, icon_start, icon_target);
+  if (tween_elapsed >= tween_length) tween = tween == tween_zooming_in ? tween_zoomed_in : tween_none;
+}
+
+void IGO3DRadarWidget::Draw() { draw(); }
+
+void IGO3DRadarWidget::draw() {
+  if (!IsVisible()) return;
+  radar_city_view_state& view = g_radar_city_view;
+  view.has_focus = map_locked != 0;
+  if (map_locked != 0) view.focus = locked_centre;
+  view.background = background;
+  view.mask = mask;
+  if (nglListBeginScene(0) == nullptr) return;
+  radar_city_view_render(range_zoom, wall_mode_disabled != 0, buildings_invisible != 0);
+  DrawMarkers();
+  nglListEndScene();
+}
+
+void IGO3DRadarWidget::AddMarker(radar_marker* m) {
+  if (m != nullptr) general_markers.push_back(m);
+}
+
+void IGO3DRadarWidget::AddCityLifeMarker(radar_marker* m) {
+  if (m != nullptr) city_life_markers.push_back(m);
+}
+
+void IGO3DRadarWidget::RemoveMarker(radar_marker* m) {
+  for (std::vector<radar_marker*>* list : {&general_markers, &city_life_markers}) {
+    auto it = std::find(list->begin(), list->end(), m);
+    if (it != list->end()) {
+      list->erase(it);
+      return;
+    }
+  }
+}
