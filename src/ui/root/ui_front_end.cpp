@@ -21,9 +21,10 @@
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud_senses.h"
-#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_members.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 float g_ui_depth = 5.14f;
 const char* g_ui_fail_member_allocation = nullptr;
@@ -109,8 +110,7 @@ UIFrontEnd::UIFrontEnd() {
   // TODO(ui): navigation bar, save, message and controller dialogs, save
   // indicator and face buttons.
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
-  zoom_map = make<ui_zoom_map>("zoom map", false);
-  if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
+  zoom_map = make<IGO3DZoomMap>("zoom map", false);
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
   // TODO(ui): saving screen and announcements.
   conversation_menu = make<conversation_menu_system>("conversation menu", true);

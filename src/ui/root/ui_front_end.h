@@ -38,7 +38,7 @@ class IGO3DBossMeterSystem;
 class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
 class entity_base;
-struct ui_zoom_map;
+class IGO3DZoomMap;
 struct nglTexture;
 struct nglQuad;
 
@@ -177,7 +177,7 @@ class UIFrontEnd {
   IGO3DWidget* controller_dialog = nullptr;
   IGO3DWidget* face_buttons = nullptr;
   IGO3DScrapbook* scrapbook = nullptr;  // required
-  ui_zoom_map* zoom_map = nullptr;
+  IGO3DZoomMap* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
   IGO3DWidget* saving_screen = nullptr;
   IGO3DWidget* announcements = nullptr;
