@@ -9,8 +9,8 @@
 
 #include "bench_ratio.h"
 #include "core/base/service_table.h"
-#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

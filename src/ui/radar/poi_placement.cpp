@@ -24,6 +24,39 @@ constexpr float title_margin = 0.103f;
 constexpr float far_depth = 100.0f;
 constexpr float arc_height = 80.0f;
 
+// The two tangents of the angle tests for a field of view; the camera's
+// field of view seldom changes, so they are kept for the last one asked.
+struct view_tangents {
+  float fov = -1.0f;
+  float vertical = 0.0f, horizontal = 0.0f;
+};
+
+const view_tangents& tangents_for(float fov_degrees) {
+  thread_local view_tangents t;
+  if (t.fov != fov_degrees) {
+    t.fov = fov_degrees;
+    t.vertical = std::tan(fov_degrees * pi_approx / 360.0f * vertical_share);
+    t.horizontal = std::tan(fov_degrees * pi_approx / 360.0f);
+  }
+  return t;
+}
+
+// cos on [0, pi/2] by its series to the x^12 term (error below 1e-8 there):
+// the arc's angle never leaves that range, and the library cosine costs as
+// much as the rest of a placement.
+float cos_quarter_turn(float a) {
+  const float x2 = a * a;
+  return 1.0f +
+         x2 * (-1.0f / 2 +
+               x2 * (1.0f / 24 +
+                     x2 * (-1.0f / 720 + x2 * (1.0f / 40320 + x2 * (-1.0f / 3628800 + x2 * (1.0f / 479001600))))));
+}
+
+inline float arc_y(const poi_safe_rect& r, float x) {
+  const float a = std::min(half_pi_approx * std::fabs(r.xmid - x) / (r.xmid - r.xmin), half_pi_approx);
+  return r.ymid - arc_height * cos_quarter_turn(a);
+}
+
 }  // namespace
 
 poi_safe_rect poi_safe_rectangle() {
@@ -39,9 +72,7 @@ poi_safe_rect poi_safe_rectangle() {
   return r;
 }
 
-float poi_arc_y(const poi_safe_rect& r, float x) {
-  return r.ymid - arc_height * std::cos(half_pi_approx * std::fabs(r.xmid - x) / (r.xmid - r.xmin));
-}
+float poi_arc_y(const poi_safe_rect& r, float x) { return arc_y(r, x); }
 
 vector3d hud_project_point_with(const vector3d& world, const matrix4x4& view, const matrix4x4& projection,
                                 float fov_degrees, bool occluded, poi_edge_flags& flags) {
@@ -53,29 +84,25 @@ vector3d hud_project_point_with(const vector3d& world, const matrix4x4& view, co
 
   // The angle tests are written as products so that a depth of 0 compares
   // no infinity or NaN: at depth 0 a point is outside the horizontal view.
-  const float tv = std::tan(fov_degrees * pi_approx / 360.0f * vertical_share);
-  if (std::fabs(v.y) > tv * std::fabs(v.z)) {
-    const float y = v.z < 0.0f ? -sy : sy;
-    if (y >= 0.0f)
+  const view_tangents& t = tangents_for(fov_degrees);
+  if (std::fabs(v.y) > t.vertical * std::fabs(v.z)) {
+    if ((v.z < 0.0f ? -sy : sy) >= 0.0f)
       flags.below = 1;
     else
       flags.above = 1;
   }
 
-  const float th = std::tan(fov_degrees * pi_approx / 360.0f);
   float x, y;
-  if (v.z > 0.0f && std::fabs(v.x) <= th * v.z) {
+  if (v.z > 0.0f && std::fabs(v.x) <= t.horizontal * v.z) {
     x = std::clamp(sx, r.xmin, r.xmax);
-    y = v.z < far_depth && !occluded ? std::clamp(sy, r.ymin, r.ymax) : poi_arc_y(r, x);
+    y = v.z < far_depth && !occluded ? std::clamp(sy, r.ymin, r.ymax) : arc_y(r, x);
+  } else if ((v.z < 0.0f ? -sx : sx) >= 0.0f) {
+    flags.off_right = 1;
+    x = r.xmax;
+    y = r.ymid;
   } else {
-    const float side = v.z < 0.0f ? -sx : sx;
-    if (side >= 0.0f) {
-      flags.off_right = 1;
-      x = r.xmax;
-    } else {
-      flags.off_left = 1;
-      x = r.xmin;
-    }
+    flags.off_left = 1;
+    x = r.xmin;
     y = r.ymid;
   }
   return vector3d(x, y, depth);
