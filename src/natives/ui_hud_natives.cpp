@@ -15,6 +15,8 @@
 #include "ui/root/fe_manager.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/text/text_format.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
@@ -210,6 +212,45 @@ void minimap_wallmode_disable(script_stack*, const uint8_t* at) {
   if (IGO3DRadarWidget* r = radar()) r->SetWallModeDisabled(script_native_num(at, 0) != 0.0f);
 }
 
+// ---- the zoom map's point table ----
+
+IGO3DZoomMap* zoom_map() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->zoom_map : nullptr;
+}
+
+void set_zoom_map_poi_shown(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map()) z->SetPoiShown(truncated(script_native_num(at, 0)), script_native_num(at, n) != 0.0f);
+}
+
+void set_zoom_map_poi_meta_title(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+}
+
+void set_zoom_map_poi_meta_text(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetPoiMetaText(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+}
+
+void set_zoom_map_safe_zone_state(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetSafeZoneState(truncated(script_native_num(at, 0)), truncated(script_native_num(at, n)));
+}
+
+void snap_to_zoom_map_point(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map()) z->SnapTo(script_native_num(at, 0), script_native_num(at, n));
+}
+
+void set_zoom_map_help_text(script_stack*, const uint8_t* at) {
+  IGO3DZoomMap* z = zoom_map();
+  if (z == nullptr) return;
+  // A translation may hold any "%" sequence: the safe formatter fills none
+  // it is not given.
+  const mString format = localised(truncated(script_native_num(at, 0)));
+  z->SetHelpText(ui_format_text(format.c_str(), {}));
+}
+
 constexpr script_core_native all[] = {
     entry<n, create_meter_num>("slf__create_meter__num__t"),
     entry<n, create_meter_str>("slf__create_meter__str__t"),
@@ -244,6 +285,12 @@ constexpr script_core_native all[] = {
     entry<0, unlock_minimap>("slf__unlock_minimap__t"),
     entry<n, minimap_buildings_invisible>("slf__minimap_buildings_invisible__num__t"),
     entry<n, minimap_wallmode_disable>("slf__minimap_wallmode_disable__num__t"),
+    entry<2 * n, set_zoom_map_poi_shown>("slf__set_zoom_map_poi_shown__num__num__t"),
+    entry<2 * n, set_zoom_map_poi_meta_title>("slf__set_zoom_map_poi_meta_title__num__num__t"),
+    entry<2 * n, set_zoom_map_poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
+    entry<2 * n, set_zoom_map_safe_zone_state>("slf__set_zoom_map_safe_zone_marker_state__num__num__t"),
+    entry<2 * n, snap_to_zoom_map_point>("slf__snap_to_zoom_map_point__num__num__t"),
+    entry<n, set_zoom_map_help_text>("slf__set_zoom_map_help_text__num__t"),
 };
 
 }  // namespace
