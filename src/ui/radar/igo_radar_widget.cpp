@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
@@ -10,6 +11,8 @@
 #include "render/city/view/world_view.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/hud/hud_links.h"
+#include "ui/radar/radar_marker_widgets.h"
+#include "ui/widgets/widget_records.h"
 
 // ---- markers ----
 
@@ -97,10 +100,43 @@ IGO3DRadarWidget& IGO3DRadarWidget::instance() {
   return widget;
 }
 
-IGO3DRadarWidget::IGO3DRadarWidget() : IGO3DWidget(compute_string_hash("radar")) {}
+namespace {
+
+// The marker widgets draw 18 times their layout size.
+constexpr float marker_scale = 18.0f;
+// The radar's eye sits range zoom x 200 above the centre and sees 100
+// degrees across: a radar radius is that height times tan(50 degrees).
+constexpr float eye_height = 200.0f;
+constexpr float tan_half_view = 1.1917536f;
+
+}  // namespace
+
+IGO3DRadarWidget::IGO3DRadarWidget()
+    : IGO3DWidget(compute_string_hash("radar")),
+      default_widget(new IGO3DRadarPoi("radar_poi_default")),
+      hero_widget(new IGO3DRadarHeroPoi()),
+      city_life_widget(new IGO3DRadarCityLifePoi()),
+      height_line(new IGO3DRadarHeightLine()),
+      range_info(new IGO3DRadarRangeInfo()),
+      ring_widget(new IGO3DRadarRingPoi()),
+      city_life_ring_widget(new IGO3DRadarCityLifeRingPoi()) {
+  hero_base_scale = hero_widget->GetScale();
+  default_base_scale = default_widget->GetScale();
+  city_life_base_scale = city_life_widget->GetScale();
+  hero_widget->SetScale(hero_base_scale * marker_scale);
+  default_widget->SetScale(default_base_scale * marker_scale);
+  city_life_widget->SetScale(city_life_base_scale * marker_scale);
+}
 
 IGO3DRadarWidget::~IGO3DRadarWidget() {
   if (root_member == this) root_member = nullptr;
+  delete default_widget;
+  delete hero_widget;
+  delete city_life_widget;
+  delete height_line;
+  delete range_info;
+  delete ring_widget;
+  delete city_life_ring_widget;
 }
 
 bool IGO3DRadarWidget::MatchesCode(int32_t code) const {
@@ -162,11 +198,15 @@ bool IGO3DRadarWidget::StartZoomOut() {
 void IGO3DRadarWidget::Update(float dt) {
   frame_trace("IGO3DRadarWidget::Update", dt);
   if (!IsVisible()) return;
-  if (tween != tween_zooming_in && tween != tween_zooming_out) return;
+  if (tween != tween_zooming_in && tween != tween_zooming_out) {
+    RescaleMarkerWidgets();
+    return;
+  }
   tween_elapsed += dt;
   range_zoom = TweenZoom(range_zoom, range_start, range_target);
   icon_zoom = TweenZoom(icon_zoom, icon_start, icon_target);
   if (tween_elapsed >= tween_length) tween = tween == tween_zooming_in ? tween_zoomed_in : tween_none;
+  RescaleMarkerWidgets();
 }
 
 void IGO3DRadarWidget::Draw() { draw(); }
@@ -200,4 +240,114 @@ void IGO3DRadarWidget::RemoveMarker(radar_marker* m) {
       return;
     }
   }
+}
+
+void IGO3DRadarWidget::RescaleMarkerWidgets() {
+  const std::pair<IGO3DWidget*, float> widgets[] = {
+      {hero_widget, hero_base_scale}, {default_widget, default_base_scale}, {city_life_widget, city_life_base_scale}};
+  for (auto [w, base] : widgets)
+    if (w != nullptr && w->GetScale() != base * marker_scale) w->SetScale(base * marker_scale);
+}
+
+vector3d IGO3DRadarWidget::PlaceOnRadar(const vector3d& point, float rim_radius, bool& pulled) const {
+  const vector3d c = GetCentre();
+  vector3d p(point.x, std::min(point.y, c.y + range_zoom * eye_height * 0.5f), point.z);
+  const float radius = range_zoom * eye_height * tan_half_view;
+  const float dx = p.x - c.x, dz = p.z - c.z;
+  const float d = radius > 0.0f ? std::sqrt(dx * dx + dz * dz) / radius : 0.0f;
+  pulled = d >= rim_radius;
+  if (pulled && d > 0.0f) {
+    const float k = rim_radius / d;
+    p.x = c.x + dx * k;
+    p.z = c.z + dz * k;
+  }
+  return p;
+}
+
+float IGO3DRadarWidget::HeightFactor(float y) const {
+  const float top = range_zoom * eye_height + GetCentre().y;
+  const float h = top - y;
+  if (h / 250.0f >= 1.0f) return h / 250.0f;
+  return std::min(h / 100.0f + 0.1f, 1.0f);
+}
+
+namespace {
+
+float pulse_alpha_of(const radar_marker& m) {
+  return m.pulsing != 0 ? std::clamp(1.0f - m.pulse_value / 10.0f, 0.0f, 1.0f) : 0.0f;
+}
+
+void tint_of(IGO3DWidget& w, color32 c) { w.SetColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f); }
+
+void put_at(IGO3DWidget& w, const vector3d& at) { w.SetPosition(at.x, at.y, at.z); }
+
+}  // namespace
+
+void IGO3DRadarWidget::DrawMarkers() {
+  if (default_widget == nullptr || hero_widget == nullptr || city_life_widget == nullptr) return;
+  const std::vector<radar_marker*> general = general_markers;
+  const std::vector<radar_marker*> city_life = city_life_markers;
+  const float b = default_widget->GetScale();
+  const float root_range = std::sqrt(range_zoom);
+
+  for (radar_marker* m : general) {
+    if (m == nullptr || m->shown_on_mini_map == 0 || m->enabled == 0) continue;
+    const bool rim_icon = m->icon == 3 || m->icon == radar_marker::hero_icon || m->icon == 17;
+    bool pulled = false;
+    const vector3d at = PlaceOnRadar(m->position, rim_icon ? 0.9f : 1.0f, pulled);
+    m->pulled_to_rim = pulled ? 1 : 0;
+    if (pulled && !rim_icon) continue;
+    const float s = HeightFactor(at.y);
+    IGO3DRadarPoi* w = default_widget;
+    if (m->icon == radar_marker::hero_icon) {
+      w = hero_widget;
+      w->SetScale(std::sqrt(s) * icon_zoom * b * 1.75f * root_range);
+      w->tint_alpha = 1.0f;
+      w->orientation.set_identity();
+      if (entity_base* hero = hud_game_links().hero(); hero != nullptr && hero->world_po != nullptr)
+        matrix3x4_copy(w->orientation, *hero->world_po);
+      for (int i = 0; i < 3; ++i) w->orientation.m[i][3] = 0.0f;
+    } else {
+      w->SetScale(root_range * icon_zoom * b * s);
+      w->orientation.set_identity();
+    }
+    tint_of(*w, m->colour);
+    put_at(*w, at);
+    w->pulse_value = m->pulse_value;
+    w->pulse_alpha = pulse_alpha_of(*m);
+    w->Draw();
+  }
+  for (IGO3DRadarPoi* w : {static_cast<IGO3DRadarPoi*>(default_widget), static_cast<IGO3DRadarPoi*>(hero_widget)})
+    w->pulse_value = w->pulse_alpha = 1.0f;
+
+  const float bc = city_life_widget->GetScale();
+  for (radar_marker* m : city_life) {
+    if (m == nullptr || m->shown_on_mini_map == 0 || m->enabled == 0) continue;
+    const int32_t image = radar_marker_city_life_image(m->image);
+    bool pulled = false;
+    const vector3d at = PlaceOnRadar(m->position, 0.9f, pulled);
+    m->pulled_to_rim = pulled ? 1 : 0;
+    const float size = std::sqrt(HeightFactor(at.y)) * bc * icon_zoom * root_range;
+    if (city_life_widget->HasImage(image)) {
+      IGO3DRadarCityLifePoi* w = city_life_widget;
+      w->selected_image = image;
+      w->pulse_value = m->pulse_value;
+      w->pulse_alpha = pulse_alpha_of(*m);
+      w->SetColor(1.0f, 1.0f, 1.0f);
+      w->SetScale(size);
+      put_at(*w, at);
+      w->Draw();
+    } else {
+      // A picture the model lacks: the default marker in the marker's colour.
+      IGO3DRadarPoi* w = default_widget;
+      w->orientation.set_identity();
+      tint_of(*w, m->colour);
+      w->SetScale(size);
+      put_at(*w, at);
+      w->Draw();
+    }
+  }
+  city_life_widget->pulse_value = city_life_widget->pulse_alpha = 1.0f;
+  default_widget->SetScale(b);
+  city_life_widget->SetScale(bc);
 }

@@ -17,6 +17,13 @@
 #include "ui/widgets/widget.h"
 
 struct nglTexture;
+class IGO3DRadarPoi;
+class IGO3DRadarHeroPoi;
+class IGO3DRadarCityLifePoi;
+class IGO3DRadarCityLifeRingPoi;
+class IGO3DRadarHeightLine;
+class IGO3DRadarRangeInfo;
+class IGO3DRadarRingPoi;
 
 // A marker the radar draws; its tracker owns it, copies its entity's
 // position into it every frame and runs its Update.
@@ -111,6 +118,13 @@ class IGO3DRadarWidget : public IGO3DWidget {
   // states, the target from 0.35 s on, else start + (target - start) x
   // log10(9 x elapsed / 0.35 + 1).
   float TweenZoom(float current, float start, float target) const;
+  // The point as the radar draws it: its height capped at range zoom x 100
+  // above the centre, and pulled onto the rim (pulled set) when its distance
+  // from the centre, in radar radii, reaches the rim radius.
+  vector3d PlaceOnRadar(const vector3d& point, float rim_radius, bool& pulled) const;
+  // The size of a marker at a placed height y: near 1 below the radar's
+  // eye, growing with the depth beneath it.
+  float HeightFactor(float y) const;
   // Starts a zoom in (to 0.45 and 0.7) from state 0, or a zoom out (to 1.0
   // and 1.0) from state 2; never while locked. False when it did not start.
   bool StartZoomIn();
@@ -139,8 +153,23 @@ class IGO3DRadarWidget : public IGO3DWidget {
   nglTexture* background = nullptr;
   nglTexture* mask = nullptr;
 
- private:
-  // TODO(ui): the markers over the streets through the shared marker
-  // widgets (placement on the radar, rim pull, height factor, collectibles).
-  void DrawMarkers() {}
+  // The shared marker widgets: the default, hero and city-life ones draw;
+  // the height line, range info and two rings are made and deleted only.
+  IGO3DRadarPoi* default_widget = nullptr;
+  IGO3DRadarHeroPoi* hero_widget = nullptr;
+  IGO3DRadarCityLifePoi* city_life_widget = nullptr;
+  IGO3DRadarHeightLine* height_line = nullptr;
+  IGO3DRadarRangeInfo* range_info = nullptr;
+  IGO3DRadarRingPoi* ring_widget = nullptr;
+  IGO3DRadarCityLifeRingPoi* city_life_ring_widget = nullptr;
+  float hero_base_scale = 1.0f, default_base_scale = 1.0f, city_life_base_scale = 1.0f;
+
+  // The markers over the streets, into the street view's scene: copies of
+  // both lists are walked, so that a tracker changing them mid-draw cannot
+  // upset the pass.
+  // TODO(ui): the collectibles from upgrade level 10 (the spawn table's
+  // entries 87 to 101).
+  void DrawMarkers();
+  // The three drawing widgets back at 18 times their layout scale.
+  void RescaleMarkerWidgets();
 };
