@@ -291,6 +291,14 @@ TEST_F(ui_root, the_update_runs_its_steps_in_order_and_the_state_machine_last) {
   EXPECT_LT(at("conversation_menu_system::Update"), at("UIFrontEnd::UpdateAnnouncements"));
 }
 
+TEST_F(ui_root, the_members_step_runs_the_zoom_maps_frame) {
+  ASSERT_NE(root->zoom_map, nullptr);
+  root->zoom_map->SnapTo(30.0f, 0.0f);
+  root->Update(0.5f);
+  EXPECT_EQ(root->zoom_map->snapping, 0);
+  EXPECT_EQ(root->zoom_map->look_point.x, 30.0f);
+}
+
 TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it) {
   struct row {
     const char* name;

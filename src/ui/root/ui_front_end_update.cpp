@@ -231,7 +231,7 @@ void UIFrontEnd::Update(float dt) {
   if (radar != nullptr) radar->Update(dt);
   for (IGO3DWidget* w : update_order_[3]) w->Update(dt);
   scrapbook->Update(dt);
-  // TODO(ui): the zoom map's frame update.
+  if (zoom_map != nullptr) zoom_map->Update(dt);
   loading_screen->Update(dt);
   for (IGO3DWidget* w : update_order_[4]) w->Update(dt);
   conversation_menu->Update(dt);
