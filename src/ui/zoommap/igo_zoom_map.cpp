@@ -40,10 +40,10 @@ matrix4x4 translation(const vector3d& at) {
   return m;
 }
 
+// Every matrix of the camera's chain is affine.
 matrix4x4 product(const matrix4x4& a, const matrix4x4& b) {
-  matrix4x4 out = a;
-  matrix4x4_multiply_full(out, b);
-  return out;
+  matrix4x4 out;
+  return matrix4x4_multiply(out, a, b);
 }
 
 }  // namespace
