@@ -31,8 +31,11 @@ struct view_tangents {
   float vertical = 0.0f, horizontal = 0.0f;
 };
 
+// Placement runs on the main thread only (the tracker update).
+view_tangents g_tangents;
+
 const view_tangents& tangents_for(float fov_degrees) {
-  thread_local view_tangents t;
+  view_tangents& t = g_tangents;
   if (t.fov != fov_degrees) {
     t.fov = fov_degrees;
     t.vertical = std::tan(fov_degrees * pi_approx / 360.0f * vertical_share);
