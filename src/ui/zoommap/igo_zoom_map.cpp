@@ -11,6 +11,8 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "render/city/view/world_view.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -327,4 +329,15 @@ void IGO3DZoomMap::SetSafeZoneState(int32_t index, int32_t state) {
 
 bool IGO3DZoomMap::IsPoiUsed(int32_t index) const {
   return valid_index(index) && points[index].type != zoom_map_poi::free_type;
+}
+
+void IGO3DZoomMap::AddSpawnItemMarkers() {
+  if (g_spawn_table_manager == nullptr) return;
+  for (const active_spawn_item* item : g_spawn_table_manager->selection.live_items) {
+    if (item == nullptr) continue;
+    const vector3d at = item->get_position();
+    const float dx = at.x - origin.x, dy = at.y - origin.y, dz = at.z - origin.z;
+    if (dx * dx + dy * dy + dz * dz <= 0.1f * 0.1f) continue;
+    spawn_item_markers.push_back(AddPoi(at, 30, 0));
+  }
 }

@@ -116,6 +116,13 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   void Close();
   void GiveBackCamera();
 
+  // A map marker of kind 30 for every live item of the spawn table
+  // manager's selection standing more than 0.1 from the origin; each slot
+  // returned (-1 when the table is full) joins spawn_item_markers. Nothing
+  // without a manager.
+  void AddSpawnItemMarkers();
+  // TODO(ui): AddCityLifeMarkers, once the city-life trackers exist.
+
   // ---- the point table (an index outside 0..449 does nothing) ----
   // A free slot with the point; its slot number, or -1 when all are used.
   int32_t AddPoi(const vector3d& position, int32_t type, int32_t extra);

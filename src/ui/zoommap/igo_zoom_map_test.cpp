@@ -10,6 +10,9 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -334,6 +337,38 @@ TEST_F(zoom_map, the_hero_marker_sits_at_the_origin_and_waits_for_a_free_slot) {
   EXPECT_EQ(map.points[17].position.z, 7.0f);
   map.Update(0.0f);
   EXPECT_EQ(map.hero_point, 17);
+}
+
+// A live spawn item standing at a reserved position.
+class standing_item : public active_spawn_item {
+ public:
+  explicit standing_item(const vector3d& at) { spot.position = at; position = &spot; }
+  ~standing_item() override { position = nullptr; }
+  bool try_activate() override { return true; }
+  bool release(bool) override { return true; }
+  void add_entity(uint32_t) override {}
+  void collect_flag_sets(std::vector<mString>*) const override {}
+  reserved_spawn_position spot{};
+};
+
+TEST_F(zoom_map, spawn_items_away_from_the_origin_get_markers_of_kind_30) {
+  map.AddSpawnItemMarkers();
+  EXPECT_TRUE(map.spawn_item_markers.empty()) << "no manager: nothing";
+  spawn_table_manager manager;
+  spawn_table_manager* const saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  map.origin = vector3d(10.0f, 0.0f, 10.0f);
+  standing_item away(vector3d(50.0f, 0.0f, 10.0f)), at_origin(vector3d(10.05f, 0.0f, 10.0f));
+  manager.selection.live_items = {&away, &at_origin};
+  map.AddSpawnItemMarkers();
+  ASSERT_EQ(map.spawn_item_markers, std::vector<int32_t>{0}) << "one within 0.1 of the origin gets none";
+  EXPECT_EQ(map.Poi(0)->type, 30);
+  EXPECT_EQ(map.Poi(0)->position.x, 50.0f);
+  for (int32_t i = 1; i < IGO3DZoomMap::poi_count; ++i) map.AddPoi(vector3d(0, 0, 0), 30, 0);
+  map.AddSpawnItemMarkers();
+  EXPECT_EQ(map.spawn_item_markers, (std::vector<int32_t>{0, -1})) << "a full table adds -1";
+  manager.selection.live_items.clear();
+  g_spawn_table_manager = saved;
 }
 
 TEST_F(zoom_map, the_help_text_is_kept_nowhere) {
