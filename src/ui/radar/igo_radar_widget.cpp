@@ -6,6 +6,7 @@
 
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "render/city/radar/radar_city_view.h"
 #include "render/city/view/world_view.h"
@@ -13,6 +14,8 @@
 #include "ui/hud/hud_links.h"
 #include "ui/radar/radar_marker_widgets.h"
 #include "ui/widgets/widget_records.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 // ---- markers ----
 
@@ -350,4 +353,30 @@ void IGO3DRadarWidget::DrawMarkers() {
   city_life_widget->pulse_value = city_life_widget->pulse_alpha = 1.0f;
   default_widget->SetScale(b);
   city_life_widget->SetScale(bc);
+  DrawCollectibles(b);
+}
+
+void IGO3DRadarWidget::DrawCollectibles(float b) {
+  const spawn_table_manager* spawns = g_spawn_table_manager;
+  if (spawns == nullptr || spawns->collectibles_disabled != 0) return;
+  if (g_upgrade_manager == nullptr || g_upgrade_manager->get_level() < 10) return;
+  const bool orb_picture = city_life_widget->HasImage(26);
+  IGO3DWidget* w = orb_picture ? static_cast<IGO3DWidget*>(city_life_widget) : default_widget;
+  const float kept_scale = w->GetScale(), kept_tilt = w->GetTilt();
+  if (orb_picture) city_life_widget->selected_image = 26;
+  if (!orb_picture) default_widget->orientation.set_identity();
+  for (entity* orb : spawns->selection.orb_entities) {
+    if (orb == nullptr || !orb->is_visible_now()) continue;
+    vector3d p;
+    orb->get_abs_position(p);
+    bool pulled = false;
+    const vector3d at = PlaceOnRadar(p, 1.0f, pulled);
+    w->SetColor(1.0f, 0.6f, 0.92f);
+    put_at(*w, at);
+    w->SetScale(std::sqrt(HeightFactor(at.y)) * b * icon_zoom * std::sqrt(range_zoom));
+    w->SetTilt(1.57f);
+    w->Draw();
+  }
+  w->SetTilt(kept_tilt);
+  w->SetScale(kept_scale);
 }

@@ -167,9 +167,10 @@ class IGO3DRadarWidget : public IGO3DWidget {
   // The markers over the streets, into the street view's scene: copies of
   // both lists are walked, so that a tracker changing them mid-draw cannot
   // upset the pass.
-  // TODO(ui): the collectibles from upgrade level 10 (the spawn table's
-  // entries 87 to 101).
   void DrawMarkers();
+  // The collectible orbs in sight, from the hero's upgrade level 10 on and
+  // while the spawn table manager shows them; b is the default marker size.
+  void DrawCollectibles(float b);
   // The three drawing widgets back at 18 times their layout scale.
   void RescaleMarkerWidgets();
 };

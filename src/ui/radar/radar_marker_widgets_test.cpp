@@ -10,6 +10,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -176,6 +177,42 @@ TEST_F(RadarDraw, the_pass_walks_copies_of_the_lists) {
   changing->draws = 0;
   draw_markers();
   EXPECT_EQ(changing->draws, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RadarDraw, collectibles_show_from_upgrade_level_10_while_the_spawn_tables_show_them) {
+  auto d = give_meshes(*radar->default_widget, "ui_radar_poi");
+  auto c = give_meshes(*radar->city_life_widget, "ui_radar_poi_city_life");
+  spawn_table_manager manager;
+  spawn_table_manager* const saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  hud_test::test_actor seen, hidden;
+  seen.flags |= entity::flag_visible;
+  hidden.flags &= ~entity::flag_visible;
+  manager.selection.orb_entities[0] = &seen;
+  manager.selection.orb_entities[7] = &hidden;
+  struct row {
+    int32_t level;
+    uint8_t disabled;
+    int drawn;
+  } rows[] = {{9, 0, 0}, {10, 0, 2}, {12, 0, 2}, {10, 1, 0}};
+  for (const row& r : rows) {
+    set_tiers(r.level, 20);
+    manager.collectibles_disabled = r.disabled;
+    const auto drawn = draw_markers();
+    EXPECT_EQ(count(drawn, "radar_poi_body"), r.drawn) << r.level << " " << int(r.disabled);
+    if (r.drawn > 0) {
+      // The model lacks the orb picture: the default marker, in the orb's colour.
+      EXPECT_FLOAT_EQ(drawn[1].value(mesh_param.highlight, 1), 0.6f);
+      EXPECT_FLOAT_EQ(drawn[1].value(mesh_param.highlight, 2), 0.92f);
+    }
+  }
+  EXPECT_EQ(radar->default_widget->GetTilt(), 0.0f) << "the tilt comes back";
+  manager.selection.orb_entities[0] = manager.selection.orb_entities[7] = nullptr;
+  g_spawn_table_manager = saved;
 }
 
 }  // namespace
