@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,11 +190,14 @@ TEST_F(RadarDraw, collectibles_show_from_upgrade_level_10_while_the_spawn_tables
   spawn_table_manager manager;
   spawn_table_manager* const saved = g_spawn_table_manager;
   g_spawn_table_manager = &manager;
-  hud_test::test_actor seen, hidden;
-  seen.flags |= entity::flag_visible;
-  hidden.flags &= ~entity::flag_visible;
-  manager.selection.orb_entities[0] = &seen;
-  manager.selection.orb_entities[7] = &hidden;
+  // Made as the other HUD tests make their actors (an entity on the stack
+  // starts from bytes its construction reads before it writes them).
+  auto seen = std::make_unique<hud_test::test_actor>();
+  auto hidden = std::make_unique<hud_test::test_actor>();
+  seen->flags |= entity::flag_visible;
+  hidden->flags &= ~entity::flag_visible;
+  manager.selection.orb_entities[0] = seen.get();
+  manager.selection.orb_entities[7] = hidden.get();
   struct row {
     int32_t level;
     uint8_t disabled;
