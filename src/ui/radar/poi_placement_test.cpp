@@ -138,18 +138,7 @@ TEST(poi_occlusion, only_a_point_in_range_touches_the_shared_flag) {
 }
 
 // The query city with its ground slabs, so that some segments hit.
-class poi_line_city : public query_test::query_fixture {
- protected:
-  void SetUp() override {
-    query_fixture::SetUp();
-    ents.reset();
-    city.reset();  // before the next takes the active region table
-    city_layout_desc desc;
-    desc.ground_slabs = true;
-    city = std::make_unique<query_test::city_world>(desc);
-    ents = std::make_unique<query_test::stand_ins>(*city);
-  }
-};
+class poi_line_city : public query_test::ground_slab_fixture {};
 
 TEST_F(poi_line_city, agrees_with_the_static_line_check_on_1000_segments) {
   const city_region_layout& r = city->layout.regions[city->centre_region()];
