@@ -55,6 +55,7 @@
 #include "core/base/render_skip.h"
 #include "core/register_core.h"
 #include "entity/register_entity.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
@@ -84,6 +85,7 @@
 #include "ui/register_ui.h"
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity.h"
@@ -248,6 +250,30 @@ void install_ui_game_services() {
   // a player interface counts as fighting, so his combat target shows.
   hud.hero_fighting = [] { return ui_hero() != nullptr; };
   hud_game_links.install(hud);
+
+  // The zoom map flies the world's free camera.
+  // TODO(app): the free camera's hold and override switches, the game's map
+  // flag, the hero's input lockout, the input device kind and the
+  // navigation bar, once their owners keep them.
+  zoom_map_game_services zoom{};
+  zoom.free_camera_transform = [](matrix4x4* out) {
+    camera_game_view v{};
+    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return false;
+    const camera* c = *v.tavik_camera;
+    if (c == nullptr || c->world_po == nullptr) return false;
+    *out = *c->world_po;
+    return true;
+  };
+  zoom.place_free_camera = [](const matrix4x4& po) {
+    camera_game_view v{};
+    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return;
+    if (camera* c = *v.tavik_camera) c->set_rel_po(po);
+  };
+  zoom.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
+  zoom.disable_free_camera = [] {
+    if (g_game != nullptr) set_tavik_camera_enabled(g_game, false, false, -1000.0f, 0.0f);
+  };
+  zoom_map_links.install(zoom);
 }
 // What the front-end screens ask of the game: the save slots of its storage,
 // the profile, the movie flow, the player's controls and the end of the game.
@@ -390,6 +416,7 @@ void unregister_app() {
   ui_game_links.reset();
   hud_game_links.reset();
   ui_front_end_links.reset();
+  zoom_map_links.reset();
   remove_orbiter_services();
   remove_effects_link();
   ise_game.reset();

@@ -13,11 +13,16 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/root/fe_manager.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/text/text_format.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
@@ -185,6 +190,68 @@ void enable_summon_power_mode(script_stack*, const uint8_t* at) {
   if (ui != nullptr && ui->ally_summon != nullptr) ui->ally_summon->power_mode = script_native_num(at, 0) != 0.0f;
 }
 
+// ---- the radar's map state ----
+
+IGO3DRadarWidget* radar() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->radar : nullptr;
+}
+
+void lock_minimap(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->LockMinimap(script_native_vector(at, 0), script_native_num(at, v));
+}
+
+void unlock_minimap(script_stack*, const uint8_t*) {
+  if (IGO3DRadarWidget* r = radar()) r->UnlockMinimap();
+}
+
+void minimap_buildings_invisible(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->SetBuildingsInvisible(script_native_num(at, 0) != 0.0f);
+}
+
+void minimap_wallmode_disable(script_stack*, const uint8_t* at) {
+  if (IGO3DRadarWidget* r = radar()) r->SetWallModeDisabled(script_native_num(at, 0) != 0.0f);
+}
+
+// ---- the zoom map's point table ----
+
+IGO3DZoomMap* zoom_map() {
+  UIFrontEnd* ui = root();
+  return ui != nullptr ? ui->zoom_map : nullptr;
+}
+
+void set_zoom_map_poi_shown(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map()) z->SetPoiShown(truncated(script_native_num(at, 0)), script_native_num(at, n) != 0.0f);
+}
+
+void set_zoom_map_poi_meta_title(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+}
+
+void set_zoom_map_poi_meta_text(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetPoiMetaText(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+}
+
+void set_zoom_map_safe_zone_state(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetSafeZoneState(truncated(script_native_num(at, 0)), truncated(script_native_num(at, n)));
+}
+
+void snap_to_zoom_map_point(script_stack*, const uint8_t* at) {
+  if (IGO3DZoomMap* z = zoom_map()) z->SnapTo(script_native_num(at, 0), script_native_num(at, n));
+}
+
+void set_zoom_map_help_text(script_stack*, const uint8_t* at) {
+  IGO3DZoomMap* z = zoom_map();
+  if (z == nullptr) return;
+  // A translation may hold any "%" sequence: the safe formatter fills none
+  // it is not given.
+  const mString format = localised(truncated(script_native_num(at, 0)));
+  z->SetHelpText(ui_format_text(format.c_str(), {}));
+}
+
 constexpr script_core_native all[] = {
     entry<n, create_meter_num>("slf__create_meter__num__t"),
     entry<n, create_meter_str>("slf__create_meter__str__t"),
@@ -215,6 +282,16 @@ constexpr script_core_native all[] = {
     entry<0, ally_health_nothing>("slf__clear_ally_health_widget__t"),
     entry<n, ally_health_nothing>("slf__set_ally_health_meter_value__num__t"),
     entry<n, enable_summon_power_mode>("slf__enable_summon_power_mode__num__t"),
+    entry<v + n, lock_minimap>("slf__lock_minimap__vector3d__num__t"),
+    entry<0, unlock_minimap>("slf__unlock_minimap__t"),
+    entry<n, minimap_buildings_invisible>("slf__minimap_buildings_invisible__num__t"),
+    entry<n, minimap_wallmode_disable>("slf__minimap_wallmode_disable__num__t"),
+    entry<2 * n, set_zoom_map_poi_shown>("slf__set_zoom_map_poi_shown__num__num__t"),
+    entry<2 * n, set_zoom_map_poi_meta_title>("slf__set_zoom_map_poi_meta_title__num__num__t"),
+    entry<2 * n, set_zoom_map_poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
+    entry<2 * n, set_zoom_map_safe_zone_state>("slf__set_zoom_map_safe_zone_marker_state__num__num__t"),
+    entry<2 * n, snap_to_zoom_map_point>("slf__snap_to_zoom_map_point__num__num__t"),
+    entry<n, set_zoom_map_help_text>("slf__set_zoom_map_help_text__num__t"),
 };
 
 }  // namespace

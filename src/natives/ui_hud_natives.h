@@ -4,7 +4,9 @@
 // or for a script value, enable, remove, read and set their health), the
 // boss health bar (slide in and out, its boss and icon, the grunt bar's
 // switch), the ally health bar (the root holds none: they change nothing)
-// and the summon strip's power mode. Each does nothing without a front end
+// and the summon strip's power mode, the radar's minimap lock and its two
+// street-view switches, and the zoom map's point table, snap and help text.
+// Each does nothing without a front end
 // or without the member it drives; the reads then answer -1.
 
 #include <span>

@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "natives/native_call_test_support.h"
 #include "natives/ui_native_test_support.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "ui/front_end.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
@@ -93,6 +100,82 @@ TEST(UiHudNativesWithoutAFrontEnd, DoNothingAndReadMinusOne) {
   for (const char* name : {"slf__slide_in_boss_health_widget__t", "slf__remove_all_boss_meters__t",
                            "slf__clear_boss_health_widget__t"})
     EXPECT_TRUE(call(name, {}).empty()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiHudNatives, TheMinimapFunctionsReachTheRootsRadar) {
+  ASSERT_NE(ui->radar, nullptr);
+  call("slf__lock_minimap__vector3d__num__t", {num(10.0f), num(20.0f), num(30.0f), num(0.0f)});
+  EXPECT_EQ(ui->radar->map_locked, 0) << "a zoom of 0 locks nothing";
+  call("slf__lock_minimap__vector3d__num__t", {num(10.0f), num(20.0f), num(30.0f), num(2.0f)});
+  EXPECT_EQ(ui->radar->map_locked, 1);
+  EXPECT_EQ(ui->radar->locked_centre.z, 30.0f);
+  EXPECT_EQ(ui->radar->range_zoom, 2.0f);
+  call("slf__unlock_minimap__t", {});
+  EXPECT_EQ(ui->radar->map_locked, 0);
+  EXPECT_EQ(ui->radar->range_zoom, 1.0f);
+  call("slf__minimap_buildings_invisible__num__t", {num(0.5f)});
+  call("slf__minimap_wallmode_disable__num__t", {num(-3.0f)});
+  EXPECT_EQ(ui->radar->buildings_invisible, 1) << "any non-zero number";
+  EXPECT_EQ(ui->radar->wall_mode_disabled, 1);
+  call("slf__minimap_wallmode_disable__num__t", {num(0.0f)});
+  EXPECT_EQ(ui->radar->wall_mode_disabled, 0);
+}
+
+TEST(UiHudNativesWithoutRoot, TheMinimapFunctionsDoNothingWithoutAFrontEnd) {
+  ASSERT_EQ(g_fe_manager, nullptr);
+  call("slf__lock_minimap__vector3d__num__t", {num(1.0f), num(2.0f), num(3.0f), num(2.0f)});
+  call("slf__unlock_minimap__t", {});
+}
+
+}  // namespace
+
+namespace {
+
+// A zoom map that keeps the help text it is handed.
+class help_recording_map : public IGO3DZoomMap {
+ public:
+  void SetHelpText(const mString& text) override { help.push_back(text.c_str()); }
+  std::vector<std::string> help;
+};
+
+TEST_F(UiHudNatives, TheZoomMapFunctionsFillItsPointTable) {
+  lang_writer w;
+  w.set_game_texts();
+  w.set_text(900, "Bank job");
+  w.set_text(901, "Press %s to go %d%% of %n the way");
+  std::vector<uint8_t> bytes = w.finish();
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+  auto* map = new help_recording_map;
+  delete ui->zoom_map;
+  ui->zoom_map = map;
+  g_ui_zoom_map = map;
+
+  call("slf__set_zoom_map_poi_shown__num__num__t", {num(449.0f), num(0.0f)});
+  EXPECT_EQ(map->Poi(449)->shown, 0);
+  call("slf__set_zoom_map_poi_shown__num__num__t", {num(450.0f), num(0.0f)});  // outside: nothing
+  call("slf__set_zoom_map_poi_meta_title__num__num__t", {num(3.0f), num(900.0f)});
+  EXPECT_STREQ(map->Poi(3)->meta_title.c_str(), "Bank job");
+  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num(3.0f), num(900.0f)});
+  EXPECT_STREQ(map->Poi(3)->meta_text.c_str(), "Bank job");
+  call("slf__set_zoom_map_safe_zone_marker_state__num__num__t", {num(3.0f), num(2.0f)});
+  EXPECT_EQ(map->Poi(3)->safe_zone_state, 2);
+  call("slf__snap_to_zoom_map_point__num__num__t", {num(40.0f), num(-20.0f)});
+  EXPECT_EQ(map->snapping, 1);
+  EXPECT_EQ(map->snap_target[0], 40.0f);
+  EXPECT_EQ(map->snap_target[1], -20.0f);
+
+  // The translation's conversions get no values: they stay as they stand.
+  call("slf__set_zoom_map_help_text__num__t", {num(901.0f)});
+  EXPECT_EQ(map->help, std::vector<std::string>{"Press %s to go %d% of %n the way"});
+
+  global_text_table_set(nullptr);
+  table->release_members();
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include "core/base/stub_log.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/postprocess/post_process.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/igo_radar_widget.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 float fe_manager_countdown = 0.0f;
 
@@ -97,7 +98,7 @@ void ui_render_background_effects() {
   if (track.playing) post_process::render_pause_menu_blur(track.from + (track.to - track.from) * track.phase);
 }
 
-ui_zoom_map* g_ui_zoom_map = nullptr;
+IGO3DZoomMap* g_ui_zoom_map = nullptr;
 uint8_t g_ui_quellsense_flag = 0;
 
-bool ui_zoom_map_is_open() { return g_ui_zoom_map != nullptr && (g_ui_zoom_map->active || g_ui_zoom_map->open); }
+bool ui_zoom_map_is_open() { return g_ui_zoom_map != nullptr && g_ui_zoom_map->IsShowing(); }

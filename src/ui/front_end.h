@@ -48,15 +48,13 @@ extern ui_blur_track g_ui_pause_blur_track;
 // map's tint while the zoom map shows, the pause blur while its track plays.
 void ui_render_background_effects();
 
-// The user interface's zoom map: while it is active or open it covers the
-// world. TODO(ui): the zoom map itself; for now its two bytes.
-struct ui_zoom_map {
-  bool active;
-  bool open;
-};
+// The user interface's zoom map (ui/zoommap): while it is open or in its
+// transition it covers the world.
+class IGO3DZoomMap;
 // The user interface's zoom-map member; null while it has none.
-extern ui_zoom_map* g_ui_zoom_map;
-// The member exists and its active or its open byte is set.
+extern IGO3DZoomMap* g_ui_zoom_map;
+// The member exists and is open or in its transition: the world draw, the
+// entity draw and the script controller gate all ask this.
 bool ui_zoom_map_is_open();
 
 // The user interface's quellsense flag: while it is set scripts see the

@@ -9,6 +9,7 @@
 #include "render/ngl/frame/ngl_send.h"
 #include "render/postprocess/post_process.h"
 #include "render/postprocess/post_process_resources.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ TEST(ui_background_effects, the_zoom_map_and_a_playing_blur_track_ask_for_their_
   EXPECT_TRUE(effect_scenes("post_process::render_zoom_map_effect").empty());
   EXPECT_TRUE(effect_scenes("post_process::render_pause_menu_blur").empty());
 
-  ui_zoom_map zoom = {false, true};
+  IGO3DZoomMap zoom;
+  zoom.in_transition = 1;
   g_ui_zoom_map = &zoom;
   g_ui_pause_blur_track = {true, 0.0f, 4.0f, 0.5f};
   fe_manager_draw_igo();

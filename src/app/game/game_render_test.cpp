@@ -26,6 +26,7 @@
 #include "render/trees/tree_wind.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -296,7 +297,8 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
 
 TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld) {
   world_in_region(2.4f);
-  ui_zoom_map zoom = {true, false};
+  IGO3DZoomMap zoom;
+  zoom.open = 1;
   g_ui_zoom_map = &zoom;
   g_game->render();
   std::vector<std::string> calls = frame_calls();
@@ -316,7 +318,8 @@ TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2], "nglSetCurrentScene[game::render](game::render)");
   EXPECT_EQ(calls.back(), "nglListEndScene[game::render]");
-  zoom = {false, true};  // the open byte alone counts too
+  zoom.open = 0;
+  zoom.in_transition = 1;  // the transition alone counts too
   EXPECT_TRUE(ui_zoom_map_is_open());
 }
 
@@ -493,7 +496,8 @@ TEST_F(GameRender, TheTreesUpdateAroundTheHeroEachWorldFrameButNotUnderTheZoomMa
   ASSERT_EQ(tree_centres.size(), 1u);
   EXPECT_FLOAT_EQ(tree_centres[0].z, 2.4f) << "the hero's position, not the camera's";
   EXPECT_EQ(tree_wind().advances(), advances + 1);
-  ui_zoom_map zoom = {true, false};
+  IGO3DZoomMap zoom;
+  zoom.open = 1;
   g_ui_zoom_map = &zoom;
   ngl_reset_frame();
   g_game->render();

@@ -376,6 +376,16 @@ matrix4x4& matrix4x4_set_rotation_about_neg_x(matrix4x4& out, float angle) {
   return set_rotation_about(out, vector4(-1.0f, 0.0f, 0.0f, 0.0f), angle);
 }
 
+matrix4x4& matrix4x4_rotate_about_negative_x(matrix4x4& m, float angle) {
+  const float px = m.m[3][0], py = m.m[3][1], pz = m.m[3][2];
+  matrix4x4 r;
+  matrix4x4_set_rotation_about_neg_x(r, angle);
+  matrix4x4_multiply_rotation(m, m, r);
+  for (int i = 0; i < 3; ++i) m.m[i][3] = 0.0f;
+  set_row(m, 3, px, py, pz, 1.0f);
+  return m;
+}
+
 rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, const vector4& r2) {
   return rotation_block{{r0, r1, r2}};
 }

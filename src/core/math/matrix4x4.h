@@ -137,6 +137,9 @@ vector4* rotation_about_axis(vector4* rows, const vector4& axis, float angle);
 matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle);
 // The rotation about (-1, 0, 0), position row (0, 0, 0, 1).
 matrix4x4& matrix4x4_set_rotation_about_neg_x(matrix4x4& out, float angle);
+// m = m x (the rotation about (-1, 0, 0)): the axes turned, the position
+// row kept and the w column (0, 0, 0, 1). The zoom map tilts its camera so.
+matrix4x4& matrix4x4_rotate_about_negative_x(matrix4x4& m, float angle);
 
 // The row vector v times m, all four components (w included).
 inline vector4 vector4_transform(const vector4& v, const matrix4x4& m) {

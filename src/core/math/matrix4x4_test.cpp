@@ -392,3 +392,33 @@ TEST(Matrix4x4, FourByThreeKeepsTheFirstThreeColumnsRowByRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Matrix4x4RotateAboutNegativeX, TurnsTheAxesAndKeepsThePositionRow) {
+  // A frame turned a quarter about y, at (5, 6, 7), then tilted a quarter
+  // about -x: its axes go through the rotation, its position stays.
+  matrix4x4 m;
+  matrix4x4_from_axis_angle(m, vector3d(0, 1, 0), pi / 2.0f);
+  m.m[3][0] = 5.0f;
+  m.m[3][1] = 6.0f;
+  m.m[3][2] = 7.0f;
+  matrix4x4 tilt;
+  matrix4x4_set_rotation_about_neg_x(tilt, pi / 2.0f);
+  matrix4x4 expected = m;
+  matrix4x4_multiply_full(expected, tilt);
+  matrix4x4_rotate_about_negative_x(m, pi / 2.0f);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.m[i][j], expected.m[i][j], 1e-6f) << i << j;
+    EXPECT_EQ(m.m[i][3], 0.0f);
+  }
+  expect_row(m, 3, 5, 6, 7, 1);
+  // The identity tilted: y goes to -z (the turn about -x lifts y away from +z).
+  matrix4x4 id;
+  id.set_identity();
+  matrix4x4_rotate_about_negative_x(id, pi / 2.0f);
+  expect_row(id, 1, 0, 0, -1, 0, 2e-5f);
+  expect_row(id, 3, 0, 0, 0, 1);
+}
+
+}  // namespace

@@ -32,15 +32,16 @@
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
-#include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/modal_dialogs.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/indicator_widget.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 float g_ui_depth = 5.14f;
 const char* g_ui_fail_member_allocation = nullptr;
@@ -142,8 +143,7 @@ UIFrontEnd::UIFrontEnd() {
   }
   face_buttons = make<IGO3DFaceButtonSystem>("face buttons", false);
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
-  zoom_map = make<ui_zoom_map>("zoom map", false);
-  if (zoom_map != nullptr) *zoom_map = ui_zoom_map{false, false};
+  zoom_map = make<IGO3DZoomMap>("zoom map", false);
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
   // TODO(ui): saving screen.
   announcements = make<IGO3DMessageBoxWidget>("announcements", false,

@@ -59,7 +59,7 @@ class IGO3DHintTextMessage;
 class IGO3DMemCardMessage;
 class IGO3DAgilityTest;
 class entity_base;
-struct ui_zoom_map;
+class IGO3DZoomMap;
 struct nglTexture;
 struct nglQuad;
 struct nglLightContext;
@@ -264,7 +264,7 @@ class UIFrontEnd {
   IGO3DWidget* controller_dialog = nullptr;
   IGO3DFaceButtonSystem* face_buttons = nullptr;
   IGO3DScrapbook* scrapbook = nullptr;  // required
-  ui_zoom_map* zoom_map = nullptr;
+  IGO3DZoomMap* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
   IGO3DWidget* saving_screen = nullptr;
   IGO3DMessageBoxWidget* announcements = nullptr;

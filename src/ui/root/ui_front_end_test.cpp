@@ -17,8 +17,8 @@
 #include "ui/front_end.h"
 #include "ui/hud_senses.h"
 #include "ui/front_end_input.h"
-#include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
@@ -27,6 +27,7 @@
 #include "ui/root/ui_members.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager.h"
@@ -314,6 +315,14 @@ TEST_F(ui_root, the_update_runs_its_steps_in_order_and_the_state_machine_last) {
   EXPECT_LT(at("conversation_menu_system::Update"), at("UIFrontEnd::UpdateAnnouncements"));
 }
 
+TEST_F(ui_root, the_members_step_runs_the_zoom_maps_frame) {
+  ASSERT_NE(root->zoom_map, nullptr);
+  root->zoom_map->SnapTo(30.0f, 0.0f);
+  root->Update(0.5f);
+  EXPECT_EQ(root->zoom_map->snapping, 0);
+  EXPECT_EQ(root->zoom_map->look_point.x, 30.0f);
+}
+
 TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it) {
   struct row {
     const char* name;
@@ -322,8 +331,8 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
   } rows[] = {
       {"free", [](UIFrontEnd*) {}, true},
       {"front-end state", [](UIFrontEnd*) { fake_game::now().flow_state = 12; }, false},
-      {"zoom map open", [](UIFrontEnd* r) { r->zoom_map->open = true; }, false},
-      {"zoom map active", [](UIFrontEnd* r) { r->zoom_map->active = true; }, false},
+      {"zoom map open", [](UIFrontEnd* r) { r->zoom_map->open = 1; }, false},
+      {"zoom map in transition", [](UIFrontEnd* r) { r->zoom_map->in_transition = 1; }, false},
       {"loading screen", [](UIFrontEnd* r) { r->loading_screen->SetVisible(true); }, false},
       {"hero dead", [](UIFrontEnd*) { fake_game::now().dead = true; }, false},
       {"dialog open", [](UIFrontEnd* r) { r->objectives_dialog->SetVisible(true); }, false},
@@ -342,7 +351,7 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
     player.playing = false;
     toa_cutscene::instance()->running = 0;
     root->scrapbook->Close();
-    *root->zoom_map = ui_zoom_map{false, false};
+    root->zoom_map->open = root->zoom_map->in_transition = 0;
     root->loading_screen->SetVisible(false);
     root->objectives_dialog->SetVisible(false);
     root->conversation_menu->active = 0;
@@ -672,11 +681,11 @@ TEST_F(ui_root, the_dialog_state_round_trip_ends_at_rest_and_then_the_hud_return
 TEST_F(ui_root, the_zoom_map_wait_ends_when_its_first_open_flag_clears) {
   fake_game::now().hero = false;
   root->ui_state = ui_state_zoom_map_wait;
-  root->zoom_map->active = true;
-  root->zoom_map->open = true;
+  root->zoom_map->open = 1;
+  root->zoom_map->in_transition = 1;
   root->StepScreenState(0.1f);
   EXPECT_EQ(root->ui_state, ui_state_zoom_map_wait);
-  root->zoom_map->active = false;
+  root->zoom_map->open = 0;
   root->StepScreenState(0.0f);
   EXPECT_EQ(root->ui_state, ui_state_rest) << "the second flag does not hold it";
 }

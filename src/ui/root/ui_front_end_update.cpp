@@ -24,9 +24,11 @@
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
-#include "ui/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/zoommap/igo_zoom_map.h"
+
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_box.h"
@@ -140,7 +142,7 @@ void UIFrontEnd::HandlePauseButtons() {
   const ui_game_services& game = ui_game_links();
   if (game.game_flow_state() == flow_state_front_end) return;
   if (game.scene_anim_active() && (!game.hero_has_player_interface() || game.hero_pause_blocked())) return;
-  if (zoom_map != nullptr && (zoom_map->active || zoom_map->open)) return;
+  if (zoom_map != nullptr && zoom_map->IsShowing()) return;
   if (loading_screen->Shows()) return;
   if (game.hero_exists() && game.hero_dead()) return;
   if (objectives_dialog->IsVisible()) return;
@@ -249,7 +251,7 @@ void UIFrontEnd::Update(float dt) {
   if (nav_bar != nullptr) nav_bar->Update(dt);
   if (face_buttons != nullptr) face_buttons->Update(dt);
   scrapbook->Update(dt);
-  // TODO(ui): the zoom map's frame update.
+  if (zoom_map != nullptr) zoom_map->Update(dt);
   loading_screen->Update(dt);
   for (IGO3DWidget* w : update_order_[4]) w->Update(dt);
   conversation_menu->Update(dt);
@@ -331,7 +333,7 @@ void UIFrontEnd::StepScreenState(float dt) {
         if (dialog_fade.finished()) ui_state = ui_state_second;
         break;
       case ui_state_zoom_map_wait:
-        if (zoom_map == nullptr || !zoom_map->active) ui_state = ui_state_rest;
+        if (zoom_map == nullptr || zoom_map->open == 0) ui_state = ui_state_rest;
         break;
       case ui_state_special:
         // TODO(ui): the special step of the front-end screens.

@@ -261,16 +261,10 @@ TEST_F(line_queue, ThreadsQueueWithdrawAndWorkOffUnderTheOneLock) {
 
 // The test city with its ground slabs; stand-ins at y = 100 over the centre
 // district (query_test_support.h).
-class line_city : public query_test::query_fixture {
+class line_city : public query_test::ground_slab_fixture {
  protected:
   void SetUp() override {
-    query_fixture::SetUp();
-    ents.reset();
-    city.reset();  // before the next takes the active region table
-    city_layout_desc desc;
-    desc.ground_slabs = true;
-    city = std::make_unique<query_test::city_world>(desc);
-    ents = std::make_unique<query_test::stand_ins>(*city);
+    ground_slab_fixture::SetUp();
     const city_region_layout& r = city->layout.regions[city->centre_region()];
     cx = r.centre[0];
     cz = r.centre[2];

@@ -354,4 +354,18 @@ class query_fixture : public ::testing::Test {
   std::unique_ptr<stand_ins> ents;
 };
 
+// The same city with its ground slabs, so that lines down to the street hit.
+class ground_slab_fixture : public query_fixture {
+ protected:
+  void SetUp() override {
+    query_fixture::SetUp();
+    ents.reset();
+    city.reset();  // before the next takes the active region table
+    city_layout_desc desc;
+    desc.ground_slabs = true;
+    city = std::make_unique<city_world>(desc);
+    ents = std::make_unique<stand_ins>(*city);
+  }
+};
+
 }  // namespace query_test

@@ -29,12 +29,12 @@ matrix4x4 product(const matrix4x4& a, const matrix4x4& b) {
   return out;
 }
 
+}  // namespace
+
 float camera_fov_degrees() {
   // The camera update copies the camera's own value each frame.
   return render_camera.fov != 0.0f ? render_camera.fov : default_camera_fov_degrees;
 }
-
-}  // namespace
 
 matrix4x4& look_at_matrix(matrix4x4& out, const vector3d& eye, const vector3d& target, const vector3d& up) {
   const vector3d z = unit(v3_sub(target, eye));

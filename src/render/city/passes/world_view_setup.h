@@ -9,6 +9,9 @@
 
 // The camera's field of view when it reports none, in degrees.
 inline constexpr float default_camera_fov_degrees = 69.0f;
+// The current camera's field of view in degrees, as the camera update last
+// copied it (the default while it reports none).
+float camera_fov_degrees();
 
 // World-to-view matrix looking from eye to target, left-handed: z towards
 // the target, x = unit(up x z), y = z x x. An up along the view leaves x and

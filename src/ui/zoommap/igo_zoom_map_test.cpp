@@ -1,0 +1,381 @@
+#include "ui/zoommap/igo_zoom_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
+
+namespace {
+
+constexpr float two_pi = 6.2831853f;
+
+// The free camera and the game as the map sees them, recording every call.
+struct recording_game {
+  bool camera = true;
+  bool enabled = false, hold = false, override_on = false;
+  bool keyboard = false;
+  matrix4x4 transform;
+  std::vector<matrix4x4> placed;
+  std::vector<std::string> calls;
+  float lockout = -1.0f;
+  std::vector<uint32_t> sounds;
+};
+recording_game* g_rec = nullptr;
+
+zoom_map_game_services recording_services() {
+  zoom_map_game_services s{};
+  s.free_camera_transform = [](matrix4x4* out) {
+    if (!g_rec->camera) return false;
+    *out = g_rec->transform;
+    return true;
+  };
+  s.place_free_camera = [](const matrix4x4& po) {
+    g_rec->placed.push_back(po);
+    g_rec->transform = po;
+  };
+  s.free_camera_enabled = [] { return g_rec->enabled; };
+  s.free_camera_hold = [] { return g_rec->hold; };
+  s.free_camera_override = [] { return g_rec->override_on; };
+  s.set_free_camera_hold = [](bool on) { g_rec->calls.push_back(on ? "hold on" : "hold off"); };
+  s.set_free_camera_override = [](bool on, const vector3d&) {
+    g_rec->calls.push_back(on ? "override on" : "override off");
+  };
+  s.disable_free_camera = [] { g_rec->calls.push_back("camera off"); };
+  s.set_game_map_flag = [](bool on) { g_rec->calls.push_back(on ? "map flag on" : "map flag off"); };
+  s.lock_hero_input = [](float seconds) { g_rec->lockout = seconds; };
+  s.keyboard_and_mouse = [] { return g_rec->keyboard; };
+  s.clear_nav_bar = [] { g_rec->calls.push_back("nav bar off"); };
+  s.post_sound = [](uint32_t name) { g_rec->sounds.push_back(name); };
+  return s;
+}
+
+std::vector<uint32_t>* g_events = nullptr;
+void record_event(event*, uint32_t, uint32_t data) { g_events->push_back(data); }
+
+class zoom_map : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_rec = &rec;
+    rec.transform.set_identity();
+    event_registry_setup();
+    g_events = &events;
+    for (uint32_t id : {event_id::ZOOM_MAP_POI_SELECTED, event_id::ZOOM_MAP_POI_UNSELECTED, event_id::ZOOM_MAP_EXITED})
+      add_global_event_callback(id, record_event, id, false);
+    map.open = 1;
+  }
+  void TearDown() override {
+    event_registry_shutdown();
+    g_events = nullptr;
+    g_rec = nullptr;
+  }
+  recording_game rec;
+  scoped_install<zoom_map_game_services> install{zoom_map_links, recording_services()};
+  std::vector<uint32_t> events;
+  IGO3DZoomMap map;
+};
+
+TEST_F(zoom_map, the_view_step_keeps_the_view_in_its_ranges_whatever_the_input) {
+  struct row {
+    const char* what;
+    float yaw, tilt, height;
+    float pan_y, pan_x, tilt_in, rotate, height_in;
+    bool keyboard;
+    float dt;
+    float want_yaw, want_tilt, want_height;
+  };
+  const row rows[] = {
+      {"turning past 2 pi wraps", 6.0f, 0.5f, 100.0f, 0, 0, 0, 1.0f, 0, false, 0.25f, 6.5f - two_pi, 0.5f, 100.0f},
+      {"turning below 0 wraps", 0.1f, 0.5f, 100.0f, 0, 0, 0, -1.0f, 0, false, 0.1f, 0.1f - 0.2f + two_pi, 0.5f, 100.0f},
+      {"the keyboard turns faster", 1.0f, 0.5f, 100.0f, 0, 0, 0, 0.5f, 0, true, 0.1f, 1.3f, 0.5f, 100.0f},
+      {"the height stops at 0", 0.0f, 0.5f, 100.0f, 0, 0, 0, 0, 1.0f, false, 1.0f, 0.0f, 0.5f, 0.0f},
+      {"lowering the view raises the height", 0.0f, 0.5f, 100.0f, 0, 0, 0, 0, -0.5f, false, 0.1f, 0.0f, 0.5f, 220.0f},
+      {"tilt stops at 1.0", 0.0f, 0.9f, 100.0f, 0, 0, 1.0f, 0, 0, false, 1.0f, 0.0f, 1.0f, 100.0f},
+      {"tilt stops at 0.2", 0.0f, 0.3f, 100.0f, 0, 0, -1.0f, 0, 0, true, 1.0f, 0.0f, 0.2f, 100.0f},
+      {"a dead-zoned stick changes nothing", 2.0f, 0.5f, 100.0f, 0.05f, -0.09f, 0.09f, 0.05f, 0, false, 1.0f, 2.0f,
+       0.5f, 100.0f},
+  };
+  for (const row& c : rows) {
+    IGO3DZoomMap m;
+    m.open = 1;
+    m.yaw = c.yaw;
+    m.tilt = c.tilt;
+    m.height = c.height;
+    rec.keyboard = c.keyboard;
+    m.SetInput(c.pan_y, c.pan_x, c.tilt_in, c.rotate, c.height_in);
+    m.ViewStep(c.dt);
+    EXPECT_NEAR(m.yaw, c.want_yaw, 1e-5f) << c.what;
+    EXPECT_GE(m.yaw, 0.0f) << c.what;
+    EXPECT_LT(m.yaw, two_pi) << c.what;
+    EXPECT_NEAR(m.tilt, c.want_tilt, 1e-6f) << c.what;
+    EXPECT_NEAR(m.height, c.want_height, 1e-4f) << c.what;
+    EXPECT_EQ(m.pan_x_input + m.pan_y_input + m.tilt_input + m.rotate_input + m.height_input, 0.0f)
+        << c.what << ": the inputs are spent";
+  }
+}
+
+TEST_F(zoom_map, the_look_point_stays_inside_the_world_bounds) {
+  map.origin = vector3d(1000.0f, 0.0f, 500.0f);
+  struct row {
+    vector3d look;
+    bool clamped;
+    float world_x, world_z;
+  } rows[] = {
+      {{0, 0, -50}, false, 1000, 500},      {{-5000, 0, -50}, true, -3000, 500}, {{5000, 0, -50}, true, 5300, 500},
+      {{0, -2000, -50}, true, 1000, -1100}, {{0, 2000, -50}, true, 1000, 1600},
+  };
+  for (float angle : {0.0f, 0.7f}) {
+    map.map_angle = angle;
+    for (const row& c : rows) {
+      vector3d look = zoom_map_rotate(c.look, -angle);
+      EXPECT_EQ(map.ClampLookPoint(look), c.clamped) << angle << " " << c.look.x << " " << c.look.y;
+      const vector3d world = zoom_map_rotate(look, angle);
+      EXPECT_NEAR(world.x + map.origin.x, c.world_x, 0.05f) << angle;
+      EXPECT_NEAR(world.y + map.origin.z, c.world_z, 0.05f) << angle;
+      EXPECT_EQ(look.z, -50.0f) << "the height stays";
+    }
+  }
+  // A pan toward the edge places the camera at the bound.
+  map.map_angle = 0.0f;
+  map.look_point = vector3d(4000.0f, 0.0f, 0.0f);
+  map.SetInput(0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+  map.ViewStep(1.0f);
+  EXPECT_NEAR(map.look_point.x, 5300.0f - 1000.0f, 1e-3f);
+  ASSERT_EQ(rec.placed.size(), 1u);
+
+  zoom_map_poi p;
+  for (auto [x, z, in] : {std::tuple{-3000.0f, 1600.0f, true}, {5300.1f, 0.0f, false}, {0.0f, -1100.5f, false}}) {
+    p.position = vector3d(x, 0.0f, z);
+    EXPECT_EQ(map.IsPointInBounds(&p), in) << x << " " << z;
+  }
+  EXPECT_FALSE(map.IsPointInBounds(nullptr));
+}
+
+TEST_F(zoom_map, the_pan_speed_level_and_the_blocked_steps) {
+  struct { float pan_y, pan_x; int32_t level; } rows[] = {
+      {0.2f, 0.2f, 1}, {1.0f, 0.0f, 5}, {0.0f, -1.0f, 5}, {0.18f, 0.0f, 0}, {0.19f, 0.0f, 1}, {0.5f, 0.4f, 2}};
+  for (auto c : rows) {
+    map.SetInput(c.pan_y, c.pan_x, 0.0f, 0.0f, 0.0f);
+    map.ViewStep(0.0f);
+    EXPECT_EQ(map.pan_speed_level, c.level) << c.pan_y << " " << c.pan_x;
+  }
+  // Panning moves along the view's yaw.
+  map.look_point = vector3d(0.0f, 0.0f, 0.0f);
+  map.yaw = 0.0f;
+  map.SetInput(0.0f, 0.5f, 0.0f, 0.0f, 0.0f);
+  map.ViewStep(0.1f);
+  EXPECT_NEAR(map.look_point.x, 50.0f, 1e-4f);
+  map.SetInput(0.5f, 0.0f, 0.0f, 0.0f, 0.0f);
+  map.ViewStep(0.1f);
+  EXPECT_NEAR(map.look_point.y, -50.0f, 1e-3f) << "pan y goes a quarter turn from the yaw";
+
+  for (uint8_t IGO3DZoomMap::*flag : {&IGO3DZoomMap::in_transition, &IGO3DZoomMap::closing,
+                                      &IGO3DZoomMap::input_blocked_1, &IGO3DZoomMap::input_blocked_2}) {
+    IGO3DZoomMap m;
+    m.*flag = 1;
+    m.SetInput(0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    m.ViewStep(1.0f);
+    EXPECT_EQ(m.yaw, 0.0f);
+    EXPECT_EQ(m.rotate_input, 1.0f) << "a blocked step keeps the inputs";
+  }
+}
+
+TEST_F(zoom_map, a_snap_eases_by_the_square_and_ends_on_its_target) {
+  map.origin = vector3d(100.0f, 0.0f, 200.0f);
+  map.look_point = vector3d(0.0f, 0.0f, -30.0f);
+  map.SnapTo(140.0f, 260.0f);
+  EXPECT_EQ(map.snapping, 1);
+  map.Update(0.15f);
+  EXPECT_NEAR(map.look_point.x, 40.0f * 0.25f, 1e-4f) << "half the time, a quarter of the way";
+  EXPECT_NEAR(map.look_point.y, 60.0f * 0.25f, 1e-4f);
+  map.Update(0.2f);
+  EXPECT_EQ(map.snapping, 0);
+  EXPECT_EQ(map.look_point.x, 40.0f);
+  EXPECT_EQ(map.look_point.y, 60.0f);
+  EXPECT_EQ(map.look_point.z, -30.0f);
+}
+
+TEST_F(zoom_map, featuring_raises_selected_and_unselected_once_each) {
+  ASSERT_GE(map.AddPoi(vector3d(1, 2, 3), 30, 0), 0);
+  map.selected_point = map.Poi(0);
+  map.OnButton6(0);
+  EXPECT_EQ(map.GetFeaturedPoi(), 0);
+  EXPECT_EQ(map.featuring, 1);
+  EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_POI_SELECTED});
+  EXPECT_EQ(rec.sounds, std::vector<uint32_t>{compute_string_hash("ui_button_ok")});
+  map.FeaturePoi(0);
+  EXPECT_EQ(events.size(), 1u) << "the featured point again raises nothing";
+  map.OnButton6(0);
+  EXPECT_EQ(events.size(), 1u) << "no confirm while the feature animation runs";
+  map.Update(1.5f);
+  EXPECT_EQ(map.featuring, 0);
+  map.OnButton6(0);
+  EXPECT_EQ(map.GetFeaturedPoi(), -1) << "confirming it again unfeatures it";
+  EXPECT_EQ(events.back(), event_id::ZOOM_MAP_POI_UNSELECTED);
+  map.UnfeaturePoi();
+  EXPECT_EQ(events.size(), 2u) << "nothing featured: nothing raised";
+  map.FeaturePoi(450);
+  map.FeaturePoi(-5);
+  EXPECT_EQ(map.GetFeaturedPoi(), -1) << "an index outside the table does nothing";
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(zoom_map, closing_gives_the_camera_back_and_raises_exited) {
+  rec.transform.m[3][1] = 900.0f;
+  map.saved_game_view.set_identity();
+  map.saved_game_view.m[3][0] = 12.0f;
+  map.ready = map.featuring = 1;
+  map.Close();
+  EXPECT_EQ(map.open, 0);
+  EXPECT_EQ(map.in_transition, 0);
+  EXPECT_EQ(map.closing, 1);
+  EXPECT_EQ(map.ready, 0);
+  EXPECT_EQ(map.close_start_view.m[3][1], 900.0f);
+  ASSERT_EQ(rec.placed.size(), 1u);
+  EXPECT_EQ(rec.placed[0].m[3][0], 12.0f) << "back at the saved game view";
+  EXPECT_EQ(rec.lockout, 0.25f);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"nav bar off", "hold off", "camera off", "override off", "map flag off"}));
+  EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_EXITED});
+
+  // A free camera that was on when the map opened keeps its switches.
+  rec.calls.clear();
+  IGO3DZoomMap m;
+  m.free_camera_was_on = 1;
+  m.saved_hold = 1;
+  m.GiveBackCamera();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"hold on", "override off", "map flag off"}));
+
+  // Without a free camera the map still closes and gives back.
+  rec.camera = false;
+  rec.placed.clear();
+  IGO3DZoomMap n;
+  n.open = 1;
+  n.Close();
+  EXPECT_TRUE(rec.placed.empty());
+  EXPECT_EQ(n.open, 0);
+  EXPECT_EQ(events.size(), 3u);
+}
+
+TEST_F(zoom_map, the_table_holds_450_points_and_ignores_indices_outside_it) {
+  for (int32_t i = 0; i < IGO3DZoomMap::poi_count; ++i) ASSERT_EQ(map.AddPoi(vector3d(0, 0, 0), 30, 0), i);
+  EXPECT_EQ(map.AddPoi(vector3d(0, 0, 0), 30, 0), -1) << "the 451st";
+  EXPECT_EQ(map.active_points.size(), 450u);
+  map.SetPoiShown(449, false);
+  EXPECT_EQ(map.Poi(449)->shown, 0);
+  map.SetPoiMetaTitle(449, mString("Title"));
+  map.SetPoiMetaText(449, mString("Body"));
+  map.SetSafeZoneState(449, 2);
+  EXPECT_STREQ(map.GetPoiMetaTitle(map.Poi(449)).c_str(), "Title");
+  EXPECT_STREQ(map.GetPoiMetaText(map.Poi(449)).c_str(), "Body");
+  EXPECT_EQ(map.Poi(449)->safe_zone_state, 2);
+  EXPECT_STREQ(map.GetPoiMetaTitle(nullptr).c_str(), "");
+  for (int32_t bad : {450, 451, -1, 100000}) {
+    map.SetPoiShown(bad, false);
+    map.SetPoiMetaTitle(bad, mString("x"));
+    map.SetSafeZoneState(bad, 1);
+    EXPECT_FALSE(map.IsPoiUsed(bad)) << bad;
+    EXPECT_EQ(map.Poi(bad), nullptr) << bad;
+  }
+  EXPECT_TRUE(map.IsPoiUsed(0));
+  IGO3DZoomMap fresh;
+  EXPECT_FALSE(fresh.IsPoiUsed(0)) << "a free slot has type 56";
+}
+
+TEST_F(zoom_map, the_filter_rule_by_mode_and_type) {
+  for (int32_t type = -1; type < 60; ++type) {
+    const bool base = type == 0 || type == 2;
+    EXPECT_EQ(IGO3DZoomMap::PassesFilter(0, type), base || type == 30 || type == 32) << type;
+    EXPECT_TRUE(IGO3DZoomMap::PassesFilter(1, type)) << type;
+    EXPECT_FALSE(IGO3DZoomMap::PassesFilter(2, type)) << type;
+    EXPECT_EQ(IGO3DZoomMap::PassesFilter(3, type), base) << type;
+    EXPECT_EQ(IGO3DZoomMap::PassesFilter(-1, type), base) << type;
+  }
+}
+
+TEST_F(zoom_map, the_pan_eases_by_the_square_root_and_lands_at_once_without_a_length) {
+  map.open = 0;
+  map.pan_start[0] = 0.0f;
+  map.pan_target[0] = 100.0f;
+  map.pan_duration = 1.0f;
+  map.Update(0.25f);
+  EXPECT_NEAR(map.pan[0], 50.0f, 1e-4f);
+  map.Update(1.0f);
+  EXPECT_EQ(map.pan[0], 100.0f);
+  EXPECT_EQ(map.pan_elapsed, 1.0f);
+
+  IGO3DZoomMap m;
+  m.pan_target[1] = -7.0f;
+  m.Update(0.0f);
+  EXPECT_EQ(m.pan[1], -7.0f) << "a pan of no length lands in the first frame";
+
+  // The hold-back ends the frame once after the second timer.
+  m.hold_back = 1;
+  m.pan_target[1] = 3.0f;
+  m.Update(0.1f);
+  EXPECT_EQ(m.hold_back, 0);
+  EXPECT_EQ(m.pan[1], -7.0f);
+}
+
+TEST_F(zoom_map, the_hero_marker_sits_at_the_origin_and_waits_for_a_free_slot) {
+  map.origin = vector3d(5.0f, 6.0f, 7.0f);
+  for (int32_t i = 0; i < IGO3DZoomMap::poi_count; ++i) map.AddPoi(vector3d(0, 0, 0), 30, 0);
+  map.Update(0.0f);
+  EXPECT_EQ(map.hero_point, -1) << "all 450 slots in use";
+  map.points[17] = zoom_map_poi{};  // a slot frees
+  map.Update(0.0f);
+  ASSERT_EQ(map.hero_point, 17) << "tried again the next frame";
+  EXPECT_EQ(map.points[17].type, 2);
+  EXPECT_EQ(map.points[17].position.x, 5.0f);
+  EXPECT_EQ(map.points[17].position.z, 7.0f);
+  map.Update(0.0f);
+  EXPECT_EQ(map.hero_point, 17);
+}
+
+// A live spawn item standing at a reserved position.
+class standing_item : public active_spawn_item {
+ public:
+  explicit standing_item(const vector3d& at) { spot.position = at; position = &spot; }
+  ~standing_item() override { position = nullptr; }
+  bool try_activate() override { return true; }
+  bool release(bool) override { return true; }
+  void add_entity(uint32_t) override {}
+  void collect_flag_sets(std::vector<mString>*) const override {}
+  reserved_spawn_position spot{};
+};
+
+TEST_F(zoom_map, spawn_items_away_from_the_origin_get_markers_of_kind_30) {
+  map.AddSpawnItemMarkers();
+  EXPECT_TRUE(map.spawn_item_markers.empty()) << "no manager: nothing";
+  spawn_table_manager manager;
+  spawn_table_manager* const saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  map.origin = vector3d(10.0f, 0.0f, 10.0f);
+  standing_item away(vector3d(50.0f, 0.0f, 10.0f)), at_origin(vector3d(10.05f, 0.0f, 10.0f));
+  manager.selection.live_items = {&away, &at_origin};
+  map.AddSpawnItemMarkers();
+  ASSERT_EQ(map.spawn_item_markers, std::vector<int32_t>{0}) << "one within 0.1 of the origin gets none";
+  EXPECT_EQ(map.Poi(0)->type, 30);
+  EXPECT_EQ(map.Poi(0)->position.x, 50.0f);
+  for (int32_t i = 1; i < IGO3DZoomMap::poi_count; ++i) map.AddPoi(vector3d(0, 0, 0), 30, 0);
+  map.AddSpawnItemMarkers();
+  EXPECT_EQ(map.spawn_item_markers, (std::vector<int32_t>{0, -1})) << "a full table adds -1";
+  manager.selection.live_items.clear();
+  g_spawn_table_manager = saved;
+}
+
+TEST_F(zoom_map, the_help_text_is_kept_nowhere) {
+  IGO3DZoomMap before;
+  map.SetHelpText(mString("Press %s to travel"));
+  EXPECT_EQ(map.GetFilterMode(), before.GetFilterMode());
+  EXPECT_EQ(map.GetFeaturedPoi(), -1);
+}
+
+}  // namespace
