@@ -829,6 +829,22 @@ const native_area_entry manifest[] = {
     {"slf__entity__zlock_ignore_los__num__t", "natives/actors/ai"},
     {"slf__entity__enable_zlock__num__t", "natives/actors/ai"},
     {"slf__entity__set_camera_priority_boost__num__t", "natives/actors/ai"},
+    {"slf__activate_fight_group__str__str__t", "natives/ai"},
+    {"slf__fight_group__pause_fight_group__t", "natives/ai"},
+    {"slf__fight_group__unpause_fight_group__t", "natives/ai"},
+    {"slf__fight_group__release_fight_group__t", "natives/ai"},
+    {"slf__fight_group__add_actor_to_fight_group__entity__num__t", "natives/ai"},
+    {"slf__fight_group__set_actor_group_flags__entity__num__t", "natives/ai"},
+    {"slf__fight_group__clear_actor_group_flags__entity__num__t", "natives/ai"},
+    {"slf__fight_group__get_group_count__t", "natives/ai"},
+    {"slf__fight_group__dvx_set_var__str__num__t", "natives/ai"},
+    {"slf__fight_group__dvx_get_var__str__t", "natives/ai"},
+    {"slf__fight_group__dvx_set_target__num__entity__t", "natives/ai"},
+    {"slf__fight_group__dvx_set_target__num__vector3d__t", "natives/ai"},
+    {"slf__fight_group__dvx_has_target__num__t", "natives/ai"},
+    {"slf__fight_group__dvx_get_target_entity__num__t", "natives/ai"},
+    {"slf__fight_group__dvx_get_target_vector__num__t", "natives/ai"},
+    {"slf__fight_group__dvx_clear_target__num__t", "natives/ai"},
 };
 
 }  // namespace

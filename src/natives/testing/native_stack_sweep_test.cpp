@@ -52,6 +52,7 @@ const named_default named_defaults[] = {
     {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
     {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
     {"slf__entity__get_car_seat__t", {-1.0f}},
+    {"slf__fight_group__get_group_count__t", {-1.0f}},  // no group: no count
     {"slf__entity__get_damage_lock_threshold__t", {-1.0f}},
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__entity__get_simple_variant_mode__t", {-1.0f}},
