@@ -46,8 +46,6 @@ int32_t whole_number(float value) {
   return static_cast<int32_t>(value);
 }
 
-const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
-
 // ---- traffic ----
 
 void clear_traffic(script_stack*, const uint8_t*) { traffic_clear(false); }
@@ -102,36 +100,6 @@ void path_graph_node_other_node(script_stack* stack, const uint8_t* at) {
     if (edge != nullptr) result = static_cast<float>(path_graph_edge_other_node(*edge, static_cast<int16_t>(node_index)));
   }
   script_stack_push_num(stack, result);
-}
-
-// ---- AI parameters ----
-
-// The parameter list an entity's AI parameters live in, and the name's hash.
-struct ai_param_target {
-  bool entity_found = false;
-  const param_list* params = nullptr;
-  uint32_t name = 0;
-};
-
-ai_param_target ai_param_target_of(uint32_t handle, const char* name) {
-  ai_param_target t;
-  entity_base* e = entity_base_from_handle(handle);
-  if (e == nullptr) return t;
-  t.entity_found = true;
-  t.name = compute_string_hash(text_or_empty(name));
-  // TODO(ai): a vehicle's parameters are its traffic record's parameter
-  // list, which the traffic records do not carry yet; until then a vehicle
-  // answers as an entity without AI.
-  if (e->is_vehicle() || !e->is_actor()) return t;
-  if (const ai_core* core = static_cast<actor*>(e)->get_ai_core()) t.params = &core->params;
-  return t;
-}
-
-void get_ai_param_float(script_stack* stack, const uint8_t* at) {
-  const ai_param_target t = ai_param_target_of(script_native_word(at, 0), script_native_str(at, n));
-  float value = -1.0f;
-  if (t.entity_found) value = t.params != nullptr ? t.params->get_float_plain(t.name) : 0.0f;
-  script_stack_push_num(stack, value);
 }
 
 // ---- line of fire ----
@@ -238,7 +206,6 @@ const script_core_native all[] = {
     entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_putdown, manip_obj_interface::flag_allow_auto_putdown>>(
         "slf__entity__set_manip_allow_auto_putdown__num__t"),
     entry<3 * n, path_graph_node_other_node>("slf__get_path_graph_node_other_node__str__num__num__t"),
-    entry<2 * n, get_ai_param_float>("slf__entity__get_ai_param_float__str__t"),
     entry<n, create_generic_event_callback>("slf__create_generic_event_callback__keld_base__t"),
     script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>("slf__entity__ai_has_clear_line_of_fire__entity__t"),
 };

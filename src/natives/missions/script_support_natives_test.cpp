@@ -170,31 +170,6 @@ TEST_F(ScriptSupportNatives, ANodesNeighbourAcrossAnEdgeOrMinusOne) {
   graphs = path_graph_ref{};
 }
 
-// ---- AI parameters ----
-
-TEST_F(ScriptSupportNatives, AnAiFloatParameterIsReadFromTheActorsCore) {
-  ai_test::ai_actor guard("guard");
-  guard.core->params.set_float(compute_string_hash("sight_range"), 42.5f);
-  actor plain(string_hash("plain"), 0);
-  entity prop(string_hash("prop"), 0);
-  const char* name = "slf__entity__get_ai_param_float__str__t";
-  const struct {
-    const char* what;
-    uint32_t handle;
-    const char* param;
-    float value;
-  } rows[] = {
-      {"the parameter", guard.handle, "SIGHT_RANGE", 42.5f},
-      {"one the core lacks", guard.handle, "hearing_range", 0.0f},
-      {"an actor without AI", plain.handle, "sight_range", 0.0f},
-      {"an entity that is no actor", prop.handle, "sight_range", 0.0f},
-      {"a gone entity", 0xDEAD0001u, "sight_range", -1.0f},
-      {"no name", guard.handle, nullptr, 0.0f},
-  };
-  for (const auto& r : rows)
-    EXPECT_FLOAT_EQ(call_num(name, {r.handle, text_word(r.param)}), r.value) << r.what;
-}
-
 // ---- generic event callbacks ----
 
 class GenericEventCallbacks : public ScriptSupportNatives {
