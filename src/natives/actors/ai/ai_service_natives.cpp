@@ -74,7 +74,11 @@ void waypoint_count(script_stack* s, const uint8_t* at) {
 void set_var(script_stack*, const uint8_t* at) {
   ai_set_var(self(at), script_native_str(at, n), script_native_num(at, 2 * n));
 }
-void get_var(script_stack* s, const uint8_t* at) { script_stack_push_num(s, ai_get_var(self(at), script_native_str(at, n))); }
+// Read often, in loops: the service's own actor test stands for the entity
+// test.
+void get_var(script_stack* s, const uint8_t* at) {
+  script_stack_push_num(s, ai_get_var(entity_base_from_handle(script_native_word(at, 0)), script_native_str(at, n)));
+}
 void set_vector(script_stack*, const uint8_t* at) {
   ai_set_vector(self(at), script_native_str(at, n), script_native_vector(at, 2 * n));
 }
