@@ -74,6 +74,32 @@ void aim_bit(script_stack*, const uint8_t* at) {
     aim->flags &= ~(1u << bit);
 }
 
+// ---- the relation table, by team names ----
+
+// Both names must name one of the 20 teams, else nothing changes.
+template <void (*change)(uint32_t, uint32_t)>
+void teams(script_stack*, const uint8_t* at) {
+  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 0))));
+  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  if (a < ai_team_none && b < ai_team_none) change(a, b);
+}
+void love(uint32_t a, uint32_t b) {
+  ai_team_clear_hates(a, b);
+  ai_team_clear_hates(b, a);
+  ai_team_set_likes(a, b);
+  ai_team_set_likes(b, a);
+}
+void hate(uint32_t a, uint32_t b) {
+  ai_team_clear_likes(a, b);
+  ai_team_clear_likes(b, a);
+  ai_team_set_hates(a, b);
+  ai_team_set_hates(b, a);
+}
+void add_hate(uint32_t a, uint32_t b) { ai_team_set_hates(a, b); }
+void remove_hate(uint32_t a, uint32_t b) { ai_team_clear_hates(a, b); }
+void add_like(uint32_t a, uint32_t b) { ai_team_set_likes(a, b); }
+void remove_like(uint32_t a, uint32_t b) { ai_team_clear_likes(a, b); }
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -97,6 +123,12 @@ const script_core_native all[] = {
     entry<2 * n, aim_bit<22>>("slf__entity__aim_head_and_upper_body_direct__num__t"),
     entry<2 * n, aim_bit<23>>("slf__entity__aim_left_arm__num__t"),
     entry<2 * n, aim_bit<24>>("slf__entity__aim_right_arm__num__t"),
+    entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
+    entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
+    entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),
+    entry<2 * n, teams<remove_hate>>("slf__remove_from_hate_list__str__str__t"),
+    entry<2 * n, teams<add_like>>("slf__add_to_friend_list__str__str__t"),
+    entry<2 * n, teams<remove_like>>("slf__remove_from_friend_list__str__str__t"),
 };
 
 }  // namespace

@@ -71,6 +71,35 @@ TEST_F(AiTeamNatives, TeamLoveAndHate) {
   EXPECT_EQ(num("slf__entity__hates_quellan__t", {a.handle}), 0.0f);
 }
 
+// The relation table by names: love and hate both ways, the lists one way;
+// a name that is no team changes nothing.
+TEST_F(AiTeamNatives, RelationsByTeamNames) {
+  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash("GANG_A")));
+  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash("GANG_B")));
+  auto teams = [&](const char* native, const char* x, const char* y) { call(native, {text_word(x), text_word(y)}); };
+  teams("slf__set_teams_love__str__str__t", "GANG_A", "gang_b");
+  EXPECT_TRUE(ai_team_likes(a, b) && ai_team_likes(b, a));
+  EXPECT_FALSE(ai_team_hates(a, b) || ai_team_hates(b, a));
+  teams("slf__add_to_hate_list__str__str__t", "GANG_A", "GANG_B");
+  EXPECT_TRUE(ai_team_hates(a, b)) << "a hates b";
+  EXPECT_TRUE(ai_team_likes(b, a)) << "and b still likes a";
+  teams("slf__set_teams_hate__str__str__t", "GANG_A", "GANG_B");
+  EXPECT_TRUE(ai_team_hates(a, b) && ai_team_hates(b, a));
+  EXPECT_FALSE(ai_team_likes(a, b) || ai_team_likes(b, a));
+  teams("slf__remove_from_hate_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_FALSE(ai_team_hates(b, a));
+  EXPECT_TRUE(ai_team_hates(a, b));
+  teams("slf__add_to_friend_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_TRUE(ai_team_likes(b, a));
+  teams("slf__remove_from_friend_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_FALSE(ai_team_likes(b, a));
+
+  const ai_team_relations before = g_ai_team_relations;
+  teams("slf__set_teams_love__str__str__t", "GANG_A", "NO_SUCH_TEAM");
+  teams("slf__add_to_hate_list__str__str__t", "", "GANG_A");
+  EXPECT_EQ(std::memcmp(&before, &g_ai_team_relations, sizeof before), 0);
+}
+
 TEST_F(AiTeamNatives, CoreModulesIdleTypeAndAimBits) {
   ai_test::ai_actor a("aimer");
   a.core->owner = &a;
