@@ -110,6 +110,8 @@ const optional_count optional_counts[] = {
     {"slf__keep_sphere_in_world__vector3d__num__t", 2},
     {"slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t", 3},
     {"slf__apply_radius_damage_adv__vector3d__num__num__t", 3},
+    {"slf__cpu_combat_movement__strafe_to_position__vector3d__num__num__t", 3},
+    {"slf__cpu_combat_movement__goto_position__vector3d__num__num__t", 3},
 };
 
 void sweep(std::span<const script_core_native> natives) {
