@@ -955,6 +955,8 @@ const native_area_entry manifest[] = {
     {"slf__cpu_combat_movement__stop_movement__t", "natives/combat"},
     {"slf__cpu_combat_movement__set_facing_point__vector3d__t", "natives/combat"},
     {"slf__cpu_combat_movement__set_facing_pie_center__t", "natives/combat"},
+    {"slf__entity__ai_reset_morale__t", "natives/actors/ai"},
+    {"slf__entity__ai_set_ignore_limbo__num__t", "natives/actors/ai"},
     {"slf__activate_fight_group__str__str__t", "natives/ai"},
     {"slf__fight_group__pause_fight_group__t", "natives/ai"},
     {"slf__fight_group__unpause_fight_group__t", "natives/ai"},
