@@ -957,6 +957,7 @@ const native_area_entry manifest[] = {
     {"slf__cpu_combat_movement__set_facing_pie_center__t", "natives/combat"},
     {"slf__entity__ai_reset_morale__t", "natives/actors/ai"},
     {"slf__entity__ai_set_ignore_limbo__num__t", "natives/actors/ai"},
+    {"slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t", "natives/path"},
     {"slf__activate_fight_group__str__str__t", "natives/ai"},
     {"slf__fight_group__pause_fight_group__t", "natives/ai"},
     {"slf__fight_group__unpause_fight_group__t", "natives/ai"},

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "ai/pathfinding/graphs/path_graph.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "core/math/vector3d.h"
+#include "natives/collision/line_info_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
@@ -65,6 +67,18 @@ void can_path_between(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, can_path_between_points(script_native_vector(at, 0), script_native_vector(at, v)));
 }
 
+// (position, radius, line, preferred direction, diagonals, horizontal only):
+// the line receives the surface found only when it is one of the calling
+// instance's own lines; any other word gets nothing written into it.
+void best_surface_pos(script_stack* s, const uint8_t* at) {
+  line_info* line = script_owned_line_info(s, script_native_word(at, v + n));
+  const bool found = find_best_surface_pos(script_native_vector(at, 0), script_native_num(at, v), line,
+                                           script_native_vector(at, v + 2 * n),
+                                           script_native_num(at, 2 * v + 2 * n) > 0.5f,
+                                           script_native_num(at, 2 * v + 3 * n) > 0.5f);
+  script_native_push_bool(s, found);
+}
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -77,6 +91,7 @@ const script_core_native all[] = {
     entry<2 * n, node_num_edges>("slf__get_path_graph_node_num_edges__str__num__t"),
     entry<n + v, nearest_position>("slf__find_nearest_position_on_path_graph__str__vector3d__t"),
     entry<2 * v, can_path_between>("slf__can_path_between_points__vector3d__vector3d__t"),
+    entry<2 * v + 4 * n, best_surface_pos>("slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t"),
 };
 
 }  // namespace

@@ -90,6 +90,7 @@ get_path_graph_node_pos__str__num | str none num 0 | empty | vec 0 0 0 | - | 1
 get_path_graph_node_num_edges__str__num | str none num 0 | empty | num 0 | - | 1
 find_nearest_position_on_path_graph__str__vector3d | str none vec 1 2 3 | empty | vec 0 0 0 | - | 1
 can_path_between_points__vector3d__vector3d | vec 0 0 0 vec 5 0 0 | empty | any1 | - | 1
+get_best_surface_pos__vector3d__num__line_info__vector3d__num__num | vec 0 0 0 num 2 word 4660 vec 0 -1 0 num 1 num 0 | empty | num 0 | - | 1
 )";
 
 TEST(PathGraphNativeRows, WithoutAGraphEachNativeTakesItsArguments) { native_case_run_table(rows, path_graph_natives()); }

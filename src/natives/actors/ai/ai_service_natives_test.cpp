@@ -16,6 +16,7 @@
 #include "fixtures/roads/patrol_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
+#include "natives/path/path_graph_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
 
 namespace {
@@ -231,6 +232,25 @@ TEST_F(CrawlNatives, AttachNearAPointAndRelease) {
   expect_near(kit->axis(1), vector3d(0, 1, 0));
   expect_near(kit->axis(2), vector3d(1, 0, 0));
   EXPECT_TRUE(kit->gravity());
+}
+
+
+// The surface search answers whether a surface lies within the radius; a
+// line word the caller does not own receives nothing.
+TEST_F(CrawlNatives, TheBestSurfacePositionNearAWall) {
+  make({crawl_kit_test::floor_box(), static_world_test::box_leaf(vector3d(-10, 0, 4), vector3d(10, 10, 6))});
+  const char* search = "slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t";
+  line_info stray(vector3d(0, 0, 0), vector3d(1, 1, 1));
+  const uint32_t stray_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stray));
+  auto found = [&](float z, float radius) {
+    return word_num(call_listed_native(path_graph_natives(), search,
+                                       {num_word(0), num_word(3), num_word(z), num_word(radius), stray_word, num_word(0),
+                                        num_word(0), num_word(1), num_word(0), num_word(1)})
+                        .at(0));
+  };
+  EXPECT_EQ(found(3.5f, 1.0f), 1.0f);
+  EXPECT_EQ(stray.start.x, 0.0f);
+  EXPECT_EQ(stray.end.x, 1.0f) << "a line the caller does not own is left alone";
 }
 
 }  // namespace
