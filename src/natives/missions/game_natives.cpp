@@ -40,6 +40,7 @@
 #include "natives/anim/als_natives.h"
 #include "natives/anim/variant_natives.h"
 #include "natives/camera/presentation_natives.h"
+#include "natives/ai/ai_locomotion_natives.h"
 #include "natives/ai/ai_param_natives.h"
 #include "natives/ai/ai_team_natives.h"
 #include "natives/ai/fight_group_natives.h"
@@ -221,6 +222,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : random_attack_set_natives()) v.push_back(native);
     for (const script_core_native& native : path_graph_natives()) v.push_back(native);
     for (const script_core_native& native : combat_movement_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_locomotion_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);
     for (const script_core_native& native : carry_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
@@ -297,6 +299,7 @@ void install_game_natives() {
   install_ui_widget_release_hook();
   install_line_info_release_hook();
   install_fight_group_release_hook();
+  install_locomotion_suspension_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);

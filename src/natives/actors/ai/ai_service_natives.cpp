@@ -153,9 +153,6 @@ void set_needs_repathfind(script_stack*, const uint8_t* at) {
     if (layer != nullptr && layer->params().get_int(using_swift, 0, nullptr) != 0) layer->request_repath(true, false);
 }
 
-void change_locomotion(script_stack* s, const uint8_t* at) {
-  script_native_push_bool(s, ai_change_locomotion_machine(self(at), script_native_str(at, n)));
-}
 
 // A crawler put onto the surface nearest the position (the widest surface
 // search), or stood upright; only while its crawl layer is its active layer
@@ -226,7 +223,6 @@ const script_core_native all[] = {
     entry<n + v + n, enable_core_tether>("slf__entity__enable_tether__vector3d__num__t"),
     entry<n, disable_tether>("slf__entity__disable_tether__t"),
     entry<n, is_crawling>("slf__entity__dvx_is_crawling__t"),
-    entry<2 * n, change_locomotion>("slf__entity__change_locomotion_machine__str__t"),
 };
 
 }  // namespace
