@@ -960,6 +960,8 @@ const native_area_entry manifest[] = {
     {"slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t", "natives/path"},
     {"slf__award_unified_xp__num__t", "natives/player"},
     {"slf__entity__change_locomotion_machine__str__t", "natives/ai"},
+    {"slf__suspend_all_ai__t", "natives/actors/ai"},
+    {"slf__unsuspend_all_ai__t", "natives/actors/ai"},
     {"slf__activate_fight_group__str__str__t", "natives/ai"},
     {"slf__fight_group__pause_fight_group__t", "natives/ai"},
     {"slf__fight_group__unpause_fight_group__t", "natives/ai"},
