@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/combat/targets/combat_pie.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
@@ -9,6 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/params/param_list.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -190,10 +192,69 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-// TODO(natives): the rappel members (rappel_allowed, rappel_is_firing,
-// rappel_is_engaged, rappel_fire, rappel_attach, rappel_disengage,
-// rappel_set_speed, rappel_set_rope_length, rappel_get_constraint,
-// rappel_get_speed, rappel_set_rope_pivot) over the actor's rappel module.
+// ---- the rappel rope ----
+
+constexpr uint32_t rappel_kind = 25;
+
+ai_rappel_inode* rappel_of(const movement& m) { return m ? as_rappel_module(m.core->get_inode(rappel_kind)) : nullptr; }
+ai_rappel_inode* rappel_at(const uint8_t* at) { return rappel_of(movement_at(at)); }
+rappel_rope* held_rope_at(const uint8_t* at) {
+  ai_rappel_inode* r = rappel_at(at);
+  return r != nullptr ? r->held_rope : nullptr;
+}
+
+void rappel_allowed(script_stack* s, const uint8_t* at) { script_native_push_bool(s, rappel_at(at) != nullptr); }
+void rappel_is_firing(script_stack* s, const uint8_t* at) {
+  const rappel_rope* rope = held_rope_at(at);
+  script_native_push_bool(s, rope != nullptr && rope->is_firing());
+}
+void rappel_is_engaged(script_stack* s, const uint8_t* at) {
+  const ai_rappel_inode* r = rappel_at(at);
+  script_native_push_bool(s, r != nullptr && r->has_engaged_rope());
+}
+// (movement, anchor point, anchor entity, pivot name, rope length): the
+// module's wishes, which its machine carries out; "should_fire_rope" last,
+// so the machine never sees half of them.
+template <bool fire>
+void rappel_request(script_stack*, const uint8_t* at) {
+  ai_rappel_inode* r = rappel_at(at);
+  if (r == nullptr) return;
+  param_list& p = r->params();
+  const char* pivot = script_native_str(at, n + v + n);
+  p.set_vector3d(mash_name_hash("desired_attach_pos"), script_native_vector(at, n));
+  p.set_entity(mash_name_hash("desired_attach_entity"), script_native_word(at, n + v));
+  p.set_hash(mash_name_hash("desired_rope_pivot"), compute_string_hash(pivot != nullptr ? pivot : ""));
+  p.set_float(mash_name_hash("desired_rope_length"), script_native_num(at, n + v + 2 * n));
+  p.set_int(mash_name_hash("desired_rope_fire_mode"), fire ? 1 : 0);
+  if (fire) {
+    p.set_float(mash_name_hash("desired_fire_speed"), 20.0f);
+    p.set_float(mash_name_hash("desired_fire_accel"), 10.0f);
+    p.set_float(mash_name_hash("desired_fire_curve_rad"), 1.0f);
+  }
+  p.set_int(mash_name_hash("should_fire_rope"), 1);
+}
+void rappel_disengage(script_stack*, const uint8_t* at) {
+  if (ai_rappel_inode* r = rappel_at(at)) r->drop_rope(3.0f, 1.0f);
+}
+void rappel_set_speed(script_stack*, const uint8_t* at) {
+  if (ai_rappel_inode* r = rappel_at(at)) r->rappel_speed = script_native_num(at, n);
+}
+void rappel_get_speed(script_stack* s, const uint8_t* at) {
+  const ai_rappel_inode* r = rappel_at(at);
+  script_stack_push_num(s, r != nullptr ? r->rappel_speed : 0.0f);
+}
+void rappel_set_length(script_stack*, const uint8_t* at) {
+  if (rappel_rope* rope = held_rope_at(at)) rope->set_length(script_native_num(at, n), false);
+}
+void rappel_get_constraint(script_stack* s, const uint8_t* at) {
+  const rappel_rope* rope = held_rope_at(at);
+  script_stack_push_num(s, rope != nullptr ? rope->get_length() : -1.0f);
+}
+void rappel_set_pivot(script_stack*, const uint8_t* at) {
+  const char* name = script_native_str(at, n);
+  if (rappel_rope* rope = held_rope_at(at)) rope->set_pivot(compute_string_hash(name != nullptr ? name : ""));
+}
+
 const script_core_native all[] = {
     entry<n, entity_tether_center>("slf__entity__get_tether_center__t"),
     entry<n, entity_tether_radius>("slf__entity__get_tether_radius__t"),
@@ -223,6 +284,17 @@ const script_core_native all[] = {
     entry<n, stop_movement>("slf__cpu_combat_movement__stop_movement__t"),
     entry<n + v, face_point>("slf__cpu_combat_movement__set_facing_point__vector3d__t"),
     entry<n, face_pie_center>("slf__cpu_combat_movement__set_facing_pie_center__t"),
+    entry<n, rappel_allowed>("slf__cpu_combat_movement__rappel_allowed__t"),
+    entry<n, rappel_is_firing>("slf__cpu_combat_movement__rappel_is_firing__t"),
+    entry<n, rappel_is_engaged>("slf__cpu_combat_movement__rappel_is_engaged__t"),
+    entry<n + v + 3 * n, rappel_request<true>>("slf__cpu_combat_movement__rappel_fire__vector3d__entity__str__num__t"),
+    entry<n + v + 3 * n, rappel_request<false>>("slf__cpu_combat_movement__rappel_attach__vector3d__entity__str__num__t"),
+    entry<n, rappel_disengage>("slf__cpu_combat_movement__rappel_disengage__t"),
+    entry<2 * n, rappel_set_speed>("slf__cpu_combat_movement__rappel_set_speed__num__t"),
+    entry<2 * n, rappel_set_length>("slf__cpu_combat_movement__rappel_set_rope_length__num__t"),
+    entry<n, rappel_get_constraint>("slf__cpu_combat_movement__rappel_get_constraint__t"),
+    entry<n, rappel_get_speed>("slf__cpu_combat_movement__rappel_get_speed__t"),
+    entry<2 * n, rappel_set_pivot>("slf__cpu_combat_movement__rappel_set_rope_pivot__str__t"),
 };
 
 }  // namespace

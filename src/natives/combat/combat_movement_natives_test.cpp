@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/combat/brain/cpu_combat_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
@@ -89,6 +90,49 @@ TEST_F(CombatMovementNatives, AValueKeptPastItsBrainNamesNothing) {
   EXPECT_EQ(num("slf__cpu_combat_movement__get_tether_radius__t", {word}), 0.0f) << "no brain handed it out";
 }
 
+// The rappel members reach the actor's rappel module: the wishes its
+// machine carries out, the climbing speed and the held rope.
+TEST_F(CombatMovementNatives, RappelWishesSpeedAndTheHeldRope) {
+  brain_test::fighter& f = add("climber");
+  const uint32_t m = movement_of(f);
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_allowed__t", {m}), 0.0f);
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_get_constraint__t", {m}), -1.0f);
+  auto* rappel = static_cast<ai_rappel_inode*>(f.a.core->add_inode(new ai_rappel_inode()));
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_allowed__t", {m}), 1.0f);
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_get_constraint__t", {m}), -1.0f) << "no rope held";
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_is_firing__t", {m}), 0.0f);
+
+  call("slf__cpu_combat_movement__rappel_fire__vector3d__entity__str__num__t",
+       {m, num_word(1), num_word(20), num_word(3), f.handle(), text_word("hand"), num_word(12)});
+  const param_list& p = rappel->params();
+  auto h = [](const char* name) { return compute_string_hash(name); };
+  vector3d anchor{0, 0, 0};
+  p.get_vector3d_plain(&anchor, h("desired_attach_pos"));
+  EXPECT_EQ(anchor.y, 20.0f);
+  uint32_t pivot = 0;
+  p.get_hash_plain(&pivot, h("desired_rope_pivot"));
+  EXPECT_EQ(pivot, h("hand"));
+  EXPECT_EQ(p.get_float_plain(h("desired_rope_length")), 12.0f);
+  EXPECT_EQ(p.get_int_plain(h("desired_rope_fire_mode")), 1);
+  EXPECT_EQ(p.get_float_plain(h("desired_fire_speed")), 20.0f);
+  EXPECT_EQ(p.get_int_plain(h("should_fire_rope")), 1);
+  call("slf__cpu_combat_movement__rappel_attach__vector3d__entity__str__num__t",
+       {m, num_word(1), num_word(20), num_word(3), 0, text_word("hand"), num_word(8)});
+  EXPECT_EQ(p.get_int_plain(h("desired_rope_fire_mode")), 0);
+  EXPECT_EQ(p.get_float_plain(h("desired_rope_length")), 8.0f);
+
+  call("slf__cpu_combat_movement__rappel_set_speed__num__t", {m, num_word(2.5f)});
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_get_speed__t", {m}), 2.5f);
+  rappel_rope* rope = rappel->make_held_rope();
+  ASSERT_NE(rope, nullptr);
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_get_constraint__t", {m}), rope->get_length());
+  call("slf__cpu_combat_movement__rappel_set_rope_pivot__str__t", {m, text_word("left_hand")});
+  EXPECT_EQ(rope->pivot, 0u) << "the actor has no member of that name: the rope leaves from the actor";
+  call("slf__cpu_combat_movement__rappel_disengage__t", {m});
+  EXPECT_EQ(rappel->held_rope, nullptr);
+  EXPECT_EQ(num("slf__cpu_combat_movement__rappel_get_speed__t", {m}), 0.0f) << "letting go stops the climb";
+}
+
 // Every native over no movement: its arguments taken (the two moves with
 // their count slot), the value for none given.
 const char* const none_rows = R"(
@@ -121,6 +165,17 @@ cpu_combat_movement__goto_position__vector3d__num__num | null vec 1 0 0 rawcount
 cpu_combat_movement__stop_movement | null | empty | none | - | 1
 cpu_combat_movement__set_facing_point__vector3d | null vec 1 0 0 | empty | none | - | 1
 cpu_combat_movement__set_facing_pie_center | null | empty | none | - | 1
+cpu_combat_movement__rappel_allowed | null | empty | num 0 | - | 1
+cpu_combat_movement__rappel_is_firing | null | empty | num 0 | - | 1
+cpu_combat_movement__rappel_is_engaged | null | empty | num 0 | - | 1
+cpu_combat_movement__rappel_fire__vector3d__entity__str__num | null vec 0 1 0 null str hand num 3 | empty | none | - | 1
+cpu_combat_movement__rappel_attach__vector3d__entity__str__num | null vec 0 1 0 null str hand num 3 | empty | none | - | 1
+cpu_combat_movement__rappel_disengage | null | empty | none | - | 1
+cpu_combat_movement__rappel_set_speed__num | null num 1 | empty | none | - | 1
+cpu_combat_movement__rappel_set_rope_length__num | null num 1 | empty | none | - | 1
+cpu_combat_movement__rappel_get_constraint | null | empty | num -1 | - | 1
+cpu_combat_movement__rappel_get_speed | null | empty | num 0 | - | 1
+cpu_combat_movement__rappel_set_rope_pivot__str | null str hand | empty | none | - | 1
 )";
 
 TEST(CombatMovementNativeRows, OverNoMovementEachNativeTakesItsArguments) {
