@@ -42,6 +42,7 @@
 #include "natives/camera/presentation_natives.h"
 #include "natives/ai/ai_locomotion_natives.h"
 #include "natives/ai/ai_param_natives.h"
+#include "natives/ai/crawl_surface_natives.h"
 #include "natives/ai/ai_team_natives.h"
 #include "natives/ai/fight_group_natives.h"
 #include "natives/combat/combat_movement_natives.h"
@@ -223,6 +224,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : path_graph_natives()) v.push_back(native);
     for (const script_core_native& native : combat_movement_natives()) v.push_back(native);
     for (const script_core_native& native : ai_locomotion_natives()) v.push_back(native);
+    for (const script_core_native& native : crawl_surface_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);
     for (const script_core_native& native : carry_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
