@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/data/state_graph.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/enhanced_state.h"
+#include "ai/framework/states/state_machine.h"
+#include "core/strings/string_hash.h"
+#include "ai/locomotion/loco_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -92,8 +98,87 @@ class change_locomotion_machine final : public script_library_function {
   }
 };
 
+// ---- the base machine and the locomotion category ----
+
+constexpr uint32_t machine_resource_type = 85;
+
+ai_core* core_at(const uint8_t* at, uint32_t offset) {
+  return ai_core_of(entity_base_from_handle(script_native_word(at, offset)));
+}
+uint32_t hash_at(const uint8_t* at, uint32_t offset) {
+  const char* text = script_native_str(at, offset);
+  return compute_string_hash(text != nullptr ? text : "");
+}
+
+// (actor, source, machine): pushed at once with the source's core in
+// control (the actor's own when the source has none).
+void push_base_machine(script_stack* s, const uint8_t* at) {
+  ai_core* core = core_at(at, 0);
+  ai_core* source = core_at(at, n);
+  const machine_id id(hash_at(at, 2 * n), machine_resource_type);
+  bool pushed = false;
+  if (core != nullptr) {
+    const script_locks_released unlocked;
+    pushed = core->push_base_machine_checked(source != nullptr ? source : core, id, true);
+  }
+  script_native_push_bool(s, pushed);
+}
+void pop_base_machine(script_stack* s, const uint8_t* at) {
+  ai_core* core = core_at(at, 0);
+  const machine_id id(hash_at(at, n), machine_resource_type);
+  bool popped = false;
+  if (core != nullptr) {
+    const script_locks_released unlocked;
+    popped = core->pop_base_machine(id, true);
+  }
+  script_native_push_bool(s, popped);
+}
+void change_locomotion_category(script_stack* s, const uint8_t* at) {
+  ai_core* core = core_at(at, 0);
+  const uint32_t category = hash_at(at, n);
+  bool done = false;
+  if (core != nullptr) {
+    const script_locks_released unlocked;
+    if (loco_inode* layer = core->locomotion_layer) {
+      layer->locomotion_state_name = string_hash(category);
+      done = true;
+    }
+  }
+  script_native_push_bool(s, done);
+}
+// -1.0 where there is no AI to ask.
+void in_combat_state(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  float answer = -1.0f;
+  if (core != nullptr) {
+    enhanced_state* state = core->base_machine != nullptr ? core->base_machine->get_current_state() : nullptr;
+    answer = state != nullptr && state->is_combat_state() ? 1.0f : 0.0f;
+  }
+  script_stack_push_num(s, answer);
+}
+// The base machine's current node by name; "invalid" without one.
+void base_machine_state_name(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  uint32_t name = 0;
+  if (core != nullptr) {
+    const state_graph_node* node = core->base_machine != nullptr ? core->base_machine->get_current_node() : nullptr;
+    name = node != nullptr ? node->name : compute_string_hash("invalid");
+  }
+  script_stack_push_word(s, name);
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
 const script_core_native all[] = {
     script_native_entry<change_locomotion_machine>("slf__entity__change_locomotion_machine__str__t"),
+    entry<3 * n, push_base_machine>("slf__entity__push_ai_base_machine_immediately__entity__str__t"),
+    entry<2 * n, pop_base_machine>("slf__entity__pop_ai_base_machine_immediately__str__t"),
+    entry<2 * n, change_locomotion_category>("slf__entity__change_locomotion_category__str__t"),
+    entry<n, in_combat_state>("slf__entity__in_combat_state__t"),
+    entry<n, base_machine_state_name>("slf__entity__get_ai_base_machine_state_name__t"),
 };
 
 }  // namespace

@@ -107,10 +107,60 @@ TEST_F(LocomotionChange, TheScriptLocksAreLetGoAroundTheCall) {
   recursive_lock_release(&ai_lock);
 }
 
+// The category goes to the active layer, which the ALS reads it from.
+TEST_F(LocomotionChange, TheCategoryGoesToTheActiveLayer) {
+  std::unique_ptr<script_library_function> change;
+  for (const script_core_native& e : ai_locomotion_natives())
+    if (std::string(e.name) == "slf__entity__change_locomotion_category__str__t") change.reset(e.make(nullptr));
+  ASSERT_NE(change, nullptr);
+  native_test_thread t;
+  t.word(kit->actor.handle).str("Pole_Idle_Walk_Run");
+  ASSERT_TRUE(t.call(change.get()));
+  EXPECT_EQ(script_slot_read<float>(t.thread.stack.top - 4), 1.0f);
+  EXPECT_EQ(kit->core->locomotion_layer->get_locomotion_state_name(), string_hash("Pole_Idle_Walk_Run"));
+  kit->core->locomotion_layer = nullptr;
+  t.thread.stack.top = t.thread.stack.base;
+  t.word(kit->actor.handle).str("Idle_Walk_Run");
+  ASSERT_TRUE(t.call(change.get()));
+  EXPECT_EQ(script_slot_read<float>(t.thread.stack.top - 4), 0.0f) << "no layer";
+}
+
+// The base machine natives over an actor without machines, or no AI.
 const char* const rows = R"(
 entity__change_locomotion_machine__str | dead str biped_layer | empty | num 0 | - | 1
 entity__change_locomotion_machine__str | actor0 str biped_layer | one_actor | num 0 | - | 1
+entity__push_ai_base_machine_immediately__entity__str | actor0 dead str base_a | one_actor | num 0 | - | 1
+entity__pop_ai_base_machine_immediately__str | dead str base_a | empty | num 0 | - | 1
+entity__change_locomotion_category__str | actor0 str Idle_Walk_Run | one_actor | num 0 | - | 1
+entity__in_combat_state | dead | empty | num -1 | - | 1
+entity__in_combat_state | actor0 | one_actor | num -1 | - | 1
+entity__get_ai_base_machine_state_name | dead | empty | word 0 | - | 1
 )";
+
+// A core without a base machine: not in combat, and its state named
+// "invalid".
+TEST(LocomotionBaseMachine, ACoreWithoutAMachine) {
+  entity_test::world_start();
+  {
+    ai_test::ai_actor a("idle");
+    a.core->owner = &a;
+    for (const script_core_native& e : ai_locomotion_natives()) {
+      const std::string name = e.name;
+      if (name != "slf__entity__in_combat_state__t" && name != "slf__entity__get_ai_base_machine_state_name__t")
+        continue;
+      std::unique_ptr<script_library_function> f(e.make(nullptr));
+      native_test_thread t;
+      t.word(a.handle);
+      ASSERT_TRUE(t.call(f.get()));
+      const uint32_t w = script_slot_read<uint32_t>(t.thread.stack.top - 4);
+      if (name == "slf__entity__in_combat_state__t")
+        EXPECT_EQ(script_slot_read<float>(t.thread.stack.top - 4), 0.0f);
+      else
+        EXPECT_EQ(w, compute_string_hash("invalid"));
+    }
+  }
+  entity_test::world_stop();
+}
 
 TEST(LocomotionChangeRows, WithoutAiTheChangeAnswersAtOnce) { native_case_run_table(rows, ai_locomotion_natives()); }
 

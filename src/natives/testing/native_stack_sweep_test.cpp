@@ -52,6 +52,7 @@ const named_default named_defaults[] = {
     {"slf__entity__get_optional_custom_str__str__str__t", {}},
     {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
     {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
+    {"slf__entity__in_combat_state__t", {-1.0f}},  // no AI to ask
     {"slf__cpu_combat_movement__rappel_get_constraint__t", {-1.0f}},  // no rope
     {"slf__entity__get_ai_param_float_variance__str__t", {-1.0f}},
     {"slf__entity__get_ai_param_int__str__t", {-1.0f}},

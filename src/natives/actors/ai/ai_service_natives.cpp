@@ -175,9 +175,7 @@ constexpr script_core_native entry(const char* name) {
 
 // TODO(ai): slf__entity__dvx_set_speed_modifier__num__t and the vehicles'
 // patrols with the traffic AI; slf__entity__dvx_get_animation_coordinator__t
-// with the animation logic system's coordinator;
-// slf__entity__get_ai_base_machine_state_name__t once state names are kept
-// as text.
+// with the animation logic system's coordinator.
 const script_core_native all[] = {
     entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
     entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
