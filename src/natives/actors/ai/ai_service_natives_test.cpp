@@ -5,16 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/crawl/crawl_kit_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/roads/patrol_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "natives/actors/ai/carry_natives.h"
 #include "natives/native_call_test_support.h"
 #include "natives/path/path_graph_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
@@ -159,6 +162,33 @@ entity__is_dvx_character | dead | empty | num 0 | - | 1
 
 TEST(AiServiceNativeRows, WithoutAiEachNewBodyTakesItsArguments) {
   native_case_run_table(no_ai_rows, ai_service_natives());
+}
+
+// Getting into a car lets go of whatever the actor carries (the carry
+// module's drop), before the slim test: a carrier that is no slim actor
+// drops too, and goes no further.
+TEST_F(AiServiceNatives, EnteringACarDropsWhatTheActorCarries) {
+  install_actor_ai_services();
+  for (bool slim : {true, false}) {
+    SCOPED_TRACE(slim ? "slim actor" : "not a slim actor");
+    ai_test::ai_actor a("carrier"), load("load");
+    a.core->owner = &a;
+    a.core->alive = 1;
+    auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+    auto* carry = static_cast<std_carry_inode*>(a.core->add_inode(new std_carry_inode()));
+    load.core->owner = &load;
+    load.core->alive = 1;
+    load.core->flags |= ai_core_flags::slave;
+    load.core->add_inode(new std_carry_inode());
+    if (slim) ai_set_ai_flag(&a, compute_string_hash("is_slim_actor"), true);
+    call_listed_native(carry_natives(), "slf__entity__ai_carry_pickup__entity__t", {a.handle, load.handle});
+    ASSERT_TRUE(carry_inode_has_links(carry));
+    entity car(string_hash("car"), 0u);
+    call("slf__entity__dvx_enter_car__entity__num__num__t", {a.handle, car.handle, num_word(0), num_word(1)});
+    EXPECT_FALSE(carry_inode_has_links(carry));
+    EXPECT_EQ(basic->get_target_entity(23), slim ? &car : nullptr);
+  }
+  actor_ai.reset();
 }
 
 // A route written by the patrol writer reaches the patrol through the
