@@ -263,6 +263,7 @@ entity_handle fight_director::activate_fight_group(const char*, const char* mach
   for (fight_group& g : groups) {
     if ((g.flags & fight_group::flag_in_use) != 0) continue;
     g.flags = fight_group::flag_in_use;
+    ++g.activation_serial;
     g.set_root_machine(machine_name);
     return g.handle;
   }

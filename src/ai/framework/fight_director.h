@@ -9,8 +9,8 @@
 // the thread, and a call made on a job thread (a native run by a job) is
 // queued and applied by the next fight-group update, in the order made.
 //
-// TODO(natives): "activate_fight_group" and the natives of the fight-group
-// script class reach these through fight_groups_call.
+// The natives of the fight-group script class (natives/ai) make their
+// changes through fight_groups_call.
 // The squad command that sets attack targets (slim_fight_director.h) resets
 // the assignments, adds a request per accepted target and assigns them.
 
@@ -83,6 +83,9 @@ class fight_group : public keld_base, public slim::slim_fight_group_view {
 
   slim::slim_fight_director_controller* controller = nullptr;  // owned
   uint32_t flags = 0;
+  // Raised by each activation, so whoever activated the group can tell its
+  // own activation from a later one of the same group (same handle).
+  uint32_t activation_serial = 0;
   std::vector<fight_group_member*> members;            // owned
   std::vector<fight_target_request*> target_requests;  // owned
   ai_fd_inode* module = nullptr;                       // owned

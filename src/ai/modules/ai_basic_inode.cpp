@@ -240,10 +240,13 @@ float ai_basic_inode::get_attack_recovery_time_var() const {
   return params().get_float(attack_recovery_time_var, 1.0f, nullptr);
 }
 
+// One class test, for the class itself: a basic module answers it with its
+// own class hash at once (scripts ask this on every behaviour variable).
 ai_basic_inode* ai_get_basic_inode(const ai_core* core) {
   if (core == nullptr) return nullptr;
-  ai_root_inode* root = as_root_inode(core->get_inode(basic_module_kind));
-  return root != nullptr ? root->as_basic() : nullptr;
+  info_node* module = core->get_inode(basic_module_kind);
+  return module != nullptr && module->is_a(ai_basic_inode::mash_class_hash) ? static_cast<ai_basic_inode*>(module)
+                                                                             : nullptr;
 }
 
 ai_basic_inode* ai_get_basic_inode(entity_base* entity) { return ai_get_basic_inode(ai_core_of(entity)); }

@@ -115,14 +115,18 @@ uint32_t ai_get_target_entity_handle(entity_base* e, int32_t slot) {
     case ai_target_waypoint_location: {
       vector3d p;
       t->get_position(p);
-      std::lock_guard<std::mutex> hold(marker_lock);
-      entity_base* m = marker_entity();
-      m->set_abs_position(p);
-      return m->handle;
+      return ai_location_marker_at(p);
     }
     default:
       return 0;
   }
+}
+
+uint32_t ai_location_marker_at(const vector3d& position) {
+  std::lock_guard<std::mutex> hold(marker_lock);
+  entity_base* m = marker_entity();
+  m->set_abs_position(position);
+  return m->handle;
 }
 
 vector3d ai_target_marker_position() {

@@ -69,6 +69,10 @@ bool ai_is_crawling(entity_base* e);
 bool entity_is_on_wall(entity_base* e);
 bool ai_change_locomotion_machine(entity_base* e, const char* name);
 
+// The shared marker "inviso_nullo" moved to the position, and its handle:
+// every location target a script asks an entity of (a character's or a
+// fight group's) answers this one entity, so a polling loop makes none.
+uint32_t ai_location_marker_at(const vector3d& position);
 // The marker's position, read under the lock that moves it.
 vector3d ai_target_marker_position();
 // Shut-down: the marker goes.

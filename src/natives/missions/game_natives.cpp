@@ -46,6 +46,15 @@
 #include "natives/anim/als_natives.h"
 #include "natives/anim/variant_natives.h"
 #include "natives/camera/presentation_natives.h"
+#include "natives/ai/ai_locomotion_natives.h"
+#include "natives/ai/ai_param_natives.h"
+#include "natives/ai/crawl_surface_natives.h"
+#include "natives/ai/ai_team_natives.h"
+#include "natives/ai/fight_group_natives.h"
+#include "natives/combat/combat_movement_natives.h"
+#include "natives/path/path_graph_natives.h"
+#include "natives/ai/random_attack_set_natives.h"
+#include "natives/ai/vehicle_seat_natives.h"
 #include "natives/hero/hero_control_natives.h"
 #include "natives/hero/hero_state_natives.h"
 #include "natives/city/pack_natives.h"
@@ -216,6 +225,15 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : entity_physical_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
+    for (const script_core_native& native : fight_group_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_param_natives()) v.push_back(native);
+    for (const script_core_native& native : vehicle_seat_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_team_natives()) v.push_back(native);
+    for (const script_core_native& native : random_attack_set_natives()) v.push_back(native);
+    for (const script_core_native& native : path_graph_natives()) v.push_back(native);
+    for (const script_core_native& native : combat_movement_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_locomotion_natives()) v.push_back(native);
+    for (const script_core_native& native : crawl_surface_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);
     for (const script_core_native& native : carry_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
@@ -301,6 +319,8 @@ void install_game_natives() {
   install_sound_response_release_hook();
   install_ui_widget_release_hook();
   install_line_info_release_hook();
+  install_fight_group_release_hook();
+  install_locomotion_suspension_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -313,4 +333,5 @@ void remove_game_native_hooks() {
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
   remove_sound_response_release_hook();
   set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
+  set_script_owned_release_hook(script_owned_kind_fight_groups, nullptr);
 }

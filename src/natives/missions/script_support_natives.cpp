@@ -8,9 +8,11 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/geometry/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -45,8 +47,6 @@ int32_t whole_number(float value) {
   if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f) return -1;
   return static_cast<int32_t>(value);
 }
-
-const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
 
 // ---- traffic ----
 
@@ -102,36 +102,6 @@ void path_graph_node_other_node(script_stack* stack, const uint8_t* at) {
     if (edge != nullptr) result = static_cast<float>(path_graph_edge_other_node(*edge, static_cast<int16_t>(node_index)));
   }
   script_stack_push_num(stack, result);
-}
-
-// ---- AI parameters ----
-
-// The parameter list an entity's AI parameters live in, and the name's hash.
-struct ai_param_target {
-  bool entity_found = false;
-  const param_list* params = nullptr;
-  uint32_t name = 0;
-};
-
-ai_param_target ai_param_target_of(uint32_t handle, const char* name) {
-  ai_param_target t;
-  entity_base* e = entity_base_from_handle(handle);
-  if (e == nullptr) return t;
-  t.entity_found = true;
-  t.name = compute_string_hash(text_or_empty(name));
-  // TODO(ai): a vehicle's parameters are its traffic record's parameter
-  // list, which the traffic records do not carry yet; until then a vehicle
-  // answers as an entity without AI.
-  if (e->is_vehicle() || !e->is_actor()) return t;
-  if (const ai_core* core = static_cast<actor*>(e)->get_ai_core()) t.params = &core->params;
-  return t;
-}
-
-void get_ai_param_float(script_stack* stack, const uint8_t* at) {
-  const ai_param_target t = ai_param_target_of(script_native_word(at, 0), script_native_str(at, n));
-  float value = -1.0f;
-  if (t.entity_found) value = t.params != nullptr ? t.params->get_float_plain(t.name) : 0.0f;
-  script_stack_push_num(stack, value);
 }
 
 // ---- line of fire ----
@@ -228,6 +198,49 @@ void create_generic_event_callback(script_stack* stack, const uint8_t* at) {
   script_stack_push_word(stack, word);
 }
 
+// The callback behind the word when the calling instance made it and still
+// holds it: a word from elsewhere, or one kept past its instance's end,
+// names nothing.
+generic_event_callback* owned_callback(const script_stack* stack, uint32_t word) {
+  script_instance* owner = script_native_caller(stack);
+  if (word == 0 || owner == nullptr) return nullptr;
+  recursive_lock_guard guard(&owner->owned_lock);
+  if (owner->owned == nullptr) return nullptr;
+  for (const script_owned_node* node = owner->owned->kinds[script_owned_kind_generic_event_callbacks].first;
+       node != nullptr; node = node->next)
+    if (node->object == word) return reinterpret_cast<generic_event_callback*>(static_cast<uintptr_t>(word));
+  return nullptr;
+}
+generic_event_callback* callback_at(const script_stack* stack, const uint8_t* at) {
+  return owned_callback(stack, script_native_word(at, 0));
+}
+
+void detach(generic_event_callback& callback) {
+  if (callback.words[event_id_word] == 0) return;
+  registration_of(callback).remove(callback.owner, callback.words[event_id_word]);
+  callback.words[event_id_word] = 0;
+}
+
+// (callback, event id): counts the event's raises on the object from now.
+void callback_add(script_stack* stack, const uint8_t* at) {
+  generic_event_callback* callback = callback_at(stack, at);
+  if (callback == nullptr) return;
+  detach(*callback);
+  callback->words[event_id_word] = script_native_word(at, n);
+  registration_of(*callback).add(callback->owner, callback->words[event_id_word], event_count_callback, 0);
+  registration_of(*callback).count = 0;
+}
+void callback_remove(script_stack* stack, const uint8_t* at) {
+  if (generic_event_callback* callback = callback_at(stack, at)) detach(*callback);
+}
+void callback_clear(script_stack* stack, const uint8_t* at) {
+  if (generic_event_callback* callback = callback_at(stack, at)) registration_of(*callback).count = 0;
+}
+void callback_raised(script_stack* stack, const uint8_t* at) {
+  const generic_event_callback* callback = callback_at(stack, at);
+  script_native_push_bool(stack, callback != nullptr && callback->words[1] != 0);
+}
+
 const script_core_native all[] = {
     entry<0, clear_traffic>("slf__clear_traffic__t"),
     entry<0, force_clear_traffic>("slf__force_clear_traffic__t"),
@@ -238,8 +251,11 @@ const script_core_native all[] = {
     entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_putdown, manip_obj_interface::flag_allow_auto_putdown>>(
         "slf__entity__set_manip_allow_auto_putdown__num__t"),
     entry<3 * n, path_graph_node_other_node>("slf__get_path_graph_node_other_node__str__num__num__t"),
-    entry<2 * n, get_ai_param_float>("slf__entity__get_ai_param_float__str__t"),
     entry<n, create_generic_event_callback>("slf__create_generic_event_callback__keld_base__t"),
+    entry<2 * n, callback_add>("slf__generic_event_callback__add__uint__t"),
+    entry<n, callback_remove>("slf__generic_event_callback__remove__t"),
+    entry<n, callback_clear>("slf__generic_event_callback__clear__t"),
+    entry<n, callback_raised>("slf__generic_event_callback__raised__t"),
     script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>("slf__entity__ai_has_clear_line_of_fire__entity__t"),
 };
 
@@ -252,8 +268,7 @@ void release_script_generic_event_callbacks(script_instance*, script_owned_list*
   for (const script_owned_node* node = list->first; node != nullptr; node = node->next) {
     auto* callback = reinterpret_cast<generic_event_callback*>(static_cast<uintptr_t>(node->object));
     if (callback == nullptr) continue;
-    if (callback->words[event_id_word] != 0)
-      registration_of(*callback).remove(callback->owner, callback->words[event_id_word]);
+    detach(*callback);
     delete callback;
   }
 }

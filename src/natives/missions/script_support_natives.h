@@ -2,7 +2,7 @@
 // The natives beside the script core whose bodies reach the game's services:
 // clearing the traffic, the alignment awards by deed type, the automatic
 // pick-up and put-down permissions of a manipulable object, a path graph
-// node's neighbour across an edge, an AI parameter read, and the scripts'
+// node's neighbour across an edge, and the scripts'
 // generic event callbacks, which their script instance owns (kind 7) and
 // frees when it ends.
 

@@ -170,31 +170,6 @@ TEST_F(ScriptSupportNatives, ANodesNeighbourAcrossAnEdgeOrMinusOne) {
   graphs = path_graph_ref{};
 }
 
-// ---- AI parameters ----
-
-TEST_F(ScriptSupportNatives, AnAiFloatParameterIsReadFromTheActorsCore) {
-  ai_test::ai_actor guard("guard");
-  guard.core->params.set_float(compute_string_hash("sight_range"), 42.5f);
-  actor plain(string_hash("plain"), 0);
-  entity prop(string_hash("prop"), 0);
-  const char* name = "slf__entity__get_ai_param_float__str__t";
-  const struct {
-    const char* what;
-    uint32_t handle;
-    const char* param;
-    float value;
-  } rows[] = {
-      {"the parameter", guard.handle, "SIGHT_RANGE", 42.5f},
-      {"one the core lacks", guard.handle, "hearing_range", 0.0f},
-      {"an actor without AI", plain.handle, "sight_range", 0.0f},
-      {"an entity that is no actor", prop.handle, "sight_range", 0.0f},
-      {"a gone entity", 0xDEAD0001u, "sight_range", -1.0f},
-      {"no name", guard.handle, nullptr, 0.0f},
-  };
-  for (const auto& r : rows)
-    EXPECT_FLOAT_EQ(call_num(name, {r.handle, text_word(r.param)}), r.value) << r.what;
-}
-
 // ---- generic event callbacks ----
 
 class GenericEventCallbacks : public ScriptSupportNatives {
@@ -257,6 +232,60 @@ TEST_F(GenericEventCallbacks, TheInstanceOwnsItsCallbacksAndItsEndDetachesThem) 
   end_instance();
   EXPECT_FALSE(event_has_callbacks(door.handle, opened));
   raise_event(opened, door.handle);
+}
+
+// The member natives: add counts the event's raises from zero, raised
+// holds until clear, remove detaches; each finds the callback among its
+// instance's own, so another instance's callback, or one kept past its
+// instance's end, is left alone and reads as not raised.
+TEST_F(GenericEventCallbacks, AddRaisedClearRemoveOnTheInstancesOwnCallbacks) {
+  entity door(string_hash("door"), 0);
+  generic_event_callback* callback = create(door.handle);
+  ASSERT_NE(callback, nullptr);
+  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback));
+  const uint32_t opened = compute_string_hash("OPENED"), closed = compute_string_hash("CLOSED");
+  auto member = [&](const char* name, std::vector<uint32_t> args, script_instance* by) {
+    return call_listed_native(script_support_natives(), name, std::span<const uint32_t>(args), by);
+  };
+  auto raised = [&](script_instance* by) {
+    return word_float(member("slf__generic_event_callback__raised__t", {word}, by).at(0));
+  };
+
+  member("slf__generic_event_callback__add__uint__t", {word, opened}, instance);
+  EXPECT_EQ(raised(instance), 0.0f);
+  raise_event(opened, door.handle);
+  raise_event(opened, door.handle);
+  EXPECT_EQ(raised(instance), 1.0f);
+  member("slf__generic_event_callback__clear__t", {word}, instance);
+  EXPECT_EQ(raised(instance), 0.0f);
+  raise_event(opened, door.handle);
+  member("slf__generic_event_callback__add__uint__t", {word, closed}, instance);
+  EXPECT_EQ(raised(instance), 0.0f) << "a new event counts from zero";
+  EXPECT_FALSE(event_has_callbacks(door.handle, opened)) << "the old event is detached";
+  raise_event(closed, door.handle);
+  EXPECT_EQ(raised(instance), 1.0f);
+
+  // Another instance's word names nothing for this one.
+  auto* other = static_cast<script_instance*>(script_instance_pool.take());
+  other->construct(0xBEEFu, 0, 0);
+  EXPECT_EQ(raised(other), 0.0f);
+  member("slf__generic_event_callback__remove__t", {word}, other);
+  EXPECT_TRUE(event_has_callbacks(door.handle, closed));
+  other->release_owned();
+  other->teardown();
+  script_instance_pool.give_back(other);
+
+  member("slf__generic_event_callback__remove__t", {word}, instance);
+  EXPECT_FALSE(event_has_callbacks(door.handle, closed));
+  EXPECT_EQ(callback->words[2], 0u);
+
+  // Kept past the end of its instance: freed, and never touched again.
+  end_instance();
+  instance = static_cast<script_instance*>(script_instance_pool.take());
+  instance->construct(0xC0FFEEu, 0, 0);
+  EXPECT_EQ(raised(instance), 0.0f);
+  member("slf__generic_event_callback__add__uint__t", {word, opened}, instance);
+  EXPECT_FALSE(event_has_callbacks(door.handle, opened));
 }
 
 TEST_F(GenericEventCallbacks, AThreadWithoutAnInstanceGetsNone) {

@@ -125,6 +125,23 @@ class slf__get_collectible_level__t final : public script_library_function {
   }
 };
 
+// Experience of the unified kind, credited to the hero's stats at once: no
+// orbs, no sound.
+constexpr int32_t unified_kind = 0;
+
+class slf__award_unified_xp__num__t final : public script_library_function {
+ public:
+  explicit slf__award_unified_xp__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    entity_base* hero = ise_game().hero();
+    auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg)) : nullptr;
+    if (rpg != nullptr) rpg->award_experience(script_native_num(at, 0), unified_kind);
+    return true;
+  }
+};
+
 const script_core_native all[] = {
     script_native_entry<slf__get_upgrade_id__str__t>("slf__get_upgrade_id__str__t"),
     script_native_entry<slf__is_upgrade_purchased__num__t>("slf__is_upgrade_purchased__num__t"),
@@ -134,6 +151,7 @@ const script_core_native all[] = {
     script_native_entry<slf__get_collectible_level__t>("slf__get_collectible_level__t"),
     script_native_entry<slf__create_proportional_orbs__num__entity__vector3d__t>(
         "slf__create_proportional_orbs__num__entity__vector3d__t"),
+    script_native_entry<slf__award_unified_xp__num__t>("slf__award_unified_xp__num__t"),
 };
 
 }  // namespace

@@ -105,6 +105,29 @@ TEST_F(ProgressionNatives, NoHeroOrAHeroWithoutExperienceMakesNoOrbs) {
   EXPECT_TRUE(g_orbs.empty());
 }
 
+// Unified experience goes to the hero's pool at once, without orbs.
+TEST_F(ProgressionNatives, UnifiedExperienceIsCreditedWithoutOrbs) {
+  std::unique_ptr<script_library_function> award;
+  for (const script_core_native& entry : progression_natives())
+    if (std::string(entry.name) == "slf__award_unified_xp__num__t") award.reset(entry.make(nullptr));
+  ASSERT_NE(award, nullptr);
+  auto give = [&](float amount) {
+    native_test_thread t;
+    t.word(0x5A5A5A5A).num(amount);
+    EXPECT_TRUE(t.call(award.get()));
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
+  };
+  give(30.0f);  // no hero: nothing
+  entity hero(string_hash("hero"), 0);
+  g_hero = &hero;
+  auto* rpg = static_cast<rpg_interface*>(
+      interface_table_get_or_create(&hero, interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); }));
+  const float before = rpg->experience_pool;
+  give(30.0f);
+  EXPECT_FLOAT_EQ(rpg->experience_pool, before + 30.0f);
+  EXPECT_TRUE(g_orbs.empty());
+}
+
 // ---- the upgrade natives ----
 
 std::unique_ptr<script_library_function> progression_native(const char* name) {

@@ -16,6 +16,7 @@
 #include "natives/missions/game_natives.h"
 #include "script/library/script_core_natives.h"
 #include "natives/native_call_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {
@@ -51,7 +52,18 @@ const named_default named_defaults[] = {
     {"slf__entity__get_optional_custom_str__str__str__t", {}},
     {"slf__entity__dvx_get_patrol_waypoint_count__t", {-1.0f}},
     {"slf__entity__get_ai_param_float__str__t", {-1.0f}},
+    {"slf__entity__in_combat_state__t", {-1.0f}},  // no AI to ask
+    {"slf__cpu_combat_movement__rappel_get_constraint__t", {-1.0f}},  // no rope
+    {"slf__entity__get_ai_param_float_variance__str__t", {-1.0f}},
+    {"slf__entity__get_ai_param_int__str__t", {-1.0f}},
+    {"slf__entity__get_ai_param_str__str__t", {}},
+    {"slf__entity__get_variant_name__num__t", {}},
+    {"slf__entity__get_als_data_string__str__t", {}},
+    {"slf__entity__get_inode_param_str__str__str__t", {}},
+    {"slf__entity__get_optional_ai_param_str__str__str__t", {}},
+    {"slf__entity__get_optional_inode_param_str__str__str__str__t", {}},
     {"slf__entity__get_car_seat__t", {-1.0f}},
+    {"slf__fight_group__get_group_count__t", {-1.0f}},  // no group: no count
     {"slf__entity__get_damage_lock_threshold__t", {-1.0f}},
     {"slf__entity__get_damage_scale__num__t", {1.0f}},  // every slot's default
     {"slf__entity__get_simple_variant_mode__t", {-1.0f}},
@@ -100,6 +112,8 @@ const optional_count optional_counts[] = {
     {"slf__keep_sphere_in_world__vector3d__num__t", 2},
     {"slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t", 3},
     {"slf__apply_radius_damage_adv__vector3d__num__num__t", 3},
+    {"slf__cpu_combat_movement__strafe_to_position__vector3d__num__num__t", 3},
+    {"slf__cpu_combat_movement__goto_position__vector3d__num__num__t", 3},
 };
 
 void sweep(std::span<const script_core_native> natives) {
@@ -131,7 +145,18 @@ void sweep(std::span<const script_core_native> natives) {
   }
 }
 
-class NativeStackSweep : public entity_test::world_fixture {};
+// A str result is a script string, which the reference table holds.
+class NativeStackSweep : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    create_script_ref_table();
+  }
+  void TearDown() override {
+    destroy_script_ref_table();
+    world_fixture::TearDown();
+  }
+};
 
 TEST_F(NativeStackSweep, CoreNativesTakeTheirArgumentsAndLeaveOneResult) { sweep(script_core_natives()); }
 TEST_F(NativeStackSweep, GameNativesTakeTheirArgumentsAndAnswerNeutrallyForNoHandle) { sweep(game_natives()); }

@@ -2,8 +2,10 @@
 // and its frame. The attack chain and the defence are in
 // cpu_combat_chains.cpp.
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 #include <cstring>
 
 #include "ai/behaviours/rappel/rappel_rope.h"
@@ -52,6 +54,47 @@ const char* const cpu_combat_callback_signatures[cpu_combat_callback::count] = {
     "begin_attack(entity,num[])",
     "finish_attack(entity,num,num[])",
 };
+
+// ---- the movement objects scripts hold ----------------------------------------------------------
+
+namespace {
+
+// Every movement object a brain holds now. A script may keep the value past
+// the callback that handed it over, and past the brain's end: the natives
+// ask here before they read through it.
+std::mutex movement_objects_lock;
+std::vector<const cpu_combat_inode::movement_object*>& movement_objects() {
+  static std::vector<const cpu_combat_inode::movement_object*> objects;
+  return objects;
+}
+
+cpu_combat_inode::movement_object* make_movement_object(ai_core* core, cpu_combat_inode* module) {
+  auto* made = new cpu_combat_inode::movement_object{core, module};
+  std::lock_guard<std::mutex> hold(movement_objects_lock);
+  movement_objects().push_back(made);
+  return made;
+}
+
+void forget_movement_object(cpu_combat_inode::movement_object* object) {
+  if (object == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(movement_objects_lock);
+    auto& all = movement_objects();
+    all.erase(std::remove(all.begin(), all.end(), object), all.end());
+  }
+  delete object;
+}
+
+}  // namespace
+
+cpu_combat_inode::movement_object* cpu_combat_movement_live(uint32_t word) {
+  const auto* wanted = reinterpret_cast<const cpu_combat_inode::movement_object*>(static_cast<uintptr_t>(word));
+  if (wanted == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(movement_objects_lock);
+  for (const cpu_combat_inode::movement_object* o : movement_objects())
+    if (o == wanted) return const_cast<cpu_combat_inode::movement_object*>(o);
+  return nullptr;
+}
 
 namespace {
 
@@ -256,7 +299,7 @@ void cpu_combat_inode::init_members(bool create_array) {
   script_instance_handle = 0;
   for (int32_t& c : callbacks) c = -1;
   if (create_array) make_script_array();
-  delete movement;
+  forget_movement_object(movement);
   movement = nullptr;
 }
 
@@ -279,7 +322,7 @@ void cpu_combat_inode::release(bool full) {
     free_array_holder(script_data);
     script_data = nullptr;
   }
-  delete movement;
+  forget_movement_object(movement);
   movement = nullptr;
 }
 
@@ -337,7 +380,7 @@ bool cpu_combat_inode::run_update_movement(float dt) {
   recursive_lock_guard own(&module_lock);
   cpu_combat_call call(this, cpu_combat_callback::update_movement);
   if (!call) return false;
-  if (movement == nullptr) movement = new movement_object{get_owner(), this};
+  if (movement == nullptr) movement = make_movement_object(get_owner(), this);
   movement->core = get_owner();
   call.word(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(movement))).number(dt).array(script_data).run();
   return true;

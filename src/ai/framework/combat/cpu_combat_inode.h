@@ -399,7 +399,8 @@ class cpu_combat_inode : public info_node {
   static constexpr uint32_t defence_blocking = 1u << 4;
 
   // The value the movement script receives as its cpu_combat_movement:
-  // the owner and this brain. TODO(natives): the natives of that class.
+  // the owner and this brain (read by natives/combat through
+  // cpu_combat_movement_live).
   struct movement_object {
     ai_core* core;
     cpu_combat_inode* module;
@@ -486,3 +487,8 @@ static_assert(alignof(cpu_combat_inode) == 8);
 // Binds the brain's class to the class registry (world start-up), so a core
 // AI resource can carry it in its module block.
 void bind_cpu_combat_mash_class();
+
+// The movement object behind a script's cpu_combat_movement value while a
+// brain holds it; null for null, for a value whose brain has gone or let it
+// go, and for any other word.
+cpu_combat_inode::movement_object* cpu_combat_movement_live(uint32_t word);

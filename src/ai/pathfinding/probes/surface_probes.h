@@ -59,6 +59,6 @@ bool is_leap_clear(const vector3d& from, const vector3d& to);
 // p stays when nothing is hit.
 void probe_transition_surface(vector3d& p, const vector3d& direction, int32_t transition_code);
 
-// TODO(natives): the script function get_best_surface_pos (position,
-// radius, line_info, direction, diagonals > 0.5, horizontal only > 0.5;
-// 1.0 or 0.0) registers over find_best_surface_pos.
+// The script function get_best_surface_pos (position, radius, line_info,
+// direction, diagonals > 0.5, horizontal only > 0.5; 1.0 or 0.0) runs
+// find_best_surface_pos (natives/path).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "natives/testing/native_case_table_test_support.h"
+
 #include <memory>
 #include <string>
 
@@ -63,6 +65,19 @@ TEST(AiNatives, SuspendAndUnsuspendKeepTheHeroDisabledWhenNothingIsSuspended) {
     EXPECT_EQ(other.disable_count, r.other_level);
     natives_ai.reset();
   }
+  ai_suspend_all_count_reset();
+}
+
+
+// Under the harness: each takes nothing and leaves nothing, with or without
+// the game's AI services.
+const char* const harness_rows = R"(
+suspend_all_ai | | empty | none | diagnostics=0 | 1
+unsuspend_all_ai | | empty | none | diagnostics=0 | 1
+)";
+
+TEST(AiNativeRows, TheSuspendAllPairRunsUnderTheHarness) {
+  native_case_run_table(harness_rows, ai_natives());
   ai_suspend_all_count_reset();
 }
 

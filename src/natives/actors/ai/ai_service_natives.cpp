@@ -2,10 +2,17 @@
 
 #include <cstdint>
 
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/crawl/crawl_attach.h"
+#include "ai/locomotion/flight/flight_layer_inode.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
+#include "ai/slim/ai_flag_dictionary.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
 #include "physics/collision/queries/line_info.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -67,7 +74,11 @@ void waypoint_count(script_stack* s, const uint8_t* at) {
 void set_var(script_stack*, const uint8_t* at) {
   ai_set_var(self(at), script_native_str(at, n), script_native_num(at, 2 * n));
 }
-void get_var(script_stack* s, const uint8_t* at) { script_stack_push_num(s, ai_get_var(self(at), script_native_str(at, n))); }
+// Read often, in loops: the service's own actor test stands for the entity
+// test.
+void get_var(script_stack* s, const uint8_t* at) {
+  script_stack_push_num(s, ai_get_var(entity_base_from_handle(script_native_word(at, 0)), script_native_str(at, n)));
+}
 void set_vector(script_stack*, const uint8_t* at) {
   ai_set_vector(self(at), script_native_str(at, n), script_native_vector(at, 2 * n));
 }
@@ -99,9 +110,49 @@ void enable_tether_entity(script_stack*, const uint8_t* at) {
 }
 void disable_tether(script_stack*, const uint8_t* at) { ai_disable_tether(self(at)); }
 void is_crawling(script_stack* s, const uint8_t* at) { script_native_push_bool(s, ai_is_crawling(self(at))); }
-void change_locomotion(script_stack* s, const uint8_t* at) {
-  script_native_push_bool(s, ai_change_locomotion_machine(self(at), script_native_str(at, n)));
+// The AI core of an actor, else null.
+ai_core* core_of(entity_base* e) { return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr; }
+
+// The flag's name hash when the flag dictionary holds it. The dictionary's
+// names are fixed, so a name outside it (a misspelling, mostly) is refused
+// with a report rather than quietly setting nothing.
+bool known_flag(const char* name, uint32_t* hash) {
+  *hash = compute_string_hash(name != nullptr ? name : "");
+  if (ai_flag_dictionary::instance()->find(*hash) >= 0) return true;
+  debug_printf("natives: no AI flag '%s'; the dictionary's names are fixed, so it is neither set nor read\n",
+               name != nullptr ? name : "");
+  return false;
 }
+template <bool on>
+void set_flag(script_stack*, const uint8_t* at) {
+  entity_base* e = self(at);
+  uint32_t hash = 0;
+  if (core_of(e) != nullptr && known_flag(script_native_str(at, n), &hash)) ai_set_ai_flag(static_cast<actor*>(e), hash, on);
+}
+void get_flag(script_stack* s, const uint8_t* at) {
+  entity_base* e = self(at);
+  uint32_t hash = 0;
+  script_native_push_bool(s, core_of(e) != nullptr && known_flag(script_native_str(at, n), &hash) &&
+                                 ai_get_ai_flag(static_cast<actor*>(e), hash));
+}
+// Only a timer whose AI flag of the same name is set restarts.
+void restart_timer(script_stack*, const uint8_t* at) {
+  if (ai_core* core = core_of(self(at))) {
+    const char* name = script_native_str(at, n);
+    core->restart_timer(compute_string_hash(name != nullptr ? name : ""), true);
+  }
+}
+void is_dvx_character(script_stack* s, const uint8_t* at) { script_native_push_bool(s, ai_is_slim_actor(self(at))); }
+// Each swift layer (surface and flight) that is in use plans its path again.
+void set_needs_repathfind(script_stack*, const uint8_t* at) {
+  ai_core* core = core_of(self(at));
+  if (core == nullptr) return;
+  static const uint32_t using_swift = compute_string_hash("currently_using_swift");
+  loco_inode* layers[] = {find_swift_surface_layer(core), find_swift_flight_layer(core)};
+  for (loco_inode* layer : layers)
+    if (layer != nullptr && layer->params().get_int(using_swift, 0, nullptr) != 0) layer->request_repath(true, false);
+}
+
 
 // A crawler put onto the surface nearest the position (the widest surface
 // search), or stood upright; only while its crawl layer is its active layer
@@ -124,12 +175,16 @@ constexpr script_core_native entry(const char* name) {
 
 // TODO(ai): slf__entity__dvx_set_speed_modifier__num__t and the vehicles'
 // patrols with the traffic AI; slf__entity__dvx_get_animation_coordinator__t
-// with the animation logic system's coordinator;
-// slf__entity__get_ai_base_machine_state_name__t once state names are kept
-// as text.
+// with the animation logic system's coordinator.
 const script_core_native all[] = {
     entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
     entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
+    entry<n, set_needs_repathfind>("slf__entity__dvx_set_needs_repathfind__t"),
+    entry<2 * n, restart_timer>("slf__entity__dvx_restart_timer__str__t"),
+    entry<2 * n, set_flag<true>>("slf__entity__dvx_set_flag__str__t"),
+    entry<2 * n, set_flag<false>>("slf__entity__dvx_clear_flag__str__t"),
+    entry<2 * n, get_flag>("slf__entity__dvx_get_flag__str__t"),
+    entry<n, is_dvx_character>("slf__entity__is_dvx_character__t"),
     entry<n, snapshot_behavior>("slf__entity__dvx_snapshot_behavior__t"),
     entry<n, reset_behavior>("slf__entity__dvx_reset_behavior__t"),
     entry<3 * n, set_target_entity>("slf__entity__dvx_set_target__num__entity__t"),
@@ -166,7 +221,6 @@ const script_core_native all[] = {
     entry<n + v + n, enable_core_tether>("slf__entity__enable_tether__vector3d__num__t"),
     entry<n, disable_tether>("slf__entity__disable_tether__t"),
     entry<n, is_crawling>("slf__entity__dvx_is_crawling__t"),
-    entry<2 * n, change_locomotion>("slf__entity__change_locomotion_machine__str__t"),
 };
 
 }  // namespace

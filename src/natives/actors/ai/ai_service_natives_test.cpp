@@ -5,16 +5,22 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/crawl/crawl_kit_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/roads/patrol_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "natives/actors/ai/carry_natives.h"
 #include "natives/native_call_test_support.h"
+#include "natives/path/path_graph_natives.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 namespace {
 
@@ -79,6 +85,110 @@ TEST_F(AiServiceNatives, ForwardTheirArgumentsToTheServices) {
   entity plain(string_hash("plain"), 0u);
   EXPECT_EQ(word_num(call("slf__entity__dvx_get_patrol_waypoint_count__t", {plain.handle}).at(0)), -1.0f);
   EXPECT_EQ(call("slf__entity__dvx_get_target_entity__num__t", {plain.handle, num_word(0)}).at(0), 0u);
+}
+
+// Polling a location target's entity answers the one shared marker, moved
+// to each location asked; entity kinds and the refused slots as the slots
+// hold them.
+TEST_F(AiServiceNatives, LocationTargetsShareOneMarker) {
+  ai_test::ai_actor a("poller");
+  a.core->owner = &a;
+  a.core->add_inode(new ai_basic_inode());
+  const uint32_t e = a.handle;
+  auto kind = [&](float slot) { return word_num(call("slf__entity__dvx_has_target__num__t", {e, num_word(slot)}).at(0)); };
+  auto target_entity = [&](float slot) { return call("slf__entity__dvx_get_target_entity__num__t", {e, num_word(slot)}).at(0); };
+
+  call("slf__entity__dvx_set_target__num__vector3d__t", {e, num_word(3), num_word(1), num_word(2), num_word(3)});
+  call("slf__entity__dvx_set_target__num__vector3d__t", {e, num_word(4), num_word(-5), num_word(0), num_word(9)});
+  const uint32_t marker = target_entity(3);
+  ASSERT_NE(marker, 0u);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(target_entity(3), marker) << "call " << i;
+  EXPECT_EQ(target_entity(4), marker);
+  EXPECT_EQ(ai_target_marker_position().x, -5.0f);
+  EXPECT_EQ(ai_target_marker_position().z, 9.0f);
+
+  for (float refused : {2.0f, 16.0f, 25.0f}) {
+    call("slf__entity__dvx_set_target__num__vector3d__t", {e, num_word(refused), num_word(1), num_word(1), num_word(1)});
+    EXPECT_EQ(kind(refused), 0.0f) << refused;
+  }
+  {
+    entity victim(string_hash("victim"), 0u);
+    call("slf__entity__dvx_set_target__num__entity__t", {e, num_word(7), victim.handle});
+    EXPECT_EQ(kind(7), 1.0f);
+    EXPECT_EQ(target_entity(7), victim.handle);
+  }
+  EXPECT_EQ(kind(7), 0.0f) << "a gone entity target reads as none";
+  EXPECT_EQ(target_entity(7), 0u);
+}
+
+// Flags by name; a name the fixed dictionary lacks is refused with a report
+// and reads as clear.
+TEST_F(AiServiceNatives, FlagsByNameAndUnknownNamesRefused) {
+  ai_test::ai_actor a("flagged");
+  a.core->owner = &a;
+  a.core->add_inode(new ai_basic_inode());
+  const uint32_t e = a.handle;
+  auto get = [&](const char* name) { return word_num(call("slf__entity__dvx_get_flag__str__t", {e, text_word(name)}).at(0)); };
+
+  EXPECT_EQ(word_num(call("slf__entity__is_dvx_character__t", {e}).at(0)), 0.0f);
+  call("slf__entity__dvx_set_flag__str__t", {e, text_word("is_slim_actor")});
+  EXPECT_EQ(get("is_slim_actor"), 1.0f);
+  EXPECT_EQ(word_num(call("slf__entity__is_dvx_character__t", {e}).at(0)), 1.0f);
+  call("slf__entity__dvx_set_flag__str__t", {e, text_word("deny_strategy")});
+  call("slf__entity__dvx_clear_flag__str__t", {e, text_word("deny_strategy")});
+  EXPECT_EQ(get("deny_strategy"), 0.0f);
+  EXPECT_EQ(get("is_slim_actor"), 1.0f);
+
+  debug_capture capture;
+  call("slf__entity__dvx_set_flag__str__t", {e, text_word("no_such_flag_anywhere")});
+  EXPECT_EQ(capture.count(), 1u);
+  EXPECT_EQ(get("no_such_flag_anywhere"), 0.0f);
+  EXPECT_EQ(capture.count(), 2u);
+  EXPECT_EQ(get("is_slim_actor"), 1.0f) << "no other flag was touched";
+}
+
+// A gone entity or one without AI: each new body takes its arguments and
+// answers nothing, without a report.
+const char* const no_ai_rows = R"(
+entity__dvx_set_needs_repathfind | dead | empty | none | - | 1
+entity__dvx_set_needs_repathfind | actor0 | one_actor | none | - | 1
+entity__dvx_restart_timer__str | actor0 str t | one_actor | none | - | 1
+entity__dvx_set_flag__str | dead str no_such_flag | empty | none | diagnostics=0 | 1
+entity__dvx_clear_flag__str | actor0 str deny_strategy | one_actor | none | - | 1
+entity__dvx_get_flag__str | actor0 str deny_strategy | one_actor | num 0 | - | 1
+entity__is_dvx_character | actor0 | one_actor | num 0 | - | 1
+entity__is_dvx_character | dead | empty | num 0 | - | 1
+)";
+
+TEST(AiServiceNativeRows, WithoutAiEachNewBodyTakesItsArguments) {
+  native_case_run_table(no_ai_rows, ai_service_natives());
+}
+
+// Getting into a car lets go of whatever the actor carries (the carry
+// module's drop), before the slim test: a carrier that is no slim actor
+// drops too, and goes no further.
+TEST_F(AiServiceNatives, EnteringACarDropsWhatTheActorCarries) {
+  install_actor_ai_services();
+  for (bool slim : {true, false}) {
+    SCOPED_TRACE(slim ? "slim actor" : "not a slim actor");
+    ai_test::ai_actor a("carrier"), load("load");
+    a.core->owner = &a;
+    a.core->alive = 1;
+    auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+    auto* carry = static_cast<std_carry_inode*>(a.core->add_inode(new std_carry_inode()));
+    load.core->owner = &load;
+    load.core->alive = 1;
+    load.core->flags |= ai_core_flags::slave;
+    load.core->add_inode(new std_carry_inode());
+    if (slim) ai_set_ai_flag(&a, compute_string_hash("is_slim_actor"), true);
+    call_listed_native(carry_natives(), "slf__entity__ai_carry_pickup__entity__t", {a.handle, load.handle});
+    ASSERT_TRUE(carry_inode_has_links(carry));
+    entity car(string_hash("car"), 0u);
+    call("slf__entity__dvx_enter_car__entity__num__num__t", {a.handle, car.handle, num_word(0), num_word(1)});
+    EXPECT_FALSE(carry_inode_has_links(carry));
+    EXPECT_EQ(basic->get_target_entity(23), slim ? &car : nullptr);
+  }
+  actor_ai.reset();
 }
 
 // A route written by the patrol writer reaches the patrol through the
@@ -152,6 +262,25 @@ TEST_F(CrawlNatives, AttachNearAPointAndRelease) {
   expect_near(kit->axis(1), vector3d(0, 1, 0));
   expect_near(kit->axis(2), vector3d(1, 0, 0));
   EXPECT_TRUE(kit->gravity());
+}
+
+
+// The surface search answers whether a surface lies within the radius; a
+// line word the caller does not own receives nothing.
+TEST_F(CrawlNatives, TheBestSurfacePositionNearAWall) {
+  make({crawl_kit_test::floor_box(), static_world_test::box_leaf(vector3d(-10, 0, 4), vector3d(10, 10, 6))});
+  const char* search = "slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t";
+  line_info stray(vector3d(0, 0, 0), vector3d(1, 1, 1));
+  const uint32_t stray_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stray));
+  auto found = [&](float z, float radius) {
+    return word_num(call_listed_native(path_graph_natives(), search,
+                                       {num_word(0), num_word(3), num_word(z), num_word(radius), stray_word, num_word(0),
+                                        num_word(0), num_word(1), num_word(0), num_word(1)})
+                        .at(0));
+  };
+  EXPECT_EQ(found(3.5f, 1.0f), 1.0f);
+  EXPECT_EQ(stray.start.x, 0.0f);
+  EXPECT_EQ(stray.end.x, 1.0f) << "a line the caller does not own is left alone";
 }
 
 }  // namespace

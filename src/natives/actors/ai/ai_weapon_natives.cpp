@@ -1,5 +1,7 @@
 #include "natives/actors/ai/ai_weapon_natives.h"
 
+#include "ai/behaviours/fear_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/strings/string_hash.h"
@@ -82,6 +84,21 @@ void fire_by_name(script_stack*, const uint8_t* at) {
                          script_native_vector(at, 4 * n));
 }
 
+// The fear module's morale back to its calm start.
+void reset_morale(script_stack*, const uint8_t* at) {
+  if (std_fear_inode* fear = find_fear_module(ai_core_of(entity_base_from_handle(script_native_word(at, 0)))))
+    fear->reset_morale();
+}
+// An actor that ignores limbo is not suspended for standing in no region.
+void set_ignore_limbo(script_stack*, const uint8_t* at) {
+  ai_core* core = ai_core_of(entity_base_from_handle(script_native_word(at, 0)));
+  if (core == nullptr) return;
+  if (script_native_num(at, n) != 0.0f)
+    core->flags |= ai_core_flags::region_exempt;
+  else
+    core->flags &= ~ai_core_flags::region_exempt;
+}
+
 const script_core_native all[] = {
     script_argument_entry<2 * n + v, fire_as<ai_fire_type::gun>>("slf__entity__weapon_fire_as_gun__entity__vector3d__t"),
     script_argument_entry<2 * n + v, fire_as<ai_fire_type::rocket>>(
@@ -97,6 +114,8 @@ const script_core_native all[] = {
     script_argument_entry<n, weapon_sys_busy>("slf__entity__ai_weapon_sys_busy__t"),
     script_argument_entry<2 * n, weapon_state>("slf__entity__get_ai_weapon_state__str__t"),
     script_argument_entry<2 * n, weapon_entity>("slf__entity__get_weapon_entity__str__t"),
+    script_argument_entry<n, reset_morale>("slf__entity__ai_reset_morale__t"),
+    script_argument_entry<2 * n, set_ignore_limbo>("slf__entity__ai_set_ignore_limbo__num__t"),
 };
 
 }  // namespace

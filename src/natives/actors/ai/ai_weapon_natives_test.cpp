@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/behaviours/fear_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/weapons/ai_weapon_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
 
 namespace {
 
@@ -101,6 +104,34 @@ TEST_F(AiWeaponNatives, TheModuleByNameAnswersStatesAvailabilityAndEntity) {
   module->frame_advance(0.1f);
   EXPECT_EQ(call_for("slf__entity__ai_weapon_sys_busy__t", {body->handle}), std::vector<uint32_t>{float_word(1.0f)})
       << "holstering";
+}
+
+
+// The limbo switch is the core's region-exempt bit; the morale reset calms
+// the fear module.
+TEST_F(AiWeaponNatives, IgnoreLimboAndMoraleReset) {
+  ai_test::ai_actor a("wanderer");
+  a.core->owner = &a;
+  auto* fear = static_cast<std_fear_inode*>(a.core->add_inode(new std_fear_inode()));
+  call("slf__entity__ai_set_ignore_limbo__num__t", {a.handle, float_word(1)});
+  EXPECT_EQ(a.core->flags & ai_core_flags::region_exempt, ai_core_flags::region_exempt);
+  call("slf__entity__ai_set_ignore_limbo__num__t", {a.handle, float_word(0)});
+  EXPECT_EQ(a.core->flags & ai_core_flags::region_exempt, 0u);
+  fear->morale = 0.8f;
+  fear->flee_requested = 1;
+  call("slf__entity__ai_reset_morale__t", {a.handle});
+  EXPECT_EQ(fear->morale, 0.0f);
+  EXPECT_EQ(fear->flee_requested, 0);
+}
+
+const char* const no_ai_rows = R"(
+entity__ai_reset_morale | actor0 | one_actor | none | - | 1
+entity__ai_reset_morale | dead | empty | none | - | 1
+entity__ai_set_ignore_limbo__num | actor0 num 1 | one_actor | none | - | 1
+)";
+
+TEST(AiWeaponNativeRows, WithoutAiTheMoraleAndLimboNativesTakeTheirArguments) {
+  native_case_run_table(no_ai_rows, ai_weapon_natives());
 }
 
 }  // namespace

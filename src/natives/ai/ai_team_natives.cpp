@@ -1,0 +1,136 @@
+#include "natives/ai/ai_team_natives.h"
+
+#include <cstdint>
+
+#include "ai/aiming/aim_util_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/names/ai_team_names.h"
+#include "ai/names/module_kinds.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/script_number.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t aim_util_kind = 1;
+constexpr uint32_t hero_team = 0;
+
+ai_core* core_at(const uint8_t* at, uint32_t offset) {
+  return ai_core_of(entity_base_from_handle(script_native_word(at, offset)));
+}
+const char* text_at(const uint8_t* at, uint32_t offset) {
+  const char* t = script_native_str(at, offset);
+  return t != nullptr ? t : "";
+}
+
+void has_ai_core(script_stack* s, const uint8_t* at) { script_native_push_bool(s, core_at(at, 0) != nullptr); }
+void has_inode(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  const uint32_t kind = module_kind_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  script_native_push_bool(s, core != nullptr && kind < module_kind_count && core->get_inode(kind) != nullptr);
+}
+void get_idle_type(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  script_stack_push_num(s, core != nullptr ? static_cast<float>(static_cast<int32_t>(core->idle_type)) : 0.0f);
+}
+void set_idle_type(script_stack*, const uint8_t* at) {
+  if (ai_core* core = core_at(at, 0))
+    core->idle_type = static_cast<uint32_t>(script_number_to_int(script_native_num(at, n)));
+}
+
+// Team 20 (no AI) is nobody's enemy or friend, so an entity without AI on
+// either side answers 0.0.
+template <bool (*relation)(uint32_t, uint32_t)>
+void toward_entity(script_stack* s, const uint8_t* at) {
+  const ai_core* other = core_at(at, n);
+  script_native_push_bool(s, other != nullptr && relation(ai_core_get_team(core_at(at, 0)), ai_core_get_team(other)));
+}
+template <bool (*relation)(uint32_t, uint32_t)>
+void toward_team(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  script_native_push_bool(s, core != nullptr && relation(ai_core_get_team(core), team));
+}
+void hates_hero(script_stack* s, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  script_native_push_bool(s, core != nullptr && ai_team_hates(ai_core_get_team(core), hero_team));
+}
+
+// One bit of the aiming module's flag word: set above 0.0, else cleared.
+template <uint32_t bit>
+void aim_bit(script_stack*, const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  info_node* module = core != nullptr ? core->get_inode(aim_util_kind) : nullptr;
+  if (module == nullptr || !module->is_a(aim_util_inode::mash_class_hash)) return;
+  auto* aim = static_cast<aim_util_inode*>(module);
+  if (script_native_num(at, n) > 0.0f)
+    aim->flags |= 1u << bit;
+  else
+    aim->flags &= ~(1u << bit);
+}
+
+// ---- the relation table, by team names ----
+
+// Both names must name one of the 20 teams, else nothing changes.
+template <void (*change)(uint32_t, uint32_t)>
+void teams(script_stack*, const uint8_t* at) {
+  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 0))));
+  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  if (a < ai_team_none && b < ai_team_none) change(a, b);
+}
+void love(uint32_t a, uint32_t b) {
+  ai_team_clear_hates(a, b);
+  ai_team_clear_hates(b, a);
+  ai_team_set_likes(a, b);
+  ai_team_set_likes(b, a);
+}
+void hate(uint32_t a, uint32_t b) {
+  ai_team_clear_likes(a, b);
+  ai_team_clear_likes(b, a);
+  ai_team_set_hates(a, b);
+  ai_team_set_hates(b, a);
+}
+void add_hate(uint32_t a, uint32_t b) { ai_team_set_hates(a, b); }
+void remove_hate(uint32_t a, uint32_t b) { ai_team_clear_hates(a, b); }
+void add_like(uint32_t a, uint32_t b) { ai_team_set_likes(a, b); }
+void remove_like(uint32_t a, uint32_t b) { ai_team_clear_likes(a, b); }
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+const script_core_native all[] = {
+    entry<n, has_ai_core>("slf__entity__has_ai_core__t"),
+    entry<2 * n, has_inode>("slf__entity__has_inode__str__t"),
+    entry<n, get_idle_type>("slf__entity__get_ai_idle_type__t"),
+    entry<2 * n, set_idle_type>("slf__entity__set_ai_idle_type__num__t"),
+    entry<2 * n, toward_entity<ai_team_hates>>("slf__entity__is_enemy__entity__t"),
+    entry<2 * n, toward_entity<ai_team_likes>>("slf__entity__is_friend__entity__t"),
+    entry<2 * n, toward_team<ai_team_hates>>("slf__entity__is_enemy_of_team__str__t"),
+    entry<2 * n, toward_team<ai_team_likes>>("slf__entity__is_friend_of_team__str__t"),
+    entry<n, hates_hero>("slf__entity__hates_quellan__t"),
+    entry<2 * n, aim_bit<17>>("slf__entity__aim_head__num__t"),
+    entry<2 * n, aim_bit<18>>("slf__entity__aim_head_direct__num__t"),
+    entry<2 * n, aim_bit<19>>("slf__entity__aim_head_and_eyes__num__t"),
+    entry<2 * n, aim_bit<20>>("slf__entity__aim_head_eyes_and_upper_body__num__t"),
+    entry<2 * n, aim_bit<21>>("slf__entity__aim_head_and_upper_body__num__t"),
+    entry<2 * n, aim_bit<22>>("slf__entity__aim_head_and_upper_body_direct__num__t"),
+    entry<2 * n, aim_bit<23>>("slf__entity__aim_left_arm__num__t"),
+    entry<2 * n, aim_bit<24>>("slf__entity__aim_right_arm__num__t"),
+    entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
+    entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
+    entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),
+    entry<2 * n, teams<remove_hate>>("slf__remove_from_hate_list__str__str__t"),
+    entry<2 * n, teams<add_like>>("slf__add_to_friend_list__str__str__t"),
+    entry<2 * n, teams<remove_like>>("slf__remove_from_friend_list__str__str__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> ai_team_natives() { return all; }

@@ -1,0 +1,154 @@
+#include "natives/ai/ai_team_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/aiming/aim_util_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/names/ai_team_names.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "natives/native_call_test_support.h"
+#include "natives/testing/native_case_table_test_support.h"
+
+namespace {
+
+uint32_t num_word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+class AiTeamNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    ai_team_relations_init();
+  }
+  void TearDown() override {
+    ai_team_relations_init();
+    world_fixture::TearDown();
+  }
+  float num(const char* name, std::vector<uint32_t> args) {
+    return word_float(call_listed_native(ai_team_natives(), name, std::span<const uint32_t>(args)).at(0));
+  }
+  void call(const char* name, std::vector<uint32_t> args) {
+    call_listed_native(ai_team_natives(), name, std::span<const uint32_t>(args));
+  }
+};
+
+// Love and hate run one way, from the asker's team to the other's; an
+// entity without AI is nobody's enemy or friend.
+TEST_F(AiTeamNatives, TeamLoveAndHate) {
+  const uint32_t gang_a = ai_team_from_name(string_hash(compute_string_hash("GANG_A")));
+  const uint32_t gang_b = ai_team_from_name(string_hash(compute_string_hash("GANG_B")));
+  ASSERT_LT(gang_a, ai_team_none);
+  ASSERT_LT(gang_b, ai_team_none);
+  ai_test::ai_actor a("a", gang_a), b("b", gang_b);
+  entity prop(string_hash("prop"), 0u);
+  ai_team_clear_hates(gang_a, gang_b);
+  ai_team_clear_likes(gang_a, gang_b);
+  ai_team_clear_hates(gang_b, gang_a);
+  ai_team_set_hates(gang_a, gang_b);
+  ai_team_set_likes(gang_b, gang_a);
+
+  EXPECT_EQ(num("slf__entity__is_enemy__entity__t", {a.handle, b.handle}), 1.0f);
+  EXPECT_EQ(num("slf__entity__is_enemy__entity__t", {b.handle, a.handle}), 0.0f);
+  EXPECT_EQ(num("slf__entity__is_friend__entity__t", {b.handle, a.handle}), 1.0f);
+  EXPECT_EQ(num("slf__entity__is_friend__entity__t", {a.handle, b.handle}), 0.0f);
+  EXPECT_EQ(num("slf__entity__is_enemy__entity__t", {a.handle, prop.handle}), 0.0f);
+  EXPECT_EQ(num("slf__entity__is_enemy_of_team__str__t", {a.handle, text_word("gang_b")}), 1.0f) << "case is ignored";
+  EXPECT_EQ(num("slf__entity__is_friend_of_team__str__t", {b.handle, text_word("GANG_A")}), 1.0f);
+  EXPECT_EQ(num("slf__entity__is_enemy_of_team__str__t", {a.handle, text_word("NO_SUCH_TEAM")}), 0.0f);
+
+  ai_team_set_hates(gang_a, 0);
+  EXPECT_EQ(num("slf__entity__hates_quellan__t", {a.handle}), 1.0f);
+  ai_team_clear_hates(gang_a, 0);
+  EXPECT_EQ(num("slf__entity__hates_quellan__t", {a.handle}), 0.0f);
+}
+
+// The relation table by names: love and hate both ways, the lists one way;
+// a name that is no team changes nothing.
+TEST_F(AiTeamNatives, RelationsByTeamNames) {
+  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash("GANG_A")));
+  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash("GANG_B")));
+  auto teams = [&](const char* native, const char* x, const char* y) { call(native, {text_word(x), text_word(y)}); };
+  teams("slf__set_teams_love__str__str__t", "GANG_A", "gang_b");
+  EXPECT_TRUE(ai_team_likes(a, b) && ai_team_likes(b, a));
+  EXPECT_FALSE(ai_team_hates(a, b) || ai_team_hates(b, a));
+  teams("slf__add_to_hate_list__str__str__t", "GANG_A", "GANG_B");
+  EXPECT_TRUE(ai_team_hates(a, b)) << "a hates b";
+  EXPECT_TRUE(ai_team_likes(b, a)) << "and b still likes a";
+  teams("slf__set_teams_hate__str__str__t", "GANG_A", "GANG_B");
+  EXPECT_TRUE(ai_team_hates(a, b) && ai_team_hates(b, a));
+  EXPECT_FALSE(ai_team_likes(a, b) || ai_team_likes(b, a));
+  teams("slf__remove_from_hate_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_FALSE(ai_team_hates(b, a));
+  EXPECT_TRUE(ai_team_hates(a, b));
+  teams("slf__add_to_friend_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_TRUE(ai_team_likes(b, a));
+  teams("slf__remove_from_friend_list__str__str__t", "GANG_B", "GANG_A");
+  EXPECT_FALSE(ai_team_likes(b, a));
+
+  const ai_team_relations before = g_ai_team_relations;
+  teams("slf__set_teams_love__str__str__t", "GANG_A", "NO_SUCH_TEAM");
+  teams("slf__add_to_hate_list__str__str__t", "", "GANG_A");
+  EXPECT_EQ(std::memcmp(&before, &g_ai_team_relations, sizeof before), 0);
+}
+
+TEST_F(AiTeamNatives, CoreModulesIdleTypeAndAimBits) {
+  ai_test::ai_actor a("aimer");
+  a.core->owner = &a;
+  a.core->add_inode(new ai_basic_inode());
+  auto* aim = static_cast<aim_util_inode*>(a.core->add_inode(new aim_util_inode()));
+  entity prop(string_hash("prop"), 0u);
+
+  EXPECT_EQ(num("slf__entity__has_ai_core__t", {a.handle}), 1.0f);
+  EXPECT_EQ(num("slf__entity__has_ai_core__t", {prop.handle}), 0.0f);
+  EXPECT_EQ(num("slf__entity__has_inode__str__t", {a.handle, text_word("ai_basic_inode")}), 1.0f);
+  EXPECT_EQ(num("slf__entity__has_inode__str__t", {a.handle, text_word("carry")}), 0.0f);
+  EXPECT_EQ(num("slf__entity__has_inode__str__t", {a.handle, text_word("no_such_kind")}), 0.0f);
+
+  call("slf__entity__set_ai_idle_type__num__t", {a.handle, num_word(3.9f)});
+  EXPECT_EQ(num("slf__entity__get_ai_idle_type__t", {a.handle}), 3.0f);
+
+  const char* const bits[] = {"aim_head",        "aim_head_direct",         "aim_head_and_eyes",
+                              "aim_head_eyes_and_upper_body", "aim_head_and_upper_body",
+                              "aim_head_and_upper_body_direct", "aim_left_arm", "aim_right_arm"};
+  aim->flags = 0x1;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const std::string name = std::string("slf__entity__") + bits[i] + "__num__t";
+    call(name.c_str(), {a.handle, num_word(1.0f)});
+    EXPECT_EQ(aim->flags, 0x1u | (1u << (17 + i))) << bits[i];
+    call(name.c_str(), {a.handle, num_word(0.0f)});
+    EXPECT_EQ(aim->flags, 0x1u) << bits[i];
+  }
+}
+
+const char* const no_ai_rows = R"(
+entity__has_ai_core | dead | empty | num 0 | - | 1
+entity__has_inode__str | actor0 str carry | one_actor | num 0 | - | 1
+entity__get_ai_idle_type | dead | empty | num 0 | - | 1
+entity__set_ai_idle_type__num | actor0 num 2 | one_actor | none | - | 1
+entity__is_enemy__entity | actor0 dead | one_actor | num 0 | - | 1
+entity__is_friend__entity | dead actor0 | one_actor | num 0 | - | 1
+entity__is_enemy_of_team__str | actor0 str GANG_A | one_actor | num 0 | - | 1
+entity__is_friend_of_team__str | dead str GANG_A | empty | num 0 | - | 1
+entity__hates_quellan | actor0 | one_actor | num 0 | - | 1
+entity__aim_head__num | actor0 num 1 | one_actor | none | - | 1
+entity__aim_head_direct__num | dead num 1 | empty | none | - | 1
+entity__aim_head_and_eyes__num | actor0 num 1 | one_actor | none | - | 1
+entity__aim_head_eyes_and_upper_body__num | dead num 1 | empty | none | - | 1
+entity__aim_head_and_upper_body__num | actor0 num 1 | one_actor | none | - | 1
+entity__aim_head_and_upper_body_direct__num | dead num 1 | empty | none | - | 1
+entity__aim_left_arm__num | actor0 num 1 | one_actor | none | - | 1
+entity__aim_right_arm__num | dead num 1 | empty | none | - | 1
+)";
+
+TEST(AiTeamNativeRows, WithoutAiEachNativeTakesItsArguments) { native_case_run_table(no_ai_rows, ai_team_natives()); }
+
+}  // namespace

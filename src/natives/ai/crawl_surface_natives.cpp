@@ -1,0 +1,66 @@
+#include "natives/ai/crawl_surface_natives.h"
+
+#include <cstdint>
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+// The second flag word's bit for a surface nothing may crawl on.
+constexpr uint32_t not_crawlable = 0x8000;
+constexpr uint32_t allow_web_yank = mash_name_hash("allow_web_yank");
+
+entity_base* self(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_entity() ? e : nullptr;
+}
+standing_interface* standing_of(entity_base* e) {
+  return e != nullptr ? static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing)) : nullptr;
+}
+
+void set_crawlable(script_stack*, const uint8_t* at) {
+  if (entity_base* e = self(at)) e->set_flags2(not_crawlable, script_native_num(at, n) == 0.0f);
+}
+// An actor's AI may forbid the yank; one that says nothing allows it.
+void can_be_web_yanked(script_stack* s, const uint8_t* at) {
+  const ai_core* core = ai_core_of(self(at));
+  script_native_push_bool(s, core != nullptr && core->params.get_int(allow_web_yank, 1, nullptr) != 0);
+}
+// (entity, use the override): the override when asked for and set, else
+// the entity's own offset.
+void get_floor_offset(script_stack* s, const uint8_t* at) {
+  standing_interface* st = standing_of(self(at));
+  float offset = 0.0f;
+  if (st != nullptr) {
+    const bool use_override = script_native_above(script_native_num(at, n), 0.0001f);
+    offset = use_override && st->floor_offset_override > 0.0f ? st->floor_offset_override : st->get_base_floor_offset();
+  }
+  script_stack_push_num(s, offset);
+}
+void set_floor_offset_override(script_stack*, const uint8_t* at) {
+  if (standing_interface* st = standing_of(self(at))) st->set_floor_offset_override(script_native_num(at, n));
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+const script_core_native all[] = {
+    entry<2 * n, set_crawlable>("slf__entity__set_crawlable__num__t"),
+    entry<n, can_be_web_yanked>("slf__entity__can_be_web_yanked__t"),
+    entry<2 * n, get_floor_offset>("slf__entity__get_floor_offset__num__t"),
+    entry<2 * n, set_floor_offset_override>("slf__entity__set_floor_offset_override__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> crawl_surface_natives() { return all; }
