@@ -879,6 +879,15 @@ const native_area_entry manifest[] = {
     {"slf__polytube__tentacle_get_engine_gravity__num__t", "natives/tentacle"},
     {"slf__polytube__tentacle_set_engine_gravity__num__vector3d__t", "natives/tentacle"},
     {"slf__polytube__tentacle_web_set_up__entity__uint__num__t", "natives/player"},
+    // The optional data of the calling script's spawn item.
+    {"slf__has_optional_data__t", "natives/actors/peds"},
+    {"slf__has_optional_data__str__t", "natives/actors/peds"},
+    {"slf__get_vector_data__str__t", "natives/actors/peds"},
+    {"slf__get_str_data__str__t", "natives/actors/peds"},
+    {"slf__get_num_data__str__t", "natives/actors/peds"},
+    {"slf__get_vector_data_array__str__dynamic_array__t", "natives/actors/peds"},
+    {"slf__get_str_data_array__str__dynamic_array__t", "natives/actors/peds"},
+    {"slf__get_num_data_array__str__dynamic_array__t", "natives/actors/peds"},
 };
 
 }  // namespace

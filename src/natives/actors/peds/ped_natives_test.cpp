@@ -95,6 +95,31 @@ TEST_F(PedNatives, AScriptRouteLongerThanTheBufferKeepsItsFirstPoints) {
   EXPECT_EQ(p.wander->route_points[63].x, 63.0f);
 }
 
+// Each ped walks its own copy of the points: a second ped's route, or the
+// script changing its array afterwards, leaves the first ped's route alone.
+TEST_F(PedNatives, TwoPedsExtendedGotosKeepTheirOwnPoints) {
+  wander_test::ped a("a"), b("b");
+  auto fill = [&](float x, uint32_t count) {
+    script_array_resize(array, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const vector3d point(x, static_cast<float>(i), 0);
+      std::memcpy(array->elements[i].bytes, &point, sizeof point);
+    }
+  };
+  const char* name = "slf__peds_extended_goto__entity__num__num__dynamic_array__t";
+  fill(1.0f, 3);
+  call(name, {a.a.handle, num(0), num(1), word(array)});
+  fill(2.0f, 5);
+  call(name, {b.a.handle, num(0), num(1), word(array)});
+  fill(9.0f, 5);
+  ASSERT_EQ(a.wander->route_count, 3);
+  ASSERT_EQ(b.wander->route_count, 5);
+  EXPECT_NE(a.wander->route_points, b.wander->route_points);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(a.wander->route_points[i].x, 1.0f) << i;
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(b.wander->route_points[i].x, 2.0f) << i;
+  EXPECT_EQ(b.wander->route_points[4].y, 4.0f);
+}
+
 TEST_F(PedNatives, TheNearestVehicleIsStrictlyInsideTheRadiusAmongTheEntriesAllowed) {
   wander_test::ped far("far"), near("near");
   far.at({30, 0, 0});
