@@ -11,6 +11,9 @@
 #include "entity/model/entity_test_support.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "fixtures/support/debug_capture.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/vm_pools.h"
 #include "script/vm/interpreter/vm_thread.h"
 
 namespace {
@@ -32,31 +35,45 @@ class PuppetNatives : public entity_test::world_fixture {
     actor_->core->owner = actor_.get();
     puppet = static_cast<std_puppet_inode*>(actor_->core->add_inode(new std_puppet_inode()));
     ASSERT_NE(puppet, nullptr);
+    vm_pools_setup();
+    for (script_instance*& i : instances_) {
+      i = static_cast<script_instance*>(script_instance_pool.take());
+      i->construct(0xC0FFEEu, 0, 0);
+    }
   }
   void TearDown() override {
+    for (script_instance* i : instances_) end_instance(i);
     actor_.reset();
-    vm_thread_end.reset();
+    remove_puppet_lock_release_hook();
     world_fixture::TearDown();
   }
-  // One call of the native on a script thread of that id.
-  void call(const char* name, uint32_t thread_id, std::initializer_list<uint32_t> words, const vector3d* v = nullptr) {
+  // One call of the native on a thread (of that id) of a script instance.
+  void call(const char* name, uint32_t thread_id, std::initializer_list<uint32_t> words, const vector3d* v = nullptr,
+            script_instance* instance = nullptr) {
     std::unique_ptr<script_library_function> native;
     for (const script_core_native& entry : puppet_natives())
       if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
     ASSERT_NE(native, nullptr) << name;
     native_test_thread t;
     t.thread.id = thread_id;
+    t.thread.instance = instance != nullptr ? instance : instances_[0];
     for (uint32_t w : words) t.word(w);
     if (v != nullptr) t.vector(*v);
     EXPECT_TRUE(t.call(native.get()));
   }
-  // The thread of that id ends as the machine ends it.
-  void end_thread(uint32_t thread_id) {
-    vm_thread ended{};
-    ended.id = thread_id;
-    vm_thread_end().thread_ending(&ended);
+  void lock_as(script_instance* i, uint32_t thread_id) { call(lock, thread_id, {handle()}, nullptr, i); }
+  void unlock_as(script_instance* i, uint32_t thread_id) { call(unlock, thread_id, {handle()}, nullptr, i); }
+  // The instance ends as the machine ends it: its owned objects released.
+  void end_instance(script_instance*& i) {
+    if (i == nullptr) return;
+    i->release_owned();
+    i->teardown();
+    script_instance_pool.give_back(i);
+    i = nullptr;
   }
   uint32_t handle() const { return actor_->handle; }
+
+  script_instance* instances_[2] = {};
 
   std::unique_ptr<ai_test::ai_actor> actor_;
   std_puppet_inode* puppet = nullptr;
@@ -64,32 +81,44 @@ class PuppetNatives : public entity_test::world_fixture {
 
 }  // namespace
 
-// The lock is recursive for the script; a thread that ends (returned,
-// faulted or killed) still holding it lets go as often as it took it, and
-// another thread's hold is left alone.
-TEST_F(PuppetNatives, EndingThreadLetsGoOfItsLocks) {
-  call(lock, 7, {handle()});
-  call(lock, 7, {handle()});
-  call(lock, 8, {handle()});
+// The lock belongs to the instance, not to the thread that took it: one
+// thread may lock and another unlock, and a thread's end lets go of nothing.
+// The instance's end lets go of what it still holds, as often as it took
+// it, and reports the unbalanced lock; another instance's hold stays.
+TEST_F(PuppetNatives, TheLockIsTheInstancesAndItsEndLetsGoOfWhatItStillHolds) {
+  script_instance* first = instances_[0];
+  script_instance* second = instances_[1];
+  lock_as(first, 7);
+  lock_as(first, 8);
+  unlock_as(first, 9);
+  EXPECT_EQ(puppet->puppet_lock.count, 1u) << "another thread of the same script let go once";
+  lock_as(first, 7);
+  lock_as(second, 3);
   EXPECT_EQ(puppet->puppet_lock.count, 3u);
   EXPECT_EQ(puppet_script_lock_count(handle()), 3u);
-  call(unlock, 8, {handle()});
-  end_thread(7);
-  EXPECT_EQ(puppet->puppet_lock.count, 0u);
+  {
+    debug_capture capture;
+    end_instance(instances_[0]);
+    EXPECT_EQ(capture.count(), 1u) << "the unbalanced lock is reported";
+  }
+  EXPECT_EQ(puppet->puppet_lock.count, 1u);
+  EXPECT_EQ(puppet_script_lock_count(handle()), 1u);
+  unlock_as(second, 3);
   EXPECT_EQ(puppet->puppet_lock.owner, 0u) << "free for the puppet states";
+  debug_capture quiet;
+  end_instance(instances_[1]);
+  EXPECT_EQ(quiet.count(), 0u) << "a balanced script ends without a report";
   EXPECT_EQ(puppet_script_lock_count(handle()), 0u);
-  end_thread(7);
-  EXPECT_EQ(puppet->puppet_lock.owner, 0u);
 }
 
-// A thread that does not hold the lock cannot let go of another's.
+// A script that does not hold the lock cannot let go of another's.
 TEST_F(PuppetNatives, UnlockWithoutTheLockChangesNothing) {
-  call(lock, 7, {handle()});
-  call(unlock, 9, {handle()});
+  lock_as(instances_[0], 7);
+  unlock_as(instances_[1], 7);
   EXPECT_EQ(puppet->puppet_lock.count, 1u);
-  call(unlock, 7, {handle()});
+  unlock_as(instances_[0], 7);
   EXPECT_EQ(puppet->puppet_lock.owner, 0u);
-  call(unlock, 7, {handle()});
+  unlock_as(instances_[0], 7);
   EXPECT_EQ(puppet->puppet_lock.owner, 0u);
 }
 
