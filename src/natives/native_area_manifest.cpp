@@ -888,6 +888,7 @@ const native_area_entry manifest[] = {
     {"slf__get_vector_data_array__str__dynamic_array__t", "natives/actors/peds"},
     {"slf__get_str_data_array__str__dynamic_array__t", "natives/actors/peds"},
     {"slf__get_num_data_array__str__dynamic_array__t", "natives/actors/peds"},
+    {"slf__get_traffic_density__t", "natives/city"},
 };
 
 }  // namespace

@@ -32,6 +32,11 @@ entity_base* vehicle_at(const uint8_t* at) {
 }
 
 void set_density(script_stack*, const uint8_t* at) { set_traffic_density(std::min(2.0f * script_native_num(at, 0), 1.0f)); }
+// The stored eighth times 8, in double precision: the doubled and capped
+// value the setter handed on, so a script that set 0.5 reads 1.0 back.
+void get_density(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, static_cast<float>(static_cast<double>(g_traffic.density) * 8.0));
+}
 void enforce_density(script_stack*, const uint8_t*) {
   traffic_set_clear_mode(1);
   enforce_traffic_density(g_traffic.density);
@@ -55,6 +60,7 @@ void place_for_goto(script_stack* s, const uint8_t* at) {
 
 const script_core_native all[] = {
     entry<n, set_density>("slf__set_traffic_density__num__t"),
+    entry<0, get_density>("slf__get_traffic_density__t"),
     entry<0, enforce_density>("slf__enforce_traffic_density__t"),
     entry<n, enforce_offscreen>("slf__enforce_traffic_density_offscreen__num__t"),
     entry<n + 2 * v + 2 * n, place>("slf__place_vehicle__entity__vector3d__vector3d__num__num__t"),
