@@ -284,6 +284,7 @@ void install_game_natives() {
   install_sound_response_release_hook();
   install_ui_widget_release_hook();
   install_line_info_release_hook();
+  install_obstacle_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -296,4 +297,5 @@ void remove_game_native_hooks() {
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
   remove_sound_response_release_hook();
   set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
+  set_script_owned_release_hook(script_owned_kind_obstacles, nullptr);
 }
