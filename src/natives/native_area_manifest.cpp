@@ -889,6 +889,19 @@ const native_area_entry manifest[] = {
     {"slf__get_str_data_array__str__dynamic_array__t", "natives/actors/peds"},
     {"slf__get_num_data_array__str__dynamic_array__t", "natives/actors/peds"},
     {"slf__get_traffic_density__t", "natives/city"},
+    // Single peds' styles, speeds, items and path, and the zombie switches.
+    {"slf__peds_safe_to_remove_ped_entity__entity__t", "natives/actors/peds"},
+    {"slf__peds_set_custom_idle__entity__num__t", "natives/actors/peds"},
+    {"slf__peds_set_custom_walk__entity__num__t", "natives/actors/peds"},
+    {"slf__peds_set_wander_speed__entity__num__t", "natives/actors/peds"},
+    {"slf__peds_give_item__entity__entity__num__num__t", "natives/actors/peds"},
+    {"slf__peds_get_item__entity__t", "natives/actors/peds"},
+    {"slf__peds_get_item_type__entity__t", "natives/actors/peds"},
+    {"slf__peds_drop_item__entity__t", "natives/actors/peds"},
+    {"slf__peds_set_resume_path__entity__t", "natives/actors/peds"},
+    {"slf__peds_is_on_extended_goto__entity__t", "natives/actors/peds"},
+    {"slf__zombie_set_zombies_enabled__num__t", "natives/actors/peds"},
+    {"slf__zombie_suspend__num__t", "natives/actors/peds"},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ai/civilian/wander/wander_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "entity/model/entity.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -13,6 +14,7 @@
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/placement/ped_spawn.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -118,6 +120,57 @@ TEST_F(PedNatives, TwoPedsExtendedGotosKeepTheirOwnPoints) {
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(a.wander->route_points[i].x, 1.0f) << i;
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(b.wander->route_points[i].x, 2.0f) << i;
   EXPECT_EQ(b.wander->route_points[4].y, 4.0f);
+}
+
+// Styles and speeds reach the ped's core and wander module; -1 idles at
+// random among six, 0 speed walks at a random speed; an entity that is no
+// actor is left alone and answers the defaults.
+TEST_F(PedNatives, StylesSpeedsAndPathFlagsReachThePed) {
+  wander_test::ped p;
+  call("slf__peds_set_custom_idle__entity__num__t", {p.a.handle, num(2.7f)});
+  EXPECT_EQ(p.a.core->custom_idle, 2);
+  for (int i = 0; i < 20; ++i) {
+    call("slf__peds_set_custom_idle__entity__num__t", {p.a.handle, num(-1.0f)});
+    EXPECT_GE(p.a.core->custom_idle, 0);
+    EXPECT_LE(p.a.core->custom_idle, 5);
+  }
+  call("slf__peds_set_custom_walk__entity__num__t", {p.a.handle, num(3.9f)});
+  EXPECT_EQ(p.a.core->custom_walk, 3);
+  call("slf__peds_set_wander_speed__entity__num__t", {p.a.handle, num(2.0f)});
+  EXPECT_FLOAT_EQ(p.wander->speed, 2.0f);
+  EXPECT_TRUE(p.wander->has(wander_flag::SCRIPTED_SPEED));
+  call("slf__peds_set_wander_speed__entity__num__t", {p.a.handle, num(0.0f)});
+  EXPECT_FALSE(p.wander->has(wander_flag::SCRIPTED_SPEED));
+  EXPECT_GE(p.wander->speed, 0.55f);
+  EXPECT_LE(p.wander->speed, 0.70f);
+
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {p.a.handle}).at(0)), 0.0f);
+  script_array_resize(array, 2);
+  call("slf__peds_extended_goto__entity__num__num__dynamic_array__t", {p.a.handle, num(0), num(1), word(array)});
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {p.a.handle}).at(0)), 1.0f);
+  p.wander->clear_bits(0x4);
+  call("slf__peds_set_resume_path__entity__t", {p.a.handle});
+  EXPECT_TRUE(p.wander->has(0x4));
+  EXPECT_EQ(as_num(call("slf__peds_get_item_type__entity__t", {p.a.handle}).at(0)), 0.0f) << "no item holder";
+  EXPECT_EQ(call("slf__peds_get_item__entity__t", {p.a.handle}), std::vector<uint32_t>{0u});
+  EXPECT_EQ(as_num(call("slf__peds_safe_to_remove_ped_entity__entity__t", {0u}).at(0)), 1.0f);
+
+  entity plain(string_hash("plain"), 0u);
+  call("slf__peds_set_custom_walk__entity__num__t", {plain.handle, num(4.0f)});
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {plain.handle}).at(0)), 0.0f);
+}
+
+TEST_F(PedNatives, TheZombieSwitchesReachTheManagerWhenThereIsOne) {
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.0f)});  // no manager: nothing to reach
+  zombie_manager manager;
+  g_zombie_manager = &manager;
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.0f)});
+  call("slf__zombie_suspend__num__t", {num(1.0f)});
+  EXPECT_EQ(manager.enabled, 0);
+  EXPECT_EQ(manager.suspended, 1);
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.5f)});
+  EXPECT_EQ(manager.enabled, 1);
+  g_zombie_manager = nullptr;
 }
 
 TEST_F(PedNatives, TheNearestVehicleIsStrictlyInsideTheRadiusAmongTheEntriesAllowed) {
