@@ -902,6 +902,9 @@ const native_area_entry manifest[] = {
     {"slf__peds_is_on_extended_goto__entity__t", "natives/actors/peds"},
     {"slf__zombie_set_zombies_enabled__num__t", "natives/actors/peds"},
     {"slf__zombie_suspend__num__t", "natives/actors/peds"},
+    // The scripts' radius searches of entities.
+    {"slf__dvx_find_entities_in_radius__dynamic_array__vector3d__num__num__t", "natives/city"},
+    {"slf__find_entities_in_radius_LEGACY__dynamic_array__vector3d__num__num__t", "natives/city"},
 };
 
 }  // namespace
