@@ -8,7 +8,10 @@
 #include "ai/puppet/std_puppet_inode.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "resources/classes/mash_name_hash.h"
+#include "resources/params/param_list.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -122,6 +125,49 @@ void set_goto_destinations(script_stack*, const uint8_t* at) {
   p->set_goto_destinations(points.data(), static_cast<uint32_t>(points.size()));
 }
 
+// (points, radius, speed, force non-pathed, disable avoidance): the goto the
+// puppet issues on its next frame ("movement_info_updated" last, when the
+// rest is in place).
+void set_movement_info(script_stack*, const uint8_t* at) {
+  std_puppet_inode* p = puppet_of(script_native_word(at, 0));
+  if (p == nullptr) return;
+  const std::vector<vector3d> points = array_values<vector3d>(at, n);
+  recursive_lock_guard hold(&p->puppet_lock);
+  p->set_goto_destinations(points.data(), static_cast<uint32_t>(points.size()));
+  param_list& params = p->params();
+  params.set_float(mash_name_hash("goto_radius"), script_native_num(at, 2 * n));
+  params.set_float(mash_name_hash("goto_speed"), script_native_num(at, 3 * n));
+  params.set_int(mash_name_hash("goto_allow_facing"), 0);
+  params.set_int(mash_name_hash("goto_allow_nonpathed"), 0);
+  params.set_float(mash_name_hash("turn_speed_deg"), -1.0f);
+  params.set_int(mash_name_hash("goto_force_non_pathed"), script_native_above(script_native_num(at, 4 * n), 0.0001f));
+  params.set_int(mash_name_hash("goto_disable_avoidance"), script_native_above(script_native_num(at, 5 * n), 0.0001f));
+  params.set_int(mash_name_hash("movement_info_updated"), 1);
+}
+
+void setup_for_goto_complex(script_stack*, const uint8_t* at) {
+  std_puppet_inode* p = puppet_of(script_native_word(at, 0));
+  if (p == nullptr) return;
+  recursive_lock_guard hold(&p->puppet_lock);
+  param_list& params = p->params();
+  params.set_entity(mash_name_hash("interact_slave"), 0);
+  params.set_entity(mash_name_hash("interact_master"), 0);
+  params.set_int(mash_name_hash("ignore_same_state_switch"), 1);
+  params.set_hash(mash_name_hash("switch_state"), mash_name_hash("generic_goto"));
+}
+
+// The stop callbacks a puppet script may have left on the entity, by the
+// signature of the function each runs.
+void clear_callbacks(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr) return;
+  static const char* const stops[] = {"puppet_success_stop(entity)", "puppet_failure_stop(entity)",
+                                      "puppet_dead_stop(entity)",    "puppet_damage_stop(entity)",
+                                      "puppet_threat_stop(entity)",  "puppet_stop(entity)",
+                                      "puppet_external_stop(entity)"};
+  for (const char* signature : stops) e->remove_script_callbacks_by_signature(compute_string_hash(signature));
+}
+
 // The release at an instance's end: every lock it still holds is let go
 // as often as it took it. A script that ends holding a lock has an
 // unbalanced lock and unlock, which is reported.
@@ -154,6 +200,10 @@ const script_core_native all[] = {
     script_argument_entry<2 * n, set_slave_array>("slf__entity__set_puppet_slave_array__dynamic_array__t"),
     script_argument_entry<n + v, set_goto_destination>("slf__entity__set_puppet_goto_destination__vector3d__t"),
     script_argument_entry<2 * n, set_goto_destinations>("slf__entity__set_puppet_goto_destinations__dynamic_array__t"),
+    script_argument_entry<6 * n, set_movement_info>(
+        "slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t"),
+    script_argument_entry<n, setup_for_goto_complex>("slf__entity__puppet_setup_for_goto_complex__t"),
+    script_argument_entry<n, clear_callbacks>("slf__entity__puppet_clear_callbacks__t"),
 };
 
 }  // namespace

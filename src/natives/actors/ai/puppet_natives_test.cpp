@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "ai/puppet/std_puppet_inode.h"
 #include "entity/model/entity_test_support.h"
 #include "script/library/script_native_test_support.h"
+#include "resources/classes/mash_name_hash.h"
+#include "resources/params/param_list.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "fixtures/support/debug_capture.h"
 #include "script/vm/instances/script_instance.h"
@@ -151,4 +154,34 @@ TEST_F(PuppetNatives, SettersFillTheModule) {
   call(destinations, 1, {bare.handle, word_of(&two_points)});
   call(lock, 1, {bare.handle});
   EXPECT_EQ(puppet_script_lock_count(bare.handle), 0u);
+}
+
+// The movement info replaces the points and sets the goto's parameters,
+// "movement_info_updated" last; the two switches count above 0.0001 only.
+TEST_F(PuppetNatives, MovementInfoAndTheComplexGotoSetThePuppetsParameters) {
+  script_ref_element points[2];
+  const vector3d a(1, 2, 3), b(4, 5, 6);
+  std::memcpy(points[0].bytes, &a, sizeof a);
+  std::memcpy(points[1].bytes, &b, sizeof b);
+  script_ref_item two_points{points, 2, 2}, none{nullptr, 0, 0};
+  auto f = [](float x) { return std::bit_cast<uint32_t>(x); };
+  const char* info = "slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t";
+  call(info, 1, {handle(), word_of(&two_points), f(2.5f), f(4.0f), f(0.0001f), f(1.0f)});
+  const param_list& p = puppet->params();
+  ASSERT_EQ(puppet->goto_destinations.size(), 2u);
+  EXPECT_EQ(puppet->goto_destinations[1].y, 5.0f);
+  EXPECT_EQ(p.get_float(mash_name_hash("goto_radius"), 0.0f, nullptr), 2.5f);
+  EXPECT_EQ(p.get_float(mash_name_hash("goto_speed"), 0.0f, nullptr), 4.0f);
+  EXPECT_EQ(p.get_float(mash_name_hash("turn_speed_deg"), 0.0f, nullptr), -1.0f);
+  EXPECT_EQ(p.get_int(mash_name_hash("goto_force_non_pathed"), 7, nullptr), 0) << "0.0001 itself is off";
+  EXPECT_EQ(p.get_int(mash_name_hash("goto_disable_avoidance"), 7, nullptr), 1);
+  EXPECT_EQ(p.get_int(mash_name_hash("movement_info_updated"), 0, nullptr), 1);
+  call(info, 1, {handle(), word_of(&none), f(1.0f), f(1.0f), f(0.0f), f(0.0f)});
+  EXPECT_TRUE(puppet->goto_destinations.empty()) << "an empty array empties the points";
+
+  call("slf__entity__puppet_setup_for_goto_complex__t", 1, {handle()});
+  EXPECT_EQ(p.get_int(mash_name_hash("ignore_same_state_switch"), 0, nullptr), 1);
+  EXPECT_EQ(puppet->get_switch_state(), mash_name_hash("generic_goto"));
+  call("slf__entity__puppet_clear_callbacks__t", 1, {handle()});
+  call("slf__entity__puppet_clear_callbacks__t", 1, {0xDEADu});
 }

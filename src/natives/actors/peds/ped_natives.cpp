@@ -7,6 +7,7 @@
 
 #include "ai/civilian/items/ai_item_holder_inode.h"
 #include "ai/civilian/wander/wander_module.h"
+#include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
@@ -268,6 +269,11 @@ void is_on_extended_goto(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, w != nullptr && w->has(wander_flag::ROUTE));
 }
 
+// The fear module's morale back to its start, for an actor that has one.
+void reset_morale(script_stack*, const uint8_t* at) {
+  if (std_fear_inode* fear = find_fear_module(ped_core(at))) fear->reset_morale();
+}
+
 // ---- zombies ----
 
 template <uint8_t zombie_manager::*flag>
@@ -327,6 +333,7 @@ const script_core_native all[] = {
     entry<n, is_on_extended_goto>("slf__peds_is_on_extended_goto__entity__t"),
     entry<n, set_zombie_flag<&zombie_manager::enabled>>("slf__zombie_set_zombies_enabled__num__t"),
     entry<n, set_zombie_flag<&zombie_manager::suspended>>("slf__zombie_suspend__num__t"),
+    entry<n, reset_morale>("slf__entity__ai_reset_morale__t"),
 };
 
 }  // namespace

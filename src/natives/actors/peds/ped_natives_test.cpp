@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/model/entity.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -158,6 +159,14 @@ TEST_F(PedNatives, StylesSpeedsAndPathFlagsReachThePed) {
   entity plain(string_hash("plain"), 0u);
   call("slf__peds_set_custom_walk__entity__num__t", {plain.handle, num(4.0f)});
   EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {plain.handle}).at(0)), 0.0f);
+}
+
+TEST_F(PedNatives, ResetMoraleCalmsTheFearModule) {
+  wander_test::ped p;
+  p.fear->morale = 40.0f;
+  call("slf__entity__ai_reset_morale__t", {p.a.handle});
+  EXPECT_EQ(p.fear->morale, 0.0f);
+  call("slf__entity__ai_reset_morale__t", {0xDEADu});
 }
 
 TEST_F(PedNatives, TheZombieSwitchesReachTheManagerWhenThereIsOne) {
