@@ -909,6 +909,27 @@ const native_area_entry manifest[] = {
     {"slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t", "natives/actors/ai"},
     {"slf__entity__puppet_setup_for_goto_complex__t", "natives/actors/ai"},
     {"slf__entity__puppet_clear_callbacks__t", "natives/actors/ai"},
+    // The vehicle's own natives.
+    {"slf__entity__is_a_vehicle__t", "natives/city"},
+    {"slf__entity__is_a_placeholder_vehicle__t", "natives/city"},
+    {"slf__entity__set_vehicle_model__str__t", "natives/city"},
+    {"slf__entity__damage_vehicle_part__uint__t", "natives/city"},
+    {"slf__entity__damage_all_vehicle_parts__t", "natives/city"},
+    {"slf__entity__repair_vehicle_part__uint__t", "natives/city"},
+    {"slf__entity__repair_all_vehicle_parts__t", "natives/city"},
+    {"slf__entity__set_vehicle_mass__num__t", "natives/city"},
+    {"slf__entity__get_vehicle_mass__t", "natives/city"},
+    {"slf__entity__set_vehicle_self_damage__num__t", "natives/city"},
+    {"slf__entity__set_vehicle_other_damage__num__t", "natives/city"},
+    {"slf__entity__get_vehicle_dimensions__t", "natives/city"},
+    {"slf__entity__get_vehicle_velocity__t", "natives/city"},
+    {"slf__entity__get_vehicle_angular_velocity__t", "natives/city"},
+    {"slf__entity__enable_vehicle_physics__num__t", "natives/city"},
+    {"slf__entity__is_vehicle_physics_enabled__t", "natives/city"},
+    {"slf__entity__set_vehicle_condition__num__t", "natives/city"},
+    {"slf__entity__get_vehicle_condition__t", "natives/city"},
+    {"slf__entity__get_vehicle_purpose_pos__t", "natives/city"},
+    {"slf__entity__get_vehicle_purpose_radius__t", "natives/city"},
 };
 
 }  // namespace
