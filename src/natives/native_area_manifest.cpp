@@ -930,6 +930,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__get_vehicle_condition__t", "natives/city"},
     {"slf__entity__get_vehicle_purpose_pos__t", "natives/city"},
     {"slf__entity__get_vehicle_purpose_radius__t", "natives/city"},
+    {"slf__trigger__get_triggered_entity_list__dynamic_array__t", "natives/city"},
+    {"slf__trigger__get_box_trigger_frame__dynamic_array__t", "natives/city"},
 };
 
 }  // namespace

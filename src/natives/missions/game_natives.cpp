@@ -77,6 +77,7 @@
 #include "natives/tentacle/polytube_natives.h"
 #include "natives/city/entity_search_natives.h"
 #include "natives/city/vehicle_natives.h"
+#include "natives/city/trigger_list_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
 #include "natives/sound/sound_natives.h"
@@ -204,6 +205,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : polytube_natives()) v.push_back(native);
     for (const script_core_native& native : entity_search_natives()) v.push_back(native);
     for (const script_core_native& native : vehicle_natives()) v.push_back(native);
+    for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
