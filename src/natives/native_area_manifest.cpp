@@ -932,6 +932,10 @@ const native_area_entry manifest[] = {
     {"slf__entity__get_vehicle_purpose_radius__t", "natives/city"},
     {"slf__trigger__get_triggered_entity_list__dynamic_array__t", "natives/city"},
     {"slf__trigger__get_box_trigger_frame__dynamic_array__t", "natives/city"},
+    {"slf__create_stored_entity__str__t", "natives/missions"},
+    {"slf__create_stored_preregistered_entity__str__t", "natives/missions"},
+    {"slf__create_stored_entity__str__str__t", "natives/missions"},
+    {"slf__create_stored_preregistered_entity__str__str__t", "natives/missions"},
 };
 
 }  // namespace
