@@ -936,6 +936,7 @@ const native_area_entry manifest[] = {
     {"slf__create_stored_preregistered_entity__str__t", "natives/missions"},
     {"slf__create_stored_entity__str__str__t", "natives/missions"},
     {"slf__create_stored_preregistered_entity__str__str__t", "natives/missions"},
+    {"slf__create_driver__str__t", "natives/missions"},
 };
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "natives/missions/stored_entity_natives.h"
 
+#include "ai/traffic/pool/traffic_drivers.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "core/strings/mstring.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "natives/entity/entity_lookup_natives.h"
 #include "script/executable/script_executable_format.h"
@@ -59,7 +64,28 @@ void create_stored(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, made != nullptr ? made->handle : 0u);
 }
 
+// A driver the traffic list let go of is destroyed through the world.
+void destroy_dropped_driver(uint32_t handle) {
+  if (entity_base* e = entity_base_from_handle(handle)) scene_entity_world().destroy_entity(e);
+}
+
+// (template): a preregistered entity under the next "DRIVER_" id, handed to
+// the traffic system's drivers; it is neither the script's nor stored.
+void create_driver(script_stack* s, const uint8_t* at) {
+  static entity_id_family* family = entity_id_family_find_or_add(mString("DRIVER_"));
+  const char* type_name = script_native_str(at, 0);
+  uint32_t id = 0;
+  entity_base* made = nullptr;
+  if (type_name != nullptr && family != nullptr && entity_id_family_next_id(&id, family, "") != nullptr) {
+    const script_native_owner_context context(s);
+    made = spawn_entity_of_type(id, type_name, true);
+  }
+  if (made != nullptr) traffic_register_driver(made->handle, g_traffic.camera_position, destroy_dropped_driver);
+  script_stack_push_word(s, made != nullptr ? made->handle : 0u);
+}
+
 constexpr script_core_native all[] = {
+    entry<n, create_driver>("slf__create_driver__str__t"),
     entry<n, create_stored<false, false>>("slf__create_stored_entity__str__t"),
     entry<n, create_stored<true, false>>("slf__create_stored_preregistered_entity__str__t"),
     entry<2 * n, create_stored<false, true>>("slf__create_stored_entity__str__str__t"),

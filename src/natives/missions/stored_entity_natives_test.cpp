@@ -26,6 +26,7 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "world/peds/stored_entities.h"
+#include "ai/traffic/pool/traffic_drivers.h"
 
 namespace {
 
@@ -215,6 +216,25 @@ TEST_F(StoredEntityScript, MadeStoredEntitiesAreTheScriptsAndFiledWithTheManager
 
   EXPECT_EQ(make("slf__create_stored_preregistered_entity__str__t", {text_word("no_template")}), 0u);
   EXPECT_EQ(referenced().size(), 4u);
+}
+
+// A driver is handed to the traffic's drivers, never owned by the script;
+// a template that names nothing hands nothing.
+TEST_F(StoredEntityScript, ADriverGoesToTheTrafficDriversAndIsNotTheScripts) {
+  traffic_drivers_clear();
+  auto driver = [&](const char* type_name) {
+    const uint32_t args[] = {text_word(type_name)};
+    return call_listed_native(stored_entity_natives(), "slf__create_driver__str__t", args, keeper);
+  };
+  const std::vector<uint32_t> out = driver("brute_variant");
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_NE(out[0], 0u);
+  EXPECT_EQ(traffic_drivers(), std::vector<uint32_t>{out[0]});
+  EXPECT_TRUE(referenced().empty());
+  EXPECT_EQ(g_stored_entity_manager->find_owner_record(out[0]), nullptr);
+  EXPECT_EQ(driver("no_template"), std::vector<uint32_t>{0u});
+  EXPECT_EQ(traffic_drivers().size(), 1u);
+  traffic_drivers_clear();
 }
 
 }  // namespace
