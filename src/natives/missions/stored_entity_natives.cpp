@@ -1,9 +1,7 @@
 #include "natives/missions/stored_entity_natives.h"
 
-#include "ai/traffic/pool/traffic_drivers.h"
-#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/strings/mstring.h"
-#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
@@ -64,11 +62,6 @@ void create_stored(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, made != nullptr ? made->handle : 0u);
 }
 
-// A driver the traffic list let go of is destroyed through the world.
-void destroy_dropped_driver(uint32_t handle) {
-  if (entity_base* e = entity_base_from_handle(handle)) scene_entity_world().destroy_entity(e);
-}
-
 // (template): a preregistered entity under the next "DRIVER_" id, handed to
 // the traffic system's drivers; it is neither the script's nor stored.
 void create_driver(script_stack* s, const uint8_t* at) {
@@ -80,7 +73,7 @@ void create_driver(script_stack* s, const uint8_t* at) {
     const script_native_owner_context context(s);
     made = spawn_entity_of_type(id, type_name, true);
   }
-  if (made != nullptr) traffic_register_driver(made->handle, g_traffic.camera_position, destroy_dropped_driver);
+  if (made != nullptr) traffic_driver_list_add(made->handle);
   script_stack_push_word(s, made != nullptr ? made->handle : 0u);
 }
 

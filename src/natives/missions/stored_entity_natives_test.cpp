@@ -26,7 +26,7 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "world/peds/stored_entities.h"
-#include "ai/traffic/pool/traffic_drivers.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ TEST_F(StoredEntityScript, MadeStoredEntitiesAreTheScriptsAndFiledWithTheManager
 // A driver is handed to the traffic's drivers, never owned by the script;
 // a template that names nothing hands nothing.
 TEST_F(StoredEntityScript, ADriverGoesToTheTrafficDriversAndIsNotTheScripts) {
-  traffic_drivers_clear();
+  traffic_driver_list_clear();
   auto driver = [&](const char* type_name) {
     const uint32_t args[] = {text_word(type_name)};
     return call_listed_native(stored_entity_natives(), "slf__create_driver__str__t", args, keeper);
@@ -229,12 +229,12 @@ TEST_F(StoredEntityScript, ADriverGoesToTheTrafficDriversAndIsNotTheScripts) {
   const std::vector<uint32_t> out = driver("brute_variant");
   ASSERT_EQ(out.size(), 1u);
   ASSERT_NE(out[0], 0u);
-  EXPECT_EQ(traffic_drivers(), std::vector<uint32_t>{out[0]});
+  EXPECT_EQ(traffic_driver_list(), std::vector<uint32_t>{out[0]});
   EXPECT_TRUE(referenced().empty());
   EXPECT_EQ(g_stored_entity_manager->find_owner_record(out[0]), nullptr);
   EXPECT_EQ(driver("no_template"), std::vector<uint32_t>{0u});
-  EXPECT_EQ(traffic_drivers().size(), 1u);
-  traffic_drivers_clear();
+  EXPECT_EQ(traffic_driver_list().size(), 1u);
+  traffic_driver_list_clear();
 }
 
 }  // namespace
