@@ -937,6 +937,13 @@ const native_area_entry manifest[] = {
     {"slf__create_stored_entity__str__str__t", "natives/missions"},
     {"slf__create_stored_preregistered_entity__str__str__t", "natives/missions"},
     {"slf__create_driver__str__t", "natives/missions"},
+    {"slf__enable_traffic__num__t", "natives/city"},
+    {"slf__clear_traffic__vector3d__num__t", "natives/city"},
+    {"slf__force_clear_traffic__vector3d__num__t", "natives/city"},
+    {"slf__set_vehicle_script_ownership__entity__num__t", "natives/city"},
+    {"slf__add_debug_sphere__vector3d__num__t", "natives/city"},
+    {"slf__spawn_traffic_minigame__str__vector3d__t", "natives/city"},
+    {"slf__set_script_user_vector__num__vector3d__t", "natives/city"},
 };
 
 }  // namespace

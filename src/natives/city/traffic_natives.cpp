@@ -8,8 +8,11 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_damage.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
+#include "script/library/script_inert_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 
@@ -43,6 +46,30 @@ void enforce_density(script_stack*, const uint8_t*) {
 }
 void enforce_offscreen(script_stack*, const uint8_t* at) { traffic_set_clear_mode(script_native_num(at, 0) > 0.0f ? 1 : 0); }
 
+// 0 clears the vehicles nobody holds and switches traffic off.
+void enable_traffic(script_stack*, const uint8_t* at) {
+  const bool on = script_native_flag(script_native_num(at, 0));
+  if (!on) traffic_clear(false);
+  traffic_enable(on);
+}
+
+// (centre, radius): the forced form takes the vehicles in use too.
+template <bool force>
+void clear_traffic_near(script_stack*, const uint8_t* at) {
+  traffic_clear_near(script_native_vector(at, 0), script_native_num(at, v), force);
+}
+
+// Each raise needs its own lowering before the vehicle is free again.
+void set_script_ownership(script_stack*, const uint8_t* at) {
+  entity_base* e = vehicle_at(at);
+  if (e == nullptr) return;
+  auto* car = static_cast<vehicle*>(e);
+  if (script_native_flag(script_native_num(at, n)))
+    vehicle_claim(car);
+  else
+    vehicle_release_claim(car);
+}
+
 void place(script_stack* s, const uint8_t* at) {
   entity_base* e = vehicle_at(at);
   const bool ok = e != nullptr && place_vehicle(e, script_native_vector(at, n), script_native_vector(at, n + v),
@@ -59,6 +86,13 @@ void place_for_goto(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
+    entry<n, enable_traffic>("slf__enable_traffic__num__t"),
+    entry<v + n, clear_traffic_near<false>>("slf__clear_traffic__vector3d__num__t"),
+    entry<v + n, clear_traffic_near<true>>("slf__force_clear_traffic__vector3d__num__t"),
+    entry<2 * n, set_script_ownership>("slf__set_vehicle_script_ownership__entity__num__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__add_debug_sphere__vector3d__num__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__spawn_traffic_minigame__str__vector3d__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__set_script_user_vector__num__vector3d__t"),
     entry<n, set_density>("slf__set_traffic_density__num__t"),
     entry<0, get_density>("slf__get_traffic_density__t"),
     entry<0, enforce_density>("slf__enforce_traffic_density__t"),

@@ -1,5 +1,7 @@
 #include "natives/city/vehicle_natives.h"
 
+#include "natives/city/traffic_natives.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,6 +61,22 @@ TEST_F(VehicleNatives, TheVehicleAnswersItsValuesAndAnyOtherEntityTheDefaults) {
   EXPECT_EQ(call("slf__entity__get_vehicle_velocity__t", {car->handle}),
             (std::vector<uint32_t>{num(0), num(0), num(0)}))
       << "no body: no velocity";
+}
+
+// Two raises of a vehicle's script ownership need two lowerings before the
+// vehicle is free again; a number that is not 0 raises.
+TEST_F(VehicleNatives, ScriptOwnershipCountsItsRaisesAndLowerings) {
+  const char* name = "slf__set_vehicle_script_ownership__entity__num__t";
+  const int32_t before = car->claim_count;
+  call_listed_native(traffic_natives(), name, {car->handle, num(1.0f)});
+  call_listed_native(traffic_natives(), name, {car->handle, num(0.5f)});
+  EXPECT_EQ(car->claim_count, before + 2);
+  call_listed_native(traffic_natives(), name, {car->handle, num(0.0f)});
+  EXPECT_EQ(car->claim_count, before + 1);
+  call_listed_native(traffic_natives(), name, {car->handle, num(0.0f)});
+  EXPECT_EQ(car->claim_count, before);
+  entity plain(string_hash("plain"), 0u);
+  call_listed_native(traffic_natives(), name, {plain.handle, num(1.0f)});
 }
 
 }  // namespace
