@@ -944,6 +944,15 @@ const native_area_entry manifest[] = {
     {"slf__add_debug_sphere__vector3d__num__t", "natives/city"},
     {"slf__spawn_traffic_minigame__str__vector3d__t", "natives/city"},
     {"slf__set_script_user_vector__num__vector3d__t", "natives/city"},
+    {"slf__fight_group__dvx_set_flag__str__t", "natives/city"},
+    {"slf__fight_group__dvx_clear_flag__str__t", "natives/city"},
+    {"slf__fight_group__dvx_get_flag__str__t", "natives/city"},
+    {"slf__entity__physical_ifc_set_dynamic_pendulum_length__num__num__t", "natives/physics"},
+    {"slf__entity__physical_ifc_get_dynamic_pendulum_length__num__t", "natives/physics"},
+    {"slf__entity__physical_ifc_set_dynamic_pendulum_attach_limb__num__num__t", "natives/physics"},
+    {"slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t", "natives/physics"},
+    {"slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t", "natives/physics"},
+    {"slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t", "natives/physics"},
 };
 
 }  // namespace
