@@ -953,6 +953,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t", "natives/physics"},
     {"slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t", "natives/physics"},
     {"slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t", "natives/physics"},
+    {"slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t", "natives/traffic"},
+    {"slf__find_road_intersections__vector3d__dynamic_array__t", "natives/traffic"},
 };
 
 }  // namespace
