@@ -9,11 +9,14 @@
 #include "natives/actors/peds/ped_natives.h"
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/city/entity_search_natives.h"
+#include "natives/city/fight_group_flag_natives.h"
 #include "natives/city/traffic_natives.h"
 #include "natives/city/trigger_list_natives.h"
 #include "natives/city/vehicle_natives.h"
 #include "natives/city/vehicle_purpose_natives.h"
 #include "natives/missions/stored_entity_natives.h"
+#include "natives/physics/pendulum_natives.h"
+#include "natives/traffic/road_line_natives.h"
 
 // The harness rows of the city natives over a world without a city: no
 // spawn item runs the row's script, no population, traffic or road network
@@ -81,13 +84,24 @@ destroy_obstacle__obstacle                     | word 1                   | empt
 create_stored_entity__str                      | str no_template          | empty | null | - | 1
 create_stored_entity__str__str                 | str no_template str "guard*" | empty | null | - | 1
 create_driver__str                             | str no_template          | empty | null | - | 1
+find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0 1 null | empty | num 0 | - | 1
+find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
+fight_group__dvx_set_flag__str                 | dead str attached_to_ped | empty | none | - | 1
+fight_group__dvx_clear_flag__str               | actor0 str attached_to_ped | one_actor | none | - | 1
+fight_group__dvx_get_flag__str                 | actor0 str attached_to_ped | one_actor | num 0 | - | 1
+entity__physical_ifc_set_dynamic_pendulum_length__num__num | actor0 num 0 num 3 | mannequin | none | - | 1
+entity__physical_ifc_get_dynamic_pendulum_length__num | actor0 num 0        | mannequin | num 0 | - | 1
+entity__physical_ifc_set_dynamic_pendulum_attach_limb__num__num | actor0 num 0 num 2 | mannequin | none | - | 1
+entity__physical_ifc_get_dynamic_pendulum_attach_limb__num | actor0 num 0   | mannequin | num -1 | - | 1
+entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num | actor0 num 0 num 1 | mannequin | none | - | 1
+entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num | dead num 0 num 1 | empty | none | - | 1
 )";
 
 TEST(CityNativeRows, RowsWithNoCity) {
   std::vector<script_core_native> natives;
   for (auto list : {spawn_natives(), ped_natives(), puppet_natives(), entity_search_natives(), trigger_list_natives(),
                     vehicle_natives(), vehicle_purpose_natives(), traffic_natives(), pathfinding_natives(),
-                    stored_entity_natives()})
+                    stored_entity_natives(), fight_group_flag_natives(), pendulum_natives(), road_line_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();
