@@ -81,6 +81,7 @@
 #include "natives/city/fight_group_flag_natives.h"
 #include "natives/physics/pendulum_natives.h"
 #include "natives/traffic/road_line_natives.h"
+#include "natives/city/weapon_name_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
 #include "natives/sound/sound_natives.h"
@@ -212,6 +213,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);
     for (const script_core_native& native : pendulum_natives()) v.push_back(native);
     for (const script_core_native& native : road_line_natives()) v.push_back(native);
+    for (const script_core_native& native : weapon_name_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
