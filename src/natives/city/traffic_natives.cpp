@@ -8,8 +8,11 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_damage.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
+#include "script/library/script_inert_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 
@@ -32,11 +35,40 @@ entity_base* vehicle_at(const uint8_t* at) {
 }
 
 void set_density(script_stack*, const uint8_t* at) { set_traffic_density(std::min(2.0f * script_native_num(at, 0), 1.0f)); }
+// The stored eighth times 8, in double precision: the doubled and capped
+// value the setter handed on, so a script that set 0.5 reads 1.0 back.
+void get_density(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, static_cast<float>(static_cast<double>(g_traffic.density) * 8.0));
+}
 void enforce_density(script_stack*, const uint8_t*) {
   traffic_set_clear_mode(1);
   enforce_traffic_density(g_traffic.density);
 }
 void enforce_offscreen(script_stack*, const uint8_t* at) { traffic_set_clear_mode(script_native_num(at, 0) > 0.0f ? 1 : 0); }
+
+// 0 clears the vehicles nobody holds and switches traffic off.
+void enable_traffic(script_stack*, const uint8_t* at) {
+  const bool on = script_native_flag(script_native_num(at, 0));
+  if (!on) traffic_clear(false);
+  traffic_enable(on);
+}
+
+// (centre, radius): the forced form takes the vehicles in use too.
+template <bool force>
+void clear_traffic_near(script_stack*, const uint8_t* at) {
+  traffic_clear_near(script_native_vector(at, 0), script_native_num(at, v), force);
+}
+
+// Each raise needs its own lowering before the vehicle is free again.
+void set_script_ownership(script_stack*, const uint8_t* at) {
+  entity_base* e = vehicle_at(at);
+  if (e == nullptr) return;
+  auto* car = static_cast<vehicle*>(e);
+  if (script_native_flag(script_native_num(at, n)))
+    vehicle_claim(car);
+  else
+    vehicle_release_claim(car);
+}
 
 void place(script_stack* s, const uint8_t* at) {
   entity_base* e = vehicle_at(at);
@@ -54,7 +86,15 @@ void place_for_goto(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
+    entry<n, enable_traffic>("slf__enable_traffic__num__t"),
+    entry<v + n, clear_traffic_near<false>>("slf__clear_traffic__vector3d__num__t"),
+    entry<v + n, clear_traffic_near<true>>("slf__force_clear_traffic__vector3d__num__t"),
+    entry<2 * n, set_script_ownership>("slf__set_vehicle_script_ownership__entity__num__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__add_debug_sphere__vector3d__num__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__spawn_traffic_minigame__str__vector3d__t"),
+    script_inert_entry<4, script_inert_result::none>("slf__set_script_user_vector__num__vector3d__t"),
     entry<n, set_density>("slf__set_traffic_density__num__t"),
+    entry<0, get_density>("slf__get_traffic_density__t"),
     entry<0, enforce_density>("slf__enforce_traffic_density__t"),
     entry<n, enforce_offscreen>("slf__enforce_traffic_density_offscreen__num__t"),
     entry<n + 2 * v + 2 * n, place>("slf__place_vehicle__entity__vector3d__vector3d__num__num__t"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,21 @@ TEST(TrafficNatives, SetTrafficDensityDoublesThenStoresAnEighth) {
   ASSERT_NE(native, nullptr);
   const struct {
     float in, stored;
-  } rows[] = {{0.5f, 0.125f}, {0.9f, 0.125f}, {0.25f, 0.0625f}, {0.0f, 0.0f}};
+    float read_back;
+  } rows[] = {{0.5f, 0.125f, 1.0f}, {0.9f, 0.125f, 1.0f}, {0.25f, 0.0625f, 0.5f}, {1.0f, 0.125f, 1.0f},
+              {0.0f, 0.0f, 0.0f}};
+  auto getter = make_native("slf__get_traffic_density__t");
+  ASSERT_NE(getter, nullptr);
   for (const auto& r : rows) {
     native_test_thread t;
     t.num(r.in);
     EXPECT_TRUE(t.call(native.get()));
     EXPECT_FLOAT_EQ(g_traffic.density, r.stored) << r.in;
+    // The getter answers the doubled value, not the one the script gave:
+    // 0.5 reads back as 1.0.
+    native_test_thread read;
+    EXPECT_TRUE(read.call(getter.get()));
+    EXPECT_EQ(read.words(), std::vector<uint32_t>{std::bit_cast<uint32_t>(r.read_back)}) << r.in;
   }
   g_traffic.density = 0.0f;
 }

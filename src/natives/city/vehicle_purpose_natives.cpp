@@ -88,6 +88,15 @@ void get_purpose_entity(script_stack* s, const uint8_t* at) {
   const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_entity");
   script_stack_push_word(s, ai != nullptr && ai->record->held == 0 ? ai->record->purpose_argument : 0u);
 }
+// While the vehicle is held its purpose reads as none: no position, no radius.
+void get_purpose_pos(script_stack* s, const uint8_t* at) {
+  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_pos");
+  script_native_push_vector(s, ai != nullptr ? ai->record->get_purpose_position() : vector3d(0.0f, 0.0f, 0.0f));
+}
+void get_purpose_radius(script_stack* s, const uint8_t* at) {
+  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_radius");
+  script_stack_push_num(s, ai != nullptr && ai->record->held == 0 ? ai->record->purpose_radius : 0.0f);
+}
 void is_purpose_done(script_stack* s, const uint8_t* at) {
   const vehicle_ai* ai = brain_of(at, "is_vehicle_purpose_done");
   script_native_push_bool(s, ai != nullptr && ai->record->is_purpose_done());
@@ -207,6 +216,8 @@ const script_core_native all[] = {
     entry<n, get_purpose>("slf__entity__get_vehicle_purpose__t"),
     entry<n, get_purpose_entity>("slf__entity__get_vehicle_purpose_entity__t"),
     entry<n, is_purpose_done>("slf__entity__is_vehicle_purpose_done__t"),
+    entry<n, get_purpose_pos>("slf__entity__get_vehicle_purpose_pos__t"),
+    entry<n, get_purpose_radius>("slf__entity__get_vehicle_purpose_radius__t"),
     entry<2 * n, set_can_be_stolen>("slf__entity__set_vehicle_can_be_stolen__num__t"),
     entry<n, can_be_stolen>("slf__entity__can_vehicle_be_stolen__t"),
     entry<2 * n, set_steering>("slf__entity__set_vehicle_steering__num__t"),

@@ -48,6 +48,9 @@ TEST_F(VehiclePurposeNatives, TheEntityFormsMindTheReachWhenAsked) {
       {"near, checked", {0, 0, 150}, 1.0f, true},
       {"far, checked", {0, 0, 250}, 1.0f, false},
       {"far, unchecked", {0, 0, 250}, 0.0f, true},
+      {"199.9, checked", {0, 0, 199.9f}, 1.0f, true},
+      {"exactly 200, checked", {0, 0, 200.0f}, 1.0f, true},
+      {"200.1, checked", {0, 0, 200.1f}, 1.0f, false},
   };
   vehicle* target = load_car();
   ASSERT_NE(target, nullptr);
@@ -71,6 +74,21 @@ TEST_F(VehiclePurposeNatives, AGoToTheOriginAnswersFalseAndIdles) {
   EXPECT_EQ(out, std::vector<uint32_t>{num(0.0f)});
   EXPECT_EQ(purpose(), 0.0f);
   EXPECT_EQ(ai->top_state()->get_kind(), ai_vehicle_state_kind_idle);
+}
+
+// The purpose's position and radius read back, and read as none while the
+// vehicle is held.
+TEST_F(VehiclePurposeNatives, ThePurposePositionAndRadiusReadAsNoneWhileHeld) {
+  record().purpose_position = vector3d(4, 5, 6);
+  record().purpose_radius = 7.5f;
+  EXPECT_EQ(call("slf__entity__get_vehicle_purpose_pos__t", {car->handle}),
+            (std::vector<uint32_t>{num(4), num(5), num(6)}));
+  EXPECT_EQ(call("slf__entity__get_vehicle_purpose_radius__t", {car->handle}), std::vector<uint32_t>{num(7.5f)});
+  ai->set_hold(true);
+  EXPECT_EQ(call("slf__entity__get_vehicle_purpose_pos__t", {car->handle}),
+            (std::vector<uint32_t>{num(0), num(0), num(0)}));
+  EXPECT_EQ(call("slf__entity__get_vehicle_purpose_radius__t", {car->handle}), std::vector<uint32_t>{num(0)});
+  ai->set_hold(false);
 }
 
 TEST_F(VehiclePurposeNatives, CanBeStolenTakesNumbersAboveATenThousandth) {

@@ -91,6 +91,14 @@
 #include "natives/missions/conversation_natives.h"
 #include "natives/missions/trigger_natives.h"
 #include "natives/player/tentacle_natives.h"
+#include "natives/tentacle/polytube_natives.h"
+#include "natives/city/entity_search_natives.h"
+#include "natives/city/vehicle_natives.h"
+#include "natives/city/trigger_list_natives.h"
+#include "natives/city/fight_group_flag_natives.h"
+#include "natives/physics/pendulum_natives.h"
+#include "natives/traffic/road_line_natives.h"
+#include "natives/city/weapon_name_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_hud_natives.h"
 #include "natives/sound/sound_natives.h"
@@ -216,6 +224,14 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : district_natives()) v.push_back(native);
     for (const script_core_native& native : pack_natives()) v.push_back(native);
     for (const script_core_native& native : tentacle_natives()) v.push_back(native);
+    for (const script_core_native& native : polytube_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_search_natives()) v.push_back(native);
+    for (const script_core_native& native : vehicle_natives()) v.push_back(native);
+    for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
+    for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);
+    for (const script_core_native& native : pendulum_natives()) v.push_back(native);
+    for (const script_core_native& native : road_line_natives()) v.push_back(native);
+    for (const script_core_native& native : weapon_name_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
     for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
@@ -321,6 +337,7 @@ void install_game_natives() {
   install_line_info_release_hook();
   install_fight_group_release_hook();
   install_locomotion_suspension_release_hook();
+  install_obstacle_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
@@ -334,4 +351,5 @@ void remove_game_native_hooks() {
   remove_sound_response_release_hook();
   set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
   set_script_owned_release_hook(script_owned_kind_fight_groups, nullptr);
+  set_script_owned_release_hook(script_owned_kind_obstacles, nullptr);
 }

@@ -1,8 +1,17 @@
 #include "natives/missions/stored_entity_natives.h"
 
+#include "ai/traffic/spawn/traffic_spawn.h"
+#include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "natives/entity/entity_lookup_natives.h"
+#include "script/executable/script_executable_format.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/library/script_native_support.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "world/peds/stored_entities.h"
 
 namespace {
@@ -29,7 +38,51 @@ void destroy_stored(script_stack*, const uint8_t* at) {
   g_stored_entity_manager->request_destroy(script_native_word(at, 0), script_native_num(at, n));
 }
 
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// (template) and (template, id name): made as the entity natives make
+// entities, owned by the calling instance (kind 4), and filed with the
+// stored entity manager under the running executable and the instance.
+template <bool preregistered, bool named>
+void create_stored(script_stack* s, const uint8_t* at) {
+  const char* type_name = script_native_str(at, 0);
+  const uint32_t id = named ? entity_name_id_from_text(script_native_str(at, n)) : next_script_entity_id();
+  entity_base* made = nullptr;
+  if (type_name != nullptr && id != 0) {
+    const script_native_owner_context context(s);
+    made = spawn_entity_of_type(id, type_name, preregistered);
+  }
+  script_instance* owner = script_native_caller(s);
+  if (made != nullptr && owner != nullptr) {
+    owner->add_owned(script_owned_kind_referenced_entities, made->handle);
+    if (g_stored_entity_manager != nullptr && owner->object != nullptr)
+      g_stored_entity_manager->register_stored_entity(made->handle, word_of(owner->object->executable),
+                                                      word_of(owner));
+  }
+  script_stack_push_word(s, made != nullptr ? made->handle : 0u);
+}
+
+// (template): a preregistered entity under the next "DRIVER_" id, handed to
+// the traffic system's drivers; it is neither the script's nor stored.
+void create_driver(script_stack* s, const uint8_t* at) {
+  static entity_id_family* family = entity_id_family_find_or_add(mString("DRIVER_"));
+  const char* type_name = script_native_str(at, 0);
+  uint32_t id = 0;
+  entity_base* made = nullptr;
+  if (type_name != nullptr && family != nullptr && entity_id_family_next_id(&id, family, "") != nullptr) {
+    const script_native_owner_context context(s);
+    made = spawn_entity_of_type(id, type_name, true);
+  }
+  if (made != nullptr) traffic_driver_list_add(made->handle);
+  script_stack_push_word(s, made != nullptr ? made->handle : 0u);
+}
+
 constexpr script_core_native all[] = {
+    entry<n, create_driver>("slf__create_driver__str__t"),
+    entry<n, create_stored<false, false>>("slf__create_stored_entity__str__t"),
+    entry<n, create_stored<true, false>>("slf__create_stored_preregistered_entity__str__t"),
+    entry<2 * n, create_stored<false, true>>("slf__create_stored_entity__str__str__t"),
+    entry<2 * n, create_stored<true, true>>("slf__create_stored_preregistered_entity__str__str__t"),
     entry<2 * n, convert_to_type>("slf__convert_stored_entity_to_type__entity__str__t"),
     entry<2 * n, destroy_stored>("slf__destroy_stored_entity__entity__num__t"),
 };

@@ -26,6 +26,7 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "world/peds/stored_entities.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 
 namespace {
 
@@ -183,6 +184,57 @@ TEST_F(StoredEntityScript, TheScriptConvertsItsEntityAndDestroysTheOldOneAfterIt
   for (int i = 0; i < 3; ++i) g_stored_entity_manager->frame_advance(1.0f / 30);
   EXPECT_EQ(entity_from_handle(old_handle), nullptr);
   EXPECT_EQ(referenced(), std::vector<uint32_t>{made});
+}
+
+// The making forms: the entity is the calling instance's (kind 4) and filed
+// with the manager under its executable and instance; "guard*" takes a new
+// id of the family each time, "guard" always its hash; a template that
+// names nothing makes nothing and records nothing.
+TEST_F(StoredEntityScript, MadeStoredEntitiesAreTheScriptsAndFiledWithTheManager) {
+  auto make = [&](const char* native, std::initializer_list<uint32_t> args) {
+    const std::vector<uint32_t> out =
+        call_listed_native(stored_entity_natives(), native, std::span<const uint32_t>(args.begin(), args.size()), keeper);
+    return out.size() == 1 ? out[0] : 0xFFFFFFFFu;
+  };
+  const uint32_t plain = make("slf__create_stored_entity__str__t", {text_word("brute_variant")});
+  ASSERT_NE(plain, 0u);
+  const stored_entity_owner* owner = g_stored_entity_manager->find_owner_record(plain);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->instance, word(keeper));
+  EXPECT_EQ(owner->executable, word(executable));
+  EXPECT_EQ(referenced(), std::vector<uint32_t>{plain});
+
+  const uint32_t a = make("slf__create_stored_entity__str__str__t", {text_word("brute_variant"), text_word("guard*")});
+  const uint32_t b =
+      make("slf__create_stored_preregistered_entity__str__str__t", {text_word("brute_variant"), text_word("guard*")});
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(entity_base_from_handle(a)->id, entity_base_from_handle(b)->id);
+  const uint32_t named = make("slf__create_stored_entity__str__str__t", {text_word("brute_variant"), text_word("guard")});
+  ASSERT_NE(named, 0u);
+  EXPECT_EQ(entity_base_from_handle(named)->id, compute_string_hash("guard"));
+
+  EXPECT_EQ(make("slf__create_stored_preregistered_entity__str__t", {text_word("no_template")}), 0u);
+  EXPECT_EQ(referenced().size(), 4u);
+}
+
+// A driver is handed to the traffic's drivers, never owned by the script;
+// a template that names nothing hands nothing.
+TEST_F(StoredEntityScript, ADriverGoesToTheTrafficDriversAndIsNotTheScripts) {
+  traffic_driver_list_clear();
+  auto driver = [&](const char* type_name) {
+    const uint32_t args[] = {text_word(type_name)};
+    return call_listed_native(stored_entity_natives(), "slf__create_driver__str__t", args, keeper);
+  };
+  const std::vector<uint32_t> out = driver("brute_variant");
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_NE(out[0], 0u);
+  EXPECT_EQ(traffic_driver_list(), std::vector<uint32_t>{out[0]});
+  EXPECT_TRUE(referenced().empty());
+  EXPECT_EQ(g_stored_entity_manager->find_owner_record(out[0]), nullptr);
+  EXPECT_EQ(driver("no_template"), std::vector<uint32_t>{0u});
+  EXPECT_EQ(traffic_driver_list().size(), 1u);
+  traffic_driver_list_clear();
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ const named_default named_defaults[] = {
     {"slf__add_boss_meter__entity__num__t", {-1.0f}},  // no meter made: no front end
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
     {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
+    {"slf__peds_safe_to_remove_ped_entity__entity__t", {1.0f}},  // always safe
+    {"slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t", {-1.0f}},  // no pendulum, no limb
 };
 
 void expect_neutral(const std::string& name, const std::vector<uint32_t>& words) {

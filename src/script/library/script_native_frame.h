@@ -33,6 +33,9 @@ inline constexpr uint32_t script_owned_kind_city_life_trackers = 11;
 inline constexpr uint32_t script_owned_kind_fingers_of_god = 12;
 inline constexpr uint32_t script_owned_kind_fight_groups = 13;
 inline constexpr uint32_t script_owned_kind_obstacles = 14;
+// Puppet access locks a script holds, by the puppet's entity handle: kind 0,
+// which no object a native makes is recorded under.
+inline constexpr uint32_t script_owned_kind_puppet_locks = 0;
 
 // Lowers the top by `bytes` and answers where the arguments begin (the new
 // top); null, with the thread faulted, when the stack holds less.

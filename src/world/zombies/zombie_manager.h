@@ -17,6 +17,9 @@ class zombie_manager {
   // TODO(world): the services the crowd asks of the manager and the
   // population code (placing impostors, making real zombies).
   zombie_crowd crowd;
+  // The scripts' switches. TODO(world): the frame's use of them.
+  uint8_t enabled = 1;
+  uint8_t suspended = 0;
 };
 
 extern zombie_manager* g_zombie_manager;

@@ -206,6 +206,10 @@ struct ai_core {
   // Walking beside another ped: the word the ped manager's walk pair gives
   // this actor (the wander state reads it), 0 while walking alone.
   uint32_t walk_word = 0;
+  // The idle and walk styles a script chose for a ped (0 to 5, 0 until one
+  // does). TODO(ai): the wander state's idles and walks read them.
+  int32_t custom_idle = 0;
+  int32_t custom_walk = 0;
 
   // A core with no resource and no actor: modules can be added with
   // add_inode (tests and run-time cores). Joins the active list.

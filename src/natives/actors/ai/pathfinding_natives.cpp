@@ -3,6 +3,7 @@
 #include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/streaming/regions/region.h"
@@ -43,6 +44,7 @@ class slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__nu
         script_native_vector(at, 0), script_native_vector(at, 3 * n), script_native_vector(at, 6 * n),
         script_native_vector(at, 9 * n), script_native_num(at, 12 * n), script_native_num(at, 13 * n),
         script_native_num(at, 14 * n));
+    if (script_instance* owner = script_native_caller(stack)) owner->add_owned(script_owned_kind_obstacles, handle);
     script_stack_push_word(stack, handle);
     return true;
   }
@@ -54,7 +56,11 @@ class slf__destroy_obstacle__obstacle__t final : public script_library_function 
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    navmesh_obstacle_manager_destroy_obstacle(script_native_word(at, 0));
+    const uint32_t handle = script_native_word(at, 0);
+    navmesh_obstacle_manager_destroy_obstacle(handle);
+    // Every record of the value goes: the manager answers 1 for each
+    // obstacle, so two made by one script are one value twice.
+    if (script_instance* owner = script_native_caller(stack)) owner->remove_owned(script_owned_kind_obstacles, handle);
     return true;
   }
 };
@@ -70,3 +76,13 @@ const script_core_native all[] = {
 }  // namespace
 
 std::span<const script_core_native> pathfinding_natives() { return all; }
+
+void release_script_obstacles(script_instance*, script_owned_list* list) {
+  if (list == nullptr) return;
+  for (const script_owned_node* node = list->first; node != nullptr; node = node->next)
+    navmesh_obstacle_manager_destroy_obstacle(node->object);
+}
+
+void install_obstacle_release_hook() {
+  set_script_owned_release_hook(script_owned_kind_obstacles, &release_script_obstacles);
+}

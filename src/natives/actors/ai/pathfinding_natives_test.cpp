@@ -99,3 +99,50 @@ TEST(PathfindingNatives, ObstaclesAreHandleOne) {
 }
 
 }  // namespace
+
+#include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/vm_pools.h"
+
+namespace {
+
+uint32_t owned_count(const script_instance* i, uint32_t kind) {
+  return i->owned != nullptr ? i->owned->kinds[kind].count : 0;
+}
+
+// Both obstacles of one script record the manager's 1; destroying one
+// takes every record of the value, and what a script leaves is handed back
+// to the manager when its instance ends.
+TEST(PathfindingNatives, ObstaclesAreRecordedUnderTheirKindUntilDestroyedOrTheScriptEnds) {
+  vm_pools_setup();
+  install_obstacle_release_hook();
+  auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+  instance->construct(0xC0FFEEu, 0, 0);
+  auto create = make_native("slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t");
+  auto destroy = make_native("slf__destroy_obstacle__obstacle__t");
+  auto make = [&] {
+    native_test_thread t;
+    t.thread.instance = instance;
+    for (int i = 0; i < 4; ++i) t.vector(vector3d(float(i), 0, 0));
+    t.num(1).num(2).num(3);
+    EXPECT_TRUE(t.call(create.get()));
+    return t.words();
+  };
+  EXPECT_EQ(make(), std::vector<uint32_t>{1u});
+  EXPECT_EQ(make(), std::vector<uint32_t>{1u});
+  EXPECT_EQ(owned_count(instance, script_owned_kind_obstacles), 2u);
+  native_test_thread t;
+  t.thread.instance = instance;
+  t.word(1u);
+  EXPECT_TRUE(t.call(destroy.get()));
+  EXPECT_EQ(owned_count(instance, script_owned_kind_obstacles), 0u) << "both records of the value";
+  make();
+  EXPECT_EQ(owned_count(instance, script_owned_kind_obstacles), 1u);
+  instance->release_owned();
+  EXPECT_EQ(instance->owned, nullptr);
+  instance->teardown();
+  script_instance_pool.give_back(instance);
+  set_script_owned_release_hook(script_owned_kind_obstacles, nullptr);
+}
+
+}  // namespace

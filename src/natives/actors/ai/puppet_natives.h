@@ -4,9 +4,10 @@
 // synchronised animation and its goto destinations. An entity without a
 // puppet module is ignored.
 //
-// A lock a script thread still holds when the thread ends (it returned,
-// faulted or was killed) is let go for it, so a puppet's states are not
-// kept waiting on a script that is gone.
+// The lock belongs to the calling script instance, whichever of its threads
+// takes it; what an instance still holds when it ends is let go for it, with
+// a report of the unbalanced lock, so a puppet's states are not kept waiting
+// on a script that is gone.
 
 #include <cstdint>
 #include <span>
@@ -15,9 +16,9 @@
 
 std::span<const script_core_native> puppet_natives();
 
-// Installs the release of the locks of ending script threads.
+// Installs the release of the locks of ending script instances.
 void install_puppet_lock_release_hook();
 void remove_puppet_lock_release_hook();
 
-// How many times script threads hold the access lock of the entity's puppet.
+// How many times script instances hold the access lock of the entity's puppet.
 uint32_t puppet_script_lock_count(uint32_t entity_handle);

@@ -68,7 +68,12 @@ class remove_point final : public script_library_function {
     if (at == nullptr) return true;
     const float slot = script_native_num(at, 0);
     const int32_t index = slot >= 0.0f && slot < 2.0e9f ? static_cast<int32_t>(slot) : -1;
-    script_stack_push_num(stack, static_cast<float>(spectacle_remove_point_of_interest(index)));
+    const int32_t removed = spectacle_remove_point_of_interest(index);
+    // A slot the script gave back is no longer its own: the instance's end
+    // must not take a slot another script has been handed since.
+    if (removed != -1 && stack->owner != nullptr && stack->owner->instance != nullptr)
+      stack->owner->instance->remove_owned(script_owned_kind_spectacle_slots, static_cast<uint32_t>(removed));
+    script_stack_push_num(stack, static_cast<float>(removed));
     return true;
   }
 };

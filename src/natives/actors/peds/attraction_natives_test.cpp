@@ -93,6 +93,26 @@ TEST_F(SpectacleNatives, RemoveAnswersTheSlotOrMinusOne) {
   }
 }
 
+// A slot the script removed itself leaves its owned list: when the slot is
+// handed to another script meanwhile, this one's end leaves it alone. A
+// point made twice for one entity and kind keeps its slot.
+TEST_F(SpectacleNatives, ASlotTheScriptRemovedIsNotTakenAgainAtItsEnd) {
+  entity star(string_hash("street_star"), 0);
+  native_test_thread t;
+  t.thread.instance = instance;
+  t.word(star.handle).num(4.0f).num(3.0f);
+  ASSERT_EQ(call("slf__spectacle_add_point_of_interest__entity__num__num__t", t), 0.0f);
+  t.word(star.handle).num(6.0f).num(3.0f);
+  EXPECT_EQ(call("slf__spectacle_add_point_of_interest__entity__num__num__t", t), 0.0f) << "the same slot";
+  t.num(0.0f);
+  ASSERT_EQ(call("slf__spectacle_remove_point_of_interest__num__t", t), 0.0f);
+  native_test_thread other;  // another script's point takes the free slot
+  other.vector(vector3d(50, 0, 0)).num(2.0f).num(2.0f);
+  ASSERT_EQ(call("slf__spectacle_add_point_of_interest__vector3d__num__num__t", other), 0.0f);
+  instance->release_owned();
+  EXPECT_NE(spectacle_point_at(0), nullptr) << "the other script's point stays";
+}
+
 TEST_F(SpectacleNatives, AnEntityThatNamesNothingMakesNoPoint) {
   native_test_thread t;
   t.thread.instance = instance;

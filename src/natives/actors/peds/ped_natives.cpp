@@ -1,9 +1,14 @@
 #include "natives/actors/peds/ped_natives.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/behaviours/fear_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
 #include "resources/packs/resource_context.h"
@@ -19,6 +24,7 @@
 #include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -204,6 +210,72 @@ void get_max_fake_ped_height_outer(script_stack* s, const uint8_t*) {
   script_stack_push_num(s, g_fake_ped_settings.height_outer);
 }
 
+// ---- single peds ----
+
+// The ped argument when it is an actor, else null.
+entity_base* ped_at(const uint8_t* at, uint32_t offset = 0) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
+  return e != nullptr && e->is_actor() ? e : nullptr;
+}
+
+ai_core* ped_core(const uint8_t* at) {
+  entity_base* e = ped_at(at);
+  return e != nullptr ? ai_core_of(e) : nullptr;
+}
+
+ai_wander_inode* ped_wander(const uint8_t* at) {
+  entity_base* e = ped_at(at);
+  return e != nullptr ? ped_wander_module(e) : nullptr;
+}
+
+// The wander module's bit that puts the ped back on its path.
+constexpr uint32_t wander_resume_path = 0x4;
+
+void safe_to_remove(script_stack* s, const uint8_t*) { script_stack_push_num(s, 1.0f); }
+
+// -1 picks one of the six idles at random; any other value is kept whole.
+void set_custom_idle(script_stack*, const uint8_t* at) {
+  ai_core* core = ped_core(at);
+  if (core == nullptr) return;
+  const int32_t style = whole(script_native_num(at, n));
+  core->custom_idle = style == -1 ? rand() % 6 : style;
+}
+
+void set_custom_walk(script_stack*, const uint8_t* at) {
+  if (ai_core* core = ped_core(at)) core->custom_walk = whole(script_native_num(at, n));
+}
+
+void set_wander_speed(script_stack*, const uint8_t* at) {
+  if (ai_wander_inode* w = ped_wander(at)) w->set_wander_speed(script_native_num(at, n));
+}
+
+// The item natives that only check their ped: giving without a receiver,
+// asking for the item (always none) and dropping it.
+void ped_only(script_stack*, const uint8_t*) {}
+void get_item(script_stack* s, const uint8_t*) { script_stack_push_word(s, 0); }
+
+void get_item_type(script_stack* s, const uint8_t* at) {
+  const entity_base* e = ped_at(at);
+  const ai_item_holder_inode* holder = e != nullptr ? item_holder_of(e->handle) : nullptr;
+  script_stack_push_num(s, holder != nullptr ? static_cast<float>(holder->hold_slot) : 0.0f);
+}
+
+void set_resume_path(script_stack*, const uint8_t* at) {
+  if (ai_wander_inode* w = ped_wander(at)) w->set_bits(wander_resume_path);
+}
+
+void is_on_extended_goto(script_stack* s, const uint8_t* at) {
+  const ai_wander_inode* w = ped_wander(at);
+  script_native_push_bool(s, w != nullptr && w->has(wander_flag::ROUTE));
+}
+
+// ---- zombies ----
+
+template <uint8_t zombie_manager::*flag>
+void set_zombie_flag(script_stack*, const uint8_t* at) {
+  if (g_zombie_manager != nullptr) g_zombie_manager->*flag = script_native_flag(script_native_num(at, 0)) ? 1 : 0;
+}
+
 const script_core_native all[] = {
     entry<2 * v + 5 * n, find_spawn_point<false>>(
         "slf__peds_find_any_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"),
@@ -244,6 +316,18 @@ const script_core_native all[] = {
     entry<n, set_fake_ped_value<&fake_ped_settings::radius_outer>>("slf__set_max_fake_ped_radius_outer__num__t"),
     entry<n, set_fake_ped_value<&fake_ped_settings::height_outer>>("slf__set_max_fake_ped_height_outer__num__t"),
     entry<0, get_max_fake_ped_height_outer>("slf__get_max_fake_ped_height_outer__t"),
+    entry<n, safe_to_remove>("slf__peds_safe_to_remove_ped_entity__entity__t"),
+    entry<2 * n, set_custom_idle>("slf__peds_set_custom_idle__entity__num__t"),
+    entry<2 * n, set_custom_walk>("slf__peds_set_custom_walk__entity__num__t"),
+    entry<2 * n, set_wander_speed>("slf__peds_set_wander_speed__entity__num__t"),
+    entry<4 * n, ped_only>("slf__peds_give_item__entity__entity__num__num__t"),
+    entry<n, get_item>("slf__peds_get_item__entity__t"),
+    entry<n, get_item_type>("slf__peds_get_item_type__entity__t"),
+    entry<n, ped_only>("slf__peds_drop_item__entity__t"),
+    entry<n, set_resume_path>("slf__peds_set_resume_path__entity__t"),
+    entry<n, is_on_extended_goto>("slf__peds_is_on_extended_goto__entity__t"),
+    entry<n, set_zombie_flag<&zombie_manager::enabled>>("slf__zombie_set_zombies_enabled__num__t"),
+    entry<n, set_zombie_flag<&zombie_manager::suspended>>("slf__zombie_suspend__num__t"),
 };
 
 }  // namespace

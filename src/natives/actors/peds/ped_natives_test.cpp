@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "entity/model/entity.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -13,6 +15,7 @@
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/placement/ped_spawn.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -93,6 +96,90 @@ TEST_F(PedNatives, AScriptRouteLongerThanTheBufferKeepsItsFirstPoints) {
   call("slf__peds_extended_goto__entity__num__num__dynamic_array__t", {p.a.handle, num(0), num(1), word(array)});
   ASSERT_EQ(p.wander->route_count, static_cast<int32_t>(ped_route_capacity));
   EXPECT_EQ(p.wander->route_points[63].x, 63.0f);
+}
+
+// Each ped walks its own copy of the points: a second ped's route, or the
+// script changing its array afterwards, leaves the first ped's route alone.
+TEST_F(PedNatives, TwoPedsExtendedGotosKeepTheirOwnPoints) {
+  wander_test::ped a("a"), b("b");
+  auto fill = [&](float x, uint32_t count) {
+    script_array_resize(array, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const vector3d point(x, static_cast<float>(i), 0);
+      std::memcpy(array->elements[i].bytes, &point, sizeof point);
+    }
+  };
+  const char* name = "slf__peds_extended_goto__entity__num__num__dynamic_array__t";
+  fill(1.0f, 3);
+  call(name, {a.a.handle, num(0), num(1), word(array)});
+  fill(2.0f, 5);
+  call(name, {b.a.handle, num(0), num(1), word(array)});
+  fill(9.0f, 5);
+  ASSERT_EQ(a.wander->route_count, 3);
+  ASSERT_EQ(b.wander->route_count, 5);
+  EXPECT_NE(a.wander->route_points, b.wander->route_points);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(a.wander->route_points[i].x, 1.0f) << i;
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(b.wander->route_points[i].x, 2.0f) << i;
+  EXPECT_EQ(b.wander->route_points[4].y, 4.0f);
+}
+
+// Styles and speeds reach the ped's core and wander module; -1 idles at
+// random among six, 0 speed walks at a random speed; an entity that is no
+// actor is left alone and answers the defaults.
+TEST_F(PedNatives, StylesSpeedsAndPathFlagsReachThePed) {
+  wander_test::ped p;
+  call("slf__peds_set_custom_idle__entity__num__t", {p.a.handle, num(2.7f)});
+  EXPECT_EQ(p.a.core->custom_idle, 2);
+  for (int i = 0; i < 20; ++i) {
+    call("slf__peds_set_custom_idle__entity__num__t", {p.a.handle, num(-1.0f)});
+    EXPECT_GE(p.a.core->custom_idle, 0);
+    EXPECT_LE(p.a.core->custom_idle, 5);
+  }
+  call("slf__peds_set_custom_walk__entity__num__t", {p.a.handle, num(3.9f)});
+  EXPECT_EQ(p.a.core->custom_walk, 3);
+  call("slf__peds_set_wander_speed__entity__num__t", {p.a.handle, num(2.0f)});
+  EXPECT_FLOAT_EQ(p.wander->speed, 2.0f);
+  EXPECT_TRUE(p.wander->has(wander_flag::SCRIPTED_SPEED));
+  call("slf__peds_set_wander_speed__entity__num__t", {p.a.handle, num(0.0f)});
+  EXPECT_FALSE(p.wander->has(wander_flag::SCRIPTED_SPEED));
+  EXPECT_GE(p.wander->speed, 0.55f);
+  EXPECT_LE(p.wander->speed, 0.70f);
+
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {p.a.handle}).at(0)), 0.0f);
+  script_array_resize(array, 2);
+  call("slf__peds_extended_goto__entity__num__num__dynamic_array__t", {p.a.handle, num(0), num(1), word(array)});
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {p.a.handle}).at(0)), 1.0f);
+  p.wander->clear_bits(0x4);
+  call("slf__peds_set_resume_path__entity__t", {p.a.handle});
+  EXPECT_TRUE(p.wander->has(0x4));
+  EXPECT_EQ(as_num(call("slf__peds_get_item_type__entity__t", {p.a.handle}).at(0)), 0.0f) << "no item holder";
+  EXPECT_EQ(call("slf__peds_get_item__entity__t", {p.a.handle}), std::vector<uint32_t>{0u});
+  EXPECT_EQ(as_num(call("slf__peds_safe_to_remove_ped_entity__entity__t", {0u}).at(0)), 1.0f);
+
+  entity plain(string_hash("plain"), 0u);
+  call("slf__peds_set_custom_walk__entity__num__t", {plain.handle, num(4.0f)});
+  EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {plain.handle}).at(0)), 0.0f);
+}
+
+TEST_F(PedNatives, ResetMoraleCalmsTheFearModule) {
+  wander_test::ped p;
+  p.fear->morale = 40.0f;
+  call("slf__entity__ai_reset_morale__t", {p.a.handle});
+  EXPECT_EQ(p.fear->morale, 0.0f);
+  call("slf__entity__ai_reset_morale__t", {0xDEADu});
+}
+
+TEST_F(PedNatives, TheZombieSwitchesReachTheManagerWhenThereIsOne) {
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.0f)});  // no manager: nothing to reach
+  zombie_manager manager;
+  g_zombie_manager = &manager;
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.0f)});
+  call("slf__zombie_suspend__num__t", {num(1.0f)});
+  EXPECT_EQ(manager.enabled, 0);
+  EXPECT_EQ(manager.suspended, 1);
+  call("slf__zombie_set_zombies_enabled__num__t", {num(0.5f)});
+  EXPECT_EQ(manager.enabled, 1);
+  g_zombie_manager = nullptr;
 }
 
 TEST_F(PedNatives, TheNearestVehicleIsStrictlyInsideTheRadiusAmongTheEntriesAllowed) {

@@ -148,8 +148,10 @@ void set_wall_index(script_stack* s, const uint8_t* at) {
   population_set_safe_zone_wall_index(caller_of(s), identifier(script_native_num(at, 0)));
 }
 
+// The index goes out as an unsigned word: the -1 of a caller that runs no
+// safe-zone item reads 4294967296.0, not -1.0.
 void get_wall_index(script_stack* s, const uint8_t*) {
-  script_stack_push_num(s, static_cast<float>(population_safe_zone_wall_index(caller_of(s))));
+  script_stack_push_num(s, static_cast<float>(static_cast<uint32_t>(population_safe_zone_wall_index(caller_of(s)))));
 }
 
 void save_wall_percentages(script_stack* s, const uint8_t* at) {

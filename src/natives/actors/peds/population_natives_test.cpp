@@ -59,7 +59,8 @@ class PopulationNatives : public ::testing::Test {
 };
 
 // A mission's category is listed by its number; a caller that is no
-// cross-neighbourhood spawn's script reads wall index -1; a caller without a
+// cross-neighbourhood spawn's script reads wall index -1 as an unsigned
+// word, 4294967296.0; a caller without a
 // live item reads the zero spawn position and no valid spawn.
 TEST_F(PopulationNatives, CategoriesWallIndexAndTheDefaultsOfACallerWithoutALiveItem) {
   call_as(caller(), "slf__create_category_for_mission__str__t", {text_word("heist")});
@@ -67,7 +68,7 @@ TEST_F(PopulationNatives, CategoriesWallIndexAndTheDefaultsOfACallerWithoutALive
   ASSERT_EQ(array->count, 1u);
   const float id = word_float(*reinterpret_cast<const uint32_t*>(script_array_read(nullptr, array, 0).bytes));
   EXPECT_EQ(static_cast<uint32_t>(id), manager.selection.mission_categories["heist"][0].id);
-  EXPECT_EQ(word_float(call_as(caller(), "slf__get_safe_zone_wall_index__t", {}).at(0)), -1.0f);
+  EXPECT_EQ(word_float(call_as(caller(), "slf__get_safe_zone_wall_index__t", {}).at(0)), 4294967296.0f);
   EXPECT_EQ(word_float(call_as(caller(), "slf__is_valid_spawn__num__t", {0x42C80000u}).at(0)), 0.0f);  // 100.0
   const std::vector<uint32_t> at = call_as(caller(), "slf__get_spawn_position__t", {});
   ASSERT_EQ(at.size(), 3u);
@@ -194,8 +195,8 @@ TEST_F(SafeZoneWalls, TheIndexIsTheCurrentStageTruncated) {
 TEST_F(SafeZoneWalls, ACallerThatIsNoCrossSpawnsScriptGetsTheDefaults) {
   item.state->current_stage = 1;
   item.state->timers = {5.0f, 5.0f};
-  EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", other, {}), std::vector<float>{-1.0f});
-  EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", nullptr, {}), std::vector<float>{-1.0f});
+  EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", other, {}), std::vector<float>{4294967296.0f});
+  EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", nullptr, {}), std::vector<float>{4294967296.0f});
   call("slf__set_safe_zone_wall_index__num__t", other, {float_word(3.0f)});
   save(other, {0.9f});
   fill({7.0f});

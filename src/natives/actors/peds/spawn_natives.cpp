@@ -13,6 +13,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "world/peds/good_spots.h"
+#include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/summon_manager.h"
@@ -217,16 +218,12 @@ void get_num(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, value != nullptr ? value->value : -1.0f);
 }
 
-constexpr char no_text[] = "";
-
+// The record outlives the call only while its item lives: the script gets a
+// string of its own, the empty one too, so every str result is one the
+// machine can count and release.
 void get_str(script_stack* s, const uint8_t* at) {
   const auto* value = static_cast<const persistence_str*>(value_of(s, at, false, &persistence_data_base::is_str));
-  // The record outlives the call only while its item lives: the script gets
-  // a string of its own.
-  const char* text = no_text;
-  if (value != nullptr)
-    if (char* copy = create_script_string(caller_of(s))) text = script_string_append(copy, value->value.c_str());
-  script_stack_push_word(s, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)));
+  script_native_push_str(s, value != nullptr ? value->value.c_str() : "");
 }
 
 void get_vector(script_stack* s, const uint8_t* at) {
@@ -268,6 +265,66 @@ void get_vector_array(script_stack* s, const uint8_t* at) {
   script_ref_item* array = out_array(at);
   if (value == nullptr || array == nullptr) return;
   for (const vector3d& p : value->values) append_element(s, array, &p, sizeof p);
+}
+
+// ---- optional data of the calling script's spawn item ----
+
+// The record of that name when it is of the kind asked for (single or
+// array); none without a spawn item running the caller.
+const spawn_data_base* optional_of(script_stack* s, const uint8_t* at, bool array,
+                                   bool (spawn_data_base::*kind)() const) {
+  const spawn_data_base* d = find_optional_data(caller_of(s), script_native_str(at, 0));
+  return d != nullptr && d->is_array() == array && (d->*kind)() ? d : nullptr;
+}
+
+void has_any_optional(script_stack* s, const uint8_t*) {
+  script_native_push_bool(s, has_any_optional_data(caller_of(s)));
+}
+
+void has_optional(script_stack* s, const uint8_t* at) {
+  script_native_push_bool(s, find_optional_data(caller_of(s), script_native_str(at, 0)) != nullptr);
+}
+
+void get_vector_data(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_vector*>(optional_of(s, at, false, &spawn_data_base::is_vector));
+  script_native_push_vector(s, d != nullptr ? d->value : vector3d(0.0f, 0.0f, 0.0f));
+}
+
+// A new script string, never the record's own text, which dies with the item.
+void get_str_data(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_str*>(optional_of(s, at, false, &spawn_data_base::is_str));
+  script_native_push_str(s, d != nullptr ? d->value.c_str() : "");
+}
+
+void get_num_data(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_num*>(optional_of(s, at, false, &spawn_data_base::is_num));
+  script_stack_push_num(s, d != nullptr ? d->value : -1.0f);
+}
+
+void get_vector_data_array(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_array_vector*>(optional_of(s, at, true, &spawn_data_base::is_vector));
+  script_ref_item* array = out_array(at);
+  if (d == nullptr || array == nullptr) return;
+  for (uint32_t i = 0; i < d->values.count; ++i)
+    if (const spawn_data_vector* element = d->values.data[i]) append_element(s, array, &element->value, sizeof(vector3d));
+}
+
+void get_str_data_array(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_array_str*>(optional_of(s, at, true, &spawn_data_base::is_str));
+  script_ref_item* array = out_array(at);
+  if (d == nullptr || array == nullptr) return;
+  for (uint32_t i = 0; i < d->values.size(); ++i) {
+    const mString* text = d->values[i];
+    char* copy = vm_thread_make_string(s->owner, text != nullptr ? text->c_str() : "");
+    if (copy != nullptr) append_element(s, array, &copy, sizeof copy);
+  }
+}
+
+void get_num_data_array(script_stack* s, const uint8_t* at) {
+  const auto* d = static_cast<const spawn_data_array_num*>(optional_of(s, at, true, &spawn_data_base::is_num));
+  script_ref_item* array = out_array(at);
+  if (d == nullptr || array == nullptr) return;
+  for (uint32_t i = 0; i < d->values.count; ++i) append_element(s, array, &d->values.data[i], sizeof(float));
 }
 
 // (entity, centre, outer, inner, clearance): the entity goes to the spot
@@ -345,6 +402,14 @@ constexpr script_core_native all[] = {
     entry<2 * n, get_num_array>("slf__get_persistence_num_array__str__dynamic_array__t"),
     entry<2 * n, get_str_array>("slf__get_persistence_str_array__str__dynamic_array__t"),
     entry<2 * n, get_vector_array>("slf__get_persistence_vector3d_array__str__dynamic_array__t"),
+    entry<0, has_any_optional>("slf__has_optional_data__t"),
+    entry<n, has_optional>("slf__has_optional_data__str__t"),
+    entry<n, get_vector_data>("slf__get_vector_data__str__t"),
+    entry<n, get_str_data>("slf__get_str_data__str__t"),
+    entry<n, get_num_data>("slf__get_num_data__str__t"),
+    entry<2 * n, get_vector_data_array>("slf__get_vector_data_array__str__dynamic_array__t"),
+    entry<2 * n, get_str_data_array>("slf__get_str_data_array__str__dynamic_array__t"),
+    entry<2 * n, get_num_data_array>("slf__get_num_data_array__str__dynamic_array__t"),
 };
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 
@@ -200,6 +202,86 @@ TEST_F(PersistenceNatives, AScriptsSaveIsReadBackByTheInstanceOfTheItemRespawned
   std::memcpy(&p, out->elements[3].bytes, sizeof p);
   EXPECT_EQ(p.z, 1.0f);
   sel.live_items.clear();
+}
+
+// The optional data of the item that runs the caller: the position's
+// records; a text comes back as a new script string that outlives the item.
+TEST_F(PersistenceNatives, OptionalDataIsReadByKindAndTextsComeBackAsTheScriptsOwnStrings) {
+  script_instance* reader = instance(reader_bytes, "cl_natives3");
+  spawn_data_num delay;
+  delay.name = "delay";
+  delay.value = 3.0f;
+  spawn_data_vector at_data;
+  at_data.name = "at";
+  at_data.value = vector3d(1, 2, 3);
+  auto* anim = new spawn_data_str();
+  anim->name = "anim";
+  anim->value = "wave";
+  spawn_data_array_num counts;
+  counts.name = "counts";
+  float count_values[] = {4.0f, 5.0f};
+  counts.values.count = 2;
+  counts.values.data = count_values;
+  spawn_data_base* records[] = {&delay, &at_data, anim, &counts};
+  reserved_spawn_position position{};
+  position.spawn_data.count = 4;
+  position.spawn_data.data = records;
+  owning_item item;
+  item.position = &position;
+  item.set_script_instance(reader);
+  g_spawn_table_manager->selection.live_items.push_back(&item);
+
+  auto one = [&](const char* native, const char* name) {
+    const std::vector<uint32_t> out = call_as(reader, native, {text_word(name)});
+    return out.size() == 1 ? out[0] : 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(word_float(call_as(reader, "slf__has_optional_data__t", {}).at(0)), 1.0f);
+  EXPECT_EQ(word_float(one("slf__has_optional_data__str__t", "anim")), 1.0f);
+  EXPECT_EQ(word_float(one("slf__has_optional_data__str__t", "Anim")), 0.0f);
+  EXPECT_EQ(word_float(one("slf__get_num_data__str__t", "delay")), 3.0f);
+  EXPECT_EQ(word_float(one("slf__get_num_data__str__t", "at")), -1.0f) << "a vector record is no number";
+  EXPECT_EQ(word_float(one("slf__get_num_data__str__t", "counts")), -1.0f) << "nor is an array of numbers";
+  const std::vector<uint32_t> v = call_as(reader, "slf__get_vector_data__str__t", {text_word("at")});
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(word_float(v[1]), 2.0f);
+
+  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(one("slf__get_str_data__str__t", "anim")));
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(text, anim->value.c_str());
+  EXPECT_NE(script_ref_item_of_text(text), nullptr) << "a string the machine counts and releases";
+  const char* none = reinterpret_cast<const char*>(static_cast<uintptr_t>(one("slf__get_str_data__str__t", "delay")));
+  ASSERT_NE(none, nullptr);
+  EXPECT_STREQ(none, "");
+  EXPECT_NE(script_ref_item_of_text(none), nullptr);
+
+  call_as(reader, "slf__get_num_data_array__str__dynamic_array__t", {text_word("counts"), word(array)});
+  call_as(reader, "slf__get_num_data_array__str__dynamic_array__t", {text_word("delay"), word(array)});
+  ASSERT_EQ(array->count, 2u);
+  float f;
+  std::memcpy(&f, array->elements[1].bytes, 4);
+  EXPECT_EQ(f, 5.0f);
+
+  // The item goes, and its record's text with it; the script's copy stays.
+  g_spawn_table_manager->selection.live_items.clear();
+  delete anim;
+  EXPECT_STREQ(text, "wave");
+  EXPECT_EQ(word_float(call_as(reader, "slf__has_optional_data__t", {}).at(0)), 0.0f);
+  EXPECT_EQ(word_float(one("slf__get_num_data__str__t", "delay")), -1.0f);
+  position.spawn_data.count = 0;
+  position.spawn_data.data = nullptr;
+  counts.values.count = 0;
+  counts.values.data = nullptr;
+}
+
+// The persistence text of no value is a script string too, not a constant.
+TEST_F(PersistenceNatives, AMissingPersistenceTextIsANewEmptyScriptString) {
+  script_instance* reader = instance(reader_bytes, "cl_natives4");
+  const std::vector<uint32_t> text = call_as(reader, "slf__get_persistence_str__str__t", {text_word("never")});
+  ASSERT_EQ(text.size(), 1u);
+  const char* got = reinterpret_cast<const char*>(static_cast<uintptr_t>(text[0]));
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got, "");
+  EXPECT_NE(script_ref_item_of_text(got), nullptr);
 }
 
 TEST_F(PersistenceNatives, WithoutTheManagerTheReadsAnswerTheirDefaultsAndArraysStayAsTheyAre) {

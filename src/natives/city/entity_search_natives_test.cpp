@@ -1,0 +1,105 @@
+#include "natives/city/entity_search_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/searches/entity_search.h"
+#include "natives/native_call_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
+
+namespace {
+
+uint32_t num_word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+// A subdivision that files every entity in one box and remembers the radius
+// of the last walk.
+std::vector<entity*> g_filed;
+float g_walked_radius = 0.0f;
+
+void visit_box(const vector3d&, float radius, uint32_t (*visit)(entity*, void*), void* context) {
+  g_walked_radius = radius;
+  for (entity* e : g_filed)
+    if (visit(e, context)) return;
+}
+
+class EntitySearchNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    create_script_ref_table();
+    array = create_script_array(nullptr);
+    entity_search_services s{};
+    s.visit_sphere = visit_box;
+    entity_searches.install(s);
+    for (int i = 0; i < 3; ++i) {
+      things.push_back(std::make_unique<entity>(string_hash("searched"), 0u));
+      g_filed.push_back(things.back().get());
+    }
+  }
+  void TearDown() override {
+    entity_searches.reset();
+    g_filed.clear();
+    things.clear();
+    find_entities_results_free();
+    destroy_script_ref_table();
+    world_fixture::TearDown();
+  }
+  float search(const char* name, float radius, float flags, script_ref_item* into) {
+    const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(into));
+    const std::vector<uint32_t> out = call_listed_native(
+        entity_search_natives(), name, {word, num_word(0), num_word(0), num_word(0), num_word(radius), num_word(flags)});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  }
+  std::vector<uint32_t> handles() const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < array->count; ++i) {
+      uint32_t h;
+      std::memcpy(&h, array->elements[i].bytes, 4);
+      out.push_back(h);
+    }
+    return out;
+  }
+  script_ref_item* array = nullptr;
+  std::vector<std::unique_ptr<entity>> things;
+};
+
+constexpr const char* in_radius = "slf__dvx_find_entities_in_radius__dynamic_array__vector3d__num__num__t";
+
+// The array is emptied and filled with the search's handles in its order;
+// the radius is clamped at 200 and kind flags of 0 count as 1.
+TEST_F(EntitySearchNatives, TheRadiusSearchFillsTheEmptiedArrayAndClampsAt200) {
+  script_array_resize(array, 5);
+  const struct {
+    float radius, searched;
+  } rows[] = {{500.0f, 200.0f}, {200.0f, 200.0f}, {12.5f, 12.5f}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(search(in_radius, r.radius, 0.0f, array), 3.0f) << r.radius;
+    EXPECT_FLOAT_EQ(g_walked_radius, r.searched) << r.radius;
+    EXPECT_EQ(handles(), (std::vector<uint32_t>{things[0]->handle, things[1]->handle, things[2]->handle}));
+  }
+  // A mask no entity here passes finds none and leaves the array empty.
+  EXPECT_EQ(search(in_radius, 10.0f, static_cast<float>(search_mask::vehicle), array), 0.0f);
+  EXPECT_EQ(array->count, 0u);
+  EXPECT_EQ(search(in_radius, 10.0f, 0.0f, nullptr), 3.0f) << "no array: the count all the same";
+}
+
+// The legacy search needs an array; it empties it even when it finds
+// nothing (no district around the point here).
+TEST_F(EntitySearchNatives, TheLegacySearchEmptiesItsArrayEvenWhenItFindsNothing) {
+  constexpr const char* legacy = "slf__find_entities_in_radius_LEGACY__dynamic_array__vector3d__num__num__t";
+  script_array_resize(array, 4);
+  EXPECT_EQ(search(legacy, 500.0f, 1.0f, array), 0.0f);
+  EXPECT_EQ(array->count, 0u);
+  EXPECT_EQ(search(legacy, 500.0f, 1.0f, nullptr), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "natives/physics/pendulum_natives.h"
+
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/physical/pendulum.h"
+#include "interfaces/physical/physical_interface.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/script_number.h"
+#include "script/vm/interpreter/script_stack.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// (entity, index): the dynamic pendulum of that index, or null.
+pendulum* pendulum_at(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr || !interface_table_has_physical(e)) return nullptr;
+  auto* pi = static_cast<physical_interface*>(entity_get_interface(e, interface_type_physical));
+  return pi != nullptr ? pi->get_dynamic_pendulum(script_number_to_int(script_native_num(at, n))) : nullptr;
+}
+
+void set_length(script_stack*, const uint8_t* at) {
+  if (pendulum* p = pendulum_at(at)) p->length = script_native_num(at, 2 * n);
+}
+
+void get_length(script_stack* s, const uint8_t* at) {
+  const pendulum* p = pendulum_at(at);
+  script_stack_push_num(s, p != nullptr ? p->length : 0.0f);
+}
+
+// Limbs past the ragdoll's ten are ignored by the pendulum itself.
+void set_attach_limb(script_stack*, const uint8_t* at) {
+  pendulum* p = pendulum_at(at);
+  const int32_t limb = script_number_to_int(script_native_num(at, 2 * n));
+  if (p != nullptr && limb >= 0) p->set_attach_limb(static_cast<uint32_t>(limb));
+}
+
+void get_attach_limb(script_stack* s, const uint8_t* at) {
+  const pendulum* p = pendulum_at(at);
+  script_stack_push_num(s, p != nullptr ? static_cast<float>(p->wanted_limb) : -1.0f);
+}
+
+// A switch that changes asks the pendulum to be built again.
+template <uint8_t pendulum::*flag>
+void set_orientation(script_stack*, const uint8_t* at) {
+  pendulum* p = pendulum_at(at);
+  if (p == nullptr) return;
+  const uint8_t on = script_native_above(script_native_num(at, 2 * n), 0.0001f) ? 1 : 0;
+  if (p->*flag != on) p->rebuild = 1;
+  p->*flag = on;
+}
+
+const script_core_native all[] = {
+    script_argument_entry<3 * n, set_length>("slf__entity__physical_ifc_set_dynamic_pendulum_length__num__num__t"),
+    script_argument_entry<2 * n, get_length>("slf__entity__physical_ifc_get_dynamic_pendulum_length__num__t"),
+    script_argument_entry<3 * n, set_attach_limb>(
+        "slf__entity__physical_ifc_set_dynamic_pendulum_attach_limb__num__num__t"),
+    script_argument_entry<2 * n, get_attach_limb>("slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t"),
+    script_argument_entry<3 * n, set_orientation<&pendulum::maintain_relative_orientation>>(
+        "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t"),
+    script_argument_entry<3 * n, set_orientation<&pendulum::maintain_absolute_orientation>>(
+        "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> pendulum_natives() { return all; }

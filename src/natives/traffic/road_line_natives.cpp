@@ -1,0 +1,163 @@
+#include "natives/traffic/road_line_natives.h"
+
+#include <cfloat>
+#include <vector>
+
+#include "ai/traffic/road/road_network.h"
+#include "render/world_data/city_data.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+constexpr int32_t no_segment = -1;
+
+// The segment nearest the point (its axis, horizontally); -1 without a
+// network or a usable segment.
+int32_t nearest_segment(const vector3d& p) {
+  if (g_road_network == nullptr) return no_segment;
+  int32_t best = no_segment;
+  float best_d2 = FLT_MAX;
+  for (uint32_t i = 0; i < g_road_network->segments.count; ++i) {
+    const road_segment* s = road_network_segment(i);
+    if (s == nullptr) continue;
+    const float d2 = road_segment_distance_sq(s, p.x, p.y, p.z);
+    if (d2 < best_d2) {
+      best_d2 = d2;
+      best = static_cast<int32_t>(i);
+    }
+  }
+  return best;
+}
+
+// From point a towards point b, unit length (zero for a segment of none).
+vector3d segment_direction(const road_segment* s) {
+  vector3d a, b;
+  if (!road_segment_points(s, a, b)) return vector3d(0, 0, 0);
+  const vector3d d = vector3d_sub(b, a);
+  const float l = d.length();
+  return l > 0.0f ? vector3d_scale(d, 1.0f / l) : d;
+}
+
+// The intersection at end 0 (point a) or end 1 (point b), or null.
+const road_intersection* end_intersection(const road_segment* s, uint32_t end) {
+  return road_network_intersection(s->intersection[end]);
+}
+
+// The segment that carries on from `from` at its end that `toward` points
+// to, the one heading most nearly along `toward` (more than half way); -1.
+int32_t continuing_segment(int32_t from, const vector3d& toward) {
+  const road_segment* s = road_network_segment(static_cast<uint32_t>(from));
+  if (s == nullptr) return no_segment;
+  const uint32_t end = vector3d_dot(segment_direction(s), toward) >= 0.0f ? 1 : 0;
+  const road_intersection* x = end_intersection(s, end);
+  if (x == nullptr) return no_segment;
+  int32_t best = no_segment;
+  float best_dot = 0.5f;
+  for (uint32_t k = 0; k < x->segments.count; ++k) {
+    const int32_t c = x->segments.data[k];
+    if (c == from) continue;
+    const road_segment* cs = road_network_segment(static_cast<uint32_t>(c));
+    if (cs == nullptr) continue;
+    // Taken in the sense that leaves the intersection.
+    vector3d d = segment_direction(cs);
+    if (cs->intersection[1] == s->intersection[end]) d = vector3d_scale(d, -1.0f);
+    const float dot = vector3d_dot(d, toward);
+    if (dot > best_dot) {
+      best_dot = dot;
+      best = c;
+    }
+  }
+  return best;
+}
+
+// A chain of segments as its points: the first segment's two ends in the
+// chain's sense, then each further segment's far end.
+std::vector<vector3d> chain_points(const std::vector<int32_t>& chain, const vector3d& sense) {
+  std::vector<vector3d> points;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const road_segment* s = road_network_segment(static_cast<uint32_t>(chain[i]));
+    vector3d a, b;
+    if (s == nullptr || !road_segment_points(s, a, b)) continue;
+    if (vector3d_dot(segment_direction(s), sense) < 0.0f) std::swap(a, b);
+    if (points.empty()) points.push_back(a);
+    points.push_back(b);
+  }
+  return points;
+}
+
+script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
+  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+}
+
+void append_points(script_stack* s, script_ref_item* array, const std::vector<vector3d>& points) {
+  if (array == nullptr) return;
+  for (const vector3d& p : points) script_array_append(s->owner, array, &p, sizeof p);
+}
+
+// (position, direction of travel, array): the road crossing the one ahead at
+// its next intersection, the one turning most to the left of the travel
+// (the lowest score along the right-hand side), with its continuation.
+void find_crossfire_attackline(script_stack* s, const uint8_t* at) {
+  const vector3d p = script_native_vector(at, 0), d = script_native_vector(at, v);
+  const int32_t start = nearest_segment(p);
+  const road_segment* seg = start != no_segment ? road_network_segment(static_cast<uint32_t>(start)) : nullptr;
+  const road_intersection* x =
+      seg != nullptr ? end_intersection(seg, vector3d_dot(segment_direction(seg), d) >= 0.0f ? 1 : 0) : nullptr;
+  if (x == nullptr) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  // cross(d, up) with y up.
+  const vector3d side(-d.z, 0.0f, d.x);
+  int32_t best = no_segment;
+  float best_score = 1.0f;
+  for (uint32_t k = 0; k < x->segments.count; ++k) {
+    const int32_t c = x->segments.data[k];
+    const road_segment* cs = c != start ? road_network_segment(static_cast<uint32_t>(c)) : nullptr;
+    if (cs == nullptr) continue;
+    const float score = vector3d_dot(segment_direction(cs), side);
+    if (score < best_score) {
+      best_score = score;
+      best = c;
+    }
+  }
+  if (best == no_segment) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  std::vector<int32_t> chain{best};
+  if (const int32_t next = continuing_segment(best, side); next != no_segment) chain.push_back(next);
+  const std::vector<vector3d> points = chain_points(chain, side);
+  append_points(s, array_at(at, 2 * v), points);
+  script_stack_push_num(s, static_cast<float>(points.size()));
+}
+
+// (position, array): the intersections at end 0 and then end 1 of the
+// nearest road; an end without one adds nothing.
+void find_road_intersections(script_stack* s, const uint8_t* at) {
+  const int32_t nearest = nearest_segment(script_native_vector(at, 0));
+  const road_segment* seg = nearest != no_segment ? road_network_segment(static_cast<uint32_t>(nearest)) : nullptr;
+  if (seg == nullptr) return;
+  std::vector<vector3d> points;
+  for (uint32_t end = 0; end < 2; ++end) {
+    vector3d p;
+    if (const road_intersection* x = end_intersection(seg, end); x != nullptr && road_intersection_point(x, p))
+      points.push_back(p);
+  }
+  append_points(s, array_at(at, v), points);
+}
+
+const script_core_native all[] = {
+    script_argument_entry<2 * v + n, find_crossfire_attackline>(
+        "slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t"),
+    script_argument_entry<v + n, find_road_intersections>("slf__find_road_intersections__vector3d__dynamic_array__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> road_line_natives() { return all; }
