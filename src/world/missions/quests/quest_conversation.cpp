@@ -153,17 +153,8 @@ constinit service_table<quest_conversation_services> quest_conversation_hooks{de
 
 const quest_conversation_record* find_quest_conversation_record(const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
-  uint32_t size = 0;
-  const void* r =
-      resource_find(resource_key(compute_string_hash(name), quest_conversation_resource_type), &size, nullptr);
-  if (r == nullptr) return nullptr;
-  // Anything smaller than the fixed part is no conversation record; read
-  // as one it would run past its end.
-  if (size != 0 && size < sizeof(quest_conversation_record)) {
-    debug_printf("conversation \"%s\" is %u bytes, smaller than a conversation record; it is not read\n", name, size);
-    return nullptr;
-  }
-  return static_cast<const quest_conversation_record*>(r);
+  return static_cast<const quest_conversation_record*>(
+      resource_find(resource_key(compute_string_hash(name), quest_conversation_resource_type), nullptr, nullptr));
 }
 
 // ---- records ----

@@ -23,8 +23,8 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "entity/handles/entity_handle.h"
 #include "core/strings/mstring.h"
+#include "entity/handles/entity_handle.h"
 #include "resources/packs/pack_format.h"
 
 class entity;
