@@ -94,10 +94,8 @@ bool front_end_black() {
 void register_ui() {
   register_widget_record_handlers();
   install_character_info_list_handler();
-  // TODO(world): the quest side still reads type 59 through its provisional
-  // view (strings at 8, a flag byte at 28) and installs that; the record
-  // (install_conversation_record_handler) replaces it once the quest side
-  // reads the record's lines.
+  // The conversation record is the ui's; the quest side reads it in place.
+  install_conversation_record_handler();
   hud_text_link_install();
   g_igo_interface_list = new (std::nothrow) igo_interface_list();
   g_movie_manager = new (std::nothrow) movie_manager();

@@ -8,8 +8,8 @@
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
+#include "ui/dialogs/conversation_records.h"
 #include "ui/root/script_dialog_entries.h"
-#include "world/missions/quests/quest_conversation.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
@@ -64,11 +64,11 @@ class slf__do_conversation_wait__str__t final : public script_library_function {
     if (at == nullptr) return true;
     if (script_native_resumed(stack)) return !ui_conversation_active();
     const char* name = script_native_str(at, 0);
-    const auto* conversation =
-        name != nullptr ? static_cast<const quest_conversation_resource*>(resource_find(
-                              resource_key(compute_string_hash(name), quest_conversation_resource_type), nullptr, nullptr))
+    const auto* record =
+        name != nullptr ? static_cast<const conversation*>(resource_find(
+                              resource_key(compute_string_hash(name), conversation_resource_type), nullptr, nullptr))
                         : nullptr;
-    if (conversation != nullptr) ui_conversation_start(conversation, 1, 0);
+    if (record != nullptr) ui_conversation_start(record, 1, 0);
     return false;
   }
 };

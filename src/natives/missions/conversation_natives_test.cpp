@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
-#include "fixtures/missions/quest_writer.h"
+#include "fixtures/ui/conversation_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "natives/native_call_test_support.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -22,13 +23,22 @@
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
-#include "world/missions/quests/quest_conversation.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
+
+// One always-offered line, so the started conversation runs until ended.
+conversation_desc_ui talk() {
+  conversation_desc_ui c;
+  c.speaker = 7;
+  conversation_line_desc hello;
+  hello.first = "HELLO";
+  c.lines = {hello};
+  return c;
+}
 
 // A UI root with the conversation menu, the objectives dialog and the
 // scrapbook, and a pack holding the conversation "talk_1" as the current
@@ -45,9 +55,9 @@ class ConversationNatives : public entity_test::world_fixture {
     if (fe->ui->objectives_dialog == nullptr) fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
     if (fe->ui->scrapbook == nullptr) fe->ui->scrapbook = new IGO3DScrapbook;
     g_fe_manager = fe.get();
-    install_quest_conversation_handler();
+    install_conversation_record_handler();
     pack_writer w;
-    w.add("talk_1", quest_conversation_resource_type, conversation_image({7, {"HELLO"}, 0}));
+    w.add("talk_1", conversation_resource_type, conversation_writer(talk()));
     pack = std::make_unique<pack_test::loaded_pack>(w);
     {
       resource_context_scope loading(&pack->slot);

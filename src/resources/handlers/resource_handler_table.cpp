@@ -35,7 +35,8 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
 // have not built yet are carried by the placeholder until those areas
 // install their mashable_resource_handler<T> (the script classes, 9-11,
 // are installed by the script area's start-up):
-//   57-59, 71 (the quest data and conversations: the world installs them);
+//   57, 58, 71 (the quest data: the world installs them); 59 (the
+//   conversation record: the ui installs it);
 //   13, 53, 60-63, 66, 69, 70 (TODO(world)); 68, 87, 99, 100 (the sound layer installs them); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
 //   64, 76, 84-86, 91, 93
 //   (TODO(ai) / TODO(anim) / TODO(world)); 73

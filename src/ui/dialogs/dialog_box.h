@@ -60,4 +60,7 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
   uint8_t toggling = 0;
   int32_t side_members[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   float time_open = 0.0f;
+  // The number a script's dialog wait knows its own box by; 0 for the
+  // boxes the UI opens itself (conversation lines of type 9).
+  uint32_t serial = 0;
 };

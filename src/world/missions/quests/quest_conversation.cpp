@@ -15,9 +15,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "interfaces/physical/physical_interface.h"
-#include "resources/handlers/mashable_resource_handler.h"
-#include "resources/handlers/resource_handler.h"
-#include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
@@ -63,9 +60,9 @@ void record_open(quest_conversation* c, bool met, int32_t value) {
             handle_arg(c) + " " + (met ? "met" : "new") + " " + std::to_string(value));
 }
 void record_drop(quest_conversation* c) { stub_call("quest_conversation_drop", handle_arg(c)); }
-void entry_as_line(const char* entry, quest_conversation_item* out) {
-  out->label = entry;
-  out->line = entry;
+void entry_as_line(const quest_conversation::entry& entry, quest_conversation_item* out) {
+  out->label = entry.parameter;
+  out->line = entry.parameter;
 }
 // The giver's AI and animation, which sit below the world: answered here.
 constexpr uint32_t aim_util_kind = 1;
@@ -152,23 +149,12 @@ quest_conversation_item make_item(std::string label, const char* line, int32_t s
 
 constinit service_table<quest_conversation_services> quest_conversation_hooks{defaults};
 
-// ---- the conversation resource ----
+// ---- the conversation record ----
 
-void quest_conversation_resource::unmash(mash_info& info, void* owner, uint32_t section) {
-  (void)owner;
-  entries.owns_elements = 1;
-  entries.unmash_count(info, this, section);
-  entries.unmash(info, this, section);
-}
-
-void quest_conversation_resource::release_members() {
-  entries.owns_elements = 1;
-  entries.clear();
-}
-
-void install_quest_conversation_handler() {
-  resource_handler_table_set(quest_conversation_resource_type,
-                             &make_resource_handler<mashable_resource_handler<quest_conversation_resource>>);
+const quest_conversation_record* find_quest_conversation_record(const char* name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  return static_cast<const quest_conversation_record*>(
+      resource_find(resource_key(compute_string_hash(name), quest_conversation_resource_type), nullptr, nullptr));
 }
 
 // ---- records ----
@@ -258,15 +244,17 @@ void quest_giver_talk::attach_quest_conversation(entity* e, const char* name, ui
 quest_conversation* quest_giver_talk::build_quest_conversation(entity* e, const char* name) {
   auto* c = new quest_conversation;
   c->owned = 1;
-  const auto* resource =
-      name != nullptr && name[0] != '\0'
-          ? static_cast<const quest_conversation_resource*>(resource_find(
-                resource_key(compute_string_hash(name), quest_conversation_resource_type), nullptr, nullptr))
-          : nullptr;
-  if (resource != nullptr) {
-    c->source_id = resource->source_id;
-    for (uint32_t i = 0; i < resource->entries.count; ++i)
-      c->extra_lines.push_back(resource->entries.data[i] != nullptr ? resource->entries.data[i]->c_str() : "");
+  if (const quest_conversation_record* record = find_quest_conversation_record(name)) {
+    c->source_id = record->speaker;
+    c->extra_lines.reserve(record->entries.count);
+    for (uint32_t i = 0; i < record->entries.count; ++i) {
+      const quest_conversation_record_entry* e = record->entries[i];
+      if (e == nullptr) {
+        c->extra_lines.emplace_back();
+        continue;
+      }
+      c->extra_lines.push_back({e->condition_kind, e->parameter.c_str()});
+    }
   }
   const quest_giver_descriptor* giver = giver_for(e);
   const uint32_t h = e != nullptr ? e->id : 0;
@@ -307,9 +295,9 @@ quest_conversation* quest_giver_talk::build_quest_conversation(entity* e, const 
       c->items.push_back(std::move(item));
     }
   }
-  for (const std::string& entry : c->extra_lines) {
+  for (const quest_conversation::entry& entry : c->extra_lines) {
     quest_conversation_item item;
-    quest_conversation_hooks().item_from_entry(entry.c_str(), &item);
+    quest_conversation_hooks().item_from_entry(entry, &item);
     c->items.push_back(std::move(item));
   }
   c->items.push_back(make_item(

@@ -23,8 +23,9 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
-#include "resources/mash/mash_string_array.h"
+#include "resources/packs/pack_format.h"
 
 class entity;
 class quest_manager;
@@ -34,24 +35,32 @@ struct quest_giver_descriptor;
 
 inline constexpr uint32_t quest_conversation_resource_type = 59;  // JSON_CONVERSATION
 
-// The conversation resource as the quest side reads it: 68 bytes, a source
-// id, the entries the menu turns into items, and the menu's flag byte.
-struct quest_conversation_resource {
-  uint32_t name_word;
-  uint32_t source_id;
-  mash_string_array entries;
-  uint8_t flag;
-  uint8_t pad[39];
-
-  void unmash(mash_info& info, void* owner, uint32_t section);
-  void post_unmash() { name_word = 0; }
-  void release_members();
+// The conversation record (type 59) is the ui's (`conversation`, loaded by
+// its handler); the quest side sits below the ui and reads only the fixed
+// part's speaker word and condition entries through this view, laid out
+// exactly as the record is. It never writes into it: the record's vectors
+// carry the extents its release depends on.
+struct quest_conversation_record_entry {
+  uint32_t condition_kind;
+  mString parameter;
 };
-static_assert(sizeof(quest_conversation_resource) == 68);
-static_assert(offsetof(quest_conversation_resource, entries) == 8);
-static_assert(offsetof(quest_conversation_resource, flag) == 28);
-// Installs the handler of type 59 over the placeholder.
-void install_quest_conversation_handler();
+static_assert(sizeof(quest_conversation_record_entry) == 16);
+static_assert(offsetof(quest_conversation_record_entry, parameter) == 4);
+
+struct quest_conversation_record {
+  uint32_t name_hash;
+  uint32_t speaker;            // the source id a quest conversation copies
+  uint32_t side1_speakers[5];  // a 20-byte vector slot the quest side skips
+  mash_record_vector<const quest_conversation_record_entry> entries;
+  uint32_t lines[5];           // a 20-byte vector slot the quest side skips
+};
+static_assert(sizeof(quest_conversation_record) == 68);
+static_assert(offsetof(quest_conversation_record, speaker) == 4);
+static_assert(offsetof(quest_conversation_record, entries) == 28);
+static_assert(offsetof(quest_conversation_record, lines) == 48);
+
+// The loaded record of that name in the current resource context, or null.
+const quest_conversation_record* find_quest_conversation_record(const char* name);
 
 // One line of a conversation as the menu plays it.
 struct quest_conversation_item {
@@ -81,12 +90,20 @@ struct quest_conversation {
     uint32_t kind = 1;
     std::string quest;
   };
+  // One condition entry of the record, copied.
+  struct entry {
+    uint32_t condition_kind = 0;
+    std::string parameter;
+    bool operator==(const entry&) const = default;
+  };
   uint32_t source_id = 0;
-  std::vector<std::string> extra_lines;  // the resource's entries
+  std::vector<entry> extra_lines;  // the record's entries
   std::vector<offer> offers;
   std::vector<quest_conversation_item> items;  // in play order
   uint8_t owned = 0;        // built here: the quest side deletes it
-  uint8_t caller_flag = 0;  // read by the menu
+  // Set by the attaching call, read by the menu. The flag a script attaches
+  // a conversation with is kept here, never in the record's bytes.
+  uint8_t caller_flag = 0;
 };
 
 // One registered giver entity. The entity is kept by handle and resolved
@@ -123,7 +140,7 @@ struct quest_conversation_services {
   // it may still hold, and the item it makes of a resource entry.
   void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
   void (*drop_conversation)(quest_conversation* c);
-  void (*item_from_entry)(const char* entry, quest_conversation_item* out);
+  void (*item_from_entry)(const quest_conversation::entry& entry, quest_conversation_item* out);
   // The giver's AI (answered by the AI itself unless replaced): marks the
   // aim-util and physical flags of a giver; its "currently_fighting" value;
   // whether its surface layer's last desired goto speed is 0; request 143

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "ui/dialogs/conversation_records.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_queries.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
@@ -80,6 +83,8 @@ class QuestTalk : public entity_test::world_fixture {
     }();
     (void)ready;
     install_quest_resource_handlers();
+    // The conversation record is the ui's; the game installs its handler.
+    install_conversation_record_handler();
     saved_missions = g_mission_manager;
     saved_tables = g_spawn_table_manager;
     saved_quests = g_quest_manager;
@@ -180,7 +185,8 @@ TEST_F(QuestTalk, TheKitGiversConversationIsBuiltInItsOrder) {
     EXPECT_EQ(got.quest, want[i].quest);
   }
   EXPECT_EQ(c->source_id, 1u);
-  EXPECT_EQ(c->extra_lines, (std::vector<std::string>{"G1_HELLO", "G1_BYE"}));
+  // The record's speaker word and its condition entries, as loaded.
+  EXPECT_EQ(c->extra_lines, (std::vector<quest_conversation::entry>{{1, "G1_HELLO"}, {3, "G1_BYE"}}));
   ASSERT_EQ(c->offers.size(), 3u);
   EXPECT_EQ(c->offers[0].quest, "q_punch");
   EXPECT_EQ(c->offers[2].quest, "q_mission_restart");
@@ -402,6 +408,37 @@ TEST_F(QuestTalk, TheTriggerPromptsUnlessTheGiverFightsAndLeavingUndoesIt) {
   talk().unregister_quest_giver_entity(&g1);  // none left: nothing happens
   talk().register_quest_giver_entity(nullptr, 0);
   EXPECT_TRUE(talk().giver_entities.empty());
+}
+
+// Attaching reads the record and keeps the flag in the quest conversations:
+// the record's fixed part (its vectors' extents among it) stays as loaded,
+// so its release at unload frees nothing that lies in its block.
+TEST_F(QuestTalk, AttachingLeavesTheConversationRecordAsLoaded) {
+  load();
+  const quest_conversation_record* record = find_quest_conversation_record(quest_kit::conversation);
+  ASSERT_NE(record, nullptr);
+  const auto* real = reinterpret_cast<const conversation*>(record);
+  ASSERT_EQ(real->entries.count, 2u);
+  ASSERT_EQ(real->lines.count, 1u);
+  uint8_t before[sizeof(quest_conversation_record)];
+  std::memcpy(before, record, sizeof before);
+
+  auto g1 = std::make_unique<entity>(string_hash("g1"), 0);
+  talk().register_quest_giver_entity(g1.get(), 0);
+  EXPECT_EQ(attach_conversation_entity(g1->handle, quest_kit::conversation, 1), record);
+  quest_giver_entity_record* r = talk().find_record(g1.get());
+  ASSERT_NE(r->conversation, nullptr);
+  EXPECT_EQ(r->conversation->caller_flag, 1);
+  EXPECT_EQ(r->conversation->source_id, 1u);
+  EXPECT_EQ(std::memcmp(before, record, sizeof before), 0);
+  EXPECT_EQ(attach_conversation_entity(g1->handle, "no_such_conversation", 1), nullptr);
+  talk().unregister_quest_giver_entity(g1.get());
+
+  debug_capture errors;
+  scope.reset();
+  pack->slot.unload_step(nullptr);
+  loaded = false;
+  EXPECT_EQ(errors.text(), "");
 }
 
 TEST_F(QuestTalk, AGoneGiverCountsAsNone) {

@@ -423,29 +423,4 @@ TEST_F(QuestMarkers, QueriesAnswerByStateAndGiveNeutralAnswersForUnknownNames) {
   EXPECT_FALSE(quest_giver_offers_quest_named(qm, "nope"));
 }
 
-// The flag lands in the conversation resource itself, so every user of it
-// sees it; a name that no pack holds gives null.
-TEST(QuestConversation, AttachingWritesTheFlagIntoTheSharedResource) {
-  pack_writer w;
-  w.add(quest_kit::conversation, conversation_type, conversation_image({1, {"G1_HELLO"}, 0}));
-  pack_test::loaded_pack pack(w);
-  bool loaded = false;
-  {
-    resource_context_scope loading(&pack.slot);
-    loaded = pack.slot.directory != nullptr && !pack.slot.load_step(nullptr);
-  }
-  ASSERT_TRUE(loaded);
-  {
-    resource_context_scope scope(&pack.slot);
-    void* r = attach_conversation_entity(0, quest_kit::conversation, 1);
-    ASSERT_NE(r, nullptr);
-    auto* again = static_cast<uint8_t*>(
-        resource_find(resource_key(compute_string_hash(quest_kit::conversation), conversation_type), nullptr, nullptr));
-    EXPECT_EQ(again, r);
-    EXPECT_EQ(again[28], 1);
-    EXPECT_EQ(attach_conversation_entity(0, "no_such_conversation", 1), nullptr);
-  }
-  pack.slot.unload_step(nullptr);
-}
-
 }  // namespace

@@ -3,10 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "world/missions/quests/quest_conversation.h"
-#include "resources/packs/resource_context.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_markers.h"
@@ -16,9 +14,6 @@
 namespace {
 
 constexpr uint32_t offered_mask = quest_manager::quest_available | quest_manager::quest_failed;
-// Conversations are resources of this type; their one-byte flag sits here.
-constexpr uint32_t conversation_resource_type = 59;
-constexpr size_t conversation_flag_offset = 28;
 
 bool same(const mString& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -146,15 +141,11 @@ bool mark_giver_met(quest_manager& qm, const char* giver) {
   return before;
 }
 
-void* attach_conversation_entity(entity_handle entity, const char* conversation, uint8_t flag) {
-  if (conversation == nullptr) return nullptr;
-  uint32_t size = 0;
-  void* r = resource_find(resource_key(compute_string_hash(conversation), conversation_resource_type), &size, nullptr);
+const void* attach_conversation_entity(entity_handle entity, const char* conversation, uint8_t flag) {
+  const quest_conversation_record* r = find_quest_conversation_record(conversation);
   if (r == nullptr) return nullptr;
-  // The byte is the conversation's own: every giver sharing the resource
-  // sees the new flag.
-  if (size > conversation_flag_offset) static_cast<uint8_t*>(r)[conversation_flag_offset] = flag;
-  // The registered giver entities of that entity take the conversation.
+  // The record is the ui's and stays as loaded: the flag goes with the
+  // quest conversations the registered giver entities of that entity take.
   if (g_quest_manager != nullptr) {
     keld_base* object = entity_from_handle(entity);
     if (object != nullptr && object->is_entity())

@@ -39,11 +39,11 @@ bool quest_giver_offers_quest_named(const quest_manager& qm, const char* giver);
 // Sets the giver's met flag; whether it was set before.
 bool mark_giver_met(quest_manager& qm, const char* giver);
 
-// The conversation resource of that name gets the flag in its flag byte
-// (the resource is shared: every user sees it) and becomes the conversation
-// of the registered givers whose entity is `entity`. Null when the resource
-// is not found; then nothing changes.
-void* attach_conversation_entity(entity_handle entity, const char* conversation, uint8_t flag);
+// The registered givers whose entity is `entity` take a quest conversation
+// made from the conversation record of that name, with the flag; the
+// record itself is only read. The record, or null when it is not found;
+// then nothing changes.
+const void* attach_conversation_entity(entity_handle entity, const char* conversation, uint8_t flag);
 
 // Every ACTIVE quest's spawn item names handed to the spawn table selection,
 // in table and list order.

@@ -216,7 +216,6 @@ void install_quest_resource_handlers() {
   resource_handler_table_set(quest_list_resource_type, &make_resource_handler<mashable_resource_handler<quest_list>>);
   resource_handler_table_set(environment_progression_resource_type,
                              &make_resource_handler<mashable_resource_handler<environment_progression>>);
-  install_quest_conversation_handler();
 }
 
 void bind_quest_mash_classes() { bind_quest_giver_location_mash_classes(); }

@@ -1,0 +1,65 @@
+#include "ui/register_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/ui/conversation_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "ui/dialogs/conversation_records.h"
+#include "world/missions/quests/quest_conversation.h"
+
+// The quest side reads the record through its own view; the two layouts
+// must agree to the byte.
+static_assert(sizeof(quest_conversation_record) == sizeof(conversation));
+static_assert(offsetof(quest_conversation_record, speaker) == offsetof(conversation, speaker));
+static_assert(offsetof(quest_conversation_record, entries) == offsetof(conversation, entries));
+static_assert(offsetof(quest_conversation_record, lines) == offsetof(conversation, lines));
+static_assert(sizeof(quest_conversation_record_entry) == sizeof(ConversationEntry));
+static_assert(offsetof(quest_conversation_record_entry, parameter) == offsetof(ConversationEntry, parameter));
+static_assert(quest_conversation_resource_type == conversation_resource_type);
+
+namespace {
+
+// The game's start-up installs the conversation record's handler: a loaded
+// conversation has its lines, and the quest side's view of the same record
+// reads its speaker and condition entries.
+TEST(RegisterUi, ConversationsLoadAsTheUisRecordAndTheQuestSideReadsThem) {
+  resource_handler_table_reset();
+  register_ui();
+  pack_writer w;
+  w.add("talk", conversation_resource_type, conversation_writer(conversation_kit()));
+  pack_test::loaded_pack pack(w);
+  bool loaded = false;
+  {
+    resource_context_scope loading(&pack.slot);
+    loaded = pack.slot.directory != nullptr && !pack.slot.load_step(nullptr);
+  }
+  ASSERT_TRUE(loaded);
+  {
+    resource_context_scope scope(&pack.slot);
+    const auto* record = static_cast<const conversation*>(
+        resource_find(resource_key(compute_string_hash("talk"), conversation_resource_type), nullptr, nullptr));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->line_count(), 12u);
+    ASSERT_NE(record->line(8), nullptr);
+    EXPECT_EQ(record->line(8)->type, 9u);
+
+    const quest_conversation_record* view = find_quest_conversation_record("talk");
+    ASSERT_EQ(static_cast<const void*>(view), static_cast<const void*>(record));
+    EXPECT_EQ(view->speaker, 3u);
+    ASSERT_EQ(view->entries.count, 3u);
+    EXPECT_EQ(view->entries[0]->condition_kind, 1u);
+    EXPECT_STREQ(view->entries[1]->parameter.c_str(), "q_mission");
+    EXPECT_EQ(view->entries[2]->condition_kind, 7u);
+  }
+  pack.slot.unload_step(nullptr);
+  unregister_ui();
+  resource_handler_table_reset();
+}
+
+}  // namespace
