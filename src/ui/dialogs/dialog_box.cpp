@@ -1,12 +1,45 @@
 #include "ui/dialogs/dialog_box.h"
 
+#include <new>
+
+#include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
+#include "hwospc/input/input_mgr.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/root/ui_game_links.h"
 #include "world/missions/achievement_tracker.h"
 
-dialog_box::dialog_box() : IGO3DWidget(compute_string_hash("ui_hud_dvx_choice")) {
-  // TODO(ui): the scroll and select prompts come with the front end's half
-  // of the panel.
+dialog_box::dialog_box() : IGO3DWidget(compute_string_hash("ui_hud_dvx_choice")) { MakePrompts(); }
+
+dialog_box::~dialog_box() {
+  delete flip_prompt;
+  delete confirm_prompt;
+}
+
+void dialog_box::MakePrompts() {
+  const bool keyboard = ui_prompts_use_keyboard_face();
+  auto make = [keyboard](const char* name) {
+    return keyboard ? new (std::nothrow) IGO3DNavButtonWidget(name, true)
+                    : new (std::nothrow) IGO3DNavButtonWidget(name);
+  };
+  flip_prompt = make("ui_shell_skills_nav_btn");
+  confirm_prompt = make("ui_shell_skills_select_btn");
+  if (flip_prompt != nullptr) {
+    flip_prompt->SetPrompt(1080, mString("~updown"));
+    flip_prompt->SetPosition2D(-40.0f, 3.0f);
+  }
+  if (confirm_prompt != nullptr) {
+    confirm_prompt->SetPrompt(246, mString("~confirm"));
+    confirm_prompt->SetPosition2D(-10.0f, 3.0f);
+  }
+}
+
+void dialog_box::RebuildPrompts() {
+  if (g_input_mgr == nullptr) return;
+  delete flip_prompt;
+  delete confirm_prompt;
+  flip_prompt = confirm_prompt = nullptr;
+  MakePrompts();
 }
 
 void dialog_box::Begin(bool freeze) {
@@ -61,7 +94,10 @@ void dialog_box::Update(float dt) {
 }
 
 void dialog_box::Draw() {
-  if (active != 0) IGO3DWidget::Draw();
+  if (active == 0) return;
+  IGO3DWidget::Draw();
+  for (IGO3DNavButtonWidget* p : {flip_prompt, confirm_prompt})
+    if (p != nullptr) p->Draw();
 }
 
 void dialog_box::BindAssets() {

@@ -10,6 +10,8 @@
 #include "ui/input/input_listener.h"
 #include "ui/widgets/widget.h"
 
+class IGO3DNavButtonWidget;
+
 class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
  public:
   static constexpr float confirm_delay = 2.0f;
@@ -20,7 +22,7 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
   static constexpr uint32_t black_achievement = 100;
 
   dialog_box();
-  ~dialog_box() override = default;
+  ~dialog_box() override;
 
   // Opens on the red side; with `freeze` the hero is held (one counted
   // freeze).
@@ -34,6 +36,9 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
 
   void Toggle();
   void Confirm();
+  // The flip and confirm prompts made again for the current input device
+  // (the keyboard's face or the pad's); nothing without an input manager.
+  void RebuildPrompts();
 
   // Bits 0x4, 0x8, 0x10 and 0x20 toggle; 0x2 and 0x40 confirm.
   void OnButton1(uint32_t) override { Confirm(); }
@@ -63,4 +68,11 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
   // The number a script's dialog wait knows its own box by; 0 for the
   // boxes the UI opens itself (conversation lines of type 9).
   uint32_t serial = 0;
+  // "~updown" with text 1080 at (-40, 3) and "~confirm" with text 246 at
+  // (-10, 3); owned.
+  IGO3DNavButtonWidget* flip_prompt = nullptr;
+  IGO3DNavButtonWidget* confirm_prompt = nullptr;
+
+ private:
+  void MakePrompts();
 };

@@ -5,6 +5,8 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "ui/dialogs/dialog_test_support.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/hud/hud_input_test_support.h"
 #include "world/missions/achievement_tracker.h"
 
 namespace {
@@ -89,6 +91,31 @@ TEST_F(ChoiceBox, FreezesAreReleasedExactlyTwoUpdatesAfterFinish) {
   box.Update(0.0f);
   box.Update(0.0f);
   EXPECT_EQ(dialog_game::now().frozen, 0) << "a box that froze nothing releases nothing";
+}
+
+// The two prompts: flip ("~updown") and confirm ("~confirm") at their
+// places, with the pad's face; a device change makes them again for the
+// keyboard, and without an input manager they stay as they are.
+TEST_F(ChoiceBox, ThePromptsAreMadeAgainForTheCurrentDevice) {
+  ASSERT_NE(box.flip_prompt, nullptr);
+  ASSERT_NE(box.confirm_prompt, nullptr);
+  EXPECT_FLOAT_EQ(box.flip_prompt->GetX(), -40.0f);
+  EXPECT_FLOAT_EQ(box.flip_prompt->GetY(), 3.0f);
+  EXPECT_FLOAT_EQ(box.confirm_prompt->GetX(), -10.0f);
+  EXPECT_FLOAT_EQ(box.confirm_prompt->GetY(), 3.0f);
+  const char* pad_face = box.flip_prompt->glyph_layout;
+  IGO3DNavButtonWidget* before = box.flip_prompt;
+  box.RebuildPrompts();
+  EXPECT_EQ(box.flip_prompt, before) << "no input manager: nothing rebuilt";
+
+  hud_test::input_in_use input;
+  input.use(true, {}, [](int) { return std::string("k"); });
+  box.RebuildPrompts();
+  ASSERT_NE(box.flip_prompt, nullptr);
+  ASSERT_NE(box.confirm_prompt, nullptr);
+  EXPECT_STRNE(box.flip_prompt->glyph_layout, pad_face) << "the keyboard's face";
+  EXPECT_STREQ(box.flip_prompt->glyph_layout, box.confirm_prompt->glyph_layout);
+  EXPECT_FLOAT_EQ(box.confirm_prompt->GetX(), -10.0f);
 }
 
 }  // namespace

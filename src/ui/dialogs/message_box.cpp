@@ -9,7 +9,6 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/global_text_table.h"
-#include "resources/text/localized_string_table.h"
 #include "ui/widgets/widget_records.h"
 
 IGO3DMessageBox::IGO3DMessageBox(uint32_t name_hash, float anchor) : IGO3DListBox(name_hash), growth_anchor(anchor) {
@@ -94,6 +93,11 @@ void IGO3DMessageBox::RemoveMessagesWithId(uint32_t id) {
       m.id = 0;
       m.rows = 0;
     }
+  RebuildRows();
+}
+
+void IGO3DMessageBox::ClearMessages() {
+  messages.clear();
   RebuildRows();
 }
 
@@ -260,9 +264,7 @@ void IGO3DMessageBoxWidget::Draw() {
 void IGO3DMessageBoxWidget::AddMessageById(int32_t text_id, float duration, uint32_t id, uint32_t sub_id,
                                            float priority, uint32_t colour) {
   if (box == nullptr) return;
-  const localized_string_table* table = global_text_table();
-  AddMessage(mString(table != nullptr ? table->get_string_by_index(text_id) : ""), duration, id, sub_id, priority,
-             colour);
+  AddMessage(mString(global_text_by_index(text_id)), duration, id, sub_id, priority, colour);
 }
 
 void IGO3DMessageBoxWidget::AddMessage(const mString& text, float duration, uint32_t id, uint32_t sub_id,
@@ -286,6 +288,10 @@ void IGO3DMessageBoxWidget::RebuildRows() {
 
 void IGO3DMessageBoxWidget::RemoveMessagesWithId(uint32_t id) {
   if (box != nullptr) box->RemoveMessagesWithId(id);
+}
+
+void IGO3DMessageBoxWidget::ClearMessages() {
+  if (box != nullptr) box->ClearMessages();
 }
 
 void IGO3DMessageBoxWidget::SetBoxWidth(float width) {

@@ -55,6 +55,8 @@ class IGO3DMessageBox : public IGO3DListBox {
   // Drops the message of priority 0 or less that expires first; true when
   // the rows became fewer.
   bool RemoveOldestMessage();
+  // Every message record erased; the rows are rebuilt (empty).
+  void ClearMessages();
   void RebuildRows();
   // By priority, highest first; equal priorities keep their order.
   void SortMessages();
@@ -89,6 +91,8 @@ class IGO3DMessageBoxWidget : public IGO3DWidget {
   void BindAssets() override;
 
   // ---- forwarded to the box (nothing without one) ----
+  // By global text index: past the table's end, or without a table, the
+  // empty text.
   virtual void AddMessageById(int32_t text_id, float duration, uint32_t id, uint32_t sub_id, float priority,
                               uint32_t colour);
   virtual void AddMessage(const mString& text, float duration, uint32_t id, uint32_t sub_id, float priority,
@@ -98,6 +102,7 @@ class IGO3DMessageBoxWidget : public IGO3DWidget {
   virtual uint32_t GetStickyId() const;
   virtual void RebuildRows();
   virtual void RemoveMessagesWithId(uint32_t id);
+  virtual void ClearMessages();
   // The message box's width, its height kept.
   void SetBoxWidth(float width);
 

@@ -125,6 +125,26 @@ TEST_F(MessageLog, StickyIdKeepsItsMessagesUntilCleared) {
   EXPECT_TRUE(box.Messages().empty()) << "clearing removes the sticky id's messages";
 }
 
+// Removing an id empties its records in place (the update then drops them)
+// and an id nobody carries changes nothing; clearing erases every record,
+// staying ones too, and leaves no rows.
+TEST_F(MessageLog, RemovingEmptiesInPlaceAndClearingErasesEverything) {
+  post("one", 10.0f, 1);
+  post("two", 10.0f, 2);
+  post("stays", 10.0f, 3, 0, 5.0f);
+  box.RemoveMessagesWithId(99);
+  EXPECT_EQ(box.Messages().size(), 3u);
+  box.RemoveMessagesWithId(1);
+  ASSERT_EQ(box.Messages().size(), 3u) << "kept in place until the update";
+  EXPECT_EQ(box.Messages()[0].id + box.Messages()[1].id + box.Messages()[2].id, 5u);
+  run(1.0f);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"stays", "two"})) << "gone once the box's clock passed it";
+  EXPECT_EQ(box.GetCount(), 2u);
+  box.ClearMessages();
+  EXPECT_TRUE(box.Messages().empty());
+  EXPECT_EQ(box.GetCount(), 0u);
+}
+
 TEST_F(MessageLog, InsertAtTopGoesFirstForAHundredSeconds) {
   post("old", 200.0f);
   box.InsertMessageAtTop(mString("top"), 3, 0, 0);

@@ -34,6 +34,7 @@
 #include "ui/hud_senses.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/modal_dialogs.h"
@@ -309,8 +310,7 @@ void UIFrontEnd::RebuildInputWidgets() {
     }
   }
   if (start_screen != nullptr) start_screen->SetTitleText();
-  // TODO(ui): the choice dialog's prompts (dialog_box::RebuildPrompts) once
-  // the root holds the dialog box.
+  if (auto* box = dynamic_cast<dialog_box*>(choice_dialog)) box->RebuildPrompts();
 }
 
 namespace {
