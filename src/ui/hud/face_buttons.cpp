@@ -605,24 +605,9 @@ float IGO3DFaceButtonSystem::GetButtonAnimLength(int32_t id) {
 
 void IGO3DFaceButtonSystem::LayoutRows() {
   if (layout_template == nullptr) return;
-  const float template_scale = layout_template->GetScale();
-  // Rows in order of first appearance; a handful of glyphs at most.
-  std::vector<float> rows;
-  for (const IGO3DFaceButtonWidget* g : glyphs)
-    if (g->IsShown() && std::find(rows.begin(), rows.end(), g->home[1]) == rows.end()) rows.push_back(g->home[1]);
-  for (float row : rows) {
-    int32_t n = 0;
-    for (const IGO3DFaceButtonWidget* g : glyphs)
-      if (g->IsShown() && g->home[1] == row) ++n;
-    float offset = -static_cast<float>(n - 1) * 0.5f * row_step * template_scale;
-    for (IGO3DFaceButtonWidget* g : glyphs) {
-      if (!g->IsShown() || g->home[1] != row) continue;
-      // Placing a widget rebuilds its matrix: only a glyph that moved is placed.
-      const float x = g->home[0] + offset;
-      if (g->GetX() != x || g->GetY() != g->home[1]) g->SetPosition2D(x, g->home[1]);
-      offset += row_step * g->GetScale();
-    }
-  }
+  rows_scratch.clear();
+  for (IGO3DFaceButtonWidget* g : glyphs) rows_scratch.push_back({g, g->home[0], g->home[1], g->IsShown()});
+  igo_arrange_button_rows(rows_scratch.data(), rows_scratch.size(), layout_template->GetScale());
 }
 
 void IGO3DFaceButtonSystem::Update(float dt) {

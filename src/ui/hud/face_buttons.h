@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "core/locks/recursive_lock.h"
 #include "ui/input/input_listener.h"
+#include "ui/widgets/button_rows.h"
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
@@ -130,7 +132,7 @@ class IGO3DFaceButtonWidget : public IGO3DWidget {
 
 class IGO3DFaceButtonSystem : public IGOGenericInputListener {
  public:
-  static constexpr float row_step = 60.0f;
+  static constexpr float row_step = 2.0f * igo_button_row_half_step;
 
   IGO3DFaceButtonSystem();
   ~IGO3DFaceButtonSystem() override;
@@ -207,6 +209,8 @@ class IGO3DFaceButtonSystem : public IGOGenericInputListener {
 
   IGO3DWidget* layout_template = nullptr;
   std::list<IGO3DFaceButtonWidget*> glyphs;
+  // The rows' working list, kept to spare an allocation a frame.
+  std::vector<igo_row_glyph> rows_scratch;
   recursive_lock lock{};
   std::atomic<int32_t> id_counter{1};
 

@@ -33,7 +33,9 @@ void igo_arrange_button_rows(const igo_row_glyph* glyphs, size_t count, float re
     for (size_t i = 0; i < count; ++i) {
       const igo_row_glyph& g = glyphs[i];
       if (g.widget == nullptr || !g.showing || g.requested_y != r.y) continue;
-      g.widget->SetPosition2D(g.requested_x + offset, g.requested_y);
+      // Placing a widget rebuilds its matrix: only a glyph that moved is placed.
+      const float x = g.requested_x + offset;
+      if (g.widget->GetX() != x || g.widget->GetY() != g.requested_y) g.widget->SetPosition2D(x, g.requested_y);
       offset += 2.0f * igo_button_row_half_step * g.widget->GetScale();
     }
   }

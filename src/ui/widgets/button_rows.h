@@ -21,6 +21,6 @@ inline constexpr float igo_button_row_half_step = 30.0f;
 // list order, and places each row's glyphs 60 x scale apart, centred on the
 // requested x; reference_scale (the system's reference widget) scales the
 // row's start. Glyphs that are not showing are left where they are.
-// TODO(ui): IGO3DFaceButtonSystem::ArrangeRows runs this over its list,
-// under its lock, after its frame update has updated and pruned the glyphs.
+// The face button system runs it over its glyphs, under its lock, after its
+// frame update has updated and pruned them.
 void igo_arrange_button_rows(const igo_row_glyph* glyphs, size_t count, float reference_scale);
