@@ -13,7 +13,7 @@
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/igo_radar_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

@@ -25,7 +25,7 @@
 #include "ui/front_end/ui_screens.h"
 #include "ui/hud_senses.h"
 #include "ui/igo_radar_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"

@@ -22,7 +22,7 @@
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/igo_radar_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

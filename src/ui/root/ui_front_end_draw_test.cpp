@@ -14,7 +14,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "ui/front_end.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"

@@ -18,7 +18,7 @@
 #include "ui/hud_senses.h"
 #include "ui/front_end_input.h"
 #include "ui/igo_radar_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
@@ -721,6 +721,19 @@ TEST_F(ui_root, leaving_cut_scene_mode_with_a_fade_lets_the_screen_fade_out) {
   EXPECT_FLOAT_EQ(root->loading_screen->fade_time, 2.0f);
   EXPECT_FLOAT_EQ(root->loading_screen->fade_elapsed, 0.0f);
   EXPECT_EQ(root->loading_screen->fading_in, 0);
+}
+
+TEST_F(ui_root, the_pause_menu_puts_the_black_screen_aside_while_it_is_open) {
+  IGO3DLoadingScreen* screen = root->loading_screen;
+  screen->BlackscreenOn(0.2f, false, 0, false, false, 45.0f);
+  root->Update(0.2f);
+  ASSERT_EQ(fake_game::now().frozen, 1);
+  root->scrapbook->open(0);
+  EXPECT_FALSE(screen->Shows());
+  EXPECT_EQ(fake_game::now().frozen, 0) << "the hero is released while the menu is open";
+  root->scrapbook->Close();
+  EXPECT_TRUE(screen->Shows());
+  EXPECT_EQ(fake_game::now().frozen, 1);
 }
 
 TEST_F(ui_root, mission_termination_resets_the_screen_state_through_the_event) {

@@ -1,8 +1,11 @@
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 
@@ -12,6 +15,18 @@ IGO3DScrapbook& IGO3DScrapbook::instance() {
   return book;
 }
 
+namespace {
+
+// The root's loading screen while this book is the root's pause menu: the
+// menu puts the black screen aside while it is open.
+IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
+  UIFrontEnd* root = fe_ui_root();
+  if (root == nullptr || root->scrapbook != book) return nullptr;
+  return root->loading_screen;
+}
+
+}  // namespace
+
 IGO3DScrapbook::~IGO3DScrapbook() {
   if (root_member == this) root_member = nullptr;
 }
@@ -20,6 +35,8 @@ void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt
 
 void IGO3DScrapbook::Close() {
   stub_call("IGO3DScrapbook::Close");
+  if (active)
+    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
   active = false;
 }
 
@@ -31,6 +48,8 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
+  if (!active)
+    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
   active = true;
 }
 
