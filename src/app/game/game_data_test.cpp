@@ -30,7 +30,7 @@
 #include "script/script_manager.h"
 #include "resources/text/localized_string_table.h"
 #include "script/vm/script_library.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
