@@ -25,6 +25,7 @@
 #include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -734,6 +735,29 @@ TEST_F(ui_root, the_pause_menu_puts_the_black_screen_aside_while_it_is_open) {
   root->scrapbook->Close();
   EXPECT_TRUE(screen->Shows());
   EXPECT_EQ(fake_game::now().frozen, 1);
+}
+
+TEST_F(ui_root, target_icons_are_checked_against_the_character_table) {
+  ui_character_info_table table;
+  table.add(1, ui_character_info{});
+  table.add(2, ui_character_info{});
+  ui_character_info_table* saved = g_ui_character_info_table;
+  g_ui_character_info_table = &table;
+  struct row {
+    uint32_t handle;
+    int32_t icon;
+    int32_t read;
+  } rows[] = {{10, 0, 0}, {11, 1, 1}, {12, 2, -1}, {13, -1, -1}, {0, 1, -1}};
+  for (const row& r : rows) {
+    root->SetTargetIcon(r.handle, r.icon);
+    EXPECT_EQ(root->GetTargetIcon(r.handle), r.read) << r.handle;
+  }
+  root->SetTargetIcon(10, 1);
+  EXPECT_EQ(root->GetTargetIcon(10), 1) << "an icon is overwritten";
+  g_ui_character_info_table = nullptr;
+  root->SetTargetIcon(12, 40);
+  EXPECT_EQ(root->GetTargetIcon(12), 40) << "without a table no range is checked";
+  g_ui_character_info_table = saved;
 }
 
 TEST_F(ui_root, mission_termination_resets_the_screen_state_through_the_event) {
