@@ -226,7 +226,8 @@ void UIFrontEnd::Draw() {
     DrawPersistentScriptWidgets();
     const bool book_open = scrapbook_open(*this);
     if (!book_open) draw_member(letterbox);
-    // TODO(ui): the zoom map's and scrapbook's own draws.
+    // TODO(ui): the zoom map's own draw.
+    if (book_open) scrapbook->Draw();
     if (!book_open) draw_member(objectives_dialog);
     draw_member(mem_card_message);
     draw_member(face_buttons);

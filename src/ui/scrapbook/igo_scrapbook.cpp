@@ -1,13 +1,50 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 
+#include <new>
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "core/strings/string_hash.h"
+#include "hwospc/input/input_mgr.h"
+#include "resources/text/global_text_table.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
+int32_t IGO3DScrapbook::fail_station_from = -1;
+
+IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
+IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
+IGO3DScrapbook_Options::IGO3DScrapbook_Options()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {}
+
+IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DWidget(compute_string_hash("ui_shell_tab_bar")) {}
+
+IGO3DScrapbookTabPages::~IGO3DScrapbookTabPages() {
+  delete left;
+  delete right;
+}
+
+void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations) {
+  slide_state = 0;
+  SetVisible(false);
+  // A page that failed to be made gets no tab.
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) AddPage(s->GetTitleTextId());
+  const bool keyboard = ui_prompts_use_keyboard_face();
+  delete left;
+  delete right;
+  left = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_lt_btn", keyboard);
+  right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
+  if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
+  if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+}
+
+void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabTitle(mString(global_text_by_index(title_text_id))); }
 
 IGO3DScrapbook& IGO3DScrapbook::instance() {
   if (root_member != nullptr) return *root_member;
@@ -29,9 +66,70 @@ IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
 
 IGO3DScrapbook::~IGO3DScrapbook() {
   if (root_member == this) root_member = nullptr;
+  for (IGO3DScrapbookStationWidget* s : stations) delete s;
+  delete tab_pages;
+  delete prompt_bar;
+  delete main_panel;
+  if (pause_bar != nullptr) pause_bar->free_texts.remove(pause_bar_text);
+  delete pause_bar;
+  delete pause_bar_text;
+}
+
+namespace {
+
+template <class T>
+IGO3DScrapbookStationWidget* make_station(int32_t index) {
+  if (IGO3DScrapbook::fail_station_from >= 0 && index >= IGO3DScrapbook::fail_station_from) return nullptr;
+  return new (std::nothrow) T;
+}
+
+}  // namespace
+
+void IGO3DScrapbook::Init() {
+  if (!stations.empty()) return;
+  stations.push_back(make_station<IGO3DScrapbook_MissionLog>(0));
+  stations.push_back(make_station<IGO3DScrapbook_Skills>(1));
+  stations.push_back(make_station<IGO3DScrapbook_Options>(2));
+  tab_pages = new (std::nothrow) IGO3DScrapbookTabPages;
+  prompt_bar = new (std::nothrow) IGO3DNavButtonBar("ui_shell_sub_tab_bar_lb_btn", "nav_button_spacing");
+  main_panel = new (std::nothrow) IGO3DWidget(compute_string_hash("ui_shell_main_panel"));
+  slide_active = false;
+  slide_elapsed = 0.0f;
+  slide_target_x = 0.0f;
+  slide_start_x = home_x = main_panel != nullptr ? main_panel->GetX() : 0.0f;
+  pause_bar = new (std::nothrow) IGO3DWidget(compute_string_hash("ui_shell_pause_bar"));
+  pause_bar_text = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_pause_bar_text"));
+  if (pause_bar_text != nullptr) {
+    mString caption(global_text_by_index(3064));
+    caption.to_upper();
+    pause_bar_text->SetText(caption);
+    if (pause_bar != nullptr) pause_bar->free_texts.push_back(pause_bar_text);
+  }
+  if (tab_pages != nullptr) tab_pages->InitTabs(stations);
+  if (main_panel != nullptr) main_panel->Init();
 }
 
 void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }
+
+void IGO3DScrapbook::Draw() {
+  if (!active) return;
+  if (tab_pages != nullptr) tab_pages->Draw();
+  if (prompt_bar != nullptr) prompt_bar->Draw();
+  if (main_panel != nullptr) main_panel->Draw();
+  if (pause_bar != nullptr) pause_bar->Draw();
+}
+
+void IGO3DScrapbook::OnSkillsButton(uint32_t) {
+  if (current_station >= 0 && static_cast<size_t>(current_station) < stations.size()) {
+    const IGO3DScrapbookStationWidget* current = stations[static_cast<size_t>(current_station)];
+    if (current != nullptr && current->IsInputBlocked()) return;
+  }
+  if (UIFrontEnd* root = fe_ui_root())
+    if (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out) return;
+  if (!SkillsPageAvailable(0)) return;
+  SelectTabPage(1, 0, 0);
+  SelectSkillsSubPage(0);
+}
 
 void IGO3DScrapbook::Close() {
   stub_call("IGO3DScrapbook::Close");

@@ -6,10 +6,75 @@
 // root's member while a root exists, else a book of its own (a process
 // without a user interface, and the tests of the game's callers).
 //
-// TODO(ui): its pages, widgets and input; until they exist it keeps whether
-// it is open and which tab page shows.
+// The book is made of three pages (stations: the mission log, the skills
+// and the options), a tab bar naming them, a bar of button prompts, the
+// main panel that slides between the pages and the pause bar with its
+// caption. The root's Init builds them (a book of its own is never shown
+// and builds nothing).
+//
+// TODO(ui): the pages' contents, opening and closing with the fade, the
+// slide, the forwarding of the other buttons to the current page.
 
 #include <cstdint>
+#include <vector>
+
+#include "core/strings/mstring.h"
+#include "ui/widgets/widget.h"
+
+class IGO3DNavButtonBar;
+class IGO3DNavButtonWidget;
+class IGO3DText;
+
+// The base of the three pages.
+class IGO3DScrapbookStationWidget : public IGO3DWidget {
+ public:
+  explicit IGO3DScrapbookStationWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
+  // The page may be opened now.
+  virtual bool IsAvailable(bool) const { return true; }
+  virtual void OnPreviousPage() {}
+  virtual void OnNextPage() {}
+  // The global text of the page's tab title.
+  virtual int32_t GetTitleTextId() const { return 467; }
+  // The page shows a dialog of its own and keeps the buttons.
+  virtual bool IsInputBlocked() const { return false; }
+};
+
+class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_MissionLog();
+};
+
+// TODO(ui): the skills page's sub-pages; until they exist it is not
+// available.
+class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_Skills();
+  bool IsAvailable(bool) const override { return false; }
+};
+
+class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_Options();
+};
+
+// The tab bar across the top: a title per page and the two shoulder-button
+// prompts that turn the pages.
+class IGO3DScrapbookTabPages : public IGO3DWidget {
+ public:
+  IGO3DScrapbookTabPages();
+  ~IGO3DScrapbookTabPages() override;
+  // At rest and hidden; a tab for each page that exists, in order; the
+  // "~l2" and "~r2" buttons in the face of the active device.
+  void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
+  // A tab titled with the global text.
+  void AddPage(int32_t title_text_id);
+  void AddTabTitle(mString title) { titles.push_back(title); }
+
+  std::vector<mString> titles;
+  IGO3DNavButtonWidget* left = nullptr;
+  IGO3DNavButtonWidget* right = nullptr;
+  int32_t slide_state = 0;
+};
 
 class IGO3DScrapbook {
  public:
@@ -18,10 +83,26 @@ class IGO3DScrapbook {
   static IGO3DScrapbook* root_member;
 
   IGO3DScrapbook() = default;
+  IGO3DScrapbook(const IGO3DScrapbook&) = delete;
+  IGO3DScrapbook& operator=(const IGO3DScrapbook&) = delete;
   virtual ~IGO3DScrapbook();
-  void Init() {}
+  // Builds the stations, the tab bar, the prompt bar, the main panel and the
+  // pause bar with its caption (global text 3064, upper-cased); once.
+  void Init();
   void Update(float dt);
+  // While open: the tab bar, the prompt bar, the main panel, the pause bar.
+  void Draw();
+  // The skills shortcut: to the skills page's first sub-page, unless the
+  // current page keeps the buttons, a dialog fades, or the skills page is
+  // not available. A current index outside the stations is not blocked.
+  void OnSkillsButton(uint32_t);
 
+  // Closed on no page, as made (the tests of the game's callers).
+  void ResetState() {
+    active = false;
+    tab_page = 0;
+    current_station = -1;
+  }
   // Opens the book (the mode is always 0 from the game's callers).
   void open(int32_t mode);
   bool is_active() const { return active; }
@@ -29,13 +110,30 @@ class IGO3DScrapbook {
   void Open(int32_t mode) { open(mode); }
   void Close();
   void ResetPages();
-  // The skills page (the second station page) reports itself available.
-  // TODO(ui): the skills page; until it exists it is not available.
-  bool SkillsPageAvailable(int32_t which) const { return false; }
+  // The skills page (the second station) exists and reports itself
+  // available.
+  bool SkillsPageAvailable(int32_t) const {
+    return stations.size() > 1 && stations[1] != nullptr && stations[1]->IsAvailable(false);
+  }
   void SelectSkillsSubPage(int32_t sub_page);
   // Turns to a tab page (the game's callers pass 0 and 1 after the page).
   void SelectTabPage(int32_t page, int32_t a, int32_t b);
 
   bool active = false;
   int32_t tab_page = 0;
+
+  std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
+  IGO3DScrapbookTabPages* tab_pages = nullptr;
+  IGO3DNavButtonBar* prompt_bar = nullptr;
+  IGO3DWidget* main_panel = nullptr;
+  IGO3DWidget* pause_bar = nullptr;
+  IGO3DText* pause_bar_text = nullptr;
+  int32_t current_station = -1;
+  bool slide_active = false;
+  float slide_elapsed = 0.0f;
+  float slide_target_x = 0.0f;
+  float slide_start_x = 0.0f;
+  float home_x = 0.0f;
+  // Tests: the stations' allocations fail from this index on (-1 never).
+  static int32_t fail_station_from;
 };
