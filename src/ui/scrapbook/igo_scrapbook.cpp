@@ -1,5 +1,6 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -7,7 +8,9 @@
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
 #include "resources/text/global_text_table.h"
+#include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -22,7 +25,70 @@ IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(com
 IGO3DScrapbook_Options::IGO3DScrapbook_Options()
     : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {}
 
-IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DWidget(compute_string_hash("ui_shell_tab_bar")) {}
+IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
+  shown_position[0] = GetX();
+  shown_position[1] = GetY();
+  shown_position[2] = GetDepth();
+  hidden_position[1] = shown_position[1];
+  hidden_position[2] = shown_position[2];
+}
+
+IGO3DTabPageWidget::~IGO3DTabPageWidget() {
+  for (IGO3DText* t : labels) delete t;
+}
+
+void IGO3DTabPageWidget::Update(float dt) {
+  IGO3DSlideableWidget::Update(dt);
+  for (IGO3DText* t : labels)
+    if (t != nullptr) t->SetText(t->GetText());
+}
+
+void IGO3DTabPageWidget::SlideIn() {
+  MoveTo(slide_seconds, hidden_position[0], hidden_position[1], hidden_position[2], shown_position[0],
+         shown_position[1], shown_position[2], 2);
+  slide_state = slide_sliding_in;
+  SetVisible(true);
+}
+
+void IGO3DTabPageWidget::SlideOut() {
+  if (!moving)
+    MoveTo(slide_seconds, shown_position[0], shown_position[1], shown_position[2], hidden_position[0],
+           hidden_position[1], hidden_position[2], 2);
+  slide_state = slide_sliding_out;
+  SetVisible(true);
+}
+
+void IGO3DTabPageWidget::ResetToHidden() {
+  hidden_position[0] = -100.0f;
+  hidden_position[1] = shown_position[1];
+  hidden_position[2] = shown_position[2];
+  SetPosition(hidden_position[0], hidden_position[1], hidden_position[2]);
+}
+
+void IGO3DTabPageWidget::RefreshLabels() {
+  const int32_t n = static_cast<int32_t>(labels.size());
+  if (n == 0) return;
+  const int32_t first = selected_position == n - 1 ? current_page - n + 1 : current_page - selected_position;
+  if (first < 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    IGO3DText* label = labels[static_cast<size_t>(i)];
+    if (label == nullptr) continue;
+    const size_t page = static_cast<size_t>(first + i);
+    label->SetText(page < page_names.size() ? page_names[page] : mString(""));
+    label->SetHighlighted(i != selected_position);
+  }
+}
+
+bool IGO3DTabPageWidget::SelectPage(int32_t page) {
+  if (page < 0 || static_cast<size_t>(page) >= page_names.size()) return false;
+  current_page = page;
+  const int32_t n = static_cast<int32_t>(labels.size());
+  selected_position = n > 0 ? std::min(page, n - 1) : 0;
+  RefreshLabels();
+  return true;
+}
+
+IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {}
 
 IGO3DScrapbookTabPages::~IGO3DScrapbookTabPages() {
   delete left;
@@ -107,6 +173,16 @@ void IGO3DScrapbook::Init() {
   }
   if (tab_pages != nullptr) tab_pages->InitTabs(stations);
   if (main_panel != nullptr) main_panel->Init();
+}
+
+bool IGO3DScrapbook::CanOpen() const {
+  if (ui_zoom_map_is_open()) return false;
+  if (UIFrontEnd* root = fe_ui_root()) {
+    if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
+    if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
+  }
+  if (ui_game_links().storage_busy()) return false;
+  return !blocked;
 }
 
 void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/strings/mstring.h"
+#include "ui/hud/slideable_widget.h"
 #include "ui/widgets/widget.h"
 
 class IGO3DNavButtonBar;
@@ -57,9 +58,45 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   IGO3DScrapbook_Options();
 };
 
-// The tab bar across the top: a title per page and the two shoulder-button
-// prompts that turn the pages.
-class IGO3DScrapbookTabPages : public IGO3DWidget {
+// The base of the tab bars: the page names, a label per visible tab
+// position (the selected one not highlighted), and the slide between its
+// hidden and its shown position.
+class IGO3DTabPageWidget : public IGO3DSlideableWidget {
+ public:
+  static constexpr float slide_seconds = 0.2f;
+
+  explicit IGO3DTabPageWidget(uint32_t name_hash);
+  ~IGO3DTabPageWidget() override;
+  // The slide, then each label's text set again (its layout follows).
+  void Update(float dt) override;
+  // From the hidden to the shown position, visible.
+  void SlideIn();
+  // From the shown to the hidden position; while a move still runs no new
+  // move starts, but the state becomes sliding out all the same.
+  void SlideOut();
+  // Hidden at (-100, shown y, shown z), placed there.
+  void ResetToHidden();
+  // The labels show the window of page names around the current page that
+  // keeps it at the selected position; a first page before 0 leaves them.
+  void RefreshLabels();
+  // Within the pages: the page becomes current and the labels follow;
+  // false outside them.
+  bool SelectPage(int32_t page);
+  void NextPage() { SelectPage(current_page + 1); }
+  void PreviousPage() { SelectPage(current_page - 1); }
+  void AddTabTitle(mString title) { page_names.push_back(title); }
+
+  std::vector<IGO3DText*> labels;  // owned; one per visible position, null allowed
+  std::vector<mString> page_names;
+  int32_t current_page = 0;
+  int32_t selected_position = 0;
+  float hidden_position[3] = {-100.0f, 0.0f, 0.0f};
+  float shown_position[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The scrapbook's tab bar across the top: a title per page and the two
+// shoulder-button prompts that turn the pages.
+class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
  public:
   IGO3DScrapbookTabPages();
   ~IGO3DScrapbookTabPages() override;
@@ -68,12 +105,9 @@ class IGO3DScrapbookTabPages : public IGO3DWidget {
   void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
   // A tab titled with the global text.
   void AddPage(int32_t title_text_id);
-  void AddTabTitle(mString title) { titles.push_back(title); }
 
-  std::vector<mString> titles;
   IGO3DNavButtonWidget* left = nullptr;
   IGO3DNavButtonWidget* right = nullptr;
-  int32_t slide_state = 0;
 };
 
 class IGO3DScrapbook {
@@ -97,6 +131,10 @@ class IGO3DScrapbook {
   // not available. A current index outside the stations is not blocked.
   void OnSkillsButton(uint32_t);
 
+  // The pause button may open the book now: not while the zoom map shows,
+  // a modal save or generic dialog of the root shows, the save storage is
+  // busy, or the book is blocked.
+  bool CanOpen() const;
   // Closed on no page, as made (the tests of the game's callers).
   void ResetState() {
     active = false;
@@ -129,6 +167,8 @@ class IGO3DScrapbook {
   IGO3DWidget* pause_bar = nullptr;
   IGO3DText* pause_bar_text = nullptr;
   int32_t current_station = -1;
+  // Set by code outside the book to keep the pause button from opening it.
+  bool blocked = false;
   bool slide_active = false;
   float slide_elapsed = 0.0f;
   float slide_target_x = 0.0f;

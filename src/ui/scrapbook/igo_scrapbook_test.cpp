@@ -41,7 +41,7 @@ TEST_F(Scrapbook, InitBuildsThreeStationsTheBarsAndTheCaption) {
   EXPECT_NE(dynamic_cast<IGO3DScrapbook_Skills*>(book.stations[1]), nullptr);
   EXPECT_NE(dynamic_cast<IGO3DScrapbook_Options*>(book.stations[2]), nullptr);
   ASSERT_NE(book.tab_pages, nullptr);
-  EXPECT_EQ(book.tab_pages->titles.size(), 3u);
+  EXPECT_EQ(book.tab_pages->page_names.size(), 3u);
   EXPECT_FALSE(book.tab_pages->IsVisible());
   ASSERT_NE(book.tab_pages->left, nullptr);
   ASSERT_NE(book.tab_pages->right, nullptr);
@@ -66,7 +66,7 @@ TEST_F(Scrapbook, APageThatFailedIsKeptNullAndGetsNoTab) {
   EXPECT_NE(book.stations[0], nullptr);
   EXPECT_EQ(book.stations[1], nullptr);
   EXPECT_EQ(book.stations[2], nullptr);
-  EXPECT_EQ(book.tab_pages->titles.size(), 1u);
+  EXPECT_EQ(book.tab_pages->page_names.size(), 1u);
   EXPECT_FALSE(book.SkillsPageAvailable(0));
 }
 
@@ -101,6 +101,66 @@ TEST_F(Scrapbook, SkillsShortcut) {
     EXPECT_EQ(book.tab_page, r.turns ? 1 : 0) << r.current_index;
     EXPECT_EQ(calls("IGO3DScrapbook_Skills::SelectSubPage"), r.turns ? 1 : 0) << r.current_index;
   }
+}
+
+// Three positions, the third selected, page 7 current: pages 5, 6, 7, only
+// the third not highlighted; a page past the names reads empty; a window
+// that would start before page 0 leaves the labels.
+TEST_F(Scrapbook, TabLabelsShowTheWindowAroundTheCurrentPage) {
+  IGO3DTabPageWidget tabs(0);
+  for (int i = 0; i < 3; ++i) tabs.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}) tabs.AddTabTitle(mString(name));
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (IGO3DText* t : tabs.labels) out.push_back(t->GetText().c_str());
+    return out;
+  };
+  tabs.selected_position = 2;
+  tabs.current_page = 7;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p5", "p6", "p7"}));
+  EXPECT_TRUE(tabs.labels[0]->IsHighlighted());
+  EXPECT_TRUE(tabs.labels[1]->IsHighlighted());
+  EXPECT_FALSE(tabs.labels[2]->IsHighlighted());
+
+  tabs.selected_position = 0;
+  tabs.current_page = 6;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""}));
+
+  tabs.selected_position = 2;
+  tabs.current_page = 1;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""})) << "first page -1: left as they were";
+
+  EXPECT_FALSE(tabs.SelectPage(8));
+  EXPECT_TRUE(tabs.SelectPage(0));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p0", "p1", "p2"}));
+}
+
+TEST_F(Scrapbook, SlideOutDuringASlideInSetsItsStateWithoutMoving) {
+  IGO3DTabPageWidget tabs(0);
+  tabs.shown_position[0] = 50.0f;
+  tabs.SlideIn();
+  EXPECT_TRUE(tabs.IsVisible());
+  EXPECT_EQ(tabs.slide_state, IGO3DSlideableWidget::slide_sliding_in);
+  tabs.Update(0.1f);
+  const float x = tabs.move_to[0];
+  tabs.SlideOut();
+  EXPECT_EQ(tabs.slide_state, IGO3DSlideableWidget::slide_sliding_out);
+  EXPECT_FLOAT_EQ(tabs.move_to[0], x) << "the slide in's move goes on";
+  EXPECT_FLOAT_EQ(tabs.move_to[0], 50.0f);
+  // At rest, the slide out moves to the hidden place.
+  tabs.Update(0.5f);
+  tabs.SlideOut();
+  EXPECT_FLOAT_EQ(tabs.move_to[0], -100.0f);
+}
+
+TEST_F(Scrapbook, CanOpenUnlessBlocked) {
+  IGO3DScrapbook book;
+  EXPECT_TRUE(book.CanOpen());
+  book.blocked = true;
+  EXPECT_FALSE(book.CanOpen());
 }
 
 }  // namespace
