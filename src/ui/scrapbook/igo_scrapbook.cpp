@@ -175,6 +175,13 @@ void IGO3DScrapbook::Init() {
   if (main_panel != nullptr) main_panel->Init();
 }
 
+bool IGO3DScrapbook::AnyStationUnavailable() const {
+  if (stations.empty()) return false;
+  for (size_t i = 0; i < stations.size() && i < 3; ++i)
+    if (stations[i] == nullptr || !stations[i]->IsAvailable(false)) return true;
+  return false;
+}
+
 bool IGO3DScrapbook::CanOpen() const {
   if (ui_zoom_map_is_open()) return false;
   if (UIFrontEnd* root = fe_ui_root()) {

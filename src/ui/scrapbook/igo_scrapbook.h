@@ -148,6 +148,10 @@ class IGO3DScrapbook {
   void Open(int32_t mode) { open(mode); }
   void Close();
   void ResetPages();
+  // One of the three stations is missing or refuses to open (the loading
+  // screen then keeps to the first act's hints); asked in order, the rest
+  // not once one refuses.
+  bool AnyStationUnavailable() const;
   // The skills page (the second station) exists and reports itself
   // available.
   bool SkillsPageAvailable(int32_t) const {

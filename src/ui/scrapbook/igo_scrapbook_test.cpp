@@ -68,6 +68,7 @@ TEST_F(Scrapbook, APageThatFailedIsKeptNullAndGetsNoTab) {
   EXPECT_EQ(book.stations[2], nullptr);
   EXPECT_EQ(book.tab_pages->page_names.size(), 1u);
   EXPECT_FALSE(book.SkillsPageAvailable(0));
+  EXPECT_TRUE(book.AnyStationUnavailable()) << "a missing station counts as unavailable";
 }
 
 TEST_F(Scrapbook, SkillsShortcut) {
@@ -79,6 +80,9 @@ TEST_F(Scrapbook, SkillsShortcut) {
   }
   auto* skills = static_cast<test_station*>(book.stations[1]);
   auto* current = static_cast<test_station*>(book.stations[0]);
+  EXPECT_FALSE(book.AnyStationUnavailable());
+  skills->available = false;
+  EXPECT_TRUE(book.AnyStationUnavailable());
 
   struct row {
     int32_t current_index;

@@ -15,6 +15,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_names.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager.h"
@@ -252,8 +253,10 @@ void IGO3DLoadingScreen::PickHint() {
   act = act + 1;
   if (act > 4) act = 4;
   if (act < 1) act = 1;
-  // TODO(ui): act 1 while one of the scrapbook's station pages is not
-  // available, once the scrapbook has its stations.
+  // Until every station of the pause menu opens, the hints keep to the
+  // first act's.
+  if (UIFrontEnd* root = fe_ui_root())
+    if (root->scrapbook != nullptr && root->scrapbook->AnyStationUnavailable()) act = 1;
   SetHintText(loading_hint_pick(loading_hint_table, loading_hint_count, act, std::rand()));
 }
 
