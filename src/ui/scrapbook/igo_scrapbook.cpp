@@ -43,18 +43,54 @@ void IGO3DTabPageWidget::Update(float dt) {
     if (t != nullptr) t->SetText(t->GetText());
 }
 
+void scrapbook_slide(IGO3DSlideableWidget& w, float seconds, const float from[3], const float to[3], int32_t state) {
+  // Easing 2 is linear.
+  if (!w.moving) w.MoveTo(seconds, from[0], from[1], from[2], to[0], to[1], to[2], 2);
+  w.slide_state = state;
+}
+
+IGO3DScrapbookPanel::IGO3DScrapbookPanel(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
+  shown_position[0] = GetX();
+  shown_position[1] = GetY();
+  shown_position[2] = GetDepth();
+}
+
+void IGO3DScrapbookPanel::off_screen(float out[3]) const {
+  out[0] = off_screen_x;
+  out[1] = shown_position[1];
+  out[2] = shown_position[2];
+}
+
+void IGO3DScrapbookPanel::SlideInPanel() {
+  SetVisible(true);
+  float from[3];
+  off_screen(from);
+  scrapbook_slide(*this, slide_seconds, from, shown_position, slide_sliding_in);
+}
+
+void IGO3DScrapbookPanel::SlideOutPanel() {
+  float to[3];
+  off_screen(to);
+  scrapbook_slide(*this, slide_seconds, shown_position, to, slide_sliding_out);
+}
+
+void IGO3DScrapbookPanel::Reset() {
+  slide_state = slide_hidden;
+  SetVisible(false);
+  SetPosition(off_screen_x, shown_position[1], shown_position[2]);
+}
+
+void IGO3DScrapbookPanel::SetPanelText(const mString& t) {
+  if (text != nullptr) text->SetText(t);
+}
+
 void IGO3DTabPageWidget::SlideIn() {
-  MoveTo(slide_seconds, hidden_position[0], hidden_position[1], hidden_position[2], shown_position[0],
-         shown_position[1], shown_position[2], 2);
-  slide_state = slide_sliding_in;
+  scrapbook_slide(*this, slide_seconds, hidden_position, shown_position, slide_sliding_in);
   SetVisible(true);
 }
 
 void IGO3DTabPageWidget::SlideOut() {
-  if (!moving)
-    MoveTo(slide_seconds, shown_position[0], shown_position[1], shown_position[2], hidden_position[0],
-           hidden_position[1], hidden_position[2], 2);
-  slide_state = slide_sliding_out;
+  scrapbook_slide(*this, slide_seconds, shown_position, hidden_position, slide_sliding_out);
   SetVisible(true);
 }
 

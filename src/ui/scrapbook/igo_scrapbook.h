@@ -58,6 +58,38 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   IGO3DScrapbook_Options();
 };
 
+// A slide of the scrapbook's sliding pieces (linear): no new move starts
+// while one still runs, but the slide state is set all the same.
+void scrapbook_slide(IGO3DSlideableWidget& w, float seconds, const float from[3], const float to[3], int32_t state);
+
+// A station's panel that slides in from the left of the screen and back.
+class IGO3DScrapbookPanel : public IGO3DSlideableWidget {
+ public:
+  static constexpr float slide_seconds = 0.35f;
+  static constexpr float off_screen_x = -600.0f;
+
+  explicit IGO3DScrapbookPanel(uint32_t name_hash);
+  void SlideInPanel();
+  void SlideOutPanel();
+  // Visible and shown, holding or hold over.
+  bool IsShown() const { return IsVisible() && IsIn(); }
+  // Visible and at rest off screen, sliding in or sliding out.
+  bool IsMovingOrHidden() const {
+    return IsVisible() && (slide_state == slide_hidden || slide_state == slide_sliding_in ||
+                           slide_state == slide_sliding_out);
+  }
+  // Hidden off screen at rest.
+  void Reset();
+  // The text child's text, when the panel has one.
+  void SetPanelText(const mString& text);
+
+  float shown_position[3] = {0.0f, 0.0f, 0.0f};
+  IGO3DText* text = nullptr;  // not owned
+
+ private:
+  void off_screen(float out[3]) const;
+};
+
 // The base of the tab bars: the page names, a label per visible tab
 // position (the selected one not highlighted), and the slide between its
 // hidden and its shown position.

@@ -160,6 +160,30 @@ TEST_F(Scrapbook, SlideOutDuringASlideInSetsItsStateWithoutMoving) {
   EXPECT_FLOAT_EQ(tabs.move_to[0], -100.0f);
 }
 
+TEST_F(Scrapbook, PanelsSlideFromOffScreenLeftAndBack) {
+  IGO3DScrapbookPanel panel(0);
+  panel.shown_position[0] = 120.0f;
+  panel.Reset();
+  EXPECT_FALSE(panel.IsVisible());
+  EXPECT_FALSE(panel.IsMovingOrHidden()) << "not visible";
+  EXPECT_FLOAT_EQ(panel.GetX(), -600.0f);
+  panel.SlideInPanel();
+  EXPECT_TRUE(panel.IsMovingOrHidden());
+  EXPECT_FLOAT_EQ(panel.move_from[0], -600.0f);
+  EXPECT_FLOAT_EQ(panel.move_to[0], 120.0f);
+  panel.Update(0.4f);
+  panel.Update(0.0f);
+  EXPECT_TRUE(panel.IsShown());
+  panel.SlideOutPanel();
+  EXPECT_FLOAT_EQ(panel.move_to[0], -600.0f);
+  EXPECT_EQ(panel.slide_state, IGO3DSlideableWidget::slide_sliding_out);
+  IGO3DText label(0);
+  panel.SetPanelText(mString("none"));  // no text child: nothing
+  panel.text = &label;
+  panel.SetPanelText(mString("Saved"));
+  EXPECT_STREQ(label.GetText().c_str(), "Saved");
+}
+
 TEST_F(Scrapbook, CanOpenUnlessBlocked) {
   IGO3DScrapbook book;
   EXPECT_TRUE(book.CanOpen());
