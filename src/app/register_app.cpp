@@ -279,6 +279,9 @@ void install_ui_game_services() {
 // the profile, the movie flow, the player's controls and the end of the game.
 void install_ui_front_end_services() {
   ui_front_end_services s{};
+  s.slot_manager_present = [] { return g_game != nullptr && g_game->storage != nullptr; };
+  // TODO(app): the storage's changed flag (a card or profile that came or
+  // went); until the storage keeps one the slots are never changed.
   s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
   s.slot_state = [](uint32_t slot) {
     return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;

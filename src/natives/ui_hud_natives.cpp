@@ -183,6 +183,17 @@ void grunt_widget(script_stack*, const uint8_t*) {
 // The root holds no ally health bar: these find none and change nothing.
 void ally_health_nothing(script_stack*, const uint8_t*) {}
 
+// ---- the target icons ----
+
+// The entity's icon is an entry of the character table; the root checks it.
+void set_target_icon(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = root()) ui->SetTargetIcon(script_native_word(at, 0), truncated(script_native_num(at, n)));
+}
+
+void clear_target_icon(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = root()) ui->RemoveTargetIcon(script_native_word(at, 0));
+}
+
 // ---- the summon strip ----
 
 void enable_summon_power_mode(script_stack*, const uint8_t* at) {
@@ -292,6 +303,8 @@ constexpr script_core_native all[] = {
     entry<2 * n, set_zoom_map_safe_zone_state>("slf__set_zoom_map_safe_zone_marker_state__num__num__t"),
     entry<2 * n, snap_to_zoom_map_point>("slf__snap_to_zoom_map_point__num__num__t"),
     entry<n, set_zoom_map_help_text>("slf__set_zoom_map_help_text__num__t"),
+    entry<2 * n, set_target_icon>("slf__entity__set_target_icon__num__t"),
+    entry<n, clear_target_icon>("slf__entity__clear_target_icon__t"),
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -90,6 +91,20 @@ TEST_F(UiHudNatives, TheBossHealthBarAndTheSummonPowerMode) {
   EXPECT_EQ(ui->ally_summon->power_mode, 1);
   call("slf__enable_summon_power_mode__num__t", {num(0.0f)});
   EXPECT_EQ(ui->ally_summon->power_mode, 0);
+}
+
+TEST_F(UiHudNatives, TargetIconsAreSetTruncatedAndCleared) {
+  ui_character_info_table table;
+  for (uint32_t k = 1; k <= 3; ++k) table.add(k, ui_character_info{});
+  ui_character_info_table* saved = g_ui_character_info_table;
+  g_ui_character_info_table = &table;
+  call("slf__entity__set_target_icon__num__t", {42u, num(2.9f)});
+  EXPECT_EQ(ui->GetTargetIcon(42), 2);
+  call("slf__entity__set_target_icon__num__t", {42u, num(3.0f)});
+  EXPECT_EQ(ui->GetTargetIcon(42), 2) << "past the table: kept";
+  call("slf__entity__clear_target_icon__t", {42u});
+  EXPECT_EQ(ui->GetTargetIcon(42), -1);
+  g_ui_character_info_table = saved;
 }
 
 TEST(UiHudNativesWithoutAFrontEnd, DoNothingAndReadMinusOne) {

@@ -9,6 +9,7 @@
 #include "ui/hud/agility_gauge.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_notices.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -99,6 +100,8 @@ void register_ui() {
   hud_text_link_install();
   g_igo_interface_list = new (std::nothrow) igo_interface_list();
   g_movie_manager = new (std::nothrow) movie_manager();
+  // Empty until the session loads the level's character list into it.
+  if (g_ui_character_info_table == nullptr) g_ui_character_info_table = new (std::nothrow) ui_character_info_table;
   actor_ui.install({forget_entity});
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
@@ -143,6 +146,8 @@ void unregister_ui() {
   hud_text_link_reset();
   delete g_movie_manager;
   g_movie_manager = nullptr;
+  delete g_ui_character_info_table;
+  g_ui_character_info_table = nullptr;
   delete g_igo_interface_list;
   g_igo_interface_list = nullptr;
 }

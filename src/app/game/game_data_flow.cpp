@@ -10,7 +10,7 @@
 #include "core/services/notification_manager.h"
 #include "core/services/online.h"
 #include "core/services/profile.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"

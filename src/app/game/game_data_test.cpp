@@ -30,7 +30,7 @@
 #include "script/script_manager.h"
 #include "resources/text/localized_string_table.h"
 #include "script/vm/script_library.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -870,7 +870,7 @@ class SaveFlow : public GameData {
   }
   void TearDown() override {
     data->services = save_flow_services_windows();
-    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    IGO3DScrapbook::instance().ResetState();
     toa_cutscene::instance()->running = false;
     GameData::TearDown();
   }
@@ -1188,7 +1188,7 @@ TEST_F(SaveFlow, AStorageDeviceToChooseAgainOpensTheSavePageOfThePauseMenu) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     platform::call_log_clear();
-    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    IGO3DScrapbook::instance().ResetState();
     IGO3DScrapbook::instance().active = c.already_open;
     g_game->flow_stack = {game_flow_entry{"test", c.flow_state, 1, 0, 0.0f}};
     g_cut_scene_player->playing = c.cut_scene;

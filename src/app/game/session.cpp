@@ -43,6 +43,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
+#include "ui/hud/ui_character_info_table.h"
 
 bool world_started = false;
 mString start_region_name;
@@ -166,6 +167,9 @@ void start_game_session(bool request_only, bool already_requested) {
   // The upgrade store from the level's "global_upgrades", before the hero
   // that asks it.
   if (g_upgrade_manager != nullptr) g_upgrade_manager->load_global_upgrades(g->level_name.c_str());
+  // The character table the health bars and target icons read, from the
+  // level's "global_ui_char_info", once the upgrades and the UI root exist.
+  if (g_ui_character_info_table != nullptr) g_ui_character_info_table->load();
   // The hero states report their moves from the hero's first frame on.
   combo_move_tracker_start();
   // The progression messages start over with the world's "global" list.

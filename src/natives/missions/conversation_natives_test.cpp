@@ -15,7 +15,7 @@
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/script_dialog_entries.h"
 #include "ui/root/ui_front_end.h"

@@ -10,7 +10,7 @@
 #include "fixtures/ui/conversation_writer.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_test_support.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/text/scrollable_text.h"
 #include "ui/widgets/list_box.h"
 #include "world/missions/mission_manager.h"

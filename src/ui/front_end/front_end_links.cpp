@@ -8,6 +8,7 @@ namespace {
 
 constexpr ui_front_end_services defaults = [] {
   ui_front_end_services s = answering_nothing<ui_front_end_services>();
+  s.clear_storage_changed = [] { stub_call("storage::set_changed", "0"); };
   s.request_scan = [] { stub_call("save_slots::request_scan"); };
   s.request_load = [](uint32_t slot) { stub_call("save_slots::request_load", std::to_string(slot)); };
   s.play_movie = [](const char* name) { stub_call("game::play_movie", name); };

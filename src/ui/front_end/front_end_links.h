@@ -12,6 +12,13 @@
 #include "core/saves/calendar_time.h"
 
 struct ui_front_end_services {
+  // The game has a save storage at all; without one the menu offers a new
+  // game only.
+  bool (*slot_manager_present)();
+  // The storage's contents changed (a card or profile came or went) since
+  // the flag was last cleared, and the clearing.
+  bool (*storage_changed)();
+  void (*clear_storage_changed)();
   // The slots have been scanned at least once.
   bool (*slots_known)();
   // 0 no save, 1 a save that loads, 2 a slot in use that is not shown; 0

@@ -28,6 +28,8 @@ namespace front_end_test {
 
 // What the fake game answers.
 struct fake_game {
+  bool slot_manager = true;
+  bool changed = false;
   bool slots_known = true;
   int32_t slot_state[4] = {0, 0, 0, 0};
   bool has_time[4] = {false, false, false, false};
@@ -44,6 +46,9 @@ struct fake_game {
 
 inline ui_front_end_services fake_services() {
   ui_front_end_services s = ui_front_end_links();
+  s.slot_manager_present = [] { return fake_game::now().slot_manager; };
+  s.storage_changed = [] { return fake_game::now().changed; };
+  s.clear_storage_changed = [] { fake_game::now().changed = false; };
   s.slots_known = [] { return fake_game::now().slots_known; };
   s.slot_state = [](uint32_t slot) { return slot < 4 ? fake_game::now().slot_state[slot] : 0; };
   s.slot_time = [](uint32_t slot, calendar_time* out) {

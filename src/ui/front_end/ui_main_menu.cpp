@@ -132,7 +132,11 @@ void UIMainMenu::RenderChildText(IGO3DText* text, const matrix4x4& placement, co
 void UIMainMenu::Activate() {
   SetVisible(true);
   input_armed = 0;
-  if (!ui_front_end_links().slots_known()) ui_front_end_links().request_scan();
+  const ui_front_end_services& links = ui_front_end_links();
+  if (links.slot_manager_present() && !links.slots_known()) {
+    links.request_scan();
+    links.clear_storage_changed();
+  }
   entry_cursor = 0;
   choice_cursor = 1;
   state = state_entries;
@@ -179,9 +183,28 @@ void UIMainMenu::Update(float dt) {
     // A button still held from the start screen is not taken.
     input_armed = 1;
   }
+  const bool changed = links.slot_manager_present() && links.storage_changed();
+  if (changed && !load_requested && !links.storage_pending()) {
+    // A card or profile came or went: the slots are read again and a page
+    // that showed them goes back to the entries.
+    links.request_scan();
+    links.clear_storage_changed();
+    if (state == state_slots || state == state_new_game_no_progress || state == state_overwrite_slot_0) {
+      state = state_entries;
+      UpdatePrompts();
+    }
+  }
   if (load_requested) {
-    if (links.storage_pending()) load_started_ = true;
-    if (load_started_ && !links.storage_pending()) StartGame();
+    if (changed) {
+      // The slot being loaded may be gone: the load is given up.
+      load_requested = 0;
+      load_started_ = false;
+      state = state_entries;
+      UpdatePrompts();
+    } else {
+      if (links.storage_pending()) load_started_ = true;
+      if (load_started_ && !links.storage_pending()) StartGame();
+    }
   }
   ApplyState();
   if (links.storage_pending()) {
@@ -275,7 +298,10 @@ void UIMainMenu::OnConfirm() {
       const int32_t pad_row = short_list ? -1 : 3;
       const int32_t credits_row = short_list ? 3 : 4;
       if (row == 0) {
-        if (!links.profile_has_progress()) {
+        if (!links.slot_manager_present()) {
+          // No storage: nothing to ask about, nothing to overwrite.
+          StartGame();
+        } else if (!links.profile_has_progress()) {
           state = state_new_game_no_progress;
           choice_cursor = 1;
         } else if (links.slots_known() && slot_present(links.slot_state(0))) {
@@ -284,6 +310,8 @@ void UIMainMenu::OnConfirm() {
         } else {
           StartGame();
         }
+      } else if ((row == 1 || row == 2) && !links.slot_manager_present()) {
+        // Without storage there is no game to continue or load.
       } else if (row == 1) {
         if (links.slots_known() && links.slot_state(0) == 1) slot_to_load = 0;
       } else if (row == 2) {

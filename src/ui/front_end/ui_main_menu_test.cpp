@@ -282,4 +282,67 @@ TEST_F(MainMenu, ASlotInUseThatDoesNotLoadIsNotContinued) {
   EXPECT_EQ(menu()->load_requested, 0);
 }
 
+// Without a save storage the menu offers a new game only: it starts at
+// once (no profile or overwrite question), continue and load do nothing.
+TEST_F(MainMenu, WithoutASaveStorageOnlyANewGameStarts) {
+  fake_game& g = fake_game::now();
+  g.slot_manager = false;
+  g.progress = false;
+  g.slot_state[0] = 1;
+  g.has_time[0] = true;
+  open();
+  for (int32_t row : {1, 2}) {
+    menu()->entry_cursor = row;
+    tap(ui_button_confirm, 0.3f);
+    EXPECT_EQ(menu()->state, 0) << row;
+    EXPECT_TRUE(recorded("save_slots::request_load").empty()) << row;
+  }
+  menu()->entry_cursor = 0;
+  tap(ui_button_confirm, 0.3f);
+  EXPECT_EQ(menu()->finished, 1) << "no question without storage";
+}
+
+// A storage change: the slots are scanned again, the slot list goes back
+// to the entries; during a load the load is given up. The flag is cleared.
+TEST_F(MainMenu, AStorageChangeRescansAndCancelsALoad) {
+  open();
+  fake_game& g = fake_game::now();
+  g.slot_state[1] = 1;
+  g.has_time[1] = true;
+  menu()->entry_cursor = 2;
+  tap(ui_button_confirm);
+  ASSERT_EQ(menu()->state, 1);
+  const size_t scans = recorded("save_slots::request_scan").size();
+  g.changed = true;
+  menu()->Update(0.1f);
+  EXPECT_EQ(menu()->state, 0);
+  EXPECT_EQ(recorded("save_slots::request_scan").size(), scans + 1);
+  EXPECT_FALSE(g.changed);
+
+  // A load of a slot that became invalid is not started.
+  menu()->entry_cursor = 2;
+  tap(ui_button_confirm, 0.3f);
+  ASSERT_EQ(menu()->state, 1);
+  menu()->choice_cursor = 1;
+  g.has_time[1] = false;
+  tap(ui_button_confirm, 0.3f);
+  EXPECT_EQ(menu()->load_requested, 0);
+
+  // A change while the load runs gives the load up.
+  g.has_time[1] = true;
+  menu()->state = 1;
+  menu()->choice_cursor = 1;
+  tap(ui_button_confirm, 0.3f);
+  ASSERT_EQ(menu()->load_requested, 1);
+  g.pending = true;
+  menu()->Update(0.1f);
+  g.changed = true;
+  menu()->Update(0.1f);
+  EXPECT_EQ(menu()->load_requested, 0);
+  EXPECT_EQ(menu()->state, 0);
+  g.pending = false;
+  menu()->Update(0.1f);
+  EXPECT_EQ(menu()->finished, 0) << "the given-up load does not start the game";
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/movie_manager.h"
+#include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
@@ -155,16 +156,6 @@ void UIStartScreen::BindAssets() {
 
 namespace {
 
-const char* loading_picture_name(int32_t language) {
-  switch (language) {
-    case LANGUAGE_FRENCH: return "ui_loadingscreen_fr";
-    case LANGUAGE_GERMAN: return "ui_loadingscreen_de";
-    case LANGUAGE_SPANISH: return "ui_loadingscreen_es";
-    case LANGUAGE_ITALIAN: return "ui_loadingscreen_it";
-    default: return "ui_loadingscreen_en";
-  }
-}
-
 bool skip_the_title() { return get_option_flag("RESTART_SKIP_THE_TITLE"); }
 
 }  // namespace
@@ -172,7 +163,7 @@ bool skip_the_title() { return get_option_flag("RESTART_SKIP_THE_TITLE"); }
 UILegalScreen::UILegalScreen()
     : UIScreen(compute_string_hash(skip_the_title() ? "ui_loadingscreen" : "ui_legalscreen")) {
   if (skip_the_title()) {
-    loading_picture = new (std::nothrow) IGO3DWidget(compute_string_hash(loading_picture_name(language_index_select())));
+    loading_picture = new (std::nothrow) IGO3DWidget(compute_string_hash(loading_picture_layout(language_index_select())));
     if (loading_picture == nullptr) debug_printf("UILegalScreen: out of memory for the loading picture\n");
   }
 }

@@ -9,7 +9,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/hud/ui_character_info_table.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
 #include "world/peds/summon_manager.h"

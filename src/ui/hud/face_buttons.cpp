@@ -20,7 +20,7 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/dialogs/conversation_menu.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

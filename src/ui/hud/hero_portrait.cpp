@@ -7,7 +7,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/progression/meter_manager.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 
 namespace {
 

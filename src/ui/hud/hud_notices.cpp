@@ -13,7 +13,7 @@
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

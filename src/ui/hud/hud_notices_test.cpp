@@ -13,7 +13,7 @@
 #include "resources/text/global_text_names.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

@@ -7,14 +7,15 @@
 // offset (u, v).
 //
 // One table for the process, reached through g_ui_character_info_table
-// (null: no character has a portrait).
-// TODO(ui): filled from the character-info list "global_ui_char_info" once
-// its record class exists; until then whoever builds the table adds to it.
+// (null: no character has a portrait), filled once at set-up from the
+// character-info list "global_ui_char_info" and only read after.
 
 #include <cstdint>
 #include <map>
 
 #include "core/strings/mstring.h"
+
+struct ui_character_info_list;
 
 struct ui_character_info {
   float value_a = 0.0f;
@@ -27,6 +28,16 @@ struct ui_character_info {
 
 class ui_character_info_table {
  public:
+  // Fills the table from the loaded list "global_ui_char_info" (type 69);
+  // nothing when the list is not loaded.
+  void load();
+  // One record per non-null entry, keyed by string_hash of its second and
+  // fourth strings joined; index is the entry's position in the list (null
+  // positions counted), the display text the upper-cased global text its
+  // third string names (empty when it names none).
+  void load_list(const ui_character_info_list& list);
+  // The key of a character: string_hash of the two texts joined.
+  static uint32_t key_of(const char* second, const char* fourth);
   // A later record of a key replaces the earlier one.
   void add(uint32_t key, const ui_character_info& record) { records[key] = record; }
   const ui_character_info* find(uint32_t key) const;

@@ -25,6 +25,7 @@
 #include "ui/hud/hero_portrait.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/hud/hud_meters.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
@@ -32,7 +33,8 @@
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
@@ -341,6 +343,11 @@ int32_t UIFrontEnd::GetTargetIcon(uint32_t handle) const {
 }
 
 void UIFrontEnd::SetTargetIcon(uint32_t handle, int32_t icon) {
+  if (handle == 0) return;
+  // An icon is an entry of the character table; without a table there is
+  // nothing to check it against.
+  const ui_character_info_table* table = g_ui_character_info_table;
+  if (table != nullptr && (icon < 0 || static_cast<uint32_t>(icon) >= table->size())) return;
   recursive_lock_guard guard(&widget_list_lock());
   target_icons[handle] = icon;
 }

@@ -28,8 +28,8 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
@@ -233,7 +233,8 @@ void UIFrontEnd::Draw() {
     DrawPersistentScriptWidgets();
     const bool book_open = scrapbook_open(*this);
     if (!book_open) draw_member(letterbox);
-    // TODO(ui): the zoom map's and scrapbook's own draws.
+    // TODO(ui): the zoom map's own draw.
+    if (book_open) scrapbook->Draw();
     if (!book_open) draw_member(objectives_dialog);
     draw_member(mem_card_message);
     if (face_buttons != nullptr) face_buttons->Draw();

@@ -17,7 +17,7 @@
 #include "ui/hud/hero_portrait.h"
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"

@@ -16,7 +16,7 @@
 #include "ui/front_end.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/front_end_input.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/text.h"
 #include "ui/widgets/camera_widget.h"

@@ -17,14 +17,15 @@
 #include "ui/front_end.h"
 #include "ui/hud_senses.h"
 #include "ui/front_end_input.h"
-#include "ui/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -730,6 +731,42 @@ TEST_F(ui_root, leaving_cut_scene_mode_with_a_fade_lets_the_screen_fade_out) {
   EXPECT_FLOAT_EQ(root->loading_screen->fade_time, 2.0f);
   EXPECT_FLOAT_EQ(root->loading_screen->fade_elapsed, 0.0f);
   EXPECT_EQ(root->loading_screen->fading_in, 0);
+}
+
+TEST_F(ui_root, the_pause_menu_puts_the_black_screen_aside_while_it_is_open) {
+  IGO3DLoadingScreen* screen = root->loading_screen;
+  screen->BlackscreenOn(0.2f, false, 0, false, false, 45.0f);
+  root->Update(0.2f);
+  ASSERT_EQ(fake_game::now().frozen, 1);
+  root->scrapbook->open(0);
+  EXPECT_FALSE(screen->Shows());
+  EXPECT_EQ(fake_game::now().frozen, 0) << "the hero is released while the menu is open";
+  root->scrapbook->Close();
+  EXPECT_TRUE(screen->Shows());
+  EXPECT_EQ(fake_game::now().frozen, 1);
+}
+
+TEST_F(ui_root, target_icons_are_checked_against_the_character_table) {
+  ui_character_info_table table;
+  table.add(1, ui_character_info{});
+  table.add(2, ui_character_info{});
+  ui_character_info_table* saved = g_ui_character_info_table;
+  g_ui_character_info_table = &table;
+  struct row {
+    uint32_t handle;
+    int32_t icon;
+    int32_t read;
+  } rows[] = {{10, 0, 0}, {11, 1, 1}, {12, 2, -1}, {13, -1, -1}, {0, 1, -1}};
+  for (const row& r : rows) {
+    root->SetTargetIcon(r.handle, r.icon);
+    EXPECT_EQ(root->GetTargetIcon(r.handle), r.read) << r.handle;
+  }
+  root->SetTargetIcon(10, 1);
+  EXPECT_EQ(root->GetTargetIcon(10), 1) << "an icon is overwritten";
+  g_ui_character_info_table = nullptr;
+  root->SetTargetIcon(12, 40);
+  EXPECT_EQ(root->GetTargetIcon(12), 40) << "without a table no range is checked";
+  g_ui_character_info_table = saved;
 }
 
 TEST_F(ui_root, mission_termination_resets_the_screen_state_through_the_event) {

@@ -24,8 +24,8 @@
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
 #include "ui/hud_senses.h"
-#include "ui/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
@@ -380,7 +380,7 @@ void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
       loading_screen->fade_elapsed = 0.0f;
       game.hero_control_blend(fade);
     }
-    if (!loading_screen->muted) sound_post_event("ui_loading_unmute");
+    if (!loading_screen->suspended) sound_post_event("ui_loading_unmute");
     for (; loading_screen->hero_freezes > 0; --loading_screen->hero_freezes) game.set_hero_frozen(false);
     loading_screen->hold = 0;
     loading_screen->hint_picked = 0;

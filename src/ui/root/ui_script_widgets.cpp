@@ -9,7 +9,7 @@
 #include "entity/handles/entity_handle.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
-#include "ui/igo_scrapbook.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"

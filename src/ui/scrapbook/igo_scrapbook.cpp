@@ -1,0 +1,276 @@
+#include "ui/scrapbook/igo_scrapbook.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "core/base/stub_log.h"
+#include "core/strings/string_hash.h"
+#include "hwospc/input/input_mgr.h"
+#include "resources/text/global_text_table.h"
+#include "ui/front_end.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/text/text.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
+
+IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
+int32_t IGO3DScrapbook::fail_station_from = -1;
+
+IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
+IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
+IGO3DScrapbook_Options::IGO3DScrapbook_Options()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {}
+
+IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
+  shown_position[0] = GetX();
+  shown_position[1] = GetY();
+  shown_position[2] = GetDepth();
+  hidden_position[1] = shown_position[1];
+  hidden_position[2] = shown_position[2];
+}
+
+IGO3DTabPageWidget::~IGO3DTabPageWidget() {
+  for (IGO3DText* t : labels) delete t;
+}
+
+void IGO3DTabPageWidget::Update(float dt) {
+  IGO3DSlideableWidget::Update(dt);
+  for (IGO3DText* t : labels)
+    if (t != nullptr) t->SetText(t->GetText());
+}
+
+void scrapbook_slide(IGO3DSlideableWidget& w, float seconds, const float from[3], const float to[3], int32_t state) {
+  // Easing 2 is linear.
+  if (!w.moving) w.MoveTo(seconds, from[0], from[1], from[2], to[0], to[1], to[2], 2);
+  w.slide_state = state;
+}
+
+IGO3DScrapbookPanel::IGO3DScrapbookPanel(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
+  shown_position[0] = GetX();
+  shown_position[1] = GetY();
+  shown_position[2] = GetDepth();
+}
+
+void IGO3DScrapbookPanel::off_screen(float out[3]) const {
+  out[0] = off_screen_x;
+  out[1] = shown_position[1];
+  out[2] = shown_position[2];
+}
+
+void IGO3DScrapbookPanel::SlideInPanel() {
+  SetVisible(true);
+  float from[3];
+  off_screen(from);
+  scrapbook_slide(*this, slide_seconds, from, shown_position, slide_sliding_in);
+}
+
+void IGO3DScrapbookPanel::SlideOutPanel() {
+  float to[3];
+  off_screen(to);
+  scrapbook_slide(*this, slide_seconds, shown_position, to, slide_sliding_out);
+}
+
+void IGO3DScrapbookPanel::Reset() {
+  slide_state = slide_hidden;
+  SetVisible(false);
+  SetPosition(off_screen_x, shown_position[1], shown_position[2]);
+}
+
+void IGO3DScrapbookPanel::SetPanelText(const mString& t) {
+  if (text != nullptr) text->SetText(t);
+}
+
+void IGO3DTabPageWidget::SlideIn() {
+  scrapbook_slide(*this, slide_seconds, hidden_position, shown_position, slide_sliding_in);
+  SetVisible(true);
+}
+
+void IGO3DTabPageWidget::SlideOut() {
+  scrapbook_slide(*this, slide_seconds, shown_position, hidden_position, slide_sliding_out);
+  SetVisible(true);
+}
+
+void IGO3DTabPageWidget::ResetToHidden() {
+  hidden_position[0] = -100.0f;
+  hidden_position[1] = shown_position[1];
+  hidden_position[2] = shown_position[2];
+  SetPosition(hidden_position[0], hidden_position[1], hidden_position[2]);
+}
+
+void IGO3DTabPageWidget::RefreshLabels() {
+  const int32_t n = static_cast<int32_t>(labels.size());
+  if (n == 0) return;
+  const int32_t first = selected_position == n - 1 ? current_page - n + 1 : current_page - selected_position;
+  if (first < 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    IGO3DText* label = labels[static_cast<size_t>(i)];
+    if (label == nullptr) continue;
+    const size_t page = static_cast<size_t>(first + i);
+    label->SetText(page < page_names.size() ? page_names[page] : mString(""));
+    label->SetHighlighted(i != selected_position);
+  }
+}
+
+bool IGO3DTabPageWidget::SelectPage(int32_t page) {
+  if (page < 0 || static_cast<size_t>(page) >= page_names.size()) return false;
+  current_page = page;
+  const int32_t n = static_cast<int32_t>(labels.size());
+  selected_position = n > 0 ? std::min(page, n - 1) : 0;
+  RefreshLabels();
+  return true;
+}
+
+IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {}
+
+IGO3DScrapbookTabPages::~IGO3DScrapbookTabPages() {
+  delete left;
+  delete right;
+}
+
+void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations) {
+  slide_state = 0;
+  SetVisible(false);
+  // A page that failed to be made gets no tab.
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) AddPage(s->GetTitleTextId());
+  const bool keyboard = ui_prompts_use_keyboard_face();
+  delete left;
+  delete right;
+  left = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_lt_btn", keyboard);
+  right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
+  if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
+  if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+}
+
+void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabTitle(mString(global_text_by_index(title_text_id))); }
+
+IGO3DScrapbook& IGO3DScrapbook::instance() {
+  if (root_member != nullptr) return *root_member;
+  static IGO3DScrapbook book;
+  return book;
+}
+
+namespace {
+
+// The root's loading screen while this book is the root's pause menu: the
+// menu puts the black screen aside while it is open.
+IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
+  UIFrontEnd* root = fe_ui_root();
+  if (root == nullptr || root->scrapbook != book) return nullptr;
+  return root->loading_screen;
+}
+
+}  // namespace
+
+IGO3DScrapbook::~IGO3DScrapbook() {
+  if (root_member == this) root_member = nullptr;
+  for (IGO3DScrapbookStationWidget* s : stations) delete s;
+  delete tab_pages;
+  delete prompt_bar;
+  delete main_panel;
+  if (pause_bar != nullptr) pause_bar->free_texts.remove(pause_bar_text);
+  delete pause_bar;
+  delete pause_bar_text;
+}
+
+namespace {
+
+template <class T>
+IGO3DScrapbookStationWidget* make_station(int32_t index) {
+  if (IGO3DScrapbook::fail_station_from >= 0 && index >= IGO3DScrapbook::fail_station_from) return nullptr;
+  return new (std::nothrow) T;
+}
+
+}  // namespace
+
+void IGO3DScrapbook::Init() {
+  if (!stations.empty()) return;
+  stations.push_back(make_station<IGO3DScrapbook_MissionLog>(0));
+  stations.push_back(make_station<IGO3DScrapbook_Skills>(1));
+  stations.push_back(make_station<IGO3DScrapbook_Options>(2));
+  tab_pages = new (std::nothrow) IGO3DScrapbookTabPages;
+  prompt_bar = new (std::nothrow) IGO3DNavButtonBar("ui_shell_sub_tab_bar_lb_btn", "nav_button_spacing");
+  main_panel = new (std::nothrow) IGO3DWidget(compute_string_hash("ui_shell_main_panel"));
+  slide_active = false;
+  slide_elapsed = 0.0f;
+  slide_target_x = 0.0f;
+  slide_start_x = home_x = main_panel != nullptr ? main_panel->GetX() : 0.0f;
+  pause_bar = new (std::nothrow) IGO3DWidget(compute_string_hash("ui_shell_pause_bar"));
+  pause_bar_text = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_pause_bar_text"));
+  if (pause_bar_text != nullptr) {
+    mString caption(global_text_by_index(3064));
+    caption.to_upper();
+    pause_bar_text->SetText(caption);
+    if (pause_bar != nullptr) pause_bar->free_texts.push_back(pause_bar_text);
+  }
+  if (tab_pages != nullptr) tab_pages->InitTabs(stations);
+  if (main_panel != nullptr) main_panel->Init();
+}
+
+bool IGO3DScrapbook::AnyStationUnavailable() const {
+  if (stations.empty()) return false;
+  for (size_t i = 0; i < stations.size() && i < 3; ++i)
+    if (stations[i] == nullptr || !stations[i]->IsAvailable(false)) return true;
+  return false;
+}
+
+bool IGO3DScrapbook::CanOpen() const {
+  if (ui_zoom_map_is_open()) return false;
+  if (UIFrontEnd* root = fe_ui_root()) {
+    if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
+    if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
+  }
+  if (ui_game_links().storage_busy()) return false;
+  return !blocked;
+}
+
+void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }
+
+void IGO3DScrapbook::Draw() {
+  if (!active) return;
+  if (tab_pages != nullptr) tab_pages->Draw();
+  if (prompt_bar != nullptr) prompt_bar->Draw();
+  if (main_panel != nullptr) main_panel->Draw();
+  if (pause_bar != nullptr) pause_bar->Draw();
+}
+
+void IGO3DScrapbook::OnSkillsButton(uint32_t) {
+  if (current_station >= 0 && static_cast<size_t>(current_station) < stations.size()) {
+    const IGO3DScrapbookStationWidget* current = stations[static_cast<size_t>(current_station)];
+    if (current != nullptr && current->IsInputBlocked()) return;
+  }
+  if (UIFrontEnd* root = fe_ui_root())
+    if (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out) return;
+  if (!SkillsPageAvailable(0)) return;
+  SelectTabPage(1, 0, 0);
+  SelectSkillsSubPage(0);
+}
+
+void IGO3DScrapbook::Close() {
+  stub_call("IGO3DScrapbook::Close");
+  if (active)
+    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
+  active = false;
+}
+
+void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
+
+void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
+  stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
+}
+
+void IGO3DScrapbook::open(int32_t mode) {
+  stub_call("IGO3DScrapbook::open", std::to_string(mode));
+  if (!active)
+    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
+  active = true;
+}
+
+void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
+  stub_call("IGO3DScrapbook::SelectTabPage", std::to_string(page) + " " + std::to_string(a) + " " + std::to_string(b));
+  tab_page = page;
+}

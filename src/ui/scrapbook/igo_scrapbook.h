@@ -1,0 +1,215 @@
+#pragma once
+// The scrapbook: the pause menu's book of tab pages (map, progress, the save
+// and load page and the rest).
+//
+// The UI root owns the scrapbook as a member; `instance()` answers the
+// root's member while a root exists, else a book of its own (a process
+// without a user interface, and the tests of the game's callers).
+//
+// The book is made of three pages (stations: the mission log, the skills
+// and the options), a tab bar naming them, a bar of button prompts, the
+// main panel that slides between the pages and the pause bar with its
+// caption. The root's Init builds them (a book of its own is never shown
+// and builds nothing).
+//
+// TODO(ui): the pages' contents, opening and closing with the fade, the
+// slide, the forwarding of the other buttons to the current page.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/strings/mstring.h"
+#include "ui/hud/slideable_widget.h"
+#include "ui/widgets/widget.h"
+
+class IGO3DNavButtonBar;
+class IGO3DNavButtonWidget;
+class IGO3DText;
+
+// The base of the three pages.
+class IGO3DScrapbookStationWidget : public IGO3DWidget {
+ public:
+  explicit IGO3DScrapbookStationWidget(uint32_t name_hash) : IGO3DWidget(name_hash) {}
+  // The page may be opened now.
+  virtual bool IsAvailable(bool) const { return true; }
+  virtual void OnPreviousPage() {}
+  virtual void OnNextPage() {}
+  // The global text of the page's tab title.
+  virtual int32_t GetTitleTextId() const { return 467; }
+  // The page shows a dialog of its own and keeps the buttons.
+  virtual bool IsInputBlocked() const { return false; }
+};
+
+class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_MissionLog();
+};
+
+// TODO(ui): the skills page's sub-pages; until they exist it is not
+// available.
+class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_Skills();
+  bool IsAvailable(bool) const override { return false; }
+};
+
+class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
+ public:
+  IGO3DScrapbook_Options();
+};
+
+// A slide of the scrapbook's sliding pieces (linear): no new move starts
+// while one still runs, but the slide state is set all the same.
+void scrapbook_slide(IGO3DSlideableWidget& w, float seconds, const float from[3], const float to[3], int32_t state);
+
+// A station's panel that slides in from the left of the screen and back.
+class IGO3DScrapbookPanel : public IGO3DSlideableWidget {
+ public:
+  static constexpr float slide_seconds = 0.35f;
+  static constexpr float off_screen_x = -600.0f;
+
+  explicit IGO3DScrapbookPanel(uint32_t name_hash);
+  void SlideInPanel();
+  void SlideOutPanel();
+  // Visible and shown, holding or hold over.
+  bool IsShown() const { return IsVisible() && IsIn(); }
+  // Visible and at rest off screen, sliding in or sliding out.
+  bool IsMovingOrHidden() const {
+    return IsVisible() && (slide_state == slide_hidden || slide_state == slide_sliding_in ||
+                           slide_state == slide_sliding_out);
+  }
+  // Hidden off screen at rest.
+  void Reset();
+  // The text child's text, when the panel has one.
+  void SetPanelText(const mString& text);
+
+  float shown_position[3] = {0.0f, 0.0f, 0.0f};
+  IGO3DText* text = nullptr;  // not owned
+
+ private:
+  void off_screen(float out[3]) const;
+};
+
+// The base of the tab bars: the page names, a label per visible tab
+// position (the selected one not highlighted), and the slide between its
+// hidden and its shown position.
+class IGO3DTabPageWidget : public IGO3DSlideableWidget {
+ public:
+  static constexpr float slide_seconds = 0.2f;
+
+  explicit IGO3DTabPageWidget(uint32_t name_hash);
+  ~IGO3DTabPageWidget() override;
+  // The slide, then each label's text set again (its layout follows).
+  void Update(float dt) override;
+  // From the hidden to the shown position, visible.
+  void SlideIn();
+  // From the shown to the hidden position; while a move still runs no new
+  // move starts, but the state becomes sliding out all the same.
+  void SlideOut();
+  // Hidden at (-100, shown y, shown z), placed there.
+  void ResetToHidden();
+  // The labels show the window of page names around the current page that
+  // keeps it at the selected position; a first page before 0 leaves them.
+  void RefreshLabels();
+  // Within the pages: the page becomes current and the labels follow;
+  // false outside them.
+  bool SelectPage(int32_t page);
+  void NextPage() { SelectPage(current_page + 1); }
+  void PreviousPage() { SelectPage(current_page - 1); }
+  void AddTabTitle(mString title) { page_names.push_back(title); }
+
+  std::vector<IGO3DText*> labels;  // owned; one per visible position, null allowed
+  std::vector<mString> page_names;
+  int32_t current_page = 0;
+  int32_t selected_position = 0;
+  float hidden_position[3] = {-100.0f, 0.0f, 0.0f};
+  float shown_position[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The scrapbook's tab bar across the top: a title per page and the two
+// shoulder-button prompts that turn the pages.
+class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
+ public:
+  IGO3DScrapbookTabPages();
+  ~IGO3DScrapbookTabPages() override;
+  // At rest and hidden; a tab for each page that exists, in order; the
+  // "~l2" and "~r2" buttons in the face of the active device.
+  void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
+  // A tab titled with the global text.
+  void AddPage(int32_t title_text_id);
+
+  IGO3DNavButtonWidget* left = nullptr;
+  IGO3DNavButtonWidget* right = nullptr;
+};
+
+class IGO3DScrapbook {
+ public:
+  static IGO3DScrapbook& instance();
+  // The book `instance()` answers while a UI root holds one; null: its own.
+  static IGO3DScrapbook* root_member;
+
+  IGO3DScrapbook() = default;
+  IGO3DScrapbook(const IGO3DScrapbook&) = delete;
+  IGO3DScrapbook& operator=(const IGO3DScrapbook&) = delete;
+  virtual ~IGO3DScrapbook();
+  // Builds the stations, the tab bar, the prompt bar, the main panel and the
+  // pause bar with its caption (global text 3064, upper-cased); once.
+  void Init();
+  void Update(float dt);
+  // While open: the tab bar, the prompt bar, the main panel, the pause bar.
+  void Draw();
+  // The skills shortcut: to the skills page's first sub-page, unless the
+  // current page keeps the buttons, a dialog fades, or the skills page is
+  // not available. A current index outside the stations is not blocked.
+  void OnSkillsButton(uint32_t);
+
+  // The pause button may open the book now: not while the zoom map shows,
+  // a modal save or generic dialog of the root shows, the save storage is
+  // busy, or the book is blocked.
+  bool CanOpen() const;
+  // Closed on no page, as made (the tests of the game's callers).
+  void ResetState() {
+    active = false;
+    tab_page = 0;
+    current_station = -1;
+  }
+  // Opens the book (the mode is always 0 from the game's callers).
+  void open(int32_t mode);
+  bool is_active() const { return active; }
+  bool IsOpen() const { return active; }
+  void Open(int32_t mode) { open(mode); }
+  void Close();
+  void ResetPages();
+  // One of the three stations is missing or refuses to open (the loading
+  // screen then keeps to the first act's hints); asked in order, the rest
+  // not once one refuses.
+  bool AnyStationUnavailable() const;
+  // The skills page (the second station) exists and reports itself
+  // available.
+  bool SkillsPageAvailable(int32_t) const {
+    return stations.size() > 1 && stations[1] != nullptr && stations[1]->IsAvailable(false);
+  }
+  void SelectSkillsSubPage(int32_t sub_page);
+  // Turns to a tab page (the game's callers pass 0 and 1 after the page).
+  void SelectTabPage(int32_t page, int32_t a, int32_t b);
+
+  bool active = false;
+  int32_t tab_page = 0;
+
+  std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
+  IGO3DScrapbookTabPages* tab_pages = nullptr;
+  IGO3DNavButtonBar* prompt_bar = nullptr;
+  IGO3DWidget* main_panel = nullptr;
+  IGO3DWidget* pause_bar = nullptr;
+  IGO3DText* pause_bar_text = nullptr;
+  int32_t current_station = -1;
+  // Set by code outside the book to keep the pause button from opening it.
+  bool blocked = false;
+  bool slide_active = false;
+  float slide_elapsed = 0.0f;
+  float slide_target_x = 0.0f;
+  float slide_start_x = 0.0f;
+  float home_x = 0.0f;
+  // Tests: the stations' allocations fail from this index on (-1 never).
+  static int32_t fail_station_from;
+};

@@ -1,0 +1,194 @@
+#include "ui/scrapbook/igo_scrapbook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/call_log.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/text/text.h"
+#include "ui/text/text_test_support.h"
+
+namespace {
+
+class Scrapbook : public ui_text_test::text_fixture {
+ protected:
+  void TearDown() override {
+    IGO3DScrapbook::fail_station_from = -1;
+    text_fixture::TearDown();
+  }
+  static int calls(const char* name) {
+    int n = 0;
+    for (const platform::call_record& c : platform::call_log_snapshot()) n += c.call == name;
+    return n;
+  }
+};
+
+// A page that answers as a test sets it.
+class test_station : public IGO3DScrapbookStationWidget {
+ public:
+  test_station() : IGO3DScrapbookStationWidget(0) {}
+  bool IsAvailable(bool) const override { return available; }
+  bool IsInputBlocked() const override { return blocked; }
+  bool available = true, blocked = false;
+};
+
+TEST_F(Scrapbook, InitBuildsThreeStationsTheBarsAndTheCaption) {
+  IGO3DScrapbook book;
+  book.Init();
+  ASSERT_EQ(book.stations.size(), 3u);
+  EXPECT_NE(dynamic_cast<IGO3DScrapbook_MissionLog*>(book.stations[0]), nullptr);
+  EXPECT_NE(dynamic_cast<IGO3DScrapbook_Skills*>(book.stations[1]), nullptr);
+  EXPECT_NE(dynamic_cast<IGO3DScrapbook_Options*>(book.stations[2]), nullptr);
+  ASSERT_NE(book.tab_pages, nullptr);
+  EXPECT_EQ(book.tab_pages->page_names.size(), 3u);
+  EXPECT_FALSE(book.tab_pages->IsVisible());
+  ASSERT_NE(book.tab_pages->left, nullptr);
+  ASSERT_NE(book.tab_pages->right, nullptr);
+  EXPECT_STREQ(book.tab_pages->left->glyph_text->GetText().c_str(), "~l2");
+  EXPECT_STREQ(book.tab_pages->right->glyph_text->GetText().c_str(), "~r2");
+  ASSERT_NE(book.main_panel, nullptr);
+  EXPECT_FLOAT_EQ(book.slide_start_x, book.main_panel->GetX());
+  EXPECT_FLOAT_EQ(book.home_x, book.main_panel->GetX());
+  ASSERT_NE(book.pause_bar_text, nullptr);
+  const std::string caption = book.pause_bar_text->GetText().c_str();
+  for (char c : caption) EXPECT_FALSE(c >= 'a' && c <= 'z') << caption;
+  EXPECT_EQ(book.pause_bar->free_texts.back(), book.pause_bar_text);
+  EXPECT_EQ(book.current_station, -1);
+  EXPECT_FALSE(book.IsOpen());
+}
+
+TEST_F(Scrapbook, APageThatFailedIsKeptNullAndGetsNoTab) {
+  IGO3DScrapbook::fail_station_from = 1;
+  IGO3DScrapbook book;
+  book.Init();
+  ASSERT_EQ(book.stations.size(), 3u);
+  EXPECT_NE(book.stations[0], nullptr);
+  EXPECT_EQ(book.stations[1], nullptr);
+  EXPECT_EQ(book.stations[2], nullptr);
+  EXPECT_EQ(book.tab_pages->page_names.size(), 1u);
+  EXPECT_FALSE(book.SkillsPageAvailable(0));
+  EXPECT_TRUE(book.AnyStationUnavailable()) << "a missing station counts as unavailable";
+}
+
+TEST_F(Scrapbook, SkillsShortcut) {
+  IGO3DScrapbook book;
+  book.Init();
+  for (IGO3DScrapbookStationWidget*& s : book.stations) {
+    delete s;
+    s = new test_station;
+  }
+  auto* skills = static_cast<test_station*>(book.stations[1]);
+  auto* current = static_cast<test_station*>(book.stations[0]);
+  EXPECT_FALSE(book.AnyStationUnavailable());
+  skills->available = false;
+  EXPECT_TRUE(book.AnyStationUnavailable());
+
+  struct row {
+    int32_t current_index;
+    bool current_blocked, skills_available;
+    bool turns;
+  } rows[] = {
+      {0, false, true, true},
+      {0, true, true, false},    // the current page keeps the buttons
+      {0, false, false, false},  // the skills page is not available
+      {-1, false, true, true},   // no current page
+      {7, false, true, true},    // an index outside the stations is not blocked
+  };
+  for (const row& r : rows) {
+    platform::call_log_clear();
+    book.tab_page = 0;
+    book.current_station = r.current_index;
+    current->blocked = r.current_blocked;
+    skills->available = r.skills_available;
+    book.OnSkillsButton(0);
+    EXPECT_EQ(book.tab_page, r.turns ? 1 : 0) << r.current_index;
+    EXPECT_EQ(calls("IGO3DScrapbook_Skills::SelectSubPage"), r.turns ? 1 : 0) << r.current_index;
+  }
+}
+
+// Three positions, the third selected, page 7 current: pages 5, 6, 7, only
+// the third not highlighted; a page past the names reads empty; a window
+// that would start before page 0 leaves the labels.
+TEST_F(Scrapbook, TabLabelsShowTheWindowAroundTheCurrentPage) {
+  IGO3DTabPageWidget tabs(0);
+  for (int i = 0; i < 3; ++i) tabs.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}) tabs.AddTabTitle(mString(name));
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (IGO3DText* t : tabs.labels) out.push_back(t->GetText().c_str());
+    return out;
+  };
+  tabs.selected_position = 2;
+  tabs.current_page = 7;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p5", "p6", "p7"}));
+  EXPECT_TRUE(tabs.labels[0]->IsHighlighted());
+  EXPECT_TRUE(tabs.labels[1]->IsHighlighted());
+  EXPECT_FALSE(tabs.labels[2]->IsHighlighted());
+
+  tabs.selected_position = 0;
+  tabs.current_page = 6;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""}));
+
+  tabs.selected_position = 2;
+  tabs.current_page = 1;
+  tabs.RefreshLabels();
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""})) << "first page -1: left as they were";
+
+  EXPECT_FALSE(tabs.SelectPage(8));
+  EXPECT_TRUE(tabs.SelectPage(0));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p0", "p1", "p2"}));
+}
+
+TEST_F(Scrapbook, SlideOutDuringASlideInSetsItsStateWithoutMoving) {
+  IGO3DTabPageWidget tabs(0);
+  tabs.shown_position[0] = 50.0f;
+  tabs.SlideIn();
+  EXPECT_TRUE(tabs.IsVisible());
+  EXPECT_EQ(tabs.slide_state, IGO3DSlideableWidget::slide_sliding_in);
+  tabs.Update(0.1f);
+  const float x = tabs.move_to[0];
+  tabs.SlideOut();
+  EXPECT_EQ(tabs.slide_state, IGO3DSlideableWidget::slide_sliding_out);
+  EXPECT_FLOAT_EQ(tabs.move_to[0], x) << "the slide in's move goes on";
+  EXPECT_FLOAT_EQ(tabs.move_to[0], 50.0f);
+  // At rest, the slide out moves to the hidden place.
+  tabs.Update(0.5f);
+  tabs.SlideOut();
+  EXPECT_FLOAT_EQ(tabs.move_to[0], -100.0f);
+}
+
+TEST_F(Scrapbook, PanelsSlideFromOffScreenLeftAndBack) {
+  IGO3DScrapbookPanel panel(0);
+  panel.shown_position[0] = 120.0f;
+  panel.Reset();
+  EXPECT_FALSE(panel.IsVisible());
+  EXPECT_FALSE(panel.IsMovingOrHidden()) << "not visible";
+  EXPECT_FLOAT_EQ(panel.GetX(), -600.0f);
+  panel.SlideInPanel();
+  EXPECT_TRUE(panel.IsMovingOrHidden());
+  EXPECT_FLOAT_EQ(panel.move_from[0], -600.0f);
+  EXPECT_FLOAT_EQ(panel.move_to[0], 120.0f);
+  panel.Update(0.4f);
+  panel.Update(0.0f);
+  EXPECT_TRUE(panel.IsShown());
+  panel.SlideOutPanel();
+  EXPECT_FLOAT_EQ(panel.move_to[0], -600.0f);
+  EXPECT_EQ(panel.slide_state, IGO3DSlideableWidget::slide_sliding_out);
+  IGO3DText label(0);
+  panel.SetPanelText(mString("none"));  // no text child: nothing
+  panel.text = &label;
+  panel.SetPanelText(mString("Saved"));
+  EXPECT_STREQ(label.GetText().c_str(), "Saved");
+}
+
+TEST_F(Scrapbook, CanOpenUnlessBlocked) {
+  IGO3DScrapbook book;
+  EXPECT_TRUE(book.CanOpen());
+  book.blocked = true;
+  EXPECT_FALSE(book.CanOpen());
+}
+
+}  // namespace
