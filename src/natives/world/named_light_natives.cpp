@@ -1,5 +1,7 @@
 #include "natives/world/named_light_natives.h"
 
+#include <cstring>
+
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "hero/cameras/camera.h"
@@ -11,8 +13,6 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/streaming/regions/region.h"
-
-#include <cstring>
 
 namespace {
 
@@ -57,18 +57,18 @@ qn3_light* find_light_by_name(const char* name) {
 qn3_light* light_argument(const uint8_t* at) { return find_light_by_name(script_native_str(at, 0)); }
 
 vector3d three(const float (&f)[3]) { return vector3d(f[0], f[1], f[2]); }
+void place(qn3_light& light, const vector3d& p) {
+  light.position[0] = p.x;
+  light.position[1] = p.y;
+  light.position[2] = p.z;
+}
 
 void get_position(script_stack* s, const uint8_t* at) {
   const qn3_light* light = light_argument(at);
   script_native_push_vector(s, light != nullptr ? three(light->position) : vector3d(0.0f, 0.0f, 1.0f));
 }
 void set_position(script_stack*, const uint8_t* at) {
-  qn3_light* light = light_argument(at);
-  if (light == nullptr) return;
-  const vector3d p = script_native_vector(at, n);
-  light->position[0] = p.x;
-  light->position[1] = p.y;
-  light->position[2] = p.z;
+  if (qn3_light* light = light_argument(at)) place(*light, script_native_vector(at, n));
 }
 void get_direction(script_stack* s, const uint8_t* at) {
   const qn3_light* light = light_argument(at);
@@ -108,11 +108,8 @@ void orbit(script_stack*, const uint8_t* at) {
   qn3_light* light = light_argument(at);
   if (light == nullptr) return;
   const vector3d centre = script_native_vector(at, n);
-  const vector3d p = orbit_point(centre, script_native_num(at, n + v), script_native_num(at, 2 * n + v),
-                                 script_native_num(at, 3 * n + v));
-  light->position[0] = p.x;
-  light->position[1] = p.y;
-  light->position[2] = p.z;
+  place(*light, orbit_point(centre, script_native_num(at, n + v), script_native_num(at, 2 * n + v),
+                            script_native_num(at, 3 * n + v)));
   vector3d d = centre;
   d.normalize();
   qn3_light_set_direction(*light, d);
