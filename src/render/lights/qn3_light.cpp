@@ -1,5 +1,22 @@
 #include "render/lights/qn3_light.h"
 
+#include "resources/mash/mash_info.h"
+
+void qn3_light::unmash(mash_info& info, void* owner, uint32_t section) { name_image().unmash(info, owner, section); }
+
+void qn3_light::post_unmash() {
+  first_word = 0;
+  projector = nullptr;
+  name_image().count_instance();
+}
+
+void qn3_light::release_members() { name_image().finalize(); }
+
+const char* qn3_light::name() const {
+  const char* text = reinterpret_cast<const mString*>(name_string)->c_str();
+  return text != nullptr ? text : "";
+}
+
 void qn3_light_set_color(qn3_light& light, const float (&color)[4]) {
   for (int i = 0; i < 4; ++i) light.colour[i] = color[i];
   light.colour[3] = 1.0f;

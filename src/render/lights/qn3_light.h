@@ -6,8 +6,9 @@
 //
 // The named fields are those the light code reads; the offsets of the name,
 // colour, intensity, reach and placement are those of the stored record.
-// TODO(render): the name string, the embedded light objects, the behaviour
-// reference and the owned light list are carried as they lie; their fix-up,
+// The name is fixed up at load, so scripts can find a light by it.
+// TODO(render): the embedded light objects, the behaviour reference and the
+// owned light list are carried as they lie; their fix-up,
 // the behaviour's resolution (to a light_behavior_projector over the loaded
 // LIGHTBEHAVIOR) and their release come with the light behaviour's resource
 // handler. Until then a loaded light has no projector.
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 
 struct mash_info;
 struct light_render_record;
@@ -38,7 +40,7 @@ struct light_projector {
 
 struct qn3_light {
   uint32_t first_word;        // 0: cleared after load
-  uint32_t name_string[3];    // 4: the name (an mString image)
+  uint32_t name_string[3];    // 4: the name (an mString image; see name())
   light_projector* projector; // 16: null when none
   float colour[4];            // 20
   void* projected;            // 36: the projected-light word (a texture): non-null for a projected light
@@ -62,17 +64,21 @@ struct qn3_light {
   float position[3];          // 152
   uint32_t params[6];         // 164: further light parameters, copied as they are
 
-  void unmash(mash_info& info, void* owner, uint32_t section) {}
-  // The after-load step of a light. Without the light animation a stored
-  // behaviour reference cannot be resolved; it is dropped rather than kept
-  // as a name that would be taken for a pointer.
-  void post_unmash() {
-    first_word = 0;
-    projector = nullptr;
-  }
-  // TODO(render): frees the name text and the owned light list once they
-  // are fixed up.
-  void release_members() {}
+  // The name string, fixed up where it lies (its text follows the record).
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // The after-load step of a light: the name counted as a live string.
+  // Without the light animation a stored behaviour reference cannot be
+  // resolved; it is dropped rather than kept as a name that would be taken
+  // for a pointer.
+  void post_unmash();
+  // The name released (its text lies in the pack and is not freed).
+  // TODO(render): frees the owned light list once it is fixed up.
+  void release_members();
+
+  // The name as loaded; a record that was never fixed up (all zero) reads
+  // as the empty name.
+  const char* name() const;
+  mString& name_image() { return *reinterpret_cast<mString*>(name_string); }
 
   float radius() const { return range[1]; }
 };
@@ -85,6 +91,7 @@ static_assert(offsetof(qn3_light, x_axis) == 116);
 static_assert(offsetof(qn3_light, y_axis) == 128);
 static_assert(offsetof(qn3_light, z_axis) == 140);
 static_assert(offsetof(qn3_light, position) == 152);
+static_assert(sizeof(qn3_light::name_string) == sizeof(mString) && alignof(mString) <= 4);
 
 // Setters of a named city light, applied once a script has found the light
 // by name.

@@ -46,11 +46,24 @@ TEST(Qn3LightWriter, NamedFieldsLandWhereTheLightReadsThem) {
   EXPECT_EQ(l.projector, nullptr);
   EXPECT_EQ(l.projected, nullptr);
 
-  // As a resource of its own it loads where it lies.
+  // As a resource of its own it loads where it lies, its name fixed up.
+  d.name = "PORCH_LAMP";
   fixture_buffer image(qn3_light_image(d));
   qn3_light* loaded = mash_fixup_resource<qn3_light>(image.data(), image.size());
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(loaded) + 4, record.data() + 4, sizeof(qn3_light) - 4), 0);
+  EXPECT_STREQ(loaded->name(), "PORCH_LAMP");
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(loaded) + 16, record.data() + 16, sizeof(qn3_light) - 16), 0);
+}
+
+// A nameless image and a record never loaded both read as the empty name,
+// never as a pointer taken from the bytes.
+TEST(Qn3LightWriter, ALightWithoutANameReadsAsEmpty) {
+  fixture_buffer image(qn3_light_image(qn3_light_desc{}));
+  qn3_light* loaded = mash_fixup_resource<qn3_light>(image.data(), image.size());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_STREQ(loaded->name(), "");
+  const qn3_light blank = {};
+  EXPECT_STREQ(blank.name(), "");
 }
 
 }  // namespace
