@@ -69,11 +69,15 @@ void evict_caches() {
   benchmark::ClobberMemory();
 }
 
-// Seconds of one memcpy of `bytes` out of the cache: best of five.
-double cold_memcpy_seconds(uint8_t* to, const uint8_t* from, size_t bytes) {
+// Seconds of one memcpy of `bytes`, out of the cache or with the source
+// just touched: best of five.
+double memcpy_seconds_of(uint8_t* to, const uint8_t* from, size_t bytes, bool cold) {
   double best = 1e30;
   for (int i = 0; i < 5; ++i) {
-    evict_caches();
+    if (cold)
+      evict_caches();
+    else
+      std::memcpy(to, from, bytes);
     const auto t0 = std::chrono::steady_clock::now();
     std::memcpy(to, from, bytes);
     benchmark::ClobberMemory();
@@ -82,7 +86,10 @@ double cold_memcpy_seconds(uint8_t* to, const uint8_t* from, size_t bytes) {
   return best;
 }
 
-void BM_MashFixup10MB(benchmark::State& state) {
+// cold: the image pushed out of the caches before each fix-up; warm: the
+// image just copied in, so it lies in the last-level cache as a pack read a
+// moment ago does.
+void mash_fixup_10mb(benchmark::State& state, bool cold) {
   alignas(16) unsigned char scratch[sizeof(bench_item)];
   bench_item::mash_construct_in_place(scratch);
   mash_class_registry::register_class(&bench_item::mash_class_hash, reinterpret_cast<mash_virtual_base*>(scratch));
@@ -94,7 +101,7 @@ void BM_MashFixup10MB(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(work.data(), image.data(), image.size());
-    evict_caches();
+    if (cold) evict_caches();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     bench_root* root = mash_fixup_resource<bench_root>(work.data(), work.size());
@@ -103,7 +110,7 @@ void BM_MashFixup10MB(benchmark::State& state) {
     if (root == nullptr || root->items.count != objects) state.SkipWithError("fix-up failed");
   }
   std::vector<uint8_t> copy(image.size());
-  const double memcpy_seconds = cold_memcpy_seconds(copy.data(), work.data(), image.size());
+  const double memcpy_seconds = memcpy_seconds_of(copy.data(), work.data(), image.size(), cold);
   const double per_fixup = fixing / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
   state.counters["objects"] = objects;
@@ -111,6 +118,9 @@ void BM_MashFixup10MB(benchmark::State& state) {
   state.counters["memcpy_GBps"] = static_cast<double>(image.size()) / memcpy_seconds / 1e9;
   state.counters["ratio_to_memcpy"] = memcpy_seconds / per_fixup;
 }
+void BM_MashFixup10MB(benchmark::State& state) { mash_fixup_10mb(state, true); }
+void BM_MashFixup10MBWarm(benchmark::State& state) { mash_fixup_10mb(state, false); }
 BENCHMARK(BM_MashFixup10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MashFixup10MBWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
