@@ -69,11 +69,15 @@ void evict_caches() {
   benchmark::ClobberMemory();
 }
 
-// Seconds of one memcpy of `bytes` out of the cache: best of five.
-double cold_memcpy_seconds(uint8_t* to, const uint8_t* from, size_t bytes) {
+// Seconds of one memcpy of `bytes`, out of the cache or with the source
+// just touched: best of five.
+double memcpy_seconds_of(uint8_t* to, const uint8_t* from, size_t bytes, bool cold) {
   double best = 1e30;
   for (int i = 0; i < 5; ++i) {
-    evict_caches();
+    if (cold)
+      evict_caches();
+    else
+      std::memcpy(to, from, bytes);
     const auto t0 = std::chrono::steady_clock::now();
     std::memcpy(to, from, bytes);
     benchmark::ClobberMemory();
@@ -82,7 +86,52 @@ double cold_memcpy_seconds(uint8_t* to, const uint8_t* from, size_t bytes) {
   return best;
 }
 
-void BM_MashFixup10MB(benchmark::State& state) {
+// The floor of a fix-up: the same image walked with its layout known and
+// every check left out, so that only the words a fix-up must read (the
+// prefixes) and write (class tables, vector and string words, slots) are
+// touched.
+bench_root* floor_fixup(uint8_t* bytes, uint32_t size, const void* table) {
+  mash_info info(2, bytes, size, true);
+  auto* root = reinterpret_cast<bench_root*>(info.take(0, 4, sizeof(bench_root)));
+  uint8_t* d = info.here(0);
+  const uint8_t* pre = info.here(1);
+  pre += (0u - reinterpret_cast<uintptr_t>(pre)) & 3u;
+  auto next_prefix = [&pre] {
+    uint32_t v;
+    std::memcpy(&v, pre, 4);
+    pre += 4;
+    return v;
+  };
+  const uint32_t n = next_prefix();
+  auto** slots = reinterpret_cast<bench_item**>(d);
+  root->items.count = n;
+  root->items.data = slots;
+  root->items.capacity = n;
+  d += 4 * n;
+  for (uint32_t i = 0; i < n; ++i) {
+    auto* item = reinterpret_cast<bench_item*>(d);
+    slots[i] = item;
+    std::memcpy(d, &table, sizeof(table));
+    d += sizeof(bench_item);
+    const uint32_t count = next_prefix();
+    item->values.count = count;
+    item->values.capacity = count;
+    item->values.data = count != 0 ? reinterpret_cast<uint32_t*>(d) : nullptr;
+    d += 4 * count;
+    item->values.in_place_extent = static_cast<uint32_t>(d - reinterpret_cast<uint8_t*>(&item->values));
+    const uint32_t length = next_prefix();
+    const uint32_t words[3] = {length, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)), mString::mashed_text_mark};
+    std::memcpy(static_cast<void*>(&item->name), words, sizeof(words));
+    d += (length + 4) & ~3u;
+  }
+  root->items.in_place_extent = static_cast<uint32_t>(d - reinterpret_cast<uint8_t*>(&root->items));
+  return root;
+}
+
+// cold: the image pushed out of the caches before each fix-up; warm: the
+// image just copied in, so it lies in the last-level cache as a pack read a
+// moment ago does.
+void mash_fixup_10mb(benchmark::State& state, bool cold) {
   alignas(16) unsigned char scratch[sizeof(bench_item)];
   bench_item::mash_construct_in_place(scratch);
   mash_class_registry::register_class(&bench_item::mash_class_hash, reinterpret_cast<mash_virtual_base*>(scratch));
@@ -91,10 +140,26 @@ void BM_MashFixup10MB(benchmark::State& state) {
   const std::vector<uint8_t> image = build_image(10u << 20, &objects);
   fixture_buffer work(image, 64);
   double fixing = 0.0;
+  double floor_seconds = 0.0;
+  const void* table;
+  std::memcpy(&table, scratch, sizeof(table));
   for (auto _ : state) {
+    // The floor's walk over the same bytes, in the same state of the caches.
     state.PauseTiming();
     std::memcpy(work.data(), image.data(), image.size());
-    evict_caches();
+    if (cold) evict_caches();
+    const auto f0 = std::chrono::steady_clock::now();
+    bench_root* floor_root = floor_fixup(work.data(), static_cast<uint32_t>(work.size()), table);
+    benchmark::DoNotOptimize(floor_root);
+    floor_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count();
+    bench_item* last = floor_root->items.data[objects - 1];
+    if (last->name.length() != 14 || std::strcmp(last->name.c_str(), "item_name_text") != 0 ||
+        last->values.count != 16 || last->values[15] != 7)
+      state.SkipWithError("floor walk misread the image");
+    state.ResumeTiming();
+    state.PauseTiming();
+    std::memcpy(work.data(), image.data(), image.size());
+    if (cold) evict_caches();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     bench_root* root = mash_fixup_resource<bench_root>(work.data(), work.size());
@@ -103,14 +168,19 @@ void BM_MashFixup10MB(benchmark::State& state) {
     if (root == nullptr || root->items.count != objects) state.SkipWithError("fix-up failed");
   }
   std::vector<uint8_t> copy(image.size());
-  const double memcpy_seconds = cold_memcpy_seconds(copy.data(), work.data(), image.size());
+  const double memcpy_seconds = memcpy_seconds_of(copy.data(), work.data(), image.size(), cold);
   const double per_fixup = fixing / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
   state.counters["objects"] = objects;
   state.counters["ns_per_object"] = per_fixup * 1e9 / objects;
   state.counters["memcpy_GBps"] = static_cast<double>(image.size()) / memcpy_seconds / 1e9;
   state.counters["ratio_to_memcpy"] = memcpy_seconds / per_fixup;
+  state.counters["floor_ratio_to_memcpy"] = memcpy_seconds * static_cast<double>(state.iterations()) / floor_seconds;
+  state.counters["ratio_to_floor"] = per_fixup * static_cast<double>(state.iterations()) / floor_seconds;
 }
+void BM_MashFixup10MB(benchmark::State& state) { mash_fixup_10mb(state, true); }
+void BM_MashFixup10MBWarm(benchmark::State& state) { mash_fixup_10mb(state, false); }
 BENCHMARK(BM_MashFixup10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MashFixup10MBWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace

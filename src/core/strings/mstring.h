@@ -95,13 +95,23 @@ class mString {
   // against their streams; a fault there leaves the string empty.
   template <class Info>
   void unmash(Info& info, void* owner, uint32_t section) {
-    init_empty();
+    // The image's words mean nothing until fixed, and nothing reads them
+    // while the cursors move, so the string is only written once.
     int32_t length = static_cast<int32_t>(info.read_prefix());
-    if (length < 1) return;
-    uint8_t* text = info.take(section, 1, static_cast<uint32_t>(length) + 1);
-    if (!text) return;
+    uint8_t* text = length < 1 ? nullptr : info.take(section, 1, static_cast<uint32_t>(length) + 1);
+    if (!text) {
+      init_empty();
+      return;
+    }
     info.align(section, 4);
-    adopt_loaded_text(reinterpret_cast<char*>(text), length);
+    if (text[length] == 0) {
+      length_ = length;
+      text_ = reinterpret_cast<char*>(text);
+      mark_ = mashed_text_mark;
+      return;
+    }
+    init_empty();
+    adopt_loaded_text(reinterpret_cast<char*>(text), length);  // reports the missing terminator
   }
 
   // The same over plain streams, for readers without a mash cursor: the

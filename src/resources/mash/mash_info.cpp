@@ -69,6 +69,18 @@ void mash_info::fail(mash_fault why) {
                cursor[0], size[0], cursor[1], size[1]);
 }
 
+uint8_t* mash_info::take_checked(uint32_t section, uint32_t alignment, uint32_t bytes) {
+  align(section, alignment);
+  if (fault != mash_fault_none) return nullptr;
+  if (bytes > room(section)) {
+    fail(mash_fault_overrun);
+    return nullptr;
+  }
+  uint8_t* p = here(section);
+  cursor[section] += bytes;
+  return p;
+}
+
 uint8_t* mash_info::copy_data_section() {
   if (fault != mash_fault_none) return nullptr;
   uint32_t n = room(0);

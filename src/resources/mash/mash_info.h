@@ -89,6 +89,8 @@ struct mash_info {
   void align(uint32_t section, uint32_t alignment);
   // Aligns, then takes `bytes` bytes: their address, or null on a fault.
   uint8_t* take(uint32_t section, uint32_t alignment, uint32_t bytes);
+  // take() one check at a time, recording the first fault: its slow path.
+  uint8_t* take_checked(uint32_t section, uint32_t alignment, uint32_t bytes);
   // take() of count elements of elem_size bytes (count × elem_size checked).
   uint8_t* take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size);
   // Advances by bytes without aligning; false on a fault.
@@ -127,15 +129,21 @@ inline void mash_info::align(uint32_t section, uint32_t alignment) {
 }
 
 inline uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t bytes) {
-  align(section, alignment);
-  if (fault != mash_fault_none) return nullptr;
-  if (bytes > room(section)) {
-    fail(mash_fault_overrun);
-    return nullptr;
+  // The common case in one pass over the cursor: a good section, no fault
+  // yet, and room for the padding and the bytes. Anything else takes the
+  // step by step path, which reports what went wrong.
+  if (section <= 1 && fault == mash_fault_none) {
+    const uint32_t at = cursor[section];
+    const uint32_t end = size[section];
+    uint8_t* const p = base[section] + at;
+    const uint32_t pad =
+        alignment <= 1 ? 0u : static_cast<uint32_t>((0u - reinterpret_cast<uintptr_t>(p)) & (alignment - 1));
+    if (at <= end && pad <= end - at && bytes <= end - at - pad) {
+      cursor[section] = at + pad + bytes;
+      return p + pad;
+    }
   }
-  uint8_t* p = here(section);
-  cursor[section] += bytes;
-  return p;
+  return take_checked(section, alignment, bytes);
 }
 
 inline uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size) {

@@ -1,5 +1,6 @@
 #include "resources/mash/mash_object.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "resources/classes/mash_class_registry.h"
@@ -29,6 +30,23 @@ const void* class_table_for(mash_info& info, uint32_t hash) {
   return entry->vtable;
 }
 
+// The registry entries of classes whose objects were read lately, by hash:
+// a load is mostly objects of a few classes, so most objects find their
+// class here in one compare instead of a registry probe. Only entries with
+// a table of their own class are kept; the registry never moves or changes
+// such an entry again, so a slot may be read and replaced by any thread.
+std::atomic<const mash_class_entry*> recent_own_classes[64];
+
+const mash_class_entry* own_class_entry(uint32_t hash) {
+  std::atomic<const mash_class_entry*>& slot = recent_own_classes[(hash * 2654435769u) >> 26];
+  const mash_class_entry* entry = slot.load(std::memory_order_acquire);
+  if (entry != nullptr && entry->hash == hash) return entry;
+  entry = mash_class_registry::find(hash);
+  if (entry == nullptr || entry->vtable == nullptr || !entry->is_own_class) return nullptr;
+  slot.store(entry, std::memory_order_release);
+  return entry;
+}
+
 }  // namespace
 
 mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, void* owner,
@@ -47,8 +65,7 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
   // already knows its table and size, so no call through the table is needed
   // to check it.
   if (hash == declared_hash) {
-    const mash_class_entry* entry = mash_class_registry::find(hash);
-    if (entry != nullptr && entry->vtable != nullptr && entry->is_own_class) {
+    if (const mash_class_entry* entry = own_class_entry(hash)) {
       if (entry->size < sizeof(uint32_t) || entry->size > room) {
         info.fail(mash_fault_class_too_large);
         return nullptr;
