@@ -10,7 +10,7 @@
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_notices.h"
 #include "ui/igo_interface_list.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"
