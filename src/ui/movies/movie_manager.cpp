@@ -19,6 +19,7 @@
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/text/language.h"
+#include "ui/movies/credits_roll.h"
 
 movie_manager* g_movie_manager = nullptr;
 movie_settings g_movie_settings = {false, false, false, {0, 0, 0, 0}, 0, false, 0.0f, false, {0, 0, 0}};
@@ -295,7 +296,7 @@ void movie_manager::render() {
   // shows its Y plane.
   if (!picture[cur]) nglSetQuadColor(&quad, ngl_color32(0));
   nglListAddQuad(&quad);
-  // TODO(ui): the credits roll over the credits movie.
+  if (s.credits_active) credits_roll_draw(s.credits_clock);
   nglListEndScene();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,11 @@
 #include "hwospc/input/input_test_support.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
 
@@ -285,6 +291,56 @@ TEST_F(movie_test, finish_presents_two_black_frames_then_stops) {
   EXPECT_EQ(mm->state, movie_manager::state_finished);
   EXPECT_EQ(d3d9_control_presents() - before, 2u);
   EXPECT_EQ(music_posts("ui_unmute_music"), 1);
+}
+
+// The quads of the movie's scene as (y0, y1, colour), top down.
+std::vector<std::vector<float>> movie_quads() {
+  std::vector<std::vector<float>> out;
+  for (nglScene* c = nglGetRootScene()->first_child; c != nullptr; c = c->next_sibling) {
+    if (c->name == nullptr || std::string(c->name) != "bink movie") continue;
+    for (nglRenderNode* n = c->transparent.head; n != nullptr; n = n->next) {
+      const nglQuad& q = static_cast<nglQuadNode*>(n)->quad;
+      out.push_back({q.verts[0].y, q.verts[3].y, float(std::bit_cast<uint32_t>(q.verts[0].colour) >> 24)});
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// On a 4:3 display bars of 60 take the top and bottom of the screen; wide,
+// or for a preview without letterbox fit, the picture fills its rectangle.
+// Before any frame is decoded the picture is transparent.
+TEST_F(movie_test, full_screen_movies_are_letterboxed_on_a_4_3_display) {
+  write("intro", attract_movie());
+  const ngl_video_mode saved = nglVideoMode;
+  struct {
+    const char* name;
+    bool widescreen;
+    bool preview;
+    bool decoded;
+    std::vector<std::vector<float>> quads;
+  } cases[] = {
+      {"4:3", false, false, true, {{0, 60, 255}, {60, 420, 255}, {420, 480, 255}}},
+      {"wide", true, false, true, {{0, 480, 255}}},
+      {"preview", false, true, true, {{100, 200, 255}}},
+      {"before a frame", true, false, false, {{0, 480, 0}}},
+  };
+  for (const auto& c : cases) {
+    nglVideoMode.widescreen = c.widescreen ? 1 : 0;
+    mm->play("intro", !c.preview);
+    if (c.preview) {
+      g_movie_settings.letterbox_fit = false;
+      g_movie_settings.dest[1] = 100;
+      g_movie_settings.dest[3] = 200;
+    }
+    if (c.decoded) mm->update(0.1f);
+    ngl_reset_frame();
+    mm->render();
+    EXPECT_EQ(movie_quads(), c.quads) << c.name;
+    mm->stop();
+  }
+  ngl_reset_frame();
+  nglVideoMode = saved;
 }
 
 }  // namespace
