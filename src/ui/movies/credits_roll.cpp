@@ -69,7 +69,7 @@ void parse_in_place(char* p, std::vector<credits_line>* out) {
     y += 20;
     credits_line line{p, 0, credits_plain};
     int32_t picture_y = 0;
-    bool picture = false;
+    bool picture = false, marked = true;
     switch (*p) {
       case '#':
         line.style = credits_title;
@@ -100,9 +100,10 @@ void parse_in_place(char* p, std::vector<credits_line>* out) {
         picture = true;
         break;
       default:
+        marked = false;
         break;
     }
-    if (std::strchr("#=->+|]", *p) != nullptr) p = after_marker(p);
+    if (marked) p = after_marker(p);
     line.text = p;
     while (static_cast<unsigned char>(*p) >= 0x20) ++p;
     line.y = picture ? picture_y : y;
@@ -120,11 +121,16 @@ const credits_line* credits_roll_parse(const char* text, uint32_t size) {
   r.lines.clear();
   // The resource's last byte ends it; "###" ends it sooner.
   if (size > 0) r.text[size - 1] = 0;
-  if (char* end = std::strstr(r.text.data(), "###")) *end = 0;
-  // One line per line feed and one after the last, then the closing line.
-  size_t feeds = 0;
-  for (char c : r.text) feeds += c == '\n';
-  r.lines.reserve(feeds + 2);
+  char* const begin = r.text.data();
+  char* const end = begin + r.text.size();
+  for (char* q = begin; (q = static_cast<char*>(std::memchr(q, '#', size_t(end - q)))) != nullptr; ++q) {
+    if (end - q >= 3 && q[1] == '#' && q[2] == '#') {
+      *q = 0;
+      break;
+    }
+  }
+  // At most one line per line feed and one after the last, then the
+  // closing line: the array grows to what the text holds.
   parse_in_place(r.text.data(), &r.lines);
   r.lines.push_back(credits_line{nullptr, 0, 0});
   return r.lines.data();
