@@ -67,7 +67,7 @@ void BM_movie_floor(benchmark::State& state) {
   }
 }
 
-std::string credits_text() {
+std::string five_thousand_lines() {
   static const char* const kinds[] = {"# Title of a part", "= A heading", "- small print", "> indented name",
                                       "+ continued", "plain name of a person", ":", "| WWISE_logo", "^ a comment",
                                       ""};
@@ -77,7 +77,7 @@ std::string credits_text() {
 }
 
 void BM_credits(benchmark::State& state) {
-  const std::string text = credits_text();
+  const std::string text = five_thousand_lines();
   for (auto _ : state) {
     credits_roll_reset();
     benchmark::DoNotOptimize(credits_roll_parse(text.data(), uint32_t(text.size())));
@@ -87,7 +87,7 @@ void BM_credits(benchmark::State& state) {
 
 // A copy of the text split at its line feeds into pointers.
 void BM_credits_floor(benchmark::State& state) {
-  const std::string text = credits_text();
+  const std::string text = five_thousand_lines();
   std::vector<char> copy;
   std::vector<const char*> lines;
   for (auto _ : state) {

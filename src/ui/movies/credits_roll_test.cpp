@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/movies/movie_writer.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -55,6 +56,16 @@ TEST_F(credits_test, lines_take_their_styles_and_places) {
       {"the last byte ends the text", "A\nBC", {{"A", 20, 0}, {"B", 40, 0}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.lines) << c.name;
+}
+
+// The demo's credits text: each style once, the picture lines, nothing after
+// the end marker.
+TEST_F(credits_test, the_demo_credits_parse_to_their_lines) {
+  const std::vector<line> expected = {{"Ruvade", 40, 1},          {"Engine", 70, 2},       {"Tools", 90, 2},
+                                      {"Everyone who built it", 110, 0}, {"and tested it", 122, 0},
+                                      {"the small print", 152, 3}, {"an indented name", 162, 4},
+                                      {"WWISE_logo", 204, 64},     {"square_logo", 256, 128}};
+  EXPECT_EQ(parse(credits_text()), expected);
 }
 
 TEST_F(credits_test, an_empty_text_gives_no_lines) {
