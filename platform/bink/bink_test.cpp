@@ -33,7 +33,7 @@ std::vector<uint8_t> tiny_movie(uint32_t frames_written = 2) {
 std::string write_temp(const std::vector<uint8_t>& bytes) {
   std::string path = ::testing::TempDir() + "bink_test_movie.bik";
   FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   return path;
 }
