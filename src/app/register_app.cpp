@@ -23,6 +23,7 @@
 #include "app/game/game_flow.h"
 #include "core/services/profile.h"
 #include "ui/front_end/front_end_links.h"
+#include "ui/movies/movie_manager.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/frame/hero_block_link.h"
@@ -313,6 +314,9 @@ void install_ui_front_end_services() {
     if (g_game != nullptr) g_game->quit_requested = true;
   };
   ui_front_end_links.install(s);
+  movie_services m{};
+  m.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };
+  movie_links.install(m);
 }
 
 }  // namespace
@@ -420,6 +424,7 @@ void unregister_app() {
   hud_game_links.reset();
   ui_front_end_links.reset();
   zoom_map_links.reset();
+  movie_links.reset();
   remove_orbiter_services();
   remove_effects_link();
   ise_game.reset();

@@ -36,7 +36,7 @@
 #include "resources/packs/resource_system.h"
 #include "resources/types/resource_type_table.h"
 #include "ui/igo_interface_list.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"

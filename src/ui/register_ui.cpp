@@ -11,7 +11,7 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"

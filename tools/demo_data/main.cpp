@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
@@ -41,6 +42,7 @@
 #include "fixtures/city/city_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
+#include "fixtures/movies/movie_writer.h"
 #include "fixtures/support/data_root.h"
 #include "fixtures/ai_data/demo_actor_writer.h"
 #include "fixtures/scripts/demo_scripts.h"
@@ -718,6 +720,8 @@ pack_build english_text_pack() {
   texts.set_id_text(0, "Demo data");
   pack_writer w;
   w.add("globaltext_ENGLISH_WIN.LANG", 5, texts.finish());
+  const std::string credits = credits_text();
+  w.add("credits_english.TXT", 3, std::vector<uint8_t>(credits.begin(), credits.end()));
   return w.build();
 }
 
@@ -779,6 +783,18 @@ int main(int argc, char** argv) {
   // The packs the kit's spawn resources name: its items' script packs and
   // the gang pack of "hood_a"'s pack list, for the region pack manager.
   city_life_kit_add_population_packs(root, level_name);
+  // The idle start screen's attract movies, the credits and the flashback
+  // with its language tracks.
+  const std::pair<const char*, movie_build> movies[] = {{"attract", attract_movie()},
+                                                         {"attract_2", attract_movie()},
+                                                         {"credits", credits_movie()},
+                                                         {"flashback", flashback_movie()}};
+  for (const auto& [name, build] : movies) {
+    if (!root.write_file(std::string("movies/") + name + ".bik", write_movie(build))) {
+      fprintf(stderr, "ruvade_demo_data: cannot write the movie %s\n", name);
+      return 1;
+    }
+  }
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;

@@ -94,6 +94,7 @@
 #include "script/script_controller.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/front_end.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
@@ -730,13 +731,14 @@ void game::frontend_frame_advance(float dt) {
 }
 
 void game::on_device_lost() {
-  // TODO(world), TODO(physics), TODO(ui): the fake-ped textures, the
-  // collision debug drawing and the movie manager release their device
-  // resources.
+  // TODO(world), TODO(physics): the fake-ped textures and the collision
+  // debug drawing release their device resources.
+  if (g_movie_manager != nullptr) g_movie_manager->release_frame_textures();
 }
 
 void game::on_device_reset() {
-  // TODO(world), TODO(physics), TODO(ui): the same three rebuild them.
+  // TODO(world), TODO(physics): the same two rebuild them.
+  if (g_movie_manager != nullptr) g_movie_manager->restore_frame_buffers();
 }
 
 void game::set_default_control_analog() { ::set_default_control_analog(); }

@@ -25,7 +25,7 @@
 #include "script/script_manager.h"
 #include "ui/front_end.h"
 #include "ui/front_end_input.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -305,11 +305,11 @@ void movie_frame(game* g, float dt) {
     game_flow_advance(g);
     return;
   }
-  g_movie_manager->frame(dt);
+  g_movie_manager->update(dt);
   uint32_t state = g_movie_manager->state;
   if (state == movie_manager::state_finished || state == movie_manager::state_stopped ||
       state == movie_manager::state_failed) {
-    g_movie_manager->close();
+    g_movie_manager->finish();
     game_flow_advance(g);
   }
 }
@@ -356,7 +356,7 @@ int32_t game_flow_current_state(const game* g) {
 
 void game_flow_play_movie(game* g, const char* name) {
   if (g_movie_manager == nullptr) return;
-  g_movie_manager->open(name, 1);
+  g_movie_manager->play(name, true);
   if (g_movie_manager->state == movie_manager::state_failed) return;
   current_movie = name;
   game_flow_push(g, "movie");

@@ -29,6 +29,7 @@
 #include "fixtures/pack_reading.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/game_data/lang_writer.h"
+#include "fixtures/movies/movie_writer.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
@@ -53,7 +54,7 @@
 #include "ui/input/ui_buttons.h"
 #include "ui/text/text.h"
 #include "xinput/xinput_control.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "world/missions/mission_manager.h"
@@ -61,6 +62,14 @@
 #include "world/streaming/regions/region.h"
 
 namespace {
+
+// A movie that ends on its first frame.
+std::vector<uint8_t> one_frame_movie() {
+  movie_build b;
+  b.frame_count = 1;
+  return write_movie(b);
+}
+
 
 // A data folder with the "game" pack, and an app over it.
 class GameFlow : public game_test::app_fixture {
@@ -174,16 +183,20 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
       {"boot done", "start", 3, nothing, "start", 4},
       {"intro without its movie file", "start", 4, nothing, "start", 5},
       {"intro movie opens", "start", 4,
-       [](GameFlow* t) { t->root.write_file("movies/intro.bik", {1, 2, 3}); }, "movie", 18},
+       [](GameFlow* t) { t->root.write_file("movies/intro.bik", one_frame_movie()); }, "movie", 18},
       {"intro skipped by the option", "start", 4,
        [](GameFlow* t) {
-         t->root.write_file("movies/intro.bik", {1});
+         t->root.write_file("movies/intro.bik", one_frame_movie());
          set_option_flag("RESTART_SKIP_THE_TITLE", true);
        },
        "start", 5},
       {"tolvo", "start", 5, nothing, "start", 20},
-      {"movie ends", "movie", 18, [](GameFlow*) { g_movie_manager->state = movie_manager::state_playing; }, "movie",
-       20},
+      {"movie ends", "movie", 18,
+       [](GameFlow* t) {
+         t->root.write_file("movies/intro.bik", one_frame_movie());
+         g_movie_manager->play("intro", true);
+       },
+       "movie", 20},
       {"pop", "movie", 20, nothing, "", 0},
       {"world load held while the front end runs", "main", 8, nothing, "main", 8},
       {"world load once the front end has ended", "main", 8,
@@ -198,7 +211,7 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
        },
        "main", 10},
       {"credits without their movie", "main", 10, nothing, "main", 11},
-      {"credits movie", "main", 10, [](GameFlow* t) { t->root.write_file("movies/credits.bik", {1}); }, "movie",
+      {"credits movie", "main", 10, [](GameFlow* t) { t->root.write_file("movies/credits.bik", one_frame_movie()); }, "movie",
        18},
       {"pause stays", "pause", 12, nothing, "pause", 12},
       {"hires 1", "hires_screenshot", 13, nothing, "hires_screenshot", 14},
@@ -371,13 +384,13 @@ TEST(MessageBoxDefinitions, TheGamesBoxesComeFromTexts601To631) {
 // A movie pushed by state 4 leaves state 5 underneath; when it ends and
 // pops, state 5 runs on the next frame.
 TEST_F(GameFlow, AMovieReturnsToTheStateAfterTheOneThatAskedForIt) {
-  root.write_file("movies/intro.bik", {1});
+  root.write_file("movies/intro.bik", one_frame_movie());
   enter("start", 4);
   run();
   EXPECT_STREQ(game_flow_current_movie(), "intro");
   ASSERT_EQ(g->flow_stack.size(), 2u);
   EXPECT_EQ(game_flow_current_state(g), flow_state_movie);
-  run();  // the movie's first frame ends it (no decoder yet)
+  run();  // the movie's one frame ends it
   run();  // its pop
   EXPECT_EQ(top_flow(), "start");
   EXPECT_EQ(game_flow_current_state(g), flow_state_tolvo_movie);
@@ -385,8 +398,8 @@ TEST_F(GameFlow, AMovieReturnsToTheStateAfterTheOneThatAskedForIt) {
 
 // With the option set, "start" runs 1 to 5 and pops without any movie.
 TEST_F(GameFlow, SkippingTheTitleRunsStartWithoutMovies) {
-  root.write_file("movies/intro.bik", {1});
-  root.write_file("movies/tolvo.bik", {1});
+  root.write_file("movies/intro.bik", one_frame_movie());
+  root.write_file("movies/tolvo.bik", one_frame_movie());
   set_option_flag("RESTART_SKIP_THE_TITLE", true);
   std::vector<int32_t> seen;
   for (int frame = 0; frame < 200 && top_flow() == "start"; ++frame) {

@@ -52,7 +52,7 @@
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/view/world_view.h"
 #include "ui/front_end.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "world/effects/particles/efx.h"
 #include "world/effects/particles/efx_draw.h"
 #include "world/effects/ise_manager.h"
@@ -173,8 +173,8 @@ void game_render(game* g) {
   light_flickers_render_update();
 
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing &&
-      g_movie_manager->exclusive) {
-    g_movie_manager->draw_frame();
+      g_movie_settings.full_screen) {
+    g_movie_manager->render();
     return;
   }
   if (!g->world_running) {
@@ -243,7 +243,7 @@ void game_render(game* g) {
   // The radar draws inside the UI's draw, between its two scenes.
   fe_manager_draw_igo();
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing)
-    g_movie_manager->draw_frame();
+    g_movie_manager->render();
 
   nglSetCurrentScene(main_scene);
   shadow_render_pass();

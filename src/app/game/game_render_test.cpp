@@ -25,7 +25,7 @@
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"
 #include "ui/front_end.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -99,18 +99,18 @@ class GameRender : public game_test::app_fixture {
   entity* hero_ = nullptr;
 };
 
-TEST_F(GameRender, AnExclusiveMovieIsAllTheFrameDraws) {
+TEST_F(GameRender, AFullScreenMovieIsAllTheFrameDraws) {
   g_game->world_running = true;
   g_movie_manager->state = movie_manager::state_playing;
-  g_movie_manager->exclusive = true;
+  g_movie_settings.full_screen = true;
   g_game->render();
   const std::vector<std::string> expected = {
       "nglSetSceneCallback[NGL Root](0)", "nglSetSceneCallback[NGL Root](4)", "light_flickers_render_update[NGL Root]",
-      "movie_manager::draw_frame[NGL Root]"};
+      "movie_manager::render[NGL Root]"};
   EXPECT_EQ(frame_calls(), expected);
   EXPECT_EQ(ngl_current_settings().present_interval, 4);
   g_movie_manager->state = movie_manager::state_idle;
-  g_movie_manager->exclusive = false;
+  g_movie_settings.full_screen = false;
 }
 
 TEST_F(GameRender, WithoutAWorldOnlyTheOverlayIsDrawn) {

@@ -14,7 +14,7 @@
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"

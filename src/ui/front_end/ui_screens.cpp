@@ -17,7 +17,7 @@
 #include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
-#include "ui/movie_manager.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
