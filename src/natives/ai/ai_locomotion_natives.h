@@ -14,11 +14,9 @@ struct vm_thread;
 
 std::span<const script_core_native> ai_locomotion_natives();
 
-// The thread-end hook: every actor the ending thread still holds suspended
-// is let go. Installed over (and passing on to) whatever thread-end hook
-// stands already.
+// A script thread ends: every actor it still holds suspended is let go.
+// Run from the natives' thread-end hook.
 void release_thread_locomotion_suspensions(const vm_thread* thread);
-void install_locomotion_suspension_release_hook();
 // How many suspensions stand for the entity (for tests and reports).
 uint32_t locomotion_suspensions_of(uint32_t entity_handle);
 

@@ -136,14 +136,16 @@ std::vector<std::string> str_array(script_stack* stack, const uint8_t* at, uint3
 // with nothing to advance it.
 bool g_toa_driven = false;
 uint32_t g_toa_driver = 0;
-void (*g_earlier_thread_ending)(const vm_thread*) = nullptr;
+
+}  // namespace
 
 void cut_scene_thread_ending(const vm_thread* thread) {
-  if (g_earlier_thread_ending != nullptr) g_earlier_thread_ending(thread);
   if (thread == nullptr || !g_toa_driven || thread->id != g_toa_driver) return;
   g_toa_driven = false;
   toa_cutscene::instance()->reset();
 }
+
+namespace {
 
 // Runs a chain of TOA scenes and waits while it runs: a dead hero or a chain
 // whose first scene is not loaded ends the wait at once with 0.0; each later
@@ -200,10 +202,3 @@ const script_core_native all[] = {
 
 std::span<const script_core_native> cut_scene_natives() { return all; }
 
-void install_cut_scene_thread_hook() {
-  vm_thread_end_services s = vm_thread_end();
-  if (s.thread_ending == &cut_scene_thread_ending) return;
-  g_earlier_thread_ending = s.thread_ending;
-  s.thread_ending = &cut_scene_thread_ending;
-  vm_thread_end.install(s);
-}

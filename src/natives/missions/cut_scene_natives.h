@@ -7,9 +7,11 @@
 
 #include "script/library/script_core_natives.h"
 
+struct vm_thread;
+
 std::span<const script_core_native> cut_scene_natives();
 
-// Chains the cut-scene natives' share of a script thread's end onto the
-// machine's thread-end service (after what is installed there already): a
-// TOA chain whose waiting thread ends is reset.
-void install_cut_scene_thread_hook();
+// A script thread ends: when it drove the running TOA chain, the chain is
+// reset (nothing else would advance it). Run from the natives' thread-end
+// hook.
+void cut_scene_thread_ending(const vm_thread* thread);

@@ -10,6 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
+#include "natives/missions/game_natives.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
@@ -258,7 +259,7 @@ TEST_F(CutSceneNatives, OfTwoWaitsInOneFrameTheSecondAnswersAtOnce) {
 // mid-chain, the chain is reset, and another thread's end leaves it alone.
 TEST_F(CutSceneNatives, AToaChainWhoseWaitingThreadEndsIsReset) {
   ASSERT_TRUE(loaded);
-  install_cut_scene_thread_hook();
+  install_natives_thread_ending();
   auto wait = make_native(toa_wait);
   toa_arrays arrays;
   toa_cutscene* runner = toa_cutscene::instance();

@@ -107,6 +107,7 @@
 #include "natives/ui/ui_widget_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/missions/achievement_tracker.h"
@@ -229,7 +230,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : vehicle_natives()) v.push_back(native);
     for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
     for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);
-    for (const script_core_native& native : pendulum_natives()) v.push_back(native);
+    for (const script_core_native& native : dynamic_pendulum_natives()) v.push_back(native);
     for (const script_core_native& native : road_line_natives()) v.push_back(native);
     for (const script_core_native& native : weapon_name_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);
@@ -325,18 +326,40 @@ std::span<const script_core_native> game_natives() {
   return every;
 }
 
+namespace {
+
+// What the natives keep per script thread, let go when the thread ends: the
+// actors a locomotion change suspended, then the TOA chain it drove. One
+// hook for both, so installing the natives again never chains them onto
+// each other.
+void (*g_earlier_thread_ending)(const vm_thread*) = nullptr;
+void natives_thread_ending(const vm_thread* thread) {
+  release_thread_locomotion_suspensions(thread);
+  cut_scene_thread_ending(thread);
+  if (g_earlier_thread_ending != nullptr) g_earlier_thread_ending(thread);
+}
+
+}  // namespace
+
+void install_natives_thread_ending() {
+  vm_thread_end_services s = vm_thread_end();
+  if (s.thread_ending == &natives_thread_ending) return;
+  g_earlier_thread_ending = s.thread_ending;
+  s.thread_ending = &natives_thread_ending;
+  vm_thread_end.install(s);
+}
+
 void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
   install_puppet_lock_release_hook();
-  install_cut_scene_thread_hook();
+  install_natives_thread_ending();
   install_script_trigger_release_hook();
   install_script_entity_release_hook();
   install_sound_response_release_hook();
   install_ui_widget_release_hook();
   install_line_info_release_hook();
   install_fight_group_release_hook();
-  install_locomotion_suspension_release_hook();
   install_obstacle_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
