@@ -138,8 +138,16 @@ bool g_toa_driven = false;
 uint32_t g_toa_driver = 0;
 void (*g_earlier_thread_ending)(const vm_thread*) = nullptr;
 
+// Hooks that each chain the one installed before them can end up in a ring
+// when they are installed again in another order (each test installs its
+// own); a call that comes back round stops here instead of recursing.
+thread_local bool g_in_thread_ending = false;
+
 void cut_scene_thread_ending(const vm_thread* thread) {
+  if (g_in_thread_ending) return;
+  g_in_thread_ending = true;
   if (g_earlier_thread_ending != nullptr) g_earlier_thread_ending(thread);
+  g_in_thread_ending = false;
   if (thread == nullptr || !g_toa_driven || thread->id != g_toa_driver) return;
   g_toa_driven = false;
   toa_cutscene::instance()->reset();

@@ -66,4 +66,4 @@ const script_core_native all[] = {
 
 }  // namespace
 
-std::span<const script_core_native> pendulum_natives() { return all; }
+std::span<const script_core_native> dynamic_pendulum_natives() { return all; }

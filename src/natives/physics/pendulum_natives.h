@@ -8,4 +8,4 @@
 
 #include "script/library/script_core_natives.h"
 
-std::span<const script_core_native> pendulum_natives();
+std::span<const script_core_native> dynamic_pendulum_natives();

@@ -15,21 +15,21 @@ namespace {
 
 uint32_t num(float f) { return std::bit_cast<uint32_t>(f); }
 
-class PendulumNatives : public entity_test::world_fixture {
+class DynamicPendulumNatives : public entity_test::world_fixture {
  protected:
   float get(const char* name, uint32_t handle, float index) {
-    const std::vector<uint32_t> out = call_listed_native(pendulum_natives(), name, {handle, num(index)});
+    const std::vector<uint32_t> out = call_listed_native(dynamic_pendulum_natives(), name, {handle, num(index)});
     return out.size() == 1 ? word_float(out[0]) : -99.0f;
   }
   void set(const char* name, uint32_t handle, float index, float value) {
-    EXPECT_TRUE(call_listed_native(pendulum_natives(), name, {handle, num(index), num(value)}).empty());
+    EXPECT_TRUE(call_listed_native(dynamic_pendulum_natives(), name, {handle, num(index), num(value)}).empty());
   }
 };
 
 // The pendulum of the index is read and written; a limb past nine is
 // ignored, an orientation switch that changes asks for a rebuild, and an
 // index or entity without a pendulum reads the neutral values.
-TEST_F(PendulumNatives, TheIndexedPendulumIsReadAndWritten) {
+TEST_F(DynamicPendulumNatives, TheIndexedPendulumIsReadAndWritten) {
   actor a(string_hash("swinger"), 0u);
   physical_interface* pi = create_physical_interface_on_demand(&a);
   ASSERT_NE(pi, nullptr);

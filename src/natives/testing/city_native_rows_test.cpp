@@ -4,6 +4,7 @@
 
 #include "script/library/script_native_frame.h"
 
+#include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/actors/ai/pathfinding_natives.h"
 #include "natives/actors/ai/puppet_natives.h"
 #include "natives/actors/peds/ped_natives.h"
@@ -86,6 +87,8 @@ create_stored_entity__str__str                 | str no_template str "guard*" | 
 create_driver__str                             | str no_template          | empty | null | - | 1
 find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0 1 null | empty | num 0 | - | 1
 find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
+find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
+ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
 fight_group__dvx_set_flag__str                 | dead str attached_to_ped | empty | none | - | 1
 fight_group__dvx_clear_flag__str               | actor0 str attached_to_ped | one_actor | none | - | 1
 fight_group__dvx_get_flag__str                 | actor0 str attached_to_ped | one_actor | num 0 | - | 1
@@ -101,7 +104,8 @@ TEST(CityNativeRows, RowsWithNoCity) {
   std::vector<script_core_native> natives;
   for (auto list : {spawn_natives(), ped_natives(), puppet_natives(), entity_search_natives(), trigger_list_natives(),
                     vehicle_natives(), vehicle_purpose_natives(), traffic_natives(), pathfinding_natives(),
-                    stored_entity_natives(), fight_group_flag_natives(), pendulum_natives(), road_line_natives()})
+                    stored_entity_natives(), fight_group_flag_natives(), dynamic_pendulum_natives(), road_line_natives(),
+                    ai_weapon_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();
