@@ -1304,6 +1304,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t", "natives/physics"},
     {"slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t", "natives/traffic"},
     {"slf__find_road_intersections__vector3d__dynamic_array__t", "natives/traffic"},
+    {"slf__find_aircraft_attackline__vector3d__num__dynamic_array__t", "natives/traffic"},
+    {"slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t", "natives/traffic"},
     {"slf__entity__get_weapon_names__dynamic_array__t", "natives/city"},
 };
 

@@ -1,9 +1,13 @@
 #include "natives/traffic/road_line_natives.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
+#include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/road/road_network.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "entity/model/entity_base.h"
 #include "render/world_data/city_data.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -90,6 +94,31 @@ std::vector<vector3d> chain_points(const std::vector<int32_t>& chain, const vect
   return points;
 }
 
+// The straight continuations of the segment nearest p, along its direction
+// or against it, while the last segment still has an end nearer to p than
+// the length; stops at a segment already met. The nearest one itself is
+// left out, so a length inside it gives none.
+std::vector<int32_t> trace_segments(const vector3d& p, bool reversed, float length) {
+  std::vector<int32_t> chain;
+  const int32_t start = nearest_segment(p);
+  int32_t at = start;
+  const road_segment* s = at != no_segment ? road_network_segment(static_cast<uint32_t>(at)) : nullptr;
+  if (s == nullptr) return chain;
+  const vector3d sense = vector3d_scale(segment_direction(s), reversed ? -1.0f : 1.0f);
+  for (;;) {
+    vector3d a, b;
+    if (!road_segment_points(s, a, b)) break;
+    if (std::max(vector3d_sub(a, p).length(), vector3d_sub(b, p).length()) >= length) break;
+    const int32_t next = continuing_segment(at, sense);
+    if (next == no_segment || next == start || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+    chain.push_back(next);
+    at = next;
+    s = road_network_segment(static_cast<uint32_t>(at));
+    if (s == nullptr) break;
+  }
+  return chain;
+}
+
 script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
   return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
 }
@@ -137,6 +166,51 @@ void find_crossfire_attackline(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, static_cast<float>(points.size()));
 }
 
+// (position, length, array): a sweep along the road through the position:
+// the points ahead out to the far end, the midpoint between the two far
+// ends, then the points behind from their far end back. The count is that
+// of the half ahead; nothing is appended unless both halves have points.
+void find_aircraft_attackline(script_stack* s, const uint8_t* at) {
+  const vector3d p = script_native_vector(at, 0);
+  const float length = script_native_num(at, v);
+  const int32_t start = nearest_segment(p);
+  const road_segment* seg = start != no_segment ? road_network_segment(static_cast<uint32_t>(start)) : nullptr;
+  if (seg == nullptr) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  const vector3d ahead = segment_direction(seg);
+  const std::vector<vector3d> forward = chain_points(trace_segments(p, false, length), ahead);
+  const std::vector<vector3d> back = chain_points(trace_segments(p, true, length), vector3d_scale(ahead, -1.0f));
+  if (forward.empty() || back.empty()) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  std::vector<vector3d> points = forward;
+  points.push_back(vector3d_scale(vector3d_add(forward.back(), back.back()), 0.5f));
+  points.insert(points.end(), back.rbegin(), back.rend());
+  append_points(s, array_at(at, v + n), points);
+  script_stack_push_num(s, static_cast<float>(forward.size()));
+}
+
+// (vehicle, point array, value array): the route the vehicle's AI follows
+// as points, with each segment's road width as the value beside them.
+void ai_vehicle_get_trickline(script_stack* s, const uint8_t* at) {
+  const vehicle_ai* ai = vehicle_ai_of(entity_base_from_handle(script_native_word(at, 0)));
+  std::vector<vector3d> points;
+  std::vector<float> values;
+  if (ai == nullptr || ai->record == nullptr || !vehicle_get_trick_line(*ai->record, points, values)) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  append_points(s, array_at(at, n), points);
+  // The value goes in as its 32-bit word in the element's first slot, as the
+  // route gives it.
+  if (script_ref_item* array = array_at(at, 2 * n))
+    for (const float& value : values) script_array_append(s->owner, array, &value, sizeof value);
+  script_stack_push_num(s, 1.0f);
+}
+
 // (position, array): the intersections at end 0 and then end 1 of the
 // nearest road; an end without one adds nothing.
 void find_road_intersections(script_stack* s, const uint8_t* at) {
@@ -155,6 +229,10 @@ void find_road_intersections(script_stack* s, const uint8_t* at) {
 const script_core_native all[] = {
     script_argument_entry<2 * v + n, find_crossfire_attackline>(
         "slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t"),
+    script_argument_entry<v + 2 * n, find_aircraft_attackline>(
+        "slf__find_aircraft_attackline__vector3d__num__dynamic_array__t"),
+    script_argument_entry<3 * n, ai_vehicle_get_trickline>(
+        "slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t"),
     script_argument_entry<v + n, find_road_intersections>("slf__find_road_intersections__vector3d__dynamic_array__t"),
 };
 

@@ -31,9 +31,10 @@ class RoadLineNatives : public road_test::road_network_test {
     destroy_script_ref_table();
     road_network_test::TearDown();
   }
-  bool load_grid() {
+  bool load_grid(uint32_t rows = 2) {
     road_grid_desc grid;
-    road_test::regions() = {{{-50, -10, -50}, {250, 10, 250}}};
+    grid.rows = rows;
+    road_test::regions() = {{{-50, -10, -50}, {250, 10, 100.0f * rows + 50}}};
     return load(road_grid(grid));
   }
   std::vector<vector3d> points() const {
@@ -51,6 +52,12 @@ class RoadLineNatives : public road_test::road_network_test {
                            {num(p.x), num(p.y), num(p.z), num(d.x), num(d.y), num(d.z), word()});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
+  float aircraft(const vector3d& p, float length) {
+    const std::vector<uint32_t> out =
+        call_listed_native(road_line_natives(), "slf__find_aircraft_attackline__vector3d__num__dynamic_array__t",
+                           {num(p.x), num(p.y), num(p.z), num(length), word()});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  }
   void intersections(const vector3d& p) {
     EXPECT_TRUE(call_listed_native(road_line_natives(), "slf__find_road_intersections__vector3d__dynamic_array__t",
                                    {num(p.x), num(p.y), num(p.z), word()})
@@ -62,6 +69,11 @@ class RoadLineNatives : public road_test::road_network_test {
 
 TEST_F(RoadLineNatives, WithoutARoadNetworkNothingIsFound) {
   EXPECT_EQ(crossfire(vector3d(100, 0, 50), vector3d(0, 0, 1)), 0.0f);
+  EXPECT_EQ(aircraft(vector3d(100, 0, 50), 500.0f), 0.0f);
+  EXPECT_EQ(call_listed_native(road_line_natives(),
+                               "slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t",
+                               {0u, word(), word()}),
+            std::vector<uint32_t>{num(0.0f)});
   intersections(vector3d(100, 0, 50));
   EXPECT_EQ(array->count, 0u);
 }
@@ -90,6 +102,30 @@ TEST_F(RoadLineNatives, TheCrossfireLineLiesAlongTheCrossingStreet) {
   for (const vector3d& p : got) EXPECT_FLOAT_EQ(p.z, 100.0f) << "on the crossing street";
   EXPECT_FLOAT_EQ(got.back().x, 0.0f) << "laid towards -x, cross(direction, up)";
   for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i].x, got[i - 1].x);
+}
+
+// On the middle street of three blocks, one street ahead and one behind:
+// the two points ahead, the midpoint of the two far ends, then the points
+// behind from their far end back; the count is the half ahead.
+TEST_F(RoadLineNatives, TheAircraftLineSweepsAheadAndBackAlongTheStreet) {
+  ASSERT_TRUE(load_grid(3));
+  EXPECT_EQ(aircraft(vector3d(103, 0, 150), 80.0f), 2.0f);
+  const std::vector<vector3d> got = points();
+  ASSERT_EQ(got.size(), 5u);
+  const float z[] = {200.0f, 300.0f, 150.0f, 0.0f, 100.0f};
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_FLOAT_EQ(got[i].x, 100.0f) << i;
+    EXPECT_FLOAT_EQ(got[i].z, z[i]) << i;
+  }
+}
+
+// A length inside the nearest street reaches no street beyond it; with the
+// street at the grid's edge one half is empty. Either way nothing is added.
+TEST_F(RoadLineNatives, TheAircraftLineNeedsBothHalves) {
+  ASSERT_TRUE(load_grid(3));
+  EXPECT_EQ(aircraft(vector3d(103, 0, 150), 40.0f), 0.0f);
+  EXPECT_EQ(aircraft(vector3d(103, 0, 50), 80.0f), 0.0f);
+  EXPECT_EQ(array->count, 0u);
 }
 
 }  // namespace
