@@ -1306,6 +1306,7 @@ const native_area_entry manifest[] = {
     {"slf__find_road_intersections__vector3d__dynamic_array__t", "natives/traffic"},
     {"slf__find_aircraft_attackline__vector3d__num__dynamic_array__t", "natives/traffic"},
     {"slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t", "natives/traffic"},
+    {"slf__find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array__t", "natives/traffic"},
     {"slf__entity__get_weapon_names__dynamic_array__t", "natives/city"},
 };
 

@@ -89,6 +89,7 @@ find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0
 find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
 find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
 ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
+find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array | vec 0 0 0 vec 0 0 1 num 100 num 10 null null | empty | num 0 | - | 1
 fight_group__dvx_set_flag__str                 | dead str attached_to_ped | empty | none | - | 1
 fight_group__dvx_clear_flag__str               | actor0 str attached_to_ped | one_actor | none | - | 1
 fight_group__dvx_get_flag__str                 | actor0 str attached_to_ped | one_actor | num 0 | - | 1

@@ -26,16 +26,17 @@ class RoadLineNatives : public road_test::road_network_test {
     road_network_test::SetUp();
     create_script_ref_table();
     array = create_script_array(nullptr);
+    values = create_script_array(nullptr);
   }
   void TearDown() override {
     destroy_script_ref_table();
     road_network_test::TearDown();
   }
-  bool load_grid(uint32_t rows = 2) {
+  bool load_grid(uint32_t rows = 2, bool lanes = false) {
     road_grid_desc grid;
     grid.rows = rows;
     road_test::regions() = {{{-50, -10, -50}, {250, 10, 100.0f * rows + 50}}};
-    return load(road_grid(grid));
+    return lanes ? load_and_build(road_grid(grid)) : load(road_grid(grid));
   }
   std::vector<vector3d> points() const {
     std::vector<vector3d> out;
@@ -58,18 +59,28 @@ class RoadLineNatives : public road_test::road_network_test {
                            {num(p.x), num(p.y), num(p.z), num(length), word()});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
+  float trickline(const vector3d& p, const vector3d& d, float outer, float inner) {
+    const std::vector<uint32_t> out = call_listed_native(
+        road_line_natives(), "slf__find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array__t",
+        {num(p.x), num(p.y), num(p.z), num(d.x), num(d.y), num(d.z), num(outer), num(inner), word(), word(values)});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  }
   void intersections(const vector3d& p) {
     EXPECT_TRUE(call_listed_native(road_line_natives(), "slf__find_road_intersections__vector3d__dynamic_array__t",
                                    {num(p.x), num(p.y), num(p.z), word()})
                     .empty());
   }
-  uint32_t word() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(array)); }
+  uint32_t word(const script_ref_item* a = nullptr) const {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a != nullptr ? a : array));
+  }
   script_ref_item* array = nullptr;
+  script_ref_item* values = nullptr;
 };
 
 TEST_F(RoadLineNatives, WithoutARoadNetworkNothingIsFound) {
   EXPECT_EQ(crossfire(vector3d(100, 0, 50), vector3d(0, 0, 1)), 0.0f);
   EXPECT_EQ(aircraft(vector3d(100, 0, 50), 500.0f), 0.0f);
+  EXPECT_EQ(trickline(vector3d(100, 0, 50), vector3d(0, 0, 1), 100.0f, 10.0f), 0.0f);
   EXPECT_EQ(call_listed_native(road_line_natives(),
                                "slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t",
                                {0u, word(), word()}),
@@ -126,6 +137,31 @@ TEST_F(RoadLineNatives, TheAircraftLineNeedsBothHalves) {
   EXPECT_EQ(aircraft(vector3d(103, 0, 150), 40.0f), 0.0f);
   EXPECT_EQ(aircraft(vector3d(103, 0, 50), 80.0f), 0.0f);
   EXPECT_EQ(array->count, 0u);
+}
+
+// Close to the nearest street's end there is no walk: the route starts at
+// its middle and runs over the grid, every point with a road width beside
+// it as the lane's own word (one fewer than the points).
+TEST_F(RoadLineNatives, TheNewTricklineRoutesFromTheStreetAhead) {
+  ASSERT_TRUE(load_grid(2, true));
+  EXPECT_EQ(trickline(vector3d(103, 0, 50), vector3d(0, 0, 1), 100.0f, 10.0f), 1.0f);
+  const std::vector<vector3d> got = points();
+  ASSERT_GT(got.size(), 1u);
+  EXPECT_EQ(values->count + 1, got.size());
+  for (uint32_t i = 0; i < values->count; ++i) {
+    float width;
+    std::memcpy(&width, values->elements[i].bytes, sizeof width);
+    EXPECT_GT(width, 0.0f) << i;
+  }
+}
+
+// Walking ahead for an inner distance the street cannot give runs off the
+// grid's edge: a dead end, so 0.0 and nothing in either array.
+TEST_F(RoadLineNatives, TheNewTricklineStopsAtADeadEnd) {
+  ASSERT_TRUE(load_grid(2, true));
+  EXPECT_EQ(trickline(vector3d(103, 0, 150), vector3d(0, 0, 1), 600.0f, 500.0f), 0.0f);
+  EXPECT_EQ(array->count, 0u);
+  EXPECT_EQ(values->count, 0u);
 }
 
 }  // namespace
