@@ -1245,6 +1245,7 @@ const native_area_entry manifest[] = {
     {"slf__peds_set_custom_walk__entity__num__t", "natives/actors/peds"},
     {"slf__peds_set_wander_speed__entity__num__t", "natives/actors/peds"},
     {"slf__peds_give_item__entity__entity__num__num__t", "natives/actors/peds"},
+    {"slf__peds_setup_towing__entity__vector3d__entity__vector3d__t", "natives/actors/peds"},
     {"slf__peds_get_item__entity__t", "natives/actors/peds"},
     {"slf__peds_get_item_type__entity__t", "natives/actors/peds"},
     {"slf__peds_drop_item__entity__t", "natives/actors/peds"},

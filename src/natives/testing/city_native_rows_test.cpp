@@ -41,6 +41,7 @@ peds_give_item__entity__entity__num__num       | actor0 actor1 num 1 num 0 | two
 peds_get_item__entity                          | actor0                   | one_actor | null | - | 1
 peds_get_item_type__entity                     | actor0                   | one_actor | num 0 | - | 1
 peds_drop_item__entity                         | actor0                   | one_actor | none | - | 1
+peds_setup_towing__entity__vector3d__entity__vector3d | dead vec 0 1 0 actor0 vec 0 0 1 | one_actor | none | - | 1
 peds_set_resume_path__entity                   | actor0                   | one_actor | none | - | 1
 peds_is_on_extended_goto__entity               | actor0                   | one_actor | num 0 | - | 1
 zombie_set_zombies_enabled__num                | num 0                    | empty | none | - | 1
