@@ -6,11 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/service_table.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/searches/entity_search.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/effects/ise_interface.h"
 #include "natives/native_call_test_support.h"
+#include "resources/classes/register_mash_classes.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 
 namespace {
 
@@ -100,6 +106,88 @@ TEST_F(EntitySearchNatives, TheLegacySearchEmptiesItsArrayEvenWhenItFindsNothing
   EXPECT_EQ(search(legacy, 500.0f, 1.0f, array), 0.0f);
   EXPECT_EQ(array->count, 0u);
   EXPECT_EQ(search(legacy, 500.0f, 1.0f, nullptr), 0.0f);
+}
+
+// Actors with damage interfaces of a type number, and the hero the sorted
+// list is measured from.
+entity* g_type_hero = nullptr;
+
+class EntityTypeNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    bind_interface_mash_classes();
+    register_mash_classes();
+    damage_interface_services_install();
+    create_script_ref_table();
+    array = create_script_array(nullptr);
+  }
+  void TearDown() override {
+    destroy_script_ref_table();
+    actors.clear();
+    damage_interface_services_remove();
+    world_fixture::TearDown();
+  }
+  actor* add(const vector3d& at, int32_t type) {
+    actors.push_back(std::make_unique<actor>(string_hash("typed"), 0u));
+    actor* a = actors.back().get();
+    a->set_abs_position(at);
+    damage_interface* d = create_damage_interface_on_demand(a);
+    d->set_owner(a);
+    d->damage_type_number = type;
+    return a;
+  }
+  float call(const char* name, float type, script_ref_item* into) {
+    const std::vector<uint32_t> out = call_listed_native(
+        entity_search_natives(), name, {num_word(type), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(into))});
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  }
+  std::vector<uint32_t> handles() const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < array->count; ++i) {
+      uint32_t h;
+      std::memcpy(&h, array->elements[i].bytes, 4);
+      out.push_back(h);
+    }
+    return out;
+  }
+  script_ref_item* array = nullptr;
+  std::vector<std::unique_ptr<actor>> actors;
+};
+
+constexpr const char* of_type = "slf__script_get_entities_of_type__num__dynamic_array__t";
+constexpr const char* of_type_sorted = "slf__script_get_sorted_entities_of_type__num__dynamic_array__t";
+
+// The living entities of the type, in list order or nearest the hero first;
+// the array is emptied first, so a type with none leaves it empty.
+TEST_F(EntityTypeNatives, TheLivingEntitiesOfATypeFillTheEmptiedArray) {
+  actor* far = add({50, 0, 0}, 7);
+  add({1, 0, 0}, 8);
+  actor* dead = add({2, 0, 0}, 7);
+  damage_interface_of(dead)->hit_points.set(0);
+  actor* near = add({5, 0, 0}, 7);
+  entity hero(string_hash("hero"), 0u);
+  hero.set_abs_position(vector3d(10, 0, 0));
+  g_type_hero = &hero;
+  region_spawn_services hooks = region_spawn();
+  hooks.hero = [] { return g_type_hero; };
+  scoped_install<region_spawn_services> hero_hook{region_spawn, hooks};
+
+  const uint32_t stale = 0x1234u;
+  script_array_append(nullptr, array, &stale, 4);
+  EXPECT_EQ(call(of_type, 7.9f, array), 2.0f) << "the type number truncated";
+  EXPECT_EQ(handles(), (std::vector<uint32_t>{far->handle, near->handle}));
+  hero.set_abs_position(vector3d(48, 0, 0));
+  EXPECT_EQ(call(of_type_sorted, 7.0f, array), 2.0f);
+  EXPECT_EQ(handles(), (std::vector<uint32_t>{far->handle, near->handle}));
+  hero.set_abs_position(vector3d(0, 0, 0));
+  EXPECT_EQ(call(of_type_sorted, 7.0f, array), 2.0f);
+  EXPECT_EQ(handles(), (std::vector<uint32_t>{near->handle, far->handle}));
+
+  EXPECT_EQ(call(of_type, 3.0f, array), 0.0f);
+  EXPECT_EQ(array->count, 0u);
+  EXPECT_EQ(call(of_type, 7.0f, nullptr), 0.0f);
+  EXPECT_EQ(call(of_type_sorted, 7.0f, nullptr), 0.0f);
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ create_stored_entity__str__str                 | str no_template str "guard*" | 
 create_driver__str                             | str no_template          | empty | null | - | 1
 find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0 1 null | empty | num 0 | - | 1
 find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
+script_get_entities_of_type__num__dynamic_array | num 1 null             | empty | num 0 | - | 1
+script_get_sorted_entities_of_type__num__dynamic_array | num 1 null      | empty | num 0 | - | 1
 find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
 ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
 find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array | vec 0 0 0 vec 0 0 1 num 100 num 10 null null | empty | num 0 | - | 1
