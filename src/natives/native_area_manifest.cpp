@@ -1257,6 +1257,7 @@ const native_area_entry manifest[] = {
     {"slf__dvx_find_entities_in_radius__dynamic_array__vector3d__num__num__t", "natives/city"},
     {"slf__script_get_entities_of_type__num__dynamic_array__t", "natives/city"},
     {"slf__script_get_sorted_entities_of_type__num__dynamic_array__t", "natives/city"},
+    {"slf__dvx_find_cop_patrol_dude__vector3d__num__num__num__t", "natives/city"},
     {"slf__find_entities_in_radius_LEGACY__dynamic_array__vector3d__num__num__t", "natives/city"},
     {"slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t", "natives/actors/ai"},
     {"slf__entity__puppet_setup_for_goto_complex__t", "natives/actors/ai"},

@@ -4,18 +4,23 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "ai/civilian/wander/wander_test_support.h"
 #include "core/base/service_table.h"
+#include "entity/actor/actor_services.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/searches/entity_search.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "natives/native_call_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 
 namespace {
@@ -188,6 +193,74 @@ TEST_F(EntityTypeNatives, TheLivingEntitiesOfATypeFillTheEmptiedArray) {
   EXPECT_EQ(array->count, 0u);
   EXPECT_EQ(call(of_type, 7.0f, nullptr), 0.0f);
   EXPECT_EQ(call(of_type_sorted, 7.0f, nullptr), 0.0f);
+}
+
+// Hostile AI actors near the point, each with its Combat_ID, filed in one
+// box; the act is the mission manager's.
+std::vector<entity*> g_patrol_filed;
+void visit_patrol(const vector3d&, float, uint32_t (*visit)(entity*, void*), void* context) {
+  for (entity* e : g_patrol_filed)
+    if (visit(e, context)) return;
+}
+
+class CopPatrolSearch : public wander_test::fixture {
+ protected:
+  void SetUp() override {
+    fixture::SetUp();
+    saved_missions = g_mission_manager;
+    g_mission_manager = &missions;
+    entity_search_services s{};
+    s.visit_sphere = visit_patrol;
+    entity_searches.install(s);
+    actor_ai_services ai = actor_ai();
+    ai.team_hates = [](uint32_t, uint32_t) { return true; };
+    hostile.emplace(actor_ai, ai);
+  }
+  void TearDown() override {
+    hostile.reset();
+    entity_searches.reset();
+    g_patrol_filed.clear();
+    peds.clear();
+    find_entities_results_free();
+    g_mission_manager = saved_missions;
+    fixture::TearDown();
+  }
+  wander_test::ped& add(const char* combat_id) {
+    peds.push_back(std::make_unique<wander_test::ped>(combat_id));
+    wander_test::ped& p = *peds.back();
+    create_script_data_interface_on_demand(&p.a)->values.set_string(compute_string_hash("Combat_ID"), combat_id);
+    g_patrol_filed.push_back(&p.a);
+    return p;
+  }
+  uint32_t find(float mode, float wide) {
+    const std::vector<uint32_t> out =
+        call_listed_native(entity_search_natives(), "slf__dvx_find_cop_patrol_dude__vector3d__num__num__num__t",
+                           {num_word(0), num_word(0), num_word(0), num_word(30), num_word(mode), num_word(wide)});
+    return out.size() == 1 ? out[0] : 0xFFFFFFFFu;
+  }
+  mission_manager missions;
+  mission_manager* saved_missions = nullptr;
+  std::optional<scoped_install<actor_ai_services>> hostile;
+  std::vector<std::unique_ptr<wander_test::ped>> peds;
+};
+
+// The first quarry of the act without a patrol vehicle answers mode 0; one
+// whose profile the act does not hunt, or with no Combat_ID, is passed over.
+TEST_F(CopPatrolSearch, TheFirstQuarryOfTheActWithoutAVehicleIsFound) {
+  add("s9_bystander");
+  add("");
+  wander_test::ped& harlem = add("s1_harlemlight");
+  wander_test::ped& tech = add("s4_hobrektech");
+  missions.current_act = 0;
+  EXPECT_EQ(find(0.0f, 0.0f), harlem.a.handle);
+  EXPECT_EQ(find(1.0f, 0.0f), 0u) << "no quarry rides a patrol vehicle";
+  missions.current_act = 2;
+  EXPECT_EQ(find(0.0f, 0.0f), tech.a.handle) << "act 2 takes the tech list while the wide test is off";
+  EXPECT_EQ(find(0.0f, 1.0f), 0u) << "and only the gang test while it is on";
+  missions.current_act = 3;
+  EXPECT_EQ(find(0.0f, 0.0f), 0u);
+  missions.current_act = 1;
+  EXPECT_EQ(find(0.0f, 0.0f), tech.a.handle) << "the act-0 profile is not hunted in act 1";
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0
 find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
 script_get_entities_of_type__num__dynamic_array | num 1 null             | empty | num 0 | - | 1
 script_get_sorted_entities_of_type__num__dynamic_array | num 1 null      | empty | num 0 | - | 1
+dvx_find_cop_patrol_dude__vector3d__num__num__num | vec 0 0 0 num 30 num 0 num 1 | empty | word 0 | - | 1
 find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
 ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
 find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array | vec 0 0 0 vec 0 0 1 num 100 num 10 null null | empty | num 0 | - | 1
