@@ -10,6 +10,7 @@
 #include "natives/actors/peds/ped_natives.h"
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/city/entity_search_natives.h"
+#include "natives/city/object_search_natives.h"
 #include "natives/city/fight_group_flag_natives.h"
 #include "natives/city/traffic_natives.h"
 #include "natives/city/trigger_list_natives.h"
@@ -91,6 +92,8 @@ find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | e
 script_get_entities_of_type__num__dynamic_array | num 1 null             | empty | num 0 | - | 1
 script_get_sorted_entities_of_type__num__dynamic_array | num 1 null      | empty | num 0 | - | 1
 dvx_find_cop_patrol_dude__vector3d__num__num__num | vec 0 0 0 num 30 num 0 num 1 | empty | word 0 | - | 1
+find_thrown_manip_obj__vector3d__num__num__dynamic_array | vec 0 0 0 num 5 num 3 null | empty | none | - | 1
+entity__get_marker_names__dynamic_array        | actor0 null              | one_actor | none | - | 1
 find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
 ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
 find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array | vec 0 0 0 vec 0 0 1 num 100 num 10 null null | empty | num 0 | - | 1
@@ -110,7 +113,7 @@ TEST(CityNativeRows, RowsWithNoCity) {
   for (auto list : {spawn_natives(), ped_natives(), puppet_natives(), entity_search_natives(), trigger_list_natives(),
                     vehicle_natives(), vehicle_purpose_natives(), traffic_natives(), pathfinding_natives(),
                     stored_entity_natives(), fight_group_flag_natives(), dynamic_pendulum_natives(), road_line_natives(),
-                    ai_weapon_natives()})
+                    ai_weapon_natives(), object_search_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();
