@@ -31,6 +31,17 @@ uint32_t num_word(float f) {
   return w;
 }
 
+// The handles in the first word of each element, in order.
+std::vector<uint32_t> array_handles(const script_ref_item* array) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < array->count; ++i) {
+    uint32_t h;
+    std::memcpy(&h, array->elements[i].bytes, 4);
+    out.push_back(h);
+  }
+  return out;
+}
+
 // A subdivision that files every entity in one box and remembers the radius
 // of the last walk.
 std::vector<entity*> g_filed;
@@ -70,15 +81,7 @@ class EntitySearchNatives : public entity_test::world_fixture {
         entity_search_natives(), name, {word, num_word(0), num_word(0), num_word(0), num_word(radius), num_word(flags)});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
-  std::vector<uint32_t> handles() const {
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < array->count; ++i) {
-      uint32_t h;
-      std::memcpy(&h, array->elements[i].bytes, 4);
-      out.push_back(h);
-    }
-    return out;
-  }
+  std::vector<uint32_t> handles() const { return array_handles(array); }
   script_ref_item* array = nullptr;
   std::vector<std::unique_ptr<entity>> things;
 };
@@ -147,15 +150,7 @@ class EntityTypeNatives : public entity_test::world_fixture {
         entity_search_natives(), name, {num_word(type), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(into))});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
-  std::vector<uint32_t> handles() const {
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < array->count; ++i) {
-      uint32_t h;
-      std::memcpy(&h, array->elements[i].bytes, 4);
-      out.push_back(h);
-    }
-    return out;
-  }
+  std::vector<uint32_t> handles() const { return array_handles(array); }
   script_ref_item* array = nullptr;
   std::vector<std::unique_ptr<actor>> actors;
 };
