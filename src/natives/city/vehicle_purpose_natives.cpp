@@ -25,14 +25,10 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-// The brain of the vehicle the call is made on; a report for anything else.
-vehicle_ai* brain_of(const uint8_t* at, const char* what) {
-  const uint32_t handle = script_native_word(at, 0);
-  entity_base* e = entity_base_from_handle(handle);
-  vehicle_ai* ai = vehicle_ai_of(e);
-  if (ai == nullptr) debug_printf("%s: entity 0x%08x is not a vehicle with a brain\n", what, handle);
-  return ai;
-}
+// The brain of the vehicle the call is made on, or null. Scripts ask these of
+// any entity they hold (a driver, a gone car), so anything else is quietly
+// left alone and the getters answer their neutral values.
+vehicle_ai* brain_of(const uint8_t* at) { return vehicle_ai_of(entity_base_from_handle(script_native_word(at, 0))); }
 
 uint32_t purpose_of(float value) { return value > 0.0f ? static_cast<uint32_t>(value) : 0u; }
 
@@ -47,13 +43,13 @@ bool out_of_reach(const vehicle_ai* ai, const vector3d& target) {
 }
 
 void set_purpose(script_stack*, const uint8_t* at) {
-  if (vehicle_ai* ai = brain_of(at, "set_vehicle_purpose"))
+  if (vehicle_ai* ai = brain_of(at))
     traffic_vehicle_set_purpose(ai, purpose_of(script_native_num(at, n)));
 }
 
 // (purpose, entity[, in reach only]).
 void purpose_with_entity(const uint8_t* at, bool reach_checked) {
-  vehicle_ai* ai = brain_of(at, "set_vehicle_purpose");
+  vehicle_ai* ai = brain_of(at);
   if (ai == nullptr) return;
   const uint32_t target = script_native_word(at, 2 * n);
   if (reach_checked && script_native_num(at, 3 * n) != 0.0f) {
@@ -67,7 +63,7 @@ void set_purpose_entity_reach(script_stack*, const uint8_t* at) { purpose_with_e
 
 // (purpose, position, radius[, in reach only]) -> whether a route was found.
 void purpose_with_position(script_stack* s, const uint8_t* at, bool reach_checked) {
-  vehicle_ai* ai = brain_of(at, "set_vehicle_purpose");
+  vehicle_ai* ai = brain_of(at);
   bool ok = false;
   if (ai != nullptr) {
     const vector3d target = script_native_vector(at, 2 * n);
@@ -81,29 +77,29 @@ void set_purpose_position(script_stack* s, const uint8_t* at) { purpose_with_pos
 void set_purpose_position_reach(script_stack* s, const uint8_t* at) { purpose_with_position(s, at, true); }
 
 void get_purpose(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose");
+  const vehicle_ai* ai = brain_of(at);
   script_stack_push_num(s, ai != nullptr ? static_cast<float>(ai->record->effective_purpose()) : 0.0f);
 }
 void get_purpose_entity(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_entity");
+  const vehicle_ai* ai = brain_of(at);
   script_stack_push_word(s, ai != nullptr && ai->record->held == 0 ? ai->record->purpose_argument : 0u);
 }
 // While the vehicle is held its purpose reads as none: no position, no radius.
 void get_purpose_pos(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_pos");
+  const vehicle_ai* ai = brain_of(at);
   script_native_push_vector(s, ai != nullptr ? ai->record->get_purpose_position() : vector3d(0.0f, 0.0f, 0.0f));
 }
 void get_purpose_radius(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_vehicle_purpose_radius");
+  const vehicle_ai* ai = brain_of(at);
   script_stack_push_num(s, ai != nullptr && ai->record->held == 0 ? ai->record->purpose_radius : 0.0f);
 }
 void is_purpose_done(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "is_vehicle_purpose_done");
+  const vehicle_ai* ai = brain_of(at);
   script_native_push_bool(s, ai != nullptr && ai->record->is_purpose_done());
 }
 
 void set_can_be_stolen(script_stack*, const uint8_t* at) {
-  if (vehicle_ai* ai = brain_of(at, "set_vehicle_can_be_stolen"))
+  if (vehicle_ai* ai = brain_of(at))
     ai->can_be_stolen = script_native_above(script_native_num(at, n), 0.0001f) ? 1 : 0;
 }
 void can_be_stolen(script_stack* s, const uint8_t* at) {
@@ -114,8 +110,8 @@ void can_be_stolen(script_stack* s, const uint8_t* at) {
 
 // The script state while it drives (kind 6 on top, not held, purpose 5);
 // null otherwise, and the call does nothing.
-ai_vehicle_state_script* script_state_of(const uint8_t* at, const char* what = "set_vehicle_controls") {
-  vehicle_ai* ai = brain_of(at, what);
+ai_vehicle_state_script* script_state_of(const uint8_t* at) {
+  vehicle_ai* ai = brain_of(at);
   if (ai == nullptr) return nullptr;
   ai_vehicle_state* top = ai->top_state();
   if (top == nullptr || top->get_kind() != ai_vehicle_state_kind_script) return nullptr;
@@ -142,7 +138,7 @@ void set_reverse(script_stack*, const uint8_t* at) {
 // does not drive.
 template <typename Read>
 void push_control(script_stack* s, const uint8_t* at, Read read) {
-  const ai_vehicle_state_script* st = script_state_of(at, "get_vehicle_controls");
+  const ai_vehicle_state_script* st = script_state_of(at);
   script_stack_push_num(s, st != nullptr ? read(*st) : 0.0f);
 }
 void get_steering(script_stack* s, const uint8_t* at) {
@@ -162,21 +158,21 @@ void get_reverse(script_stack* s, const uint8_t* at) {
 }
 
 void set_sleeps_on_stop(script_stack*, const uint8_t* at) {
-  if (vehicle_ai* ai = brain_of(at, "set_vehicle_sleeps_on_stop"))
+  if (vehicle_ai* ai = brain_of(at))
     ai->set_sleeps_on_stop(script_native_num(at, n) != 0.0f);
 }
 void set_flags(script_stack*, const uint8_t* at) {
-  if (vehicle_ai* ai = brain_of(at, "set_vehicle_flags")) ai->set_vehicle_flags(purpose_of(script_native_num(at, n)));
+  if (vehicle_ai* ai = brain_of(at)) ai->set_vehicle_flags(purpose_of(script_native_num(at, n)));
 }
 void get_flags(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_vehicle_flags");
+  const vehicle_ai* ai = brain_of(at);
   script_stack_push_num(s, ai != nullptr ? static_cast<float>(ai->record->vehicle_flags) : 0.0f);
 }
 void set_max_speed(script_stack*, const uint8_t* at) {
-  if (vehicle_ai* ai = brain_of(at, "set_max_vehicle_speed")) ai->record->max_speed = script_native_num(at, n);
+  if (vehicle_ai* ai = brain_of(at)) ai->record->max_speed = script_native_num(at, n);
 }
 void get_max_speed(script_stack* s, const uint8_t* at) {
-  const vehicle_ai* ai = brain_of(at, "get_max_vehicle_speed");
+  const vehicle_ai* ai = brain_of(at);
   script_stack_push_num(s, ai != nullptr ? ai->record->max_speed : 0.0f);
 }
 // A dynamic array argument: the address of its item.
@@ -188,7 +184,7 @@ const script_ref_item* array_argument(const uint8_t* at, uint32_t offset) {
 // radius each. Nothing unless both arrays are given, the positions are not
 // empty and there is one radius a position.
 void set_purpose_waypoints(script_stack*, const uint8_t* at) {
-  vehicle_ai* ai = brain_of(at, "set_vehicle_purpose");
+  vehicle_ai* ai = brain_of(at);
   if (ai == nullptr) return;
   const script_ref_item* positions = array_argument(at, 2 * n);
   const script_ref_item* radii = array_argument(at, 3 * n);

@@ -186,12 +186,15 @@ TEST_F(VehiclePurposeNatives, WaypointArraysNeedOneRadiusAPosition) {
   EXPECT_EQ(record().waypoint_radii, (std::list<float>{3.0f, 4.0f}));
 }
 
-TEST_F(VehiclePurposeNatives, AnEntityWithoutABrainIsReported) {
+// A purpose asked of an entity that is not a vehicle changes nothing and is
+// not reported: scripts hold drivers and gone cars alike.
+TEST_F(VehiclePurposeNatives, AnEntityWithoutABrainIsLeftAloneUnreported) {
   debug_capture log;
   entity_base* driver = member(car, "driver");
   ASSERT_NE(driver, nullptr);
   call("slf__entity__set_vehicle_purpose__num__t", {driver->handle, num(2.0f)});
-  EXPECT_TRUE(log.contains("not a vehicle with a brain"));
+  EXPECT_EQ(call("slf__entity__get_vehicle_purpose__t", {driver->handle}), std::vector<uint32_t>{num(0.0f)});
+  EXPECT_FALSE(log.contains("not a vehicle"));
   EXPECT_EQ(call("slf__entity__set_vehicle_purpose__num__vector3d__num__t",
                  {driver->handle, num(3.0f), num(1), num(0), num(1), num(5.0f)}),
             std::vector<uint32_t>{num(0.0f)});

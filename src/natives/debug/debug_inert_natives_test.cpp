@@ -10,6 +10,7 @@
 #include "fixtures/scripts/native_symbols.h"
 #include "natives/testing/native_case_table_test_support.h"
 #include "script/library/script_native_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 
@@ -171,8 +172,10 @@ TEST(DebugInertNatives, EachBodyRemovesTheBytesItsNameGives) {
   EXPECT_EQ(seen.size(), 117u);
 }
 
-// The empty text is one constant, not a new script string per call.
-TEST(DebugInertNatives, TheEmptyTextIsAConstant) {
+// The empty text is a new script string per call, owned like every str
+// result, never one shared constant a script could write into.
+TEST(DebugInertNatives, TheEmptyTextIsANewScriptStringEachCall) {
+  create_script_ref_table();
   for (const char* name : {"slf__DEBUG_to_string__uint__t", "slf__debug_menu__get_name__t",
                            "slf__debug_menu_entry__get_handler__t", "slf__debug_menu_entry__get_name__t",
                            "slf__get_script_user_str__num__t"}) {
@@ -188,9 +191,18 @@ TEST(DebugInertNatives, TheEmptyTextIsAConstant) {
     ASSERT_TRUE(a.call(body.get()));
     ASSERT_TRUE(b.call(body.get()));
     ASSERT_EQ(a.words().size(), 1u);
-    EXPECT_EQ(a.words(), b.words());
-    EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(a.words()[0])), "");
+    ASSERT_EQ(b.words().size(), 1u);
+    EXPECT_NE(a.words(), b.words());
+    for (uint32_t word : {a.words()[0], b.words()[0]}) {
+      const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(word));
+      ASSERT_NE(text, nullptr);
+      EXPECT_STREQ(text, "");
+      EXPECT_NE(script_ref_item_of_text(text), nullptr);
+      script_ref_release_by_text(text);
+    }
   }
+  EXPECT_EQ(script_ref_table_live(), 0u);
+  destroy_script_ref_table();
 }
 
 }  // namespace

@@ -93,6 +93,7 @@
 #include "natives/player/tentacle_natives.h"
 #include "natives/tentacle/polytube_natives.h"
 #include "natives/city/entity_search_natives.h"
+#include "natives/city/object_search_natives.h"
 #include "natives/city/vehicle_natives.h"
 #include "natives/city/trigger_list_natives.h"
 #include "natives/city/fight_group_flag_natives.h"
@@ -227,6 +228,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : tentacle_natives()) v.push_back(native);
     for (const script_core_native& native : polytube_natives()) v.push_back(native);
     for (const script_core_native& native : entity_search_natives()) v.push_back(native);
+    for (const script_core_native& native : object_search_natives()) v.push_back(native);
     for (const script_core_native& native : vehicle_natives()) v.push_back(native);
     for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
     for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);

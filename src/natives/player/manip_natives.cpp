@@ -1,6 +1,7 @@
 #include "natives/player/manip_natives.h"
 
 #include <cmath>
+#include <vector>
 
 #include "ai/behaviours/target_search/target_cone_search.h"
 #include "core/math/matrix4x4.h"
@@ -10,6 +11,7 @@
 #include "interfaces/manip/manip_search.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -173,14 +175,23 @@ void find_best_prop(script_stack* stack, const uint8_t* at) {
   script_stack_push_word(stack, found != nullptr ? found->handle : 0u);
 }
 
-// (attacker, position, direction, near, range, cone degrees): AI enemies of
-// a live attacker.
+// (attacker, position, direction, near, range, cone degrees[, array]): AI
+// enemies of a live attacker; the array's entities are left out.
+template <bool with_array>
 void find_best_damageable(script_stack* stack, const uint8_t* at) {
   entity_base* attacker = entity_at(at, 0);
   const entity_base* found = nullptr;
   if (attacker != nullptr) {
     target_cone_search_params p = cone_params(at, n + 2 * v);
     p.ai_targets = 1;
+    std::vector<uint32_t> listed;
+    if constexpr (with_array) {
+      const auto* array = reinterpret_cast<const script_ref_item*>(
+          static_cast<uintptr_t>(script_native_word(at, n + 2 * v + 3 * n)));
+      if (array != nullptr)
+        for (uint32_t i = 0; i < array->count; ++i) listed.push_back(script_native_word(array->elements[i].bytes, 0));
+      p.excluded = &listed;
+    }
     found = find_best_target(attacker, script_native_vector(at, n), script_native_vector(at, n + v), world_up,
                              script_native_num(at, n + 2 * v), p);
   }
@@ -217,8 +228,10 @@ const script_core_native all[] = {
     member<2 * n, inert>("slf__entity__debug_only_disable_weapon_interface__num__t"),
     member<2 * n, inert>("slf__get_entities_in_pack__str__dynamic_array__t"),
     member<2 * v + 3 * n, find_best_prop>("slf__find_best_prop_entity__vector3d__vector3d__num__num__num__t"),
-    member<4 * n + 2 * v, find_best_damageable>(
+    member<4 * n + 2 * v, find_best_damageable<false>>(
         "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__t"),
+    member<5 * n + 2 * v, find_best_damageable<true>>(
+        "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__dynamic_array__t"),
     member<n, get_allow<mo::flag_allow_pickup>>("slf__entity__get_manip_allow_pickup__t"),
     member<n, get_allow<mo::flag_allow_putdown>>("slf__entity__get_manip_allow_putdown__t"),
     member<n, get_allow<mo::flag_allow_pickup | mo::flag_allow_auto_pickup>>("slf__entity__get_manip_allow_auto_pickup__t"),

@@ -204,6 +204,7 @@ entity__debug_only_disable_weapon_interface__num | actor0 num 1 | one_actor | no
 get_entities_in_pack__str__dynamic_array | str pack null | empty | none | - | 1
 find_best_prop_entity__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
 find_best_damageable_entity__entity__vector3d__vector3d__num__num__num | dead vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
+find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__dynamic_array | dead vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 null | empty | null | - | 1
 find_best_manip_obj__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
 )";
 

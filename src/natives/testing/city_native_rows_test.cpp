@@ -4,11 +4,13 @@
 
 #include "script/library/script_native_frame.h"
 
+#include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/actors/ai/pathfinding_natives.h"
 #include "natives/actors/ai/puppet_natives.h"
 #include "natives/actors/peds/ped_natives.h"
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/city/entity_search_natives.h"
+#include "natives/city/object_search_natives.h"
 #include "natives/city/fight_group_flag_natives.h"
 #include "natives/city/traffic_natives.h"
 #include "natives/city/trigger_list_natives.h"
@@ -40,6 +42,7 @@ peds_give_item__entity__entity__num__num       | actor0 actor1 num 1 num 0 | two
 peds_get_item__entity                          | actor0                   | one_actor | null | - | 1
 peds_get_item_type__entity                     | actor0                   | one_actor | num 0 | - | 1
 peds_drop_item__entity                         | actor0                   | one_actor | none | - | 1
+peds_setup_towing__entity__vector3d__entity__vector3d | dead vec 0 1 0 actor0 vec 0 0 1 | one_actor | none | - | 1
 peds_set_resume_path__entity                   | actor0                   | one_actor | none | - | 1
 peds_is_on_extended_goto__entity               | actor0                   | one_actor | num 0 | - | 1
 zombie_set_zombies_enabled__num                | num 0                    | empty | none | - | 1
@@ -86,6 +89,14 @@ create_stored_entity__str__str                 | str no_template str "guard*" | 
 create_driver__str                             | str no_template          | empty | null | - | 1
 find_crossfire_attackline__vector3d__vector3d__dynamic_array | vec 0 0 0 vec 0 0 1 null | empty | num 0 | - | 1
 find_road_intersections__vector3d__dynamic_array | vec 0 0 0 null            | empty | none | - | 1
+script_get_entities_of_type__num__dynamic_array | num 1 null             | empty | num 0 | - | 1
+script_get_sorted_entities_of_type__num__dynamic_array | num 1 null      | empty | num 0 | - | 1
+dvx_find_cop_patrol_dude__vector3d__num__num__num | vec 0 0 0 num 30 num 0 num 1 | empty | word 0 | - | 1
+find_thrown_manip_obj__vector3d__num__num__dynamic_array | vec 0 0 0 num 5 num 3 null | empty | none | - | 1
+entity__get_marker_names__dynamic_array        | actor0 null              | one_actor | none | - | 1
+find_aircraft_attackline__vector3d__num__dynamic_array | vec 0 0 0 num 50 null | empty | num 0 | - | 1
+ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array | dead null null | empty | num 0 | - | 1
+find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array | vec 0 0 0 vec 0 0 1 num 100 num 10 null null | empty | num 0 | - | 1
 fight_group__dvx_set_flag__str                 | dead str attached_to_ped | empty | none | - | 1
 fight_group__dvx_clear_flag__str               | actor0 str attached_to_ped | one_actor | none | - | 1
 fight_group__dvx_get_flag__str                 | actor0 str attached_to_ped | one_actor | num 0 | - | 1
@@ -101,7 +112,8 @@ TEST(CityNativeRows, RowsWithNoCity) {
   std::vector<script_core_native> natives;
   for (auto list : {spawn_natives(), ped_natives(), puppet_natives(), entity_search_natives(), trigger_list_natives(),
                     vehicle_natives(), vehicle_purpose_natives(), traffic_natives(), pathfinding_natives(),
-                    stored_entity_natives(), fight_group_flag_natives(), dynamic_pendulum_natives(), road_line_natives()})
+                    stored_entity_natives(), fight_group_flag_natives(), dynamic_pendulum_natives(), road_line_natives(),
+                    ai_weapon_natives(), object_search_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();

@@ -12,7 +12,7 @@
 
 enum class script_inert_result : uint8_t {
   none,
-  empty_str,  // a constant empty text, never a new script string
+  empty_str,  // a new empty script string, as every str result is
   zero_word,  // a 32-bit 0: no object
   zero_num,   // the num 0.0
   is_set,     // the num 1.0 when the one slot read is not 0, else 0.0
@@ -20,12 +20,10 @@ enum class script_inert_result : uint8_t {
 
 namespace script_inert_detail {
 
-inline constexpr char empty_text[] = "";
-
 template <script_inert_result result>
 void push_fixed(script_stack* stack, const uint8_t* at) {
   if constexpr (result == script_inert_result::empty_str) {
-    script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(empty_text)));
+    script_native_push_str(stack, "");
   } else if constexpr (result == script_inert_result::zero_word) {
     script_stack_push_word(stack, 0);
   } else if constexpr (result == script_inert_result::zero_num) {

@@ -23,6 +23,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -143,7 +144,7 @@ void UIFrontEnd::ResetHUD() {
     enemy_health->boss_mode = 0;
     enemy_health->boss_icon_fixed = 0;
   }
-  if (zoom_map != nullptr) zoom_map->open = 0;
+  if (zoom_map != nullptr) zoom_map->open = zoom_map->in_transition = 0;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 

@@ -22,6 +22,7 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/list_box.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/quests/quest_manager.h"
@@ -112,7 +113,7 @@ TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   g_upgrade_manager = nullptr;
   g_quest_manager = nullptr;
   EXPECT_FALSE(root->conversation_menu->IsActive());
-  EXPECT_EQ(root->zoom_map->open, 0);
+  EXPECT_FALSE(root->zoom_map->IsShowing());
   EXPECT_EQ(root->GetLightingMode(), 0);
   EXPECT_EQ(root->enemy_health->boss_mode, 0);
   EXPECT_EQ(root->enemy_health->boss_icon_fixed, 0);

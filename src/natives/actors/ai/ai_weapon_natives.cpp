@@ -84,10 +84,26 @@ void fire_by_name(script_stack*, const uint8_t* at) {
                          script_native_vector(at, 4 * n));
 }
 
+// The fear module of the actor the call is made on, or null.
+std_fear_inode* fear_of(const uint8_t* at) {
+  return find_fear_module(ai_core_of(entity_base_from_handle(script_native_word(at, 0))));
+}
+
 // The fear module's morale back to its calm start.
 void reset_morale(script_stack*, const uint8_t* at) {
-  if (std_fear_inode* fear = find_fear_module(ai_core_of(entity_base_from_handle(script_native_word(at, 0)))))
-    fear->reset_morale();
+  if (std_fear_inode* fear = fear_of(at)) fear->reset_morale();
+}
+// The script's forced fear reactions, for the time given: cower, or flee
+// from a point or from an entity (none when it is gone).
+void force_cower(script_stack*, const uint8_t* at) {
+  if (std_fear_inode* fear = fear_of(at)) fear->force_cower(script_native_num(at, n));
+}
+void force_flee_from_point(script_stack*, const uint8_t* at) {
+  if (std_fear_inode* fear = fear_of(at)) fear->force_flee_to(script_native_vector(at, n), script_native_num(at, n + v));
+}
+void force_flee_from_entity(script_stack*, const uint8_t* at) {
+  if (std_fear_inode* fear = fear_of(at))
+    fear->force_flee_from(entity_base_from_handle(script_native_word(at, n)), script_native_num(at, 2 * n));
 }
 // An actor that ignores limbo is not suspended for standing in no region.
 void set_ignore_limbo(script_stack*, const uint8_t* at) {
@@ -115,6 +131,9 @@ const script_core_native all[] = {
     script_argument_entry<2 * n, weapon_state>("slf__entity__get_ai_weapon_state__str__t"),
     script_argument_entry<2 * n, weapon_entity>("slf__entity__get_weapon_entity__str__t"),
     script_argument_entry<n, reset_morale>("slf__entity__ai_reset_morale__t"),
+    script_argument_entry<2 * n, force_cower>("slf__entity__ai_break_morale_force_cower__num__t"),
+    script_argument_entry<2 * n + v, force_flee_from_point>("slf__entity__ai_break_morale_force_flee__vector3d__num__t"),
+    script_argument_entry<3 * n, force_flee_from_entity>("slf__entity__ai_break_morale_force_flee__entity__num__t"),
     script_argument_entry<2 * n, set_ignore_limbo>("slf__entity__ai_set_ignore_limbo__num__t"),
 };
 

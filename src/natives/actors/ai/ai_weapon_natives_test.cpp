@@ -124,10 +124,38 @@ TEST_F(AiWeaponNatives, IgnoreLimboAndMoraleReset) {
   EXPECT_EQ(fear->flee_requested, 0);
 }
 
+// The forced reactions break the morale for the time given: cowering, or
+// fleeing to a point or from an entity (none when it is gone).
+TEST_F(AiWeaponNatives, ForcedFearReactions) {
+  ai_test::ai_actor a("wanderer"), other("chaser");
+  a.core->owner = &a;
+  auto* fear = static_cast<std_fear_inode*>(a.core->add_inode(new std_fear_inode()));
+  fear->morale = 0.8f;
+  call("slf__entity__ai_break_morale_force_flee__vector3d__num__t",
+       {a.handle, float_word(1), float_word(2), float_word(3), float_word(4.0f)});
+  EXPECT_EQ(fear->morale, 0.0f);
+  EXPECT_EQ(fear->recover_timer, 4.0f);
+  EXPECT_TRUE(fear->flee_to_location());
+  EXPECT_TRUE(fear->fleeing_enabled());
+  EXPECT_EQ(fear->fear_source, 0u);
+  call("slf__entity__ai_break_morale_force_flee__entity__num__t", {a.handle, other.handle, float_word(5.0f)});
+  EXPECT_EQ(fear->fear_source, other.handle);
+  EXPECT_EQ(fear->recover_timer, 5.0f);
+  EXPECT_FALSE(fear->flee_to_location());
+  call("slf__entity__ai_break_morale_force_flee__entity__num__t", {a.handle, 0xDEADu, float_word(6.0f)});
+  EXPECT_EQ(fear->fear_source, 0u) << "a gone entity is no source";
+  call("slf__entity__ai_break_morale_force_cower__num__t", {a.handle, float_word(7.0f)});
+  EXPECT_EQ(fear->recover_timer, 7.0f);
+  EXPECT_TRUE(fear->cowering_enabled());
+}
+
 const char* const no_ai_rows = R"(
 entity__ai_reset_morale | actor0 | one_actor | none | - | 1
 entity__ai_reset_morale | dead | empty | none | - | 1
 entity__ai_set_ignore_limbo__num | actor0 num 1 | one_actor | none | - | 1
+entity__ai_break_morale_force_cower__num | dead num 1 | empty | none | - | 1
+entity__ai_break_morale_force_flee__vector3d__num | actor0 vec 1 2 3 num 1 | one_actor | none | - | 1
+entity__ai_break_morale_force_flee__entity__num | actor0 dead num 1 | one_actor | none | - | 1
 )";
 
 TEST(AiWeaponNativeRows, WithoutAiTheMoraleAndLimboNativesTakeTheirArguments) {

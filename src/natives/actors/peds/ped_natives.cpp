@@ -11,6 +11,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/towing/towing_interface.h"
 #include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -159,6 +160,14 @@ void find_vehicle_near(script_stack* s, const uint8_t* at) {
 }
 
 // (entity, item, receiver, hand, unused): only an actor's call gives.
+// (tower, its tow point, towed, its towed point), both in the entity's own
+// frame. A gone entity on either side links nothing.
+void setup_towing(script_stack*, const uint8_t* at) {
+  const vector3d tow = script_native_vector(at, n), towed = script_native_vector(at, 2 * n + v);
+  towing_attach(entity_base_from_handle(script_native_word(at, 0)), tow.x, tow.y, tow.z,
+                entity_base_from_handle(script_native_word(at, n + v)), towed.x, towed.y, towed.z);
+}
+
 void give_item_to_ped(script_stack*, const uint8_t* at) {
   const entity_base* caller = entity_base_from_handle(script_native_word(at, 0));
   if (caller == nullptr || !caller->is_actor()) return;
@@ -300,6 +309,7 @@ const script_core_native all[] = {
     entry<n, set_radius<ped_collide_radius>>("slf__peds_set_ped_collide_radius__num__t"),
     entry<n, set_radius<ped_animate_radius>>("slf__peds_set_ped_animate_radius__num__t"),
     entry<n, set_radius<ped_anim_move_radius>>("slf__peds_set_ped_anim_move_radius__num__t"),
+    entry<2 * n + 2 * v, setup_towing>("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t"),
     entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
     entry<4 * n, walk_pair>("slf__peds_walk_pair__entity__entity__num__num__t"),
     entry<2 * n, walk_alone>("slf__peds_walk_alone__entity__entity__t"),

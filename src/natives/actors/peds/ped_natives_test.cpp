@@ -8,7 +8,9 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/model/entity.h"
+#include "interfaces/towing/towing_interface.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "world/peds/crowd/fake_peds.h"
@@ -161,12 +163,34 @@ TEST_F(PedNatives, StylesSpeedsAndPathFlagsReachThePed) {
   EXPECT_EQ(as_num(call("slf__peds_is_on_extended_goto__entity__t", {plain.handle}).at(0)), 0.0f);
 }
 
+// The tower keeps its tow point and the towed entity as partner; the towed
+// one keeps the tower and its own towed point. A gone tower links nothing.
+TEST_F(PedNatives, TowingLinksTheTowerAndTheTowedPed) {
+  wander_test::ped tower("tower"), towed("towed");
+  call("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t",
+       {0xDEADu, num(1), num(2), num(3), towed.a.handle, num(4), num(5), num(6)});
+  if (const towing_interface* t = entity_towing_interface(&towed.a)) EXPECT_EQ(t->partner, 0u);
+  call("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t",
+       {tower.a.handle, num(1), num(2), num(3), towed.a.handle, num(4), num(5), num(6)});
+  const towing_interface* a = entity_towing_interface(&tower.a);
+  const towing_interface* b = entity_towing_interface(&towed.a);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->partner, towed.a.handle);
+  EXPECT_EQ(a->tow_point.z, 3.0f);
+  EXPECT_EQ(b->partner, tower.a.handle);
+  EXPECT_EQ(b->towed_point.x, 4.0f);
+  EXPECT_EQ(b->towed_point.z, 6.0f);
+}
+
 TEST_F(PedNatives, ResetMoraleCalmsTheFearModule) {
   wander_test::ped p;
   p.fear->morale = 40.0f;
-  call("slf__entity__ai_reset_morale__t", {p.a.handle});
+  // The one morale reset lives with the AI natives; a wandering ped's fear
+  // module is the one it reaches.
+  call_listed_native(ai_weapon_natives(), "slf__entity__ai_reset_morale__t", {p.a.handle});
   EXPECT_EQ(p.fear->morale, 0.0f);
-  call("slf__entity__ai_reset_morale__t", {0xDEADu});
+  call_listed_native(ai_weapon_natives(), "slf__entity__ai_reset_morale__t", {0xDEADu});
 }
 
 TEST_F(PedNatives, TheZombieSwitchesReachTheManagerWhenThereIsOne) {
