@@ -18,7 +18,7 @@
 #include "ui/front_end/ui_screens.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
