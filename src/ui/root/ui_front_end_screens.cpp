@@ -25,6 +25,7 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
@@ -142,7 +143,7 @@ void UIFrontEnd::ResetHUD() {
     enemy_health->boss_mode = 0;
     enemy_health->boss_icon_fixed = 0;
   }
-  if (zoom_map != nullptr) zoom_map->active = false;
+  if (zoom_map != nullptr) zoom_map->in_transition = 0;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 
