@@ -308,8 +308,11 @@ void IGO3DZoomMap::Update(float dt) {
     feature_tween.Update(dt);
     if (feature_tween.active == 0) featuring = 0;
   }
-  // TODO(ui): the map model's placement and the open and close
-  // transitions come with the map's screen; the view step runs while open.
+  // TODO(ui): the map model's placement, and the opening that takes the
+  // free camera over (its parent, the game camera's view, the height and
+  // upright fixes, its region) with the fade quad's open and close fades;
+  // they wait for the map's screen and those free-camera services. The view
+  // step runs while open.
   if (open != 0) ViewStep(dt);
   UpdatePointScreenPositions();
 
