@@ -3,7 +3,8 @@
 // through is_sphere_culled, the two matrix projections, then the safe
 // rectangle, the far arc and the edge pinning), against the floor in the
 // same run: the two projections and the same is_sphere_culled calls for the
-// same points, written plainly.
+// same points, written plainly. Ours takes the frame's view terms once a
+// frame, as the tracker update does.
 
 #include <benchmark/benchmark.h>
 
@@ -55,13 +56,16 @@ void BM_placement(benchmark::State& state) {
   scene& s = *g_scene;
   for (auto _ : state) {
     float sum = 0.0f;
-    for (int f = 0; f < frames; ++f)
+    for (int f = 0; f < frames; ++f) {
+      // The tracker update takes the frame's view terms once.
+      const poi_view view = poi_current_view();
       for (const vector3d& p : s.points) {
         poi_edge_flags flags;
         poi_occlusion_check(1000.0f, p, s.viewer);
-        const vector3d at = hud_project_point(p, flags);
+        const vector3d at = hud_project_point(view, p, g_poi_occluded != 0, flags);
         sum += at.x + at.y + flags.off_left;
       }
+    }
     benchmark::DoNotOptimize(sum);
   }
 }

@@ -186,6 +186,7 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
 void install_ui_game_services() {
   ui_game_services s{};
   s.game_paused = [] { return g_game != nullptr && g_game->paused; };
+  s.game_paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   s.pause = [] {
     if (g_game != nullptr) g_game->pause();
   };

@@ -12,6 +12,7 @@
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/radar/poi_placement.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"
@@ -118,6 +119,8 @@ void register_ui() {
   };
   missions.open_success_dialog = open_success_dialog;
   missions.close_conversation_menu = close_conversation_menu;
+  // The destination marker hides behind static world geometry only.
+  missions.poi_line_check = poi_line_check;
   mission_ui.install(missions);
   quest_manager_services quests = quest_manager_hooks();
   quests.close_conversation_menu = close_conversation_menu;
@@ -140,6 +143,7 @@ void unregister_ui() {
   mission_ui.reset(&mission_ui_services::chosen_dialog_option);
   mission_ui.reset(&mission_ui_services::open_success_dialog);
   mission_ui.reset(&mission_ui_services::close_conversation_menu);
+  mission_ui.reset(&mission_ui_services::poi_line_check);
   quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   actor_ui.reset();

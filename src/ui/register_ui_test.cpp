@@ -11,6 +11,8 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "ui/dialogs/conversation_records.h"
+#include "ui/radar/poi_placement.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_conversation.h"
 
 // The quest side reads the record through its own view; the two layouts
@@ -59,6 +61,18 @@ TEST(RegisterUi, ConversationsLoadAsTheUisRecordAndTheQuestSideReadsThem) {
   }
   pack.slot.unload_step(nullptr);
   unregister_ui();
+  resource_handler_table_reset();
+}
+
+// The mission manager's destination marker asks the ui's line check, and
+// gets its own default back once the ui is gone.
+TEST(RegisterUi, TheMissionMarkersLineCheckIsThePointOfInterestOne) {
+  const auto before = mission_ui().poi_line_check;
+  ASSERT_NE(before, &poi_line_check);
+  register_ui();
+  EXPECT_EQ(mission_ui().poi_line_check, &poi_line_check);
+  unregister_ui();
+  EXPECT_EQ(mission_ui().poi_line_check, before);
   resource_handler_table_reset();
 }
 

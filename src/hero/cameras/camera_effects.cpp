@@ -30,7 +30,7 @@ vector3d camera_shake_noise_sample(camera_shake_noise& noise, float dt) {
 
 camera_effect_record::camera_effect_record() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
-void camera_effect_start(camera_effect_record& r, const Ise::cam_shake_params& p) {
+void shake_start(camera_effect_record& r, const Ise::cam_shake_params& p) {
   r.amplitude = p.strength();
   r.frequency = p.frequency();
   r.duration = p.duration();
@@ -45,7 +45,7 @@ void camera_effect_start(camera_effect_record& r, const Ise::cam_shake_params& p
   r.current_frequency = std::isfinite(r.frequency) ? r.frequency : 0.0f;
 }
 
-void camera_effect_step(camera_effect_record& r, vector3d& offset, float dt) {
+void shake_step(camera_effect_record& r, vector3d& offset, float dt) {
   float a = r.amplitude;
   if (r.duration > 0.0f) {
     const float t = r.elapsed / r.duration;
@@ -73,21 +73,30 @@ void camera_effect_manager::apply(vector3d* offset, float dt) {
   for (camera_effect_record& record : records) {
     if (record.key == 0) continue;
     if (record.duration > 0.0f && record.elapsed > record.duration) record.key = 0;
-    camera_effect_step(record, out, dt);
+    shake_step(record, out, dt);
   }
+}
+
+uint32_t shake_record_take(camera_effect_manager& manager, int& index) {
+  recursive_lock_guard guard(&manager.lock);
+  for (int i = 0; i < camera_effect_manager::record_count; ++i) {
+    camera_effect_record& record = manager.records[i];
+    if (record.key != 0) continue;
+    ++manager.key_counter;
+    if (manager.key_counter == 0) manager.key_counter = 1;
+    record.key = manager.key_counter;
+    index = i;
+    return record.key;
+  }
+  return 0;
 }
 
 uint32_t camera_effect_manager::add(const Ise::cam_shake_params& params) {
   recursive_lock_guard guard(&lock);
-  for (camera_effect_record& record : records) {
-    if (record.key != 0) continue;
-    ++key_counter;
-    if (key_counter == 0) key_counter = 1;
-    record.key = key_counter;
-    camera_effect_start(record, params);
-    return record.key;
-  }
-  return 0;
+  int index = 0;
+  const uint32_t key = shake_record_take(*this, index);
+  if (key != 0) shake_start(records[index], params);
+  return key;
 }
 
 bool camera_effect_manager::is_active(uint32_t key) const {

@@ -60,9 +60,9 @@ static_assert(offsetof(camera_effect_record, key) == 128);
 // that puts the interval at 1/30 s or less gives white-noise channels; a
 // non-finite frequency also holds the sine still, so no parameters make the
 // offset NaN.
-void camera_effect_start(camera_effect_record& record, const Ise::cam_shake_params& params);
+void shake_start(camera_effect_record& record, const Ise::cam_shake_params& params);
 // Adds this frame's displacement of one record to offset and ages it.
-void camera_effect_step(camera_effect_record& record, vector3d& offset, float dt);
+void shake_step(camera_effect_record& record, vector3d& offset, float dt);
 
 class camera_effect_manager {
  public:
@@ -87,3 +87,8 @@ class camera_effect_manager {
   recursive_lock lock;
   uint32_t key_counter;  // the last key handed out; 0 at start
 };
+
+// Takes the first free record of the manager for a new key and writes its
+// index; 0 when all four are busy, the index then left as it was. Keys
+// count up from 1 and skip 0 when the counter wraps.
+uint32_t shake_record_take(camera_effect_manager& manager, int& index);

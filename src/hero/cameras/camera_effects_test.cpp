@@ -46,7 +46,7 @@ TEST(CameraEffectRecord, TheDirectionComesFromBytes48To59OfTheStoredBlock) {
   static_assert(sizeof(p) == sizeof(block) - 4);
   memcpy(&p, block + 4, sizeof(p));
   camera_effect_record r;
-  camera_effect_start(r, p);
+  shake_start(r, p);
   EXPECT_FLOAT_EQ(r.amplitude, 2.0f);
   EXPECT_FLOAT_EQ(r.frequency, 3.0f);
   EXPECT_FLOAT_EQ(r.direction.x, 0.25f);
@@ -124,6 +124,25 @@ TEST(CameraEffectManager, FourRecordsKeysAndRemoval) {
   EXPECT_EQ(m.records[1].key, 5u);
   m.clear();
   for (const camera_effect_record& r : m.records) EXPECT_EQ(r.key, 0u);
+}
+
+// Taking a record writes the index of the first free one and starts
+// nothing; with all four busy the index stays as the caller had it.
+TEST(CameraEffectManager, TakingARecordWritesItsIndexAndLeavesItUnstarted) {
+  camera_effect_manager m;
+  m.records[0].key = 7;
+  m.records[2].key = 8;
+  int index = -1;
+  EXPECT_EQ(shake_record_take(m, index), 1u);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(m.records[1].key, 1u);
+  EXPECT_FLOAT_EQ(m.records[1].amplitude, 0.0f);
+  EXPECT_EQ(shake_record_take(m, index), 2u);
+  EXPECT_EQ(index, 3);
+  index = -1;
+  EXPECT_EQ(shake_record_take(m, index), 0u);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(m.key_counter, 2u);
 }
 
 TEST(CameraEffectManager, KeysSkipZeroWhenTheCounterWraps) {

@@ -24,8 +24,8 @@ void IGO3DPoiWidget::Init() {
 
 void IGO3DPoiWidget::Draw() {
   if (!IsVisible() || fade_shown == 0 || unplaced != 0) return;
-  // TODO(ui): the second pause flag, under which icons draw in a pause.
-  if (ui_game_links().game_paused()) return;
+  // A time dilation pauses the game but leaves the icons on screen.
+  if (ui_game_links().game_paused() && !ui_game_links().game_paused_by_dilation()) return;
   IGO3DWidget::Draw();
 }
 

@@ -18,7 +18,8 @@ class IGO3DPoiWidget : public IGO3DWidget {
 
   // Starts hidden, wide-screen alignment 3.
   void Init() override;
-  // Only while visible, its fade shown, the game not paused and placed.
+  // Only while visible, its fade shown and placed, and the game not paused
+  // or paused by a time dilation only.
   void Draw() override;
   // Placing an icon ends its unplaced hold.
   void SetPosition(float x, float y, float z) override;

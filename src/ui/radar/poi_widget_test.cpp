@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "core/base/service_table.h"
 #include "core/strings/mstring.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/text/text.h"
 
@@ -139,6 +141,25 @@ TEST_F(PoiWidget, draws_its_members_only_while_placed) {
   ASSERT_TRUE(centre->has(mesh_param.tint));
   EXPECT_FLOAT_EQ(centre->value(mesh_param.tint, 1), 1.0f);
   EXPECT_FLOAT_EQ(centre->value(mesh_param.tint, 3), 0.5f);
+}
+
+// A pause hides the icons, but not the pause of a time dilation (the
+// game's second pause flag).
+TEST_F(PoiWidget, a_pause_hides_it_unless_the_pause_is_a_time_dilations) {
+  IGO3DPoiSimpleWidget w(0);
+  auto meshes = give_meshes(w, "ui_hud_poi");
+  w.SetVisible(true);
+  w.SetPosition(320.0f, 240.0f, 0.5f);
+  static bool dilation = false;
+  ui_game_services paused = ui_game_links();
+  paused.game_paused = [] { return true; };
+  paused.game_paused_by_dilation = [] { return dilation; };
+  scoped_install<ui_game_services> pause(ui_game_links, paused);
+  dilation = false;
+  EXPECT_TRUE(draw(w).empty());
+  dilation = true;
+  EXPECT_FALSE(draw(w).empty());
+  dilation = false;
 }
 
 }  // namespace

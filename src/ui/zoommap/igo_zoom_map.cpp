@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "audio/game_sound_objects.h"
 #include "core/math/vector4.h"
@@ -11,6 +12,8 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "render/city/view/world_view.h"
+#include "ui/widgets/widget.h"
+#include "ui/zoommap/zoom_map_markers.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
@@ -63,6 +66,49 @@ IGO3DZoomMap::IGO3DZoomMap() : points(poi_count) {
   close_start_view.set_identity();
   view_base.set_identity();
   saved_game_view.set_identity();
+  safe_zone_marker = new (std::nothrow) IGO3DZoomMapSafeZoneMarker();
+  mission_marker = new (std::nothrow) IGO3DZoomMapMissionMarker();
+  // TODO(ui): the 42 district labels, one per row of the district table.
+  meta_tag = new (std::nothrow) IGO3DZoomMapMetaTag();
+  active_points.reserve(poi_count);
+  constexpr uint32_t control_sources[control_count] = {12, 8, 5, 4, 3, 1};
+  for (int i = 0; i < control_count; ++i) {
+    game_control& c = controls[i];
+    c.clear();
+    c.set_source(control_sources[i]);
+    c.device = game_control::any_device;
+    c.combine_mode = 4;
+    c.press_threshold = 0.4f;
+  }
+}
+
+IGO3DZoomMap::~IGO3DZoomMap() {
+  delete mission_marker;
+  delete safe_zone_marker;
+  for (IGO3DZoomMapDistrictMarker*& d : district_markers) {
+    delete d;
+    d = nullptr;
+  }
+  delete extra_widget;
+  delete meta_tag;
+  for (game_control& c : controls) c.release_children();
+}
+
+void IGO3DZoomMap::Init() {
+  if (safe_zone_marker != nullptr) safe_zone_marker->Init();
+  if (mission_marker != nullptr) mission_marker->Init();
+  for (IGO3DZoomMapDistrictMarker* d : district_markers)
+    if (d != nullptr) d->Init();
+  if (extra_widget != nullptr) extra_widget->Init();
+  if (meta_tag != nullptr) meta_tag->Init();
+
+  nglInitQuad(&fade_quad);
+  nglSetQuadColor(&fade_quad, color32(0, 0, 0, 255));
+  nglSetQuadZ(&fade_quad, 10.0f);
+  nglSetQuadMapFlags(&fade_quad, 1);
+  nglSetQuadBlend(&fade_quad, 0x6C10000u, 5);
+  nglSetQuadRect(&fade_quad, 0.0f, 0.0f, static_cast<float>(virtual_screen_width()),
+                 static_cast<float>(virtual_screen_height()));
 }
 
 bool IGO3DZoomMap::PassesFilter(int32_t mode, int32_t type) {
@@ -227,7 +273,7 @@ void IGO3DZoomMap::GiveBackCamera() {
 }
 
 void IGO3DZoomMap::Update(float dt) {
-  // TODO(ui): the map's own controls (its game_control tree) update here.
+  for (game_control& c : controls) c.update(dt, false, false);
   for (IGOGenericDecayTimer& t : timers) t.Update(dt);
   if (hold_back != 0 && timers[1].active == 0) {
     hold_back = 0;
@@ -262,8 +308,11 @@ void IGO3DZoomMap::Update(float dt) {
     feature_tween.Update(dt);
     if (feature_tween.active == 0) featuring = 0;
   }
-  // TODO(ui): the map model's placement and the open and close
-  // transitions come with the map's screen; the view step runs while open.
+  // TODO(ui): the map model's placement, and the opening that takes the
+  // free camera over (its parent, the game camera's view, the height and
+  // upright fixes, its region) with the fade quad's open and close fades;
+  // they wait for the map's screen and those free-camera services. The view
+  // step runs while open.
   if (open != 0) ViewStep(dt);
   UpdatePointScreenPositions();
 
@@ -271,6 +320,13 @@ void IGO3DZoomMap::Update(float dt) {
     hero_point = AddPoi(origin, 2, 0);
     if (valid_index(hero_point)) points[hero_point].follows_entity = 0;
   }
+
+  pulse += 2.0f * dt;
+  while (pulse > 2.5f) pulse -= 1.5f;
+  if (mission_marker != nullptr) mission_marker->Update(dt);
+  if (safe_zone_marker != nullptr) safe_zone_marker->Update(dt);
+  if (extra_widget != nullptr) extra_widget->Update(dt);
+  if (meta_tag != nullptr) meta_tag->Update(dt);
 }
 
 void IGO3DZoomMap::UpdatePointScreenPositions() {

@@ -18,6 +18,8 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "render/ngl/textures/ngl_quad.h"
 #include "ui/input/input_listener.h"
 #include "ui/widgets/decay_timer.h"
 
@@ -70,6 +72,12 @@ struct zoom_map_game_services {
 };
 extern service_table<zoom_map_game_services> zoom_map_links;
 
+class IGO3DWidget;
+class IGO3DZoomMapMissionMarker;
+class IGO3DZoomMapSafeZoneMarker;
+class IGO3DZoomMapDistrictMarker;
+class IGO3DZoomMapMetaTag;
+
 class IGO3DZoomMap : public IGOGenericInputListener {
  public:
   static constexpr int32_t poi_count = 450;
@@ -78,17 +86,25 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   static constexpr float min_world_z = -1100.0f, max_world_z = 1600.0f;
   static constexpr float min_tilt = 0.2f, max_tilt = 1.0f;
 
+  static constexpr int32_t control_count = 6;
+
+  // Makes the safe-zone marker, the mission marker and the meta tag (a
+  // failed allocation leaves its pointer null) and binds the six controls.
   IGO3DZoomMap();
-  ~IGO3DZoomMap() override = default;
+  // Deletes the child widgets it owns.
+  ~IGO3DZoomMap() override;
+  IGO3DZoomMap(const IGO3DZoomMap&) = delete;
+  IGO3DZoomMap& operator=(const IGO3DZoomMap&) = delete;
 
   // Confirm (button 6): features the selected point, or unfeatures.
   void OnButton6(uint32_t) override;
 
-  // TODO(ui): the child widgets' post-unmash hooks and the full-screen
-  // quad come with the map's markers.
-  virtual void Init() {}
-  // The frame: the two decay timers, the hold-back, the eased pan, the
-  // snap and feature tweens, the view step and the hero's marker.
+  // Runs the start-up of every child widget there is, then makes the fade
+  // quad a full-screen opaque black quad at depth 10.
+  virtual void Init();
+  // The frame: the controls, the two decay timers, the hold-back, the eased
+  // pan, the snap and feature tweens, the view step, the points' screen
+  // positions, the hero's marker, the marker pulse and the child widgets.
   virtual void Update(float dt);
   virtual void UpdatePointScreenPositions();
   // The help text the script function formats: the map keeps nothing.
@@ -170,6 +186,21 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   float pan[2] = {0.0f, 0.0f}, pan_start[2] = {0.0f, 0.0f}, pan_target[2] = {0.0f, 0.0f};
   float pan_elapsed = 0.0f, pan_duration = 0.0f;
   std::vector<int32_t> spawn_item_markers;
+
+  // The child widgets, owned. The district labels wait for the district
+  // table; the extra widget is null until someone sets one.
+  IGO3DZoomMapMissionMarker* mission_marker = nullptr;
+  IGO3DZoomMapSafeZoneMarker* safe_zone_marker = nullptr;
+  IGO3DZoomMapDistrictMarker* district_markers[slot_widget_count] = {};
+  IGO3DWidget* extra_widget = nullptr;
+  IGO3DZoomMapMetaTag* meta_tag = nullptr;
+  // Control ids 12, 8, 5, 4, 3 and 1 of any device, stepped each frame.
+  game_control controls[control_count];
+  // The featured point's marker scale: it climbs 2 a second and falls back
+  // by 1.5 past 2.5.
+  float pulse = 1.0f;
+  // The black cover of the open and close cuts.
+  nglQuad fade_quad{};
 };
 
 // The angle of map space turned about (0, 0, -1): the look point's (x, y)

@@ -10,6 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
+#include "ui/zoommap/zoom_map_markers.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -376,6 +377,53 @@ TEST_F(zoom_map, the_help_text_is_kept_nowhere) {
   map.SetHelpText(mString("Press %s to travel"));
   EXPECT_EQ(map.GetFilterMode(), before.GetFilterMode());
   EXPECT_EQ(map.GetFeaturedPoi(), -1);
+}
+
+// The start-up readies the child widgets the map made and covers the
+// virtual screen with an opaque black quad in front of the map.
+TEST_F(zoom_map, init_starts_the_child_widgets_and_sets_up_the_fade_quad) {
+  ASSERT_NE(map.mission_marker, nullptr);
+  ASSERT_NE(map.safe_zone_marker, nullptr);
+  ASSERT_NE(map.meta_tag, nullptr);
+  map.Init();
+  EXPECT_TRUE(map.mission_marker->IsVisible());
+  EXPECT_FLOAT_EQ(map.mission_marker->GetScale(), 4.5f);
+  EXPECT_FLOAT_EQ(map.safe_zone_marker->GetScale(), 0.4f);
+  EXPECT_FALSE(map.meta_tag->IsVisible());
+  const nglQuad& q = map.fade_quad;
+  EXPECT_EQ(q.z, 10.0f);
+  EXPECT_EQ(q.map_flags, 1u);
+  EXPECT_EQ(q.blend_flags, 0x6C10000u);
+  EXPECT_EQ(q.blend_mode, 5u);
+  for (const nglQuadVertex& v : q.verts) {
+    EXPECT_EQ(v.colour.a, 255);
+    EXPECT_EQ(v.colour.r, 0);
+  }
+  EXPECT_EQ(q.verts[0].x, 0.0f);
+  EXPECT_EQ(q.verts[3].x, 640.0f);
+  EXPECT_EQ(q.verts[3].y, 480.0f);
+}
+
+// The six controls sample ids 12, 8, 5, 4, 3 and 1 of any device.
+TEST_F(zoom_map, its_controls_are_bound_at_construction) {
+  const uint32_t sources[] = {12, 8, 5, 4, 3, 1};
+  for (int i = 0; i < IGO3DZoomMap::control_count; ++i) {
+    EXPECT_EQ(map.controls[i].source, sources[i]) << i;
+    EXPECT_EQ(map.controls[i].device, game_control::any_device) << i;
+    EXPECT_EQ(map.controls[i].combine_mode, 4u) << i;
+    EXPECT_FLOAT_EQ(map.controls[i].press_threshold, 0.4f) << i;
+  }
+}
+
+// From 1.0 in steps of 0.1 s the pulse gains 0.2 a step; the eighth step
+// reaches 2.6 and falls back to 1.1, so ten steps leave it at 1.5.
+TEST_F(zoom_map, the_marker_pulse_climbs_and_falls_back_past_2_5) {
+  map.open = 0;
+  for (int i = 0; i < 8; ++i) map.Update(0.1f);
+  EXPECT_NEAR(map.pulse, 1.1f, 1e-4f);
+  map.Update(0.1f);
+  map.Update(0.1f);
+  EXPECT_NEAR(map.pulse, 1.5f, 1e-4f);
 }
 
 }  // namespace

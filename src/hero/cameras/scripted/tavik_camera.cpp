@@ -96,13 +96,6 @@ namespace {
 using namespace local_collision;
 
 
-// This frame's offset of the active camera shakes (the process-wide ones).
-vector3d camera_shake_offset(game_camera* cam, float dt) {
-  vector3d offset(0.0f, 0.0f, 0.0f);
-  cam->apply_effects(&offset, dt);
-  return offset;
-}
-
 // The orbit centre in the parent's frame, by its position only: an orbit
 // about a point does not turn with a turning parent.
 vector3d orbit_centre(const entity_base* cam, const vector3d& centre) {
@@ -158,7 +151,13 @@ void tavik_camera::frame_advance(float dt) {
     set_rel_position(p);
   }
   orient();
-  aim_with_offset(camera_shake_offset(this, dt));
+  game_camera_apply_effect_offset(*this, dt);
+}
+
+void game_camera_apply_effect_offset(tavik_camera& camera, float dt) {
+  vector3d offset(0.0f, 0.0f, 0.0f);
+  camera.apply_effects(&offset, dt);
+  camera.aim_with_offset(offset);
 }
 
 void tavik_camera::orient() {

@@ -89,3 +89,9 @@ class tavik_camera : public game_camera {
   vector3d collide_from(const vector3d& prev, const vector3d& position) const;
   void orient();
 };
+
+// This frame's offset of the camera's active shakes, applied as
+// aim_with_offset does: the debug camera's eye stays put and its aim turns,
+// so that shakes never add up into a drift of the position frame_advance
+// reads back next frame.
+void game_camera_apply_effect_offset(tavik_camera& camera, float dt);

@@ -8,6 +8,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/camera_switch.h"
+#include "interfaces/effects/ise_listener.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
@@ -191,6 +192,23 @@ TEST_F(TavikCamera, AShakeTurnsTheAimAndLeavesTheEye) {
   EXPECT_NEAR(z.x / z.z, 0.5f, 1e-6f);
   EXPECT_NEAR(z.length(), 1.0f, 1e-6f);
   expect_near(po_axis(*cam->world_po, 1), vector3d(0, 1, 0), 1e-6f, "up");
+}
+
+// The debug camera's own shakes turn its aim through the effect offset
+// step and leave the eye; with none active it stays as it was.
+TEST_F(TavikCamera, ItsActiveShakesTurnItsAimThroughTheEffectOffset) {
+  cam->set_rel_po(placed(vector3d(1, 2, 3)));
+  game_camera_apply_effect_offset(*cam, 0.25f);
+  EXPECT_EQ(po_axis(*cam->world_po, 2).x, 0.0f) << "no shake, no turn";
+  Ise::cam_shake_params p{};
+  p.values[0] = 1.0f;  // amplitude
+  p.values[1] = 1.0f;  // frequency
+  p.direction[0] = 1.0f;
+  ASSERT_NE(cam->add_effect(p), 0u);
+  game_camera_apply_effect_offset(*cam, 0.25f);  // the sine starts at 0
+  game_camera_apply_effect_offset(*cam, 0.25f);
+  expect_near(position(*cam), vector3d(1, 2, 3), 0.0f, "the eye stays");
+  EXPECT_GT(std::fabs(po_axis(*cam->world_po, 2).x), 0.01f) << "the aim turned along the shake";
 }
 
 TEST_F(TavikCamera, HeldItDoesNotAdvance) {

@@ -131,6 +131,10 @@ class trigger : public keld_base {
   void raise_leaves(const std::vector<uint32_t>& left, bool each);
 };
 
+// The names the cameras' and scripts' callers know the two notices by.
+inline void trigger_raise_enter(trigger& t) { t.notify_enter(); }
+inline void trigger_raise_leave(trigger& t) { t.notify_leave(); }
+
 // Where an owned shape sits: the owner's world position plus the offset, or
 // the offset itself when the owner does not resolve.
 vector3d trigger_owner_centre(uint32_t owner_handle, const vector3d& offset);

@@ -41,8 +41,8 @@ TEST_F(TriggerNotices, EnterAndLeaveAreFollowedByTheExtendedEventsOnlyWithTheirF
     if (r.extended) t.flags |= trigger::flag_extended_events;
     t.last_entity = 0x1234;
     listen(&t);
-    t.notify_enter();
-    t.notify_leave();
+    trigger_raise_enter(t);
+    trigger_raise_leave(t);
     std::vector<std::string> seen;
     for (const logged_event& e : g_events) {
       seen.push_back(e.what);
