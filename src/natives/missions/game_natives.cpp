@@ -351,6 +351,18 @@ void install_natives_thread_ending() {
   vm_thread_end.install(s);
 }
 
+void remove_natives_thread_ending() {
+  vm_thread_end_services s = vm_thread_end();
+  if (s.thread_ending != &natives_thread_ending) return;
+  if (g_earlier_thread_ending == nullptr || g_earlier_thread_ending == vm_thread_end.defaults().thread_ending) {
+    vm_thread_end.reset();
+  } else {
+    s.thread_ending = g_earlier_thread_ending;
+    vm_thread_end.install(s);
+  }
+  g_earlier_thread_ending = nullptr;
+}
+
 void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
@@ -369,6 +381,7 @@ void install_game_natives() {
 }
 
 void remove_game_native_hooks() {
+  remove_natives_thread_ending();
   remove_puppet_lock_release_hook();
   remove_ui_widget_release_hook();
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);

@@ -15,6 +15,8 @@ std::span<const script_core_native> game_natives();
 // the registry does not have is reported; the others are installed.
 // Installs the natives' thread-end hook (once, over the one that stands).
 void install_natives_thread_ending();
+// Puts back the hook that stood before it (nothing when it is not in force).
+void remove_natives_thread_ending();
 void install_game_natives();
 // Takes back the service tables install_game_natives installed.
 void remove_game_native_hooks();
