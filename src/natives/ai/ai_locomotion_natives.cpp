@@ -208,7 +208,9 @@ void release_thread_locomotion_suspensions(const vm_thread* thread) {
 void install_locomotion_suspension_release_hook() {
   const vm_thread_end_services now = vm_thread_end();
   if (now.thread_ending == &release_thread_locomotion_suspensions) return;
-  previous_thread_ending = now.thread_ending;
+  // Taken once, as the cut scenes' hook does: a second install over a hook
+  // that chains back to this one would make the chain a loop.
+  if (previous_thread_ending == nullptr) previous_thread_ending = now.thread_ending;
   vm_thread_end_services s = now;
   s.thread_ending = &release_thread_locomotion_suspensions;
   vm_thread_end.install(s);

@@ -203,7 +203,9 @@ std::span<const script_core_native> cut_scene_natives() { return all; }
 void install_cut_scene_thread_hook() {
   vm_thread_end_services s = vm_thread_end();
   if (s.thread_ending == &cut_scene_thread_ending) return;
-  g_earlier_thread_ending = s.thread_ending;
+  // The earlier hook is taken once: installed again over a hook that chains
+  // back to this one, it would make the chain a loop.
+  if (g_earlier_thread_ending == nullptr) g_earlier_thread_ending = s.thread_ending;
   s.thread_ending = &cut_scene_thread_ending;
   vm_thread_end.install(s);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "natives/ai/ai_locomotion_natives.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/resource_handler.h"
@@ -252,6 +253,18 @@ TEST_F(CutSceneNatives, OfTwoWaitsInOneFrameTheSecondAnswersAtOnce) {
   EXPECT_EQ(player.scene, scene());
   player.stop(nullptr);
   for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// Each start of the game installs both thread-end hooks again over the
+// other: the chain must stay a chain, not a loop that never returns.
+TEST(CutSceneThreadHook, InstalledAgainOverTheLocomotionHookTheChainEnds) {
+  scoped_install<vm_thread_end_services> keep{vm_thread_end, vm_thread_end()};
+  for (int i = 0; i < 2; ++i) {
+    install_cut_scene_thread_hook();
+    install_locomotion_suspension_release_hook();
+  }
+  vm_thread_end().thread_ending(nullptr);
+  SUCCEED();
 }
 
 // The runner is driven by its waiting thread alone: when that thread ends

@@ -34,6 +34,15 @@ class test_station : public IGO3DScrapbookStationWidget {
   bool available = true, blocked = false;
 };
 
+// A built book whose three stations are test pages.
+void book_of_test_stations(IGO3DScrapbook& book) {
+  book.Init();
+  for (IGO3DScrapbookStationWidget*& s : book.stations) {
+    delete s;
+    s = new test_station;
+  }
+}
+
 TEST_F(Scrapbook, InitBuildsThreeStationsTheBarsAndTheCaption) {
   IGO3DScrapbook book;
   book.Init();
@@ -96,11 +105,7 @@ TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
 // The pages stand 803 units apart on the main panel, the last at its home x.
 TEST_F(Scrapbook, TurningToAPageResolvesItMovesThePanelAndSelectsItsTab) {
   IGO3DScrapbook book;
-  book.Init();
-  for (IGO3DScrapbookStationWidget*& s : book.stations) {
-    delete s;
-    s = new test_station;
-  }
+  book_of_test_stations(book);
   auto page = [&](size_t i) { return static_cast<test_station*>(book.stations[i]); };
   struct row {
     int32_t requested;
@@ -159,11 +164,7 @@ TEST_F(Scrapbook, OpeningFadesTheBookInOverAQuarterSecond) {
 
 TEST_F(Scrapbook, SkillsShortcut) {
   IGO3DScrapbook book;
-  book.Init();
-  for (IGO3DScrapbookStationWidget*& s : book.stations) {
-    delete s;
-    s = new test_station;
-  }
+  book_of_test_stations(book);
   auto* skills = static_cast<test_station*>(book.stations[1]);
   auto* current = static_cast<test_station*>(book.stations[0]);
   EXPECT_FALSE(book.AnyStationUnavailable());
