@@ -65,6 +65,7 @@
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/register_hwospc.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/register_interfaces.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/time/time_interface.h"
@@ -205,6 +206,11 @@ void install_ui_game_services() {
   };
   s.raise_hero_event = [](uint32_t id) {
     if (entity* hero = ui_hero()) hero->raise_event(id);
+  };
+  s.clear_hero_effects = [] {
+    if (entity* hero = ui_hero())
+      if (auto* effects = static_cast<ise_interface*>(entity_get_interface(hero, interface_type_ise)))
+        effects->kill_all_effects();
   };
   s.hero_dead = [] {
     float hit_points = 0.0f, maximum = 0.0f;

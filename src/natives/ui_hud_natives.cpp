@@ -18,6 +18,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text_format.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/objects/finger_of_god.h"
 
 namespace {
 
@@ -190,6 +191,12 @@ void set_target_icon(script_stack*, const uint8_t* at) {
   if (UIFrontEnd* ui = root()) ui->SetTargetIcon(script_native_word(at, 0), truncated(script_native_num(at, n)));
 }
 
+// A handle that names no live marker sets nothing.
+void finger_of_god_set_poi_icon(script_stack*, const uint8_t* at) {
+  if (finger_of_god* marker = finger_of_god_from_handle(script_native_word(at, 0)))
+    marker->set_poi_icon(truncated(script_native_num(at, n)));
+}
+
 void clear_target_icon(script_stack*, const uint8_t* at) {
   if (UIFrontEnd* ui = root()) ui->RemoveTargetIcon(script_native_word(at, 0));
 }
@@ -305,6 +312,7 @@ constexpr script_core_native all[] = {
     entry<n, set_zoom_map_help_text>("slf__set_zoom_map_help_text__num__t"),
     entry<2 * n, set_target_icon>("slf__entity__set_target_icon__num__t"),
     entry<n, clear_target_icon>("slf__entity__clear_target_icon__t"),
+    entry<2 * n, finger_of_god_set_poi_icon>("slf__finger_of_god__set_poi_icon__num__t"),
 };
 
 }  // namespace

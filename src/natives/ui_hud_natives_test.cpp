@@ -24,6 +24,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/objects/finger_of_god.h"
 
 namespace {
 
@@ -105,6 +106,21 @@ TEST_F(UiHudNatives, TargetIconsAreSetTruncatedAndCleared) {
   call("slf__entity__clear_target_icon__t", {42u});
   EXPECT_EQ(ui->GetTargetIcon(42), -1);
   g_ui_character_info_table = saved;
+}
+
+TEST_F(UiHudNatives, AMarkersPoiIconGoesTruncatedToItsEntity) {
+  static std::vector<std::pair<uint32_t, int32_t>> icons;
+  icons.clear();
+  scoped_install<finger_of_god_services> hook{
+      finger_of_god_ui, {[](uint32_t entity, int32_t icon) { icons.emplace_back(entity, icon); }}};
+  finger_of_god marker;
+  marker.entity = 77;
+  call("slf__finger_of_god__set_poi_icon__num__t", {marker.handle, num(4.7f)});
+  call("slf__finger_of_god__set_poi_icon__num__t", {marker.handle + 1, num(1.0f)});  // no such marker
+  marker.entity = 0;
+  call("slf__finger_of_god__set_poi_icon__num__t", {marker.handle, num(2.0f)});  // no entity
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0], (std::pair<uint32_t, int32_t>{77, 4}));
 }
 
 TEST(UiHudNativesWithoutAFrontEnd, DoNothingAndReadMinusOne) {

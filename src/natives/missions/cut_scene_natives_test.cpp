@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "natives/ai/ai_locomotion_natives.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "natives/missions/game_natives.h"
@@ -253,6 +254,24 @@ TEST_F(CutSceneNatives, OfTwoWaitsInOneFrameTheSecondAnswersAtOnce) {
   EXPECT_EQ(player.scene, scene());
   player.stop(nullptr);
   for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+// Each start of the game installs both thread-end hooks again over the
+// other: the chain must stay a chain, not a loop that never returns.
+TEST(CutSceneThreadHook, InstalledAgainTheNativesHookRunsOnceAndComesOff) {
+  scoped_install<vm_thread_end_services> keep{vm_thread_end, vm_thread_end()};
+  static int earlier_calls = 0;
+  vm_thread_end_services s = vm_thread_end();
+  s.thread_ending = [](const vm_thread*) { ++earlier_calls; };
+  vm_thread_end.install(s);
+  for (int i = 0; i < 2; ++i) install_natives_thread_ending();
+  earlier_calls = 0;
+  vm_thread_end().thread_ending(nullptr);
+  EXPECT_EQ(earlier_calls, 1) << "the hook that stood before runs once, never in a ring";
+  remove_natives_thread_ending();
+  earlier_calls = 0;
+  vm_thread_end().thread_ending(nullptr);
+  EXPECT_EQ(earlier_calls, 1) << "taken back: the earlier hook stands alone again";
 }
 
 // The runner is driven by its waiting thread alone: when that thread ends

@@ -43,6 +43,7 @@ struct fake_game {
   int32_t flow_state = 1;
   bool scene_anim = false, pause_disabled = false, animated_camera = false;
   bool combat_block = false;
+  bool storage_busy = false;
   bool hero = true, player_interface = true, pause_blocked = false, dead = false;
   bool script_present = true;
   std::vector<uint32_t> hero_events;
@@ -72,6 +73,7 @@ ui_game_services fake_services() {
   s.pause_disabled = [] { return fake_game::now().pause_disabled; };
   s.animated_camera_on = [] { return fake_game::now().animated_camera; };
   s.combat_pause_blocked = [] { return fake_game::now().combat_block; };
+  s.storage_busy = [] { return fake_game::now().storage_busy; };
   s.hero_exists = [] { return fake_game::now().hero; };
   s.hero_has_player_interface = [] { return fake_game::now().hero && fake_game::now().player_interface; };
   s.hero_pause_blocked = [] { return fake_game::now().pause_blocked; };
@@ -344,6 +346,10 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
       {"conversation", [](UIFrontEnd* r) { r->conversation_menu->active = 1; }, false},
       {"scene anim, interface blocks", [](UIFrontEnd*) { fake_game::now().scene_anim = fake_game::now().pause_blocked = true; }, false},
       {"scene anim, interface free", [](UIFrontEnd*) { fake_game::now().scene_anim = true; }, true},
+      {"storage busy", [](UIFrontEnd*) { fake_game::now().storage_busy = true; }, false},
+      {"save dialog shows", [](UIFrontEnd* r) { r->save_dialog->SetVisible(true); }, false},
+      {"message dialog shows", [](UIFrontEnd* r) { r->message_dialog->SetVisible(true); }, false},
+      {"book blocked", [](UIFrontEnd* r) { r->scrapbook->blocked = true; }, false},
   };
   cut_scene_player player;
   g_cut_scene_player = &player;
@@ -356,6 +362,9 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
     root->loading_screen->SetVisible(false);
     root->objectives_dialog->SetVisible(false);
     root->conversation_menu->active = 0;
+    root->save_dialog->SetVisible(false);
+    root->message_dialog->SetVisible(false);
+    root->scrapbook->blocked = false;
     r.arrange(root);
     root->pause_control.apply_sample(0.016f, 1.0f, 1.0f);
     root->HandlePauseButtons();

@@ -152,6 +152,9 @@ void UIFrontEnd::HandlePauseButtons() {
   if (conversation_menu->IsActive()) return;
   // TODO(ui): the choice dialog's active flag; a choice dialog blocks both.
   if (choice_dialog != nullptr) return;
+  // The book itself refuses while a modal dialog shows, the storage is busy
+  // or code outside it has blocked it: a press then is dropped.
+  if (!scrapbook->CanOpen()) return;
   if (pause_pressed) {
     scrapbook->Open(0);
   } else if (scrapbook->SkillsPageAvailable(0)) {

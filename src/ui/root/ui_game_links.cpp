@@ -9,6 +9,7 @@ constexpr ui_game_services defaults = [] {
   s.pause = [] { stub_call("game::pause"); };
   s.unpause = [] { stub_call("game::unpause"); };
   s.set_hero_frozen = [](bool freeze) { stub_call("game::set_hero_frozen", freeze ? "1" : "0"); };
+  s.clear_hero_effects = [] { stub_call("ise_interface::kill_all_effects"); };
   s.hero_respawn_interface = [] { stub_call("player_interface::respawn"); };
   s.respawn_world_reset = [] { stub_call("ui_respawn_world_reset"); };
   s.hero_conversation_mode = [](bool on) { stub_call("game::set_hero_controls_enabled", on ? "0" : "1"); };

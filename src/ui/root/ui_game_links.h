@@ -40,6 +40,9 @@ struct ui_game_services {
   void (*raise_hero_event)(uint32_t event_id);
   // The hero's player interface takes the blend time of its controls.
   void (*hero_control_blend)(float seconds);
+  // The effects playing on the hero are killed (nothing without a hero or
+  // its effects interface).
+  void (*clear_hero_effects)();
   // The hero's player interface resets its state for a respawn, (0, 1).
   void (*hero_respawn_interface)();
   // The hero's hit points back to its maximum.

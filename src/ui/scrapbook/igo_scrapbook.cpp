@@ -1,6 +1,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -146,7 +147,9 @@ void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWid
   if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
 }
 
-void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabTitle(mString(global_text_by_index(title_text_id))); }
+void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) {
+  AddTabTitle(mString(global_text_table() != nullptr ? global_text_by_index(title_text_id) : "INVALID_GTE"));
+}
 
 IGO3DScrapbook& IGO3DScrapbook::instance() {
   if (root_member != nullptr) return *root_member;
@@ -228,7 +231,25 @@ bool IGO3DScrapbook::CanOpen() const {
   return !blocked;
 }
 
-void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }
+void IGO3DScrapbook::Update(float dt) {
+  frame_trace("IGO3DScrapbook::Update", dt);
+  if (!active) return;
+  if (open_fade_running) {
+    open_fade_elapsed += dt;
+    open_fade = std::fmin(open_fade_elapsed / open_fade_seconds, 1.0f);
+    open_fade_running = open_fade_elapsed < open_fade_seconds;
+  }
+  if (tab_pages != nullptr) tab_pages->Update(dt);
+  if (slide_active && main_panel != nullptr) {
+    slide_elapsed += dt;
+    float x = slide_target_x;
+    if (slide_elapsed > slide_seconds)
+      slide_active = false;
+    else
+      x = slide_start_x + (slide_target_x - slide_start_x) * (slide_elapsed / slide_seconds);
+    main_panel->SetPosition(x, main_panel->GetY(), main_panel->GetDepth());
+  }
+}
 
 void IGO3DScrapbook::Draw() {
   if (!active) return;
@@ -265,12 +286,39 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
-  if (!active)
+  if (!active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
+    open_fade = 0.0f;
+    open_fade_elapsed = 0.0f;
+    open_fade_running = true;
+  }
   active = true;
 }
 
-void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
-  stub_call("IGO3DScrapbook::SelectTabPage", std::to_string(page) + " " + std::to_string(a) + " " + std::to_string(b));
-  tab_page = page;
+void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t animate, int32_t unlock) {
+  stub_call("IGO3DScrapbook::SelectTabPage",
+            std::to_string(page) + " " + std::to_string(animate) + " " + std::to_string(unlock));
+  const int32_t target = ResolvePageIndex(page, unlock != 0);
+  if (target == current_station) return;
+  const int32_t old = current_station;
+  current_station = tab_page = target;
+  const float from = PanelXForPage(old), to = PanelXForPage(target);
+  if (main_panel != nullptr) {
+    if (animate != 0) {
+      slide_elapsed = 0.0f;
+      slide_start_x = from;
+      slide_target_x = to;
+      slide_active = true;
+    } else {
+      main_panel->SetPosition(to, main_panel->GetY(), main_panel->GetDepth());
+    }
+  }
+  if (tab_pages != nullptr) tab_pages->SelectPage(target);
+}
+
+int32_t IGO3DScrapbook::ResolvePageIndex(int32_t requested, bool unlock) const {
+  auto opens = [&](size_t i) { return i < stations.size() && stations[i] != nullptr && stations[i]->IsAvailable(unlock); };
+  if (requested == 0) return opens(0) ? 0 : opens(1) ? 1 : 2;
+  if (requested == 1) return opens(1) ? 1 : 2;
+  return 2;
 }

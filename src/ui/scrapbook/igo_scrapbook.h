@@ -12,8 +12,12 @@
 // caption. The root's Init builds them (a book of its own is never shown
 // and builds nothing).
 //
-// TODO(ui): the pages' contents, opening and closing with the fade, the
-// slide, the forwarding of the other buttons to the current page.
+// Turning to a page slides the main panel sideways (the pages stand side
+// by side on it, 803 units apart, the last page at the panel's home x) and
+// the tab bar follows; opening starts the book's fade in.
+//
+// TODO(ui): the pages' contents, and the forwarding of the other buttons to
+// the current page (the book is no input listener yet).
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +47,8 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
 class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
  public:
   IGO3DScrapbook_MissionLog();
+  // Its own title while it may be opened, else the locked page's.
+  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
 };
 
 // TODO(ui): the skills page's sub-pages; until they exist it is not
@@ -51,11 +57,13 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
  public:
   IGO3DScrapbook_Skills();
   bool IsAvailable(bool) const override { return false; }
+  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 689 : 467; }
 };
 
 class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
  public:
   IGO3DScrapbook_Options();
+  int32_t GetTitleTextId() const override { return 404; }
 };
 
 // A slide of the scrapbook's sliding pieces (linear): no new move starts
@@ -135,7 +143,8 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   // At rest and hidden; a tab for each page that exists, in order; the
   // "~l2" and "~r2" buttons in the face of the active device.
   void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
-  // A tab titled with the global text.
+  // A tab titled with the global text; "INVALID_GTE" while the game holds
+  // no text table.
   void AddPage(int32_t title_text_id);
 
   IGO3DNavButtonWidget* left = nullptr;
@@ -190,8 +199,23 @@ class IGO3DScrapbook {
     return stations.size() > 1 && stations[1] != nullptr && stations[1]->IsAvailable(false);
   }
   void SelectSkillsSubPage(int32_t sub_page);
-  // Turns to a tab page (the game's callers pass 0 and 1 after the page).
-  void SelectTabPage(int32_t page, int32_t a, int32_t b);
+  // The page a request lands on: 0 when the mission log may open, else 1
+  // when the skills page may, else 2; a request for 1 gives 1 or 2; any
+  // other gives 2. `unlock` goes to the pages' availability test.
+  int32_t ResolvePageIndex(int32_t requested, bool unlock) const;
+  // Makes the resolved page current (nothing when it already is), moves the
+  // main panel to it, at once or in a slide of `slide_seconds`, and selects
+  // its tab.
+  void SelectTabPage(int32_t page, int32_t animate, int32_t unlock);
+  // The main panel's x while page `index` is in view (-1, no page, gives
+  // one step past the first).
+  float PanelXForPage(int32_t index) const {
+    return home_x + static_cast<float>(static_cast<int32_t>(stations.size()) - 1 - index) * page_step;
+  }
+
+  static constexpr float page_step = -803.0f;
+  static constexpr float slide_seconds = 0.35f;
+  static constexpr float open_fade_seconds = 0.25f;
 
   bool active = false;
   int32_t tab_page = 0;
@@ -210,6 +234,10 @@ class IGO3DScrapbook {
   float slide_target_x = 0.0f;
   float slide_start_x = 0.0f;
   float home_x = 0.0f;
+  // The fade in started by opening: 0 to 1 over open_fade_seconds.
+  float open_fade = 0.0f;
+  float open_fade_elapsed = 0.0f;
+  bool open_fade_running = false;
   // Tests: the stations' allocations fail from this index on (-1 never).
   static int32_t fail_station_from;
 };

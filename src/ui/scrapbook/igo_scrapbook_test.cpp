@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -32,6 +33,15 @@ class test_station : public IGO3DScrapbookStationWidget {
   bool IsInputBlocked() const override { return blocked; }
   bool available = true, blocked = false;
 };
+
+// A built book whose three stations are test pages.
+void book_of_test_stations(IGO3DScrapbook& book) {
+  book.Init();
+  for (IGO3DScrapbookStationWidget*& s : book.stations) {
+    delete s;
+    s = new test_station;
+  }
+}
 
 TEST_F(Scrapbook, InitBuildsThreeStationsTheBarsAndTheCaption) {
   IGO3DScrapbook book;
@@ -71,13 +81,90 @@ TEST_F(Scrapbook, APageThatFailedIsKeptNullAndGetsNoTab) {
   EXPECT_TRUE(book.AnyStationUnavailable()) << "a missing station counts as unavailable";
 }
 
-TEST_F(Scrapbook, SkillsShortcut) {
+TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
+  {
+    IGO3DScrapbook book;
+    book.Init();
+    ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
+    for (const mString& name : book.tab_pages->page_names) EXPECT_STREQ(name.c_str(), "INVALID_GTE");
+  }
+  lang_writer w;
+  w.set_text(706, "Missions");
+  w.set_text(689, "Skills");
+  w.set_text(467, "Locked");
+  w.set_text(404, "Options");
+  ui_text_test::global_text_scope texts(w);
   IGO3DScrapbook book;
   book.Init();
-  for (IGO3DScrapbookStationWidget*& s : book.stations) {
-    delete s;
-    s = new test_station;
+  ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
+  // The skills page is not available yet, so its tab shows the locked title.
+  const char* expected[] = {"Missions", "Locked", "Options"};
+  for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(book.tab_pages->page_names[i].c_str(), expected[i]) << i;
+}
+
+// The pages stand 803 units apart on the main panel, the last at its home x.
+TEST_F(Scrapbook, TurningToAPageResolvesItMovesThePanelAndSelectsItsTab) {
+  IGO3DScrapbook book;
+  book_of_test_stations(book);
+  auto page = [&](size_t i) { return static_cast<test_station*>(book.stations[i]); };
+  struct row {
+    int32_t requested;
+    bool log_open, skills_open;
+    int32_t lands;
+  } rows[] = {
+      {0, true, true, 0},  {0, false, true, 1}, {0, false, false, 2}, {1, true, true, 1},
+      {1, true, false, 2}, {2, true, true, 2},  {5, true, true, 2},   {-1, true, true, 2},
+  };
+  for (const row& r : rows) {
+    book.current_station = -1;
+    page(0)->available = r.log_open;
+    page(1)->available = r.skills_open;
+    book.SelectTabPage(r.requested, 0, 0);
+    EXPECT_EQ(book.current_station, r.lands) << r.requested;
+    EXPECT_EQ(book.tab_page, r.lands) << r.requested;
+    EXPECT_EQ(book.tab_pages->current_page, r.lands) << r.requested;
+    EXPECT_FLOAT_EQ(book.main_panel->GetX(), book.home_x + float(2 - r.lands) * -803.0f) << "placed at once";
+    EXPECT_FALSE(book.slide_active);
   }
+
+  // An animated turn from the options page to the mission log slides over
+  // 0.35 s while the book is open; the same page again changes nothing.
+  page(0)->available = page(1)->available = true;
+  book.open(0);
+  book.SelectTabPage(0, 1, 0);
+  ASSERT_TRUE(book.slide_active);
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), book.home_x) << "the slide has not begun";
+  book.Update(0.175f);
+  EXPECT_NEAR(book.main_panel->GetX(), book.home_x - 803.0f, 1e-3f);
+  book.SelectTabPage(0, 1, 0);
+  EXPECT_FLOAT_EQ(book.slide_start_x, book.home_x) << "the current page: no new slide";
+  book.Update(0.175f);
+  EXPECT_TRUE(book.slide_active) << "the end is reached only past 0.35 s";
+  book.Update(0.01f);
+  EXPECT_FALSE(book.slide_active);
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), book.home_x - 1606.0f);
+}
+
+TEST_F(Scrapbook, OpeningFadesTheBookInOverAQuarterSecond) {
+  IGO3DScrapbook book;
+  book.Init();
+  book.Update(0.1f);
+  EXPECT_FALSE(book.open_fade_running) << "a closed book runs nothing";
+  book.open(0);
+  EXPECT_TRUE(book.open_fade_running);
+  EXPECT_FLOAT_EQ(book.open_fade, 0.0f);
+  book.Update(0.125f);
+  EXPECT_NEAR(book.open_fade, 0.5f, 1e-5f);
+  book.open(0);
+  EXPECT_NEAR(book.open_fade, 0.5f, 1e-5f) << "opening an open book restarts nothing";
+  book.Update(0.2f);
+  EXPECT_FLOAT_EQ(book.open_fade, 1.0f);
+  EXPECT_FALSE(book.open_fade_running);
+}
+
+TEST_F(Scrapbook, SkillsShortcut) {
+  IGO3DScrapbook book;
+  book_of_test_stations(book);
   auto* skills = static_cast<test_station*>(book.stations[1]);
   auto* current = static_cast<test_station*>(book.stations[0]);
   EXPECT_FALSE(book.AnyStationUnavailable());

@@ -118,4 +118,140 @@ TEST_F(UpgradeTree, ElbowSegments) {
   EXPECT_FLOAT_EQ(other.segments[1].x2, 140.0f);
 }
 
+// A store of upgrades given as (suit, category, tree flag, prerequisites),
+// each displayed in index order.
+class UpgradeForest : public ::testing::Test {
+ protected:
+  struct spec {
+    int32_t kind, category;
+    bool under_category;
+    std::vector<int32_t> prerequisites;
+  };
+  void use(const std::vector<spec>& specs) {
+    prereqs.clear();
+    prereqs.reserve(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      records.push_back(std::make_unique<rpg_upgrade>());
+      rpg_upgrade& r = *records.back();
+      r.kind = specs[i].kind;
+      r.node_slot = specs[i].category;
+      r.tree_flag = specs[i].under_category ? 1 : 0;
+      r.track_order = static_cast<int32_t>(i);
+      prereqs.push_back(specs[i].prerequisites);
+      r.prerequisites.count = static_cast<uint32_t>(prereqs.back().size());
+      r.prerequisites.data = prereqs.back().data();
+      store.upgrades.push_back(&r);
+    }
+    store.lists_built = true;
+    g_upgrade_manager = &store;
+  }
+  void TearDown() override {
+    for (auto& r : records) r->prerequisites.count = 0, r->prerequisites.data = nullptr;
+    g_upgrade_manager = nullptr;
+  }
+  static std::vector<std::pair<int32_t, int32_t>> children_of(const UpgradeTreeNode* n) {
+    std::vector<std::pair<int32_t, int32_t>> out;  // (upgrade, suit)
+    for (const UpgradeTreeNode* c : n->children) out.emplace_back(c->upgrade_index, c->suit);
+    return out;
+  }
+  using kids = std::vector<std::pair<int32_t, int32_t>>;
+
+  upgrade_manager store;
+  std::vector<std::unique_ptr<rpg_upgrade>> records;
+  std::vector<std::vector<int32_t>> prereqs;
+};
+
+TEST_F(UpgradeForest, NothingIsBuiltBeforeTheStoreIsLoaded) {
+  IGO3DUpgradeTreeWidget tree;
+  tree.Init();
+  use({{0, 1, false, {}}});
+  store.lists_built = false;
+  tree.Init();
+  EXPECT_FALSE(tree.built);
+  EXPECT_FALSE(tree.IsVisible());
+  EXPECT_TRUE(tree.upgrade_nodes.empty());
+  EXPECT_TRUE(tree.GetRoot(0, 1)->children.empty());
+  EXPECT_EQ(tree.GetRoot(2, 0), nullptr) << "pages 2 and 3 have no roots";
+  EXPECT_EQ(tree.GetRoot(0, 6), nullptr);
+}
+
+TEST_F(UpgradeForest, UpgradesHangUnderTheirPrerequisitesWithinTheirSuitOrTheirCategory) {
+  use({
+      {0, 1, false, {}},   // 0: red, under red category 1
+      {2, 1, false, {}},   // 1: both suits: under red and black category 1
+      {0, 1, false, {0}},  // 2: red, under 0
+      {1, 1, false, {0}},  // 3: black, its prerequisite red: in no tree
+      {2, 1, false, {0}},  // 4: both suits, its prerequisite red: red tree only
+      {0, 3, true, {2}},   // 5: red, under 2 and marked: straight under the root of that tree
+  });
+  IGO3DUpgradeTreeWidget tree;
+  tree.Init();
+  ASSERT_TRUE(tree.built);
+  EXPECT_TRUE(tree.IsVisible());
+  const UpgradeTreeNode* red = tree.GetRoot(0, 1);
+  EXPECT_EQ(children_of(red), (kids{{0, 0}, {1, 0}, {5, 0}})) << "the marked node moves under the root it hangs in";
+  EXPECT_EQ(children_of(tree.GetRoot(1, 1)), (kids{{1, 1}}));
+  const UpgradeTreeNode* zero = red->children[0];
+  EXPECT_EQ(children_of(zero), (kids{{2, 0}, {4, 0}}));
+  EXPECT_TRUE(zero->children[0]->children.empty()) << "5 left its old parent";
+  EXPECT_TRUE(tree.GetRoot(0, 3)->children.empty());
+  EXPECT_EQ(tree.upgrade_nodes.size(), 8u) << "one node per suit for the both-suit upgrades";
+
+  // Numbered a level at a time; laid out first child on its parent's row.
+  struct want {
+    const UpgradeTreeNode* n;
+    int32_t depth, order, row, column;
+  } rows[] = {
+      {red, 0, 0, 0, 0},
+      {zero, 1, 1, 0, 1},
+      {red->children[1], 1, 2, 2, 1},
+      {red->children[2], 1, 3, 3, 1},
+      {zero->children[0], 2, 4, 0, 2},
+      {zero->children[1], 2, 5, 1, 2},
+  };
+  for (const want& w : rows) {
+    EXPECT_EQ(w.n->depth, w.depth) << w.order;
+    EXPECT_EQ(w.n->order, w.order) << w.order;
+    EXPECT_EQ(w.n->row, w.row) << w.order;
+    EXPECT_EQ(w.n->column, w.column) << w.order;
+  }
+  EXPECT_EQ(red->last_row, 3);
+  EXPECT_EQ(red->last_col, 2);
+}
+
+TEST_F(UpgradeForest, PositionsFollowRowsColumnsAndTheRootWindow) {
+  UpgradeTreeNode n;
+  n.owns_children = false;
+  n.row = 2;
+  n.column = 3;
+  n.SetPosition(100.0f, 50.0f);
+  EXPECT_FLOAT_EQ(n.x, 181.0f);
+  EXPECT_FLOAT_EQ(n.y, 79.4f);
+  EXPECT_FALSE(n.first_column);
+  for (int32_t column : {0, -1}) {
+    n.column = column;
+    n.SetPosition(100.0f, 50.0f);
+    EXPECT_FLOAT_EQ(n.x, 100.0f) << column;
+    EXPECT_FLOAT_EQ(n.y, 89.0f) << column;
+    EXPECT_EQ(n.first_column, column == 0);
+  }
+
+  use({{0, 4, false, {}}});
+  IGO3DUpgradeTreeWidget tree;
+  tree.Init();
+  tree.scroll_offset = 2;
+  tree.UpdatePositions();
+  EXPECT_EQ(tree.GetRoot(0, 1)->row, -1) << "above the window";
+  EXPECT_EQ(tree.GetRoot(0, 4)->row, 2);
+  // An expanded tree starts at the top row whatever its root's row.
+  EXPECT_FLOAT_EQ(tree.GetRoot(0, 4)->children[0]->y, tree.GetY());
+  tree.page = 0;
+  tree.root_index = 4;
+  tree.RebuildConnectors();
+  EXPECT_EQ(tree.segments.size(), 3u) << "root and child on different rows";
+  tree.page = 2;
+  tree.RebuildConnectors();
+  EXPECT_TRUE(tree.segments.empty());
+}
+
 }  // namespace

@@ -217,8 +217,8 @@ void IGO3DLoadingScreen::Update(float dt) {
           game.set_hero_frozen(true);
           ++hero_freezes;
         }
-        // TODO(ui): the effects attached to the hero are cleared
-        // (its ise_interface), once the game links reach them.
+        // Nothing of the hero's effects may go on glowing behind the black.
+        if (game.hero_exists()) game.clear_hero_effects();
       } else {
         if (game.hero_has_player_interface()) game.hero_control_blend(0.0f);
         SetAlpha(0.0f);

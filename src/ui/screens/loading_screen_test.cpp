@@ -18,6 +18,8 @@ struct fake_hero {
   int frozen = 0;  // freezes minus releases
   int freezes = 0, releases = 0;
   std::vector<float> blends;
+  bool exists = true;
+  int effect_clears = 0;
   static fake_hero& now() {
     static fake_hero h;
     return h;
@@ -32,6 +34,8 @@ ui_game_services fake_services() {
   };
   s.hero_has_player_interface = [] { return true; };
   s.hero_control_blend = [](float t) { fake_hero::now().blends.push_back(t); };
+  s.hero_exists = [] { return fake_hero::now().exists; };
+  s.clear_hero_effects = [] { ++fake_hero::now().effect_clears; };
   return s;
 }
 
@@ -139,6 +143,23 @@ TEST_F(LoadingScreen, FadeInNeverMovesAgainstItsDirectionAndFreezesAtBlack) {
   EXPECT_FLOAT_EQ(s.GetAlpha(), 0.0f);
   ASSERT_FALSE(fake_hero::now().blends.empty());
   EXPECT_FLOAT_EQ(fake_hero::now().blends.back(), 0.0f);
+}
+
+TEST_F(LoadingScreen, ReachingBlackKillsTheHerosEffectsOnceAndOnlyWithAHero) {
+  for (const bool hero : {true, false}) {
+    fake_hero::now() = fake_hero();
+    fake_hero::now().exists = hero;
+    IGO3DLoadingScreen s;
+    black(s, 0.5f);
+    s.Update(0.25f);
+    EXPECT_EQ(fake_hero::now().effect_clears, 0) << "not before black";
+    s.Update(0.25f);
+    s.Update(0.25f);
+    EXPECT_EQ(fake_hero::now().effect_clears, hero ? 1 : 0);
+    s.BlackscreenOff(0.5f, false);
+    s.Update(0.5f);
+    EXPECT_EQ(fake_hero::now().effect_clears, hero ? 1 : 0) << "the fade out clears nothing";
+  }
 }
 
 TEST_F(LoadingScreen, NoHeroHoldMakesNoFreeze) {
