@@ -18,7 +18,8 @@
 #include "ui/front_end/ui_screens.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
@@ -142,7 +143,7 @@ void UIFrontEnd::ResetHUD() {
     enemy_health->boss_mode = 0;
     enemy_health->boss_icon_fixed = 0;
   }
-  if (zoom_map != nullptr) zoom_map->active = false;
+  if (zoom_map != nullptr) zoom_map->open = 0;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 
