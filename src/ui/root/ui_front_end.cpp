@@ -34,6 +34,7 @@
 #include "ui/hud_senses.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/modal_dialogs.h"
@@ -153,7 +154,7 @@ UIFrontEnd::UIFrontEnd() {
     announcements->SetWidescreenAlignment(1);
   }
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
-  // TODO(ui): entity trackers.
+  entity_trackers = new entity_tracker_table();
   camera = make<IGO3DCameraWidget>("camera", false);
 
   {
@@ -199,6 +200,7 @@ UIFrontEnd::~UIFrontEnd() {
   DestroyScreens();
   delete nav_bar;
   delete objectives_dialog;
+  delete entity_trackers;
   delete radar;
   delete scrapbook;
   delete zoom_map;

@@ -23,6 +23,7 @@
 #include "ui/widgets/decay_timer.h"
 
 class IGO3DWidget;
+class entity_tracker_table;
 class IGO3DScrapbook;
 class IGO3DRadarWidget;
 class IGO3DLoadingScreen;
@@ -275,7 +276,7 @@ class UIFrontEnd {
   conversation_menu_system* conversation_menu = nullptr;  // required
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
-  IGO3DWidget* entity_trackers = nullptr;
+  entity_tracker_table* entity_trackers = nullptr;
   // Between FEManager::StartFrontEnd and DestroyScreens.
   UIStartScreen* start_screen = nullptr;
   UILegalScreen* legal_screen = nullptr;

@@ -27,6 +27,7 @@
 #include "ui/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 #include "ui/root/ui_game_links.h"
@@ -228,7 +229,8 @@ void UIFrontEnd::Update(float dt) {
     RespawnHero();
     return;
   }
-  // TODO(ui): the entity-tracker table's update (step 6).
+  step("entity_tracker_table::update");
+  if (entity_trackers != nullptr) entity_trackers->update(dt);
   step("UIFrontEnd::UpdateRegisteredWidgets");
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Update(dt);
