@@ -88,24 +88,29 @@ void tracker_poi::set_active(bool on) {
 
 void tracker_poi::update(float dt) {
   if (icon_widget == nullptr) return;
-  if (active == 0 || blinking == 0) {
-    icon_widget->SetAlpha(resting_alpha);
-    last_active = active;
-    return;
-  }
-  constexpr float half = 0.2f;
-  blink_timer += blink_rising != 0 ? dt : -dt;
-  if (blink_timer >= half) {
-    blink_timer = half;
-    blink_rising = 0;
-  } else if (blink_timer <= 0.0f) {
-    blink_timer = 0.0f;
-    blink_rising = 1;
-  }
-  const float t = blink_timer / half;
-  icon_widget->SetScale(base_scale * (0.8f + 0.2f * t));
-  icon_widget->SetAlpha(0.7f + 0.3f * t);
   last_active = active;
+  if (active == 0) return;
+  icon_widget->Update(dt);
+  if (extra_widget != nullptr) extra_widget->Update(dt);
+  if (life_bar_widget != nullptr) life_bar_widget->Update(dt);
+  float alpha = resting_alpha;
+  if (blinking != 0) {
+    constexpr float half = 0.2f;
+    blink_timer += blink_rising != 0 ? dt : -dt;
+    if (blink_timer > half) {
+      blink_timer = half;
+      blink_rising = 0;
+    } else if (blink_timer < 0.0f) {
+      blink_timer = 0.0f;
+      blink_rising = 1;
+    }
+    const float t = blink_timer / half;
+    blink_scale = 0.8f * base_scale + 0.2f * base_scale * t;
+    alpha = 0.7f + 0.3f * t;
+    icon_widget->SetScale(blink_scale);
+  }
+  icon_widget->SetAlpha(alpha);
+  if (life_bar_widget != nullptr) life_bar_widget->SetAlpha(alpha);
 }
 
 float tracker_poi::get_life_value() const {
@@ -341,10 +346,7 @@ void city_life_tracker::register_entity(entity_handle h) {
 
 // ---- entity_tracker_table ----
 
-entity_tracker_table::entity_tracker_table() {
-  for (int32_t i = 0; i < capacity; ++i) slots[i] = {static_cast<uint32_t>(i), nullptr};
-  reset_slots();
-}
+entity_tracker_table::entity_tracker_table() { reset_slots(); }
 
 entity_tracker_table::~entity_tracker_table() {
   for (int32_t i = 0; i < capacity; ++i)
@@ -356,8 +358,11 @@ entity_tracker_table::~entity_tracker_table() {
 
 void entity_tracker_table::reset_slots() {
   recursive_lock_guard guard(&lock);
-  for (int32_t i = 0; i < 8; ++i) free_cache[i] = i;
-  free_count = 8;
+  count_ = 0;
+  free_count = 0;
+  for (int32_t i = 0; i < capacity; ++i) slots[i] = {static_cast<uint32_t>(i), nullptr};
+  for (int32_t i = 0; i < capacity && free_count < 8; ++i)
+    if ((slots[i].handle & in_use_bit) == 0) free_cache[free_count++] = i;
 }
 
 uint32_t entity_tracker_table::create_tracker(entity_handle entity, bool* created) {

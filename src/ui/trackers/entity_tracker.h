@@ -42,9 +42,9 @@ struct tracker_poi {
   // A change of the flag shows or hides the first extra widget and the
   // icon widget; the same flag again changes nothing.
   void set_active(bool on);
-  // While active, the icon blinks: the timer runs up and down between 0
-  // and 0.2 s, the scale from 80 % to 100 % of the base scale and the alpha
-  // from 0.7 to 1.0. Inactive, the resting alpha holds.
+  // Only while active: the widgets update and, blinking, the timer runs up
+  // and down between 0 and 0.2 s, the scale from 80 % to 100 % of the base
+  // scale and the alpha from 0.7 to 1.0; not blinking, the resting alpha.
   void update(float dt);
   // The icon widget's life value while it shows a life bar, else -1.
   float get_life_value() const;
@@ -225,7 +225,9 @@ class entity_tracker_table {
   void update(float dt, const vector3d& camera_position);
   // The same from the world view's camera.
   void update(float dt);
-  // The first free-slot cache again: 0..7 (the slots themselves stay).
+  // Every slot back to its own index, the count 0 and the free-slot cache
+  // 0..7: the construction's state (it forgets the trackers, so it runs
+  // only on an empty table).
   void reset_slots();
 
   uint32_t create_city_life_tracker(int32_t icon, int32_t image);

@@ -93,12 +93,32 @@ TEST_F(EntityTrackers, a_full_table_answers_0_and_handle_0_or_stale_handles_do_n
   EXPECT_TRUE(made);
 }
 
-TEST_F(EntityTrackers, reset_slots_brings_back_the_first_free_list) {
-  table->create_tracker(prop(), nullptr);
-  table->create_tracker(prop(), nullptr);
-  table->reset_slots();
+TEST_F(EntityTrackers, the_free_list_starts_0_to_7_and_refills_from_slot_0_when_used_up) {
   EXPECT_EQ(table->free_count, 8);
   for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(table->free_cache[i], i);
+  for (int32_t i = 7; i >= 0; --i)
+    EXPECT_EQ(table->create_tracker(prop(), nullptr) & entity_tracker_table::mask, static_cast<uint32_t>(i));
+  EXPECT_EQ(table->create_tracker(prop(), nullptr) & entity_tracker_table::mask, 15u)
+      << "the refill takes slots 8..15 and hands out the last";
+}
+
+TEST_F(EntityTrackers, an_active_poi_blinks_between_80_and_100_percent_of_its_scale) {
+  entity_tracker* t = table->lookup(table->create_tracker(prop(), nullptr));
+  tracker_poi& p = *t->poi;
+  p.set_active(true);
+  p.blink_rising = 1;
+  p.update(0.1f);
+  EXPECT_NEAR(p.icon_widget->GetScale(), 0.9f * p.base_scale, 1e-5f);
+  EXPECT_NEAR(p.icon_widget->GetAlpha(), 0.85f, 1e-6f);
+  p.update(0.15f);
+  EXPECT_EQ(p.blink_timer, 0.2f);
+  EXPECT_EQ(p.blink_rising, 0) << "turns at 0.2";
+  p.update(0.25f);
+  EXPECT_EQ(p.blink_timer, 0.0f);
+  EXPECT_EQ(p.blink_rising, 1) << "and at 0";
+  p.blinking = 0;
+  p.update(0.1f);
+  EXPECT_EQ(p.icon_widget->GetAlpha(), 0.25f) << "the resting alpha";
 }
 
 TEST_F(EntityTrackers, a_new_tracker_is_on_the_radar_with_an_inactive_poi_and_its_ring_settings) {
