@@ -31,7 +31,7 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/hud_senses.h"
+#include "ui/hud/hud_senses.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/trackers/entity_tracker.h"
@@ -183,7 +183,7 @@ UIFrontEnd::~UIFrontEnd() {
   {
     recursive_lock_guard guard(&widget_list_lock());
     DestroyAllScriptWidgets();
-    // TODO(ui): the glow infos are deleted here once they exist.
+    quell_sense_clear_all();
   }
   ClearTargetIcons();
   for (IGO3DWidget* w : registered_widgets) delete w;

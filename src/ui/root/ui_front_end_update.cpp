@@ -23,7 +23,7 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/hud_senses.h"
+#include "ui/hud/hud_senses.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
