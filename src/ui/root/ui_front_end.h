@@ -160,6 +160,11 @@ class UIFrontEnd {
 
   // ---- the frame (ui_front_end_update.cpp) ----
   void CheckControllerPause();
+  // The HUD's late step, once the hero and the camera have moved: the
+  // pad-loss check and the trackers placed for the camera.
+  // TODO(ui): the hero's player interface calls it once a frame, and the
+  // zoom map's and the button tips' late steps join it.
+  void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();
   bool RespawnHero();

@@ -68,6 +68,11 @@ bool mission_running() { return g_mission_manager != nullptr && g_mission_manage
 
 void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
 
+void UIFrontEnd::LateUpdate() {
+  CheckControllerPause();
+  if (entity_trackers != nullptr) entity_trackers->place_on_screen();
+}
+
 void UIFrontEnd::CollectUpdateOrder() {
   // The optional HUD members in their update order, in five runs between
   // the members updated on their own; the null ones (classes still to

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
 #include "core/math/records/color32.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
@@ -70,6 +71,7 @@ struct tracker_poi {
   float factor_c = 1.0f;
   float resting_alpha = 0.25f;
   uint8_t last_active = 0;
+  char distance_text[32] = {};
 };
 
 // The target ring drawn around a tracked entity. The ring entity is spawned
@@ -106,6 +108,27 @@ struct fog_holder {
   float distance_clip = 0.0f;
   color32 colour{255, 255, 255, 255};
 };
+
+// What the HUD's late step places the trackers against: the camera (its
+// position, x axis, view and projection and field of view), the hero (his
+// position and up axis) and the hero's combat target.
+struct tracker_view {
+  vector3d camera{0.0f, 0.0f, 0.0f};
+  vector3d camera_x{1.0f, 0.0f, 0.0f};
+  matrix4x4 view;
+  matrix4x4 projection;
+  float fov_degrees = 90.0f;
+  vector3d hero{0.0f, 0.0f, 0.0f};
+  vector3d hero_up{0.0f, 1.0f, 0.0f};
+  entity_handle combat_target = 0;
+  // False while the tests place without the occlusion query.
+  bool occlusion = true;
+};
+// The view of this frame: the world view's camera and the world's hero.
+tracker_view tracker_view_now();
+
+// Icons of these types hide behind buildings and on the combat target.
+bool tracker_icon_hides(int32_t icon);
 
 class entity_tracker {
  public:
@@ -149,6 +172,15 @@ class entity_tracker {
   // The icon widget's value, else -1.
   float get_current_life() const;
 
+  // Whether an icon that hides is drawn at the point: within the outer ring
+  // radius of the camera and in clear sight, the line of sight renewed
+  // every 15 frames.
+  bool is_icon_wanted(const tracker_view& v, const vector3d& point);
+  // Places the icon, the stealth widget and the ring for the view (the late
+  // step); false when the tracker was skipped.
+  bool place(const tracker_view& v);
+  void place_wpt_widget(const vector3d& point);
+
   // The frame's upkeep: the marker follows the entity, the POI blinks, the
   // ring fades; a gone entity (or one within 1.0 of the origin) has its POI
   // deactivated and stays in the table.
@@ -173,6 +205,8 @@ class entity_tracker {
   float outer_ring_radius = 200.0f;
   uint8_t always_draw_up_down = 0;
   uint8_t urgent = 0;
+  uint8_t line_clear = 1;
+  int32_t line_frames = 0;
 
  private:
   void release_fog();
@@ -236,6 +270,11 @@ class entity_tracker_table {
   // Near: the city-life marker off and its members' markers on; far: the
   // other way round.
   void set_city_life_nearby(city_life_tracker* t, bool nearby);
+
+  // The HUD late step: every tracker of the entity map, in key order,
+  // placed for the view (each looked up under the lock, the rest without).
+  void place_on_screen(const tracker_view& v);
+  void place_on_screen();
 
   // The trackers in slot order, for the placement and drawing.
   template <class F>

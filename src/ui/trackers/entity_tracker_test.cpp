@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -324,6 +325,97 @@ TEST_F(EntityTrackers, city_life_trackers_switch_their_markers_by_camera_distanc
   EXPECT_EQ(mt->marker->enabled, 0);
   table->remove_city_life_tracker(id);
   EXPECT_EQ(table->find_city_life_tracker(id), nullptr);
+}
+
+// ---- the HUD late step ----
+
+// The view: the camera at the origin looking down +z (the identity view),
+// the screen point x = 320 + 320 vx / vz, y = 240 - 700 vy / vz; the hero
+// upright at the origin.
+tracker_view test_view() {
+  tracker_view v;
+  v.view.set_identity();
+  std::memset(&v.projection, 0, sizeof v.projection);
+  v.projection.m[0][0] = 320.0f;
+  v.projection.m[2][0] = 320.0f;
+  v.projection.m[1][1] = -700.0f;
+  v.projection.m[2][1] = 240.0f;
+  v.projection.m[2][2] = 1.0f;
+  v.projection.m[2][3] = 1.0f;
+  v.fov_degrees = 69.0f;
+  v.occlusion = false;
+  return v;
+}
+
+TEST_F(EntityTrackers, placement_sets_the_edge_arrows_and_the_up_down_frames) {
+  struct row {
+    vector3d at;
+    bool always_up_down;
+    bool upright;
+    uint8_t left, right, up, down;
+    const char* what;
+  } rows[] = {
+      {{0, 25, 100}, false, true, 0, 0, 1, 0, "25 above within the outer ring"},
+      {{0, 15, 100}, false, true, 0, 0, 0, 0, "15 above: neither"},
+      {{0, -25, 100}, false, true, 0, 0, 0, 1, "25 below"},
+      {{0, 25, 300}, false, true, 0, 0, 0, 0, "beyond the outer ring horizontally"},
+      {{0, 25, 300}, true, true, 0, 0, 1, 0, "always draw up/down"},
+      {{-50, 0, -10}, false, true, 1, 0, 0, 0, "behind, to the left"},
+      {{500, 0, 10}, false, true, 0, 1, 0, 0, "off the right side"},
+      {{0, 25, 100}, false, false, 0, 0, 0, 0, "not upright: the projection's flags, not the 20-unit test"},
+      {{0, 500, 10}, false, false, 0, 0, 1, 0, "not upright: above the view"},
+  };
+  for (const row& r : rows) {
+    entity_handle e = prop(r.at);
+    entity_tracker* t = table->lookup(table->create_tracker(e, nullptr));
+    t->set_poi_icon(4);
+    t->set_poi_active(true);
+    t->set_always_draw_up_down(r.always_up_down);
+    tracker_view v = test_view();
+    if (!r.upright) v.hero_up = vector3d(0.0f, 0.5f, 0.866f);
+    ASSERT_TRUE(t->place(v)) << r.what;
+    const IGO3DPoiSimpleWidget& w = *t->poi->icon_widget;
+    EXPECT_EQ(w.left_arrow_on, r.left) << r.what;
+    EXPECT_EQ(w.right_arrow_on, r.right) << r.what;
+    EXPECT_EQ(w.frame_up_on, r.up) << r.what;
+    EXPECT_EQ(w.frame_down_on, r.down) << r.what;
+  }
+}
+
+TEST_F(EntityTrackers, placement_writes_the_distance_and_the_ring_range_and_skips_a_gone_entity) {
+  const entity_handle e = prop(vector3d(12.7f, 0.0f, 0.0f));
+  entity_tracker* t = table->lookup(table->create_tracker(e, nullptr));
+  t->set_poi_icon(4);
+  t->set_poi_active(true);
+  t->set_show_distance_info(true);
+  t->set_inner_ring_radius(12.7f);
+  t->set_wpt_widget_active(true, true);
+  tracker_view v = test_view();
+  table->place_on_screen(v);
+  EXPECT_STREQ(t->poi->distance_text, "12");
+  EXPECT_EQ(t->poi->icon_widget->timer_value, 12.0f);
+  EXPECT_EQ(t->poi->icon_widget->text_shown, 1);
+  EXPECT_EQ(t->wpt->in_range, 1) << "exactly at the inner ring radius";
+  const float x = t->poi->icon_widget->GetX(), y = t->poi->icon_widget->GetY();
+  props.clear();
+  EXPECT_FALSE(t->place(v));
+  EXPECT_EQ(t->poi->icon_widget->GetX(), x) << "the icon keeps its last placement";
+  EXPECT_EQ(t->poi->icon_widget->GetY(), y);
+}
+
+TEST_F(EntityTrackers, a_hiding_icon_on_the_combat_target_is_placed_at_the_stealth_point) {
+  const entity_handle e = prop(vector3d(0.0f, 0.0f, 50.0f));
+  entity_tracker* t = table->lookup(table->create_tracker(e, nullptr));
+  t->set_poi_icon(3);
+  t->set_poi_active(true);
+  t->set_icon_offset(vector3d(0.0f, 5.0f, 0.0f));
+  tracker_view v = test_view();
+  ASSERT_TRUE(t->place(v));
+  EXPECT_NEAR(t->poi->icon_widget->GetY(), 240.0f - 70.0f, 1e-3f) << "at A, 5 above";
+  v.combat_target = e;
+  ASSERT_TRUE(t->place(v));
+  EXPECT_NEAR(t->poi->icon_widget->GetY(), 240.0f, 1e-3f) << "at B, the entity itself";
+  EXPECT_EQ(t->poi->last_active, 0);
 }
 
 }  // namespace
