@@ -34,6 +34,7 @@
 #include "ui/hud/hud_senses.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/trackers/button_tips.h"
 #include "ui/trackers/entity_tracker.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
@@ -118,7 +119,7 @@ UIFrontEnd::UIFrontEnd() {
   combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
   hero_portrait = make<IGO3DHeroPortraitWidget>("hero portrait", false);
-  // TODO(ui): button tips.
+  button_tips = make<IGO3DButtonTips>("button tips", false);
   distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
@@ -200,6 +201,7 @@ UIFrontEnd::~UIFrontEnd() {
   DestroyScreens();
   delete nav_bar;
   delete objectives_dialog;
+  delete button_tips;
   delete entity_trackers;
   delete radar;
   delete scrapbook;

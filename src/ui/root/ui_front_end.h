@@ -161,9 +161,10 @@ class UIFrontEnd {
   // ---- the frame (ui_front_end_update.cpp) ----
   void CheckControllerPause();
   // The HUD's late step, once the hero and the camera have moved: the
-  // pad-loss check and the trackers placed for the camera.
+  // pad-loss check, the trackers placed for the camera and the button tips'
+  // glyphs.
   // TODO(ui): the hero's player interface calls it once a frame, and the
-  // zoom map's and the button tips' late steps join it.
+  // zoom map's late step joins it.
   void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();

@@ -71,6 +71,7 @@ void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
 void UIFrontEnd::LateUpdate() {
   CheckControllerPause();
   if (entity_trackers != nullptr) entity_trackers->place_on_screen();
+  if (button_tips != nullptr) button_tips->Update(0.0f);
 }
 
 void UIFrontEnd::CollectUpdateOrder() {

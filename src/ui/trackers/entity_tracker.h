@@ -275,6 +275,8 @@ class entity_tracker_table {
   // placed for the view (each looked up under the lock, the rest without).
   void place_on_screen(const tracker_view& v);
   void place_on_screen();
+  // The icons the late step left shown: each active POI's icon widget.
+  void draw_pois();
 
   // The trackers in slot order, for the placement and drawing.
   template <class F>

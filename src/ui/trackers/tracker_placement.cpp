@@ -139,3 +139,10 @@ void entity_tracker_table::place_on_screen(const tracker_view& v) {
 }
 
 void entity_tracker_table::place_on_screen() { place_on_screen(tracker_view_now()); }
+
+void entity_tracker_table::draw_pois() {
+  for_each([](uint32_t, entity_tracker& t) {
+    if (t.poi != nullptr && t.poi->active != 0 && t.poi->last_active != 0 && t.poi->icon_widget != nullptr)
+      t.poi->icon_widget->Draw();
+  });
+}
