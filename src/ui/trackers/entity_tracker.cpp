@@ -8,6 +8,8 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "render/city/view/world_view.h"
+#include "core/debug/debug.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
 
@@ -346,6 +348,27 @@ void city_life_tracker::register_entity(entity_handle h) {
 
 // ---- entity_tracker_table ----
 
+namespace {
+
+bool held_here(const recursive_lock& l) {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&l.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
+
+}  // namespace
+
+entity_tracker_table::guard::guard(entity_tracker_table& t) : table(t) {
+  // The rank check: the tracker lock ranks above the UI lock.
+  if (!held_here(t.lock) && held_here(UIFrontEnd::widget_list_lock())) {
+    ++lock_order_faults;
+    debug_printf("entity_tracker_table: the tracker lock was entered while holding the UI lock\n");
+  }
+  recursive_lock_enter(&t.lock);
+}
+
+entity_tracker_table::guard::~guard() { recursive_lock_release(&table.lock); }
+
 entity_tracker_table::entity_tracker_table() { reset_slots(); }
 
 entity_tracker_table::~entity_tracker_table() {
@@ -357,7 +380,7 @@ entity_tracker_table::~entity_tracker_table() {
 }
 
 void entity_tracker_table::reset_slots() {
-  recursive_lock_guard guard(&lock);
+  guard held(*this);
   count_ = 0;
   free_count = 0;
   for (int32_t i = 0; i < capacity; ++i) slots[i] = {static_cast<uint32_t>(i), nullptr};
@@ -366,9 +389,9 @@ void entity_tracker_table::reset_slots() {
 }
 
 uint32_t entity_tracker_table::create_tracker(entity_handle entity, bool* created) {
+  guard held(*this);
   if (created != nullptr) *created = true;
   if (auto it = entity_map.find(entity); it != entity_map.end()) remove_tracker(it->second);
-  recursive_lock_guard guard(&lock);
   if (count_ >= capacity) {
     if (created != nullptr) *created = false;
     return 0;
@@ -387,7 +410,7 @@ uint32_t entity_tracker_table::create_tracker(entity_handle entity, bool* create
 
 entity_tracker* entity_tracker_table::lookup(uint32_t handle) {
   if (handle == 0) return nullptr;
-  recursive_lock_guard guard(&lock);
+  guard held(*this);
   const uint32_t index = handle & mask;
   if (index >= static_cast<uint32_t>(capacity)) return nullptr;
   const slot& s = slots[index];
@@ -395,22 +418,20 @@ entity_tracker* entity_tracker_table::lookup(uint32_t handle) {
 }
 
 uint32_t entity_tracker_table::find_by_entity(entity_handle entity) const {
+  guard held(const_cast<entity_tracker_table&>(*this));
   auto it = entity_map.find(entity);
   return it != entity_map.end() ? it->second : 0;
 }
 
 void entity_tracker_table::remove_tracker(uint32_t handle) {
-  entity_tracker* t = nullptr;
-  {
-    recursive_lock_guard guard(&lock);
-    t = lookup(handle);
-    if (t == nullptr) return;
-    const int32_t index = static_cast<int32_t>(handle & mask);
-    slots[index].handle &= ~in_use_bit;
-    slots[index].tracker = nullptr;
-    if (free_count < 8) free_cache[free_count++] = index;
-    --count_;
-  }
+  guard held(*this);
+  entity_tracker* t = lookup(handle);
+  if (t == nullptr) return;
+  const int32_t index = static_cast<int32_t>(handle & mask);
+  slots[index].handle &= ~in_use_bit;
+  slots[index].tracker = nullptr;
+  if (free_count < 8) free_cache[free_count++] = index;
+  --count_;
   if (auto it = entity_map.find(t->entity); it != entity_map.end() && it->second == handle) entity_map.erase(it);
   if (hero_tracker == handle) hero_tracker = no_tracker;
   delete t;

@@ -281,12 +281,25 @@ class entity_tracker_table {
   // The trackers in slot order, for the placement and drawing.
   template <class F>
   void for_each(F&& f) {
-    recursive_lock_guard guard(&lock);
+    guard held(*this);
     for (int32_t i = 0; i < capacity; ++i)
       if ((slots[i].handle & in_use_bit) != 0 && slots[i].tracker != nullptr) f(slots[i].handle, *slots[i].tracker);
   }
 
   int32_t count() const { return count_; }
+
+  // The table's lock. Script threads change trackers under it while the
+  // main thread updates them, and the UI's lock is only ever taken inside
+  // it: entering it while holding the UI lock (and not it) is reported and
+  // counted.
+  struct guard {
+    explicit guard(entity_tracker_table& t);
+    ~guard();
+    guard(const guard&) = delete;
+    guard& operator=(const guard&) = delete;
+    entity_tracker_table& table;
+  };
+  static inline int32_t lock_order_faults = 0;
 
   struct slot {
     uint32_t handle;

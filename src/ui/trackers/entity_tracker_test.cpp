@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "hero/cameras/targets/combat_target_list.h"
@@ -12,6 +14,7 @@
 #include "ui/hud/hud_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
+#include "ui/root/ui_front_end.h"
 
 namespace {
 
@@ -416,6 +419,62 @@ TEST_F(EntityTrackers, a_hiding_icon_on_the_combat_target_is_placed_at_the_steal
   ASSERT_TRUE(t->place(v));
   EXPECT_NEAR(t->poi->icon_widget->GetY(), 240.0f, 1e-3f) << "at B, the entity itself";
   EXPECT_EQ(t->poi->last_active, 0);
+}
+
+// ---- threads ----
+
+TEST_F(EntityTrackers, script_thread_churn_during_main_thread_frames_loses_and_doubles_no_tracker) {
+  constexpr int32_t kept_count = 40, churn_count = 40;
+  // The pack's resource scope belongs to the main thread for the fixture's
+  // life; the trackers here need none of its assets.
+  scope.reset();
+  std::vector<entity_handle> kept, churned;
+  for (int32_t i = 0; i < kept_count; ++i) kept.push_back(prop(vector3d(5.0f + i, 0.0f, 30.0f)));
+  for (int32_t i = 0; i < churn_count; ++i) churned.push_back(prop(vector3d(-5.0f - i, 0.0f, 30.0f)));
+  for (entity_handle e : kept) {
+    entity_tracker* t = table->lookup(table->create_tracker(e, nullptr));
+    t->set_poi_icon(4);
+    t->set_poi_active(true);
+  }
+  std::thread script([&] {
+    // The script side: each churned entity's tracker made and dropped again
+    // and again, some through a replacement.
+    for (int32_t round = 0; round < 200; ++round) {
+      for (entity_handle e : churned) table->create_tracker(e, nullptr);
+      for (size_t i = 0; i < churned.size(); i += 2) table->remove_tracker(table->find_by_entity(churned[i]));
+    }
+  });
+  const tracker_view v = test_view();
+  for (int frame = 0; frame < 1000; ++frame) {
+    table->update(1.0f / 30.0f, vector3d(0, 0, 0));
+    table->place_on_screen(v);
+  }
+  script.join();
+  for (entity_handle e : kept) {
+    const uint32_t h = table->find_by_entity(e);
+    ASSERT_NE(table->lookup(h), nullptr) << "a kept tracker is never lost";
+    EXPECT_EQ(table->lookup(h)->entity, e);
+  }
+  EXPECT_EQ(table->count(), kept_count + churn_count / 2) << "the odd churned entities keep one tracker each";
+  std::set<entity_tracker*> seen;
+  table->for_each([&](uint32_t, entity_tracker& t) { EXPECT_TRUE(seen.insert(&t).second) << "no tracker twice"; });
+  EXPECT_EQ(static_cast<int32_t>(seen.size()), table->count());
+  EXPECT_EQ(table->entity_map.size(), seen.size());
+}
+
+TEST_F(EntityTrackers, taking_the_tracker_lock_inside_the_ui_lock_is_reported) {
+  const int32_t before = entity_tracker_table::lock_order_faults;
+  {
+    entity_tracker_table::guard outer(*table);
+    recursive_lock_guard ui(&UIFrontEnd::widget_list_lock());
+    table->lookup(775);
+  }
+  EXPECT_EQ(entity_tracker_table::lock_order_faults, before) << "the right order, and re-entry inside it";
+  {
+    recursive_lock_guard ui(&UIFrontEnd::widget_list_lock());
+    table->lookup(775);
+  }
+  EXPECT_EQ(entity_tracker_table::lock_order_faults, before + 1);
 }
 
 }  // namespace

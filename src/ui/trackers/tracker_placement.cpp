@@ -134,6 +134,9 @@ bool entity_tracker::place(const tracker_view& v) {
 }
 
 void entity_tracker_table::place_on_screen(const tracker_view& v) {
+  // Each tracker is placed under the table's lock: a script thread may
+  // remove one between two placements, never during one.
+  guard held(*this);
   for (const auto& [entity, handle] : entity_map)
     if (entity_tracker* t = lookup(handle)) t->place(v);
 }
