@@ -8,6 +8,7 @@
 
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/trackers/tracker_test_support.h"
 
 namespace {
 
@@ -16,13 +17,7 @@ namespace {
 tip_view test_view() {
   tip_view v;
   v.view.set_identity();
-  std::memset(&v.projection, 0, sizeof v.projection);
-  v.projection.m[0][0] = 320.0f;
-  v.projection.m[2][0] = 320.0f;
-  v.projection.m[1][1] = -700.0f;
-  v.projection.m[2][1] = 240.0f;
-  v.projection.m[2][2] = 1.0f;
-  v.projection.m[2][3] = 1.0f;
+  v.projection = tracker_test::simple_projection();
   v.fov_degrees = 69.0f;
   return v;
 }

@@ -12,6 +12,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/trackers/tracker_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/root/ui_front_end.h"
@@ -338,13 +339,7 @@ TEST_F(EntityTrackers, city_life_trackers_switch_their_markers_by_camera_distanc
 tracker_view test_view() {
   tracker_view v;
   v.view.set_identity();
-  std::memset(&v.projection, 0, sizeof v.projection);
-  v.projection.m[0][0] = 320.0f;
-  v.projection.m[2][0] = 320.0f;
-  v.projection.m[1][1] = -700.0f;
-  v.projection.m[2][1] = 240.0f;
-  v.projection.m[2][2] = 1.0f;
-  v.projection.m[2][3] = 1.0f;
+  v.projection = tracker_test::simple_projection();
   v.fov_degrees = 69.0f;
   v.occlusion = false;
   return v;
