@@ -19,6 +19,7 @@
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
+#include "ui/trackers/entity_tracker_links.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
@@ -135,9 +136,11 @@ void register_ui() {
   face_buttons_install_hooks();
   hud_notices_install_hooks();
   agility_test_install_hooks();
+  entity_tracker_install_hooks();
 }
 
 void unregister_ui() {
+  entity_tracker_reset_hooks();
   agility_test_reset_hooks();
   hud_notices_reset_hooks();
   face_buttons_reset_hooks();

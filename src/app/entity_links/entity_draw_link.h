@@ -5,7 +5,7 @@
 //
 // TODO(hero): the player interface's target, highlight and suit answers;
 // TODO(world): the game clock's time of day, the regions' light sets;
-// TODO(ui): the zoom map and the highlight colour.
+// The zoom map and the sense view's glow come from the UI.
 
 void install_entity_draw_game_services();
 void remove_entity_draw_game_services();

@@ -32,11 +32,13 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/hud_senses.h"
-#include "ui/radar/igo_radar_widget.h"
-#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_box.h"
+#include "ui/hud/hud_senses.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/trackers/button_tips.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/dialogs/modal_dialogs.h"
@@ -120,7 +122,7 @@ UIFrontEnd::UIFrontEnd() {
   combo_meter = make<IGO3DComboMeterWidget>("combo meter", false);
   hero_health = make<IGO3DHeroHealthWidget>("hero health", false);
   hero_portrait = make<IGO3DHeroPortraitWidget>("hero portrait", false);
-  // TODO(ui): button tips.
+  button_tips = make<IGO3DButtonTips>("button tips", false);
   distance_gauge = make<IGO3DQuellyDistanceWidget>("distance gauge", false);
   boss_meters = make<IGO3DBossMeterSystem>("boss meters", false);
   objectives_dialog = make<IGO3DPauselessDialogWidget>("objectives dialog", true);
@@ -156,7 +158,7 @@ UIFrontEnd::UIFrontEnd() {
     announcements->SetWidescreenAlignment(1);
   }
   conversation_menu = make<conversation_menu_system>("conversation menu", true);
-  // TODO(ui): entity trackers.
+  entity_trackers = new entity_tracker_table();
   camera = make<IGO3DCameraWidget>("camera", false);
 
   {
@@ -185,7 +187,7 @@ UIFrontEnd::~UIFrontEnd() {
   {
     recursive_lock_guard guard(&widget_list_lock());
     DestroyAllScriptWidgets();
-    // TODO(ui): the glow infos are deleted here once they exist.
+    quell_sense_clear_all();
   }
   ClearTargetIcons();
   for (IGO3DWidget* w : registered_widgets) delete w;
@@ -202,6 +204,8 @@ UIFrontEnd::~UIFrontEnd() {
   DestroyScreens();
   delete nav_bar;
   delete objectives_dialog;
+  delete button_tips;
+  delete entity_trackers;
   delete radar;
   delete scrapbook;
   delete zoom_map;

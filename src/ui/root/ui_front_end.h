@@ -23,6 +23,7 @@
 #include "ui/widgets/decay_timer.h"
 
 class IGO3DWidget;
+class entity_tracker_table;
 class IGO3DScrapbook;
 class IGO3DRadarWidget;
 class IGO3DLoadingScreen;
@@ -159,6 +160,12 @@ class UIFrontEnd {
 
   // ---- the frame (ui_front_end_update.cpp) ----
   void CheckControllerPause();
+  // The HUD's late step, once the hero and the camera have moved: the
+  // pad-loss check, the trackers placed for the camera and the button tips'
+  // glyphs.
+  // TODO(ui): the hero's player interface calls it once a frame, and the
+  // zoom map's late step joins it.
+  void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();
   bool RespawnHero();
@@ -275,7 +282,7 @@ class UIFrontEnd {
   conversation_menu_system* conversation_menu = nullptr;  // required
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
-  IGO3DWidget* entity_trackers = nullptr;
+  entity_tracker_table* entity_trackers = nullptr;
   // Between FEManager::StartFrontEnd and DestroyScreens.
   UIStartScreen* start_screen = nullptr;
   UILegalScreen* legal_screen = nullptr;

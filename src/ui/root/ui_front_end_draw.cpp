@@ -32,6 +32,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
@@ -220,8 +221,9 @@ void UIFrontEnd::Draw() {
         draw_member(agility_test);
       }
       draw_member(text_sample);
-      // TODO(ui): the tracker POIs, mission and quest-giver markers and the
-      // city life's draw.
+      if (entity_trackers != nullptr && pois_disabled == 0) entity_trackers->draw_pois();
+      // TODO(ui): the mission and quest-giver markers and the city life's
+      // draw.
       conversation_menu->Draw();
       draw_member(choice_dialog);
       DrawScriptWidgets();

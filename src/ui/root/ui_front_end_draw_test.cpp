@@ -129,6 +129,7 @@ class ui_draw : public ::testing::Test {
     delete root->text_sample;
     delete root->save_indicator;
     delete root->camera;
+    delete root->button_tips;
     root->button_tips = &tips;
     swap(root->hero_portrait, portrait, real_portrait);
     swap(root->hint_message, hint, real_hint);

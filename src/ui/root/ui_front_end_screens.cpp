@@ -20,6 +20,7 @@
 #include "ui/hud/hud_meters.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"

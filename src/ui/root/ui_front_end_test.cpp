@@ -15,7 +15,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
-#include "ui/hud_senses.h"
+#include "ui/hud/hud_senses.h"
 #include "ui/front_end_input.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"

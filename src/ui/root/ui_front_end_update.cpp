@@ -23,10 +23,12 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/objective_text.h"
 #include "ui/hud/timer_widget.h"
-#include "ui/hud_senses.h"
+#include "ui/hud/hud_senses.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 #include "ui/root/ui_game_links.h"
@@ -66,6 +68,12 @@ bool mission_running() { return g_mission_manager != nullptr && g_mission_manage
 }  // namespace
 
 void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
+
+void UIFrontEnd::LateUpdate() {
+  CheckControllerPause();
+  if (entity_trackers != nullptr) entity_trackers->place_on_screen();
+  if (button_tips != nullptr) button_tips->Update(0.0f);
+}
 
 void UIFrontEnd::CollectUpdateOrder() {
   // The optional HUD members in their update order, in five runs between
@@ -231,7 +239,8 @@ void UIFrontEnd::Update(float dt) {
     RespawnHero();
     return;
   }
-  // TODO(ui): the entity-tracker table's update (step 6).
+  step("entity_tracker_table::update");
+  if (entity_trackers != nullptr) entity_trackers->update(dt);
   step("UIFrontEnd::UpdateRegisteredWidgets");
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Update(dt);

@@ -230,7 +230,7 @@ struct carry_camera_view {
 // face-button system). The defaults answer as a game without them: no
 // tracker, no pad, no camera.
 struct carry_services {
-  // TODO(ui): the entity has an entity tracker whose prompt is not blocked.
+  // The UI's tracker table: the entity has an entity tracker.
   bool (*tracker_allows_prompt)(entity_base* e);
   // The input manager's current device (the active one, else the default)
   // exists and is not the keyboard-and-joystick device; the HUD installs it.

@@ -4,7 +4,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "ui/hud_senses.h"
+#include "ui/hud/hud_senses.h"
 
 namespace {
 entity_base* world_hero_entity() { return g_world != nullptr ? g_world->hero : nullptr; }

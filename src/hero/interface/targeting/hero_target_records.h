@@ -22,18 +22,18 @@ struct entity_tracker;
 // installs. The defaults record the call and answer nothing: no tracker, no
 // level.
 struct hero_target_services {
-  // TODO(ui): entity_tracker_find: the entity's tracker, or null.
+  // entity_tracker_find: the entity's tracker, or null.
   entity_tracker* (*find_tracker)(entity_handle h);
-  // TODO(ui): entity_tracker_get_or_create: the entity's tracker, made when
+  // entity_tracker_get_or_create: the entity's tracker, made when
   // it has none; kind 5 lets the tracker choose its kind from the entity's
   // relation to the hero.
   entity_tracker* (*get_or_create_tracker)(entity_handle h, int32_t kind);
   // TODO(ui): the tracker's targeting flag.
   void (*set_tracker_targeting)(entity_tracker* tracker, bool on);
-  // TODO(ui): entity_tracker_is_valid_target: registered, its entity alive,
+  // entity_tracker_is_valid_target: registered, its entity alive,
   // and it may be locked on to.
   bool (*is_valid_tracker_target)(entity_tracker* tracker);
-  // TODO(ui): where the tracker shows its entity; false without a place.
+  // Where the tracker shows its entity; false without a place.
   bool (*tracker_position)(entity_tracker* tracker, vector3d* out);
   // TODO(ui): the camera's combat level number (0 or less: none).
   int32_t (*combat_level)();
@@ -46,7 +46,7 @@ struct hero_target_services {
   entity_tracker* (*pick_tracker_by_direction)(entity_tracker* from, const vector3d& camera_position,
                                                const vector3d& camera_x, const vector3d& camera_y,
                                                const vector3d& camera_z, const vector3d& stick);
-  // TODO(ui): the entity a tracker follows (0 for none).
+  // The entity a tracker follows (0 for none).
   entity_handle (*tracker_entity)(entity_tracker* tracker);
   // TODO(ui): the input manager's current device: true for the keyboard and
   // mouse, with its axes 7 and 8; false for a pad or no device.
