@@ -18,13 +18,14 @@
 #include "ui/front_end/ui_screens.h"
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
-#include "ui/igo_radar_widget.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
@@ -142,7 +143,7 @@ void UIFrontEnd::ResetHUD() {
     enemy_health->boss_mode = 0;
     enemy_health->boss_icon_fixed = 0;
   }
-  if (zoom_map != nullptr) zoom_map->active = false;
+  if (zoom_map != nullptr) zoom_map->in_transition = 0;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 

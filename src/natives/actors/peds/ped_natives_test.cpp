@@ -9,6 +9,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/model/entity.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "world/peds/crowd/fake_peds.h"
@@ -164,9 +165,10 @@ TEST_F(PedNatives, StylesSpeedsAndPathFlagsReachThePed) {
 TEST_F(PedNatives, ResetMoraleCalmsTheFearModule) {
   wander_test::ped p;
   p.fear->morale = 40.0f;
-  call("slf__entity__ai_reset_morale__t", {p.a.handle});
+  // The one body of the reset lives with the AI weapon natives.
+  call_listed_native(ai_weapon_natives(), "slf__entity__ai_reset_morale__t", std::vector<uint32_t>{p.a.handle});
   EXPECT_EQ(p.fear->morale, 0.0f);
-  call("slf__entity__ai_reset_morale__t", {0xDEADu});
+  call_listed_native(ai_weapon_natives(), "slf__entity__ai_reset_morale__t", std::vector<uint32_t>{0xDEADu});
 }
 
 TEST_F(PedNatives, TheZombieSwitchesReachTheManagerWhenThereIsOne) {
