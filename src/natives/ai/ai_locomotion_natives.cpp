@@ -13,6 +13,7 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "natives/frame/native_thread_end.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
@@ -33,7 +34,6 @@ recursive_lock suspensions_lock{};
 std::vector<suspension> suspensions;
 
 // The hook that stood before ours, which ours passes the thread end on to.
-void (*previous_thread_ending)(const vm_thread*) = nullptr;
 
 uint32_t thread_id_of(const script_stack* stack) {
   return stack != nullptr && stack->owner != nullptr ? stack->owner->id : 0;
@@ -202,17 +202,9 @@ void release_thread_locomotion_suspensions(const vm_thread* thread) {
     for (uint32_t handle : held)
       if (entity* e = suspendable(handle)) e->unsuspend(0);
   }
-  if (previous_thread_ending != nullptr) previous_thread_ending(thread);
 }
 
-void install_locomotion_suspension_release_hook() {
-  const vm_thread_end_services now = vm_thread_end();
-  if (now.thread_ending == &release_thread_locomotion_suspensions) return;
-  previous_thread_ending = now.thread_ending;
-  vm_thread_end_services s = now;
-  s.thread_ending = &release_thread_locomotion_suspensions;
-  vm_thread_end.install(s);
-}
+void install_locomotion_suspension_release_hook() { native_thread_end_add(&release_thread_locomotion_suspensions); }
 
 uint32_t locomotion_suspensions_of(uint32_t entity_handle) {
   recursive_lock_guard hold(&suspensions_lock);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "natives/frame/native_thread_end.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -136,10 +137,8 @@ std::vector<std::string> str_array(script_stack* stack, const uint8_t* at, uint3
 // with nothing to advance it.
 bool g_toa_driven = false;
 uint32_t g_toa_driver = 0;
-void (*g_earlier_thread_ending)(const vm_thread*) = nullptr;
 
 void cut_scene_thread_ending(const vm_thread* thread) {
-  if (g_earlier_thread_ending != nullptr) g_earlier_thread_ending(thread);
   if (thread == nullptr || !g_toa_driven || thread->id != g_toa_driver) return;
   g_toa_driven = false;
   toa_cutscene::instance()->reset();
@@ -200,10 +199,4 @@ const script_core_native all[] = {
 
 std::span<const script_core_native> cut_scene_natives() { return all; }
 
-void install_cut_scene_thread_hook() {
-  vm_thread_end_services s = vm_thread_end();
-  if (s.thread_ending == &cut_scene_thread_ending) return;
-  g_earlier_thread_ending = s.thread_ending;
-  s.thread_ending = &cut_scene_thread_ending;
-  vm_thread_end.install(s);
-}
+void install_cut_scene_thread_hook() { native_thread_end_add(&cut_scene_thread_ending); }
