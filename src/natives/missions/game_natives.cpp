@@ -229,7 +229,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : vehicle_natives()) v.push_back(native);
     for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
     for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);
-    for (const script_core_native& native : pendulum_natives()) v.push_back(native);
+    for (const script_core_native& native : dynamic_pendulum_natives()) v.push_back(native);
     for (const script_core_native& native : road_line_natives()) v.push_back(native);
     for (const script_core_native& native : weapon_name_natives()) v.push_back(native);
     for (const script_core_native& native : manip_natives()) v.push_back(native);

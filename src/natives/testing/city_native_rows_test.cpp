@@ -101,7 +101,7 @@ TEST(CityNativeRows, RowsWithNoCity) {
   std::vector<script_core_native> natives;
   for (auto list : {spawn_natives(), ped_natives(), puppet_natives(), entity_search_natives(), trigger_list_natives(),
                     vehicle_natives(), vehicle_purpose_natives(), traffic_natives(), pathfinding_natives(),
-                    stored_entity_natives(), fight_group_flag_natives(), pendulum_natives(), road_line_natives()})
+                    stored_entity_natives(), fight_group_flag_natives(), dynamic_pendulum_natives(), road_line_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();
