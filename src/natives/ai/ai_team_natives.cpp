@@ -8,10 +8,13 @@
 #include "ai/names/module_kinds.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -74,6 +77,38 @@ void aim_bit(script_stack*, const uint8_t* at) {
     aim->flags &= ~(1u << bit);
 }
 
+aim_util_inode* aim_module(const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  info_node* module = core != nullptr ? core->get_inode(aim_util_kind) : nullptr;
+  return module != nullptr && module->is_a(aim_util_inode::mash_class_hash) ? static_cast<aim_util_inode*>(module)
+                                                                              : nullptr;
+}
+// The eyes, head and upper body look at the point from the next frame on.
+void update_target_to_look_at(script_stack*, const uint8_t* at) {
+  if (aim_util_inode* aim = aim_module(at)) aim->target_a = script_native_vector(at, n);
+}
+
+// ---- the actor's own script ("__enx") ----
+
+const actor_extension* script_holder(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->extension : nullptr;
+}
+// The instance goes to the script as the pointer its slot holds.
+void get_enx_script_instance(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(s, x != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x->entity_script)) : 0u);
+}
+void get_enx_script_object_name(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(s, x != nullptr && x->entity_script != nullptr ? x->script_object : 0u);
+}
+void get_enx_script_exec_name(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(
+      s, x != nullptr && x->entity_script != nullptr && x->script_key != nullptr ? x->script_key->name : 0u);
+}
+
 // ---- the relation table, by team names ----
 
 // Both names must name one of the 20 teams, else nothing changes.
@@ -123,6 +158,10 @@ const script_core_native all[] = {
     entry<2 * n, aim_bit<22>>("slf__entity__aim_head_and_upper_body_direct__num__t"),
     entry<2 * n, aim_bit<23>>("slf__entity__aim_left_arm__num__t"),
     entry<2 * n, aim_bit<24>>("slf__entity__aim_right_arm__num__t"),
+    entry<n + script_vector3d_bytes, update_target_to_look_at>("slf__entity__update_target_to_look_at__vector3d__t"),
+    entry<n, get_enx_script_instance>("slf__entity__get_enx_script_instance__t"),
+    entry<n, get_enx_script_object_name>("slf__entity__get_enx_script_object_name__t"),
+    entry<n, get_enx_script_exec_name>("slf__entity__get_enx_script_exec_name__t"),
     entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
     entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
     entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),
