@@ -1016,6 +1016,8 @@ const native_area_entry manifest[] = {
     {"slf__entity__dvx_clear_flag__str__t", "natives/actors/ai"},
     {"slf__entity__dvx_get_flag__str__t", "natives/actors/ai"},
     {"slf__entity__is_dvx_character__t", "natives/actors/ai"},
+    {"slf__entity__dvx_set_speed_modifier__num__t", "natives/actors/ai"},
+    {"slf__entity__dvx_get_animation_coordinator__t", "natives/actors/ai"},
     {"slf__entity__get_ai_param_float__str__t", "natives/ai"},
     {"slf__entity__get_ai_param_float_variance__str__t", "natives/ai"},
     {"slf__entity__get_ai_param_int__str__t", "natives/ai"},

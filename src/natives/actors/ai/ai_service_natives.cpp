@@ -9,6 +9,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
+#include "ai/traffic/vehicle_ai.h"
 #include "physics/collision/queries/line_info.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -173,10 +174,19 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-// TODO(ai): slf__entity__dvx_set_speed_modifier__num__t and the vehicles'
-// patrols with the traffic AI; slf__entity__dvx_get_animation_coordinator__t
-// with the animation logic system's coordinator.
+// A vehicle's driver keeps the factor for scripts; other entities ignore it.
+void set_speed_modifier(script_stack*, const uint8_t* at) {
+  if (vehicle_ai* brain = vehicle_ai_of(self(at)); brain != nullptr && brain->record != nullptr)
+    brain->record->speed_factor = script_native_num(at, n);
+}
+void get_animation_coordinator(script_stack* s, const uint8_t* at) {
+  script_stack_push_word(s, ai_get_animation_coordinator(self(at)));
+}
+
+// TODO(ai): the vehicles' patrols with the traffic AI.
 const script_core_native all[] = {
+    entry<2 * n, set_speed_modifier>("slf__entity__dvx_set_speed_modifier__num__t"),
+    entry<n, get_animation_coordinator>("slf__entity__dvx_get_animation_coordinator__t"),
     entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
     entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
     entry<n, set_needs_repathfind>("slf__entity__dvx_set_needs_repathfind__t"),
