@@ -10,6 +10,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "natives/frame/native_entity_argument.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
@@ -26,10 +27,7 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t not_crawlable = 0x8000;
 constexpr uint32_t allow_web_yank = mash_name_hash("allow_web_yank");
 
-entity_base* self(const uint8_t* at) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
+entity_base* self(const uint8_t* at) { return native_entity_at(at, 0); }
 standing_interface* standing_of(entity_base* e) {
   return e != nullptr ? static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing)) : nullptr;
 }
