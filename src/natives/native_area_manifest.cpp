@@ -1114,6 +1114,7 @@ const native_area_entry manifest[] = {
     {"slf__ai_path__find_path_from_points__vector3d__vector3d__t", "natives/path"},
     {"slf__ai_path__get_next_point__t", "natives/path"},
     {"slf__find_closest_point_on_a_path_to_point__vector3d__t", "natives/path"},
+    {"slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t", "natives/ai"},
     {"slf__set_teams_love__str__str__t", "natives/ai"},
     {"slf__set_teams_hate__str__str__t", "natives/ai"},
     {"slf__add_to_hate_list__str__str__t", "natives/ai"},

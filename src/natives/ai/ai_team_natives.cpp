@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ai/aiming/aim_util_inode.h"
+#include "ai/behaviours/target_search/turret_target_search.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/names/ai_team_names.h"
 #include "ai/names/module_kinds.h"
@@ -109,6 +110,22 @@ void get_enx_script_exec_name(script_stack* s, const uint8_t* at) {
       s, x != nullptr && x->entity_script != nullptr && x->script_key != nullptr ? x->script_key->name : 0u);
 }
 
+// ---- the turret's target ----
+
+// (turret, a, b, c, d, point, team): a distance band a-b, a height band of
+// b either way, cone c and elevation d, over the kind flags of characters.
+// The point is not read by the rating with these flags.
+constexpr uint32_t turret_search_flags = 0x10011;
+void get_best_turret_target(script_stack* s, const uint8_t* at) {
+  entity_base* turret = entity_base_from_handle(script_native_word(at, 0));
+  const float a = script_native_num(at, n), b = script_native_num(at, 2 * n);
+  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 5 * n + script_vector3d_bytes))));
+  const ai_core* best = find_best_turret_target(turret, a, b, -b, b, script_native_num(at, 3 * n),
+                                                script_native_num(at, 4 * n), turret_search_flags, team);
+  const entity_base* target = best != nullptr ? best->get_actor() : nullptr;
+  script_stack_push_word(s, target != nullptr ? target->handle : 0u);
+}
+
 // ---- the relation table, by team names ----
 
 // Both names must name one of the 20 teams, else nothing changes.
@@ -162,6 +179,8 @@ const script_core_native all[] = {
     entry<n, get_enx_script_instance>("slf__entity__get_enx_script_instance__t"),
     entry<n, get_enx_script_object_name>("slf__entity__get_enx_script_object_name__t"),
     entry<n, get_enx_script_exec_name>("slf__entity__get_enx_script_exec_name__t"),
+    entry<6 * n + script_vector3d_bytes, get_best_turret_target>(
+        "slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t"),
     entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
     entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
     entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),

@@ -193,6 +193,8 @@ entity__update_target_to_look_at__vector3d | actor0 vec 1 2 3 | one_actor | none
 entity__get_enx_script_instance | dead | empty | word 0 | - | 1
 entity__get_enx_script_object_name | actor0 | one_actor | word 0 | - | 1
 entity__get_enx_script_exec_name | dead | empty | word 0 | - | 1
+entity__get_best_turret_target__num__num__num__num__vector3d__str | dead num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str GANG_A | empty | word 0 | - | 1
+entity__get_best_turret_target__num__num__num__num__vector3d__str | actor0 num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str no_team | one_actor | word 0 | - | 1
 )";
 
 TEST(AiTeamNativeRows, WithoutAiEachNativeTakesItsArguments) { native_case_run_table(no_ai_rows, ai_team_natives()); }
