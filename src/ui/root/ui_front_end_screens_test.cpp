@@ -22,6 +22,7 @@
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/list_box.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/hud/enemy_health.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
@@ -96,7 +97,7 @@ TEST_F(FrontEndHost, StartHandsTheGameToTheMainMenuOnce) {
 // collected count reaches again.
 TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   root->conversation_menu->active = 1;
-  root->zoom_map->active = true;
+  root->zoom_map->in_transition = 1;
   ASSERT_NE(root->enemy_health, nullptr);
   root->enemy_health->boss_mode = 1;
   root->enemy_health->boss_icon_fixed = 1;
@@ -111,7 +112,7 @@ TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   g_upgrade_manager = nullptr;
   g_quest_manager = nullptr;
   EXPECT_FALSE(root->conversation_menu->IsActive());
-  EXPECT_FALSE(root->zoom_map->active);
+  EXPECT_EQ(root->zoom_map->in_transition, 0);
   EXPECT_EQ(root->GetLightingMode(), 0);
   EXPECT_EQ(root->enemy_health->boss_mode, 0);
   EXPECT_EQ(root->enemy_health->boss_icon_fixed, 0);
@@ -132,12 +133,12 @@ TEST_F(FrontEndHost, TheBossAndGruntSettersReachTheEnemyHealthManager) {
 // The scrapbook wins over the dialog, the dialog over the zoom map.
 TEST_F(FrontEndHost, TheLightingModeFollowsTheFullScreenInterface) {
   EXPECT_EQ(root->GetLightingMode(), 0);
-  root->zoom_map->active = true;
+  root->zoom_map->in_transition = 1;
   EXPECT_EQ(root->GetLightingMode(), 2);
   root->objectives_dialog->SetVisible(true);
   EXPECT_EQ(root->GetLightingMode(), 3);
   root->objectives_dialog->SetVisible(false);
-  root->zoom_map->active = false;
+  root->zoom_map->in_transition = 0;
   EXPECT_FALSE(root->IsBlackscreen());
   root->loading_screen->SetVisible(true);
   EXPECT_TRUE(root->IsBlackscreen());
@@ -261,7 +262,7 @@ TEST_F(FrontEndHost, EachLightingModeAddsItsOwnTripleOfLights) {
     size_t count;
   } rows[] = {
       {0, [](UIFrontEnd*) {}, 3},
-      {2, [](UIFrontEnd* r) { r->zoom_map->active = true; }, 3},
+      {2, [](UIFrontEnd* r) { r->zoom_map->in_transition = 1; }, 3},
       {3, [](UIFrontEnd* r) { r->objectives_dialog->SetVisible(true); }, 2},
   };
   for (const row& r : rows) {
@@ -281,7 +282,7 @@ TEST_F(FrontEndHost, EachLightingModeAddsItsOwnTripleOfLights) {
       EXPECT_FLOAT_EQ(lit[k][2], 5.0f);
     }
   }
-  root->zoom_map->active = false;
+  root->zoom_map->in_transition = 0;
   root->objectives_dialog->SetVisible(false);
   g_igo_draw.light_set = nullptr;
   g_igo_draw.camera = nullptr;
