@@ -206,9 +206,16 @@ void ai_set_var(entity_base* e, const char* name, float value) {
   if (ai_basic_inode* b = basic_of(e)) b->set_float_param(hash_of(name), value);
 }
 
+// Scripts poll their variables every frame: the active list answers almost
+// every read here, and only a miss goes the module's whole way on to the
+// actor's defaults.
 float ai_get_var(entity_base* e, const char* name) {
   ai_basic_inode* b = basic_of(e);
-  return b != nullptr ? b->get_float_param(hash_of(name)) : 0.0f;
+  if (b == nullptr) return 0.0f;
+  const uint32_t key = hash_of(name);
+  bool found = false;
+  const float value = b->active_params().get_float(key, 0.0f, &found);
+  return found ? value : b->get_float_param(key);
 }
 
 void ai_set_vector(entity_base* e, const char* name, const vector3d& value) {
