@@ -2,7 +2,6 @@
 
 #include "ai/behaviours/target_search/target_rating.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
@@ -16,13 +15,8 @@ ai_core* find_best_turret_target(entity_base* turret, float min_range, float max
                                  float max_height, float min_cos, float min_elevation_cos, uint32_t flags,
                                  uint32_t team) {
   recursive_lock_guard hold(&turret_search_lock());
-  vector3d origin(0.0f, 0.0f, 0.0f), facing(0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f);
-  if (turret != nullptr && turret->world_po != nullptr) {
-    const matrix4x4& po = *turret->world_po;
-    origin = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
-    up = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
-    facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
-  }
+  vector3d origin, facing, up;
+  target_viewpoint_of(turret, origin, facing, up);
   ai_core* best = nullptr;
   float best_score = 0.0f;
   for (ai_core_list* list : {&ai_active_list, &ai_light_list}) {
