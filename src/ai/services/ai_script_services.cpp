@@ -6,6 +6,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -13,6 +14,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "anim/als/animation_logic_system.h"
 #include "entity/handles/entity_id.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
@@ -204,9 +206,16 @@ void ai_set_var(entity_base* e, const char* name, float value) {
   if (ai_basic_inode* b = basic_of(e)) b->set_float_param(hash_of(name), value);
 }
 
+// Scripts poll their variables every frame: the active list answers almost
+// every read here, and only a miss goes the module's whole way on to the
+// actor's defaults.
 float ai_get_var(entity_base* e, const char* name) {
   ai_basic_inode* b = basic_of(e);
-  return b != nullptr ? b->get_float_param(hash_of(name)) : 0.0f;
+  if (b == nullptr) return 0.0f;
+  const uint32_t key = hash_of(name);
+  bool found = false;
+  const float value = b->active_params().get_float(key, 0.0f, &found);
+  return found ? value : b->get_float_param(key);
 }
 
 void ai_set_vector(entity_base* e, const char* name, const vector3d& value) {
@@ -363,4 +372,15 @@ bool entity_is_on_wall(entity_base* e) {
 bool ai_change_locomotion_machine(entity_base* e, const char* name) {
   ai_core* core = ai_core_of(e);
   return core != nullptr && core->set_locomotion_layer(hash_of(name));
+}
+
+uint32_t ai_get_animation_coordinator(entity_base* e) {
+  constexpr uint32_t als_kind = 10;
+  const ai_core* core = e != nullptr && e->is_actor() ? ai_core_of(e) : nullptr;
+  info_node* module = core != nullptr ? core->get_inode(als_kind) : nullptr;
+  if (module == nullptr || !module->is_a(als_inode::mash_class_hash)) return 0;
+  const als::animation_logic_system* system = static_cast<als_inode*>(module)->get_system();
+  const als::animation_logic_system* coordinator = system != nullptr ? system->get_hook() : nullptr;
+  const actor* owner = coordinator != nullptr ? coordinator->get_owner() : nullptr;
+  return owner != nullptr ? owner->handle : 0;
 }

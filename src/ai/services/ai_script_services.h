@@ -69,6 +69,11 @@ bool ai_is_crawling(entity_base* e);
 bool entity_is_on_wall(entity_base* e);
 bool ai_change_locomotion_machine(entity_base* e, const char* name);
 
+// The character whose animation logic system coordinates this one's (the
+// system of its als module, kind 10, hooked to another): that system's
+// owner's handle; 0 when nothing coordinates it or the actor is gone.
+uint32_t ai_get_animation_coordinator(entity_base* e);
+
 // The shared marker "inviso_nullo" moved to the position, and its handle:
 // every location target a script asks an entity of (a character's or a
 // fight group's) answers this one entity, so a polling loop makes none.

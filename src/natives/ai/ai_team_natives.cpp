@@ -3,15 +3,19 @@
 #include <cstdint>
 
 #include "ai/aiming/aim_util_inode.h"
+#include "ai/behaviours/target_search/turret_target_search.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/names/ai_team_names.h"
 #include "ai/names/module_kinds.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -74,6 +78,54 @@ void aim_bit(script_stack*, const uint8_t* at) {
     aim->flags &= ~(1u << bit);
 }
 
+aim_util_inode* aim_module(const uint8_t* at) {
+  const ai_core* core = core_at(at, 0);
+  info_node* module = core != nullptr ? core->get_inode(aim_util_kind) : nullptr;
+  return module != nullptr && module->is_a(aim_util_inode::mash_class_hash) ? static_cast<aim_util_inode*>(module)
+                                                                              : nullptr;
+}
+// The eyes, head and upper body look at the point from the next frame on.
+void update_target_to_look_at(script_stack*, const uint8_t* at) {
+  if (aim_util_inode* aim = aim_module(at)) aim->target_a = script_native_vector(at, n);
+}
+
+// ---- the actor's own script ("__enx") ----
+
+const actor_extension* script_holder(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->extension : nullptr;
+}
+// The instance goes to the script as the pointer its slot holds.
+void get_enx_script_instance(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(s, x != nullptr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x->entity_script)) : 0u);
+}
+void get_enx_script_object_name(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(s, x != nullptr && x->entity_script != nullptr ? x->script_object : 0u);
+}
+void get_enx_script_exec_name(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  script_stack_push_word(
+      s, x != nullptr && x->entity_script != nullptr && x->script_key != nullptr ? x->script_key->name : 0u);
+}
+
+// ---- the turret's target ----
+
+// (turret, a, b, c, d, point, team): a distance band a-b, a height band of
+// b either way, cone c and elevation d, over the kind flags of characters.
+// The point is not read by the rating with these flags.
+constexpr uint32_t turret_search_flags = 0x10011;
+void get_best_turret_target(script_stack* s, const uint8_t* at) {
+  entity_base* turret = entity_base_from_handle(script_native_word(at, 0));
+  const float a = script_native_num(at, n), b = script_native_num(at, 2 * n);
+  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 5 * n + script_vector3d_bytes))));
+  const ai_core* best = find_best_turret_target(turret, a, b, -b, b, script_native_num(at, 3 * n),
+                                                script_native_num(at, 4 * n), turret_search_flags, team);
+  const entity_base* target = best != nullptr ? best->get_actor() : nullptr;
+  script_stack_push_word(s, target != nullptr ? target->handle : 0u);
+}
+
 // ---- the relation table, by team names ----
 
 // Both names must name one of the 20 teams, else nothing changes.
@@ -123,6 +175,12 @@ const script_core_native all[] = {
     entry<2 * n, aim_bit<22>>("slf__entity__aim_head_and_upper_body_direct__num__t"),
     entry<2 * n, aim_bit<23>>("slf__entity__aim_left_arm__num__t"),
     entry<2 * n, aim_bit<24>>("slf__entity__aim_right_arm__num__t"),
+    entry<n + script_vector3d_bytes, update_target_to_look_at>("slf__entity__update_target_to_look_at__vector3d__t"),
+    entry<n, get_enx_script_instance>("slf__entity__get_enx_script_instance__t"),
+    entry<n, get_enx_script_object_name>("slf__entity__get_enx_script_object_name__t"),
+    entry<n, get_enx_script_exec_name>("slf__entity__get_enx_script_exec_name__t"),
+    entry<6 * n + script_vector3d_bytes, get_best_turret_target>(
+        "slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t"),
     entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
     entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
     entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),

@@ -10,6 +10,7 @@
 #include "ai/names/ai_team_names.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
@@ -129,6 +130,47 @@ TEST_F(AiTeamNatives, CoreModulesIdleTypeAndAimBits) {
   }
 }
 
+TEST_F(AiTeamNatives, LookAtTargetGoesToTheAimModule) {
+  ai_test::ai_actor a("looker");
+  a.core->owner = &a;
+  auto* aim = static_cast<aim_util_inode*>(a.core->add_inode(new aim_util_inode()));
+  call("slf__entity__update_target_to_look_at__vector3d__t", {a.handle, num_word(1), num_word(2), num_word(-3)});
+  EXPECT_EQ(aim->target_a.x, 1.0f);
+  EXPECT_EQ(aim->target_a.y, 2.0f);
+  EXPECT_EQ(aim->target_a.z, -3.0f);
+  EXPECT_EQ(aim->target_b.x, 0.0f) << "the arms keep theirs";
+}
+
+// The actor's own script reads as its instance, its object's name and its
+// executable's name; no script (or no actor) reads 0 for each.
+TEST_F(AiTeamNatives, TheActorsOwnScriptIsRead) {
+  actor a(string_hash("scripted"), 0);
+  auto word = [&](const char* name, uint32_t handle) {
+    return call_listed_native(ai_team_natives(), name, std::vector<uint32_t>{handle}).at(0);
+  };
+  const char* instance = "slf__entity__get_enx_script_instance__t";
+  const char* object = "slf__entity__get_enx_script_object_name__t";
+  const char* exec = "slf__entity__get_enx_script_exec_name__t";
+  actor_extension* const saved = a.extension;
+  actor_extension x{};
+  alignas(8) uint8_t fake_instance[8] = {};
+  resource_key key(0xE0E0u, 9);
+  x.script_object = 0x0B1Eu;
+  x.script_key = &key;
+  a.extension = &x;
+  EXPECT_EQ(word(object, a.handle), 0u) << "no instance yet";
+  x.entity_script = reinterpret_cast<script_instance*>(fake_instance);
+  EXPECT_EQ(word(instance, a.handle), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fake_instance)));
+  EXPECT_EQ(word(object, a.handle), 0x0B1Eu);
+  EXPECT_EQ(word(exec, a.handle), 0xE0E0u);
+  a.extension = saved;
+  entity plain(string_hash("plain"), 0u);
+  for (const char* name : {instance, object, exec}) {
+    EXPECT_EQ(word(name, plain.handle), 0u) << name;
+    EXPECT_EQ(word(name, 0xDEADu), 0u) << name;
+  }
+}
+
 const char* const no_ai_rows = R"(
 entity__has_ai_core | dead | empty | num 0 | - | 1
 entity__has_inode__str | actor0 str carry | one_actor | num 0 | - | 1
@@ -147,6 +189,12 @@ entity__aim_head_and_upper_body__num | actor0 num 1 | one_actor | none | - | 1
 entity__aim_head_and_upper_body_direct__num | dead num 1 | empty | none | - | 1
 entity__aim_left_arm__num | actor0 num 1 | one_actor | none | - | 1
 entity__aim_right_arm__num | dead num 1 | empty | none | - | 1
+entity__update_target_to_look_at__vector3d | actor0 vec 1 2 3 | one_actor | none | - | 1
+entity__get_enx_script_instance | dead | empty | word 0 | - | 1
+entity__get_enx_script_object_name | actor0 | one_actor | word 0 | - | 1
+entity__get_enx_script_exec_name | dead | empty | word 0 | - | 1
+entity__get_best_turret_target__num__num__num__num__vector3d__str | dead num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str GANG_A | empty | word 0 | - | 1
+entity__get_best_turret_target__num__num__num__num__vector3d__str | actor0 num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str no_team | one_actor | word 0 | - | 1
 )";
 
 TEST(AiTeamNativeRows, WithoutAiEachNativeTakesItsArguments) { native_case_run_table(no_ai_rows, ai_team_natives()); }

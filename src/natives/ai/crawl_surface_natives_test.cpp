@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
@@ -57,11 +58,37 @@ TEST_F(CrawlSurfaceNatives, FloorOffsetOverride) {
   EXPECT_EQ(num("slf__entity__get_floor_offset__num__t", {bare.handle, num_word(1)}), 0.0f);
 }
 
+// The physics driver's velocity while physics moves the entity by itself;
+// nothing moves a gone entity or a plain one without physics.
+TEST_F(CrawlSurfaceNatives, VelocityFollowsWhatMovesTheEntity) {
+  actor a(string_hash("faller"), 0);
+  physical_interface* pi = create_physical_interface_on_demand(&a);
+  ASSERT_NE(pi, nullptr);
+  pi->set_physics_enabled(true);
+  pi->set_suspended(false);
+  pi->set_velocity(vector3d(3.0f, -2.0f, 0.5f));
+  std::vector<uint32_t> v = call("slf__entity__get_velocity__t", {a.handle});
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(word_float(v[0]), 3.0f);
+  EXPECT_EQ(word_float(v[1]), -2.0f);
+  EXPECT_EQ(word_float(v[2]), 0.5f);
+
+  entity plain(string_hash("plain"), 0u);
+  for (uint32_t handle : {plain.handle, 0xDEADu}) {
+    v = call("slf__entity__get_velocity__t", {handle});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(word_float(v[0]) + word_float(v[1]) + word_float(v[2]), 0.0f);
+  }
+}
+
 const char* const rows = R"(
 entity__set_crawlable__num | dead num 0 | empty | none | - | 1
 entity__can_be_web_yanked | dead | empty | num 0 | - | 1
 entity__get_floor_offset__num | dead num 1 | empty | num 0 | - | 1
 entity__set_floor_offset_override__num | actor0 num 1 | one_actor | none | - | 1
+entity__get_velocity | dead | empty | vec 0 0 0 | - | 1
+entity__get_teleport_target_position | dead | empty | vec 0 0 0 | - | 1
+entity__get_teleport_target_position | actor0 | one_actor | vec 0 0 0 | - | 1
 )";
 
 TEST(CrawlSurfaceNativeRows, OverAGoneEntityEachNativeTakesItsArguments) {

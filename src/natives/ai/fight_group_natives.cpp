@@ -9,6 +9,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "natives/frame/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
@@ -41,10 +42,6 @@ fight_group* group(const uint8_t* at) { return fight_group_from_handle(script_na
 ai_fd_inode* root(const uint8_t* at) {
   fight_group* g = group(at);
   return g != nullptr ? g->module : nullptr;
-}
-entity_base* entity_at(const uint8_t* at, uint32_t offset) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
-  return e != nullptr && e->is_entity() ? e : nullptr;
 }
 int32_t whole(const uint8_t* at, uint32_t offset) { return script_number_to_int(script_native_num(at, offset)); }
 uint32_t name_hash(const char* text) { return compute_string_hash(text != nullptr ? text : ""); }
@@ -83,7 +80,7 @@ void release(script_stack*, const uint8_t* at) {
 // (group, actor, flags); members are named by handle, so an actor that is
 // gone by the time a queued change runs matches no record.
 void add_actor(script_stack*, const uint8_t* at) {
-  entity_base* a = entity_at(at, n);
+  entity_base* a = native_entity_at(at, n);
   if (a == nullptr || !a->is_actor()) return;
   const entity_handle actor = a->handle;
   const uint32_t flags = static_cast<uint32_t>(whole(at, 2 * n));
@@ -91,7 +88,7 @@ void add_actor(script_stack*, const uint8_t* at) {
 }
 template <void (fight_group::*change)(entity_handle, uint32_t)>
 void change_actor_flags(script_stack*, const uint8_t* at) {
-  entity_base* a = entity_at(at, n);
+  entity_base* a = native_entity_at(at, n);
   if (a == nullptr || !a->is_actor()) return;
   const entity_handle actor = a->handle;
   const uint32_t flags = static_cast<uint32_t>(whole(at, 2 * n));
@@ -117,7 +114,7 @@ void get_var(script_stack* s, const uint8_t* at) {
 }
 
 void set_target_entity(script_stack*, const uint8_t* at) {
-  entity_base* e = entity_at(at, 2 * n);
+  entity_base* e = native_entity_at(at, 2 * n);
   if (e == nullptr) return;
   const int32_t slot = whole(at, n);
   const entity_handle target = e->handle;

@@ -5,6 +5,7 @@
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "natives/frame/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
@@ -16,11 +17,7 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-entity_base* entity_at(const uint8_t* at, uint32_t offset) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
-entity_base* self(const uint8_t* at) { return entity_at(at, 0); }
+entity_base* self(const uint8_t* at) { return native_entity_at(at, 0); }
 
 // The seats of a vehicle conglomerate, else null.
 occupant_interface* seats_of(entity_base* e) {
@@ -82,10 +79,10 @@ void is_a_rocket(script_stack* s, const uint8_t* at) {
 // (rocket, deflector, target): at the target, leaving the deflector alone
 // for a while.
 void rocket_redirect(script_stack*, const uint8_t* at) {
-  if (grenade* g = projectile(self(at))) g->redirect(script_native_word(at, 2 * n), entity_at(at, n));
+  if (grenade* g = projectile(self(at))) g->redirect(script_native_word(at, 2 * n), native_entity_at(at, n));
 }
 void rocket_redirect_dir(script_stack*, const uint8_t* at) {
-  if (grenade* g = projectile(self(at))) g->deflect(script_native_vector(at, 2 * n), entity_at(at, n));
+  if (grenade* g = projectile(self(at))) g->deflect(script_native_vector(at, 2 * n), native_entity_at(at, n));
 }
 void rocket_disable_guidance(script_stack*, const uint8_t* at) {
   if (grenade* g = projectile(self(at))) g->drop_guidance_lock();

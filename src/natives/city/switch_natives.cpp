@@ -4,6 +4,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/switches/switch_obj_interface.h"
+#include "natives/frame/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -15,10 +16,7 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr float on_threshold = 0.0001f;
 
 // The member call's entity (its first argument) when it is a live entity.
-entity_base* entity_of(const uint8_t* at) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
+entity_base* entity_of(const uint8_t* at) { return native_entity_at(at, 0); }
 
 switch_obj_interface* switch_of(const uint8_t* at) {
   entity_base* e = entity_of(at);

@@ -9,6 +9,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "natives/frame/native_entity_argument.h"
 #include "natives/player/time_dilation_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -21,10 +22,7 @@ constexpr uint32_t v = script_vector3d_bytes;
 const char* const empty_text = "";
 
 // The member call's entity (its first argument) when it is a live entity.
-entity_base* entity_of(const uint8_t* at) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
+entity_base* entity_of(const uint8_t* at) { return native_entity_at(at, 0); }
 
 script_data_interface* data_of(const uint8_t* at) { return entity_script_data(entity_of(at)); }
 

@@ -52,6 +52,7 @@
 #include "natives/ai/ai_team_natives.h"
 #include "natives/ai/fight_group_natives.h"
 #include "natives/combat/combat_movement_natives.h"
+#include "natives/path/ai_path_natives.h"
 #include "natives/path/path_graph_natives.h"
 #include "natives/ai/random_attack_set_natives.h"
 #include "natives/ai/vehicle_seat_natives.h"
@@ -250,6 +251,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_team_natives()) v.push_back(native);
     for (const script_core_native& native : random_attack_set_natives()) v.push_back(native);
     for (const script_core_native& native : path_graph_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_path_natives()) v.push_back(native);
     for (const script_core_native& native : combat_movement_natives()) v.push_back(native);
     for (const script_core_native& native : ai_locomotion_natives()) v.push_back(native);
     for (const script_core_native& native : crawl_surface_natives()) v.push_back(native);

@@ -1,5 +1,8 @@
 #include "natives/physics/pendulum_natives.h"
 
+#include <cmath>
+
+#include "core/math/vector3d.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/pendulum.h"
@@ -52,6 +55,44 @@ void set_orientation(script_stack*, const uint8_t* at) {
   p->*flag = on;
 }
 
+// (entity, anchor, length, attach offset): a new dynamic pendulum whose id
+// the script keeps, or -1.0 when there is nothing to hang it on.
+template <typename Anchor>
+float add_dynamic(entity_base* e, float asked, const vector3d& attach, Anchor anchor) {
+  physical_interface* pi = e != nullptr ? find_physical_interface(e) : nullptr;
+  if (pi == nullptr) return -1.0f;
+  auto* p = new pendulum();
+  anchor(*p);
+  p->length = pendulum_script_length(*p, e, asked);
+  p->body_attach_offset = attach;
+  p->active = 1;
+  const int32_t id = pi->add_dynamic_pendulum(p);
+  if (id < 0) delete p;
+  return static_cast<float>(id);
+}
+constexpr uint32_t v = script_vector3d_bytes;
+void add_at_point(script_stack* s, const uint8_t* at) {
+  const vector3d point = script_native_vector(at, n);
+  script_stack_push_num(s, add_dynamic(entity_base_from_handle(script_native_word(at, 0)), script_native_num(at, n + v),
+                                       script_native_vector(at, 2 * n + v), [&point](pendulum& p) {
+                                         p.anchor_offset = point;
+                                         p.anchor_position = point;
+                                       }));
+}
+void add_at_entity(script_stack* s, const uint8_t* at) {
+  entity_base* anchor = entity_base_from_handle(script_native_word(at, n));
+  entity_base* e = anchor != nullptr ? entity_base_from_handle(script_native_word(at, 0)) : nullptr;
+  script_stack_push_num(s, add_dynamic(e, script_native_num(at, 2 * n), script_native_vector(at, 3 * n),
+                                       [anchor](pendulum& p) { p.set_anchor_entity(anchor); }));
+}
+void remove_dynamic(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  physical_interface* pi = e != nullptr ? find_physical_interface(e) : nullptr;
+  if (pi == nullptr) return;
+  pendulum* p = pi->remove_dynamic_pendulum(script_number_to_int(script_native_num(at, n)));
+  if (p != nullptr && !pendulum_is_embedded(p)) delete p;
+}
+
 const script_core_native all[] = {
     script_argument_entry<3 * n, set_length>("slf__entity__physical_ifc_set_dynamic_pendulum_length__num__num__t"),
     script_argument_entry<2 * n, get_length>("slf__entity__physical_ifc_get_dynamic_pendulum_length__num__t"),
@@ -62,8 +103,22 @@ const script_core_native all[] = {
         "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t"),
     script_argument_entry<3 * n, set_orientation<&pendulum::maintain_absolute_orientation>>(
         "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t"),
+    script_argument_entry<2 * n + 2 * v, add_at_point>(
+        "slf__entity__physical_ifc_add_dynamic_pendulum__vector3d__num__vector3d__t"),
+    script_argument_entry<3 * n + v, add_at_entity>(
+        "slf__entity__physical_ifc_add_dynamic_pendulum__entity__num__vector3d__t"),
+    script_argument_entry<2 * n, remove_dynamic>("slf__entity__physical_ifc_remove_dynamic_pendulum__num__t"),
 };
 
 }  // namespace
 
 std::span<const script_core_native> dynamic_pendulum_natives() { return all; }
+
+float pendulum_script_length(pendulum& p, entity_base* e, float asked) {
+  if (asked >= 0.0f) return asked;
+  const vector3d from = p.get_anchor_position();
+  vector3d at;
+  e->get_abs_position(at);
+  const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}

@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/sound/sound_interface.h"
+#include "natives/frame/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
@@ -27,10 +28,7 @@ uint32_t hash_of(const uint8_t* at, uint32_t offset) {
   return compute_string_hash(text != nullptr ? text : "");
 }
 
-entity_base* entity_at(const uint8_t* at) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
+entity_base* entity_at(const uint8_t* at) { return native_entity_at(at, 0); }
 
 // The entity's sound interface, made when it has none; null when the
 // entity is gone.

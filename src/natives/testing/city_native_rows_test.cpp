@@ -47,7 +47,6 @@ peds_set_resume_path__entity                   | actor0                   | one_
 peds_is_on_extended_goto__entity               | actor0                   | one_actor | num 0 | - | 1
 zombie_set_zombies_enabled__num                | num 0                    | empty | none | - | 1
 zombie_suspend__num                            | num 1                    | empty | none | - | 1
-entity__ai_reset_morale                        | actor0                   | one_actor | none | - | 1
 entity__puppet_setup_for_goto_complex          | actor0                   | one_actor | none | - | 1
 entity__puppet_clear_callbacks                 | actor0                   | one_actor | none | - | 1
 entity__ai_puppet_lock_access                  | actor0                   | one_actor | none | - | 1

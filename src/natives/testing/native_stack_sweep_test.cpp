@@ -81,6 +81,8 @@ const named_default named_defaults[] = {
     {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
     {"slf__peds_safe_to_remove_ped_entity__entity__t", {1.0f}},  // always safe
     {"slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t", {-1.0f}},  // no pendulum, no limb
+    {"slf__entity__physical_ifc_add_dynamic_pendulum__vector3d__num__vector3d__t", {-1.0f}},  // no pendulum added
+    {"slf__entity__physical_ifc_add_dynamic_pendulum__entity__num__vector3d__t", {-1.0f}},
 };
 
 void expect_neutral(const std::string& name, const std::vector<uint32_t>& words) {

@@ -1,12 +1,11 @@
 #include "natives/world/pendulum_natives.h"
 
-#include <cmath>
-
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/pendulum.h"
 #include "interfaces/physical/physical_interface.h"
+#include "natives/physics/pendulum_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -40,14 +39,7 @@ void hang(const hung& h, float length, Anchor anchor) {
   const bool made = p == nullptr;
   if (made) p = new pendulum();
   anchor(*p);
-  if (length < 0.0f) {
-    const vector3d from = p->get_anchor_position();
-    vector3d at;
-    h.e->get_abs_position(at);
-    const float dx = at.x - from.x, dy = at.y - from.y, dz = at.z - from.z;
-    length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  }
-  p->length = length;
+  p->length = pendulum_script_length(*p, h.e, length);
   p->active = 1;
   if (!h.physical->set_pendulum(script_pendulum, p) && made) delete p;
 }

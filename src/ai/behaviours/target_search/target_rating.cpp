@@ -231,16 +231,22 @@ uint8_t target_search_results::pick_best() const {
   return none;
 }
 
+void target_viewpoint_of(const entity_base* e, vector3d& origin, vector3d& facing, vector3d& up) {
+  origin = vector3d(0.0f, 0.0f, 0.0f);
+  facing = vector3d(0.0f, 0.0f, 1.0f);
+  up = vector3d(0.0f, 1.0f, 0.0f);
+  if (e == nullptr || e->world_po == nullptr) return;
+  const matrix4x4& po = *e->world_po;
+  origin = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
+  up = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
+  facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
+}
+
 float evaluate_target_for_actor(target_hit_info* hit, actor* a, float min_range, float max_range, float min_height,
                                 float max_height, float min_cos, float min_elevation_cos, uint32_t flags,
                                 target_filter_callback filter) {
-  vector3d origin(0.0f, 0.0f, 0.0f), facing(0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f);
-  if (a != nullptr && a->world_po != nullptr) {
-    const matrix4x4& po = *a->world_po;
-    origin = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
-    up = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
-    facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
-  }
+  vector3d origin, facing, up;
+  target_viewpoint_of(a, origin, facing, up);
   return target_search_results::collect(hit, a, origin, facing, up, min_range, max_range, min_height, max_height,
                                         min_cos, min_elevation_cos, flags, filter, nullptr, 0,
                                         target_search_results::no_team);

@@ -100,6 +100,11 @@ struct target_search_results {
   uint32_t get_entity_value(uint8_t i) const { return candidates[i].extra; }
 };
 
+// An entity's viewpoint for collect: its position, its transform's third
+// row as facing and second as up; without an entity (or its transform) the
+// origin looking along +z with +y up.
+void target_viewpoint_of(const entity_base* e, vector3d& origin, vector3d& facing, vector3d& up);
+
 // collect from the actor's viewpoint: its position, the transform's third
 // row as facing and second as up; no table, extra 0, team 20. A null actor
 // looks from the origin along +z with +y up.

@@ -292,6 +292,34 @@ navmesh* region_data_find_cell(const ai_pf_region_graph* graph, const vector3d& 
   return chosen;
 }
 
+vector3d closest_point_on_navigation(const vector3d& point, const vector3d& direction) {
+  const region* r = find_pathfinding_region(point);
+  if (!region_usable(r)) return point;
+  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  if (graph == nullptr) return point;
+  navmesh_cell* over = nullptr;
+  if (region_data_find_cell(graph, point, &over, direction, 0, nullptr, false, 0) != nullptr) return point;
+  vector3d best = point;
+  float best_d2 = FLT_MAX;
+  for (uint32_t m = 0; m < graph->navmesh_count(); ++m) {
+    const navmesh* mesh = graph->get_navmesh(m);
+    const uint32_t count = mesh != nullptr ? mesh->cell_count() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const navmesh_cell* c = mesh->cells[i];
+      if (c == nullptr || !c->usable()) continue;
+      const vector3d q = cell_closest_point(c, point, false);
+      const float dx = q.x - point.x, dy = q.y - point.y, dz = q.z - point.z;
+      const float d2 = dx * dx + dy * dy + dz * dz;
+      // An earlier cell keeps a tie, as the cells' own edge search does.
+      if (d2 < best_d2) {
+        best_d2 = d2;
+        best = q;
+      }
+    }
+  }
+  return best;
+}
+
 region* find_pathfinding_region(const vector3d& point) {
   std::vector<region*> found;
   pf_regions().find_regions_at_point(point, &found);

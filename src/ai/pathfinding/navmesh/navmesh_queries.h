@@ -67,6 +67,12 @@ navmesh* region_data_find_cell(const ai_pf_region_graph* graph, const vector3d& 
 // The region with pathfinding data that holds the point; of several, the
 // one the point lies deepest in (farthest from its box's nearest side face).
 region* find_pathfinding_region(const vector3d& point);
+// The nearest point of the navigation cells of the loaded region that holds
+// the point (searched over every navmesh of its data): the point itself
+// when it stands over a usable cell along the direction, or when no loaded
+// region with pathfinding data holds it or its data has no usable cell.
+vector3d closest_point_on_navigation(const vector3d& point, const vector3d& direction);
+
 // A straight walk from start toward target over neighbouring cells of the
 // start cell's surface (found under start when none is given): true, with
 // the cell under the target, when it gets there within 100 steps without

@@ -282,4 +282,26 @@ TEST(NavmeshQueries, StraightWalksOverCells) {
   EXPECT_FALSE(walk_cells_toward_point(vector3d(0.6f, 0, 0.3f), vector3d(3.6f, 0, 0.3f), nullptr, world_up, 0, &end));
 }
 
+// Off the cells the nearest edge point of any cell; over a cell, or with
+// no loaded region round it, the point itself.
+TEST(NavmeshQueries, TheClosestPointOnTheNavigation) {
+  qp_navmesh strip = qp_grid_floor(4, 1);
+  world w({strip});
+  ASSERT_NE(w.graph, nullptr);
+  region_kit::at(w.r).box_min = {-1, -5, -3};
+  region_kit::at(w.r).box_max = {6, 5, 4};
+  const vector3d over(2.5f, 0.0f, 0.5f);
+  const vector3d got_over = closest_point_on_navigation(over, world_up);
+  EXPECT_EQ(got_over.x, over.x);
+  EXPECT_EQ(got_over.z, over.z);
+  const vector3d beside = closest_point_on_navigation(vector3d(2.5f, 0.0f, 3.0f), world_up);
+  EXPECT_NEAR(beside.x, 2.5f, 1e-4f);
+  EXPECT_NEAR(beside.z, 1.0f, 1e-4f) << "the strip's far edge";
+  const vector3d past_end = closest_point_on_navigation(vector3d(5.5f, 0.0f, 0.5f), world_up);
+  EXPECT_NEAR(past_end.x, 4.0f, 1e-4f);
+  region_kit::set_loaded(w.r, false);
+  const vector3d unloaded = closest_point_on_navigation(vector3d(2.5f, 0.0f, 3.0f), world_up);
+  EXPECT_EQ(unloaded.z, 3.0f);
+}
+
 }  // namespace

@@ -142,9 +142,8 @@ struct ai_path {
   info_node* get_followed_path_location() const;
 
   // ---- Following the route (one point at a time).
-  // TODO(natives): the script functions "slf__ai_path__has_more_points__t"
-  // and "slf__ai_path__get_next_point__t" come to has_more_points and
-  // get_next_point.
+  // The scripts' ai_path natives walk a path through has_more_points and
+  // get_next_point too.
   // Hands out the next point: the crossing into the next cell, or the end
   // of the stretch when the cell route runs out. The cell stepped through
   // becomes the current cell (at a region's border, the cell beyond it), so

@@ -1,5 +1,6 @@
 #pragma once
-// The natives that suspend and resume all AI. The hero lives in the app's
+// The natives that suspend and resume all AI, and that disable one actor's
+// AI a level at a time. The hero lives in the app's
 // world object, so the app installs the answer to "the hero's AI core".
 
 #include <cstdint>

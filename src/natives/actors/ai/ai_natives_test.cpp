@@ -8,7 +8,11 @@
 #include <string>
 
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "entity/model/entity_test_support.h"
+#include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
+#include "world/missions/mission_manager.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -69,11 +73,59 @@ TEST(AiNatives, SuspendAndUnsuspendKeepTheHeroDisabledWhenNothingIsSuspended) {
 }
 
 
+// Another actor's levels go up and down freely; the hero's are counted for
+// the mission, whose end takes them off, so its pop is refused when the
+// mission put none on and while the black screen shows.
+class AiDisableNatives : public entity_test::world_fixture {};
+
+TEST_F(AiDisableNatives, TheHerosLevelsAreCountedForTheMission) {
+  mission_manager mm;
+  mission_manager* const saved = g_mission_manager;
+  g_mission_manager = &mm;
+  auto call = [](const char* name, uint32_t handle) {
+    EXPECT_TRUE(call_listed_native(ai_natives(), name, std::vector<uint32_t>{handle}).empty()) << name;
+  };
+  const char* push = "slf__entity__push_ai_disable__t";
+  const char* pop = "slf__entity__pop_ai_disable__t";
+
+  ai_test::ai_actor thug("thug");
+  call(push, thug.handle);
+  call(push, thug.handle);
+  call(pop, thug.handle);
+  EXPECT_EQ(thug.core->disable_count, 1);
+  EXPECT_EQ(mm.hero_ai_disable_count, 0);
+
+  ai_test::ai_actor hero("hero");
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.core->push_ai_disable();  // a level of the game's own, not the mission's
+  call(pop, hero.handle);
+  EXPECT_EQ(hero.core->disable_count, 1) << "the mission put none on";
+  call(push, hero.handle);
+  EXPECT_EQ(mm.hero_ai_disable_count, 1);
+  EXPECT_EQ(hero.core->disable_count, 2);
+  g_loading = true;
+  natives_ai_services s{};
+  s.loading_screen_showing = [] { return g_loading; };
+  natives_ai.install(s);
+  call(pop, hero.handle);
+  EXPECT_EQ(hero.core->disable_count, 2) << "behind the black screen";
+  g_loading = false;
+  call(pop, hero.handle);
+  EXPECT_EQ(hero.core->disable_count, 1);
+  EXPECT_EQ(mm.hero_ai_disable_count, 0);
+  natives_ai.reset();
+  call(push, 0xDEADu);
+  call(pop, 0xDEADu);
+  g_mission_manager = saved;
+}
+
 // Under the harness: each takes nothing and leaves nothing, with or without
 // the game's AI services.
 const char* const harness_rows = R"(
 suspend_all_ai | | empty | none | diagnostics=0 | 1
 unsuspend_all_ai | | empty | none | diagnostics=0 | 1
+entity__push_ai_disable | dead | empty | none | - | 1
+entity__pop_ai_disable | actor0 | one_actor | none | - | 1
 )";
 
 TEST(AiNativeRows, TheSuspendAllPairRunsUnderTheHarness) {

@@ -9,6 +9,8 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "natives/frame/native_entity_argument.h"
 #include "physics/collision/queries/line_info.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -23,16 +25,12 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-entity_base* entity_at(const uint8_t* at, uint32_t offset) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
-entity_base* self(const uint8_t* at) { return entity_at(at, 0); }
+entity_base* self(const uint8_t* at) { return native_entity_at(at, 0); }
 int32_t slot(const uint8_t* at) { return static_cast<int32_t>(script_native_num(at, n)); }
 
 void snapshot_behavior(script_stack*, const uint8_t* at) { ai_snapshot_behavior(self(at)); }
 void reset_behavior(script_stack*, const uint8_t* at) { ai_reset_behavior(self(at)); }
-void set_target_entity(script_stack*, const uint8_t* at) { ai_set_target_entity(self(at), slot(at), entity_at(at, 2 * n)); }
+void set_target_entity(script_stack*, const uint8_t* at) { ai_set_target_entity(self(at), slot(at), native_entity_at(at, 2 * n)); }
 void set_target_vector(script_stack*, const uint8_t* at) {
   ai_set_target_vector(self(at), slot(at), script_native_vector(at, 2 * n));
 }
@@ -58,12 +56,12 @@ void add_waypoint_speed_parameter(script_stack*, const uint8_t* at) {
   ai_add_patrol_waypoint(self(at), script_native_vector(at, n), script_native_num(at, n + v),
                          static_cast<int32_t>(script_native_num(at, 2 * n + v)));
 }
-void add_waypoint_entity(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint_entity(self(at), entity_at(at, n)); }
+void add_waypoint_entity(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint_entity(self(at), native_entity_at(at, n)); }
 void add_waypoint_entity_speed(script_stack*, const uint8_t* at) {
-  ai_add_patrol_waypoint_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n));
+  ai_add_patrol_waypoint_entity(self(at), native_entity_at(at, n), script_native_num(at, 2 * n));
 }
 void add_waypoint_entity_speed_parameter(script_stack*, const uint8_t* at) {
-  ai_add_patrol_waypoint_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n),
+  ai_add_patrol_waypoint_entity(self(at), native_entity_at(at, n), script_native_num(at, 2 * n),
                                 static_cast<int32_t>(script_native_num(at, 3 * n)));
 }
 void clear_waypoints(script_stack*, const uint8_t* at) { ai_clear_patrol_waypoints(self(at)); }
@@ -92,7 +90,7 @@ void set_blocked(script_stack*, const uint8_t* at) { ai_set_blocked_attack_types
 void set_dodged(script_stack*, const uint8_t* at) { ai_set_dodged_attack_types(self(at), slot(at)); }
 
 void enter_car(script_stack*, const uint8_t* at) {
-  ai_enter_car(self(at), entity_at(at, n), script_native_num(at, 2 * n), script_native_num(at, 3 * n) != 0.0f);
+  ai_enter_car(self(at), native_entity_at(at, n), script_native_num(at, 2 * n), script_native_num(at, 3 * n) != 0.0f);
 }
 void exit_car(script_stack*, const uint8_t* at) { ai_exit_car(self(at), script_native_num(at, n) != 0.0f); }
 void car_seat(script_stack* s, const uint8_t* at) {
@@ -106,7 +104,7 @@ void enable_core_tether(script_stack*, const uint8_t* at) {
   ai_enable_core_tether(self(at), script_native_vector(at, n), script_native_num(at, n + v));
 }
 void enable_tether_entity(script_stack*, const uint8_t* at) {
-  ai_enable_tether_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n));
+  ai_enable_tether_entity(self(at), native_entity_at(at, n), script_native_num(at, 2 * n));
 }
 void disable_tether(script_stack*, const uint8_t* at) { ai_disable_tether(self(at)); }
 void is_crawling(script_stack* s, const uint8_t* at) { script_native_push_bool(s, ai_is_crawling(self(at))); }
@@ -173,10 +171,19 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-// TODO(ai): slf__entity__dvx_set_speed_modifier__num__t and the vehicles'
-// patrols with the traffic AI; slf__entity__dvx_get_animation_coordinator__t
-// with the animation logic system's coordinator.
+// A vehicle's driver keeps the factor for scripts; other entities ignore it.
+void set_speed_modifier(script_stack*, const uint8_t* at) {
+  if (vehicle_ai* brain = vehicle_ai_of(self(at)); brain != nullptr && brain->record != nullptr)
+    brain->record->speed_factor = script_native_num(at, n);
+}
+void get_animation_coordinator(script_stack* s, const uint8_t* at) {
+  script_stack_push_word(s, ai_get_animation_coordinator(self(at)));
+}
+
+// TODO(ai): the vehicles' patrols with the traffic AI.
 const script_core_native all[] = {
+    entry<2 * n, set_speed_modifier>("slf__entity__dvx_set_speed_modifier__num__t"),
+    entry<n, get_animation_coordinator>("slf__entity__dvx_get_animation_coordinator__t"),
     entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
     entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
     entry<n, set_needs_repathfind>("slf__entity__dvx_set_needs_repathfind__t"),

@@ -17,6 +17,8 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/roads/patrol_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
 #include "natives/actors/ai/carry_natives.h"
 #include "natives/native_call_test_support.h"
 #include "natives/path/path_graph_natives.h"
@@ -158,7 +160,29 @@ entity__dvx_clear_flag__str | actor0 str deny_strategy | one_actor | none | - | 
 entity__dvx_get_flag__str | actor0 str deny_strategy | one_actor | num 0 | - | 1
 entity__is_dvx_character | actor0 | one_actor | num 0 | - | 1
 entity__is_dvx_character | dead | empty | num 0 | - | 1
+entity__dvx_set_speed_modifier__num | actor0 num 0.5 | one_actor | none | - | 1
+entity__dvx_set_speed_modifier__num | dead num 0.5 | empty | none | - | 1
+entity__dvx_get_animation_coordinator | actor0 | one_actor | word 0 | - | 1
+entity__dvx_get_animation_coordinator | dead | empty | word 0 | - | 1
 )";
+
+// The factor is kept by the vehicle's driver, for the scripts that read it
+// back; without a driver there is nowhere to keep it.
+class AiServiceVehicleNatives : public vehicle_test::car_fixture {};
+TEST_F(AiServiceVehicleNatives, ASpeedModifierGoesToTheVehiclesDriver) {
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  const char* name = "slf__entity__dvx_set_speed_modifier__num__t";
+  float half = 0.5f;
+  uint32_t w;
+  std::memcpy(&w, &half, 4);
+  EXPECT_TRUE(call_listed_native(ai_service_natives(), name, std::vector<uint32_t>{car->handle, w}).empty()) << "no driver yet";
+  vehicle_ai* brain = vehicle_ai_attach(car);
+  EXPECT_EQ(brain->record->speed_factor, 1.0f);
+  call_listed_native(ai_service_natives(), name, std::vector<uint32_t>{car->handle, w});
+  EXPECT_EQ(brain->record->speed_factor, 0.5f);
+  vehicle_ai_detach(car);
+}
 
 TEST(AiServiceNativeRows, WithoutAiEachNewBodyTakesItsArguments) {
   native_case_run_table(no_ai_rows, ai_service_natives());

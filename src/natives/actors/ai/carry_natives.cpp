@@ -5,6 +5,7 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "natives/frame/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -13,15 +14,11 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-entity_base* entity_at(const uint8_t* at, uint32_t offset) {
-  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
-  return e != nullptr && e->is_entity() ? e : nullptr;
-}
 
 // The carrier picks the carried up, making it a slave when it is none.
 void carry_pickup(script_stack*, const uint8_t* at) {
-  std_carry_inode* carrier = carry_inode_of(entity_at(at, 0));
-  std_carry_inode* carried = carry_inode_of(entity_at(at, n));
+  std_carry_inode* carrier = carry_inode_of(native_entity_at(at, 0));
+  std_carry_inode* carried = carry_inode_of(native_entity_at(at, n));
   if (carrier == nullptr || carried == nullptr) return;
   carrier->pick_up_ai(carried, true);
 }
@@ -29,9 +26,9 @@ void carry_pickup(script_stack*, const uint8_t* at) {
 // The carrier puts the carried down with release; handle 0 (or an actor
 // without a carry module) means its first carried actor.
 void carry_putdown(script_stack*, const uint8_t* at) {
-  std_carry_inode* carrier = carry_inode_of(entity_at(at, 0));
+  std_carry_inode* carrier = carry_inode_of(native_entity_at(at, 0));
   const uint32_t handle = script_native_word(at, n);
-  entity_base* carried = entity_at(at, n);
+  entity_base* carried = native_entity_at(at, n);
   if (carrier == nullptr || (handle != 0 && carried == nullptr)) return;
   carrier->put_down_ai(carry_inode_of(carried), true);
 }
@@ -39,7 +36,7 @@ void carry_putdown(script_stack*, const uint8_t* at) {
 // TODO(hero): player_interface::drop_manip_obj (what the actor's action
 // module holds) before the carry module lets everything go.
 void drop_manip_obj(script_stack*, const uint8_t* at) {
-  entity_base* e = entity_at(at, 0);
+  entity_base* e = native_entity_at(at, 0);
   if (e == nullptr || !e->is_actor() || !static_cast<actor*>(e)->has_ai()) return;
   if (std_carry_inode* carry = carry_inode_of(e)) carry->drop_all();
 }
