@@ -61,3 +61,8 @@ bool ui_zoom_map_is_open();
 // hero's quellsense as on. TODO(ui): the pause menu's pages set and clear
 // it; until they exist nothing does.
 extern uint8_t g_ui_quellsense_flag;
+
+// The two bytes that ask for the hero-sense background effect whatever the
+// hero's state: [0] set by the game's effects, [1] while a script keeps the
+// effect locked on. TODO(ui): the HUD natives set them.
+extern uint8_t g_ui_sense_effect_bytes[2];

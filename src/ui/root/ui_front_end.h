@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/records/color32.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "core/locks/recursive_lock.h"
 #include "ui/widgets/decay_timer.h"
@@ -132,6 +133,9 @@ class UIFrontEnd {
   // enemy health manager when there is one.
   void SetBossHealthIconEntity(uint32_t handle);
   void SetGruntWidgetEnabled(bool on);
+  // Copies the colour into the loading screen's fade colour (cut-scene and
+  // mission fades); nothing without a loading screen.
+  void SetBlackscreenColour(const color32& colour);
 
   // ---- queries ----
   // 1 the scrapbook is open, else 3 the dialog shows, else 2 the zoom map is
@@ -139,6 +143,9 @@ class UIFrontEnd {
   int32_t GetLightingMode() const;
   // The loading screen shows (false before there is one).
   bool IsBlackscreen() const;
+  // The background effect should show the hero sense: either effect byte
+  // is set, or the hero's current state carries flag 0x800.
+  bool IsSenseEffectWanted() const;
   // The front-end screens: the background effects and the start screen,
   // the legal screen and the main menu, in their own scene.
   void DrawFrontEnd();

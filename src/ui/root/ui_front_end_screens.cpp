@@ -19,7 +19,9 @@
 #include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/screens/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
@@ -166,6 +168,16 @@ void UIFrontEnd::SetBossHealthIconEntity(uint32_t handle) {
 
 void UIFrontEnd::SetGruntWidgetEnabled(bool on) {
   if (enemy_health != nullptr) enemy_health->SetGruntBarsEnabled(on);
+}
+
+void UIFrontEnd::SetBlackscreenColour(const color32& colour) {
+  if (loading_screen != nullptr) loading_screen->colour = colour;
+}
+
+bool UIFrontEnd::IsSenseEffectWanted() const {
+  if (g_ui_sense_effect_bytes[0] != 0 || g_ui_sense_effect_bytes[1] != 0) return true;
+  uint32_t flags = 0;
+  return ui_game_links().hero_state_flags(&flags) && (flags & 0x800u) != 0;
 }
 
 bool UIFrontEnd::IsBlackscreen() const { return loading_screen != nullptr && loading_screen->IsVisible(); }

@@ -11,6 +11,8 @@
 #include "render/ngl/meshes/ngl_lights.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/screens/loading_screen.h"
 #include "ui/widgets/widget_records.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
@@ -132,6 +134,41 @@ TEST_F(FrontEndHost, TheBossAndGruntSettersReachTheEnemyHealthManager) {
 }
 
 // The scrapbook wins over the dialog, the dialog over the zoom map.
+// The sense effect: either effect byte, or the hero's current state with
+// flag 0x800; no hero (no state) and no byte is no effect. The black-screen
+// colour goes to the loading screen's fade colour.
+TEST_F(FrontEndHost, TheSenseEffectAndTheBlackScreenColour) {
+  static uint32_t state_flags = 0;
+  static bool has_state = false;
+  ui_game_services s = ui_game_links();
+  s.hero_state_flags = [](uint32_t* flags) {
+    *flags = state_flags;
+    return has_state;
+  };
+  scoped_install<ui_game_services> game{ui_game_links, s};
+  const struct {
+    uint8_t byte0, byte1;
+    bool has_state;
+    uint32_t flags;
+    bool wanted;
+  } rows[] = {
+      {0, 0, false, 0x800, false}, {1, 0, false, 0, true},    {0, 1, false, 0, true},
+      {0, 0, true, 0x800, true},   {0, 0, true, 0x7FF, false}, {0, 0, true, 0xFFFFF7FF, false},
+  };
+  for (const auto& r : rows) {
+    g_ui_sense_effect_bytes[0] = r.byte0;
+    g_ui_sense_effect_bytes[1] = r.byte1;
+    has_state = r.has_state;
+    state_flags = r.flags;
+    EXPECT_EQ(root->IsSenseEffectWanted(), r.wanted) << int(r.byte0) << int(r.byte1) << r.has_state << r.flags;
+  }
+  g_ui_sense_effect_bytes[0] = g_ui_sense_effect_bytes[1] = 0;
+  ASSERT_NE(root->loading_screen, nullptr);
+  root->SetBlackscreenColour(color32{255, 255, 255, 128});
+  EXPECT_EQ(root->loading_screen->colour.r, 255);
+  EXPECT_EQ(root->loading_screen->colour.a, 128);
+}
+
 TEST_F(FrontEndHost, TheLightingModeFollowsTheFullScreenInterface) {
   EXPECT_EQ(root->GetLightingMode(), 0);
   root->zoom_map->open = 1;

@@ -62,6 +62,9 @@ struct ui_game_services {
   // The hero's hit points as a fraction of their range; false without a
   // hero or its damage interface.
   bool (*hero_health_fraction)(float* fraction);
+  // The flag word of the hero's current state object; false without a hero
+  // or a current state.
+  bool (*hero_state_flags)(uint32_t* flags);
   // The save storage is busy, and whether it is in its second phase (the
   // storage was found present) rather than its first (found missing).
   bool (*storage_busy)();
