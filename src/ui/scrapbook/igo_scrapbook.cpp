@@ -110,7 +110,7 @@ void IGO3DTabPageWidget::RefreshLabels() {
     IGO3DText* label = labels[static_cast<size_t>(i)];
     if (label == nullptr) continue;
     const size_t page = static_cast<size_t>(first + i);
-    label->SetText(page < page_names.size() ? page_names[page] : mString(""));
+    label->SetText(page < page_names.size() ? page_names[page] : mString("INVALID"));
     label->SetHighlighted(i != selected_position);
   }
 }
@@ -122,6 +122,22 @@ bool IGO3DTabPageWidget::SelectPage(int32_t page) {
   selected_position = n > 0 ? std::min(page, n - 1) : 0;
   RefreshLabels();
   return true;
+}
+
+void IGO3DTabPageWidget::SelectTab(int32_t tab) {
+  const int32_t n = static_cast<int32_t>(page_names.size());
+  const int32_t w = static_cast<int32_t>(labels.size());
+  if (tab < 0)
+    tab = n - 1;
+  else if (tab >= n)
+    tab = 0;
+  current_page = tab;
+  if (tab >= first_visible_tab + w)
+    first_visible_tab = tab - w + 1;
+  else if (tab < first_visible_tab)
+    first_visible_tab = tab;
+  selected_position = tab - first_visible_tab;
+  RefreshTabTexts();
 }
 
 IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {}
@@ -273,4 +289,5 @@ void IGO3DScrapbook::open(int32_t mode) {
 void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
   stub_call("IGO3DScrapbook::SelectTabPage", std::to_string(page) + " " + std::to_string(a) + " " + std::to_string(b));
   tab_page = page;
+  if (tab_pages != nullptr) tab_pages->SelectTab(page);
 }

@@ -114,6 +114,13 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   // Within the pages: the page becomes current and the labels follow;
   // false outside them.
   bool SelectPage(int32_t page);
+  // The tab becomes the selected one; the bar wraps round (-1 the last tab,
+  // one past the last the first, unlike the book's page turns) and the
+  // window of labels scrolls by as few tabs as keep it shown.
+  void SelectTab(int32_t tab);
+  void SelectNextTab() { SelectTab(current_page + 1); }
+  void SelectPrevTab() { SelectTab(current_page - 1); }
+  void RefreshTabTexts() { RefreshLabels(); }
   void NextPage() { SelectPage(current_page + 1); }
   void PreviousPage() { SelectPage(current_page - 1); }
   void AddTabTitle(mString title) { page_names.push_back(title); }
@@ -122,6 +129,8 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   std::vector<mString> page_names;
   int32_t current_page = 0;
   int32_t selected_position = 0;
+  // The tab shown in the first label; -1 until a tab is selected.
+  int32_t first_visible_tab = -1;
   float hidden_position[3] = {-100.0f, 0.0f, 0.0f};
   float shown_position[3] = {0.0f, 0.0f, 0.0f};
 };

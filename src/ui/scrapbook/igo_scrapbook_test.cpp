@@ -130,16 +130,46 @@ TEST_F(Scrapbook, TabLabelsShowTheWindowAroundTheCurrentPage) {
   tabs.selected_position = 0;
   tabs.current_page = 6;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"}));
 
   tabs.selected_position = 2;
   tabs.current_page = 1;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""})) << "first page -1: left as they were";
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"})) << "first page -1: left as they were";
 
   EXPECT_FALSE(tabs.SelectPage(8));
   EXPECT_TRUE(tabs.SelectPage(0));
   EXPECT_EQ(texts(), (std::vector<std::string>{"p0", "p1", "p2"}));
+}
+
+// SelectTab wraps: -1 is the last tab and n the first; with more tabs than
+// labels the window scrolls by one past either end; with three of each it
+// never scrolls.
+TEST_F(Scrapbook, SelectTabWrapsAndScrollsTheWindowByOne) {
+  IGO3DTabPageWidget tabs(0);
+  for (int i = 0; i < 3; ++i) tabs.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) tabs.AddTabTitle(mString(name));
+  auto first_label = [&] { return std::string(tabs.labels[0]->GetText().c_str()); };
+  struct {
+    int32_t tab, want_tab, want_first, want_slot;
+  } steps[] = {{0, 0, 0, 0}, {3, 3, 1, 2}, {4, 4, 2, 2}, {5, 0, 0, 0}, {-1, 4, 2, 2}, {1, 1, 1, 0}};
+  tabs.first_visible_tab = 0;
+  for (const auto& s : steps) {
+    tabs.SelectTab(s.tab);
+    EXPECT_EQ(tabs.current_page, s.want_tab) << s.tab;
+    EXPECT_EQ(tabs.first_visible_tab, s.want_first) << s.tab;
+    EXPECT_EQ(tabs.selected_position, s.want_slot) << s.tab;
+    EXPECT_EQ(first_label(), "p" + std::to_string(s.want_first)) << s.tab;
+  }
+  IGO3DTabPageWidget three(0);
+  for (int i = 0; i < 3; ++i) three.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"a", "b", "c"}) three.AddTabTitle(mString(name));
+  three.first_visible_tab = 0;
+  for (int32_t tab : {2, 0, -1, 3, 1}) {
+    three.SelectTab(tab);
+    EXPECT_EQ(three.first_visible_tab, 0) << tab;
+  }
+  EXPECT_EQ(three.selected_position, 1);
 }
 
 TEST_F(Scrapbook, SlideOutDuringASlideInSetsItsStateWithoutMoving) {
