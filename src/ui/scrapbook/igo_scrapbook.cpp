@@ -10,6 +10,7 @@
 #include "resources/text/global_text_table.h"
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/pause/options_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
@@ -22,8 +23,6 @@ int32_t IGO3DScrapbook::fail_station_from = -1;
 IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
     : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
 IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
-IGO3DScrapbook_Options::IGO3DScrapbook_Options()
-    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {}
 
 IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
   shown_position[0] = GetX();

@@ -53,10 +53,8 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   bool IsAvailable(bool) const override { return false; }
 };
 
-class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
- public:
-  IGO3DScrapbook_Options();
-};
+// The options page: ui/pause/options_page.h.
+class IGO3DScrapbook_Options;
 
 // A slide of the scrapbook's sliding pieces (linear): no new move starts
 // while one still runs, but the slide state is set all the same.

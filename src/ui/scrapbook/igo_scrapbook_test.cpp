@@ -1,4 +1,5 @@
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/pause/options_page.h"
 
 #include <gtest/gtest.h>
 
