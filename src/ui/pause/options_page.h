@@ -42,21 +42,21 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
 
   // The page becomes current: shown, entry 0, the panels hidden, and the
   // scrapbook's prompts set.
-  void Activate();
-  void Deactivate() { SetVisible(false); }
+  void Activate() override;
+  void Deactivate() override { SetVisible(false); }
   bool IsAvailable(bool) const override { return true; }
   int32_t GetTitleTextId() const override { return 404; }
   // A panel is open and showing: the page keeps the buttons.
   bool IsInputBlocked() const override;
   // Not while the open panel is busy with a question.
-  bool CanClose() const;
+  bool CanClose() const override;
 
-  void OnUp();
-  void OnDown();
-  void OnLeft();
-  void OnRight();
-  void OnConfirm();
-  void OnCancel();
+  void OnUp() override;
+  void OnDown() override;
+  void OnLeft() override;
+  void OnRight() override;
+  void OnConfirm() override;
+  void OnCancel() override;
 
   // The entries of the player's device, in list order.
   static bool keyboard_layout();

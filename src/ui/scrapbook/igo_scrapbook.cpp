@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
@@ -243,7 +245,88 @@ bool IGO3DScrapbook::CanOpen() const {
   return !blocked;
 }
 
-void IGO3DScrapbook::Update(float dt) { frame_trace("IGO3DScrapbook::Update", dt); }
+namespace {
+
+// The UI root's 3-D dialog fades the whole screen in or out.
+bool front_end_fading() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out);
+}
+
+}  // namespace
+
+void IGO3DScrapbook::Update(float dt) {
+  frame_trace("IGO3DScrapbook::Update", dt);
+  if (!active) return;
+  time_open += dt;
+  if (IsInteractive()) ProcessInput();
+  switch_timer.Update(dt);
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
+  if (tab_pages != nullptr) tab_pages->Update(dt);
+  if (slide_active && main_panel != nullptr) {
+    slide_elapsed += dt;
+    float x = slide_target_x;
+    if (slide_elapsed > slide_seconds)
+      slide_active = false;
+    else
+      x = slide_start_x + (slide_target_x - slide_start_x) * slide_elapsed / slide_seconds;
+    main_panel->SetPosition2D(x, main_panel->GetY());
+  }
+}
+
+IGO3DScrapbookStationWidget* IGO3DScrapbook::CurrentPage() const {
+  if (current_station < 0 || static_cast<size_t>(current_station) >= stations.size()) return nullptr;
+  return stations[static_cast<size_t>(current_station)];
+}
+
+void IGO3DScrapbook::with_page(void (IGO3DScrapbookStationWidget::*handler)()) {
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) (page->*handler)();
+}
+
+void IGO3DScrapbook::OnButton1(uint32_t) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (!front_end_fading() && page != nullptr && page->CanClose() && time_open > close_guard_seconds) Close();
+}
+
+void IGO3DScrapbook::OnButton9(uint32_t) {
+  if (!quick_close) {
+    with_page(&IGO3DScrapbookStationWidget::OnCancel);
+    return;
+  }
+  if (!front_end_fading() && time_open > close_guard_seconds) Close();
+}
+
+void IGO3DScrapbook::SwitchScreen(int32_t direction) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (page == nullptr || !page->CanSwitchPages() || page->IsInputBlocked() || !switch_timer.finished()) return;
+  sound_post_event(compute_string_hash("ui_SCREEN_SWITCH"), sound_global_object_first);
+  switch_timer.Start(0.0f, 1.0f, switch_seconds);
+  if (direction < 0)
+    PrevPage();
+  else
+    NextPage();
+}
+
+void IGO3DScrapbook::NextPage() {
+  if (current_station < 0)
+    SelectTabPage(0, 1, 0);
+  else if (static_cast<size_t>(current_station + 1) < stations.size())
+    SelectTabPage(current_station + 1, 1, 0);
+}
+
+void IGO3DScrapbook::PrevPage() {
+  if (current_station < 0)
+    SelectTabPage(0, 1, 0);
+  else if (current_station - 1 >= 0)
+    SelectTabPage(current_station - 1, 1, 0);
+}
+
+int32_t IGO3DScrapbook::ResolvePageIndex(int32_t requested, bool unlock) const {
+  auto unlocked = [&](size_t i) { return i < stations.size() && stations[i] != nullptr && stations[i]->IsAvailable(unlock); };
+  if (requested == 0 && unlocked(0)) return 0;
+  if ((requested == 0 || requested == 1) && unlocked(1)) return 1;
+  return 2;
+}
 
 void IGO3DScrapbook::Draw() {
   if (!active) return;
@@ -258,9 +341,7 @@ void IGO3DScrapbook::OnSkillsButton(uint32_t) {
     const IGO3DScrapbookStationWidget* current = stations[static_cast<size_t>(current_station)];
     if (current != nullptr && current->IsInputBlocked()) return;
   }
-  if (UIFrontEnd* root = fe_ui_root())
-    if (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out) return;
-  if (!SkillsPageAvailable(0)) return;
+  if (front_end_fading() || !SkillsPageAvailable(0)) return;
   SelectTabPage(1, 0, 0);
   SelectSkillsSubPage(0);
 }
@@ -270,6 +351,9 @@ void IGO3DScrapbook::Close() {
   if (active)
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
   active = false;
+  quick_close = false;
+  // A pause button still held is not a new press when the book opens again.
+  held |= 1u << 1;
 }
 
 void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
@@ -283,10 +367,40 @@ void IGO3DScrapbook::open(int32_t mode) {
   if (!active)
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
   active = true;
+  quick_close = mode != 0;
+  time_open = 0.0f;
+  // TODO(ui): the rest of the opening (sound, event, pause, zoom map, tab
+  // bar); the book lands on the first unlocked page, without a slide.
+  current_station = -1;
+  select_page(0, false, false);
 }
 
 void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
   stub_call("IGO3DScrapbook::SelectTabPage", std::to_string(page) + " " + std::to_string(a) + " " + std::to_string(b));
   tab_page = page;
-  if (tab_pages != nullptr) tab_pages->SelectTab(page);
+  select_page(page, a != 0, b != 0);
+}
+
+void IGO3DScrapbook::select_page(int32_t page, bool animate, bool unlock) {
+  const int32_t target = ResolvePageIndex(page, unlock);
+  if (target == current_station) return;
+  const int32_t old = current_station;
+  if (IGO3DScrapbookStationWidget* before = CurrentPage()) before->Deactivate();
+  current_station = target;
+  // TODO(ui): the online service's page report (key 4, commit 1).
+  if (IGO3DScrapbookStationWidget* now = CurrentPage()) now->Activate();
+  // Page i shows with the panel at base X + (n - 1 - i) steps; no current
+  // page counts as the index -1.
+  const float n = static_cast<float>(stations.size());
+  const float from = home_x + (n - 1.0f - static_cast<float>(old)) * page_step;
+  const float to = home_x + (n - 1.0f - static_cast<float>(target)) * page_step;
+  if (!animate) {
+    if (main_panel != nullptr) main_panel->SetPosition2D(to, main_panel->GetY());
+  } else {
+    slide_elapsed = 0.0f;
+    slide_start_x = from;
+    slide_target_x = to;
+    slide_active = true;
+  }
+  if (tab_pages != nullptr) tab_pages->SelectTab(target);
 }

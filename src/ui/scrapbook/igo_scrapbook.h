@@ -20,6 +20,8 @@
 
 #include "core/strings/mstring.h"
 #include "ui/hud/slideable_widget.h"
+#include "ui/input/input_listener.h"
+#include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
 class IGO3DNavButtonBar;
@@ -38,11 +40,27 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual int32_t GetTitleTextId() const { return 467; }
   // The page shows a dialog of its own and keeps the buttons.
   virtual bool IsInputBlocked() const { return false; }
+  // The page becomes current, or stops being current.
+  virtual void Activate() {}
+  virtual void Deactivate() {}
+  // The menu buttons the book hands the current page.
+  virtual void OnUp() {}
+  virtual void OnDown() {}
+  virtual void OnLeft() {}
+  virtual void OnRight() {}
+  virtual void OnConfirm() {}
+  virtual void OnCancel() {}
+  virtual bool CanSwitchPages() const { return true; }
+  // The pause button may close the book from this page.
+  virtual bool CanClose() const { return true; }
 };
 
+// TODO(ui): the mission log's contents; until they exist it is not
+// available, so the book opens on the options page.
 class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
  public:
   IGO3DScrapbook_MissionLog();
+  bool IsAvailable(bool) const override { return false; }
 };
 
 // TODO(ui): the skills page's sub-pages; until they exist it is not
@@ -149,8 +167,16 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   IGO3DNavButtonWidget* right = nullptr;
 };
 
-class IGO3DScrapbook {
+class IGO3DScrapbook : public IGOGenericInputListener {
  public:
+  // The pause button and quick-close cancel wait this long after opening,
+  // so the press that opened the book cannot close it again.
+  static constexpr float close_guard_seconds = 0.5f;
+  // A screen switch locks out the next for this long.
+  static constexpr float switch_seconds = 0.4f;
+  static constexpr float slide_seconds = 0.35f;
+  static constexpr float page_step = -803.0f;
+
   static IGO3DScrapbook& instance();
   // The book `instance()` answers while a UI root holds one; null: its own.
   static IGO3DScrapbook* root_member;
@@ -200,8 +226,33 @@ class IGO3DScrapbook {
   // Turns to a tab page (the game's callers pass 0 and 1 after the page).
   void SelectTabPage(int32_t page, int32_t a, int32_t b);
 
+  // The menu buttons (event k is bit k - 1): the pause button closes, the
+  // directions, confirm and cancel go to the current page, the screen
+  // buttons turn the page.
+  void OnButton1(uint32_t) override;
+  void OnButton2(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnUp); }
+  void OnButton3(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnDown); }
+  void OnButton4(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnLeft); }
+  void OnButton5(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnRight); }
+  void OnButton6(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnConfirm); }
+  void OnButton9(uint32_t) override;
+  void OnButton12(uint32_t) override { SwitchScreen(-1); }
+  void OnButton13(uint32_t) override { SwitchScreen(1); }
+  // The current page, or null outside the stations.
+  IGO3DScrapbookStationWidget* CurrentPage() const;
+  // The page a request lands on: the first unlocked of the request and the
+  // pages after it, the options page (always open) last.
+  int32_t ResolvePageIndex(int32_t requested, bool unlock) const;
+  void NextPage();
+  void PrevPage();
+  // No input while the main panel slides.
+  bool IsInteractive() const { return !slide_active; }
+
   bool active = false;
   int32_t tab_page = 0;
+  bool quick_close = false;
+  float time_open = 0.0f;
+  IGOGenericDecayTimer switch_timer;
 
   std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
   IGO3DScrapbookTabPages* tab_pages = nullptr;
@@ -219,4 +270,10 @@ class IGO3DScrapbook {
   float home_x = 0.0f;
   // Tests: the stations' allocations fail from this index on (-1 never).
   static int32_t fail_station_from;
+
+ private:
+  void with_page(void (IGO3DScrapbookStationWidget::*handler)());
+  void SwitchScreen(int32_t direction);
+  // SelectTabPage's work, also for the book's own opening.
+  void select_page(int32_t page, bool animate, bool unlock);
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "ui/front_end/front_end_test_support.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -220,6 +221,93 @@ TEST_F(Scrapbook, CanOpenUnlessBlocked) {
   EXPECT_TRUE(book.CanOpen());
   book.blocked = true;
   EXPECT_FALSE(book.CanOpen());
+}
+
+}  // namespace
+
+namespace {
+
+class ScrapbookPause : public front_end_test::front_end_fixture {
+ protected:
+  void SetUp() override {
+    front_end_fixture::SetUp();
+    book.Init();
+  }
+  void run(float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-4f; t += 0.01f) book.Update(0.01f);
+  }
+  IGO3DScrapbook book;
+};
+
+// With the mission log and the skills page locked the book opens on the
+// options page, without a slide; turning back asks for the skills page,
+// resolves to the options page again and changes nothing.
+TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
+  book.Open(0);
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_FALSE(book.slide_active);
+  EXPECT_TRUE(book.stations[2]->IsVisible());
+  book.PrevPage();
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_FALSE(book.slide_active);
+}
+
+// The pause button and quick-close cancel wait until strictly more than
+// 0.5 s after opening.
+TEST_F(ScrapbookPause, ThePauseButtonAndQuickCloseWaitHalfASecond) {
+  for (int quick : {0, 1}) {
+    book.Open(quick);
+    book.time_open = 0.49f;
+    if (quick) book.OnButton9(0); else book.OnButton1(0);
+    EXPECT_TRUE(book.IsOpen()) << quick;
+    book.time_open = 0.51f;
+    if (quick) book.OnButton9(0); else book.OnButton1(0);
+    EXPECT_FALSE(book.IsOpen()) << quick;
+    EXPECT_NE(book.held & (1u << 1), 0u) << "the pause button counts as held after a close";
+  }
+  // Without quick close cancel goes to the page, and the options page
+  // closes the book from its list at once: the guard is not asked.
+  IGO3DScrapbook* saved = IGO3DScrapbook::root_member;
+  IGO3DScrapbook::root_member = &book;
+  book.Open(0);
+  book.time_open = 0.1f;
+  book.OnButton9(0);
+  EXPECT_FALSE(book.IsOpen());
+  IGO3DScrapbook::root_member = saved;
+}
+
+// A screen switch slides the panel for 0.35 s, during which no input is
+// taken, and a second switch within 0.4 s is dropped.
+TEST_F(ScrapbookPause, ScreenSwitchesSlideAndWaitForTheSwitchTimer) {
+  struct open_page : IGO3DScrapbookStationWidget {
+    open_page() : IGO3DScrapbookStationWidget(0) {}
+    bool IsAvailable(bool) const override { return true; }
+  };
+  delete book.stations[0];
+  delete book.stations[1];
+  book.stations[0] = new open_page;
+  book.stations[1] = new open_page;
+  book.Open(0);
+  ASSERT_EQ(book.current_station, 0);
+  const float base = book.home_x;
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), base + 2 * IGO3DScrapbook::page_step);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1);
+  EXPECT_TRUE(book.slide_active);
+  EXPECT_FALSE(book.IsInteractive());
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1) << "inside the switch timer";
+  run(0.2f);
+  EXPECT_TRUE(book.slide_active);
+  run(0.16f);
+  EXPECT_FALSE(book.slide_active);
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), base + IGO3DScrapbook::page_step);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1) << "0.36 s: still inside 0.4 s";
+  run(0.05f);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_EQ(book.tab_pages->current_page, 2);
 }
 
 }  // namespace
