@@ -348,8 +348,10 @@ void IGO3DScrapbook::OnSkillsButton(uint32_t) {
 
 void IGO3DScrapbook::Close() {
   stub_call("IGO3DScrapbook::Close");
-  if (active)
+  if (active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
+    if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
+  }
   active = false;
   quick_close = false;
   // A pause button still held is not a new press when the book opens again.
@@ -366,11 +368,18 @@ void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
   if (!active)
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
+  if (!active) {
+    sound_post_event(compute_string_hash("scrapbook_activate"), sound_global_object_first);
+    // A game paused before the book opened stays paused when it closes.
+    game_was_paused = ui_game_links().game_paused();
+    if (!game_was_paused) ui_game_links().pause();
+  }
   active = true;
   quick_close = mode != 0;
   time_open = 0.0f;
-  // TODO(ui): the rest of the opening (sound, event, pause, zoom map, tab
-  // bar); the book lands on the first unlocked page, without a slide.
+  // TODO(ui): the event "SCRAPBOOK_ENTERED" (the event vocabulary has no
+  // such name yet), the zoom map and the tab bar's slide; the book lands on
+  // the first unlocked page, without a slide.
   current_station = -1;
   select_page(0, false, false);
 }

@@ -251,6 +251,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool active = false;
   int32_t tab_page = 0;
   bool quick_close = false;
+  // The game's paused flag as the book found it when it opened.
+  bool game_was_paused = false;
   float time_open = 0.0f;
   IGOGenericDecayTimer switch_timer;
 

@@ -7,6 +7,7 @@
 
 #include "common/call_log.h"
 #include "ui/front_end/front_end_test_support.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -242,6 +243,27 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
 // With the mission log and the skills page locked the book opens on the
 // options page, without a slide; turning back asks for the skills page,
 // resolves to the options page again and changes nothing.
+// Opening pauses a running game and closing lets it run again; a game that
+// was paused before stays paused.
+TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
+  bool paused = false;
+  ui_game_services s = ui_game_links();
+  static bool* flag;
+  flag = &paused;
+  s.game_paused = [] { return *flag; };
+  s.pause = [] { *flag = true; };
+  s.unpause = [] { *flag = false; };
+  scoped_install<ui_game_services> links(ui_game_links, s);
+  book.Open(0);
+  EXPECT_TRUE(paused);
+  book.Close();
+  EXPECT_FALSE(paused);
+  paused = true;
+  book.Open(0);
+  book.Close();
+  EXPECT_TRUE(paused);
+}
+
 TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
   book.Open(0);
   EXPECT_EQ(book.current_station, 2);
