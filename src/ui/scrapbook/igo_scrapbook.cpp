@@ -1,6 +1,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
 #include "resources/text/global_text_table.h"
+#include "resources/text/language.h"
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/pause/options_page.h"
@@ -35,6 +37,10 @@ IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidge
 }
 
 IGO3DTabPageWidget::~IGO3DTabPageWidget() {
+  // Labels bound to anchor members are the bar's own, not the base's.
+  for (IGO3DText* t : labels)
+    for (auto it = member_texts.begin(); it != member_texts.end();)
+      it = it->second == t ? member_texts.erase(it) : std::next(it);
   for (IGO3DText* t : labels) delete t;
 }
 
@@ -141,9 +147,13 @@ void IGO3DTabPageWidget::SelectTab(int32_t tab) {
   RefreshTabTexts();
 }
 
-IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {}
+IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {
+  for (int i = 0; i < 3; ++i) labels.push_back(new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_tab_bar_text")));
+}
 
 IGO3DScrapbookTabPages::~IGO3DScrapbookTabPages() {
+  free_widgets.remove(left);
+  free_widgets.remove(right);
   delete left;
   delete right;
 }
@@ -161,6 +171,41 @@ void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWid
   right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
   if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
   if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+}
+
+namespace {
+
+const char* const alt_members[3] = {"shell_navi_select_missions_ALT", "shell_navi_select_upgrades_ALT",
+                                    "shell_navi_select_options_ALT"};
+const char* const plain_members[3] = {"shell_navi_select_missions", "shell_navi_select_upgrades",
+                                      "shell_navi_select_options"};
+const char* const anchor_members[3] = {"shell_navi_select_missions_text", "shell_navi_select_upgrades_text",
+                                       "shell_navi_select_options_text"};
+bool plain_highlights(int32_t language) { return language == LANGUAGE_FRENCH || language == LANGUAGE_ITALIAN; }
+
+}  // namespace
+
+const char* const* IGO3DScrapbookTabPages::HighlightMembers(int32_t language) {
+  return plain_highlights(language) ? plain_members : alt_members;
+}
+
+const char* const* IGO3DScrapbookTabPages::HiddenMembers(int32_t language) {
+  return plain_highlights(language) ? alt_members : plain_members;
+}
+
+void IGO3DScrapbookTabPages::BindAssets() {
+  IGO3DWidget::BindAssets();
+  const int32_t language = language_index_select();
+  hidden_members.clear();
+  for (size_t i = 0; i < 3; ++i) {
+    slot_members[i] = FindMemberIndex(compute_string_hash(HighlightMembers(language)[i]));
+    if (i < labels.size() && labels[i] != nullptr) AttachTextToMarker(labels[i], compute_string_hash(anchor_members[i]));
+    hidden_members.push_back(FindMemberIndex(compute_string_hash(HiddenMembers(language)[i])));
+  }
+  // TODO(ui): drawing the model: the hidden members never, a slot member
+  // only for the selected slot.
+  for (IGO3DNavButtonWidget* arrow : {left, right})
+    if (arrow != nullptr) free_widgets.push_back(arrow);
 }
 
 void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabTitle(mString(global_text_by_index(title_text_id))); }

@@ -162,6 +162,17 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
   // A tab titled with the global text.
   void AddPage(int32_t title_text_id);
+  // The base binding, then per slot its highlight member, the text at its
+  // anchor member and the member never drawn; the arrows as children.
+  void BindAssets() override;
+  // The model's member names per page (missions, upgrades, options): the
+  // slot highlights and the hidden pieces trade places in French and
+  // Italian, whose models carry the plain pieces as the highlights.
+  static const char* const* HighlightMembers(int32_t language);
+  static const char* const* HiddenMembers(int32_t language);
+
+  int32_t slot_members[3] = {-1, -1, -1};
+  std::vector<int32_t> hidden_members;
 
   IGO3DNavButtonWidget* left = nullptr;
   IGO3DNavButtonWidget* right = nullptr;

@@ -264,6 +264,25 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   EXPECT_TRUE(paused);
 }
 
+// French and Italian models carry the plain pieces as the slot highlights
+// and hide the "_ALT" ones; every other language the other way round.
+// Without a model every member reads as not found.
+TEST_F(ScrapbookPause, TheTabBarsMemberSetsFollowTheLanguage) {
+  for (int32_t language : {0, 1, 2, 3, 4}) {
+    const bool plain = language == 1 || language == 4;
+    EXPECT_STREQ(IGO3DScrapbookTabPages::HighlightMembers(language)[1],
+                 plain ? "shell_navi_select_upgrades" : "shell_navi_select_upgrades_ALT")
+        << language;
+    EXPECT_STREQ(IGO3DScrapbookTabPages::HiddenMembers(language)[2],
+                 plain ? "shell_navi_select_options_ALT" : "shell_navi_select_options")
+        << language;
+  }
+  ASSERT_NE(book.tab_pages, nullptr);
+  book.tab_pages->BindAssets();
+  EXPECT_EQ(book.tab_pages->slot_members[0], -2);
+  EXPECT_EQ(book.tab_pages->hidden_members, (std::vector<int32_t>{-2, -2, -2}));
+}
+
 TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
   book.Open(0);
   EXPECT_EQ(book.current_station, 2);
