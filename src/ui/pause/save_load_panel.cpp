@@ -112,6 +112,22 @@ bool IGO3DScrapbook_Options_SaveLoadSubPanel::IsRowMarkerDrawn(int32_t row, bool
   return row != 0 || load_mode;
 }
 
+bool IGO3DScrapbook_Options_SaveLoadSubPanel::IsMemberDrawn(int32_t member) const {
+  if (member < 0) return true;
+  for (int32_t row = 0; row < rows; ++row) {
+    if (member == slot_parts[row]) return IsRowMarkerDrawn(row, false);
+    if (member == selected_slot_parts[row]) return IsRowMarkerDrawn(row, true);
+  }
+  return true;
+}
+
+void IGO3DScrapbook_Options_SaveLoadSubPanel::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                                          const matrix4x4& world,
+                                                          const mesh_instance_record* render_flags,
+                                                          mesh_instance_params* params) {
+  if (IsMemberDrawn(member)) IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
+}
+
 bool IGO3DScrapbook_Options_SaveLoadSubPanel::dialog_shown(const IGO3DScrapbookVerifyDialogWidget* d) {
   return d != nullptr && d->IsVisible();
 }

@@ -37,6 +37,12 @@ class IGO3DScrapbook_Options_SaveLoadSubPanel : public IGO3DScrapbook_Options_Su
   // The panel's own flag, or a dialog not yet slid away.
   bool IsVisible() const override;
   void BindAssets() override;
+  // The row markers by IsRowMarkerDrawn; every other member as the base.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // Whether a member of the model is drawn now: a row marker by its row,
+  // anything else always.
+  bool IsMemberDrawn(int32_t member) const;
 
   void OnUp() override { Step(-1); }
   void OnDown() override { Step(1); }

@@ -187,6 +187,26 @@ TEST_F(SaveLoadPanel, HighlightRowKeepsTheRowOnScreen) {
   }
 }
 
+// The selected row shows both its markers; the others their slot marker
+// only, and the autosave row's only in load mode.
+TEST_F(SaveLoadPanel, RowMarkersFollowTheSelectionAndTheMode) {
+  for (int32_t row = 0; row < panel_t::rows; ++row) {
+    panel.slot_parts[row] = 10 + row;
+    panel.selected_slot_parts[row] = 20 + row;
+  }
+  panel.selected_row = 2;
+  for (bool load : {false, true}) {
+    panel.load_mode = load;
+    EXPECT_TRUE(panel.IsMemberDrawn(12));
+    EXPECT_TRUE(panel.IsMemberDrawn(22));
+    EXPECT_TRUE(panel.IsMemberDrawn(11));
+    EXPECT_FALSE(panel.IsMemberDrawn(21));
+    EXPECT_EQ(panel.IsMemberDrawn(10), load);
+    EXPECT_FALSE(panel.IsMemberDrawn(20));
+    EXPECT_TRUE(panel.IsMemberDrawn(5)) << "not a marker";
+  }
+}
+
 TEST(SaveSlotTimeText, MonthFromOneHourUnpaddedMinutePadded) {
   calendar_time t{};
   t.minute = 7;
