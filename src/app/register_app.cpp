@@ -307,6 +307,13 @@ void install_ui_front_end_services() {
   s.request_load = [](uint32_t slot) {
     if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_load(slot);
   };
+  s.request_save = [](uint32_t slot) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_save(slot);
+  };
+  // TODO(app): the application's time-freeze flag, once it keeps one.
+  s.time_dilation_reset = [] {
+    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, 1.0f);
+  };
   s.storage_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
   s.profile_has_progress = [] { return soap::profile::get()->any_signed_in(); };
   s.play_movie = [](const char* name) {

@@ -32,6 +32,12 @@ struct ui_front_end_services {
   // Asks for the slot to be loaded (the profile is told the front end is
   // left first).
   void (*request_load)(uint32_t slot);
+  // Asks for the current game to be written into the slot (the pause
+  // menu's save); pending until the storage has carried it out.
+  void (*request_save)(uint32_t slot);
+  // The game's time dilation back to 1 and the time freeze cleared, before
+  // a loaded game starts (game_time_dilation_reset).
+  void (*time_dilation_reset)();
   // A save, load or scan request of the storage is still pending.
   bool (*storage_pending)();
   // The profile holds progress (a signed-in user).

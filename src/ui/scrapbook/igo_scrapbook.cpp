@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <string>
 
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
 #include "resources/text/global_text_table.h"
+#include "resources/text/language.h"
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/pause/options_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
@@ -23,8 +28,6 @@ int32_t IGO3DScrapbook::fail_station_from = -1;
 IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
     : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
 IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
-IGO3DScrapbook_Options::IGO3DScrapbook_Options()
-    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {}
 
 IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
   shown_position[0] = GetX();
@@ -35,6 +38,10 @@ IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidge
 }
 
 IGO3DTabPageWidget::~IGO3DTabPageWidget() {
+  // Labels bound to anchor members are the bar's own, not the base's.
+  for (IGO3DText* t : labels)
+    for (auto it = member_texts.begin(); it != member_texts.end();)
+      it = it->second == t ? member_texts.erase(it) : std::next(it);
   for (IGO3DText* t : labels) delete t;
 }
 
@@ -111,7 +118,7 @@ void IGO3DTabPageWidget::RefreshLabels() {
     IGO3DText* label = labels[static_cast<size_t>(i)];
     if (label == nullptr) continue;
     const size_t page = static_cast<size_t>(first + i);
-    label->SetText(page < page_names.size() ? page_names[page] : mString(""));
+    label->SetText(page < page_names.size() ? page_names[page] : mString("INVALID"));
     label->SetHighlighted(i != selected_position);
   }
 }
@@ -125,9 +132,29 @@ bool IGO3DTabPageWidget::SelectPage(int32_t page) {
   return true;
 }
 
-IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {}
+void IGO3DTabPageWidget::SelectTab(int32_t tab) {
+  const int32_t n = static_cast<int32_t>(page_names.size());
+  const int32_t w = static_cast<int32_t>(labels.size());
+  if (tab < 0)
+    tab = n - 1;
+  else if (tab >= n)
+    tab = 0;
+  current_page = tab;
+  if (tab >= first_visible_tab + w)
+    first_visible_tab = tab - w + 1;
+  else if (tab < first_visible_tab)
+    first_visible_tab = tab;
+  selected_position = tab - first_visible_tab;
+  RefreshTabTexts();
+}
+
+IGO3DScrapbookTabPages::IGO3DScrapbookTabPages() : IGO3DTabPageWidget(compute_string_hash("ui_shell_tab_bar")) {
+  for (int i = 0; i < 3; ++i) labels.push_back(new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_tab_bar_text")));
+}
 
 IGO3DScrapbookTabPages::~IGO3DScrapbookTabPages() {
+  free_widgets.remove(left);
+  free_widgets.remove(right);
   delete left;
   delete right;
 }
@@ -145,6 +172,41 @@ void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWid
   right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
   if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
   if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+}
+
+namespace {
+
+const char* const alt_members[3] = {"shell_navi_select_missions_ALT", "shell_navi_select_upgrades_ALT",
+                                    "shell_navi_select_options_ALT"};
+const char* const plain_members[3] = {"shell_navi_select_missions", "shell_navi_select_upgrades",
+                                      "shell_navi_select_options"};
+const char* const anchor_members[3] = {"shell_navi_select_missions_text", "shell_navi_select_upgrades_text",
+                                       "shell_navi_select_options_text"};
+bool plain_highlights(int32_t language) { return language == LANGUAGE_FRENCH || language == LANGUAGE_ITALIAN; }
+
+}  // namespace
+
+const char* const* IGO3DScrapbookTabPages::HighlightMembers(int32_t language) {
+  return plain_highlights(language) ? plain_members : alt_members;
+}
+
+const char* const* IGO3DScrapbookTabPages::HiddenMembers(int32_t language) {
+  return plain_highlights(language) ? alt_members : plain_members;
+}
+
+void IGO3DScrapbookTabPages::BindAssets() {
+  IGO3DWidget::BindAssets();
+  const int32_t language = language_index_select();
+  hidden_members.clear();
+  for (size_t i = 0; i < 3; ++i) {
+    slot_members[i] = FindMemberIndex(compute_string_hash(HighlightMembers(language)[i]));
+    if (i < labels.size() && labels[i] != nullptr) AttachTextToMarker(labels[i], compute_string_hash(anchor_members[i]));
+    hidden_members.push_back(FindMemberIndex(compute_string_hash(HiddenMembers(language)[i])));
+  }
+  // TODO(ui): drawing the model: the hidden members never, a slot member
+  // only for the selected slot.
+  for (IGO3DNavButtonWidget* arrow : {left, right})
+    if (arrow != nullptr) free_widgets.push_back(arrow);
 }
 
 void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) {
@@ -231,9 +293,23 @@ bool IGO3DScrapbook::CanOpen() const {
   return !blocked;
 }
 
+namespace {
+
+// The UI root's 3-D dialog fades the whole screen in or out.
+bool front_end_fading() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out);
+}
+
+}  // namespace
+
 void IGO3DScrapbook::Update(float dt) {
   frame_trace("IGO3DScrapbook::Update", dt);
   if (!active) return;
+  time_open += dt;
+  if (IsInteractive()) ProcessInput();
+  switch_timer.Update(dt);
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
   if (open_fade_running) {
     open_fade_elapsed += dt;
     open_fade = std::fmin(open_fade_elapsed / open_fade_seconds, 1.0f);
@@ -246,9 +322,63 @@ void IGO3DScrapbook::Update(float dt) {
     if (slide_elapsed > slide_seconds)
       slide_active = false;
     else
-      x = slide_start_x + (slide_target_x - slide_start_x) * (slide_elapsed / slide_seconds);
-    main_panel->SetPosition(x, main_panel->GetY(), main_panel->GetDepth());
+      x = slide_start_x + (slide_target_x - slide_start_x) * slide_elapsed / slide_seconds;
+    main_panel->SetPosition2D(x, main_panel->GetY());
   }
+}
+
+IGO3DScrapbookStationWidget* IGO3DScrapbook::CurrentPage() const {
+  if (current_station < 0 || static_cast<size_t>(current_station) >= stations.size()) return nullptr;
+  return stations[static_cast<size_t>(current_station)];
+}
+
+void IGO3DScrapbook::with_page(void (IGO3DScrapbookStationWidget::*handler)()) {
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) (page->*handler)();
+}
+
+void IGO3DScrapbook::OnButton1(uint32_t) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (!front_end_fading() && page != nullptr && page->CanClose() && time_open > close_guard_seconds) Close();
+}
+
+void IGO3DScrapbook::OnButton9(uint32_t) {
+  if (!quick_close) {
+    with_page(&IGO3DScrapbookStationWidget::OnCancel);
+    return;
+  }
+  if (!front_end_fading() && time_open > close_guard_seconds) Close();
+}
+
+void IGO3DScrapbook::SwitchScreen(int32_t direction) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (page == nullptr || !page->CanSwitchPages() || page->IsInputBlocked() || !switch_timer.finished()) return;
+  sound_post_event(compute_string_hash("ui_SCREEN_SWITCH"), sound_global_object_first);
+  switch_timer.Start(0.0f, 1.0f, switch_seconds);
+  if (direction < 0)
+    PrevPage();
+  else
+    NextPage();
+}
+
+void IGO3DScrapbook::NextPage() {
+  if (current_station < 0)
+    SelectTabPage(0, 1, 0);
+  else if (static_cast<size_t>(current_station + 1) < stations.size())
+    SelectTabPage(current_station + 1, 1, 0);
+}
+
+void IGO3DScrapbook::PrevPage() {
+  if (current_station < 0)
+    SelectTabPage(0, 1, 0);
+  else if (current_station - 1 >= 0)
+    SelectTabPage(current_station - 1, 1, 0);
+}
+
+int32_t IGO3DScrapbook::ResolvePageIndex(int32_t requested, bool unlock) const {
+  auto unlocked = [&](size_t i) { return i < stations.size() && stations[i] != nullptr && stations[i]->IsAvailable(unlock); };
+  if (requested == 0 && unlocked(0)) return 0;
+  if ((requested == 0 || requested == 1) && unlocked(1)) return 1;
+  return 2;
 }
 
 void IGO3DScrapbook::Draw() {
@@ -264,18 +394,21 @@ void IGO3DScrapbook::OnSkillsButton(uint32_t) {
     const IGO3DScrapbookStationWidget* current = stations[static_cast<size_t>(current_station)];
     if (current != nullptr && current->IsInputBlocked()) return;
   }
-  if (UIFrontEnd* root = fe_ui_root())
-    if (root->ui_state == ui_state_dialog_fading_in || root->ui_state == ui_state_dialog_fading_out) return;
-  if (!SkillsPageAvailable(0)) return;
+  if (front_end_fading() || !SkillsPageAvailable(0)) return;
   SelectTabPage(1, 0, 0);
   SelectSkillsSubPage(0);
 }
 
 void IGO3DScrapbook::Close() {
   stub_call("IGO3DScrapbook::Close");
-  if (active)
+  if (active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
+    if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
+  }
   active = false;
+  quick_close = false;
+  // A pause button still held is not a new press when the book opens again.
+  held |= 1u << 1;
 }
 
 void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
@@ -291,34 +424,48 @@ void IGO3DScrapbook::open(int32_t mode) {
     open_fade = 0.0f;
     open_fade_elapsed = 0.0f;
     open_fade_running = true;
+    sound_post_event(compute_string_hash("scrapbook_activate"), sound_global_object_first);
+    // A game paused before the book opened stays paused when it closes.
+    game_was_paused = ui_game_links().game_paused();
+    if (!game_was_paused) ui_game_links().pause();
   }
   active = true;
+  quick_close = mode != 0;
+  time_open = 0.0f;
+  // TODO(ui): the event "SCRAPBOOK_ENTERED" (the event vocabulary has no
+  // such name yet), the zoom map and the tab bar's slide; the book lands on
+  // the first unlocked page, without a slide.
+  current_station = -1;
+  select_page(0, false, false);
 }
 
-void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t animate, int32_t unlock) {
-  stub_call("IGO3DScrapbook::SelectTabPage",
-            std::to_string(page) + " " + std::to_string(animate) + " " + std::to_string(unlock));
-  const int32_t target = ResolvePageIndex(page, unlock != 0);
+void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
+  stub_call("IGO3DScrapbook::SelectTabPage", std::to_string(page) + " " + std::to_string(a) + " " + std::to_string(b));
+  // The page the request lands on, current once the selection is made.
+  tab_page = ResolvePageIndex(page, b != 0);
+  select_page(page, a != 0, b != 0);
+}
+
+void IGO3DScrapbook::select_page(int32_t page, bool animate, bool unlock) {
+  const int32_t target = ResolvePageIndex(page, unlock);
   if (target == current_station) return;
   const int32_t old = current_station;
-  current_station = tab_page = target;
-  const float from = PanelXForPage(old), to = PanelXForPage(target);
-  if (main_panel != nullptr) {
-    if (animate != 0) {
-      slide_elapsed = 0.0f;
-      slide_start_x = from;
-      slide_target_x = to;
-      slide_active = true;
-    } else {
-      main_panel->SetPosition(to, main_panel->GetY(), main_panel->GetDepth());
-    }
+  if (IGO3DScrapbookStationWidget* before = CurrentPage()) before->Deactivate();
+  current_station = target;
+  // TODO(ui): the online service's page report (key 4, commit 1).
+  if (IGO3DScrapbookStationWidget* now = CurrentPage()) now->Activate();
+  // Page i shows with the panel at base X + (n - 1 - i) steps; no current
+  // page counts as the index -1.
+  const float n = static_cast<float>(stations.size());
+  const float from = home_x + (n - 1.0f - static_cast<float>(old)) * page_step;
+  const float to = home_x + (n - 1.0f - static_cast<float>(target)) * page_step;
+  if (!animate) {
+    if (main_panel != nullptr) main_panel->SetPosition2D(to, main_panel->GetY());
+  } else {
+    slide_elapsed = 0.0f;
+    slide_start_x = from;
+    slide_target_x = to;
+    slide_active = true;
   }
-  if (tab_pages != nullptr) tab_pages->SelectPage(target);
-}
-
-int32_t IGO3DScrapbook::ResolvePageIndex(int32_t requested, bool unlock) const {
-  auto opens = [&](size_t i) { return i < stations.size() && stations[i] != nullptr && stations[i]->IsAvailable(unlock); };
-  if (requested == 0) return opens(0) ? 0 : opens(1) ? 1 : 2;
-  if (requested == 1) return opens(1) ? 1 : 2;
-  return 2;
+  if (tab_pages != nullptr) tab_pages->SelectTab(target);
 }

@@ -24,6 +24,8 @@
 
 #include "core/strings/mstring.h"
 #include "ui/hud/slideable_widget.h"
+#include "ui/input/input_listener.h"
+#include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
 class IGO3DNavButtonBar;
@@ -42,13 +44,29 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual int32_t GetTitleTextId() const { return 467; }
   // The page shows a dialog of its own and keeps the buttons.
   virtual bool IsInputBlocked() const { return false; }
+  // The page becomes current, or stops being current.
+  virtual void Activate() {}
+  virtual void Deactivate() {}
+  // The menu buttons the book hands the current page.
+  virtual void OnUp() {}
+  virtual void OnDown() {}
+  virtual void OnLeft() {}
+  virtual void OnRight() {}
+  virtual void OnConfirm() {}
+  virtual void OnCancel() {}
+  virtual bool CanSwitchPages() const { return true; }
+  // The pause button may close the book from this page.
+  virtual bool CanClose() const { return true; }
 };
 
+// TODO(ui): the mission log's contents; until they exist it is not
+// available, so the book opens on the options page.
 class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
  public:
   IGO3DScrapbook_MissionLog();
   // Its own title while it may be opened, else the locked page's.
   int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
+  bool IsAvailable(bool) const override { return false; }
 };
 
 // TODO(ui): the skills page's sub-pages; until they exist it is not
@@ -60,11 +78,8 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   int32_t GetTitleTextId() const override { return IsAvailable(false) ? 689 : 467; }
 };
 
-class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
- public:
-  IGO3DScrapbook_Options();
-  int32_t GetTitleTextId() const override { return 404; }
-};
+// The options page: ui/pause/options_page.h.
+class IGO3DScrapbook_Options;
 
 // A slide of the scrapbook's sliding pieces (linear): no new move starts
 // while one still runs, but the slide state is set all the same.
@@ -122,6 +137,13 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   // Within the pages: the page becomes current and the labels follow;
   // false outside them.
   bool SelectPage(int32_t page);
+  // The tab becomes the selected one; the bar wraps round (-1 the last tab,
+  // one past the last the first, unlike the book's page turns) and the
+  // window of labels scrolls by as few tabs as keep it shown.
+  void SelectTab(int32_t tab);
+  void SelectNextTab() { SelectTab(current_page + 1); }
+  void SelectPrevTab() { SelectTab(current_page - 1); }
+  void RefreshTabTexts() { RefreshLabels(); }
   void NextPage() { SelectPage(current_page + 1); }
   void PreviousPage() { SelectPage(current_page - 1); }
   void AddTabTitle(mString title) { page_names.push_back(title); }
@@ -130,6 +152,8 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   std::vector<mString> page_names;
   int32_t current_page = 0;
   int32_t selected_position = 0;
+  // The tab shown in the first label; -1 until a tab is selected.
+  int32_t first_visible_tab = -1;
   float hidden_position[3] = {-100.0f, 0.0f, 0.0f};
   float shown_position[3] = {0.0f, 0.0f, 0.0f};
 };
@@ -146,13 +170,32 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   // A tab titled with the global text; "INVALID_GTE" while the game holds
   // no text table.
   void AddPage(int32_t title_text_id);
+  // The base binding, then per slot its highlight member, the text at its
+  // anchor member and the member never drawn; the arrows as children.
+  void BindAssets() override;
+  // The model's member names per page (missions, upgrades, options): the
+  // slot highlights and the hidden pieces trade places in French and
+  // Italian, whose models carry the plain pieces as the highlights.
+  static const char* const* HighlightMembers(int32_t language);
+  static const char* const* HiddenMembers(int32_t language);
+
+  int32_t slot_members[3] = {-1, -1, -1};
+  std::vector<int32_t> hidden_members;
 
   IGO3DNavButtonWidget* left = nullptr;
   IGO3DNavButtonWidget* right = nullptr;
 };
 
-class IGO3DScrapbook {
+class IGO3DScrapbook : public IGOGenericInputListener {
  public:
+  // The pause button and quick-close cancel wait this long after opening,
+  // so the press that opened the book cannot close it again.
+  static constexpr float close_guard_seconds = 0.5f;
+  // A screen switch locks out the next for this long.
+  static constexpr float switch_seconds = 0.4f;
+  static constexpr float slide_seconds = 0.35f;
+  static constexpr float page_step = -803.0f;
+
   static IGO3DScrapbook& instance();
   // The book `instance()` answers while a UI root holds one; null: its own.
   static IGO3DScrapbook* root_member;
@@ -213,12 +256,34 @@ class IGO3DScrapbook {
     return home_x + static_cast<float>(static_cast<int32_t>(stations.size()) - 1 - index) * page_step;
   }
 
-  static constexpr float page_step = -803.0f;
-  static constexpr float slide_seconds = 0.35f;
   static constexpr float open_fade_seconds = 0.25f;
+
+  // The menu buttons (event k is bit k - 1): the pause button closes, the
+  // directions, confirm and cancel go to the current page, the screen
+  // buttons turn the page.
+  void OnButton1(uint32_t) override;
+  void OnButton2(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnUp); }
+  void OnButton3(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnDown); }
+  void OnButton4(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnLeft); }
+  void OnButton5(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnRight); }
+  void OnButton6(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnConfirm); }
+  void OnButton9(uint32_t) override;
+  void OnButton12(uint32_t) override { SwitchScreen(-1); }
+  void OnButton13(uint32_t) override { SwitchScreen(1); }
+  // The current page, or null outside the stations.
+  IGO3DScrapbookStationWidget* CurrentPage() const;
+  void NextPage();
+  void PrevPage();
+  // No input while the main panel slides.
+  bool IsInteractive() const { return !slide_active; }
 
   bool active = false;
   int32_t tab_page = 0;
+  bool quick_close = false;
+  // The game's paused flag as the book found it when it opened.
+  bool game_was_paused = false;
+  float time_open = 0.0f;
+  IGOGenericDecayTimer switch_timer;
 
   std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
   IGO3DScrapbookTabPages* tab_pages = nullptr;
@@ -240,4 +305,10 @@ class IGO3DScrapbook {
   bool open_fade_running = false;
   // Tests: the stations' allocations fail from this index on (-1 never).
   static int32_t fail_station_from;
+
+ private:
+  void with_page(void (IGO3DScrapbookStationWidget::*handler)());
+  void SwitchScreen(int32_t direction);
+  // SelectTabPage's work, also for the book's own opening.
+  void select_page(int32_t page, bool animate, bool unlock);
 };

@@ -1,4 +1,5 @@
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/pause/options_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 #include "common/call_log.h"
 #include "fixtures/game_data/lang_writer.h"
+#include "ui/front_end/front_end_test_support.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -97,8 +100,9 @@ TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
   IGO3DScrapbook book;
   book.Init();
   ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
-  // The skills page is not available yet, so its tab shows the locked title.
-  const char* expected[] = {"Missions", "Locked", "Options"};
+  // Neither the mission log nor the skills page can open yet, so both tabs
+  // show the locked title.
+  const char* expected[] = {"Locked", "Locked", "Options"};
   for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(book.tab_pages->page_names[i].c_str(), expected[i]) << i;
 }
 
@@ -130,7 +134,8 @@ TEST_F(Scrapbook, TurningToAPageResolvesItMovesThePanelAndSelectsItsTab) {
   // An animated turn from the options page to the mission log slides over
   // 0.35 s while the book is open; the same page again changes nothing.
   page(0)->available = page(1)->available = true;
-  book.open(0);
+  book.open(0);  // opening lands on the first page that opens, at once
+  book.SelectTabPage(2, 0, 0);
   book.SelectTabPage(0, 1, 0);
   ASSERT_TRUE(book.slide_active);
   EXPECT_FLOAT_EQ(book.main_panel->GetX(), book.home_x) << "the slide has not begun";
@@ -217,16 +222,46 @@ TEST_F(Scrapbook, TabLabelsShowTheWindowAroundTheCurrentPage) {
   tabs.selected_position = 0;
   tabs.current_page = 6;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"}));
 
   tabs.selected_position = 2;
   tabs.current_page = 1;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""})) << "first page -1: left as they were";
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"})) << "first page -1: left as they were";
 
   EXPECT_FALSE(tabs.SelectPage(8));
   EXPECT_TRUE(tabs.SelectPage(0));
   EXPECT_EQ(texts(), (std::vector<std::string>{"p0", "p1", "p2"}));
+}
+
+// SelectTab wraps: -1 is the last tab and n the first; with more tabs than
+// labels the window scrolls by one past either end; with three of each it
+// never scrolls.
+TEST_F(Scrapbook, SelectTabWrapsAndScrollsTheWindowByOne) {
+  IGO3DTabPageWidget tabs(0);
+  for (int i = 0; i < 3; ++i) tabs.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) tabs.AddTabTitle(mString(name));
+  auto first_label = [&] { return std::string(tabs.labels[0]->GetText().c_str()); };
+  struct {
+    int32_t tab, want_tab, want_first, want_slot;
+  } steps[] = {{0, 0, 0, 0}, {3, 3, 1, 2}, {4, 4, 2, 2}, {5, 0, 0, 0}, {-1, 4, 2, 2}, {1, 1, 1, 0}};
+  tabs.first_visible_tab = 0;
+  for (const auto& s : steps) {
+    tabs.SelectTab(s.tab);
+    EXPECT_EQ(tabs.current_page, s.want_tab) << s.tab;
+    EXPECT_EQ(tabs.first_visible_tab, s.want_first) << s.tab;
+    EXPECT_EQ(tabs.selected_position, s.want_slot) << s.tab;
+    EXPECT_EQ(first_label(), "p" + std::to_string(s.want_first)) << s.tab;
+  }
+  IGO3DTabPageWidget three(0);
+  for (int i = 0; i < 3; ++i) three.labels.push_back(new IGO3DText(0));
+  for (const char* name : {"a", "b", "c"}) three.AddTabTitle(mString(name));
+  three.first_visible_tab = 0;
+  for (int32_t tab : {2, 0, -1, 3, 1}) {
+    three.SelectTab(tab);
+    EXPECT_EQ(three.first_visible_tab, 0) << tab;
+  }
+  EXPECT_EQ(three.selected_position, 1);
 }
 
 TEST_F(Scrapbook, SlideOutDuringASlideInSetsItsStateWithoutMoving) {
@@ -276,6 +311,133 @@ TEST_F(Scrapbook, CanOpenUnlessBlocked) {
   EXPECT_TRUE(book.CanOpen());
   book.blocked = true;
   EXPECT_FALSE(book.CanOpen());
+}
+
+}  // namespace
+
+namespace {
+
+class ScrapbookPause : public front_end_test::front_end_fixture {
+ protected:
+  void SetUp() override {
+    front_end_fixture::SetUp();
+    book.Init();
+  }
+  void run(float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-4f; t += 0.01f) book.Update(0.01f);
+  }
+  IGO3DScrapbook book;
+};
+
+// With the mission log and the skills page locked the book opens on the
+// options page, without a slide; turning back asks for the skills page,
+// resolves to the options page again and changes nothing.
+// Opening pauses a running game and closing lets it run again; a game that
+// was paused before stays paused.
+TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
+  bool paused = false;
+  ui_game_services s = ui_game_links();
+  static bool* flag;
+  flag = &paused;
+  s.game_paused = [] { return *flag; };
+  s.pause = [] { *flag = true; };
+  s.unpause = [] { *flag = false; };
+  scoped_install<ui_game_services> links(ui_game_links, s);
+  book.Open(0);
+  EXPECT_TRUE(paused);
+  book.Close();
+  EXPECT_FALSE(paused);
+  paused = true;
+  book.Open(0);
+  book.Close();
+  EXPECT_TRUE(paused);
+}
+
+// French and Italian models carry the plain pieces as the slot highlights
+// and hide the "_ALT" ones; every other language the other way round.
+// Without a model every member reads as not found.
+TEST_F(ScrapbookPause, TheTabBarsMemberSetsFollowTheLanguage) {
+  for (int32_t language : {0, 1, 2, 3, 4}) {
+    const bool plain = language == 1 || language == 4;
+    EXPECT_STREQ(IGO3DScrapbookTabPages::HighlightMembers(language)[1],
+                 plain ? "shell_navi_select_upgrades" : "shell_navi_select_upgrades_ALT")
+        << language;
+    EXPECT_STREQ(IGO3DScrapbookTabPages::HiddenMembers(language)[2],
+                 plain ? "shell_navi_select_options_ALT" : "shell_navi_select_options")
+        << language;
+  }
+  ASSERT_NE(book.tab_pages, nullptr);
+  book.tab_pages->BindAssets();
+  EXPECT_EQ(book.tab_pages->slot_members[0], -2);
+  EXPECT_EQ(book.tab_pages->hidden_members, (std::vector<int32_t>{-2, -2, -2}));
+}
+
+TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
+  book.Open(0);
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_FALSE(book.slide_active);
+  EXPECT_TRUE(book.stations[2]->IsVisible());
+  book.PrevPage();
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_FALSE(book.slide_active);
+}
+
+// The pause button and quick-close cancel wait until strictly more than
+// 0.5 s after opening.
+TEST_F(ScrapbookPause, ThePauseButtonAndQuickCloseWaitHalfASecond) {
+  for (int quick : {0, 1}) {
+    book.Open(quick);
+    book.time_open = 0.49f;
+    if (quick) book.OnButton9(0); else book.OnButton1(0);
+    EXPECT_TRUE(book.IsOpen()) << quick;
+    book.time_open = 0.51f;
+    if (quick) book.OnButton9(0); else book.OnButton1(0);
+    EXPECT_FALSE(book.IsOpen()) << quick;
+    EXPECT_NE(book.held & (1u << 1), 0u) << "the pause button counts as held after a close";
+  }
+  // Without quick close cancel goes to the page, and the options page
+  // closes the book from its list at once: the guard is not asked.
+  IGO3DScrapbook* saved = IGO3DScrapbook::root_member;
+  IGO3DScrapbook::root_member = &book;
+  book.Open(0);
+  book.time_open = 0.1f;
+  book.OnButton9(0);
+  EXPECT_FALSE(book.IsOpen());
+  IGO3DScrapbook::root_member = saved;
+}
+
+// A screen switch slides the panel for 0.35 s, during which no input is
+// taken, and a second switch within 0.4 s is dropped.
+TEST_F(ScrapbookPause, ScreenSwitchesSlideAndWaitForTheSwitchTimer) {
+  struct open_page : IGO3DScrapbookStationWidget {
+    open_page() : IGO3DScrapbookStationWidget(0) {}
+    bool IsAvailable(bool) const override { return true; }
+  };
+  delete book.stations[0];
+  delete book.stations[1];
+  book.stations[0] = new open_page;
+  book.stations[1] = new open_page;
+  book.Open(0);
+  ASSERT_EQ(book.current_station, 0);
+  const float base = book.home_x;
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), base + 2 * IGO3DScrapbook::page_step);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1);
+  EXPECT_TRUE(book.slide_active);
+  EXPECT_FALSE(book.IsInteractive());
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1) << "inside the switch timer";
+  run(0.2f);
+  EXPECT_TRUE(book.slide_active);
+  run(0.16f);
+  EXPECT_FALSE(book.slide_active);
+  EXPECT_FLOAT_EQ(book.main_panel->GetX(), base + IGO3DScrapbook::page_step);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 1) << "0.36 s: still inside 0.4 s";
+  run(0.05f);
+  book.OnButton13(0);
+  EXPECT_EQ(book.current_station, 2);
+  EXPECT_EQ(book.tab_pages->current_page, 2);
 }
 
 }  // namespace

@@ -223,6 +223,9 @@ class quest_manager {
   uint8_t hero_grounded_before = 0;
   uint8_t hero_condition_before = 0;
   uint8_t list_loaded = 0;
+  // A load from the pause menu raised the black screen: it stays up until
+  // the quests have settled in the loaded game.
+  uint8_t hold_blackscreen = 0;
   int32_t final_quest = -1;
   std::vector<quest_giver_descriptor*> givers;
   std::vector<quest_giver_state> giver_states;

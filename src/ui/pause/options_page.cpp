@@ -1,0 +1,308 @@
+#include "ui/pause/options_page.h"
+
+#include <algorithm>
+#include <new>
+
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
+#include "core/strings/string_hash.h"
+#include "resources/text/global_text_table.h"
+#include "ui/front_end/front_end_links.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/input/ui_buttons.h"
+#include "ui/pause/options_sub_panel.h"
+#include "ui/pause/save_load_panel.h"
+#include "ui/pause/verify_dialog.h"
+#include "ui/text/text.h"
+#include "ui/widgets/list_box.h"
+#include "world/missions/mission_manager.h"
+
+namespace {
+
+void post_sound(const char* name) { sound_post_event(compute_string_hash(name), sound_global_object_first); }
+
+constexpr IGO3DScrapbook_Options::entry_kind pad_entries[] = {
+    IGO3DScrapbook_Options::entry_save,   IGO3DScrapbook_Options::entry_load,
+    IGO3DScrapbook_Options::entry_autosave_switch, IGO3DScrapbook_Options::entry_controller,
+    IGO3DScrapbook_Options::entry_volume, IGO3DScrapbook_Options::entry_gamma,
+    IGO3DScrapbook_Options::entry_switch_1, IGO3DScrapbook_Options::entry_switch_2,
+    IGO3DScrapbook_Options::entry_quit};
+constexpr IGO3DScrapbook_Options::entry_kind keyboard_entries[] = {
+    IGO3DScrapbook_Options::entry_save,   IGO3DScrapbook_Options::entry_load,
+    IGO3DScrapbook_Options::entry_autosave_switch, IGO3DScrapbook_Options::entry_volume,
+    IGO3DScrapbook_Options::entry_gamma,  IGO3DScrapbook_Options::entry_switch_1,
+    IGO3DScrapbook_Options::entry_quit};
+// The global text of each kind's entry, in kind order.
+constexpr int32_t entry_texts[] = {939, 940, 938, 937, 3305, 3082, 3080, 384, 3520};
+
+template <class T>
+T* make_text(const char* asset) {
+  return new (std::nothrow) T(compute_string_hash(asset));
+}
+
+}  // namespace
+
+IGO3DScrapbook_Options::IGO3DScrapbook_Options()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_options")) {
+  entries = make_text<IGO3DListBox>("ui_shell_options_text");
+  if (entries != nullptr) entries->SetVisibleRows(visible_rows);
+  save_load = new (std::nothrow) IGO3DScrapbook_Options_SaveLoadSubPanel;
+  controller_page = make_text<IGO3DScrapbook_Options_SubPanel>("ui_shell_options_controller");
+  // TODO(ui): the controller picture child ("ui_shell_options_controller_xe").
+  cannot_save = make_text<IGO3DText>("ui_shell_options_save_load_cant_save_text");
+  input_notice = make_text<IGO3DText>("modal_dialog_text");
+  if (input_notice != nullptr) input_notice->SetText(mString(global_text_by_index(312)));
+  quit_dialog = new (std::nothrow) IGO3DScrapbookVerifyDialogWidget;
+  if (quit_dialog != nullptr) quit_dialog->SetText(mString(global_text_by_index(3525)));
+}
+
+IGO3DScrapbook_Options::~IGO3DScrapbook_Options() {
+  free_texts.remove(entries);
+  free_texts.remove(cannot_save);
+  free_texts.remove(input_notice);
+  free_widgets.remove(save_load);
+  free_widgets.remove(controller_page);
+  delete entries;
+  delete save_load;
+  delete boolean_panel;
+  delete volume_panel;
+  delete gamma_panel;
+  delete controller_page;
+  delete cannot_save;
+  delete input_notice;
+  delete quit_dialog;
+}
+
+// The same device test as the prompts' glyph face.
+bool IGO3DScrapbook_Options::keyboard_layout() { return ui_prompts_use_keyboard_face(); }
+
+IGO3DScrapbook_Options::entry_kind IGO3DScrapbook_Options::entry_at(int32_t index) {
+  if (index < 0 || index >= entry_count()) return entry_quit;
+  return keyboard_layout() ? keyboard_entries[index] : pad_entries[index];
+}
+
+void IGO3DScrapbook_Options::Init() {
+  SetVisible(true);
+  if (save_load != nullptr) save_load->Init();
+  if (entries == nullptr) return;
+  for (int32_t i = 0; i < entry_count(); ++i) entries->AddTextBack(mString(global_text_by_index(entry_texts[entry_at(i)])));
+}
+
+bool IGO3DScrapbook_Options::CanSave() {
+  if (g_mission_manager == nullptr) return false;
+  return !g_mission_manager->is_in_mission() || g_mission_manager->storage_save_allowed;
+}
+
+void IGO3DScrapbook_Options::HighlightEntry(int32_t i) {
+  if (entries == nullptr || entries->GetCount() == 0) return;
+  const int32_t count = static_cast<int32_t>(entries->GetCount());
+  const int32_t v = entries->GetVisibleRows();
+  int32_t top = entries->GetFirstVisible();
+  if (i >= count) {
+    i = 0;
+    top = 0;
+  } else if (i < 0) {
+    i = count - 1;
+    top = std::max(i - v + 1, 0);
+  }
+  if (i >= top + v)
+    top = i - v + 1;
+  else if (i < top)
+    top = i;
+  highlighted = i;
+  entries->SetSelected(i);
+  entries->SetFirstVisible(top);
+}
+
+IGO3DScrapbook_Options_SubPanel* IGO3DScrapbook_Options::GetOpenPanel() const {
+  if (!panel_open || highlighted < 0) return nullptr;
+  switch (entry_at(highlighted)) {
+    case entry_save:
+    case entry_load:
+      return save_load;
+    case entry_autosave_switch:
+    case entry_switch_1:
+    case entry_switch_2:
+      return boolean_panel;
+    case entry_controller:
+      return controller_page;
+    case entry_volume:
+      return volume_panel;
+    case entry_gamma:
+      return gamma_panel;
+    default:
+      return nullptr;
+  }
+}
+
+bool IGO3DScrapbook_Options::IsInputBlocked() const {
+  const IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
+  return panel != nullptr && panel->IsVisible();
+}
+
+bool IGO3DScrapbook_Options::CanClose() const {
+  const IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
+  return panel == nullptr || !panel->IsBusy();
+}
+
+bool IGO3DScrapbook_Options::PanelTakesInput(const IGO3DScrapbook_Options_SubPanel* panel) const {
+  return panel->IsVisible() && !panel->IsFading() && panel->IsReady();
+}
+
+void IGO3DScrapbook_Options::Activate() {
+  SetVisible(true);
+  HighlightEntry(0);
+  for (IGO3DWidget* panel : {static_cast<IGO3DWidget*>(save_load), static_cast<IGO3DWidget*>(boolean_panel),
+                             static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
+                             static_cast<IGO3DWidget*>(controller_page)})
+    if (panel != nullptr) panel->SetVisible(false);
+  IGO3DNavButtonBar* bar = IGO3DScrapbook::instance().prompt_bar;
+  if (bar == nullptr) return;
+  bar->Clear();
+  bar->AddPrompt(1080, mString("~updown"));
+  bar->AddPrompt(246, mString("~confirm"));
+  // Laid out with the longer of the two cancel labels, so the row is wide
+  // enough for both as the page switches between them.
+  const bool longer = mString(global_text_by_index(236)).length() > mString(global_text_by_index(232)).length();
+  cancel_prompt = bar->AddPrompt(longer ? 236 : 232, mString("~cancel"));
+  bar->Layout();
+  if (cancel_prompt != nullptr) cancel_prompt->SetPrompt(236, mString("~cancel"));
+}
+
+void IGO3DScrapbook_Options::OnUp() {
+  if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
+    if (PanelTakesInput(panel)) panel->OnUp();
+  } else if (entries != nullptr) {
+    HighlightEntry(highlighted - 1);
+  }
+  post_sound("ui_scroll_up");
+}
+
+void IGO3DScrapbook_Options::OnDown() {
+  if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
+    if (PanelTakesInput(panel)) panel->OnDown();
+  } else if (entries != nullptr) {
+    HighlightEntry(highlighted + 1);
+  }
+  post_sound("ui_scroll_down");
+}
+
+void IGO3DScrapbook_Options::OnLeft() {
+  IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
+  if (panel == nullptr || !PanelTakesInput(panel)) return;
+  panel->OnLeft();
+  post_sound("ui_scroll_down");
+}
+
+void IGO3DScrapbook_Options::OnRight() {
+  IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
+  if (panel == nullptr || !PanelTakesInput(panel)) return;
+  panel->OnRight();
+  post_sound("ui_scroll_down");
+}
+
+void IGO3DScrapbook_Options::OnConfirm() {
+  if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
+    if (PanelTakesInput(panel)) panel->OnConfirm();
+    post_sound("ui_button_ok");
+    return;
+  }
+  if (quit_dialog != nullptr && quit_dialog->IsVisible()) {
+    if (!quit_dialog->IsMoving() && quit_dialog->IsShownAndIdle()) ui_front_end_links().quit();
+    return;
+  }
+  if (ui_front_end_links().storage_pending()) return;
+  OpenEntry();
+  post_sound("ui_button_ok");
+}
+
+void IGO3DScrapbook_Options::OpenEntry() {
+  const entry_kind kind = entry_at(highlighted);
+  auto open = [this](IGO3DScrapbook_Options_SubPanel* panel) {
+    if (panel == nullptr) return;
+    // With the keyboard the three setting panels share the place: the
+    // others go first.
+    if (keyboard_layout())
+      for (IGO3DScrapbook_Options_SubPanel* other : {boolean_panel, volume_panel, gamma_panel})
+        if (other != nullptr && other != panel) other->Close();
+    panel->Open();
+    panel_open = true;
+  };
+  switch (kind) {
+    case entry_save:
+      if (CanSave() && save_load != nullptr) {
+        save_load->load_mode = false;
+        save_load->AdvanceSave();
+        panel_open = true;
+      }
+      break;
+    case entry_load:
+      if (save_load != nullptr) {
+        save_load->load_mode = true;
+        save_load->AdvanceLoad();
+        panel_open = true;
+      }
+      break;
+    case entry_controller:
+      if (controller_page != nullptr) {
+        controller_page->Open();
+        panel_open = true;
+      }
+      break;
+    case entry_autosave_switch:
+    case entry_switch_1:
+    case entry_switch_2:
+      // TODO(ui): the switch panel's label and kind.
+      open(boolean_panel);
+      break;
+    case entry_volume:
+      open(volume_panel);
+      break;
+    case entry_gamma:
+      open(gamma_panel);
+      break;
+    case entry_quit:
+      if (quit_dialog != nullptr) quit_dialog->Show();
+      panel_open = true;
+      break;
+  }
+}
+
+void IGO3DScrapbook_Options::OnCancel() {
+  if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
+    panel->OnCancel();
+  } else if (quit_dialog != nullptr && quit_dialog->IsVisible()) {
+    if (quit_dialog->IsShownAndIdle()) {
+      quit_dialog->Dismiss();
+      Activate();
+    }
+  } else {
+    IGO3DScrapbook::instance().Close();
+  }
+  post_sound("ui_button_cancel");
+}
+
+void IGO3DScrapbook_Options::Update(float dt) {
+  if (!IsVisible()) return;
+  UpdateFade(dt);
+  if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
+    panel->Update(dt);
+    if (!panel->IsVisible()) panel_open = false;
+  }
+  if (cancel_prompt != nullptr) cancel_prompt->SetPrompt(panel_open ? 232 : 236, mString("~cancel"));
+  if (cannot_save != nullptr) cannot_save->SetVisible(highlighted == 0 && !CanSave());
+  if (!ui_input_flag) {
+    if (input_notice != nullptr) input_notice->SetVisible(true);
+    if (cannot_save != nullptr) cannot_save->SetVisible(false);
+  } else if (input_notice != nullptr) {
+    input_notice->SetVisible(false);
+  }
+  if (entries != nullptr) entries->SetVisible(!panel_open);
+  if (quit_dialog != nullptr) quit_dialog->Update(dt);
+}
+
+void IGO3DScrapbook_Options::Draw() {
+  if (!IsVisible()) return;
+  IGO3DWidget::Draw();
+  if (quit_dialog != nullptr) quit_dialog->Draw();
+}
