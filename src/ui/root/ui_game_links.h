@@ -63,7 +63,8 @@ struct ui_game_services {
   // hero or its damage interface.
   bool (*hero_health_fraction)(float* fraction);
   // The flag word of the hero's current state object; false without a hero
-  // or a current state.
+  // or a current state. TODO(app): the game installs it from the hero's
+  // state machine; until then it answers false.
   bool (*hero_state_flags)(uint32_t* flags);
   // The save storage is busy, and whether it is in its second phase (the
   // storage was found present) rather than its first (found missing).

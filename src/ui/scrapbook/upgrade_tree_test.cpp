@@ -122,22 +122,22 @@ TEST_F(UpgradeTree, ElbowSegments) {
 // each displayed in index order.
 class UpgradeForest : public ::testing::Test {
  protected:
-  struct spec {
+  struct upgrade_row {
     int32_t kind, category;
     bool under_category;
     std::vector<int32_t> prerequisites;
   };
-  void use(const std::vector<spec>& specs) {
+  void use(const std::vector<upgrade_row>& rows) {
     prereqs.clear();
-    prereqs.reserve(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
+    prereqs.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
       records.push_back(std::make_unique<rpg_upgrade>());
       rpg_upgrade& r = *records.back();
-      r.kind = specs[i].kind;
-      r.node_slot = specs[i].category;
-      r.tree_flag = specs[i].under_category ? 1 : 0;
+      r.kind = rows[i].kind;
+      r.node_slot = rows[i].category;
+      r.tree_flag = rows[i].under_category ? 1 : 0;
       r.track_order = static_cast<int32_t>(i);
-      prereqs.push_back(specs[i].prerequisites);
+      prereqs.push_back(rows[i].prerequisites);
       r.prerequisites.count = static_cast<uint32_t>(prereqs.back().size());
       r.prerequisites.data = prereqs.back().data();
       store.upgrades.push_back(&r);

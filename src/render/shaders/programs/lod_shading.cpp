@@ -315,11 +315,11 @@ vector4 bush_shade_pixel(const float* registers, const bush_interpolants& in, co
   // 3-6.
   const f3 lit = irradiance(q, n) + diffuse + ambient_between(t[7], t[8], r.at(37), n) * ambience + h.sky(n, texel.z);
   specular += h.highlight(v.reflected, visible, power) * shadow;
-  const float spec = phat_saturate(x[3].y) * v.fs, refl = phat_saturate(x[3].z) * v.fs;
+  const float shine = phat_saturate(x[3].y) * v.fs, refl = phat_saturate(x[3].z) * v.fs;
   const vector4 leaf = textures.sample(5, t[3].x, t[3].y);
   const f3 albedo = saturate3(colour_through(rgb(leaf), colour_matrix));
   const vector4 rim = r.at(39);
-  const f3 extra = specular * spec + reach * (phat_pow(1.0f - std::fabs(v.nv), rim.w) * ambience) * rgb(rim) +
+  const f3 extra = specular * shine + reach * (phat_pow(1.0f - std::fabs(v.nv), rim.w) * ambience) * rgb(rim) +
                    environment_at(textures, v.reflected, to_world) * refl;
   return finite4(finish(r, lit, albedo, extra, 40, t[7].w, v.distance), leaf.w);
 }
