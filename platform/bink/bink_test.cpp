@@ -1,6 +1,7 @@
 #include "bink/bink.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -30,8 +31,12 @@ std::vector<uint8_t> tiny_movie(uint32_t frames_written = 2) {
   return out;
 }
 
+// Each file its own name: test shards run side by side in one temporary
+// folder, and one shard's truncated movie must never be another's input.
 std::string write_temp(const std::vector<uint8_t>& bytes) {
-  std::string path = ::testing::TempDir() + "bink_test_movie.bik";
+  static int serial = 0;
+  std::string path = ::testing::TempDir() + "bink_test_movie_" + std::to_string(::getpid()) + "_" +
+                     std::to_string(++serial) + ".bik";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
