@@ -2,7 +2,8 @@
 //
 // - 100,000 reads each of get_ai_param_float and dvx_get_var through their
 //   native bodies, against the steps they need in their cheapest form:
-//   the entity resolved, its ai_core (and behaviour module) found, the name
+//   the entity resolved and tested as an actor, its ai_core (and behaviour
+//   module, its class tested) found, the name
 //   hashed, param_list::get_float, the result pushed on the same stack;
 // - ai_has_clear_line_of_fire from one shooter with 100 AI cores on the
 //   active list (each a capsule body beside the line), against the same
@@ -93,7 +94,8 @@ void run_native_reads(benchmark::State& state, std::span<const script_core_nativ
 }
 
 // The floor: the arguments pushed and taken alike, then the lookups alone
-// (the core's list, or the behaviour module's).
+// (the core's list, or the behaviour module's), with the two type tests a
+// read of an outside handle cannot skip.
 void run_floor_reads(benchmark::State& state, bool module) {
   param_world world;
   native_test_thread t;
@@ -104,12 +106,20 @@ void run_floor_reads(benchmark::State& state, bool module) {
       push_args(t, handle);
       t.thread.stack.top -= 8;
       const uint8_t* at = t.thread.stack.top;
+      // A script may pass any entity, and a module of the basic kind may be
+      // of another class: both tests are part of any safe read.
       entity_base* e = entity_base_from_handle(script_slot_read<uint32_t>(at));
-      ai_core* core = static_cast<actor*>(e)->get_ai_core();
+      ai_core* core = e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
       const uint32_t name = compute_string_hash(
           reinterpret_cast<const char*>(static_cast<uintptr_t>(script_slot_read<uint32_t>(at + 4))));
-      const param_list& list = module ? static_cast<ai_basic_inode*>(core->get_inode(36))->params() : core->params;
-      script_stack_push_num(&t.thread.stack, list.get_float(name, 0.0f, nullptr));
+      const param_list* list = core != nullptr ? &core->params : nullptr;
+      if (module && core != nullptr) {
+        info_node* m = core->get_inode(36);
+        list = m != nullptr && m->get_class_hash() == ai_basic_inode::mash_class_hash
+                   ? &static_cast<ai_basic_inode*>(m)->params()
+                   : nullptr;
+      }
+      script_stack_push_num(&t.thread.stack, list != nullptr ? list->get_float(name, 0.0f, nullptr) : 0.0f);
       sum += script_slot_read<float>(t.thread.stack.top - 4);
       t.thread.stack.top = t.thread.stack.base;
     }

@@ -65,7 +65,7 @@ constexpr uint32_t currently_controlling_ai = mash_name_hash("currently_controll
 constexpr uint32_t attack_recovery_time = mash_name_hash("attack_recovery_time");
 constexpr uint32_t attack_recovery_time_var = mash_name_hash("attack_recovery_time_var");
 
-constexpr uint32_t basic_module_kind = 36;
+constexpr uint32_t basic_module_kind = ai_basic_inode::module_kind;
 
 }  // namespace
 
@@ -242,11 +242,4 @@ float ai_basic_inode::get_attack_recovery_time_var() const {
 
 // One class test, for the class itself: a basic module answers it with its
 // own class hash at once (scripts ask this on every behaviour variable).
-ai_basic_inode* ai_get_basic_inode(const ai_core* core) {
-  if (core == nullptr) return nullptr;
-  info_node* module = core->get_inode(basic_module_kind);
-  return module != nullptr && module->is_a(ai_basic_inode::mash_class_hash) ? static_cast<ai_basic_inode*>(module)
-                                                                             : nullptr;
-}
-
 ai_basic_inode* ai_get_basic_inode(entity_base* entity) { return ai_get_basic_inode(ai_core_of(entity)); }

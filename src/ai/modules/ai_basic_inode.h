@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 
 namespace slim {
@@ -22,6 +23,7 @@ class ai_basic_inode : public ai_root_inode {
   MASH_CLASS_GLUE(ai_basic_inode, "ai_basic_inode", ai_root_inode)
 
  public:
+  static constexpr uint32_t module_kind = 36;
   static constexpr uint32_t machine_type_count = 27;
   static constexpr uint32_t slot_count = 24;
   static constexpr int32_t patrol_slot = 24;
@@ -106,7 +108,16 @@ static_assert(offsetof(ai_basic_inode, attack_count) == 484);
 static_assert(offsetof(ai_basic_inode, behavior_request) == 488);
 static_assert(sizeof(ai_basic_inode) == 520);
 
-// The basic module (kind 36) of a core, or null.
-ai_basic_inode* ai_get_basic_inode(const ai_core* core);
+// The basic module (kind 36) of a core, or null. Inline, with the exact
+// class asked before the chain: scripts read an actor's variables through
+// it every frame.
+inline ai_basic_inode* ai_get_basic_inode(const ai_core* core) {
+  if (core == nullptr) return nullptr;
+  info_node* module = core->get_inode(ai_basic_inode::module_kind);
+  if (module == nullptr) return nullptr;
+  return module->get_class_hash() == ai_basic_inode::mash_class_hash || module->is_a(ai_basic_inode::mash_class_hash)
+             ? static_cast<ai_basic_inode*>(module)
+             : nullptr;
+}
 // Of an entity: through its AI core; null without one.
 ai_basic_inode* ai_get_basic_inode(entity_base* entity);

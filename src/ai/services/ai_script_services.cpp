@@ -36,7 +36,11 @@ constexpr uint32_t tether_range = 0x56799838u;
 constexpr uint32_t car_placed_a = 0xF047ACC7u;
 constexpr uint32_t car_placed_b = 0x37C2EE03u;
 
-ai_basic_inode* basic_of(entity_base* e) { return e != nullptr ? ai_get_basic_inode(e) : nullptr; }
+// The actor's core straight from its holder, all inline: the variable
+// reads below run for every script poll.
+ai_basic_inode* basic_of(entity_base* e) {
+  return e != nullptr && e->is_actor() ? ai_get_basic_inode(static_cast<actor*>(e)->get_ai_core()) : nullptr;
+}
 
 ai_basic_inode* slim_basic_of(entity_base* e) {
   ai_basic_inode* b = basic_of(e);

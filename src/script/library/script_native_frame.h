@@ -40,6 +40,12 @@ inline constexpr uint32_t script_owned_kind_puppet_locks = 0;
 // Lowers the top by `bytes` and answers where the arguments begin (the new
 // top); null, with the thread faulted, when the stack holds less.
 inline const uint8_t* script_native_pop_arguments(script_stack* stack, uint32_t bytes) {
+  // The common case inline, every native call takes it; too few bytes go
+  // through the checked drop, which faults the thread.
+  if (bytes <= script_stack_depth(stack)) {
+    stack->top -= bytes;
+    return stack->top;
+  }
   if (!script_stack_drop(stack, static_cast<int32_t>(bytes))) return nullptr;
   return stack->top;
 }

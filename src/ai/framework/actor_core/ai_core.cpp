@@ -280,34 +280,6 @@ info_node* ai_core::add_inode(info_node* module) {
   return get_inode(kind);
 }
 
-namespace {
-// The set bits of a word in a few shifts and adds: the target has no
-// population-count instruction, and the library's routine costs a call and
-// several times the work on every module look-up.
-inline uint32_t bits_set(uint32_t x) {
-  x = x - ((x >> 1) & 0x55555555u);
-  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0fu;
-  return (x * 0x01010101u) >> 24;
-}
-}  // namespace
-
-info_node* ai_core::get_inode(uint32_t kind) const {
-  if (kind >= 64 || modules == nullptr) return nullptr;
-  // The mask's two words apart: 64-bit shifts are several instructions each
-  // here.
-  const uint32_t low = static_cast<uint32_t>(module_mask);
-  const uint32_t high = static_cast<uint32_t>(module_mask >> 32);
-  uint32_t index;
-  if (kind < 32) {
-    if ((low >> kind & 1u) == 0) return nullptr;
-    index = bits_set(low & ((1u << kind) - 1u));
-  } else {
-    if ((high >> (kind - 32) & 1u) == 0) return nullptr;
-    index = bits_set(low) + bits_set(high & ((1u << (kind - 32)) - 1u));
-  }
-  return index < modules->count ? modules->data[index] : nullptr;
-}
 
 void ai_core::bind_modules() {
   if (modules == nullptr) return;

@@ -229,7 +229,8 @@ struct ai_core {
   // order, the mask gains its bit, it is bound and registered, and the
   // module now held is answered.
   info_node* add_inode(info_node* module);
-  // The module of that kind, or null.
+  // The module of that kind, or null. Inline: scripts and jobs ask for
+  // modules on every read of an actor's variables.
   info_node* get_inode(uint32_t kind) const;
   bool has_inode(uint32_t kind) const { return kind < 64 && (module_mask >> kind & 1u) != 0; }
   // Every module's set_owner.
@@ -405,6 +406,35 @@ struct ai_core {
 
 // The AI core of an entity: an actor's through its AI holder; null for any
 // other entity, for null, and for an actor without AI.
+namespace ai_core_detail {
+// The set bits of a word in a few shifts and adds: the target has no
+// population-count instruction, and the library's routine costs a call and
+// several times the work on every module look-up.
+inline uint32_t bits_set(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0fu;
+  return (x * 0x01010101u) >> 24;
+}
+}  // namespace ai_core_detail
+
+inline info_node* ai_core::get_inode(uint32_t kind) const {
+  if (kind >= 64 || modules == nullptr) return nullptr;
+  // The mask's two words apart: 64-bit shifts are several instructions each
+  // here.
+  const uint32_t low = static_cast<uint32_t>(module_mask);
+  const uint32_t high = static_cast<uint32_t>(module_mask >> 32);
+  uint32_t index;
+  if (kind < 32) {
+    if ((low >> kind & 1u) == 0) return nullptr;
+    index = ai_core_detail::bits_set(low & ((1u << kind) - 1u));
+  } else {
+    if ((high >> (kind - 32) & 1u) == 0) return nullptr;
+    index = ai_core_detail::bits_set(low) + ai_core_detail::bits_set(high & ((1u << (kind - 32)) - 1u));
+  }
+  return index < modules->count ? modules->data[index] : nullptr;
+}
+
 ai_core* ai_core_of(entity_base* e);
 
 // The team of a core, 20 for null.
