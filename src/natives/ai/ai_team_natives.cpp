@@ -109,6 +109,11 @@ void get_enx_script_exec_name(script_stack* s, const uint8_t* at) {
   script_stack_push_word(
       s, x != nullptr && x->entity_script != nullptr && x->script_key != nullptr ? x->script_key->name : 0u);
 }
+void is_enx_script_related(script_stack* s, const uint8_t* at) {
+  const actor_extension* x = script_holder(at);
+  const bool related = x != nullptr && x->entity_script != nullptr && x->entity_script->is_related(script_native_word(at, n));
+  script_stack_push_num(s, related ? 1.0f : 0.0f);
+}
 
 // ---- the turret's target ----
 
@@ -179,6 +184,7 @@ const script_core_native all[] = {
     entry<n, get_enx_script_instance>("slf__entity__get_enx_script_instance__t"),
     entry<n, get_enx_script_object_name>("slf__entity__get_enx_script_object_name__t"),
     entry<n, get_enx_script_exec_name>("slf__entity__get_enx_script_exec_name__t"),
+    entry<2 * n, is_enx_script_related>("slf__entity__is_enx_script_related__uint__t"),
     entry<6 * n + script_vector3d_bytes, get_best_turret_target>(
         "slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t"),
     entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ai/aiming/aim_util_inode.h"
@@ -15,6 +16,7 @@
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
+#include "script/vm/instances/script_instance.h"
 
 namespace {
 
@@ -171,6 +173,36 @@ TEST_F(AiTeamNatives, TheActorsOwnScriptIsRead) {
   }
 }
 
+// A hash is related when the attached instance's list holds it; no list,
+// no instance or no actor answer 0.
+TEST_F(AiTeamNatives, RelatedNamesAreTheInstancesList) {
+  actor a(string_hash("scripted"), 0);
+  const char* related = "slf__entity__is_enx_script_related__uint__t";
+  auto ask = [&](uint32_t handle, uint32_t name) {
+    const uint32_t word = call_listed_native(ai_team_natives(), related, std::vector<uint32_t>{handle, name}).at(0);
+    float v;
+    std::memcpy(&v, &word, 4);
+    return v;
+  };
+  actor_extension* const saved = a.extension;
+  actor_extension x{};
+  a.extension = &x;
+  EXPECT_EQ(ask(a.handle, 0x51u), 0.0f) << "no instance";
+  alignas(script_instance) uint8_t storage[sizeof(script_instance)] = {};
+  auto* instance = reinterpret_cast<script_instance*>(storage);
+  x.entity_script = instance;
+  EXPECT_EQ(ask(a.handle, 0x51u), 0.0f) << "an empty list";
+  const script_related_name second{0x52u, nullptr};
+  const script_related_name first{0x51u, &second};
+  instance->related_names = &first;
+  EXPECT_EQ(ask(a.handle, 0x51u), 1.0f);
+  EXPECT_EQ(ask(a.handle, 0x52u), 1.0f) << "the list is walked to its end";
+  EXPECT_EQ(ask(a.handle, 0x53u), 0.0f);
+  a.extension = saved;
+  entity plain(string_hash("plain"), 0u);
+  EXPECT_EQ(ask(plain.handle, 0x51u), 0.0f) << "not an actor";
+}
+
 const char* const no_ai_rows = R"(
 entity__has_ai_core | dead | empty | num 0 | - | 1
 entity__has_inode__str | actor0 str carry | one_actor | num 0 | - | 1
@@ -193,6 +225,7 @@ entity__update_target_to_look_at__vector3d | actor0 vec 1 2 3 | one_actor | none
 entity__get_enx_script_instance | dead | empty | word 0 | - | 1
 entity__get_enx_script_object_name | actor0 | one_actor | word 0 | - | 1
 entity__get_enx_script_exec_name | dead | empty | word 0 | - | 1
+entity__is_enx_script_related__uint | actor0 word 7 | one_actor | num 0 | - | 1
 entity__get_best_turret_target__num__num__num__num__vector3d__str | dead num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str GANG_A | empty | word 0 | - | 1
 entity__get_best_turret_target__num__num__num__num__vector3d__str | actor0 num 0 num 20 num 0.5 num -1.1 vec 0 0 1 str no_team | one_actor | word 0 | - | 1
 )";

@@ -109,6 +109,13 @@ inline constexpr uint32_t script_instance_destroy_deferred = 0x200;
 // Combined with every instance's creation flags.
 inline constexpr uint32_t script_instance_base_flags = 0x40400000;
 
+// A name the instance counts as related to it: a list linked by whoever
+// keeps the nodes, which outlive the instance's use of them.
+struct script_related_name {
+  uint32_t name;
+  const script_related_name* next;
+};
+
 class script_instance {
  public:
   uint32_t flags;
@@ -126,6 +133,7 @@ class script_instance {
   script_instance_list* owning_list;
   script_instance* previous;
   script_instance* next;
+  const script_related_name* related_names;  // null: none
 
   // Clears the record, sets flags (| base flags), the name hash and a zeroed
   // variable block of `data_size` bytes. The pool element is the storage.
@@ -152,6 +160,11 @@ class script_instance {
   void teardown();
 
   bool has_threads() const { return threads.count > 0; }
+  bool is_related(uint32_t name) const {
+    for (const script_related_name* r = related_names; r != nullptr; r = r->next)
+      if (r->name == name) return true;
+    return false;
+  }
   // The instance's data, bounds-checked (null outside the block).
   uint8_t* member(int32_t offset, uint32_t bytes) const { return variable_block_place(&variables, offset, bytes); }
 };
