@@ -1,6 +1,8 @@
 #include "ui/dialogs/dialog_widget.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "audio/game_sound.h"
@@ -19,6 +21,8 @@
 #include "ui/widgets/nav_button.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/objectives/mission_progression_data.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_queries.h"
 
 namespace {
 
@@ -39,6 +43,37 @@ std::vector<int32_t> reward_orb_groups(int32_t points) {
   const int32_t count = points / 20 + (remainder != 0 ? 1 : 0);
   for (int32_t i = 0; i < count; ++i) groups.push_back(i == 0 && remainder != 0 ? remainder : 20);
   return groups;
+}
+
+void split_line_rewards(std::vector<int32_t>& values, const std::vector<bool>& groups, float first_total,
+                        float second_total) {
+  const size_t count = std::min(values.size(), groups.size());
+  // 64 bits: a few huge weights would overflow an i32 sum.
+  int64_t sums[2] = {0, 0};
+  int64_t counts[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i) {
+    sums[groups[i] ? 1 : 0] += values[i];
+    ++counts[groups[i] ? 1 : 0];
+  }
+  if (sums[0] == 0 && sums[1] == 0) {
+    for (size_t i = 0; i < count; ++i) values[i] = 1;
+    sums[0] = counts[0];
+    sums[1] = counts[1];
+  }
+  const double totals[2] = {first_total, second_total};
+  constexpr double lowest = static_cast<double>(std::numeric_limits<int32_t>::min());
+  constexpr double highest = static_cast<double>(std::numeric_limits<int32_t>::max());
+  for (size_t i = 0; i < count; ++i) {
+    if (values[i] == 0) continue;
+    const int g = groups[i] ? 1 : 0;
+    // Weights of mixed sign can cancel out: nothing to share then.
+    if (sums[g] == 0) {
+      values[i] = 0;
+      continue;
+    }
+    const double part = static_cast<double>(values[i]) * totals[g] / static_cast<double>(sums[g]);
+    values[i] = part != part ? 0 : static_cast<int32_t>(std::clamp(part, lowest, highest));
+  }
 }
 
 IGO3DDialogWidget::IGO3DDialogWidget() : IGO3DWidget(compute_string_hash("objectives")) {
@@ -122,7 +157,8 @@ void IGO3DDialogWidget::AddObjective(const mission_objective_data& o, bool sub_i
   constexpr uint32_t listed = mission_progression_data::flag_activated | mission_progression_data::flag_displayable;
   if ((o.flags & listed) != listed) return;
   const float total = o.target_score;
-  const float current = o.actual_score;
+  // A list shows what there is to do, not what is done.
+  const float current = list_mode != 0 ? 0.0f : o.actual_score;
   mString line(sub_item ? "  -" : "");
   if (total != 0.0f) {
     if (current == 0.0f)
@@ -230,7 +266,7 @@ void IGO3DDialogWidget::Open(int32_t open_mode) {
   const int32_t first = lines.empty() ? -1 : 0;
   if (first != first_visible_line) {
     first_visible_line = first;
-    UpdateLineWindow();
+    ShowLineWindow();
   }
   SetLinesVisible(false);
   SelectOption(option2_shown != 0 && option1_shown == 0 ? 2 : 1);
@@ -278,8 +314,7 @@ void IGO3DDialogWidget::Update(float dt) {
   const bool waiting = IsActive() && !IsIdle();
   if (option1 != nullptr) option1->SetShown(!waiting && option1_shown != 0);
   if (option2 != nullptr) option2->SetShown(!waiting && option2_shown != 0);
-  for (IGO3DText* l : lines)
-    if (l != nullptr && l->IsVisible()) l->UpdateReveal(dt);
+  RevealShownLines(dt);
 }
 
 bool IGO3DDialogWidget::SetFirstVisibleLine(int32_t n) {
@@ -288,7 +323,7 @@ bool IGO3DDialogWidget::SetFirstVisibleLine(int32_t n) {
   if (n < 0) n = count == 0 ? -1 : 0;
   if (n == first_visible_line) return false;
   first_visible_line = n;
-  UpdateLineWindow();
+  ShowLineWindow();
   return true;
 }
 
@@ -300,7 +335,17 @@ void IGO3DDialogWidget::ScrollToLine(int32_t n) {
     SetFirstVisibleLine(n - (window_lines - 1));
 }
 
-void IGO3DDialogWidget::UpdateLineWindow() { SetLinesVisible(true); }
+void IGO3DDialogWidget::ShowLineWindow() { SetLinesVisible(true); }
+
+void IGO3DDialogWidget::UpdateLineWindow(float dt) {
+  ShowLineWindow();
+  RevealShownLines(dt);
+}
+
+void IGO3DDialogWidget::RevealShownLines(float dt) {
+  for (IGO3DText* l : lines)
+    if (l != nullptr && l->IsVisible()) l->UpdateReveal(dt);
+}
 
 void IGO3DDialogWidget::SetLinesVisible(bool on) {
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -309,6 +354,28 @@ void IGO3DDialogWidget::SetLinesVisible(bool on) {
     lines[i]->SetVisible(on && first_visible_line >= 0 && k >= first_visible_line &&
                          k < first_visible_line + window_lines);
   }
+}
+
+void IGO3DDialogWidget::FillMissionSuccessLines() {
+  const mission_progression_registry* registry = mission_progression_registry::instance();
+  if (registry != nullptr) {
+    for (const auto& [id, objective] : registry->global_objectives)
+      if (objective != nullptr) AddObjective(*objective, false);
+    for (const auto& [id, stage] : registry->stages) {
+      if (stage == nullptr) continue;
+      for (const auto& [oid, child] : stage->children) {
+        if (child == nullptr || !child->is_mission_objective_data()) continue;
+        AddObjective(*static_cast<const mission_objective_data*>(child), false);
+        for (const auto& [sid, sub] : child->children)
+          if (sub != nullptr && sub->is_mission_objective_data())
+            AddObjective(*static_cast<const mission_objective_data*>(sub), true);
+      }
+    }
+  }
+  float totals[2] = {0.0f, 0.0f};
+  const char* name = g_mission_manager != nullptr ? g_mission_manager->get_running_mission_name() : nullptr;
+  if (g_quest_manager != nullptr) get_mission_quest_reward_factors(*g_quest_manager, name != nullptr ? name : "", totals);
+  split_line_rewards(line_rewards, line_flags, totals[0], totals[1]);
 }
 
 void IGO3DDialogWidget::FinishLine(int32_t i) {
@@ -360,11 +427,12 @@ void IGO3DDialogWidget::OnCancel() {
 }
 
 void IGO3DDialogWidget::OnButton2(uint32_t) {
-  if (TakesButtons() && mode != 2) SetFirstVisibleLine(first_visible_line - 1);
+  if (TakesButtons() && mode != 2 && SetFirstVisibleLine(first_visible_line - 1)) sound_post_event("ui_button_up");
 }
 
 void IGO3DDialogWidget::OnButton3(uint32_t) {
-  if (TakesButtons() && mode != 2) SetFirstVisibleLine(first_visible_line + 1);
+  if (TakesButtons() && mode != 2 && SetFirstVisibleLine(first_visible_line + 1))
+    sound_post_event("ui_button_down");
 }
 
 void IGO3DDialogWidget::OnButton4(uint32_t) {
@@ -394,7 +462,10 @@ void IGO3DPauselessDialogWidget::Update(float dt) {
     raise_event(event_id::DIALOG_3D_FADED, 0);
     return;
   }
-  RevealNextLine(dt);
+  if (list_mode != 0)
+    UpdateLineWindow(dt);
+  else
+    RevealNextLine(dt);
   if (!IsActive()) return;
   if (AreAllLinesRevealed()) {
     complete_timer += dt;

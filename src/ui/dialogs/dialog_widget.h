@@ -30,6 +30,15 @@ class mission_objective_data;
 // first carrying the remainder (20 when there is none). 45 gives 5, 20, 20.
 std::vector<int32_t> reward_orb_groups(int32_t points);
 
+// The reward totals split among lines by their weights (`values`, replaced
+// in place): a line whose group flag is clear shares `first_total`, one
+// whose flag is set `second_total`, each part value x total / its group's
+// weight sum, truncated toward zero. All weights 0 weigh every line 1. A
+// group whose weights add up to 0 gives its lines 0, and a part beyond the
+// i32 range is held at its end.
+void split_line_rewards(std::vector<int32_t>& values, const std::vector<bool>& groups, float first_total,
+                        float second_total);
+
 class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
  public:
   static constexpr int32_t window_lines = 5;
@@ -99,9 +108,18 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   // Moves the window just enough to show line n; nothing for a line
   // outside the list.
   void ScrollToLine(int32_t n);
-  void UpdateLineWindow();
+  // Exactly the lines of the window shown.
+  void ShowLineWindow();
+  // The list's per-frame step, run instead of the line-by-line reveal while
+  // the list-mode byte is set: the window's lines shown and typing together.
+  void UpdateLineWindow(float dt);
   // The lines of the window shown (or none), the others hidden.
   void SetLinesVisible(bool on);
+  // The mission success screen's lines: the progression registry's global
+  // objectives, then each stage's objectives with their sub-objectives;
+  // then the running mission's two reward totals split among the lines by
+  // their weights (split_line_rewards).
+  void FillMissionSuccessLines();
   // Stops the line's typing and grants its reward once.
   virtual void FinishLine(int32_t i);
   bool AreAllLinesRevealed() const;
@@ -148,9 +166,13 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   IGOGenericDecayTimer transition;
   IGOGenericDecayTimer input_lock;
   int32_t result = 0;
+  // Chooses the pauseless dialog's per-frame line step; while it is set an
+  // objective line counts nothing done.
+  uint8_t list_mode = 0;
 
  protected:
   bool TakesButtons() const { return IsOpen() && IsActive() && IsIdle(); }
+  void RevealShownLines(float dt);
   // Steps 1 to 4 of the update; true when the dialog hid itself.
   bool UpdateCommon(float dt, bool& hid);
 };
