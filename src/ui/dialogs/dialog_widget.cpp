@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 
 #include "audio/game_sound.h"
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -13,6 +15,8 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/rpg/rpg_interface.h"
+#include "resources/text/language.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
@@ -32,6 +36,18 @@ IGO3DText* new_text(const char* layout) { return new (std::nothrow) IGO3DText(co
 
 SimpleTextNavButton* new_option() {
   return new (std::nothrow) SimpleTextNavButton(new_text("ui_shell_dialog_button_text"));
+}
+
+// Built in the face of the device in use; the UI root makes the dialog
+// again when that changes.
+IGO3DNavButtonWidget* new_prompt(const char* name, int32_t text, const char* glyph, bool shown, float x) {
+  auto* p = ui_prompts_use_keyboard_face() ? new (std::nothrow) IGO3DNavButtonWidget(name, true)
+                                           : new (std::nothrow) IGO3DNavButtonWidget(name);
+  if (p == nullptr) return nullptr;
+  p->SetPrompt(text, mString(glyph));
+  p->SetVisible(shown);
+  p->SetPosition2D(x, 27.3f);
+  return p;
 }
 
 }  // namespace
@@ -83,19 +99,100 @@ IGO3DDialogWidget::IGO3DDialogWidget() : IGO3DWidget(compute_string_hash("object
   subtitle = new_text("objectives_subtitle");
   option1 = new_option();
   option2 = new_option();
-  // TODO(ui): the up/down ("~updown", 1080) and confirm ("~confirm", 246)
-  // prompts come with the navigation button widget.
+  scroll_prompt = new_prompt("ui_shell_skills_nav_btn", 1080, "~updown", false, -60.0f);
+  select_prompt = new_prompt("ui_shell_skills_select_btn", 246, "~confirm", true, -44.0f);
   body = new_text("objectives_text");
 }
 
 IGO3DDialogWidget::~IGO3DDialogWidget() {
+  // Everything the binding listed is the dialog's own: the base must not
+  // delete it a second time.
+  free_texts.clear();
+  free_widgets.clear();
+  for (auto it = member_texts.begin(); it != member_texts.end();)
+    it = (option1 != nullptr && it->second == option1->label) || (option2 != nullptr && it->second == option2->label)
+             ? member_texts.erase(it)
+             : std::next(it);
   delete title;
   delete subtitle;
   for (IGO3DText* l : lines) delete l;
   lines.clear();
   delete option1;
   delete option2;
+  delete scroll_prompt;
+  delete select_prompt;
   delete body;
+}
+
+void IGO3DDialogWidget::BindAssets() {
+  if (model != 0) return;
+  LoadModel(compute_string_hash("ui_hud_conversation"));
+  assets_bound = 1;
+  auto member = [this](const char* name) { return FindMemberIndex(compute_string_hash(name)); };
+  // A model that could not be made binds again next time: nothing is
+  // listed twice.
+  auto add_text = [this](IGO3DText* t) {
+    if (t == nullptr) return;
+    free_texts.remove(t);
+    free_texts.push_back(t);
+  };
+  hidden_nodes.clear();
+  add_text(title);
+  add_text(subtitle);
+  if (option1 != nullptr) {
+    if (option1->label != nullptr) AttachTextToMarker(option1->label, compute_string_hash("Ui_hud_convo_select_1_text"));
+    option_members[0][0] = member("Ui_hud_convo_select_1");
+    option_members[0][1] = -1;
+    hidden_nodes.push_back(member("ui_hud_convo_select_1_alt"));
+  }
+  if (option2 != nullptr) {
+    if (option2->label != nullptr) AttachTextToMarker(option2->label, compute_string_hash("Ui_hud_convo_select_2_text"));
+    const language_index language = language_index_select();
+    const bool wide = language == LANGUAGE_SPANISH || language == LANGUAGE_ITALIAN;
+    option_members[1][0] = member(wide ? "Ui_hud_convo_select_2_alt" : "Ui_hud_convo_select_2");
+    option_members[1][1] = -1;
+    hidden_nodes.push_back(member(wide ? "ui_hud_convo_select_2" : "ui_hud_convo_select_2_alt"));
+  }
+  add_text(body);
+  for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(scroll_prompt), static_cast<IGO3DWidget*>(select_prompt)}) {
+    if (w == nullptr) continue;
+    free_widgets.remove(w);
+    free_widgets.push_back(w);
+  }
+  for (const char* name : {"Ui_hud_convo_char_0", "Ui_hud_convo_char_1", "Ui_hud_convo_char_2", "Ui_hud_convo_char_3",
+                           "Ui_hud_convo_char_4", "Ui_hud_convo_char_5", "Ui_hud_convo_char_stroke", "ui_point_up",
+                           "ui_point_down"})
+    hidden_nodes.push_back(member(name));
+}
+
+int32_t IGO3DDialogWidget::WindowLineAt(int32_t row) const {
+  if (row < 0 || row >= window_lines) return -1;
+  const int64_t i = static_cast<int64_t>(first_visible_line) + row;
+  if (i < 0 || i >= static_cast<int64_t>(lines.size())) return -1;
+  const IGO3DText* l = lines[static_cast<size_t>(i)];
+  return l != nullptr && l->IsVisible() ? static_cast<int32_t>(i) : -1;
+}
+
+void IGO3DDialogWidget::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                        const mesh_instance_record* f, mesh_instance_params* p) {
+  if (text == nullptr) return;
+  if (text != body) {
+    IGO3DWidget::RenderChildText(text, placement, world, f, p);
+    return;
+  }
+  // The anchor itself is never drawn: the lines take its place.
+  const float h = body->GetLineSpacing();
+  for (int32_t k = 0; k < window_lines; ++k) {
+    const int32_t i = WindowLineAt(k);
+    if (i < 0) continue;
+    IGO3DText* l = lines[static_cast<size_t>(i)];
+    l->SetAlpha(GetAlpha());
+    matrix4x4 row;
+    matrix4x4_translation(row, vector3d(1.0f, 0.0f, static_cast<float>(k) * h * 0.01f));
+    matrix4x4 at;
+    matrix4x4_multiply(at, row, world);
+    IGO3DWidget::RenderChildText(l, placement, at, f, p);
+  }
 }
 
 void IGO3DDialogWidget::Init() {
@@ -206,11 +303,13 @@ void IGO3DDialogWidget::SetOptionTexts(const mString& first, const mString& seco
 void IGO3DDialogWidget::ShowOption1(bool on) {
   option1_shown = on ? 1 : 0;
   options_changed = 1;
+  if (scroll_prompt != nullptr) scroll_prompt->SetVisible(on);
 }
 
 void IGO3DDialogWidget::ShowOption2(bool on) {
   option2_shown = on ? 1 : 0;
   options_changed = 1;
+  if (select_prompt != nullptr) select_prompt->SetVisible(on);
 }
 
 void IGO3DDialogWidget::SetOptionLabel1(int32_t text_id) {
@@ -351,8 +450,7 @@ void IGO3DDialogWidget::SetLinesVisible(bool on) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == nullptr) continue;
     const int32_t k = static_cast<int32_t>(i);
-    lines[i]->SetVisible(on && first_visible_line >= 0 && k >= first_visible_line &&
-                         k < first_visible_line + window_lines);
+    lines[i]->SetVisible(on && k >= first_visible_line && k < first_visible_line + window_lines);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
+class IGO3DNavButtonWidget;
 class IGO3DText;
 class SimpleTextNavButton;
 class mission_objective_data;
@@ -52,6 +53,18 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   void Init() override;
   void Update(float dt) override;
   void Draw() override;
+  // The shared conversation model "ui_hud_conversation": the texts and
+  // prompts placed, each option's member found (Spanish and Italian use the
+  // second option's wider "_alt" plate), and the parts only the
+  // conversation menu shows hidden. Once per model.
+  void BindAssets() override;
+  // The line anchor draws the line window in its place, one line spacing
+  // (x 0.01) a row; every other text as the base draws it.
+  void RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                       const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // The line drawn in row k (0..4) of the window: first visible line + k,
+  // or -1 when that is no line, a null one or one not shown.
+  int32_t WindowLineAt(int32_t row) const;
   // Members that DrawsMember refuses are left out.
   void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                   const mesh_instance_record* render_flags, mesh_instance_params* params) override;
@@ -154,9 +167,12 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   IGO3DText* body = nullptr;
   int32_t first_visible_line = -1;
   // Model members never drawn, and the two members of each option's
-  // button; found when the assets bind. TODO(ui): the node names come with
-  // the dialog's asset binding.
+  // button; found when the assets bind.
   std::vector<int32_t> hidden_nodes;
+  // "~updown" (1080), shown with option 1, and "~confirm" (246), shown with
+  // option 2; owned.
+  IGO3DNavButtonWidget* scroll_prompt = nullptr;
+  IGO3DNavButtonWidget* select_prompt = nullptr;
   int32_t option_members[2][2] = {{-1, -1}, {-1, -1}};
   SimpleTextNavButton* option1 = nullptr;
   SimpleTextNavButton* option2 = nullptr;

@@ -14,6 +14,10 @@
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/widgets/widget_model_test_support.h"
+#include "core/strings/string_hash.h"
+#include "resources/text/language.h"
+#include "twl/twl_control.h"
 #include "world/missions/objectives/mission_progression_data.h"
 
 namespace {
@@ -390,6 +394,61 @@ TEST_F(DialogWidget, InListModeAnObjectiveCountsNothingDone) {
   EXPECT_STREQ(d.lines[0]->GetText().c_str(), "- (5) Beat them");
   EXPECT_STREQ(d.lines[1]->GetText().c_str(), "- (2/5) Beat them");
   EXPECT_EQ(d.line_counts[0], std::make_pair(0.0f, 5.0f));
+}
+
+TEST_F(DialogWidget, TheWindowDrawsLinesInItsRowsAndATopOfMinusOneStartsARowDown) {
+  IGO3DPauselessDialogWidget d;
+  d.Clear();
+  for (int i = 0; i < 7; ++i) d.AddTextLine(mString(0, "line %d", i));
+  d.ShowLineWindow();
+  EXPECT_EQ(d.WindowLineAt(0), -1);
+  for (int k = 1; k < 5; ++k) EXPECT_EQ(d.WindowLineAt(k), k - 1) << "line k in row k + 1";
+  EXPECT_FALSE(d.lines[4]->IsVisible());
+  EXPECT_TRUE(d.SetFirstVisibleLine(d.first_visible_line + 1));
+  EXPECT_EQ(d.first_visible_line, 0) << "the first scroll down";
+  EXPECT_EQ(d.WindowLineAt(0), 0);
+  EXPECT_TRUE(d.SetFirstVisibleLine(6));
+  EXPECT_EQ(d.WindowLineAt(0), 6);
+  EXPECT_EQ(d.WindowLineAt(1), -1) << "the last line alone";
+  d.lines[6]->SetVisible(false);
+  EXPECT_EQ(d.WindowLineAt(0), -1) << "a hidden line is not drawn";
+}
+
+class DialogBinding : public ui_text_test::text_fixture {
+ protected:
+  widget_model_world world;
+  dialog_game_scope game;
+};
+
+TEST_F(DialogBinding, TheModelsMembersAreFoundByLanguageAndTheConversationPartsHidden) {
+  const std::vector<std::string> names = {
+      "Ui_hud_convo_select_1", "ui_hud_convo_select_1_alt", "Ui_hud_convo_select_1_text", "Ui_hud_convo_select_2",
+      "Ui_hud_convo_select_2_alt", "Ui_hud_convo_select_2_text", "Ui_hud_convo_char_0", "Ui_hud_convo_char_1",
+      "Ui_hud_convo_char_2", "Ui_hud_convo_char_3", "Ui_hud_convo_char_4", "Ui_hud_convo_char_5",
+      "Ui_hud_convo_char_stroke", "ui_point_up", "ui_point_down"};
+  world.add_model("ui_hud_conversation", names);
+  for (const char* code : {"en", "es", "it", "de"}) {
+    twl_control_set_language(code);
+    language_index_reset();
+    IGO3DPauselessDialogWidget d;
+    d.BindAssets();
+    ASSERT_NE(d.model, 0u) << code;
+    auto at = [&d](const char* name) { return d.FindMemberIndex(compute_string_hash(name)); };
+    const bool wide = std::string(code) == "es" || std::string(code) == "it";
+    EXPECT_EQ(d.option_members[0][0], at("Ui_hud_convo_select_1")) << code;
+    EXPECT_EQ(d.option_members[1][0], at(wide ? "Ui_hud_convo_select_2_alt" : "Ui_hud_convo_select_2")) << code;
+    EXPECT_EQ(d.option_members[1][1], -1);
+    ASSERT_EQ(d.hidden_nodes.size(), 11u);
+    EXPECT_EQ(d.hidden_nodes[0], at("ui_hud_convo_select_1_alt"));
+    EXPECT_EQ(d.hidden_nodes[1], at(wide ? "ui_hud_convo_select_2" : "ui_hud_convo_select_2_alt")) << code;
+    EXPECT_EQ(d.hidden_nodes[10], at("ui_point_down"));
+    EXPECT_FALSE(d.DrawsMember(at("Ui_hud_convo_char_stroke")));
+    EXPECT_EQ(d.free_texts.size(), 3u) << "title, message and the line anchor";
+    EXPECT_EQ(d.free_widgets.size(), 2u) << "the two prompts";
+    d.BindAssets();
+    EXPECT_EQ(d.hidden_nodes.size(), 11u) << "bound once per model";
+    EXPECT_EQ(d.free_texts.size(), 3u);
+  }
 }
 
 }  // namespace

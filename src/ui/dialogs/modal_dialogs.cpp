@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/saves/storage.h"
@@ -33,6 +34,9 @@ IGO3DModalDialog::IGO3DModalDialog() : IGO3DWidget(compute_string_hash("modal_di
 }
 
 IGO3DModalDialog::~IGO3DModalDialog() {
+  // The binding placed the two texts; they are the dialog's to delete.
+  for (auto it = member_texts.begin(); it != member_texts.end();)
+    it = it->second == message || it->second == button ? member_texts.erase(it) : std::next(it);
   delete message;
   delete button;
   delete backdrop_material;
