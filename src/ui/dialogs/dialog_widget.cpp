@@ -17,6 +17,7 @@
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/text/language.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
@@ -234,7 +235,11 @@ void IGO3DDialogWidget::SetSubtitleById(int32_t text_id) {
 }
 
 void IGO3DDialogWidget::SetSubtitle(const char* text) {
-  if (subtitle != nullptr) subtitle->SetText(mString(text != nullptr ? text : ""));
+  if (subtitle == nullptr) return;
+  mString shown(text != nullptr ? text : "");
+  // With the keyboard in use a prompt names its key, not the pad's glyph.
+  replace_button_tokens_with_key_names(shown);
+  subtitle->SetText(shown);
 }
 
 void IGO3DDialogWidget::Clear() {

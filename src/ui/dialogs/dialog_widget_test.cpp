@@ -13,6 +13,7 @@
 #include "entity/model/entity_names.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/text/text.h"
+#include "ui/hud/hud_input_test_support.h"
 #include "ui/text/text_test_support.h"
 #include "ui/widgets/widget_model_test_support.h"
 #include "core/strings/string_hash.h"
@@ -449,6 +450,17 @@ TEST_F(DialogBinding, TheModelsMembersAreFoundByLanguageAndTheConversationPartsH
     EXPECT_EQ(d.hidden_nodes.size(), 11u) << "bound once per model";
     EXPECT_EQ(d.free_texts.size(), 3u);
   }
+}
+
+TEST_F(DialogWidget, TheMessageNamesTheKeysWhileTheKeyboardIsInUse) {
+  hud_test::input_in_use input;
+  IGO3DPauselessDialogWidget d;
+  input.use(false, {{"~confirm", 3}}, [](int code) { return "K" + std::to_string(code); });
+  d.SetSubtitle("Press ~confirm to go on");
+  EXPECT_STREQ(d.subtitle->GetText().c_str(), "Press ~confirm to go on") << "a pad keeps its glyph";
+  input.use(true, {{"~confirm", 3}}, [](int code) { return "K" + std::to_string(code); });
+  d.SetSubtitle("Press ~confirm to go on");
+  EXPECT_STREQ(d.subtitle->GetText().c_str(), "Press [K3] to go on");
 }
 
 }  // namespace
