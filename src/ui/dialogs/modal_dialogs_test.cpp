@@ -6,11 +6,8 @@
 
 #include "core/saves/storage.h"
 #include "fixtures/game_data/lang_writer.h"
-#include "fixtures/packs/byte_writer.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
-#include "resources/text/global_text_table.h"
-#include "resources/text/localized_string_table.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -193,10 +190,8 @@ TEST_F(ModalDialogs, TheGenericButtonLinePutsEachGlyphBeforeItsLabel) {
   lang_writer w;
   w.set_text(261, "Yes");
   w.set_text(322, "No");
-  fixture_buffer bytes(w.finish());
-  localized_string_table* texts = localized_string_table_fixup(bytes.data(), bytes.size());
-  ASSERT_NE(texts, nullptr);
-  global_text_table_set(texts);
+  ui_text_test::global_text_scope texts(w);
+  ASSERT_NE(texts.table, nullptr);
   struct row {
     bool confirm, cancel;
     const char* line;
@@ -216,7 +211,6 @@ TEST_F(ModalDialogs, TheGenericButtonLinePutsEachGlyphBeforeItsLabel) {
   IGO3DModalSaveDialog save;
   save.Show();
   EXPECT_STREQ(save.button->GetText().c_str(), "~confirm  Yes     ~cancel  No");
-  global_text_table_set(nullptr);
 }
 
 TEST_F(ModalDialogs, TheBackdropDarkensToHalfBlackOverHalfASecond) {
