@@ -84,6 +84,7 @@
 #include "resources/packs/resource_system.h"
 #include "resources/register_resources.h"
 #include "script/register_script.h"
+#include "ui/dialogs/modal_dialogs.h"
 #include "ui/register_ui.h"
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
@@ -246,9 +247,13 @@ void install_ui_game_services() {
   s.hero_conversation_mode = [](bool on) {
     if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
   };
+  // The save writer (not autosaving, writing) finishes inside the call, so
+  // a save that started has also ended.
   s.save_current_slot = [] {
-    if (g_game != nullptr && g_game->storage != nullptr)
-      g_game->storage->request_save(g_game->storage->state.current_slot);
+    if (g_game == nullptr || g_game->storage == nullptr) return false;
+    const bool written = g_game->storage->save_game(false, true);
+    if (written) ui_save_writer_finished(false);
+    return written;
   };
   ui_game_links.install(s);
 

@@ -52,14 +52,17 @@ void open_failure_dialog(uint32_t title, const char* body, uint32_t option1_text
   d->Open(2);
 }
 
-// The mission success screen: its options by the result kind, opened in
-// mode 1 so its lines scroll. TODO(ui): the mission's objective lines.
+// The mission success screen: the mission's objective lines with their
+// share of the rewards, typed one by one, and its options by the result
+// kind; opened in mode 1 so its lines scroll.
 void open_success_dialog(int32_t kind, int32_t) {
   IGO3DPauselessDialogWidget* d = root_dialog();
   if (d == nullptr) return;
   d->Clear();
   d->SetTitleById(3436);
   d->SetSubtitle("");
+  d->FillMissionSuccessLines();
+  d->list_mode = 0;
   struct options {
     bool first;
     int32_t first_label, second_label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
@@ -11,7 +12,12 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "ui/dialogs/conversation_records.h"
+#include "ui/dialogs/dialog_widget.h"
 #include "ui/radar/poi_placement.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/text/text.h"
+#include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_conversation.h"
 
@@ -73,6 +79,41 @@ TEST(RegisterUi, TheMissionMarkersLineCheckIsThePointOfInterestOne) {
   EXPECT_EQ(mission_ui().poi_line_check, &poi_line_check);
   unregister_ui();
   EXPECT_EQ(mission_ui().poi_line_check, before);
+  resource_handler_table_reset();
+}
+
+// The mission manager's success screen: the mission's objective lines,
+// typed one by one (list mode off), its options by the result kind, opened
+// in mode 1 so the lines scroll.
+TEST(RegisterUi, TheSuccessScreenListsTheMissionsObjectivesAndOpensToScroll) {
+  register_ui();
+  FEManager* saved = g_fe_manager;
+  auto fe = std::make_unique<FEManager>();
+  fe->ui = new UIFrontEnd;
+  if (fe->ui->objectives_dialog == nullptr) fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
+  g_fe_manager = fe.get();
+  mission_progression_registry::destroy();
+  mission_progression_registry* reg = mission_progression_registry::instance();
+  for (const char* text : {"first", "second"}) {
+    mission_objective_data* o = reg->create_global_objective_data(true, false, false, true);
+    o->description = mString(text);
+    o->set_flag(mission_progression_data::flag_activated, true);
+  }
+  IGO3DPauselessDialogWidget* d = fe->ui->objectives_dialog;
+  d->list_mode = 1;
+  mission_ui().open_success_dialog(1, 0);
+  ASSERT_EQ(d->lines.size(), 2u);
+  EXPECT_STREQ(d->lines[1]->GetText().c_str(), "- second");
+  EXPECT_EQ(d->list_mode, 0);
+  EXPECT_EQ(d->option1_shown, 0);
+  EXPECT_EQ(d->option2_shown, 1);
+  EXPECT_EQ(d->option_label_ids[1], 689);
+  EXPECT_TRUE(d->IsOpen());
+  EXPECT_EQ(d->mode, 1);
+  mission_progression_registry::destroy();
+  g_fe_manager = saved;
+  fe.reset();
+  unregister_ui();
   resource_handler_table_reset();
 }
 

@@ -13,6 +13,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -186,6 +187,38 @@ TEST_F(ConversationNatives, TheDialogWaitAnswersOnlyForItsOwnBox) {
   ASSERT_EQ(none.words.size(), 2u);
   EXPECT_EQ(word_float(none.words[1]), 0.0f);
   g_fe_manager = fe.get();
+}
+
+// The box as the player works it: its frames of `dt` seconds, a flip on
+// the third frame and a confirm on every frame from the fourth on. Input
+// waits out the box's first two frames and a confirm its first 2.0 s.
+TEST_F(ConversationNatives, TheDialogWaitAnswersTheSideThePlayerConfirms) {
+  const struct {
+    const char* what;
+    float dt;
+    bool flip;
+    int finished_on;
+    float result;
+  } rows[] = {
+      {"black at 2.0 s", 0.5f, true, 5, 1.0f},
+      {"red at 2.0 s", 0.5f, false, 5, 0.0f},
+      {"1.99 s is too soon", 0.6633f, true, 5, 1.0f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const run_result r = wait("slf__do_dialog_wait__t", {}, 10, [&](int frame) {
+      auto* box = dynamic_cast<dialog_box*>(fe->ui->choice_dialog);
+      ASSERT_NE(box, nullptr);
+      box->Update(row.dt);
+      if (frame == 2) box->Toggle();  // still in the input delay: ignored
+      if (frame == 3 && row.flip) box->Toggle();
+      if (frame >= 4) box->Confirm();
+    });
+    EXPECT_EQ(r.finished_on, row.finished_on);
+    ASSERT_EQ(r.words.size(), 2u);
+    EXPECT_EQ(word_float(r.words[1]), row.result);
+    ui_choice_dialog_close();
+  }
 }
 
 entity* g_hero = nullptr;

@@ -1,8 +1,15 @@
 #include "ui/dialogs/dialog_box.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end/nav_button_widget.h"
@@ -110,4 +117,67 @@ void dialog_box::BindAssets() {
   red_bg = FindMemberIndex(compute_string_hash(names[0]));
   black_bg = FindMemberIndex(compute_string_hash(names[1]));
   for (int i = 0; i < 12; ++i) side_members[i] = FindMemberIndex(compute_string_hash(names[2 + i]));
+}
+
+float dialog_box::SideWeight() const {
+  if (toggling == 0) return black != 0 ? 1.0f : 0.0f;
+  const float t = toggle_elapsed / toggle_time;
+  return std::clamp(black != 0 ? t : 1.0f - t, 0.0f, 1.0f);
+}
+
+void dialog_box::DrawTinted(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                            const mesh_instance_record* f, mesh_instance_params* p, float a) {
+  mesh_instance_params* copy = nullptr;
+  {
+    recursive_lock_guard guard(&render_list_lock);
+    copy = frame_ptr_list_alloc();
+    float* colour = copy != nullptr ? frame_float4_alloc(tint[0], tint[1], tint[2], a) : nullptr;
+    if (colour != nullptr) {
+      if (p != nullptr) std::memcpy(copy, p, ngl_instance_params_size());
+      mesh_params_set_ptr(copy, mesh_param.tint, colour);
+    } else {
+      // A full arena has reported itself; the plate keeps the widget's
+      // own colour rather than going missing.
+      copy = p;
+    }
+  }
+  IGO3DWidget::DrawMember(mesh, member, placement, world, f, copy);
+}
+
+void dialog_box::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                            const mesh_instance_record* f, mesh_instance_params* p) {
+  enum part { off, off_back, on, shutter, hive, on_back };
+  auto is = [this, member](bool black_side, part k) {
+    return member >= 0 && member == side_members[(black_side ? 0 : 6) + k];
+  };
+  const bool on_black = black != 0;
+  const float w = SideWeight();
+  const float a = GetAlpha();
+  if (member >= 0 && (member == red_bg || member == black_bg)) {
+    if (member != (on_black ? black_bg : red_bg)) return;
+    matrix4x4 behind;
+    matrix4x4_translation(behind, vector3d(0.0f, 0.0f, 10.0f));
+    matrix4x4 at;
+    matrix4x4_multiply(at, behind, placement);
+    IGO3DWidget::DrawMember(mesh, member, at, world, f, p);
+    return;
+  }
+  if (is(true, off)) {
+    if (1.0f - w != 0.0f) DrawTinted(mesh, member, placement, world, f, p, a * (1.0f - w));
+    return;
+  }
+  if (is(false, off)) {
+    if (w != 0.0f) DrawTinted(mesh, member, placement, world, f, p, a * w);
+    return;
+  }
+  bool drawn = true;
+  if (is(true, off_back))
+    drawn = !on_black;
+  else if (is(false, off_back))
+    drawn = on_black;
+  else if (is(true, shutter) || is(true, hive) || is(true, on_back))
+    drawn = on_black;
+  else if (is(false, shutter) || is(false, hive) || is(false, on_back))
+    drawn = !on_black;
+  if (drawn) IGO3DWidget::DrawMember(mesh, member, placement, world, f, p);
 }

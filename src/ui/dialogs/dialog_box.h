@@ -33,6 +33,14 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
   void Update(float dt) override;
   void Draw() override;
   void BindAssets() override;
+  // The model drawn for the side shown: only that side's panel, 10 units
+  // behind the parts; the off plates faded by the side weight; the shutter,
+  // hive and lit back of a side only while it is shown.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // 1 black, 0 red; while a flip runs, the share of the flip done towards
+  // the side now shown, within 0 to 1.
+  float SideWeight() const;
 
   void Toggle();
   void Confirm();
@@ -75,4 +83,8 @@ class dialog_box : public IGOGenericInputListener, public IGO3DWidget {
 
  private:
   void MakePrompts();
+  // The member drawn with the widget's colour at `alpha` (its own block
+  // copied); as it is when the frame has no room for the copy.
+  void DrawTinted(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params, float alpha);
 };

@@ -1,9 +1,13 @@
 #include "ui/dialogs/dialog_widget.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <new>
 
 #include "audio/game_sound.h"
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -11,6 +15,9 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/rpg/rpg_interface.h"
+#include "resources/text/language.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
@@ -19,6 +26,8 @@
 #include "ui/widgets/nav_button.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/objectives/mission_progression_data.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_queries.h"
 
 namespace {
 
@@ -28,6 +37,18 @@ IGO3DText* new_text(const char* layout) { return new (std::nothrow) IGO3DText(co
 
 SimpleTextNavButton* new_option() {
   return new (std::nothrow) SimpleTextNavButton(new_text("ui_shell_dialog_button_text"));
+}
+
+// Built in the face of the device in use; the UI root makes the dialog
+// again when that changes.
+IGO3DNavButtonWidget* new_prompt(const char* name, int32_t text, const char* glyph, bool shown, float x) {
+  auto* p = ui_prompts_use_keyboard_face() ? new (std::nothrow) IGO3DNavButtonWidget(name, true)
+                                           : new (std::nothrow) IGO3DNavButtonWidget(name);
+  if (p == nullptr) return nullptr;
+  p->SetPrompt(text, mString(glyph));
+  p->SetVisible(shown);
+  p->SetPosition2D(x, 27.3f);
+  return p;
 }
 
 }  // namespace
@@ -41,6 +62,37 @@ std::vector<int32_t> reward_orb_groups(int32_t points) {
   return groups;
 }
 
+void split_line_rewards(std::vector<int32_t>& values, const std::vector<bool>& groups, float first_total,
+                        float second_total) {
+  const size_t count = std::min(values.size(), groups.size());
+  // 64 bits: a few huge weights would overflow an i32 sum.
+  int64_t sums[2] = {0, 0};
+  int64_t counts[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i) {
+    sums[groups[i] ? 1 : 0] += values[i];
+    ++counts[groups[i] ? 1 : 0];
+  }
+  if (sums[0] == 0 && sums[1] == 0) {
+    for (size_t i = 0; i < count; ++i) values[i] = 1;
+    sums[0] = counts[0];
+    sums[1] = counts[1];
+  }
+  const double totals[2] = {first_total, second_total};
+  constexpr double lowest = static_cast<double>(std::numeric_limits<int32_t>::min());
+  constexpr double highest = static_cast<double>(std::numeric_limits<int32_t>::max());
+  for (size_t i = 0; i < count; ++i) {
+    if (values[i] == 0) continue;
+    const int g = groups[i] ? 1 : 0;
+    // Weights of mixed sign can cancel out: nothing to share then.
+    if (sums[g] == 0) {
+      values[i] = 0;
+      continue;
+    }
+    const double part = static_cast<double>(values[i]) * totals[g] / static_cast<double>(sums[g]);
+    values[i] = part != part ? 0 : static_cast<int32_t>(std::clamp(part, lowest, highest));
+  }
+}
+
 IGO3DDialogWidget::IGO3DDialogWidget() : IGO3DWidget(compute_string_hash("objectives")) {
   fade_shown = 0;
   SetVisible(false);
@@ -48,19 +100,100 @@ IGO3DDialogWidget::IGO3DDialogWidget() : IGO3DWidget(compute_string_hash("object
   subtitle = new_text("objectives_subtitle");
   option1 = new_option();
   option2 = new_option();
-  // TODO(ui): the up/down ("~updown", 1080) and confirm ("~confirm", 246)
-  // prompts come with the navigation button widget.
+  scroll_prompt = new_prompt("ui_shell_skills_nav_btn", 1080, "~updown", false, -60.0f);
+  select_prompt = new_prompt("ui_shell_skills_select_btn", 246, "~confirm", true, -44.0f);
   body = new_text("objectives_text");
 }
 
 IGO3DDialogWidget::~IGO3DDialogWidget() {
+  // Everything the binding listed is the dialog's own: the base must not
+  // delete it a second time.
+  free_texts.clear();
+  free_widgets.clear();
+  for (auto it = member_texts.begin(); it != member_texts.end();)
+    it = (option1 != nullptr && it->second == option1->label) || (option2 != nullptr && it->second == option2->label)
+             ? member_texts.erase(it)
+             : std::next(it);
   delete title;
   delete subtitle;
   for (IGO3DText* l : lines) delete l;
   lines.clear();
   delete option1;
   delete option2;
+  delete scroll_prompt;
+  delete select_prompt;
   delete body;
+}
+
+void IGO3DDialogWidget::BindAssets() {
+  if (model != 0) return;
+  LoadModel(compute_string_hash("ui_hud_conversation"));
+  assets_bound = 1;
+  auto member = [this](const char* name) { return FindMemberIndex(compute_string_hash(name)); };
+  // A model that could not be made binds again next time: nothing is
+  // listed twice.
+  auto add_text = [this](IGO3DText* t) {
+    if (t == nullptr) return;
+    free_texts.remove(t);
+    free_texts.push_back(t);
+  };
+  hidden_nodes.clear();
+  add_text(title);
+  add_text(subtitle);
+  if (option1 != nullptr) {
+    if (option1->label != nullptr) AttachTextToMarker(option1->label, compute_string_hash("Ui_hud_convo_select_1_text"));
+    option_members[0][0] = member("Ui_hud_convo_select_1");
+    option_members[0][1] = -1;
+    hidden_nodes.push_back(member("ui_hud_convo_select_1_alt"));
+  }
+  if (option2 != nullptr) {
+    if (option2->label != nullptr) AttachTextToMarker(option2->label, compute_string_hash("Ui_hud_convo_select_2_text"));
+    const language_index language = language_index_select();
+    const bool wide = language == LANGUAGE_SPANISH || language == LANGUAGE_ITALIAN;
+    option_members[1][0] = member(wide ? "Ui_hud_convo_select_2_alt" : "Ui_hud_convo_select_2");
+    option_members[1][1] = -1;
+    hidden_nodes.push_back(member(wide ? "ui_hud_convo_select_2" : "ui_hud_convo_select_2_alt"));
+  }
+  add_text(body);
+  for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(scroll_prompt), static_cast<IGO3DWidget*>(select_prompt)}) {
+    if (w == nullptr) continue;
+    free_widgets.remove(w);
+    free_widgets.push_back(w);
+  }
+  for (const char* name : {"Ui_hud_convo_char_0", "Ui_hud_convo_char_1", "Ui_hud_convo_char_2", "Ui_hud_convo_char_3",
+                           "Ui_hud_convo_char_4", "Ui_hud_convo_char_5", "Ui_hud_convo_char_stroke", "ui_point_up",
+                           "ui_point_down"})
+    hidden_nodes.push_back(member(name));
+}
+
+int32_t IGO3DDialogWidget::WindowLineAt(int32_t row) const {
+  if (row < 0 || row >= window_lines) return -1;
+  const int64_t i = static_cast<int64_t>(first_visible_line) + row;
+  if (i < 0 || i >= static_cast<int64_t>(lines.size())) return -1;
+  const IGO3DText* l = lines[static_cast<size_t>(i)];
+  return l != nullptr && l->IsVisible() ? static_cast<int32_t>(i) : -1;
+}
+
+void IGO3DDialogWidget::RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                                        const mesh_instance_record* f, mesh_instance_params* p) {
+  if (text == nullptr) return;
+  if (text != body) {
+    IGO3DWidget::RenderChildText(text, placement, world, f, p);
+    return;
+  }
+  // The anchor itself is never drawn: the lines take its place.
+  const float h = body->GetLineSpacing();
+  for (int32_t k = 0; k < window_lines; ++k) {
+    const int32_t i = WindowLineAt(k);
+    if (i < 0) continue;
+    IGO3DText* l = lines[static_cast<size_t>(i)];
+    l->SetAlpha(GetAlpha());
+    matrix4x4 row;
+    matrix4x4_translation(row, vector3d(1.0f, 0.0f, static_cast<float>(k) * h * 0.01f));
+    matrix4x4 at;
+    matrix4x4_multiply(at, row, world);
+    IGO3DWidget::RenderChildText(l, placement, at, f, p);
+  }
 }
 
 void IGO3DDialogWidget::Init() {
@@ -102,7 +235,11 @@ void IGO3DDialogWidget::SetSubtitleById(int32_t text_id) {
 }
 
 void IGO3DDialogWidget::SetSubtitle(const char* text) {
-  if (subtitle != nullptr) subtitle->SetText(mString(text != nullptr ? text : ""));
+  if (subtitle == nullptr) return;
+  mString shown(text != nullptr ? text : "");
+  // With the keyboard in use a prompt names its key, not the pad's glyph.
+  replace_button_tokens_with_key_names(shown);
+  subtitle->SetText(shown);
 }
 
 void IGO3DDialogWidget::Clear() {
@@ -122,7 +259,8 @@ void IGO3DDialogWidget::AddObjective(const mission_objective_data& o, bool sub_i
   constexpr uint32_t listed = mission_progression_data::flag_activated | mission_progression_data::flag_displayable;
   if ((o.flags & listed) != listed) return;
   const float total = o.target_score;
-  const float current = o.actual_score;
+  // A list shows what there is to do, not what is done.
+  const float current = list_mode != 0 ? 0.0f : o.actual_score;
   mString line(sub_item ? "  -" : "");
   if (total != 0.0f) {
     if (current == 0.0f)
@@ -170,11 +308,13 @@ void IGO3DDialogWidget::SetOptionTexts(const mString& first, const mString& seco
 void IGO3DDialogWidget::ShowOption1(bool on) {
   option1_shown = on ? 1 : 0;
   options_changed = 1;
+  if (scroll_prompt != nullptr) scroll_prompt->SetVisible(on);
 }
 
 void IGO3DDialogWidget::ShowOption2(bool on) {
   option2_shown = on ? 1 : 0;
   options_changed = 1;
+  if (select_prompt != nullptr) select_prompt->SetVisible(on);
 }
 
 void IGO3DDialogWidget::SetOptionLabel1(int32_t text_id) {
@@ -230,7 +370,7 @@ void IGO3DDialogWidget::Open(int32_t open_mode) {
   const int32_t first = lines.empty() ? -1 : 0;
   if (first != first_visible_line) {
     first_visible_line = first;
-    UpdateLineWindow();
+    ShowLineWindow();
   }
   SetLinesVisible(false);
   SelectOption(option2_shown != 0 && option1_shown == 0 ? 2 : 1);
@@ -278,8 +418,7 @@ void IGO3DDialogWidget::Update(float dt) {
   const bool waiting = IsActive() && !IsIdle();
   if (option1 != nullptr) option1->SetShown(!waiting && option1_shown != 0);
   if (option2 != nullptr) option2->SetShown(!waiting && option2_shown != 0);
-  for (IGO3DText* l : lines)
-    if (l != nullptr && l->IsVisible()) l->UpdateReveal(dt);
+  RevealShownLines(dt);
 }
 
 bool IGO3DDialogWidget::SetFirstVisibleLine(int32_t n) {
@@ -288,7 +427,7 @@ bool IGO3DDialogWidget::SetFirstVisibleLine(int32_t n) {
   if (n < 0) n = count == 0 ? -1 : 0;
   if (n == first_visible_line) return false;
   first_visible_line = n;
-  UpdateLineWindow();
+  ShowLineWindow();
   return true;
 }
 
@@ -300,15 +439,46 @@ void IGO3DDialogWidget::ScrollToLine(int32_t n) {
     SetFirstVisibleLine(n - (window_lines - 1));
 }
 
-void IGO3DDialogWidget::UpdateLineWindow() { SetLinesVisible(true); }
+void IGO3DDialogWidget::ShowLineWindow() { SetLinesVisible(true); }
+
+void IGO3DDialogWidget::UpdateLineWindow(float dt) {
+  ShowLineWindow();
+  RevealShownLines(dt);
+}
+
+void IGO3DDialogWidget::RevealShownLines(float dt) {
+  for (IGO3DText* l : lines)
+    if (l != nullptr && l->IsVisible()) l->UpdateReveal(dt);
+}
 
 void IGO3DDialogWidget::SetLinesVisible(bool on) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] == nullptr) continue;
     const int32_t k = static_cast<int32_t>(i);
-    lines[i]->SetVisible(on && first_visible_line >= 0 && k >= first_visible_line &&
-                         k < first_visible_line + window_lines);
+    lines[i]->SetVisible(on && k >= first_visible_line && k < first_visible_line + window_lines);
   }
+}
+
+void IGO3DDialogWidget::FillMissionSuccessLines() {
+  const mission_progression_registry* registry = mission_progression_registry::instance();
+  if (registry != nullptr) {
+    for (const auto& [id, objective] : registry->global_objectives)
+      if (objective != nullptr) AddObjective(*objective, false);
+    for (const auto& [id, stage] : registry->stages) {
+      if (stage == nullptr) continue;
+      for (const auto& [oid, child] : stage->children) {
+        if (child == nullptr || !child->is_mission_objective_data()) continue;
+        AddObjective(*static_cast<const mission_objective_data*>(child), false);
+        for (const auto& [sid, sub] : child->children)
+          if (sub != nullptr && sub->is_mission_objective_data())
+            AddObjective(*static_cast<const mission_objective_data*>(sub), true);
+      }
+    }
+  }
+  float totals[2] = {0.0f, 0.0f};
+  const char* name = g_mission_manager != nullptr ? g_mission_manager->get_running_mission_name() : nullptr;
+  if (g_quest_manager != nullptr) get_mission_quest_reward_factors(*g_quest_manager, name != nullptr ? name : "", totals);
+  split_line_rewards(line_rewards, line_flags, totals[0], totals[1]);
 }
 
 void IGO3DDialogWidget::FinishLine(int32_t i) {
@@ -360,11 +530,12 @@ void IGO3DDialogWidget::OnCancel() {
 }
 
 void IGO3DDialogWidget::OnButton2(uint32_t) {
-  if (TakesButtons() && mode != 2) SetFirstVisibleLine(first_visible_line - 1);
+  if (TakesButtons() && mode != 2 && SetFirstVisibleLine(first_visible_line - 1)) sound_post_event("ui_button_up");
 }
 
 void IGO3DDialogWidget::OnButton3(uint32_t) {
-  if (TakesButtons() && mode != 2) SetFirstVisibleLine(first_visible_line + 1);
+  if (TakesButtons() && mode != 2 && SetFirstVisibleLine(first_visible_line + 1))
+    sound_post_event("ui_button_down");
 }
 
 void IGO3DDialogWidget::OnButton4(uint32_t) {
@@ -394,7 +565,10 @@ void IGO3DPauselessDialogWidget::Update(float dt) {
     raise_event(event_id::DIALOG_3D_FADED, 0);
     return;
   }
-  RevealNextLine(dt);
+  if (list_mode != 0)
+    UpdateLineWindow(dt);
+  else
+    RevealNextLine(dt);
   if (!IsActive()) return;
   if (AreAllLinesRevealed()) {
     complete_timer += dt;

@@ -22,6 +22,7 @@
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
+class IGO3DNavButtonWidget;
 class IGO3DText;
 class SimpleTextNavButton;
 class mission_objective_data;
@@ -29,6 +30,15 @@ class mission_objective_data;
 // The groups a reward of `points` is paid out in: one per 20 points, the
 // first carrying the remainder (20 when there is none). 45 gives 5, 20, 20.
 std::vector<int32_t> reward_orb_groups(int32_t points);
+
+// The reward totals split among lines by their weights (`values`, replaced
+// in place): a line whose group flag is clear shares `first_total`, one
+// whose flag is set `second_total`, each part value x total / its group's
+// weight sum, truncated toward zero. All weights 0 weigh every line 1. A
+// group whose weights add up to 0 gives its lines 0, and a part beyond the
+// i32 range is held at its end.
+void split_line_rewards(std::vector<int32_t>& values, const std::vector<bool>& groups, float first_total,
+                        float second_total);
 
 class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
  public:
@@ -43,6 +53,18 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   void Init() override;
   void Update(float dt) override;
   void Draw() override;
+  // The shared conversation model "ui_hud_conversation": the texts and
+  // prompts placed, each option's member found (Spanish and Italian use the
+  // second option's wider "_alt" plate), and the parts only the
+  // conversation menu shows hidden. Once per model.
+  void BindAssets() override;
+  // The line anchor draws the line window in its place, one line spacing
+  // (x 0.01) a row; every other text as the base draws it.
+  void RenderChildText(IGO3DText* text, const matrix4x4& placement, const matrix4x4& world,
+                       const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // The line drawn in row k (0..4) of the window: first visible line + k,
+  // or -1 when that is no line, a null one or one not shown.
+  int32_t WindowLineAt(int32_t row) const;
   // Members that DrawsMember refuses are left out.
   void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                   const mesh_instance_record* render_flags, mesh_instance_params* params) override;
@@ -99,9 +121,18 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   // Moves the window just enough to show line n; nothing for a line
   // outside the list.
   void ScrollToLine(int32_t n);
-  void UpdateLineWindow();
+  // Exactly the lines of the window shown.
+  void ShowLineWindow();
+  // The list's per-frame step, run instead of the line-by-line reveal while
+  // the list-mode byte is set: the window's lines shown and typing together.
+  void UpdateLineWindow(float dt);
   // The lines of the window shown (or none), the others hidden.
   void SetLinesVisible(bool on);
+  // The mission success screen's lines: the progression registry's global
+  // objectives, then each stage's objectives with their sub-objectives;
+  // then the running mission's two reward totals split among the lines by
+  // their weights (split_line_rewards).
+  void FillMissionSuccessLines();
   // Stops the line's typing and grants its reward once.
   virtual void FinishLine(int32_t i);
   bool AreAllLinesRevealed() const;
@@ -136,9 +167,12 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   IGO3DText* body = nullptr;
   int32_t first_visible_line = -1;
   // Model members never drawn, and the two members of each option's
-  // button; found when the assets bind. TODO(ui): the node names come with
-  // the dialog's asset binding.
+  // button; found when the assets bind.
   std::vector<int32_t> hidden_nodes;
+  // "~updown" (1080), shown with option 1, and "~confirm" (246), shown with
+  // option 2; owned.
+  IGO3DNavButtonWidget* scroll_prompt = nullptr;
+  IGO3DNavButtonWidget* select_prompt = nullptr;
   int32_t option_members[2][2] = {{-1, -1}, {-1, -1}};
   SimpleTextNavButton* option1 = nullptr;
   SimpleTextNavButton* option2 = nullptr;
@@ -148,9 +182,13 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   IGOGenericDecayTimer transition;
   IGOGenericDecayTimer input_lock;
   int32_t result = 0;
+  // Chooses the pauseless dialog's per-frame line step; while it is set an
+  // objective line counts nothing done.
+  uint8_t list_mode = 0;
 
  protected:
   bool TakesButtons() const { return IsOpen() && IsActive() && IsIdle(); }
+  void RevealShownLines(float dt);
   // Steps 1 to 4 of the update; true when the dialog hid itself.
   bool UpdateCommon(float dt, bool& hid);
 };

@@ -1,9 +1,15 @@
 #include "ui/dialogs/modal_dialogs.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/saves/storage.h"
 #include "core/strings/string_hash.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/root/fe_manager.h"
@@ -25,14 +31,71 @@ const char* local_text(int32_t index) {
 IGO3DModalDialog::IGO3DModalDialog() : IGO3DWidget(compute_string_hash("modal_dialog")) {
   message = new (std::nothrow) IGO3DText(compute_string_hash("modal_dialog_text"));
   button = new (std::nothrow) IGO3DText(compute_string_hash("modal_dialog_button_text"));
-  // TODO(render): the backdrop material (the 1 by 1 default texture, blend
-  // flags 0x6c10000, blend mode 5, map flags 49) once pcuv materials can be
-  // made here.
 }
 
 IGO3DModalDialog::~IGO3DModalDialog() {
+  // The binding placed the two texts; they are the dialog's to delete.
+  for (auto it = member_texts.begin(); it != member_texts.end();)
+    it = it->second == message || it->second == button ? member_texts.erase(it) : std::next(it);
   delete message;
   delete button;
+  delete backdrop_material;
+}
+
+uint32_t IGO3DModalDialog::BackdropColour() const {
+  const int32_t alpha = static_cast<int32_t>(fade_timer.value * 0.5f * 255.0f);
+  return static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24;
+}
+
+void IGO3DModalDialog::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                                  const mesh_instance_record* render_flags, mesh_instance_params* params) {
+  if (member >= 0 && member == highlight_member)
+    DrawBackdrop(placement, world);
+  else
+    IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
+}
+
+namespace {
+
+// x, y and z, two bytes of padding, the colour, u and v with 1024 = 1.0.
+struct backdrop_vertex {
+  int16_t x, y, z, pad;
+  uint32_t colour;
+  int16_t u, v;
+};
+static_assert(sizeof(backdrop_vertex) == 16);
+
+}  // namespace
+
+void IGO3DModalDialog::DrawBackdrop(const matrix4x4& placement, const matrix4x4& world) {
+  if (backdrop_material == nullptr) {
+    backdrop_material = new (std::nothrow) pcuv_material;
+    if (backdrop_material == nullptr) return;
+    pcuv_material_init(backdrop_material);
+    // Blended over the scene as the front end's quads are.
+    backdrop_material->words[0] = 0x6c10000;
+    backdrop_material->words[1] = 5;
+  }
+  nglMesh* mesh = nglCreateMesh(0x40000, 1);
+  nglMeshSection* section = mesh != nullptr ? nglCreateMeshSection(5, 4, 4, &pcuv_vertex_format) : nullptr;
+  if (section == nullptr) return;
+  const uint32_t colour = BackdropColour();
+  const backdrop_vertex corners[4] = {{1000, -9, -1000, 0, colour, 0, 0},
+                                      {1000, -9, 1000, 0, colour, 0, 1024},
+                                      {-1000, -9, -1000, 0, colour, 1024, 0},
+                                      {-1000, -9, 1000, 0, colour, 1024, 1024}};
+  if (void* v = nglMeshSectionLockVertices(section)) {
+    std::memcpy(v, corners, sizeof(corners));
+    nglMeshSectionUnlockVertices(section);
+  }
+  if (auto* idx = static_cast<uint16_t*>(nglMeshSectionLockIndices(section))) {
+    for (uint16_t q = 0; q < 4; ++q) idx[q] = q;
+    nglMeshSectionUnlockIndices(section);
+  }
+  nglMeshAddSection(mesh, section, reinterpret_cast<nglMaterial*>(backdrop_material), 0);
+  matrix4x4 at;
+  matrix4x4_multiply(at, world, placement);
+  nglListAddMesh(mesh, at, nullptr, nullptr, 0);
 }
 
 void IGO3DModalDialog::Init() { SetVisible(false); }
@@ -95,13 +158,13 @@ void IGO3DGenericModalDialog::Show(int32_t text_id, bool confirm, bool cancel) {
   if (message != nullptr) message->SetTextById(text_id);
   mString prompt;
   if (confirm) {
-    prompt += local_text(261);
     prompt += "~confirm  ";
+    prompt += local_text(261);
   }
   if (cancel) {
     if (confirm) prompt += "     ";
-    prompt += local_text(322);
     prompt += "~cancel  ";
+    prompt += local_text(322);
   }
   if (button != nullptr) button->SetText(prompt);
   SetVisible(true);
@@ -138,6 +201,17 @@ void IGO3DModalSaveDialog::on_notify(soap::subject* source) {
   if (s->get_pending_request() != 0) return;
   save_done = 1;
   save_failed = s->get_request_failed() != 0 ? 1 : 0;
+}
+
+void IGO3DModalSaveDialog::OnSaveWriterFinished(bool failed) {
+  save_done = 1;
+  save_failed = failed ? 1 : 0;
+}
+
+void ui_save_writer_finished(bool failed) {
+  UIFrontEnd* root = fe_ui_root();
+  if (auto* d = root != nullptr ? dynamic_cast<IGO3DModalSaveDialog*>(root->save_dialog) : nullptr)
+    d->OnSaveWriterFinished(failed);
 }
 
 void IGO3DModalSaveDialog::Draw() {
@@ -199,9 +273,10 @@ void IGO3DModalSaveDialog::OnButton6(uint32_t) {
   if (state == state_ask) {
     choice = 0;
     // Into the saving state first: a save that ends at once must find the
-    // dialog waiting for it.
+    // dialog waiting for it. A writer that will not start ends it as a
+    // failure, so the saving message never waits on nothing.
     AdvanceState();
-    ui_game_links().save_current_slot();
+    if (!ui_game_links().save_current_slot()) OnSaveWriterFinished(true);
   } else if (state == state_outcome) {
     choice = 0;
     AdvanceState();

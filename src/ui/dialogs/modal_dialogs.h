@@ -17,6 +17,7 @@
 #include "ui/widgets/widget.h"
 
 class IGO3DText;
+struct pcuv_material;
 
 class IGO3DModalDialog : public IGO3DWidget, public IGOGenericInputListener {
  public:
@@ -35,12 +36,24 @@ class IGO3DModalDialog : public IGO3DWidget, public IGOGenericInputListener {
   // The frame: "ui_sb_plate", its "highlight" member (-2 when missing), the
   // two texts at their columns. Only while there is no model yet.
   void BindAssets() override;
+  // The highlight member is drawn as the backdrop instead of its own
+  // geometry; every other member as the model has it.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  // The backdrop darkens the screen to half black as the fade timer runs:
+  // the colour word's alpha, the integer part of value x 0.5 x 255.
+  uint32_t BackdropColour() const;
+  // Draws the backdrop: a screen-wide black strip of four vertices at the
+  // placement (world x placement); nothing when the frame has no room.
+  void DrawBackdrop(const matrix4x4& placement, const matrix4x4& world);
 
   int32_t highlight_member = -1;
   IGO3DText* message = nullptr;
   IGO3DText* button = nullptr;
   IGOGenericDecayTimer display_timer;
   IGOGenericDecayTimer fade_timer;
+  // Translucent, made on the first backdrop drawn; owned.
+  pcuv_material* backdrop_material = nullptr;
 
  protected:
   // Both timers restarted, the display timer over `display_seconds`.
@@ -111,9 +124,15 @@ class IGO3DModalSaveDialog : public IGO3DModalDialog, public soap::observer {
   // The storage's notice: a request that ended while saving sets the done
   // flag, and the failed flag when the storage reports the request failed.
   void on_notify(soap::subject* source) override;
+  // The save writer has ended: done, and failed when it did not write.
+  void OnSaveWriterFinished(bool failed);
 
   int32_t choice = 0;
   int32_t state = state_none;
   uint8_t save_done = 0;
   uint8_t save_failed = 0;
 };
+
+// The save writer the save dialog started has ended (failed: nothing was
+// written); the UI root's save dialog hears it. Nothing without a root.
+void ui_save_writer_finished(bool failed);

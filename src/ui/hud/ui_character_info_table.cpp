@@ -64,6 +64,21 @@ int32_t ui_character_info_table::index_of_key(uint32_t key) const {
   return r != nullptr ? r->index : -1;
 }
 
+std::pair<float, float> ui_character_info_table::get_offset(uint32_t key) const {
+  const ui_character_info* r = find(key);
+  return r != nullptr ? std::pair<float, float>(r->value_a, r->value_b) : std::pair<float, float>(0.0f, 0.0f);
+}
+
+int32_t ui_character_info_table::get_value(uint32_t key) const {
+  const ui_character_info* r = find(key);
+  return r != nullptr ? static_cast<int32_t>(r->value_c) : -1;
+}
+
+mString ui_character_info_table::get_display_name(uint32_t key) const {
+  const ui_character_info* r = find(key);
+  return r != nullptr ? r->display_text : mString("NAME NOT FOUND");
+}
+
 ui_portrait ui_portrait_of_key(uint32_t key) {
   ui_portrait p;
   const ui_character_info* r = g_ui_character_info_table != nullptr ? g_ui_character_info_table->find(key) : nullptr;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "core/strings/mstring.h"
 
@@ -46,6 +47,15 @@ class ui_character_info_table {
   // The list position of a key's record; -1 when there is none.
   int32_t index_of_key(uint32_t key) const;
   uint32_t size() const { return static_cast<uint32_t>(records.size()); }
+
+  // The lookups the text widgets and the conversation menu make by key.
+  // None of them inserts a record; a key without one answers (0, 0), -1,
+  // -1 and "NAME NOT FOUND".
+  std::pair<float, float> get_offset(uint32_t key) const;
+  int32_t get_value(uint32_t key) const;
+  int32_t get_index(uint32_t key) const { return index_of_key(key); }
+  // A record with no display text answers the empty text.
+  mString get_display_name(uint32_t key) const;
 
   std::map<uint32_t, ui_character_info> records;
 };

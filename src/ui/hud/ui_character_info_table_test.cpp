@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -85,6 +86,35 @@ TEST_F(CharacterInfoTable, LoadWithoutTheListKeepsTheTable) {
   table.add(7, ui_character_info{});
   table.load();
   EXPECT_EQ(table.size(), 1u);
+}
+
+TEST_F(CharacterInfoTable, LookupsAnswerTheRecordOrTheMissingValuesWithoutInserting) {
+  const std::vector<char_info_entry_desc> entries = {
+      {"hound", "thug", 0.25f, 0.5f, 3, global_text_name(5), "_a"},
+      {"plain", "boss", 1.5f, -2.0f, 6, "", ""},
+  };
+  loaded_record<ui_character_info_list> rec(char_info_writer(entries), character_info_list_resource_type);
+  ASSERT_NE(rec.root, nullptr);
+  ui_character_info_table table;
+  table.load_list(*rec.root);
+
+  const uint32_t hound = compute_string_hash("thug_a");
+  EXPECT_EQ(table.get_offset(hound), std::make_pair(0.25f, 0.5f));
+  EXPECT_EQ(table.get_value(hound), 3);
+  EXPECT_EQ(table.get_index(hound), 0);
+  EXPECT_STREQ(table.get_display_name(hound).c_str(), "HOUND OF THE DOCKS");
+
+  const uint32_t plain = compute_string_hash("boss");
+  EXPECT_EQ(table.get_offset(plain), std::make_pair(1.5f, -2.0f));
+  EXPECT_EQ(table.get_index(plain), 1);
+  EXPECT_STREQ(table.get_display_name(plain).c_str(), "") << "no display text is not a missing record";
+
+  const uint32_t none = compute_string_hash("nobody");
+  EXPECT_EQ(table.get_offset(none), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(table.get_value(none), -1);
+  EXPECT_EQ(table.get_index(none), -1);
+  EXPECT_STREQ(table.get_display_name(none).c_str(), "NAME NOT FOUND");
+  EXPECT_EQ(table.size(), 2u) << "a lookup never adds a record";
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ constexpr ui_game_services defaults = [] {
   s.hero_respawn_interface = [] { stub_call("player_interface::respawn"); };
   s.respawn_world_reset = [] { stub_call("ui_respawn_world_reset"); };
   s.hero_conversation_mode = [](bool on) { stub_call("game::set_hero_controls_enabled", on ? "0" : "1"); };
-  s.save_current_slot = [] { stub_call("save_slot_manager::save_current"); };
+  s.save_current_slot = [] {
+    stub_call("save_slot_manager::save_current");
+    return false;
+  };
   return s;
 }();
 

@@ -76,8 +76,10 @@ struct ui_game_services {
   // (game::set_hero_controls_enabled (false)) and sets its in-conversation
   // flag; off does the reverse.
   void (*hero_conversation_mode)(bool on);
-  // Starts saving the game into the current slot (the save dialog's yes).
-  void (*save_current_slot)();
+  // Starts the save writer on the current slot (the save dialog's yes);
+  // false when it would not start. Its end is told through
+  // ui_save_writer_finished (ui/dialogs/modal_dialogs.h).
+  bool (*save_current_slot)();
 };
 
 extern service_table<ui_game_services> ui_game_links;
