@@ -89,6 +89,10 @@ void fe_manager_draw_igo() {
   if (ui_game_links().world_running()) IGO3DRadarWidget::instance().draw();
 }
 
+void ui_set_letterbox(float time, float amount) {
+  if (UIFrontEnd* root = fe_ui_root()) root->SetLetterbox(time, amount);
+}
+
 ui_blur_track g_ui_pause_blur_track = {false, 0.0f, 0.0f, 0.0f};
 
 void ui_render_background_effects() {

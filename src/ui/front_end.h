@@ -44,6 +44,10 @@ struct ui_blur_track {
   float phase;     // 0 at the first, 1 at the second
 };
 extern ui_blur_track g_ui_pause_blur_track;
+// The letterbox bars as the game asks for them (the cut-scene player, the
+// slingshot challenge): UIFrontEnd::SetLetterbox; nothing without a UI root.
+void ui_set_letterbox(float time, float amount);
+
 // The background effects (UIFrontEnd::RenderBackgroundEffects): the zoom
 // map's tint while the zoom map shows, the pause blur while its track plays.
 void ui_render_background_effects();

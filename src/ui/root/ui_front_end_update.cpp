@@ -409,7 +409,7 @@ void UIFrontEnd::SetLetterbox(float time, float amount) {
     ui_game_links().raise_hero_event(event_id::SENSES_EXITED);
   }
   if (ui_aspect_factor() != 1.0f) amount *= 0.5f;
-  letterbox->Set(time, amount);
+  letterbox->SetLetterbox(time, amount);
 }
 
 void UIFrontEnd::ResetScreenStateForMission() {
