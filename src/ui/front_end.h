@@ -37,6 +37,10 @@ void loading_screen_loading_finished();
 // current scene, after the background effects. TODO(ui): the overlay's widgets.
 void fe_manager_draw_igo();
 
+// The letterbox bars as the game asks for them (the cut-scene player, the
+// slingshot challenge): UIFrontEnd::SetLetterbox; nothing without a UI root.
+void ui_set_letterbox(float time, float amount);
+
 // The blur track and the background effects: ui/hud/background_effects.h.
 
 // The user interface's zoom map (ui/zoommap): while it is open or in its
