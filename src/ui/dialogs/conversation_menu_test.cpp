@@ -13,6 +13,10 @@
 #include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/front_end_input.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_root_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -598,6 +602,35 @@ TEST_F(ConversationMenu, ThePromptsStandInARowAndOnlyTheScrollPromptStartsHidden
     EXPECT_FLOAT_EQ(y, 27.3f);
     EXPECT_EQ(r.prompt->IsVisible(), r.shown) << r.x;
   }
+}
+
+// A red-or-black line opens a box of its own each time it shows, in place
+// of the one the root held, and holds the hero no further: the
+// conversation already holds him. The input layer's question is the
+// root's menu's answer.
+TEST_F(ConversationMenu, ARedOrBlackLineReplacesTheHeldChoiceBox) {
+  ui_root_test::root_scope root;
+  conversation_menu_system& m = *root.ui->conversation_menu;
+  auto* held = new dialog_box;
+  held->Begin(true);
+  held->serial = 77;  // marks the held box: a new one may take its address
+  root.ui->choice_dialog = held;
+  EXPECT_FALSE(conversation_menu_active());
+  loaded_record<conversation> rec(conversation_writer(tree({{0, 9, "Red or black?"}, {1, 3, "Red."}, {1, 3, "Black."}})),
+                                  conversation_resource_type);
+  m.StartConversation(rec.root, false, true);
+  EXPECT_TRUE(conversation_menu_active());
+  auto* box = dynamic_cast<dialog_box*>(root.ui->choice_dialog);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->serial, 0u) << "a box of the UI's own";
+  EXPECT_EQ(box->active, 1);
+  EXPECT_EQ(box->froze_hero, 0);
+  EXPECT_EQ(dialog_game::now().frozen, 0) << "the held box's freeze went with it";
+  box->serial = 78;
+  m.ShowLine();
+  EXPECT_EQ(dynamic_cast<dialog_box*>(root.ui->choice_dialog)->serial, 0u) << "shown again: a new box";
+  m.EndConversationNow();
+  EXPECT_FALSE(conversation_menu_active());
 }
 
 }  // namespace
