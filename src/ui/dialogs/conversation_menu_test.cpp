@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "ui/dialogs/dialog_box.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_root_test_support.h"
+#include "ui/hud/hud_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -631,6 +634,68 @@ TEST_F(ConversationMenu, ARedOrBlackLineReplacesTheHeldChoiceBox) {
   EXPECT_EQ(dynamic_cast<dialog_box*>(root.ui->choice_dialog)->serial, 0u) << "shown again: a new box";
   m.EndConversationNow();
   EXPECT_FALSE(conversation_menu_active());
+}
+
+class ConversationMenuDraw : public hud_test::hud_fixture {
+ protected:
+  // The menu's models go while the world still stands.
+  void TearDown() override {
+    menu.reset();
+    hud_fixture::TearDown();
+  }
+  // The members drawn, by name, with the menu showing `rows` replies with
+  // `selected` chosen and portrait `portrait` speaking.
+  std::vector<std::string> drawn_names(int32_t rows, int32_t selected, int32_t portrait) {
+    menu->replies->Clear();
+    for (int32_t i = 0; i < rows; ++i) menu->replies->AddTextBack(mString("  row"));
+    menu->replies->SetSelected(selected);
+    menu->speaker_portrait = portrait;
+    std::vector<std::string> out;
+    for (const hud_test::drawn_member& d : draw(*menu)) out.push_back(d.name);
+    return out;
+  }
+  static bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // Made in the test, once the fixture's pack holds the layouts.
+  std::unique_ptr<conversation_menu_system> menu;
+};
+
+TEST_F(ConversationMenuDraw, OnlyTheSpeakersPortraitAndTheArrowsTheSelectionAllows) {
+  menu = std::make_unique<conversation_menu_system>();
+  auto meshes = give_meshes(*menu, "ui_hud_conversation_model");
+  menu->SetVisible(true);
+  menu->active = 1;
+  menu->portrait_offset[0] = 0.25f;
+  menu->portrait_offset[1] = 0.75f;
+  ASSERT_EQ(menu->hidden_members.size(), 4u);
+  for (int32_t m : menu->hidden_members) EXPECT_GE(m, 0);
+
+  const std::vector<std::string> middle = drawn_names(3, 1, 3);
+  EXPECT_TRUE(has(middle, "ui_hud_convo_plate"));
+  EXPECT_TRUE(has(middle, "ui_point_up"));
+  EXPECT_TRUE(has(middle, "ui_point_down"));
+  for (int n = 0; n < 7; ++n) EXPECT_EQ(has(middle, "ui_hud_convo_char_" + std::to_string(n)), n == 3) << n;
+  for (const char* hidden : {"Ui_hud_convo_select_1", "Ui_hud_convo_select_2", "ui_hud_convo_select_1_alt",
+                             "ui_hud_convo_select_2_alt"})
+    EXPECT_FALSE(has(middle, hidden)) << hidden;
+  const auto drawn = draw(*menu);
+  const hud_test::drawn_member* portrait = find(drawn, "ui_hud_convo_char_3");
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_FLOAT_EQ(portrait->value(mesh_param.texture_offset, 0), 0.25f);
+  EXPECT_FLOAT_EQ(portrait->value(mesh_param.texture_offset, 1), 0.75f);
+
+  struct row {
+    int32_t rows, selected;
+    bool up, down;
+  } cases[] = {{3, 0, false, true}, {3, 2, true, false}, {1, 0, false, false}};
+  for (const row& r : cases) {
+    const std::vector<std::string> names = drawn_names(r.rows, r.selected, -1);
+    EXPECT_EQ(has(names, "ui_point_up"), r.up) << r.rows << " " << r.selected;
+    EXPECT_EQ(has(names, "ui_point_down"), r.down) << r.rows << " " << r.selected;
+    for (int n = 0; n < 7; ++n) EXPECT_FALSE(has(names, "ui_hud_convo_char_" + std::to_string(n))) << "no speaker";
+  }
 }
 
 }  // namespace
