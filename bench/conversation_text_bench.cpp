@@ -5,11 +5,16 @@
 // marks, copies the chosen options' characters and the spoken lines'
 // characters into fixed buffers and reads the marks' numbers. (A copy of the
 // expanded length alone cannot be the floor: the expansion must read every
-// character of the text.) Reported in ms for the 100,000 expansions.
+// character of the text.) A second reference is the plain way to write it:
+// a recursive expander that appends the chosen characters to a std::string
+// and the spoken lines to a vector of strings. Reported in ms for the
+// 100,000 expansions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "ui/dialogs/conversation_text.h"
@@ -120,9 +125,66 @@ void BM_floor(benchmark::State& state) {
   state.counters["chars"] = static_cast<double>(written) / static_cast<double>(state.iterations()) / runs;
 }
 
+// The plain reference: one call per block, the chosen characters appended
+// to the string, cut at the same 1,023.
+struct plain_expander {
+  std::string out;
+  std::vector<std::string> spoken;
+  int32_t at = 0, hash = 0;
+
+  const char* block(const char* p, int32_t wanted, bool showing) {
+    int32_t option = 0;
+    while (*p != '\0') {
+      const char c = *p;
+      const bool chosen = showing && option == wanted;
+      if (c == '{') {
+        int32_t n = 0;
+        for (++p; *p != ':' && *p != '\0'; ++p)
+          if (*p >= '0' && *p <= '9') n = n * 10 + (*p - '0');
+        if (*p == '\0') return p;
+        p = block(p + 1, n < 3 ? variables[n] : 0, chosen);
+      } else if (c == '|') {
+        ++option;
+        ++p;
+      } else if (c == '}') {
+        return p + 1;
+      } else if (c == '@' || c == '#') {
+        int32_t n = 0;
+        for (++p; *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
+        if (chosen) (c == '@' ? at : hash) = n;
+      } else if (c == '<') {
+        const char* s = ++p;
+        while (*p != '>' && *p != '\0') ++p;
+        if (chosen && spoken.size() < 8) spoken.emplace_back(s, std::min<size_t>(static_cast<size_t>(p - s), 255));
+        if (*p == '>') ++p;
+      } else {
+        if (chosen && out.size() < 1023) out += c;
+        ++p;
+      }
+    }
+    return p;
+  }
+};
+
+void BM_std_string(benchmark::State& state) {
+  const char* t = text().c_str();
+  int64_t written = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      plain_expander x;
+      x.block(t, 0, true);
+      written += static_cast<int64_t>(x.out.size());
+      benchmark::DoNotOptimize(x.out.data());
+      benchmark::DoNotOptimize(x.spoken.data());
+    }
+  }
+  state.counters["chars"] = static_cast<double>(written) / static_cast<double>(state.iterations()) / runs;
+}
+
 BENCHMARK(BM_expand)->Name("conversation_text/ruvade/1kb_3_levels_1e5")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_floor)->Name("conversation_text/floor/1kb_3_levels_1e5")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_std_string)->Name("conversation_text/std_string/1kb_3_levels_1e5")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"floor"}); }
+int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"floor", "std_string"}); }

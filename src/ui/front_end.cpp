@@ -7,7 +7,6 @@
 
 #include "core/base/stub_log.h"
 #include "render/ngl/frame/ngl_record.h"
-#include "render/postprocess/post_process.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -89,13 +88,8 @@ void fe_manager_draw_igo() {
   if (ui_game_links().world_running()) IGO3DRadarWidget::instance().draw();
 }
 
-ui_blur_track g_ui_pause_blur_track = {false, 0.0f, 0.0f, 0.0f};
-
-void ui_render_background_effects() {
-  // TODO(ui): the front end's background mode (10 while the zoom map shows).
-  if (ui_zoom_map_is_open()) post_process::render_zoom_map_effect();
-  const ui_blur_track& track = g_ui_pause_blur_track;
-  if (track.playing) post_process::render_pause_menu_blur(track.from + (track.to - track.from) * track.phase);
+void ui_set_letterbox(float time, float amount) {
+  if (UIFrontEnd* root = fe_ui_root()) root->SetLetterbox(time, amount);
 }
 
 IGO3DZoomMap* g_ui_zoom_map = nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ui/hud/background_effects.h"
+
 // The front-end manager's front-end frame, with the game's load phase.
 void front_end_frame(float dt, uint32_t load_phase);
 // The user interface's update (its sixth operation).
@@ -35,18 +37,11 @@ void loading_screen_loading_finished();
 // current scene, after the background effects. TODO(ui): the overlay's widgets.
 void fe_manager_draw_igo();
 
-// One of the user interface's animated blur tracks: while it plays, each
-// frame blurs by the strength between its two key values at its phase.
-// TODO(ui): the pause menu's animation tracks play it.
-struct ui_blur_track {
-  bool playing;
-  float from, to;  // the two key values
-  float phase;     // 0 at the first, 1 at the second
-};
-extern ui_blur_track g_ui_pause_blur_track;
-// The background effects (UIFrontEnd::RenderBackgroundEffects): the zoom
-// map's tint while the zoom map shows, the pause blur while its track plays.
-void ui_render_background_effects();
+// The letterbox bars as the game asks for them (the cut-scene player, the
+// slingshot challenge): UIFrontEnd::SetLetterbox; nothing without a UI root.
+void ui_set_letterbox(float time, float amount);
+
+// The blur track and the background effects: ui/hud/background_effects.h.
 
 // The user interface's zoom map (ui/zoommap): while it is open or in its
 // transition it covers the world.

@@ -24,7 +24,7 @@
 // The quest side reads the record through its own view; the two layouts
 // must agree to the byte.
 static_assert(sizeof(quest_conversation_record) == sizeof(conversation));
-static_assert(offsetof(quest_conversation_record, speaker) == offsetof(conversation, speaker));
+static_assert(offsetof(quest_conversation_record, speaker) == offsetof(conversation, owner));
 static_assert(offsetof(quest_conversation_record, entries) == offsetof(conversation, entries));
 static_assert(offsetof(quest_conversation_record, lines) == offsetof(conversation, lines));
 static_assert(sizeof(quest_conversation_record_entry) == sizeof(ConversationEntry));

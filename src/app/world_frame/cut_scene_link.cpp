@@ -15,6 +15,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
+#include "ui/front_end.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"
 #include "world/missions/cutscenes/cut_scene.h"
@@ -213,6 +214,7 @@ void install_cut_scene_services() {
   s.skip_pressed = skip_pressed;
   s.attach_camera = attach_camera;
   s.end_camera_take_view = end_camera_take_view;
+  s.set_letterbox = ui_set_letterbox;
   // TODO(hero): the current camera's focus distances, once the cameras
   // report them; until then the scene's fixed depth of field stands.
   cut_scene_player_links.install(s);

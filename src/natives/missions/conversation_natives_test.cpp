@@ -34,9 +34,9 @@ namespace {
 // One always-offered line, so the started conversation runs until ended.
 conversation_desc_ui talk() {
   conversation_desc_ui c;
-  c.speaker = 7;
+  c.owner = 7;
   conversation_line_desc hello;
-  hello.first = "HELLO";
+  hello.text = "HELLO";
   c.lines = {hello};
   return c;
 }

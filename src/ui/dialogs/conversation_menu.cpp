@@ -1,16 +1,24 @@
 #include "ui/dialogs/conversation_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "audio/game_sound.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/dialogs/dialog_box.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end_input.h"
+#include "ui/hud/hud_draw.h"
+#include "ui/hud/ui_character_info_table.h"
 #include "ui/root/fe_manager.h"
+#include "ui/root/script_dialog_entries.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/scrollable_text.h"
@@ -33,18 +41,85 @@ development_option<int32_t> option_conversation_menu_type("Conversation", "", "m
 
 conversation_menu_system::conversation_menu_system() : IGO3DWidget(compute_string_hash("ui_hud_conversation")) {
   SetVisible(false);
+  name = new (std::nothrow) IGO3DText(compute_string_hash("ui_HUD_conversation_name_text"));
   text = new (std::nothrow) IGO3DText_Scrollable(compute_string_hash("ui_HUD_conversation_text"));
   if (text != nullptr) text->SetVisibleLineCount(4);
   replies = new (std::nothrow) IGO3DListBox(compute_string_hash("ui_HUD_conversation_replies_text"));
-  if (replies != nullptr) replies->SetVisibleRows(3);
-  // TODO(ui): the name text, the three prompts and the speaker display come
-  // with the front end's half of the menu.
+  if (replies != nullptr) replies->SetVisibleRows(visible_replies);
+  const bool keyboard = ui_prompts_use_keyboard_face();
+  auto prompt = [keyboard](const char* widget, int32_t label, const char* glyph, float x, bool shown) {
+    auto* p = keyboard ? new (std::nothrow) IGO3DNavButtonWidget(widget, true)
+                       : new (std::nothrow) IGO3DNavButtonWidget(widget);
+    if (p != nullptr) {
+      p->SetPrompt(label, mString(glyph));
+      p->SetVisible(shown);
+      p->SetPosition2D(x, 27.3f);
+    }
+    return p;
+  };
+  scroll_prompt = prompt("ui_shell_skills_nav_btn", 1080, "~updown", -60.0f, false);
+  confirm_prompt = prompt("ui_shell_skills_select_btn", 246, "~confirm", -35.0f, true);
+  cancel_prompt = prompt("ui_shell_skills_select_btn", 234, "~cancel", -10.0f, true);
 }
 
 conversation_menu_system::~conversation_menu_system() {
   voice.release();
-  delete text;
-  delete replies;
+  // Out of the widget's lists before they go: the base would delete them
+  // again.
+  hud_delete_owned_text(*this, name);
+  IGO3DText* owned[2] = {text, replies};
+  for (IGO3DText*& t : owned) hud_delete_owned_text(*this, t);
+  text = nullptr;
+  replies = nullptr;
+  for (IGO3DNavButtonWidget** p : {&scroll_prompt, &confirm_prompt, &cancel_prompt}) {
+    IGO3DWidget* w = *p;
+    hud_delete_owned_widget(*this, w);
+    *p = nullptr;
+  }
+}
+
+void conversation_menu_system::BindAssets() {
+  IGO3DWidget::BindAssets();
+  for (IGO3DText* t : {name, static_cast<IGO3DText*>(text), static_cast<IGO3DText*>(replies)})
+    if (t != nullptr && std::find(free_texts.begin(), free_texts.end(), t) == free_texts.end()) free_texts.push_back(t);
+  for (IGO3DWidget* w : {static_cast<IGO3DWidget*>(scroll_prompt), static_cast<IGO3DWidget*>(confirm_prompt),
+                         static_cast<IGO3DWidget*>(cancel_prompt)})
+    if (w != nullptr && std::find(free_widgets.begin(), free_widgets.end(), w) == free_widgets.end())
+      free_widgets.push_back(w);
+  for (int32_t n = 0; n < portrait_count; ++n) portraits[n] = FindMemberIndex(hud_numbered_name_hash("ui_hud_convo_char_", n));
+  up_arrow = FindMemberIndex(compute_string_hash("ui_point_up"));
+  down_arrow = FindMemberIndex(compute_string_hash("ui_point_down"));
+  hidden_members.clear();
+  for (const char* hidden : {"Ui_hud_convo_select_1", "Ui_hud_convo_select_2", "ui_hud_convo_select_1_alt",
+                             "ui_hud_convo_select_2_alt"})
+    hidden_members.push_back(FindMemberIndex(compute_string_hash(hidden)));
+}
+
+void conversation_menu_system::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                          const matrix4x4& world, const mesh_instance_record* render_flags,
+                                          mesh_instance_params* params) {
+  // Members the model lacks are -2 here and never match a drawn member.
+  if (std::find(hidden_members.begin(), hidden_members.end(), member) != hidden_members.end()) return;
+  for (int32_t n = 0; n < portrait_count; ++n) {
+    if (portraits[n] != member) continue;
+    if (n != speaker_portrait) return;
+    IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags,
+                            hud_block_with_offset(params, portrait_offset[0], portrait_offset[1]));
+    return;
+  }
+  if (member == up_arrow || member == down_arrow) {
+    if (replies == nullptr) return;
+    const int32_t selected = replies->GetSelected();
+    const bool shown = member == up_arrow ? selected >= 1 : selected < static_cast<int32_t>(replies->GetCount()) - 1;
+    if (!shown) return;
+  }
+  IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
+}
+
+void conversation_menu_system::ReleaseConversation(const conversation* c, bool accepted) {
+  if (c == nullptr || c != record) return;
+  EndConversation(accepted);
+  record = nullptr;
 }
 
 bool conversation_menu_system::IsActive() const { return !ui_scrapbook_open() && active != 0; }
@@ -88,7 +163,7 @@ bool conversation_menu_system::EvaluateCondition(uint32_t kind, const char* ques
 }
 
 bool conversation_menu_system::ConditionResult(int32_t i) const {
-  return i >= 0 && i < max_conditions && condition_results[i] != 0;
+  return i >= 0 && i < max_conditions && variables[i] != 0;
 }
 
 bool conversation_menu_system::IsOffered(int32_t i) const {
@@ -150,16 +225,17 @@ void conversation_menu_system::StartConversation(const conversation* r, bool kee
 }
 
 void conversation_menu_system::Restart() {
-  for (int32_t& c : condition_results) c = 0;
+  for (int32_t& v : variables) v = 0;
   if (record != nullptr) {
     // The menu keeps 16 results: conditions past them read false.
     const uint32_t n = record->entries.count < max_conditions ? record->entries.count : max_conditions;
     for (uint32_t i = 0; i < n; ++i) {
       const ConversationEntry* e = record->entries.data[i];
-      condition_results[i] = e != nullptr && EvaluateCondition(e->condition_kind, e->parameter.c_str()) ? 1 : 0;
+      variables[i] = e != nullptr && EvaluateCondition(e->condition_kind, e->parameter.c_str()) ? 1 : 0;
     }
   }
   ResetVoice();
+  speech.at_number = speech.hash_number = 0;
   reply_counters[0] = reply_counters[1] = 0;
   depth = 0;
   const int32_t first = FindOfferedReply(-1, 0);
@@ -172,7 +248,11 @@ void conversation_menu_system::Restart() {
 void conversation_menu_system::PushLine(int32_t index) {
   if (depth >= max_depth) return;
   const ConversationLine* l = Line(index);
-  if (l == nullptr) return;
+  if (l == nullptr) {
+    debug_printf("conversation_menu_system: line %d is not in the conversation (%u lines)\n", static_cast<int>(index),
+                 record != nullptr ? static_cast<unsigned>(record->line_count()) : 0u);
+    return;
+  }
   if (l->condition_kind == 7) once_flag = 0;
   line_stack[depth++] = index;
   ShowLine();
@@ -339,38 +419,128 @@ void conversation_menu_system::ResetVoice() {
   speech.ClearLines();
 }
 
-void conversation_menu_system::ShowLine() {
-  const ConversationLine* line = Line(CurrentLine());
-  if (line == nullptr) return;
-  first_line_shown = 1;
-  ResetVoice();
+void conversation_menu_system::BuildText(const ConversationLine& line, mString& out, bool reset) {
+  if (reset) ResetVoice();
   char expanded[conversation_text_capacity];
-  expand_conversation_text(expanded, conversation_text_capacity, line->first_text.c_str(), variables, variable_count,
-                           true, &speech);
-  for (int32_t i = 0; i < speech.count; ++i) QueueVoice(speech.lines[i]);
-  if (text != nullptr) {
-    text->SetText(mString(expanded));
-    text->SetFirstVisible(0);
-  }
-  scroll_timer = 0.0f;
-  if (replies != nullptr) {
-    replies->Clear();
-    const int32_t current = CurrentLine();
-    for (int32_t n = 0;; ++n) {
-      const ConversationLine* reply = Line(FindOfferedReply(current, n));
-      if (reply == nullptr) break;
-      char row[conversation_text_capacity];
-      expand_conversation_text(row, conversation_text_capacity, reply->first_text.c_str(), variables, variable_count,
-                               false, nullptr);
-      replies->AddTextBack(mString("  ", mString(row)));
+  expand_conversation_text(expanded, conversation_text_capacity, line.text.c_str(), variables, variable_count, reset,
+                           reset ? &speech : nullptr);
+  out = mString(expanded);
+  if (reset)
+    for (int32_t i = 0; i < speech.count; ++i) QueueVoice(speech.lines[i]);
+}
+
+namespace {
+
+// The global text of that index, empty without a string table.
+const char* global_text(int32_t index) {
+  const localized_string_table* table = global_text_table();
+  const char* t = table != nullptr ? table->get_string_by_index(index) : nullptr;
+  return t != nullptr ? t : "";
+}
+
+}  // namespace
+
+void conversation_menu_system::SetSpeakerFromCharacter(uint32_t character) {
+  const ui_character_info_table* table = g_ui_character_info_table;
+  const uint32_t key = table != nullptr ? table->key_of_index(static_cast<int32_t>(character)) : 0;
+  const ui_character_info* info = table != nullptr ? table->find(key) : nullptr;
+  if (name != nullptr) name->SetText(info != nullptr ? info->display_text : mString("NAME NOT FOUND"));
+  const ui_portrait p = ui_portrait_of_key(key);
+  portrait_offset[0] = p.u;
+  portrait_offset[1] = p.v;
+  speaker_portrait = p.frame;
+}
+
+// After a "not now" or "never mind" reply the one the hero talks to
+// answers; otherwise the line's rule gives the speaker by the depth's
+// parity.
+void conversation_menu_system::ChooseSpeaker(int32_t line) {
+  bool participant = false;
+  bool decided = false;
+  if (depth > 1) {
+    const ConversationLine* first = Line(FindOfferedReply(line_stack[depth - 2], 0));
+    if (first != nullptr) {
+      for (int32_t t : {text_not_now, text_never_mind}) {
+        const char* closing = global_text(t);
+        if (closing[0] != '\0' && std::strncmp(first->reply_label.c_str(), closing, 65535) == 0) decided = true;
+      }
     }
   }
+  if (!decided) {
+    const uint32_t rule = Line(line)->speaker_rule;
+    const bool even = depth % 2 == 0;
+    participant = (rule == 2 || rule == 3 || rule == 6) ? even : !even;
+  }
+  if (!participant) {
+    SetSpeakerFromCharacter(record->owner);
+    speaker_is_participant = 0;
+    return;
+  }
+  const uint32_t count = record->participants.size();
+  if (count > 0) {
+    const uint32_t i = std::min(static_cast<uint32_t>(speech.hash_number), count - 1);
+    SetSpeakerFromCharacter(record->participants[i]);
+  }
+  speaker_is_participant = 1;
+}
+
+void conversation_menu_system::AddClosingItem(const ConversationLine& line) {
+  int32_t closing = text_goodbye;
+  if (line.type == line_accept_quest) {
+    const bool done = g_quest_manager != nullptr &&
+                      get_quest_state(*g_quest_manager, line.event_name.c_str(), false) ==
+                          quest_manager::quest_awaiting_turn_in;
+    closing = done ? text_goodbye : text_not_now;
+  } else if (line.type == line_back) {
+    closing = text_never_mind;
+  }
+  replies->AddTextIdBack(closing);
+}
+
+void conversation_menu_system::ShowLine() {
+  const int32_t current = CurrentLine();
+  const ConversationLine* line = Line(current);
+  if (line == nullptr) {
+    if (depth > 0)
+      debug_printf("conversation_menu_system: line %d is not in the conversation\n", static_cast<int>(current));
+    return;
+  }
+  scroll_timer = 0.0f;
+  if (text != nullptr) text->SetFirstVisible(0);
+  speech.at_number = speech.hash_number = 0;
+  // A red-or-black line opens a choice box of its own in place of any the
+  // UI held; the hero is not held, the conversation already holds him.
+  if (line->type == line_red_black) ui_choice_dialog_replace(false);
+  mString built;
+  BuildText(*line, built, true);
+  reply_count = CountOfferedReplies(current);
+  if (replies != nullptr) {
+    replies->Clear();
+    for (int32_t n = 0; n < reply_count; ++n)
+      replies->AddTextBack(mString("  ", Line(FindOfferedReply(current, n))->reply_label));
+    if (reply_count == 0) AddClosingItem(*line);
+  }
   SelectReply(0);
-  // A red-or-black line lets the root's choice dialog pick the reply.
-  if (line->type == line_red_black) {
-    UIFrontEnd* root = fe_ui_root();
-    if (root != nullptr && root->choice_dialog == nullptr) root->choice_dialog = new (std::nothrow) dialog_box();
-    if (dialog_box* box = root_choice_dialog()) box->Begin(true);
+  ChooseSpeaker(current);
+  // Back at the first line the opening words are not said again, unless
+  // the line is there for a quest that is available or complete.
+  if (text != nullptr) {
+    if (first_line_shown != 0 && depth == 1 && line->condition_kind != 5 && line->condition_kind != 3) {
+      text->SetText(mString());
+      opening_line_skipped = 1;
+    } else {
+      text->SetText(built);
+    }
+  }
+  first_line_shown = 1;
+  if (replies != nullptr) {
+    const int32_t rows = std::min(static_cast<int32_t>(replies->GetCount()), replies->GetVisibleRows());
+    replies->SetOffsetY(replies_bottom - static_cast<float>(rows - 1) * reply_spacing);
+  }
+  if (scroll_prompt != nullptr) {
+    const int32_t selected = replies != nullptr ? replies->GetSelected() : 0;
+    scroll_prompt->SetVisible(replies != nullptr &&
+                              (selected > 0 || selected < static_cast<int32_t>(replies->GetCount()) - 1));
   }
 }
 

@@ -9,9 +9,12 @@
 // come back 0.75 s after it ends.
 //
 // The listener part comes first, the widget part ("ui_hud_conversation")
-// after it.
+// after it. The model is the 3-D dialog's: the menu hides the dialog's
+// option members and shows the speaker's portrait and the two scroll arrows
+// that the dialog hides.
 
 #include <cstdint>
+#include <vector>
 
 #include "audio/sound_response.h"
 #include "core/options/development_option.h"
@@ -23,6 +26,8 @@
 struct conversation;
 struct ConversationLine;
 class IGO3DListBox;
+class IGO3DNavButtonWidget;
+class IGO3DText;
 class IGO3DText_Scrollable;
 
 // "menu_type" of "Conversation": 3 acts on the current line's type, 0 to 2
@@ -34,7 +39,18 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   static constexpr int32_t max_depth = 32;
   static constexpr int32_t max_conditions = 16;
   static constexpr int32_t voice_queue_size = 8;
-  static constexpr int32_t variable_count = 8;
+  // The variables that choose alternatives in the texts are the results of
+  // the record's conditions, one each.
+  static constexpr int32_t variable_count = max_conditions;
+  static constexpr int32_t portrait_count = 7;
+  static constexpr int32_t visible_replies = 3;
+  // The replies grow upward from their last row.
+  static constexpr float replies_bottom = 150.0f;
+  static constexpr float reply_spacing = 14.0f;
+  // The closing items of a line without replies (global texts).
+  static constexpr int32_t text_goodbye = 410;
+  static constexpr int32_t text_not_now = 935;
+  static constexpr int32_t text_never_mind = 936;
   static constexpr float start_input_delay = 0.5f;
   static constexpr float end_cool_down = 0.75f;
   static constexpr float scroll_interval = 2.0f;
@@ -62,7 +78,20 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   // The root's initialisation of the listener part.
   void InitListener() { listener_ready = 1; }
 
+  // The name, the body, the replies and the three prompts into the child
+  // lists; the portrait, arrow and hidden members looked up.
+  void BindAssets() override;
+  // Hidden members are not drawn; of the portraits only the speaker's, with
+  // its picture's texture offset; the arrows only while the selection can
+  // move their way.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+
   void StartConversation(const conversation* record, bool keep_once, bool cancellable);
+  // A conversation that is going away: when it is the one shown the menu
+  // closes (ended or cancelled by `accepted`) and forgets it; any other
+  // leaves the menu alone.
+  void ReleaseConversation(const conversation* c, bool accepted);
   // Ends with "CONVERSATION_END" (ended) or "CONVERSATION_CANCEL"; the
   // controls come back after the cool-down.
   void EndConversation(bool ended);
@@ -80,8 +109,8 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   // Kinds 1 quest known, 2 time of day, 3 quest available, 4 in progress,
   // 5 complete, 6 turned in, 7 the once flag; any other kind is false.
   bool EvaluateCondition(uint32_t kind, const char* quest) const;
-  // The stored result of condition i of the record; false past the 16 the
-  // menu keeps.
+  // The stored result of condition i of the record (variable i); false past
+  // the 16 the menu keeps.
   bool ConditionResult(int32_t i) const;
 
   // ---- the tree: line -1 is the root, of level -1 ----
@@ -106,8 +135,13 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   // Queues a voice event for the current line (eight at most).
   void QueueVoice(const mString& event);
   // Shows the current line: its text expanded (spoken lines queued as
-  // voice events) and its offered replies, the first selected.
+  // voice events), its speaker's name and portrait, and its offered
+  // replies' labels with the first selected, or one closing item when it
+  // offers none.
   void ShowLine();
+  // The line's text expanded into `out` with the menu's variables; `reset`
+  // stops the voice first and takes the spoken lines and marks.
+  void BuildText(const ConversationLine& line, mString& out, bool reset);
 
   void OnConfirm();
   void OnCancel();
@@ -136,7 +170,6 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   int32_t line_stack[max_depth] = {};
   int32_t depth = 0;
   int32_t selected_reply = 0;
-  int32_t condition_results[max_conditions] = {};
   mString voice_queue[voice_queue_size];
   int32_t voice_count = 0;
   sound_response voice;
@@ -148,12 +181,28 @@ class conversation_menu_system : public IGOGenericInputListener, public IGO3DWid
   int32_t reply_counters[2] = {};
   int32_t variables[variable_count] = {};
   conversation_speech speech;
+  uint8_t opening_line_skipped = 0;
+  IGO3DText* name = nullptr;
   IGO3DText_Scrollable* text = nullptr;
   IGO3DListBox* replies = nullptr;
+  IGO3DNavButtonWidget* scroll_prompt = nullptr;
+  IGO3DNavButtonWidget* confirm_prompt = nullptr;
+  IGO3DNavButtonWidget* cancel_prompt = nullptr;
+  int32_t speaker_is_participant = -1;  // 1 a participant, 0 the owner
+  int32_t reply_count = 0;
+  int32_t up_arrow = -1;
+  int32_t down_arrow = -1;
+  int32_t portraits[portrait_count] = {-1, -1, -1, -1, -1, -1, -1};
+  int32_t speaker_portrait = -1;
+  float portrait_offset[2] = {0.0f, 0.0f};
+  std::vector<int32_t> hidden_members;
 
  private:
   const ConversationLine* Line(int32_t i) const;
   int32_t Level(int32_t i) const;
   void ControlsOff();
   void ControlsOn();
+  void SetSpeakerFromCharacter(uint32_t character);
+  void ChooseSpeaker(int32_t line);
+  void AddClosingItem(const ConversationLine& line);
 };

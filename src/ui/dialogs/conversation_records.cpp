@@ -37,20 +37,20 @@ void ConversationEntry::count_strings() { parameter.count_instance(); }
 void ConversationEntry::release_strings() { parameter.finalize(); }
 
 void ConversationLine::unmash_strings(mash_info& info, void* owner, uint32_t section) {
-  first_text.unmash(info, owner, section);
-  second_text.unmash(info, owner, section);
+  reply_label.unmash(info, owner, section);
+  text.unmash(info, owner, section);
   event_name.unmash(info, owner, section);
   condition_parameter.unmash(info, owner, section);
 }
 void ConversationLine::count_strings() {
-  for (mString* s : {&first_text, &second_text, &event_name, &condition_parameter}) s->count_instance();
+  for (mString* s : {&reply_label, &text, &event_name, &condition_parameter}) s->count_instance();
 }
 void ConversationLine::release_strings() {
-  for (mString* s : {&first_text, &second_text, &event_name, &condition_parameter}) s->finalize();
+  for (mString* s : {&reply_label, &text, &event_name, &condition_parameter}) s->finalize();
 }
 
 void conversation::unmash(mash_info& info, void* owner, uint32_t section) {
-  side1_speakers.unmash(info, owner, section);
+  participants.unmash(info, owner, section);
   // The record owns its elements whatever its bytes say: its release is
   // the only one that ever runs on them.
   entries.owns_elements = 1;
@@ -83,13 +83,13 @@ void conversation::post_unmash() {
   for (uint32_t i = 0; i < lines.count; ++i) {
     ConversationLine* l = lines.data[i];
     if (l == nullptr) continue;
-    resolve_global_text(l->first_text, table);
-    resolve_global_text(l->second_text, table);
+    resolve_global_text(l->reply_label, table);
+    resolve_global_text(l->text, table);
   }
 }
 
 void conversation::release_members() {
-  side1_speakers.release();
+  participants.release();
   entries.release();
   lines.release();
 }

@@ -50,14 +50,14 @@ static_assert(offsetof(ConversationEntry, parameter) == 4);
 
 // One node of the conversation tree.
 struct ConversationLine {
-  mString first_text;   // a global text name, replaced by its text at fix-up
-  mString second_text;  // the same
-  mString event_name;   // the line's event or quest name
+  mString reply_label;  // a global text name, replaced by its text at fix-up
+  mString text;         // the same; the line's words, with their markup
+  mString event_name;   // the parameter: a quest name or a reply event name
   uint32_t type;        // what confirming the line does (conversation menu)
   uint32_t condition_kind;  // 0: always offered
   mString condition_parameter;
   uint32_t level;       // depth in the tree
-  uint32_t extra;       // carried, read by nothing here
+  uint32_t speaker_rule;  // who speaks the line by its depth (ChooseSpeaker)
 
   void unmash_strings(mash_info& info, void* owner, uint32_t section);
   void count_strings();
@@ -69,12 +69,12 @@ static_assert(offsetof(ConversationLine, type) == 36);
 static_assert(offsetof(ConversationLine, condition_kind) == 40);
 static_assert(offsetof(ConversationLine, condition_parameter) == 44);
 static_assert(offsetof(ConversationLine, level) == 56);
-static_assert(offsetof(ConversationLine, extra) == 60);
+static_assert(offsetof(ConversationLine, speaker_rule) == 60);
 
 struct conversation {
   uint32_t name_hash;       // written by the handler after loading
-  uint32_t speaker;         // character index of the side-0 speaker
-  conversation_word_vector side1_speakers;  // picked by the second reply counter
+  uint32_t owner;           // character id of the one the hero talks to
+  conversation_word_vector participants;  // character ids of the others who speak
   igo_record_vector<ConversationEntry> entries;  // the conditions
   igo_record_vector<ConversationLine> lines;     // the tree, in tree order
 
@@ -94,7 +94,7 @@ struct conversation {
 };
 static_assert(std::is_standard_layout_v<conversation>);
 static_assert(sizeof(conversation) == 68);
-static_assert(offsetof(conversation, side1_speakers) == 8);
+static_assert(offsetof(conversation, participants) == 8);
 static_assert(offsetof(conversation, entries) == 28);
 static_assert(offsetof(conversation, lines) == 48);
 

@@ -22,18 +22,18 @@ namespace {
 void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
 void put_f32(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
 
-// Speaker 2, side-1 speakers {7}, one condition {4, "q"}, one line {"A",
-// "", "e", type 5, condition 0, "", level 0, extra 9}.
+// Owner 2, participants {7}, one condition {4, "q"}, one line {"A",
+// "", "e", type 5, condition 0, "", level 0, speaker rule 9}.
 conversation_desc_ui small_conversation() {
   conversation_desc_ui c;
-  c.speaker = 2;
-  c.side1_speakers = {7};
+  c.owner = 2;
+  c.participants = {7};
   c.entries = {{4, "q"}};
   conversation_line_desc l;
-  l.first = "A";
+  l.label = "A";
   l.event = "e";
   l.type = 5;
-  l.extra = 9;
+  l.speaker_rule = 9;
   c.lines = {l};
   return c;
 }
@@ -108,19 +108,19 @@ TEST_F(ConversationRecords, ConversationLoadsInPlaceAndReleasesItsStrings) {
     conversation* c = rec.root;
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->name_hash, 0x5150u);
-    EXPECT_EQ(c->speaker, 2u);
-    ASSERT_EQ(c->side1_speakers.size(), 1u);
-    EXPECT_EQ(c->side1_speakers[0], 7u);
+    EXPECT_EQ(c->owner, 2u);
+    ASSERT_EQ(c->participants.size(), 1u);
+    EXPECT_EQ(c->participants[0], 7u);
     ASSERT_EQ(c->entries.size(), 1u);
     EXPECT_EQ(c->entries[0]->condition_kind, 4u);
     EXPECT_STREQ(c->entries[0]->parameter.c_str(), "q");
     ASSERT_EQ(c->line_count(), 1u);
     const ConversationLine* l = c->line(0);
-    EXPECT_STREQ(l->first_text.c_str(), "A") << "no global text of that name: kept as loaded";
-    EXPECT_TRUE(l->second_text.empty());
+    EXPECT_STREQ(l->reply_label.c_str(), "A") << "no global text of that name: kept as loaded";
+    EXPECT_TRUE(l->text.empty());
     EXPECT_STREQ(l->event_name.c_str(), "e");
     EXPECT_EQ(l->type, 5u);
-    EXPECT_EQ(l->extra, 9u);
+    EXPECT_EQ(l->speaker_rule, 9u);
     EXPECT_EQ(c->line(1), nullptr);
     EXPECT_EQ(mString::live_count(), strings_before + 5);
   }
@@ -132,8 +132,8 @@ TEST_F(ConversationRecords, LineTextsNamingGlobalTextsTakeTheLoadedTexts) {
   load_texts(index, "Well met, stranger.");
   conversation_desc_ui d;
   conversation_line_desc l;
-  l.first = global_text_name(index);
-  l.second = "NOT_A_GLOBAL_TEXT_NAME";
+  l.label = global_text_name(index);
+  l.text = "NOT_A_GLOBAL_TEXT_NAME";
   l.event = global_text_name(index);
   l.condition_parameter = global_text_name(index);
   d.lines = {l};
@@ -142,9 +142,9 @@ TEST_F(ConversationRecords, LineTextsNamingGlobalTextsTakeTheLoadedTexts) {
     loaded_record<conversation> rec(conversation_writer(d), conversation_resource_type);
     ASSERT_NE(rec.root, nullptr);
     const ConversationLine* line = rec.root->line(0);
-    EXPECT_STREQ(line->first_text.c_str(), "Well met, stranger.");
-    EXPECT_FALSE(line->first_text.is_mashed()) << "the text is the line's own copy";
-    EXPECT_STREQ(line->second_text.c_str(), "NOT_A_GLOBAL_TEXT_NAME");
+    EXPECT_STREQ(line->reply_label.c_str(), "Well met, stranger.");
+    EXPECT_FALSE(line->reply_label.is_mashed()) << "the text is the line's own copy";
+    EXPECT_STREQ(line->text.c_str(), "NOT_A_GLOBAL_TEXT_NAME");
     EXPECT_STREQ(line->event_name.c_str(), global_text_name(index)) << "only the two texts are resolved";
     EXPECT_STREQ(line->condition_parameter.c_str(), global_text_name(index));
   }
@@ -158,13 +158,13 @@ TEST_F(ConversationRecords, KitLoadsEveryLineInTreeOrder) {
   ASSERT_EQ(rec.root->line_count(), 12u);
   for (uint32_t i = 0; i < 12; ++i) {
     const ConversationLine* l = rec.root->line(static_cast<int32_t>(i));
-    EXPECT_STREQ(l->first_text.c_str(), kit.lines[i].first.c_str()) << i;
+    EXPECT_STREQ(l->reply_label.c_str(), kit.lines[i].label.c_str()) << i;
     EXPECT_EQ(l->type, kit.lines[i].type) << i;
     EXPECT_EQ(l->level, kit.lines[i].level) << i;
     EXPECT_EQ(l->condition_kind, kit.lines[i].condition_kind) << i;
   }
   EXPECT_EQ(rec.root->entries.size(), 3u);
-  EXPECT_EQ(rec.root->side1_speakers.size(), 2u);
+  EXPECT_EQ(rec.root->participants.size(), 2u);
 }
 
 TEST_F(ConversationRecords, EmptyVectorsTakeOnlyTheirCount) {

@@ -12,6 +12,9 @@ struct expansion {
   const int32_t* variables;
   int32_t variable_count;
   conversation_speech* speech;
+  // The buffer is full: the parse stops at its last character, so nothing
+  // past the cut is spoken or marked either.
+  bool full = false;
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -37,7 +40,7 @@ const char* expand_block(expansion& x, const char* in, int32_t wanted, bool writ
   int32_t option = 0;
   for (;;) {
     const char c = *in;
-    if (c == '\0') return in;
+    if (c == '\0' || x.full) return in;
     const bool chosen = option == wanted;
     switch (c) {
       case '{': {
@@ -80,8 +83,14 @@ const char* expand_block(expansion& x, const char* in, int32_t wanted, bool writ
         continue;
       }
       default:
-        if (chosen && writes && x.out < x.out_end) *x.out++ = c;
         ++in;
+        if (chosen && writes) {
+          if (x.out < x.out_end) *x.out++ = c;
+          if (x.out == x.out_end) {
+            x.full = true;
+            return in;
+          }
+        }
         continue;
     }
   }

@@ -25,9 +25,10 @@ struct conversation_speech {
 };
 
 // Expands `text` into `out` (capacity bytes, always ended with a zero byte
-// when capacity > 0; a longer expansion is cut at capacity - 1 characters)
-// with option 0 chosen at the top level. A choice block takes
-// variables[n], or option 0 when n is not below variable_count. With
+// when capacity > 0; a longer expansion stops at capacity - 1 characters,
+// and what follows the cut is not read) with option 0 chosen at the top
+// level. A choice block takes variables[n], or option 0 when n is not below
+// variable_count. With
 // `speak`, the chosen spoken lines and marks go to `speech` (null: nowhere).
 // Returns the characters written, the zero byte not counted.
 int32_t expand_conversation_text(char* out, int32_t capacity, const char* text, const int32_t* variables,

@@ -95,6 +95,15 @@ TEST(ConversationText, OutputStopsAt1023CharactersWithItsZeroByte) {
   EXPECT_EQ(out[1024], 'x') << "nothing written past the buffer";
 }
 
+TEST(ConversationText, WhatFollowsTheCutIsNotReadForSpeech) {
+  conversation_speech speech;
+  const std::string text = "<vo_first>" + std::string(1023, 'w') + "<vo_late>@4 more";
+  EXPECT_EQ(expand(text, {}, true, &speech), std::string(1023, 'w'));
+  ASSERT_EQ(speech.count, 1);
+  EXPECT_STREQ(speech.lines[0].c_str(), "vo_first");
+  EXPECT_EQ(speech.at_number, 0);
+}
+
 TEST(ConversationText, DeepNestingIsPassedOver) {
   std::string text = "a";
   for (int i = 0; i < 40; ++i) text += "{0:b";

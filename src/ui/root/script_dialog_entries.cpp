@@ -67,14 +67,20 @@ bool ui_pause_menu_open() {
   return root != nullptr && root->scrapbook != nullptr && root->scrapbook->IsOpen();
 }
 
-uint32_t ui_choice_dialog_show() {
+dialog_box* ui_choice_dialog_replace(bool freeze) {
   UIFrontEnd* root = fe_ui_root();
-  if (root == nullptr) return 0;
+  if (root == nullptr) return nullptr;
   auto* box = new (std::nothrow) dialog_box;
-  if (box == nullptr) return 0;
+  if (box == nullptr) return nullptr;
   drop_choice_box(root);
   root->choice_dialog = box;
-  box->Begin(true);
+  box->Begin(freeze);
+  return box;
+}
+
+uint32_t ui_choice_dialog_show() {
+  dialog_box* box = ui_choice_dialog_replace(true);
+  if (box == nullptr) return 0;
   box->serial = ++g_last_serial;
   if (box->serial == 0) box->serial = ++g_last_serial;  // 0 stays "none" after a wrap
   return box->serial;

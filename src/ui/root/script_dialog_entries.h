@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct conversation;
+class dialog_box;
 
 // Starts the conversation record on the UI root's conversation menu, with
 // keep-once `mode` != 0 and cancellable `flags` != 0. False, with nothing
@@ -25,6 +26,10 @@ bool ui_pause_menu_open();
 
 // The choice box. Each box a script has the UI show gets a new serial
 // number, so a wait can tell its own box from one that replaced it.
+// Opens a new box in place of any the UI held (whose freezes are released
+// first), holding the hero with `freeze`; null without a UI root or when it
+// cannot be made (the held box is then kept).
+dialog_box* ui_choice_dialog_replace(bool freeze);
 // Shows a new box (the hero held) in place of any the UI held; its serial,
 // 0 (nothing shown) without a UI root.
 uint32_t ui_choice_dialog_show();

@@ -281,7 +281,7 @@ TEST_F(ui_draw, each_mode_draws_its_members_in_the_fixed_order) {
     SCOPED_TRACE(c.name);
     draw_game::now().paused = c.paused;
     draw_game::now().interface_off = c.interface_off;
-    root->letterbox->progress = c.letterbox ? 0.5f : 0.0f;
+    root->letterbox->SetLetterbox(0.0f, c.letterbox ? 0.5f : 0.0f);
     if (c.loading) root->loading_screen->SetVisible(true);
     else root->loading_screen->HideNow();
     root->conversation_menu->active = c.conversation ? 1 : 0;
@@ -327,13 +327,13 @@ TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_b
 
   drawn.clear();
   draw_game::now().paused = false;
-  root->letterbox->progress = 1.0f;
+  root->letterbox->SetLetterbox(0.0f, 1.0f);
   fe_manager_draw_igo();
   EXPECT_EQ(registered_drawn(), (std::vector<std::string>{"untagged", "tag 1"}));
 
   // With the interface off no registered widget draws, whatever its tag.
   drawn.clear();
-  root->letterbox->progress = 0.0f;
+  root->letterbox->SetLetterbox(0.0f, 0.0f);
   draw_game::now().interface_off = true;
   fe_manager_draw_igo();
   EXPECT_TRUE(registered_drawn().empty());

@@ -253,7 +253,7 @@ TEST_F(ui_root, the_aspect_factor_is_4_3_on_wide_screens_and_halves_the_letterbo
     fake_game::now().hero_events.clear();
     root->SetLetterbox(1.5f, r.amount);
     EXPECT_FLOAT_EQ(root->letterbox->target, r.handed) << r.factor;
-    EXPECT_FLOAT_EQ(root->letterbox->time, 1.5f);
+    EXPECT_FLOAT_EQ(root->letterbox->duration, 1.5f);
     // Showing the bars leaves the sense view.
     EXPECT_EQ(fake_game::now().hero_events.size(), r.amount > 0.0f ? 1u : 0u);
   }

@@ -12,6 +12,7 @@
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/agility_gauge.h"
+#include "ui/hud/background_effects.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
 #include "ui/hud/combo_meter.h"
@@ -404,17 +405,15 @@ void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
 void UIFrontEnd::SetLetterbox(float time, float amount) {
   if (letterbox == nullptr) return;
   if (amount > 0.0001f) {
-    ui_state = ui_state_rest;
-    StepScreenState(0.0f);
+    ui_clear_background_effect(*this);
     ui_game_links().raise_hero_event(event_id::SENSES_EXITED);
   }
   if (ui_aspect_factor() != 1.0f) amount *= 0.5f;
-  letterbox->Set(time, amount);
+  letterbox->SetLetterbox(time, amount);
 }
 
 void UIFrontEnd::ResetScreenStateForMission() {
-  ui_state = ui_state_rest;
-  StepScreenState(0.0f);
+  ui_clear_background_effect(*this);
   ui_game_links().raise_hero_event(event_id::SENSES_EXITED);
   if (timer != nullptr) timer->SetVisible(false);
 }

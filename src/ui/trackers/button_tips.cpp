@@ -98,10 +98,15 @@ void IGO3DButtonTips::SetTip(int32_t index, entity_handle entity, const char* fi
   t.range = range;
   t.condition = nullptr;
   t.condition_argument = 0;
-  if (Buttons() == nullptr) return;
-  HideGlyphs(t);
+  IGO3DFaceButtonSystem* f = Buttons();
+  if (f == nullptr) return;
+  // A one-token tip sets only the first glyph: the second keeps what it
+  // had, which the release of a freed record has already reset.
   const char* tokens[2] = {first, second};
-  for (int k = 0; k < 2; ++k) {
+  const int glyphs = second != nullptr ? 2 : 1;
+  for (int k = 0; k < glyphs; ++k) {
+    if (t.glyph_id[k] >= 0 && f->IsGameButtonShown(t.glyph_id[k])) f->RemoveGameButton(t.glyph_id[k]);
+    t.glyph_id[k] = -1;
     t.glyph_type[k] = tokens[k] != nullptr ? GlyphTypeForToken(tokens[k]) : -1;
     t.bracket[k] = tokens[k] != nullptr && strcasecmp(tokens[k], "~web") == 0 ? 1 : 0;
   }

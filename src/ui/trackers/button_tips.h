@@ -56,7 +56,7 @@ class IGO3DButtonTips : public IGO3DWidget {
   ~IGO3DButtonTips() override;
 
   // The first free record filled; -1 when all 20 are in use. A second token
-  // may be null.
+  // may be null: the record's second glyph is then left as it was.
   int32_t AddTip(entity_handle entity, const char* first, const char* second, float height_factor, float range);
   void SetTip(int32_t index, entity_handle entity, const char* first, const char* second, float height_factor,
               float range);

@@ -70,6 +70,26 @@ TEST_F(ButtonTips, tokens_give_glyph_types_and_web_gets_the_bracket) {
   EXPECT_EQ(tips.tips[j].condition, nullptr) << "setting a tip clears its condition";
 }
 
+TEST_F(ButtonTips, a_one_token_tip_leaves_the_second_glyph_as_it_was) {
+  const int32_t i = tips.AddTip(target->handle, "~triangle", "~Web", 1.0f, 0.0f);
+  tips.Update(0.0f);
+  const int32_t second = tips.tips[i].glyph_id[1];
+  ASSERT_TRUE(shown(second));
+  tips.SetTip(i, target->handle, "~square", nullptr, 1.0f, 0.0f);
+  EXPECT_EQ(tips.tips[i].glyph_type[0], 2);
+  EXPECT_EQ(tips.tips[i].glyph_type[1], 3) << "the second glyph is not touched";
+  EXPECT_EQ(tips.tips[i].bracket[1], 1);
+  EXPECT_EQ(tips.tips[i].glyph_id[1], second);
+  EXPECT_TRUE(shown(second));
+  // Freed and taken again by a one-token tip: the release reset the second.
+  tips.RemoveTip(i);
+  EXPECT_FALSE(shown(second));
+  EXPECT_EQ(tips.AddTip(target->handle, "~cross", nullptr, 1.0f, 0.0f), i);
+  EXPECT_EQ(tips.tips[i].glyph_type[1], -1);
+  EXPECT_EQ(tips.tips[i].bracket[1], 0);
+  EXPECT_EQ(tips.tips[i].glyph_id[1], -1);
+}
+
 TEST_F(ButtonTips, a_range_is_a_squared_distance_and_the_glyphs_come_back_in_range) {
   const int32_t i = tips.AddTip(target->handle, "~cross", "~square", 1.0f, 100.0f);
   const tip_view v = test_view();

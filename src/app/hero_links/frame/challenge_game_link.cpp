@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "hero/challenges/strength_test_state.h"
+#include "ui/front_end.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
@@ -36,8 +37,9 @@ void install_challenge_game_services() {
   s.district_for_point = &district_for_point;
   s.force_region = &force_region;
   s.unforce_region = &unforce_region;
-  // TODO(ui): the front end's letterbox bars; TODO(app): the game object's
-  // slingshot byte. Both keep the defaults, which do nothing.
+  s.set_letterbox = &ui_set_letterbox;
+  // TODO(app): the game object's slingshot byte keeps the default, which
+  // does nothing.
   challenge_game.install(s);
 }
 
