@@ -11,6 +11,7 @@
 #include "resources/text/global_text_table.h"
 #include "ui/pause/upgrade_tree/upgrade_tree_node_widget.h"
 #include "ui/text/text.h"
+#include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
@@ -136,19 +137,35 @@ UpgradeTreeNode* UpgradeTreeNode::find_by_order(int32_t n, int32_t left) {
   return nullptr;
 }
 
-int32_t UpgradeTreeNode::GetSpan() const { return span(walk_cap()); }
+uint32_t UpgradeTreeNode::span_generation = 0;
+
+int32_t UpgradeTreeNode::GetSpan() const {
+  ++span_generation;
+  return span(walk_cap());
+}
+// A span depends only on the subtree below, which no walk changes: within
+// one asking (one generation) each node's span is worked out once, however
+// many paths lead to it.
 int32_t UpgradeTreeNode::span(int32_t left) const {
-  if (children.empty() || left <= 0) return 1;
-  int32_t sum = 0;
-  for (const UpgradeTreeNode* c : children) {
-    if (c == nullptr) continue;
-    const int32_t s = c->span(left - 1);
-    sum += s % 2 == 0 ? s + 1 : s;
+  if (span_stamp == span_generation) return span_memo;
+  int32_t sum = 1;
+  if (!children.empty() && left > 0) {
+    sum = 0;
+    for (const UpgradeTreeNode* c : children) {
+      if (c == nullptr) continue;
+      const int32_t s = c->span(left - 1);
+      sum += s % 2 == 0 ? s + 1 : s;
+    }
   }
+  span_memo = sum;
+  span_stamp = span_generation;
   return sum;
 }
 
-int32_t UpgradeTreeNode::GetHeight() const { return height(walk_cap()); }
+int32_t UpgradeTreeNode::GetHeight() const {
+  ++span_generation;
+  return height(walk_cap());
+}
 int32_t UpgradeTreeNode::height(int32_t left) const {
   if (children.empty() || left <= 0) return 1;
   int32_t sum = 0;
@@ -157,7 +174,10 @@ int32_t UpgradeTreeNode::height(int32_t left) const {
   return sum;
 }
 
-int32_t UpgradeTreeNode::Layout(int32_t r, int32_t c) { return layout(r, c, walk_cap()); }
+int32_t UpgradeTreeNode::Layout(int32_t r, int32_t c) {
+  ++span_generation;
+  return layout(r, c, walk_cap());
+}
 int32_t UpgradeTreeNode::layout(int32_t r, int32_t c, int32_t left) {
   column = std::max(c, column);
   first_col = last_col = column;
@@ -219,17 +239,20 @@ void UpgradeTreeNode::NumberTree() {
   for (int32_t level = 0; level <= deepest; ++level) counter = NumberLevel(level, counter);
 }
 
-void UpgradeTreeNode::DumpLayout() const { dump(walk_cap()); }
-void UpgradeTreeNode::dump(int32_t left) const {
+void UpgradeTreeNode::DumpLayout(std::string* out) const {
+  if (out != nullptr) dump(out, walk_cap());
+}
+void UpgradeTreeNode::dump(std::string* out, int32_t left) const {
   char line[320];
   int n = 0;
   for (int32_t i = 0; i < depth && n < 64; ++i) line[n++] = '\t';
-  std::snprintf(line + n, sizeof line - n, "[%s] -->\t<%d, %d>\t(%d, %d)\t\tROW(%d, %d)\tCOL(%d, %d)",
+  std::snprintf(line + n, sizeof line - n, "[%s] -->\t<%d, %d>\t(%d, %d)\t\tROW(%d, %d)\tCOL(%d, %d)\n",
                 GetNameText().c_str(), int(depth), int(order), int(row), int(column), int(first_row), int(last_row),
                 int(first_col), int(last_col));
+  *out += line;
   if (left <= 0) return;
   for (const UpgradeTreeNode* c : children)
-    if (c != nullptr) c->dump(left - 1);
+    if (c != nullptr) c->dump(out, left - 1);
 }
 
 // ---- texts ----
@@ -374,12 +397,10 @@ void IGO3DUpgradeTreeWidget::link(UpgradeTreeNode* parent, UpgradeTreeNode* chil
 }
 
 void IGO3DUpgradeTreeWidget::link_node(UpgradeTreeNode* node, const std::vector<UpgradeTreeNode*>& by_index,
-                                       const std::vector<UpgradeTreeNode*>& both_suits) {
+                                       const std::vector<UpgradeTreeNode*>& both_suits,
+                                       const std::vector<std::vector<int32_t>>& dependents) {
   if (node == nullptr || node->upgrade_index < 0) return;
-  std::vector<int32_t> deps;
-  g_upgrade_manager->find_dependents(node->upgrade_index, deps);
-  std::sort(deps.begin(), deps.end());
-  for (int32_t d : deps) {
+  for (int32_t d : dependents[static_cast<size_t>(node->upgrade_index)]) {
     if (d < 0 || static_cast<size_t>(d) >= by_index.size()) continue;
     UpgradeTreeNode* child = by_index[static_cast<size_t>(d)];
     if (child == nullptr)
@@ -430,16 +451,30 @@ void IGO3DUpgradeTreeWidget::Init() {
       by_index.push_back(make(i));
     }
   }
-  for (UpgradeTreeNode* node : by_index) link_node(node, by_index, both_suits);
-  for (UpgradeTreeNode* node : both_suits) link_node(node, by_index, both_suits);
+  // Every upgrade's dependants in ascending order, as the store's
+  // find_dependents answers them, from one pass over the prerequisite lists
+  // rather than a scan of the whole list per upgrade.
+  std::vector<std::vector<int32_t>> dependents(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    const rpg_upgrade* r = store.upgrades[static_cast<size_t>(j)];
+    if (r == nullptr) continue;
+    for (uint32_t k = 0; k < r->prerequisites.count; ++k) {
+      const int32_t p = r->prerequisites.data[k];
+      if (p < 0 || p >= n || p == j) continue;
+      std::vector<int32_t>& d = dependents[static_cast<size_t>(p)];
+      if (d.empty() || d.back() != j) d.push_back(j);
+    }
+  }
+  for (UpgradeTreeNode* node : by_index) link_node(node, by_index, both_suits, dependents);
+  for (UpgradeTreeNode* node : both_suits) link_node(node, by_index, both_suits, dependents);
   for (int32_t p = 0; p < 4; ++p)
     for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->AttachMarkedToRoot(GetRoot(p, k));
   for (int32_t p = 0; p < 4; ++p)
     for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->NumberTree();
   for (int32_t p = 0; p < 4; ++p)
     for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->Layout(0, 0);
-  for (int32_t p = 0; p < 4; ++p)
-    for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->DumpLayout();
+  // The layout's diagnostic lines are composed only for a caller that asks
+  // for them (DumpLayout with a text); the build asks for none.
   built = true;
   SetVisible(true);
 }

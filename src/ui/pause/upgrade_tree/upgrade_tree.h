@@ -15,6 +15,7 @@
 // destroyed once); the parent and child lists only refer to nodes.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/strings/mstring.h"
@@ -76,9 +77,10 @@ class UpgradeTreeNode {
   void SetExpanded(bool on);
   // The root's numbering: depths from 0, then the levels in turn.
   void NumberTree();
-  // One line per node in pre-order, composed and dropped (a hook for a
-  // debugger's breakpoint; nothing is printed).
-  void DumpLayout() const;
+  // One line per node in pre-order appended to `out`: depth tabs, the
+  // name, depth and order, row and column, the row and column ranges. Null
+  // composes nothing.
+  void DumpLayout(std::string* out = nullptr) const;
 
   // ---- texts (empty for a category root) ----
   mString GetNameText() const;
@@ -126,7 +128,12 @@ class UpgradeTreeNode {
   bool contains(const UpgradeTreeNode* node, int32_t left) const;
   void set_expanded(bool on, int32_t left);
   void attach_marked(UpgradeTreeNode* root, int32_t left);
-  void dump(int32_t left) const;
+  void dump(std::string* out, int32_t left) const;
+
+  // The span worked out in the current asking (see span()).
+  static uint32_t span_generation;
+  mutable uint32_t span_stamp = 0;
+  mutable int32_t span_memo = 0;
 };
 
 // A line of the tree in layout units.
@@ -223,7 +230,8 @@ class IGO3DUpgradeTreeWidget : public IGO3DWidget {
 
  private:
   void link_node(UpgradeTreeNode* node, const std::vector<UpgradeTreeNode*>& by_index,
-                 const std::vector<UpgradeTreeNode*>& both_suits);
+                 const std::vector<UpgradeTreeNode*>& both_suits,
+                 const std::vector<std::vector<int32_t>>& dependents);
   void link(UpgradeTreeNode* parent, UpgradeTreeNode* child);
   UpgradeTreeNode* find_vertical(const UpgradeTreeNode* node, int32_t step) const;
   bool move_vertical(int32_t step);

@@ -142,6 +142,12 @@ TEST_F(UpgradeTree, NumberingSpansAndRows) {
   EXPECT_EQ(root->last_row, 2);
   EXPECT_EQ(root->last_col, 2);
 
+  std::string lines;
+  a->DumpLayout(&lines);
+  EXPECT_EQ(lines, "\t[] -->\t<1, 1>\t(0, 1)\t\tROW(0, 1)\tCOL(1, 2)\n"
+                   "\t\t[] -->\t<2, 3>\t(0, 2)\t\tROW(0, 0)\tCOL(2, 2)\n"
+                   "\t\t[] -->\t<2, 4>\t(1, 2)\t\tROW(1, 1)\tCOL(2, 2)\n");
+
   root->SetExpanded(true);
   EXPECT_TRUE(a2->expanded);
   a->SetExpanded(false);
@@ -170,7 +176,9 @@ TEST_F(UpgradeTree, WalksOverALoopStopAtTheCap) {
   EXPECT_FALSE(a->Contains(node(5)));
   EXPECT_EQ(a->FindByOrder(99), nullptr);
   a->AttachMarkedToRoot(a);
-  a->DumpLayout();
+  std::string lines;
+  a->DumpLayout(&lines);
+  EXPECT_FALSE(lines.empty());
   owner.AddLinkSegments(a);
   EXPECT_TRUE(capture.contains("deeper than 3 levels"));
 }
