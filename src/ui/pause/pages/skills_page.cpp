@@ -166,24 +166,22 @@ void IGO3DScrapbook_Skills::RestartVideo() {
 
 void IGO3DScrapbook_Skills::Move(move_t move) {
   if (AnyDialogVisible()) return;
+  // The tree and the allies page answer the same four moves.
+  auto step = [move](auto* target) {
+    if (target == nullptr) return false;
+    switch (move) {
+      case move_up: return target->MoveUp();
+      case move_down: return target->MoveDown();
+      case move_left: return target->MoveLeft();
+      case move_right: return target->MoveRight();
+    }
+    return false;
+  };
   bool changed = false;
-  if (sub_tab == sub_red || sub_tab == sub_black) {
-    if (tree == nullptr) return;
-    switch (move) {
-      case move_up: changed = tree->MoveUp(); break;
-      case move_down: changed = tree->MoveDown(); break;
-      case move_left: changed = tree->MoveLeft(); break;
-      case move_right: changed = tree->MoveRight(); break;
-    }
-  } else if (sub_tab == sub_allies) {
-    if (allies_page == nullptr) return;
-    switch (move) {
-      case move_up: changed = allies_page->MoveUp(); break;
-      case move_down: changed = allies_page->MoveDown(); break;
-      case move_left: changed = allies_page->MoveLeft(); break;
-      case move_right: changed = allies_page->MoveRight(); break;
-    }
-  }
+  if (sub_tab == sub_red || sub_tab == sub_black)
+    changed = step(tree);
+  else if (sub_tab == sub_allies)
+    changed = step(allies_page);
   if (!changed) return;
   post_ui_sound(move == move_up || move == move_left ? "ui_scroll_up" : "ui_scroll_down");
   RestartVideo();

@@ -93,12 +93,12 @@ void UpgradeTreeNode::set_depth(int32_t d, int32_t left) {
     if (c != nullptr) c->set_depth(d + 1, left - 1);
 }
 
-int32_t UpgradeTreeNode::GetMaxDepth() const { return max_depth(walk_cap()); }
-int32_t UpgradeTreeNode::max_depth(int32_t left) const {
-  int32_t m = depth;
+int32_t UpgradeTreeNode::GetMaxDepth() const { return max_of(&UpgradeTreeNode::depth, walk_cap()); }
+int32_t UpgradeTreeNode::max_of(int32_t UpgradeTreeNode::*field, int32_t left) const {
+  int32_t m = this->*field;
   if (left <= 0) return m;
   for (const UpgradeTreeNode* c : children)
-    if (c != nullptr) m = std::max(m, c->max_depth(left - 1));
+    if (c != nullptr) m = std::max(m, c->max_of(field, left - 1));
   return m;
 }
 
@@ -117,14 +117,7 @@ int32_t UpgradeTreeNode::number_level(int32_t level, int32_t counter, int32_t le
   return counter;
 }
 
-int32_t UpgradeTreeNode::GetMaxOrder() const { return max_order(walk_cap()); }
-int32_t UpgradeTreeNode::max_order(int32_t left) const {
-  int32_t m = order;
-  if (left <= 0) return m;
-  for (const UpgradeTreeNode* c : children)
-    if (c != nullptr) m = std::max(m, c->max_order(left - 1));
-  return m;
-}
+int32_t UpgradeTreeNode::GetMaxOrder() const { return max_of(&UpgradeTreeNode::order, walk_cap()); }
 
 UpgradeTreeNode* UpgradeTreeNode::FindByOrder(int32_t n) { return find_by_order(n, walk_cap()); }
 UpgradeTreeNode* UpgradeTreeNode::find_by_order(int32_t n, int32_t left) {

@@ -117,9 +117,9 @@ class UpgradeTreeNode {
 
  private:
   void set_depth(int32_t d, int32_t left);
-  int32_t max_depth(int32_t left) const;
+  // The greatest value of the field in the subtree.
+  int32_t max_of(int32_t UpgradeTreeNode::*field, int32_t left) const;
   int32_t number_level(int32_t level, int32_t counter, int32_t left);
-  int32_t max_order(int32_t left) const;
   UpgradeTreeNode* find_by_order(int32_t n, int32_t left);
   int32_t span(int32_t left) const;
   int32_t height(int32_t left) const;

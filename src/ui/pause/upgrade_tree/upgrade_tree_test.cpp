@@ -6,12 +6,14 @@
 #include <set>
 #include <vector>
 
+#include "core/math/matrix4x4.h"
 #include "fixtures/entities/upgrades_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/mash/mash_object.h"
 #include "resources/text/global_text_table.h"
 #include "ui/pause/upgrade_tree/upgrade_tree_node_widget.h"
+#include "ui/widgets/widget_records.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -543,6 +545,67 @@ TEST_F(UpgradeForest, TheNodeWidgetIsLoadedWithTheNodesState) {
   for (bool f : w.arrow_flags) EXPECT_FALSE(f) << "not the cursor";
   tree.ConfigureNodeWidget(nullptr);
   EXPECT_FALSE(w.IsVisible());
+}
+
+// The node widget and the connector dot replaced by spies that record the
+// placement of each draw.
+struct spy_dot : IGO3DWidget {
+  spy_dot() : IGO3DWidget(0) {}
+  void Draw() override { placements.push_back(*parameters->placement); }
+  std::vector<matrix4x4> placements;
+};
+struct spy_node : IGO3DUpgradeTreeNodeWidget {
+  void Draw() override {
+    placements.push_back(*parameters->placement);
+    categories.push_back(is_category);
+  }
+  std::vector<matrix4x4> placements;
+  std::vector<bool> categories;
+};
+
+TEST_F(UpgradeForest, OnlyTheSelectedRootsTreeIsDrawnBeyondTheRootColumn) {
+  load(upgrades_tree_minimal_set());
+  IGO3DUpgradeTreeWidget tree;
+  tree.Init();
+  delete tree.node_widget;
+  auto* nodes = new spy_node;
+  tree.node_widget = nodes;
+  delete tree.connector_dot;
+  auto* dot = new spy_dot;
+  tree.connector_dot = dot;
+  ASSERT_NE(nodes->parameters, nullptr);
+  ASSERT_NE(nodes->parameters->placement, nullptr);
+  tree.page = 0;
+  tree.ChooseRoot(0);
+  tree.Update(0.0f);
+  EXPECT_FLOAT_EQ(dot->GetScale(), 0.1f);
+  matrix4x4 id;
+  id.set_identity();
+  tree.RenderChildWidget(nodes, id, id, nullptr, nullptr);
+  // Six roots, then the four upgrades of red 0's tree in level order.
+  ASSERT_EQ(nodes->placements.size(), 10u);
+  EXPECT_EQ(nodes->categories, (std::vector<bool>{true, false, false, false, false, true, true, true, true, true}));
+  const UpgradeTreeNode* first = tree.GetRoot(0, 0)->FindByOrder(1);
+  EXPECT_FLOAT_EQ(nodes->placements[1].m[3][0], -first->x * 0.01f);
+  EXPECT_FLOAT_EQ(nodes->placements[1].m[3][2], first->y * 0.01f);
+
+  // A horizontal run, a vertical run and a diagonal one: the diagonal is
+  // skipped; each run is the dot stretched along its axis about its middle.
+  tree.segments = {{0.0f, 0.0f, 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 5.0f, 5.0f}};
+  tree.RenderChildWidget(dot, id, id, nullptr, nullptr);
+  ASSERT_EQ(dot->placements.size(), 2u);
+  EXPECT_FLOAT_EQ(dot->placements[0].m[0][0], 6.8f);
+  EXPECT_FLOAT_EQ(dot->placements[0].m[2][2], 1.0f);
+  EXPECT_FLOAT_EQ(dot->placements[0].m[3][0], -0.05f);
+  EXPECT_FLOAT_EQ(dot->placements[1].m[2][2], 6.8f);
+  EXPECT_FLOAT_EQ(dot->placements[1].m[3][2], 0.05f);
+
+  // Pages without roots draw no node.
+  nodes->placements.clear();
+  tree.page = 2;
+  tree.ChooseRoot(0);
+  tree.RenderChildWidget(nodes, id, id, nullptr, nullptr);
+  EXPECT_TRUE(nodes->placements.empty());
 }
 
 }  // namespace
