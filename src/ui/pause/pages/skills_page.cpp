@@ -430,6 +430,7 @@ void IGO3DScrapbook_Skills::ResetAllies() {
 }
 
 void IGO3DScrapbook_Skills::Reset() {
+  was_reset = true;
   // TODO(ui): the model entity back to its stored transform, once widgets
   // keep one.
   if (sub_tab_bar != nullptr) {
@@ -451,11 +452,16 @@ void IGO3DScrapbook_Skills::Reset() {
 }
 
 void IGO3DScrapbook_Skills::OnScrapbookClosed() {
+  was_reset = false;
   stop_movie();
   SetVisible(false);
 }
 
 void IGO3DScrapbook_Skills::Activate() {
+  // TODO(ui): the book resets every page as it opens once its station
+  // contract carries Reset; until then the page resets itself when it
+  // becomes current without a reset since it was last closed.
+  if (!was_reset) Reset();
   SelectSubTab(0);
   if (sub_tab_bar != nullptr) {
     sub_tab_bar->first_visible_tab = 0;

@@ -121,8 +121,8 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   bool video_restart = false;
   IGO3DNavButtonWidget* confirm_prompt = nullptr;  // on the scrapbook's bar, not owned
   int32_t tree_marker_member = -1;
-  // The sticky unlock: set once the page is asked with force.
-  mutable bool unlocked = false;
+  // Reset has run since the page was last closed.
+  bool was_reset = false;
 
  private:
   enum move_t { move_up, move_down, move_left, move_right };

@@ -247,6 +247,19 @@ TEST_F(SkillsPage, TheTextPanelFollowsTheCursor) {
   EXPECT_FALSE(page->more_above || page->more_below);
 }
 
+// The book does not reset its pages yet: a page made current without a
+// reset resets itself, building its tree once the upgrades are loaded.
+TEST_F(SkillsPage, APageActivatedWithoutAResetResetsItself) {
+  IGO3DScrapbook_Skills fresh;
+  EXPECT_FALSE(fresh.tree->built);
+  fresh.Activate();
+  EXPECT_TRUE(fresh.IsVisible());
+  ASSERT_TRUE(fresh.tree->built);
+  EXPECT_EQ(fresh.tree->cursor, fresh.tree->GetRoot(0, 0));
+  fresh.OnScrapbookClosed();
+  EXPECT_FALSE(fresh.IsVisible());
+}
+
 // Members numbered by hand; each drawn member recorded with its placement.
 class spy_skills_page : public IGO3DScrapbook_Skills {
  public:
