@@ -16,18 +16,30 @@
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/pause/options_page.h"
+#include "ui/pause/pages/skills_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
+#include "world/missions/quests/quest_manager.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
 
 IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
     : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
-IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
+
+bool IGO3DScrapbookStationWidget::UnlockTest(bool force, const char* quest_name) const {
+  if (force) unlocked = true;
+  const quest_manager* quests = g_quest_manager;
+  if (quests == nullptr || quests->quests.empty()) return true;
+  // TODO(ui): the front end's start-up flag and the quest manager's unlock
+  // flag are not kept yet; both read as set.
+  const uint32_t state = quests->quest_progress(quests->find_quest_index(quest_name));
+  const bool finished = state == quest_manager::quest_awaiting_turn_in || state == quest_manager::quest_completed;
+  return finished || unlocked;
+}
 
 IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
   shown_position[0] = GetX();
@@ -415,6 +427,8 @@ void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
 
 void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
   stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
+  if (stations.size() > 1)
+    if (auto* skills = dynamic_cast<IGO3DScrapbook_Skills*>(stations[1])) skills->SelectSubTab(sub_page);
 }
 
 void IGO3DScrapbook::open(int32_t mode) {

@@ -57,6 +57,12 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual bool CanSwitchPages() const { return true; }
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
+
+  // The pages' unlock test: asked with force, the page stays unlocked from
+  // then on. Open while there is no quest manager or it holds no quests at
+  // all; otherwise once the named quest is finished, or once unlocked.
+  bool UnlockTest(bool force, const char* quest_name) const;
+  mutable bool unlocked = false;
 };
 
 // TODO(ui): the mission log's contents; until they exist it is not
@@ -69,14 +75,8 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   bool IsAvailable(bool) const override { return false; }
 };
 
-// TODO(ui): the skills page's sub-pages; until they exist it is not
-// available.
-class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
- public:
-  IGO3DScrapbook_Skills();
-  bool IsAvailable(bool) const override { return false; }
-  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 689 : 467; }
-};
+// The skills page: ui/pause/pages/skills_page.h.
+class IGO3DScrapbook_Skills;
 
 // The options page: ui/pause/options_page.h.
 class IGO3DScrapbook_Options;

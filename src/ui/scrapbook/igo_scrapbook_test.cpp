@@ -1,5 +1,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/pause/options_page.h"
+#include "ui/pause/pages/skills_page.h"
+#include "world/missions/quests/quest_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +102,9 @@ TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
   IGO3DScrapbook book;
   book.Init();
   ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
-  // Neither the mission log nor the skills page can open yet, so both tabs
-  // show the locked title.
-  const char* expected[] = {"Locked", "Locked", "Options"};
+  // The mission log cannot open yet; the skills page opens while the game
+  // holds no quests at all.
+  const char* expected[] = {"Locked", "Skills", "Options"};
   for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(book.tab_pages->page_names[i].c_str(), expected[i]) << i;
 }
 
@@ -373,6 +375,11 @@ TEST_F(ScrapbookPause, TheTabBarsMemberSetsFollowTheLanguage) {
 }
 
 TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
+  // The skills page stays locked while its quest is not finished.
+  quest_manager quests;
+  quests.quests.push_back({"Surgical Strikes", quest_manager::quest_active});
+  quest_manager* saved = g_quest_manager;
+  g_quest_manager = &quests;
   book.Open(0);
   EXPECT_EQ(book.current_station, 2);
   EXPECT_FALSE(book.slide_active);
@@ -380,6 +387,30 @@ TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
   book.PrevPage();
   EXPECT_EQ(book.current_station, 2);
   EXPECT_FALSE(book.slide_active);
+  g_quest_manager = saved;
+}
+
+// The skills page opens once its quest is finished (awaiting turn-in or
+// completed), once asked with force (and from then on), or while the game
+// holds no quests at all.
+TEST_F(ScrapbookPause, TheSkillsPageUnlocksByItsQuestOrWithoutQuests) {
+  const IGO3DScrapbookStationWidget* skills = book.stations[1];
+  quest_manager* saved = g_quest_manager;
+  g_quest_manager = nullptr;
+  EXPECT_TRUE(skills->IsAvailable(false)) << "no quest manager";
+  quest_manager quests;
+  g_quest_manager = &quests;
+  EXPECT_TRUE(skills->IsAvailable(false)) << "no quests";
+  quests.quests.push_back({"Surgical Strikes", quest_manager::quest_active});
+  EXPECT_FALSE(skills->IsAvailable(false));
+  for (uint32_t finished : {quest_manager::quest_awaiting_turn_in, quest_manager::quest_completed}) {
+    quests.quests[0].progress = finished;
+    EXPECT_TRUE(skills->IsAvailable(false)) << finished;
+  }
+  quests.quests[0].progress = quest_manager::quest_active;
+  EXPECT_TRUE(skills->IsAvailable(true));
+  EXPECT_TRUE(skills->IsAvailable(false)) << "sticky";
+  g_quest_manager = saved;
 }
 
 // The pause button and quick-close cancel wait until strictly more than
