@@ -170,8 +170,8 @@ class UIFrontEnd {
   // The HUD's late step, once the hero and the camera have moved: the
   // pad-loss check, the trackers placed for the camera and the button tips'
   // glyphs.
-  // TODO(ui): the hero's player interface calls it once a frame, and the
-  // zoom map's late step joins it.
+  // The world frame calls it once a frame, at the end of the hero's player
+  // interface's late step. TODO(ui): the zoom map's late step joins it.
   void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();
