@@ -14,6 +14,8 @@
 #include "core/base/service_table.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "render/city/view/world_view.h"
 #include "ui/hud/hud_test_support.h"
@@ -482,6 +484,41 @@ TEST_F(EntityTrackers, a_car_marker_is_coloured_by_hated_occupants) {
   seats->occupant_count = 0;
   table->remove_tracker(table->find_by_entity(car->handle));
   world_destroy_entity(hud_test::g_models, car);
+}
+
+// A city-life event is live while a running quest of a counted kind waits
+// on one of its quest events; the marker follows and restarts its timer.
+TEST_F(EntityTrackers, a_city_life_event_is_live_while_a_running_quest_waits_on_it) {
+  quest_objective objective{1, mString("STOP_THE_ROBBERY"), 1, mString("")};
+  alignas(8) unsigned char bytes[sizeof(quest_descriptor)] = {};
+  auto* desc = reinterpret_cast<quest_descriptor*>(bytes);
+  desc->objectives[0] = &objective;
+  quest_manager qm;
+  qm.quests.push_back({"q_robbery", quest_manager::quest_available, desc});
+  quest_manager* const saved = g_quest_manager;
+  g_quest_manager = &qm;
+
+  city_life_tracker* c = table->find_city_life_tracker(table->create_city_life_tracker(15, 31));
+  c->add_quest_event(mString("stop_the_robbery"));
+  c->marker->timer = 3.0f;
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(c->active, 0) << "the quest is not running";
+  EXPECT_EQ(c->quest_check_pending, 0);
+  EXPECT_FLOAT_EQ(c->marker->timer, 3.0f) << "no change, no restart";
+  qm.quests[0].progress = quest_manager::quest_active;
+  struct row {
+    int32_t kind;
+    uint8_t live;
+  } rows[] = {{0, 1}, {3, 0}, {5, 1}, {9, 0}};
+  for (const row& r : rows) {
+    desc->kind = r.kind;
+    c->add_quest_event(mString("another_event"));
+    table->update(0.0f, vector3d(0, 0, 0));
+    EXPECT_EQ(c->active, r.live) << r.kind;
+    EXPECT_EQ(c->marker->active, r.live) << r.kind;
+    if (r.kind == 0) EXPECT_FLOAT_EQ(c->marker->timer, 0.0f);
+  }
+  g_quest_manager = saved;
 }
 
 TEST_F(EntityTrackers, destroy_and_clear_go_through_the_entity_map) {
