@@ -730,6 +730,9 @@ void colour_car_marker(radar_marker& m, entity_base* car, uint32_t hero_team) {
 }  // namespace
 
 void entity_tracker_table::update(float dt, const vector3d& hero_position) {
+  // Held for the whole frame: every slot read inside re-enters it, which
+  // costs far less than entering it afresh for each.
+  guard held(*this);
   const uint32_t hero_team = team_of(hud_game_links().hero());
   UIFrontEnd* root = fe_ui_root();
   for (const auto& [key, handle] : entity_map) {
