@@ -157,9 +157,9 @@ void tracker_poi::set_active(bool on) {
 }
 
 void tracker_poi::update(float dt) {
-  if (icon_widget == nullptr) return;
-  last_active = active;
-  if (active == 0) return;
+  // The last-active flag is the late step's to set: it runs before this
+  // update, and the drawing after it reads what the late step decided.
+  if (icon_widget == nullptr || active == 0) return;
   icon_widget->Update(dt);
   if (extra_widget != nullptr) extra_widget->Update(dt);
   if (life_bar_widget != nullptr) life_bar_widget->Update(dt);

@@ -708,6 +708,10 @@ TEST_F(EntityTrackers, a_hiding_icon_on_the_combat_target_is_placed_at_the_steal
   ASSERT_TRUE(t->place(v));
   EXPECT_NEAR(t->poi->icon_widget->GetY(), 240.0f, 1e-3f) << "at B, the entity itself";
   EXPECT_EQ(t->poi->last_active, 0);
+  // The UI's update runs after the late step and before the drawing: the
+  // icon the late step hid stays hidden.
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->poi->last_active, 0);
 }
 
 // ---- threads ----
