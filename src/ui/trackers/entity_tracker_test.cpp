@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/framework/ai_actor_test_support.h"
 #include "core/base/service_table.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "interfaces/occupant/occupant_interface.h"
@@ -480,6 +481,15 @@ TEST_F(EntityTrackers, a_car_marker_is_coloured_by_hated_occupants) {
     EXPECT_EQ(t->marker->colour.b, r.b);
     EXPECT_EQ(t->marker->colour.a, 255);
   }
+  // A hero of no team leaves the colour alone.
+  ai_test::ai_actor hero("tracker_hero", 20);
+  hud_test::g_hero = &hero;
+  seats->seats[0] = enemy.handle;
+  t->marker->colour = color32(1, 2, 3, 4);
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->marker->colour.r, 1);
+  EXPECT_EQ(t->marker->colour.a, 4);
+  hud_test::g_hero = nullptr;
   seats->seats[0] = 0;
   seats->occupant_count = 0;
   table->remove_tracker(table->find_by_entity(car->handle));
