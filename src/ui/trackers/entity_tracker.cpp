@@ -247,7 +247,8 @@ fog_holder::fog_holder(entity_handle tracked_) : tracked(tracked_) {
   entity_base* e = make_world_entity("FX_CYL_POI", 1);
   if (e == nullptr) return;
   fog_entity = e->handle;
-  // The column takes no part in the world's collisions and queries.
+  // Bit 23 of the column's flags, as the game sets it on every fog column
+  // (what reads it is not known yet).
   e->flags |= 0x800000u;
   if (entity_base* t = resolve(tracked)) {
     vector3d at;
