@@ -37,6 +37,8 @@
 #include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/world_render_update.h"
 #include "script/script_manager.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/effects/ise_manager.h"
 #include "hero/progression/meter_manager.h"
 #include "world/effects/particles/particle_job_type.h"
@@ -194,7 +196,12 @@ void world_frame_advance(world* w, float dt) {
   // teleport keeps it, a script may not), so it is looked up again.
   hero = w->hero;
   player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
-  if (player != nullptr) player_interface_post_camera_update(player, world_hero_time_step(w, dt));
+  if (player != nullptr) {
+    player_interface_post_camera_update(player, world_hero_time_step(w, dt));
+    // The player interface's late step ends with the HUD's: the trackers'
+    // icons and rings are placed for the camera that has just moved.
+    if (UIFrontEnd* ui = fe_ui_root()) ui->LateUpdate();
+  }
 
   tentacle_interfaces_frame_advance(clock.scaled(dt));  // 35
   // The tentacles move (each at its own entity's time scale), then are

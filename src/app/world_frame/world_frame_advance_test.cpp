@@ -18,6 +18,9 @@
 #include "hero/cameras/camera_switch.h"
 #include "interfaces/player/player_interface.h"
 #include "render/city/render_data/camera_render_data.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "world/effects/particles/particle_job_type.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_job_types.h"
@@ -265,6 +268,39 @@ TEST_F(WorldFrameAdvance, TheHerosMetersAdvanceOnceInsideItsPlayerInterfacesFram
   EXPECT_EQ(game_test::calls_named(watched),
             (std::vector<std::string>{step("player_interface::idle_frame_update", 0.025f),
                                       step("ai_frame_advance", 0.05f)}));
+}
+
+// The HUD's late step runs at the end of the hero's: a frame places an
+// active tracker (its distance text from the hero), and a frame without a
+// player interface places nothing.
+TEST_F(WorldFrameAdvance, TheHerosLateStepPlacesTheHudsTrackers) {
+  FEManager* const before = g_fe_manager;
+  FEManager manager;
+  g_fe_manager = &manager;
+  manager.CreateFrontEnd();
+  UIFrontEnd* ui = manager.ui;
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(ui->entity_trackers, nullptr);
+  entity* hero = make_hero();
+  auto* target = new entity(string_hash("TRACKED"), entity_base::flag_visible);
+  w->entity_list.add(target);
+  target->set_abs_position(vector3d(0.0f, 0.0f, 30.0f));
+  entity_tracker* t = ui->entity_trackers->lookup(ui->entity_trackers->create_tracker(target->handle, nullptr));
+  ASSERT_NE(t, nullptr);
+  t->set_poi_icon(4);
+  t->set_poi_active(true);
+  t->set_show_distance_info(true);
+  frame(0.04f);
+  EXPECT_STREQ(t->poi->distance_text, "") << "no player interface, no late step";
+  auto* pi = static_cast<player_interface*>(interface_table_get_or_create(
+      hero, interface_type_player, [] { return static_cast<generic_interface*>(new player_interface()); }));
+  pi->init_runtime(false);
+  pi->set_owner(hero);
+  frame(0.04f);
+  EXPECT_STREQ(t->poi->distance_text, "30");
+  manager.ui = nullptr;
+  delete ui;
+  g_fe_manager = before;
 }
 
 // The global time scale: d × dilation × clock entity × a, rounded, × c,

@@ -62,6 +62,11 @@ struct radar_marker {
   int32_t pulse_count = 0;
   int32_t zoom_map_marker = 0;
   uint8_t pulled_to_rim = 0;
+  // A city-life marker's own: whether any member gave it a position, and
+  // whether its event is live (the timer restarting at each change).
+  uint8_t has_position = 1;
+  uint8_t active = 0;
+  float timer = 0.0f;
 };
 
 // The marker colour of an icon (alpha 255).

@@ -170,8 +170,8 @@ class UIFrontEnd {
   // The HUD's late step, once the hero and the camera have moved: the
   // pad-loss check, the trackers placed for the camera and the button tips'
   // glyphs.
-  // TODO(ui): the hero's player interface calls it once a frame, and the
-  // zoom map's late step joins it.
+  // The world frame calls it once a frame, at the end of the hero's player
+  // interface's late step. TODO(ui): the zoom map's late step joins it.
   void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();
@@ -290,6 +290,16 @@ class UIFrontEnd {
   IGO3DWidget* choice_dialog = nullptr;
   uint8_t pois_disabled = 0;
   entity_tracker_table* entity_trackers = nullptr;
+  // Colours (r, g, b, a in 0..1) the root keeps for entities; the tracker
+  // table paints their radar markers with them.
+  std::map<uint32_t, vector4> entity_colours;
+  bool HasEntityColour(uint32_t entity) const { return entity_colours.count(entity) != 0; }
+  // The colour kept for the entity, or null.
+  const vector4* GetEntityColour(uint32_t entity) const {
+    auto it = entity_colours.find(entity);
+    return it != entity_colours.end() ? &it->second : nullptr;
+  }
+  void ForgetEntityColour(uint32_t entity) { entity_colours.erase(entity); }
   // Between FEManager::StartFrontEnd and DestroyScreens.
   UIStartScreen* start_screen = nullptr;
   UILegalScreen* legal_screen = nullptr;

@@ -73,6 +73,8 @@ void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
 void UIFrontEnd::LateUpdate() {
   CheckControllerPause();
   if (entity_trackers != nullptr) entity_trackers->place_on_screen();
+  // TODO(ui): the zoom map's late step (it acts only while the map is open)
+  // once the zoom map has one; the face buttons' late step does nothing.
   if (button_tips != nullptr) button_tips->Update(0.0f);
 }
 

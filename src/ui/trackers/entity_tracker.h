@@ -15,15 +15,17 @@
 #include <map>
 #include <vector>
 
-#include "core/locks/recursive_lock.h"
+#include "core/strings/mstring.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/records/color32.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
+#include "ui/trackers/tracker_handle_pool.h"
 
 struct radar_marker;
 class IGO3DWidget;
 class IGO3DPoiSimpleWidget;
+class entity_base;
 class entity_tracker_table;
 
 // The POI colour of an icon (alpha 255); it differs from the radar
@@ -51,6 +53,10 @@ struct tracker_poi {
   float get_life_value() const;
   // The icon widget's value and, when not negative, its maximum.
   void set_life_values(float value, float maximum);
+  // Both set: the small scale 0.8 and mode 2. Otherwise the full scale and
+  // mode 0 without the flag, with it mode 1 unless the hero is crawling (then
+  // 0). The icon widget is half transparent with the flag, opaque without.
+  void set_mode(bool on, bool flag);
 
   int32_t icon;
   int32_t mode = 0;
@@ -74,20 +80,32 @@ struct tracker_poi {
   char distance_text[32] = {};
 };
 
-// The target ring drawn around a tracked entity. The ring entity is spawned
-// by the world; until it is, the handle stays 0 and only the flags move.
+// The target ring drawn around a tracked entity: the owner of a world
+// entity made from "target_ring", hidden until the ring is switched on.
+// Without a world to make it in, the handle stays 0 and only the flags move.
 class IGO3DWPTWidget {
  public:
   static constexpr float fade_length = 0.5f;
 
   IGO3DWPTWidget();
-  // On: shown and fading in. Off: fading out from a shown ring with an
-  // entity that is not already fading.
+  // The ring entity goes with the widget, when it still exists.
+  virtual ~IGO3DWPTWidget();
+  IGO3DWPTWidget(const IGO3DWPTWidget&) = delete;
+  IGO3DWPTWidget& operator=(const IGO3DWPTWidget&) = delete;
+
+  // Each channel clamped to 0..1 and scaled to a byte, alpha 255, as the
+  // ring entity's render colour; nothing once the entity has gone.
+  void SetRingColor(float r, float g, float b);
+  // On: shown and fading in. Off: fading out from a shown ring whose entity
+  // still exists and that is not already fading.
   void set_active(bool on);
+  // The fade runs 0.5 s; a finished fade-out hides the ring entity.
   void update(float dt);
   void set_in_range(bool on) { in_range = on ? 1 : 0; }
+  // The ring entity, while it exists.
+  entity_base* ring() const;
 
-  entity_handle ring_entity = 0;  // TODO(ui): the "target_ring" entity once the UI spawns entities
+  entity_handle ring_entity = 0;
   float render_scale = 1.0f;
   vector3d offset{0.0f, 0.0f, 0.0f};
   uint8_t active = 0;
@@ -98,14 +116,77 @@ class IGO3DWPTWidget {
   uint8_t in_range = 0;
 };
 
-// A fog entity spawned for a tracked entity; its first word is the fog
-// entity's handle.
+// The fog column of a tracked entity: a world entity made from "FX_CYL_POI"
+// that spins about the vertical and, while active, is turned from the
+// hero's eye toward the tracked entity whenever that entity is in view.
 struct fog_holder {
   explicit fog_holder(entity_handle tracked);
-  entity_handle fog_entity = 0;  // TODO(ui): the fog entity once the UI spawns entities
+  // The column entity goes through the world with the holder.
+  ~fog_holder();
+  fog_holder(const fog_holder&) = delete;
+  fog_holder& operator=(const fog_holder&) = delete;
+
+  // Shown and turned toward the tracked entity while active and that entity
+  // is visible now, hidden otherwise; nothing without both entities.
+  void update();
+
+  entity_handle fog_entity = 0;
+  entity_handle tracked = 0;
   uint8_t visible = 0;
   uint8_t requires_senses = 0;
-  float distance_clip = 0.0f;
+  color32 colour{255, 255, 255, 255};
+};
+
+// The stealth widget of a tracker: two widgets that appear together over
+// 0.15 s (growing from half to full scale), pulse while they are up, and
+// shrink away over 0.15 s when switched off.
+struct stealth_widget_pair {
+  static constexpr float appear_length = 0.15f;
+
+  // Owns both widgets; either may be null.
+  stealth_widget_pair(IGO3DWidget* first, IGO3DWidget* second);
+  ~stealth_widget_pair();
+  stealth_widget_pair(const stealth_widget_pair&) = delete;
+  stealth_widget_pair& operator=(const stealth_widget_pair&) = delete;
+
+  // On (from off) shows both and starts the appearance; off starts the hide
+  // unless one is already running.
+  void set_active(bool on);
+  // Only while active: the widgets update, the appearance or the hide runs
+  // (a finished hide clears active and hides both) and the pulse moves.
+  void update(float dt);
+  // As the screen elements' modes; the first widget is highlighted in
+  // modes 1 and 2 and whenever the flag is set.
+  void set_mode(bool on, bool flag);
+  void set_position(float x, float y);
+  // Whether the point lies behind the plane of the camera's side axis and
+  // the hero's up axis, and whether its projection fell behind the camera.
+  void set_facing(bool behind_plane, bool behind);
+  // The first widget always, the second only in modes 1 and 2; nothing
+  // while inactive or while the zoom map is up.
+  void draw();
+
+  int32_t mode = 0;
+  IGO3DWidget* first = nullptr;
+  IGO3DWidget* second = nullptr;
+  uint8_t appear_direction = 0;
+  uint8_t active = 0;
+  uint8_t pulse_direction = 0;
+  uint8_t pulsing = 0;
+  float scale = 1.0f;
+  float current_scale = 1.0f;
+  float pulse_timer = 0.0f;
+  float appear_timer = -1.0f;
+  float base_scale = 1.0f;
+  // What the first widget is told, kept until its own class takes it.
+  // TODO(ui): the first widget's class (made with the stealth widget by the
+  // tracker script functions) answers the turn-off note, the highlight and
+  // the timer values itself.
+  uint8_t first_told_off = 0;
+  uint8_t first_highlighted = 0;
+  float timer_values[2] = {0.0f, 0.0f};
+  uint8_t behind_plane = 0;
+  uint8_t behind = 0;
   color32 colour{255, 255, 255, 255};
 };
 
@@ -149,14 +230,26 @@ class entity_tracker {
   // Components in 0..1, clamped, scaled to 0..255 and truncated.
   void set_fog_render_color(float r, float g, float b);
   void set_fog_active(bool on);
+  void set_fog_requires_senses(bool on);
+  // The column entity gets the distance-clip class nearest the distance.
+  void set_fog_distance_clip(float distance);
+  // Components in 0..255, clamped and truncated.
   void set_stealth_widget_color(float r, float g, float b);
+  // On also switches the screen elements off.
+  void set_stealth_widget_active(bool on);
+  void set_stealth_timer_values(float a, float b);
   // 0 or more: the lock-on record (kind 4 unless it decides otherwise) with
   // that lock value; below 0: a kind 4 record's lock value -1.
   void enable_zlock(float value);
   void set_mini_map_active(bool on);
+  bool is_mini_map_active() const;
   // Sticky keeps the ring as it is while the POI toggles.
   void set_wpt_widget_active(bool on, bool sticky);
+  // The ring entity's render scale (s, s, s), when it exists, and the
+  // widget's.
   void set_wpt_widget_render_scale(float s);
+  void set_wpt_widget_color(const vector3d& rgb) { wpt->SetRingColor(rgb.x, rgb.y, rgb.z); }
+  void set_wpt_widget_pos_offset(const vector3d& offset) { wpt->offset = offset; }
   void set_icon_offset(const vector3d& offset) { icon_offset = offset; }
   void set_show_distance_info(bool on) { show_distance_info = on ? 1 : 0; }
   void set_dot_visible(bool on);
@@ -171,6 +264,7 @@ class entity_tracker {
   void set_life_bar_values(float value, float maximum);
   // The icon widget's value, else -1.
   float get_current_life() const;
+  bool get_poi_active() const { return poi != nullptr && poi->active != 0; }
 
   // Whether an icon that hides is drawn at the point: within the outer ring
   // radius of the camera and in clear sight, the line of sight renewed
@@ -181,9 +275,10 @@ class entity_tracker {
   bool place(const tracker_view& v);
   void place_wpt_widget(const vector3d& point);
 
-  // The frame's upkeep: the marker follows the entity, the POI blinks, the
-  // ring fades; a gone entity (or one within 1.0 of the origin) has its POI
-  // deactivated and stays in the table.
+  // The frame's upkeep: the POI blinks, the marker follows the entity and
+  // hands its pulse to the icon, the fog column and the stealth widget run
+  // and the ring fades; a gone entity (or one within 1.0 of the origin,
+  // not placed yet) has its POI switched off and stays in the table.
   void update(float dt);
 
   entity_handle entity;
@@ -193,8 +288,7 @@ class entity_tracker {
   tracker_poi* poi = nullptr;
   uint8_t show_distance_info = 0;
   vector3d stealth_widget_offset{0.0f, 0.0f, 0.0f};
-  IGO3DWidget* stealth_widget = nullptr;  // TODO(ui): made by the stealth widget's own work
-  color32 stealth_colour{255, 255, 255, 255};
+  stealth_widget_pair* stealth_widget = nullptr;  // TODO(ui): made by the tracker script functions
   uint8_t shown_in_quell_sense = 1;
   uint8_t shown_out_of_quell_sense = 1;
   fog_holder* fog = nullptr;
@@ -212,6 +306,9 @@ class entity_tracker {
   void release_fog();
 };
 
+// A city-life event (a crime in progress, a gang fight): one radar marker
+// at the centre of the members whose trackers show on the mini map, live
+// while some running quest waits on one of its quest events.
 class city_life_tracker {
  public:
   city_life_tracker(int32_t icon, int32_t image);
@@ -221,23 +318,36 @@ class city_life_tracker {
 
   // Appends an entity that exists to the members.
   void register_entity(entity_handle h);
+  // The next update asks the quests again.
+  void add_quest_event(const mString& name);
+  // The mean position of the members whose trackers show on the mini map;
+  // the origin when none does. `counted` gets their number.
+  vector3d get_center(int32_t* counted = nullptr) const;
+  // The marker goes to the centre (without a position when nothing was
+  // counted), the quest check runs when one is pending, the marker follows
+  // the active flag and runs while active.
+  void update(float dt);
 
   std::vector<entity_handle> members;
-  std::vector<uint32_t> quest_events;
+  std::vector<mString> quest_events;
   int32_t icon;
   radar_marker* marker = nullptr;
-  uint8_t nearby = 0;
-  uint8_t flag = 0;
+  uint8_t active = 0;
+  uint8_t quest_check_pending = 0;
+  // The table the members' trackers are found in.
+  entity_tracker_table* table = nullptr;
+
+ private:
+  bool a_quest_waits() const;
 };
 
 class entity_tracker_table {
  public:
   static constexpr int32_t capacity = 192;
-  static constexpr uint32_t pow2 = 256;
-  static constexpr uint32_t mask = pow2 - 1;
-  static constexpr uint32_t generation_step = 2 * pow2;
-  static constexpr uint32_t in_use_bit = pow2;
   static constexpr uint32_t no_tracker = 0xffffffffu;
+  // City-life markers within this distance of the hero give way to their
+  // members' markers.
+  static constexpr float city_life_near = 40.0f;
 
   entity_tracker_table();
   ~entity_tracker_table();
@@ -248,70 +358,58 @@ class entity_tracker_table {
   // when the table is full. A tracker the entity already has goes first.
   uint32_t create_tracker(entity_handle entity, bool* created);
   // Handle 0, a stale handle and one never handed out find nothing.
-  entity_tracker* lookup(uint32_t handle);
+  entity_tracker* lookup(uint32_t handle) { return pool.lookup(handle); }
   uint32_t find_by_entity(entity_handle entity) const;
-  // Frees the slot, deletes the tracker; an unknown handle does nothing.
-  void remove_tracker(uint32_t handle);
+  // The tracker of the entity map's entry with that handle: its slot freed,
+  // the tracker deleted, the entry erased. A handle in no entry does
+  // nothing (its slot is not touched).
+  void destroy(uint32_t handle);
+  void remove_tracker(uint32_t handle) { destroy(handle); }
+  // Every tracker of the entity map destroyed, the map left empty.
+  void clear();
   // Replaces the hero's tracker: icon 11, on the mini map, POI inactive.
   void set_hero_tracker(entity_handle hero);
-  // The trackers' upkeep, then the city-life switching by distance from
-  // the camera position.
-  void update(float dt, const vector3d& camera_position);
-  // The same from the world view's camera.
+  // The trackers' colours and upkeep, the city-life trackers' upkeep, then
+  // their switching by distance from the point and the radar's zoom.
+  void update(float dt, const vector3d& hero_position);
+  // The same from the hero's position (the camera's without a hero).
   void update(float dt);
-  // Every slot back to its own index, the count 0 and the free-slot cache
-  // 0..7: the construction's state (it forgets the trackers, so it runs
-  // only on an empty table).
-  void reset_slots();
+  // The pool back to its construction's state (it forgets the trackers, so
+  // it runs only on an empty table).
+  void reset_slots() { pool.reset(); }
 
   uint32_t create_city_life_tracker(int32_t icon, int32_t image);
   city_life_tracker* find_city_life_tracker(uint32_t id);
   void remove_city_life_tracker(uint32_t id);
-  // Near: the city-life marker off and its members' markers on; far: the
-  // other way round.
-  void set_city_life_nearby(city_life_tracker* t, bool nearby);
+  // The city-life marker and the members' radar markers switched on or off.
+  void set_city_life_detail(city_life_tracker* t, bool marker_on, bool members_on);
 
   // The HUD late step: every tracker of the entity map, in key order,
   // placed for the view (each looked up under the lock, the rest without).
   void place_on_screen(const tracker_view& v);
   void place_on_screen();
-  // The icons the late step left shown: each active POI's icon widget.
+  // The icons the late step left shown: each active POI's icon widget, and
+  // the stealth widgets.
   void draw_pois();
 
-  // The trackers in slot order, for the placement and drawing.
+  // The trackers in slot order, under the lock.
   template <class F>
   void for_each(F&& f) {
     guard held(*this);
-    for (int32_t i = 0; i < capacity; ++i)
-      if ((slots[i].handle & in_use_bit) != 0 && slots[i].tracker != nullptr) f(slots[i].handle, *slots[i].tracker);
+    for (int32_t i = 0; i < pool.capacity; ++i)
+      if (pool.in_use(i) && pool.slots[i].tracker != nullptr) f(pool.slots[i].handle, *pool.slots[i].tracker);
   }
 
-  int32_t count() const { return count_; }
+  int32_t count() const { return pool.used_count; }
 
-  // The table's lock. Script threads change trackers under it while the
-  // main thread updates them, and the UI's lock is only ever taken inside
-  // it: entering it while holding the UI lock (and not it) is reported and
-  // counted.
+  // The table's lock is the pool's.
   struct guard {
-    explicit guard(entity_tracker_table& t);
-    ~guard();
-    guard(const guard&) = delete;
-    guard& operator=(const guard&) = delete;
-    entity_tracker_table& table;
-  };
-  static inline int32_t lock_order_faults = 0;
-
-  struct slot {
-    uint32_t handle;
-    entity_tracker* tracker;
+    explicit guard(entity_tracker_table& t) : held(t.pool) {}
+    tracker_handle_pool::guard held;
   };
 
   std::map<entity_handle, uint32_t> entity_map;
-  slot slots[capacity];
-  int32_t count_ = 0;
-  int32_t free_cache[8];
-  int32_t free_count = 0;
-  recursive_lock lock{};
+  tracker_handle_pool pool{capacity};
   uint32_t hero_tracker = no_tracker;
   std::map<uint32_t, city_life_tracker*> city_life_map;
   uint32_t next_city_life_id = 0;

@@ -3,19 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "ai/framework/ai_actor_test_support.h"
+#include "core/base/service_table.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
 #include "hero/cameras/targets/combat_target_record.h"
+#include "render/city/view/world_view.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/trackers/tracker_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/fe_manager.h"
+#include "fixtures/ui/widget_model_kit.h"
+#include "entity/handles/entity_id.h"
+#include "entity/frame/simple_rotators.h"
 
 namespace {
 
@@ -24,6 +36,10 @@ class EntityTrackers : public hud_test::hud_fixture {
   void SetUp() override {
     hud_fixture::SetUp();
     IGO3DRadarWidget::root_member = &radar_widget;
+    // The world entities the trackers make: the target ring and the fog
+    // column.
+    for (const char* name : {"target_ring", "FX_CYL_POI"})
+      templates[compute_string_hash(name)] = std::make_unique<fixture_buffer>(widget_model_image({"part"}));
     table = std::make_unique<entity_tracker_table>();
   }
   void TearDown() override {
@@ -89,7 +105,7 @@ TEST_F(EntityTrackers, a_full_table_answers_0_and_handle_0_or_stale_handles_do_n
   table->remove_tracker(0);
   EXPECT_EQ(table->count(), 192);
   // A handle whose slot index lies beyond the capacity, and a stale one.
-  EXPECT_EQ(table->lookup(200u | entity_tracker_table::in_use_bit | entity_tracker_table::generation_step), nullptr);
+  EXPECT_EQ(table->lookup(200u | 256u | 512u), nullptr);
   const uint32_t h = *handles.begin();
   table->remove_tracker(h);
   table->remove_tracker(h);
@@ -99,11 +115,11 @@ TEST_F(EntityTrackers, a_full_table_answers_0_and_handle_0_or_stale_handles_do_n
 }
 
 TEST_F(EntityTrackers, the_free_list_starts_0_to_7_and_refills_from_slot_0_when_used_up) {
-  EXPECT_EQ(table->free_count, 8);
-  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(table->free_cache[i], i);
+  EXPECT_EQ(table->pool.free_count, 8);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(table->pool.free_cache[i], i);
   for (int32_t i = 7; i >= 0; --i)
-    EXPECT_EQ(table->create_tracker(prop(), nullptr) & entity_tracker_table::mask, static_cast<uint32_t>(i));
-  EXPECT_EQ(table->create_tracker(prop(), nullptr) & entity_tracker_table::mask, 15u)
+    EXPECT_EQ(table->create_tracker(prop(), nullptr) & table->pool.mask, static_cast<uint32_t>(i));
+  EXPECT_EQ(table->create_tracker(prop(), nullptr) & table->pool.mask, 15u)
       << "the refill takes slots 8..15 and hands out the last";
 }
 
@@ -270,11 +286,265 @@ TEST_F(EntityTrackers, fog_colours_clamp_to_0_1_and_stealth_colours_to_0_255) {
   EXPECT_EQ(t->fog->colour.r, 255);
   EXPECT_EQ(t->fog->colour.g, 127);
   EXPECT_EQ(t->fog->colour.b, 0);
-  t->stealth_widget = new IGO3DWidget(0);
+  t->stealth_widget = new stealth_widget_pair(new IGO3DWidget(0), nullptr);
   t->set_stealth_widget_color(300.0f, 127.9f, -5.0f);
-  EXPECT_EQ(t->stealth_colour.r, 255);
-  EXPECT_EQ(t->stealth_colour.g, 127);
-  EXPECT_EQ(t->stealth_colour.b, 0);
+  EXPECT_EQ(t->stealth_widget->colour.r, 255);
+  EXPECT_EQ(t->stealth_widget->colour.g, 127);
+  EXPECT_EQ(t->stealth_widget->colour.b, 0);
+}
+
+// ---- the target ring, the fog column and the stealth widget ----
+
+entity* world_entity(entity_handle h) {
+  auto* e = static_cast<entity_base*>(entity_from_handle(h));
+  return e != nullptr && e->is_entity() ? static_cast<entity*>(e) : nullptr;
+}
+
+TEST_F(EntityTrackers, the_target_ring_is_a_hidden_world_entity_coloured_scaled_placed_and_destroyed_with_it) {
+  const uint32_t h = table->create_tracker(prop(), nullptr);
+  entity_tracker* t = table->lookup(h);
+  entity* ring = world_entity(t->wpt->ring_entity);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->flags & entity_base::flag_visible, 0u) << "hidden until switched on";
+  vector3d scale;
+  ring->get_render_scale(scale);
+  EXPECT_FLOAT_EQ(scale.y, 7.0f);
+  t->set_wpt_widget_color(vector3d(1.5f, 0.5f, -1.0f));
+  EXPECT_EQ(ring->get_render_color(), 0xFFFF7F00u) << "a 255, r 255, g 127, b 0";
+  t->set_wpt_widget_pos_offset(vector3d(0.0f, 2.0f, 0.0f));
+  t->place_wpt_widget(vector3d(1.0f, 1.0f, 1.0f));
+  vector3d at;
+  ring->get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.y, 3.0f) << "the point plus the offset";
+  t->set_wpt_widget_active(true, true);
+  EXPECT_NE(ring->flags & entity_base::flag_visible, 0u);
+  const entity_handle ring_handle = t->wpt->ring_entity;
+  table->remove_tracker(h);
+  EXPECT_EQ(entity_from_handle(ring_handle), nullptr) << "the ring goes with its tracker";
+
+  // A ring whose entity has left the world takes no colour.
+  IGO3DWPTWidget lone;
+  world_destroy_entity(hud_test::g_models, static_cast<entity_base*>(entity_from_handle(lone.ring_entity)));
+  lone.SetRingColor(1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(lone.ring(), nullptr);
+}
+
+TEST_F(EntityTrackers, the_fog_column_spins_in_place_and_turns_from_the_heros_eye_while_active) {
+  entity tracked(string_hash("tracker_visible_prop"), entity_base::flag_visible);
+  tracked.set_abs_position(vector3d(0.0f, 1.3f, 20.0f));
+  entity_tracker* t = table->lookup(table->create_tracker(tracked.handle, nullptr));
+  t->set_fog_obj(0.0f);
+  entity* column = world_entity(t->fog->fog_entity);
+  ASSERT_NE(column, nullptr);
+  EXPECT_NE(column->flags & 0x800000u, 0u);
+  vector3d at;
+  column->get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.z, 20.0f) << "made where the tracked entity stands";
+  uint32_t rotators = 0;
+  const simple_rotator* table_of = simple_rotators_table(rotators);
+  bool spins = false;
+  for (uint32_t i = 0; i < rotators; ++i) spins = spins || table_of[i].handle == column->handle;
+  EXPECT_TRUE(spins);
+
+  t->set_fog_render_color(0.0f, 1.0f, 0.0f);
+  EXPECT_EQ(column->get_render_color(), 0xFF00FF00u);
+  entity hero(string_hash("tracker_hero"), 0u);
+  hud_test::g_hero = &hero;
+  t->set_fog_active(true);
+  t->update(0.0f);
+  EXPECT_NE(column->flags & entity_base::flag_visible, 0u);
+  column->get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.y, 1.3f) << "at the hero's eye";
+  EXPECT_FLOAT_EQ(at.z, 0.0f);
+  tracked.set_visible(false, false);
+  t->update(0.0f);
+  EXPECT_EQ(column->flags & entity_base::flag_visible, 0u) << "hidden while the tracked entity is out of view";
+  hud_test::g_hero = nullptr;
+  const entity_handle old = column->handle;
+  t->set_fog_obj(0.0f);
+  EXPECT_EQ(entity_from_handle(old), nullptr) << "a new column replaces the old one";
+  table->remove_tracker(table->find_by_entity(tracked.handle));
+}
+
+TEST_F(EntityTrackers, the_stealth_widget_appears_over_015_s_and_a_hide_restarts_only_once) {
+  auto* first = new IGO3DWidget(0);
+  auto* second = new IGO3DWidget(0);
+  stealth_widget_pair pair(first, second);
+  pair.base_scale = 2.0f;
+  pair.set_active(true);
+  EXPECT_TRUE(first->IsVisible());
+  EXPECT_TRUE(second->IsVisible());
+  pair.update(0.075f);
+  EXPECT_FLOAT_EQ(pair.current_scale, 1.5f) << "half way from half to full scale";
+  pair.set_active(false);
+  EXPECT_FLOAT_EQ(pair.appear_timer, 0.15f) << "switched off while appearing: the hide starts from 0.15 s";
+  EXPECT_EQ(pair.first_told_off, 1);
+  pair.update(0.05f);
+  pair.set_active(false);
+  EXPECT_FLOAT_EQ(pair.appear_timer, 0.1f) << "off again while hiding changes nothing";
+  pair.update(0.2f);
+  EXPECT_EQ(pair.active, 0);
+  EXPECT_FALSE(first->IsVisible());
+  EXPECT_FALSE(second->IsVisible());
+  EXPECT_FLOAT_EQ(pair.appear_timer, -1.0f);
+}
+
+TEST_F(EntityTrackers, modes_come_from_both_flags_and_the_heros_crawl) {
+  tracker_poi poi(4);
+  poi.set_mode(true, true);
+  EXPECT_EQ(poi.mode, 2);
+  EXPECT_FLOAT_EQ(poi.factor_a, 0.8f);
+  EXPECT_FLOAT_EQ(poi.icon_widget->GetAlpha(), 0.5f);
+  poi.set_mode(false, false);
+  EXPECT_EQ(poi.mode, 0);
+  EXPECT_FLOAT_EQ(poi.factor_a, 1.0f);
+  EXPECT_FLOAT_EQ(poi.icon_widget->GetAlpha(), 1.0f);
+  poi.set_mode(false, true);
+  EXPECT_EQ(poi.mode, 1) << "no hero: not crawling";
+  stealth_widget_pair pair(new IGO3DWidget(0), nullptr);
+  pair.set_mode(true, true);
+  EXPECT_EQ(pair.mode, 2);
+  EXPECT_EQ(pair.first_highlighted, 1);
+  pair.set_mode(false, false);
+  EXPECT_EQ(pair.mode, 0);
+  EXPECT_EQ(pair.first_highlighted, 0);
+  EXPECT_FLOAT_EQ(pair.scale, 1.0f);
+}
+
+// ---- the table's upkeep ----
+
+TEST_F(EntityTrackers, the_icon_takes_the_markers_pulse_eight_times_over_while_pulses_are_counted) {
+  entity_tracker* t = table->lookup(table->create_tracker(prop(), nullptr));
+  t->marker->pulse_count = 0;
+  t->marker->pulsing = 0;
+  t->update(0.0f);
+  const float k = std::cos(std::min(t->marker->pulse_value / 10.0f, 0.5f) * 3.1415f) * 1.55f;
+  EXPECT_FLOAT_EQ(t->poi->icon_widget->pulse_scale, k);
+  EXPECT_FLOAT_EQ(t->poi->icon_widget->pulse_alpha, (1.0f - k) * 0.7f);
+  t->marker->pulse_count = 2;
+  t->update(0.0f);
+  const float k8 = std::cos(std::min(t->marker->pulse_value / 10.0f, 0.5f) * 3.1415f) * 1.55f * 8.0f;
+  EXPECT_FLOAT_EQ(t->poi->icon_widget->pulse_scale, k8);
+}
+
+TEST_F(EntityTrackers, a_kind_2_marker_takes_the_colour_the_ui_root_keeps_for_its_entity) {
+  UIFrontEnd root;
+  FEManager manager;
+  FEManager* const before = g_fe_manager;
+  g_fe_manager = &manager;
+  manager.ui = &root;
+  const entity_handle e = prop();
+  entity_tracker* t = table->lookup(table->create_tracker(e, nullptr));
+  t->set_poi_icon(2);
+  root.entity_colours[e] = vector4(1.0f, 0.5f, 0.0f, 1.0f);
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->marker->colour.r, 255);
+  EXPECT_EQ(t->marker->colour.g, 127);
+  EXPECT_EQ(t->marker->colour.b, 0);
+  EXPECT_EQ(t->marker->colour.a, 255);
+  manager.ui = nullptr;
+  g_fe_manager = before;
+}
+
+// A car (kind 10) is painted by its occupants: orange-red with one the
+// hero's team hates, blue with only friends or the team-less; an empty car
+// and a hero of no team (20) leave the colour alone. The occupants' ids
+// carry their teams; the hero has no AI, so his team is 0.
+TEST_F(EntityTrackers, a_car_marker_is_coloured_by_hated_occupants) {
+  occupant_services hooks = occupant_hooks();
+  hooks.has_ai = [](entity_base*) { return true; };
+  hooks.ai_team = [](entity_base* e) { return static_cast<int32_t>(e->id & 0xFF); };
+  hooks.team_hates = [](int32_t team, int32_t other) { return team == 0 && other == 2; };
+  scoped_install<occupant_services> installed(occupant_hooks, hooks);
+  entity_base* car = world_create_entity_by_name(hud_test::g_models, compute_string_hash("target_ring"), 0);
+  ASSERT_NE(car, nullptr);
+  ASSERT_TRUE(car->is_conglomerate());
+  car->set_abs_position(vector3d(5.0f, 0.0f, 5.0f));
+  entity_tracker* t = table->lookup(table->create_tracker(car->handle, nullptr));
+  ASSERT_EQ(t->marker->icon, 10);
+  const color32 before = t->marker->colour;
+  occupant_interface* seats = create_occupant_interface_on_demand(car);
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->marker->colour.b, before.b) << "an empty car keeps its colour";
+  entity enemy(string_hash((compute_string_hash("tracker_enemy") & ~0xFFu) | 2u), 0u);
+  entity friend_(string_hash((compute_string_hash("tracker_friend") & ~0xFFu) | 1u), 0u);
+  struct row {
+    entity* rider;
+    uint8_t r, g, b;
+  } rows[] = {{&enemy, 204, 51, 0}, {&friend_, 25, 25, 255}};
+  for (const row& r : rows) {
+    seats->seats[0] = r.rider->handle;
+    seats->occupant_count = 1;
+    table->update(0.0f, vector3d(0, 0, 0));
+    EXPECT_EQ(t->marker->colour.r, r.r);
+    EXPECT_EQ(t->marker->colour.g, r.g);
+    EXPECT_EQ(t->marker->colour.b, r.b);
+    EXPECT_EQ(t->marker->colour.a, 255);
+  }
+  // A hero of no team leaves the colour alone.
+  ai_test::ai_actor hero("tracker_hero", 20);
+  hud_test::g_hero = &hero;
+  seats->seats[0] = enemy.handle;
+  t->marker->colour = color32(1, 2, 3, 4);
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->marker->colour.r, 1);
+  EXPECT_EQ(t->marker->colour.a, 4);
+  hud_test::g_hero = nullptr;
+  seats->seats[0] = 0;
+  seats->occupant_count = 0;
+  table->remove_tracker(table->find_by_entity(car->handle));
+  world_destroy_entity(hud_test::g_models, car);
+}
+
+// A city-life event is live while a running quest of a counted kind waits
+// on one of its quest events; the marker follows and restarts its timer.
+TEST_F(EntityTrackers, a_city_life_event_is_live_while_a_running_quest_waits_on_it) {
+  quest_objective objective{1, mString("STOP_THE_ROBBERY"), 1, mString("")};
+  alignas(8) unsigned char bytes[sizeof(quest_descriptor)] = {};
+  auto* desc = reinterpret_cast<quest_descriptor*>(bytes);
+  desc->objectives[0] = &objective;
+  quest_manager qm;
+  qm.quests.push_back({"q_robbery", quest_manager::quest_available, desc});
+  quest_manager* const saved = g_quest_manager;
+  g_quest_manager = &qm;
+
+  city_life_tracker* c = table->find_city_life_tracker(table->create_city_life_tracker(15, 31));
+  c->add_quest_event(mString("stop_the_robbery"));
+  c->marker->timer = 3.0f;
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(c->active, 0) << "the quest is not running";
+  EXPECT_EQ(c->quest_check_pending, 0);
+  EXPECT_FLOAT_EQ(c->marker->timer, 3.0f) << "no change, no restart";
+  qm.quests[0].progress = quest_manager::quest_active;
+  struct row {
+    int32_t kind;
+    uint8_t live;
+  } rows[] = {{0, 1}, {3, 0}, {5, 1}, {9, 0}};
+  for (const row& r : rows) {
+    desc->kind = r.kind;
+    c->add_quest_event(mString("another_event"));
+    table->update(0.0f, vector3d(0, 0, 0));
+    EXPECT_EQ(c->active, r.live) << r.kind;
+    EXPECT_EQ(c->marker->active, r.live) << r.kind;
+    if (r.kind == 0) EXPECT_FLOAT_EQ(c->marker->timer, 0.0f);
+  }
+  g_quest_manager = saved;
+}
+
+TEST_F(EntityTrackers, destroy_and_clear_go_through_the_entity_map) {
+  const entity_handle a = prop(), b = prop();
+  const uint32_t ha = table->create_tracker(a, nullptr);
+  table->create_tracker(b, nullptr);
+  table->destroy(ha + 512u);  // the same slot a generation on: in no map entry
+  EXPECT_EQ(table->count(), 2);
+  table->destroy(ha);
+  EXPECT_EQ(table->lookup(ha), nullptr);
+  EXPECT_EQ(table->find_by_entity(a), 0u);
+  EXPECT_EQ(table->count(), 1);
+  table->clear();
+  EXPECT_EQ(table->count(), 0);
+  EXPECT_TRUE(table->entity_map.empty());
+  EXPECT_EQ(table->pool.free_count, 8) << "the cache refilled by the releases";
 }
 
 TEST_F(EntityTrackers, a_tracker_whose_entity_has_gone_stays_with_its_poi_deactivated) {
@@ -307,28 +577,62 @@ TEST_F(EntityTrackers, the_hero_tracker_is_replaced_and_shows_icon_11_inactive) 
   EXPECT_EQ(table->count(), 1);
 }
 
-TEST_F(EntityTrackers, city_life_trackers_switch_their_markers_by_camera_distance) {
-  const entity_handle member = prop();
-  entity_tracker* mt = table->lookup(table->create_tracker(member, nullptr));
+// City life is measured from the hero (the camera stands elsewhere): the
+// marker sits at the centre of its shown members and gives way to them
+// within 40 units, zooming the radar in; farther out it comes back and the
+// radar zooms out once it is zoomed in.
+TEST_F(EntityTrackers, city_life_markers_switch_at_40_units_from_the_hero_and_zoom_the_radar) {
+  const entity_handle a = prop(vector3d(100, 0, 0)), b = prop(vector3d(110, 0, 10));
+  entity_tracker* ta = table->lookup(table->create_tracker(a, nullptr));
+  entity_tracker* tb = table->lookup(table->create_tracker(b, nullptr));
   const uint32_t id = table->create_city_life_tracker(15, 31);
   EXPECT_EQ(id, 0u);
-  EXPECT_EQ(table->create_city_life_tracker(3, 7), 1u);
+  EXPECT_EQ(table->create_city_life_tracker(3, 7), 1u) << "ids count up from 0";
+  table->remove_city_life_tracker(1);
   city_life_tracker* c = table->find_city_life_tracker(id);
   ASSERT_NE(c, nullptr);
   const auto& list = IGO3DRadarWidget::instance().city_life_markers;
   EXPECT_NE(std::find(list.begin(), list.end(), c->marker), list.end());
-  c->register_entity(member);
+  c->register_entity(a);
+  c->register_entity(b);
   c->register_entity(0);
-  EXPECT_EQ(c->members.size(), 1u);
-  c->marker->position = vector3d(100, 0, 0);
-  table->update(0.0f, vector3d(100, 0, 40));
-  EXPECT_EQ(c->marker->enabled, 0) << "exactly 40 away is near";
-  EXPECT_EQ(mt->marker->enabled, 1);
-  table->update(0.0f, vector3d(100, 0, 40.1f));
-  EXPECT_EQ(c->marker->enabled, 1);
-  EXPECT_EQ(mt->marker->enabled, 0);
+  EXPECT_EQ(c->members.size(), 2u);
+
+  entity hero(string_hash("tracker_hero"), 0u);
+  hud_test::g_hero = &hero;
+  g_world_view.camera.set_identity();  // the camera at the origin, far from all of it
+  struct row {
+    float distance;
+    bool near;
+  } rows[] = {{39.9f, true}, {40.0f, true}, {40.1f, false}};
+  for (const row& r : rows) {
+    hero.set_abs_position(vector3d(105.0f, 0.0f, 5.0f + r.distance));
+    radar_widget.tween = IGO3DRadarWidget::tween_none;
+    table->update(0.0f);
+    EXPECT_FLOAT_EQ(c->marker->position.x, 105.0f) << "the members' centre";
+    EXPECT_EQ(c->marker->has_position, 1);
+    EXPECT_EQ(c->marker->enabled, r.near ? 0 : 1) << r.distance;
+    EXPECT_EQ(ta->marker->enabled, r.near ? 1 : 0) << r.distance;
+    EXPECT_EQ(tb->marker->enabled, r.near ? 1 : 0) << r.distance;
+    EXPECT_EQ(radar_widget.tween, r.near ? IGO3DRadarWidget::tween_zooming_in : IGO3DRadarWidget::tween_none)
+        << r.distance;
+  }
+  radar_widget.tween = IGO3DRadarWidget::tween_zoomed_in;
+  table->update(0.0f);
+  EXPECT_EQ(radar_widget.tween, IGO3DRadarWidget::tween_zooming_out);
+  EXPECT_FLOAT_EQ(radar_widget.range_target, 1.0f);
+
+  // Members whose trackers are off the mini map leave the marker without a
+  // position, at the origin.
+  ta->set_mini_map_active(false);
+  tb->set_mini_map_active(false);
+  table->update(0.0f);
+  EXPECT_EQ(c->marker->has_position, 0);
+  EXPECT_FLOAT_EQ(c->marker->position.x, 0.0f);
+  hud_test::g_hero = nullptr;
   table->remove_city_life_tracker(id);
   EXPECT_EQ(table->find_city_life_tracker(id), nullptr);
+  table->remove_city_life_tracker(id);
 }
 
 // ---- the HUD late step ----
@@ -414,6 +718,10 @@ TEST_F(EntityTrackers, a_hiding_icon_on_the_combat_target_is_placed_at_the_steal
   ASSERT_TRUE(t->place(v));
   EXPECT_NEAR(t->poi->icon_widget->GetY(), 240.0f, 1e-3f) << "at B, the entity itself";
   EXPECT_EQ(t->poi->last_active, 0);
+  // The UI's update runs after the late step and before the drawing: the
+  // icon the late step hid stays hidden.
+  table->update(0.0f, vector3d(0, 0, 0));
+  EXPECT_EQ(t->poi->last_active, 0);
 }
 
 // ---- threads ----
@@ -458,18 +766,18 @@ TEST_F(EntityTrackers, script_thread_churn_during_main_thread_frames_loses_and_d
 }
 
 TEST_F(EntityTrackers, taking_the_tracker_lock_inside_the_ui_lock_is_reported) {
-  const int32_t before = entity_tracker_table::lock_order_faults;
+  const int32_t before = tracker_handle_pool::lock_order_faults;
   {
     entity_tracker_table::guard outer(*table);
     recursive_lock_guard ui(&UIFrontEnd::widget_list_lock());
     table->lookup(775);
   }
-  EXPECT_EQ(entity_tracker_table::lock_order_faults, before) << "the right order, and re-entry inside it";
+  EXPECT_EQ(tracker_handle_pool::lock_order_faults, before) << "the right order, and re-entry inside it";
   {
     recursive_lock_guard ui(&UIFrontEnd::widget_list_lock());
     table->lookup(775);
   }
-  EXPECT_EQ(entity_tracker_table::lock_order_faults, before + 1);
+  EXPECT_EQ(tracker_handle_pool::lock_order_faults, before + 1);
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ bool entity_tracker::is_icon_wanted(const tracker_view& v, const vector3d& point
 }
 
 void entity_tracker::place_wpt_widget(const vector3d& point) {
-  // TODO(ui): the ring entity moves to point + offset once it is spawned.
-  (void)point;
+  if (entity_base* ring = wpt->ring()) ring->set_rel_position(vector3d_add(point, wpt->offset));
 }
 
 bool entity_tracker::place(const tracker_view& v) {
@@ -91,8 +90,6 @@ bool entity_tracker::place(const tracker_view& v) {
   const vector3d d = vector3d_sub(poi_active ? a : b, v.camera);
   const vector3d n = vector3d_cross(v.camera_x, v.hero_up);
   const bool behind_plane = vector3d_dot(d, n) < 0.0f;
-  (void)behind_plane;
-  (void)behind;  // TODO(ui): the stealth widget's facing once it exists.
 
   bool up = false, down = false;
   if (v.hero_up.y > upright) {
@@ -105,6 +102,10 @@ bool entity_tracker::place(const tracker_view& v) {
     down = flags.below != 0;
   }
 
+  if (stealth_widget != nullptr) {
+    stealth_widget->set_facing(behind_plane, behind);
+    stealth_widget->set_position(screen.x, screen.y);
+  }
   if (icon != nullptr) {
     icon->SetPosition2D(screen.x, screen.y);
     icon->left_arrow_on = flags.off_left;
@@ -129,7 +130,8 @@ bool entity_tracker::place(const tracker_view& v) {
     icon->SetTimerText(mString(text));
     icon->timer_value = static_cast<float>(distance);
   }
-  // TODO(ui): the stealth widget's scale from camera_scale_at once it exists.
+  // TODO(ui): the stealth widget's inner widget takes camera_scale_at (the
+  // current camera, d) once the UI is handed the game's camera entity.
   return true;
 }
 
@@ -147,5 +149,6 @@ void entity_tracker_table::draw_pois() {
   for_each([](uint32_t, entity_tracker& t) {
     if (t.poi != nullptr && t.poi->active != 0 && t.poi->last_active != 0 && t.poi->icon_widget != nullptr)
       t.poi->icon_widget->Draw();
+    if (t.stealth_widget != nullptr) t.stealth_widget->draw();
   });
 }
