@@ -14,6 +14,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
 #include "hwospc/input/input_mgr.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
 #include "ui/front_end.h"
@@ -349,13 +350,21 @@ void IGO3DScrapbook::Update(float dt) {
   frame_trace("IGO3DScrapbook::Update", dt);
   if (!active) return;
   time_open += dt;
-  if (IsInteractive()) ProcessInput();
+  if (IsInteractive()) {
+    if (AcceptsInput()) ProcessInput();
+    input_lock.Update(dt);
+  }
   switch_timer.Update(dt);
-  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
   if (open_fade_running) {
     open_fade_elapsed += dt;
     open_fade = std::fmin(open_fade_elapsed / open_fade_seconds, 1.0f);
     open_fade_running = open_fade_elapsed < open_fade_seconds;
+  }
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
+  // The rumble of the moment the game paused stops once the book is in.
+  if (rumble_stop_pending && !open_fade_running) {
+    if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
+    rumble_stop_pending = false;
   }
   if (tab_pages != nullptr) {
     tab_pages->Update(dt);
@@ -490,7 +499,20 @@ void IGO3DScrapbook::Close() {
   online->commit(0);
 }
 
-void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
+bool IGO3DScrapbook::IsInteractive() const {
+  if (UIFrontEnd* root = fe_ui_root()) {
+    if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
+    if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
+  }
+  return !slide_active;
+}
+
+void IGO3DScrapbook::ResetTabBar() {
+  if (tab_pages == nullptr) return;
+  tab_pages->first_visible_tab = 0;
+  tab_pages->SelectTab(0);
+  tab_pages->SlideInTabs(stations);
+}
 
 void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
   stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
@@ -503,6 +525,7 @@ void IGO3DScrapbook::open(int32_t mode) {
     open_fade = 0.0f;
     open_fade_elapsed = 0.0f;
     open_fade_running = true;
+    rumble_stop_pending = true;
     sound_post_event(compute_string_hash("scrapbook_activate"), sound_global_object_first);
     raise_event(event_id::SCRAPBOOK_ENTERED, 0);
     // A game paused before the book opened stays paused when it closes.
@@ -517,11 +540,7 @@ void IGO3DScrapbook::open(int32_t mode) {
       s->Reset();
       s->Deactivate();
     }
-  if (tab_pages != nullptr) {
-    tab_pages->first_visible_tab = 0;
-    tab_pages->SelectTab(0);
-    tab_pages->SlideInTabs(stations);
-  }
+  ResetTabBar();
   if (prompt_bar != nullptr) {
     prompt_bar->SetVisible(true);
     prompt_bar->ResetToHome();

@@ -249,7 +249,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool IsOpen() const { return active; }
   void Open(int32_t mode) { open(mode); }
   void Close();
-  void ResetPages();
+  // The skills control's opening resets the tab bar this way.
+  void ResetPages() { ResetTabBar(); }
   // One of the three stations is missing or refuses to open (the loading
   // screen then keeps to the first act's hints); asked in order, the rest
   // not once one refuses.
@@ -303,8 +304,16 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   IGO3DScrapbookStationWidget* CurrentPage() const;
   void NextPage();
   void PrevPage();
-  // No input while the main panel slides.
-  bool IsInteractive() const { return !slide_active; }
+  // No input while the main panel slides or a modal save or generic dialog
+  // of the UI root shows.
+  bool IsInteractive() const;
+  // Interactive and the input lock has run out.
+  bool AcceptsInput() const { return IsInteractive() && input_lock.finished(); }
+  // No button reaches the pages for a second (the root's dialogs, as they
+  // close, keep their last press from falling through to the page).
+  void LockInput() { input_lock.Start(0.0f, 1.0f, 1.0f); }
+  // The tab bar back on its first tab and sliding in, as opening leaves it.
+  void ResetTabBar();
 
   bool active = false;
   int32_t tab_page = 0;
@@ -313,6 +322,9 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool game_was_paused = false;
   float time_open = 0.0f;
   IGOGenericDecayTimer switch_timer;
+  IGOGenericDecayTimer input_lock;
+  // Set on opening: once the fade in has run, the pad's rumble stops.
+  bool rumble_stop_pending = false;
 
   std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
   IGO3DScrapbookTabPages* tab_pages = nullptr;

@@ -15,6 +15,8 @@
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/widgets/list_box.h"
 #include "core/services/online.h"
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
 
@@ -637,6 +639,35 @@ TEST_F(ScrapbookPause, InitRunsThePagesInit) {
   ASSERT_NE(options, nullptr);
   ASSERT_NE(options->entries, nullptr);
   EXPECT_EQ(options->entries->GetCount(), static_cast<uint32_t>(IGO3DScrapbook_Options::entry_count()));
+}
+
+// After LockInput no button reaches the page for a second; a button held
+// through the lock is taken once the lock has run out.
+TEST_F(ScrapbookRouting, TheInputLockHoldsTheButtonsForASecond) {
+  book.Open(0);
+  book.LockInput();
+  log.clear();
+  front_end_test::fake_game::now().held_buttons = 1u << 6;
+  run(0.9f);
+  EXPECT_TRUE(log.empty());
+  run(0.2f);
+  EXPECT_EQ(log, std::vector<std::string>{"log:Confirm"});
+  front_end_test::fake_game::now().held_buttons = 0;
+}
+
+// The pad's rumble stops once the opening fade has run, not before.
+TEST_F(ScrapbookRouting, TheRumbleStopsOnceTheBookHasFadedIn) {
+  input_mgr* saved = g_input_mgr;
+  input_mgr manager;
+  g_input_mgr = &manager;
+  ASSERT_NE(manager.rumble, nullptr);
+  const uint32_t id = manager.rumble->add(rumble_request(1.0f, 0.0f));
+  book.Open(0);
+  book.Update(0.1f);
+  EXPECT_TRUE(manager.rumble->contains(id));
+  book.Update(0.2f);
+  EXPECT_FALSE(manager.rumble->contains(id));
+  g_input_mgr = saved;
 }
 
 }  // namespace
