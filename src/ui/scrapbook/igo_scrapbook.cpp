@@ -18,6 +18,7 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
 #include "ui/front_end.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
@@ -332,7 +333,9 @@ bool IGO3DScrapbook::CanOpen() const {
     if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
     if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
   }
-  if (ui_game_links().storage_busy()) return false;
+  // Only a save, load or scan in progress keeps the book shut: a storage
+  // that was checked is idle between its requests.
+  if (ui_front_end_links().storage_pending()) return false;
   return !blocked;
 }
 

@@ -234,8 +234,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void OnSkillsButton(uint32_t);
 
   // The pause button may open the book now: not while the zoom map shows,
-  // a modal save or generic dialog of the root shows, the save storage is
-  // busy, or the book is blocked.
+  // a modal save or generic dialog of the root shows, a storage request is
+  // in progress, or the book is blocked.
   bool CanOpen() const;
   // Closed on no page, as made (the tests of the game's callers).
   void ResetState() {

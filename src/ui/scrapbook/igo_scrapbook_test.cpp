@@ -9,6 +9,7 @@
 #include "fixtures/game_data/lang_writer.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -317,6 +318,24 @@ TEST_F(Scrapbook, CanOpenUnlessBlocked) {
   IGO3DScrapbook book;
   EXPECT_TRUE(book.CanOpen());
   book.blocked = true;
+  EXPECT_FALSE(book.CanOpen());
+}
+
+// A storage that has been checked and found present is idle between its
+// requests: the book opens then, and not while a save, load or scan is in
+// progress.
+TEST_F(Scrapbook, CanOpenWaitsOnlyForAStorageRequestInProgress) {
+  static bool pending;
+  pending = false;
+  ui_game_services g = ui_game_links();
+  g.storage_busy = [] { return true; };  // the storage's phases: checked
+  scoped_install<ui_game_services> game(ui_game_links, g);
+  ui_front_end_services f = ui_front_end_links();
+  f.storage_pending = [] { return pending; };
+  scoped_install<ui_front_end_services> front(ui_front_end_links, f);
+  IGO3DScrapbook book;
+  EXPECT_TRUE(book.CanOpen());
+  pending = true;
   EXPECT_FALSE(book.CanOpen());
 }
 
