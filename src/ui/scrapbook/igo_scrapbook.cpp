@@ -523,6 +523,9 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
+  // The map behind the book is the book's own background: while it shows
+  // or is on its way in the book stays shut, and nothing is played.
+  if (ui_zoom_map_is_open()) return;
   if (!active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
     open_fade = 0.0f;

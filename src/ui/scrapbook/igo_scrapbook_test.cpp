@@ -15,6 +15,8 @@
 #include "ui/text/text_test_support.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/widgets/list_box.h"
+#include "ui/zoommap/igo_zoom_map.h"
+#include "ui/front_end.h"
 #include "core/services/online.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -687,6 +689,22 @@ TEST_F(ScrapbookRouting, TheRumbleStopsOnceTheBookHasFadedIn) {
   book.Update(0.2f);
   EXPECT_FALSE(manager.rumble->contains(id));
   g_input_mgr = saved;
+}
+
+// While the zoom map shows or is on its way in, opening does nothing at
+// all: no sound, no pause, no page.
+TEST_F(ScrapbookRouting, OpeningWhileTheZoomMapShowsDoesNothing) {
+  ASSERT_NE(root->zoom_map, nullptr);
+  IGO3DZoomMap* saved = g_ui_zoom_map;
+  g_ui_zoom_map = root->zoom_map;
+  root->zoom_map->open = 1;
+  platform::call_log_clear();
+  book.Open(0);
+  EXPECT_FALSE(book.IsOpen());
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(front_end_test::recorded("sound_post_event").empty());
+  root->zoom_map->open = 0;
+  g_ui_zoom_map = saved;
 }
 
 }  // namespace
