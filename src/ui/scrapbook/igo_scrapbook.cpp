@@ -373,9 +373,9 @@ void IGO3DScrapbook::Update(float dt) {
     tab_pages->Update(dt);
     // The arrows dim while the page keeps the buttons, or with no page.
     const IGO3DScrapbookStationWidget* page = CurrentPage();
-    const float arrow_alpha = page != nullptr && !page->IsInputBlocked() ? 1.0f : 0.5f;
-    for (IGO3DNavButtonWidget* arrow : {tab_pages->left, tab_pages->right})
-      if (arrow != nullptr) arrow->SetAlpha(arrow_alpha);
+    const bool dimmed = page == nullptr || page->IsInputBlocked();
+    SetArrowDimmed(tab_pages->left, dimmed);
+    SetArrowDimmed(tab_pages->right, dimmed);
   }
   if (prompt_bar != nullptr) prompt_bar->Update(dt);
   if (slide_active && main_panel != nullptr) {
@@ -500,6 +500,10 @@ void IGO3DScrapbook::Close() {
   soap::online* online = soap::online::get();
   online->set_value(1, g_mission_manager != nullptr && g_mission_manager->is_in_mission() ? 3 : 4);
   online->commit(0);
+}
+
+void IGO3DScrapbook::SetArrowDimmed(IGO3DWidget* arrow, bool dimmed) {
+  if (arrow != nullptr) arrow->SetAlpha(dimmed ? 0.5f : 1.0f);
 }
 
 bool IGO3DScrapbook::IsInteractive() const {

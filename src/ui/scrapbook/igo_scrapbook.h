@@ -312,6 +312,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   // No button reaches the pages for a second (the root's dialogs, as they
   // close, keep their last press from falling through to the page).
   void LockInput() { input_lock.Start(0.0f, 1.0f, 1.0f); }
+  // Half faded when dimmed, else full; nothing for a missing arrow.
+  static void SetArrowDimmed(IGO3DWidget* arrow, bool dimmed);
   // The tab bar back on its first tab and sliding in, as opening leaves it.
   void ResetTabBar();
 
