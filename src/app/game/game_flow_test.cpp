@@ -739,6 +739,15 @@ class FrontEndBoot : public GameFlow {
     slot_size = 0x40000;  // room for the table's 4,000 texts
     GameFlow::SetUp();
   }
+  // A new app (it reads the user folder as it is now) with a user signed in.
+  void new_app_signed_in() {
+    delete g_app;
+    g_app = nullptr;
+    make_app();
+    g = g_game;
+    soap::profile::get()->set_user(1, false);
+    soap::profile::get()->refresh();
+  }
   // Runs the boot to the main menu and "new game" into play, recording the
   // trace; false when a step did not arrive.
   void boot(game_test::boot_driver& d) {
@@ -827,12 +836,7 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string folder = pattern;
   twl_control_set_user_folder(folder);
-  delete g_app;
-  g_app = nullptr;
-  make_app();
-  g = g_game;
-  soap::profile::get()->set_user(1, false);
-  soap::profile::get()->refresh();
+  new_app_signed_in();
   game_test::boot_driver d;
   boot(d);
   // The world's black screen takes itself down at its time-out: the test
@@ -958,12 +962,7 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
   struct utimbuf times = {stamp, stamp};
   ASSERT_EQ(utime(file.c_str(), &times), 0);
   // A new app reads the new folder.
-  delete g_app;
-  g_app = nullptr;
-  make_app();
-  g = g_game;
-  soap::profile::get()->set_user(1, false);
-  soap::profile::get()->refresh();
+  new_app_signed_in();
 
   game_test::boot_driver d;
   ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
@@ -990,12 +989,7 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
 // A on the pad then starts the new game.
 TEST_F(FrontEndBoot, ThePadsStartAndAButtonsPassTheFrontEnd) {
   xinput_control_set_connected(0, true);
-  delete g_app;
-  g_app = nullptr;
-  make_app();
-  g = g_game;
-  soap::profile::get()->set_user(1, false);
-  soap::profile::get()->refresh();
+  new_app_signed_in();
   game_test::boot_driver d(false);
   ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
   d.pump(2);
