@@ -294,12 +294,14 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void OnButton9(uint32_t) override;
   void OnButton10(uint32_t) override { with_free_page(&IGO3DScrapbookStationWidget::OnPreviousPage); }
   void OnButton11(uint32_t) override { with_free_page(&IGO3DScrapbookStationWidget::OnNextPage); }
-  void OnButton14(uint32_t arg) override { stick(&IGO3DScrapbookStationWidget::OnStickUp, &IGO3DScrapbook::OnButton2, arg); }
+  void OnButton12(uint32_t) override { SwitchScreen(-1); }
+  void OnButton13(uint32_t) override { SwitchScreen(1); }
+  void OnButton14(uint32_t arg) override {
+    stick(&IGO3DScrapbookStationWidget::OnStickUp, &IGO3DScrapbook::OnButton2, arg);
+  }
   void OnButton15(uint32_t arg) override {
     stick(&IGO3DScrapbookStationWidget::OnStickDown, &IGO3DScrapbook::OnButton3, arg);
   }
-  void OnButton12(uint32_t) override { SwitchScreen(-1); }
-  void OnButton13(uint32_t) override { SwitchScreen(1); }
   // The current page, or null outside the stations.
   IGO3DScrapbookStationWidget* CurrentPage() const;
   void NextPage();
