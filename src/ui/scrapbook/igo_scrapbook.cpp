@@ -490,6 +490,11 @@ void IGO3DScrapbook::Close() {
   if (!was_open) return;
   for (IGO3DScrapbookStationWidget* s : stations)
     if (s != nullptr) s->OnScrapbookClosed();
+  // The root's prompt row goes with the book; the game fills it again.
+  if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->nav_bar != nullptr) {
+    root->nav_bar->Clear();
+    root->nav_bar->SetVisible(false);
+  }
   if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
   raise_event(event_id::SCRAPBOOK_EXITED, 0);
   if (tab_pages != nullptr) tab_pages->SlideOut();
@@ -500,6 +505,8 @@ void IGO3DScrapbook::Close() {
   soap::online* online = soap::online::get();
   online->set_value(1, g_mission_manager != nullptr && g_mission_manager->is_in_mission() ? 3 : 4);
   online->commit(0);
+  // TODO(ui): the zoom map behind the book closing with it.
+  sound_post_event(compute_string_hash("ui_map_turn_off"), sound_global_object_first);
 }
 
 void IGO3DScrapbook::SetArrowDimmed(IGO3DWidget* arrow, bool dimmed) {

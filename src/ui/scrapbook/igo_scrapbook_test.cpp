@@ -707,4 +707,15 @@ TEST_F(ScrapbookRouting, OpeningWhileTheZoomMapShowsDoesNothing) {
   g_ui_zoom_map = saved;
 }
 
+// Closing empties and hides the root's prompt row.
+TEST_F(ScrapbookRouting, ClosingTakesTheRootsPromptRowAway) {
+  ASSERT_NE(root->nav_bar, nullptr);
+  book.Open(0);
+  root->nav_bar->SetVisible(true);
+  root->nav_bar->AddPrompt(246, mString("~confirm"));
+  book.Close();
+  EXPECT_TRUE(root->nav_bar->prompts.empty());
+  EXPECT_FALSE(root->nav_bar->IsVisible());
+}
+
 }  // namespace
