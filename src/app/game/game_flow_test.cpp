@@ -57,8 +57,10 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
@@ -737,6 +739,15 @@ class FrontEndBoot : public GameFlow {
     slot_size = 0x40000;  // room for the table's 4,000 texts
     GameFlow::SetUp();
   }
+  // A new app (it reads the user folder as it is now) with a user signed in.
+  void new_app_signed_in() {
+    delete g_app;
+    g_app = nullptr;
+    make_app();
+    g = g_game;
+    soap::profile::get()->set_user(1, false);
+    soap::profile::get()->refresh();
+  }
   // Runs the boot to the main menu and "new game" into play, recording the
   // trace; false when a step did not arrive.
   void boot(game_test::boot_driver& d) {
@@ -815,6 +826,92 @@ TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
   EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
 }
 
+// From play: the pause control opens the pause menu on the options page
+// (the game in its pause state, 12), "save" opens the panel on its first
+// slot, an empty slot saves at once and the slot's file appears; "load" on
+// that slot asks, and "yes" loads it: the menu closes, the game runs again
+// behind a held black screen.
+TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
+  char pattern[] = "/tmp/ruvade_pause_saves_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  twl_control_set_user_folder(folder);
+  new_app_signed_in();
+  game_test::boot_driver d;
+  boot(d);
+  // The world's black screen takes itself down at its time-out: the test
+  // world's streaming never settles.
+  for (int i = 0; i < 2000 && fe_ui_root()->loading_screen->Shows(); ++i) d.pump();
+  ASSERT_FALSE(fe_ui_root()->loading_screen->Shows());
+  // The test world's missions never finish starting; a load waits for a
+  // game at rest between missions, as a running game's is.
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->state = ms_between_missions;
+  d.trace.clear();
+  const int from = d.frame();
+
+  // 5: the pause control opens the menu on the options page, the game in
+  // its pause state.
+  d.open_pause();
+  ASSERT_NE(game_test::boot_driver::book(), nullptr);
+  EXPECT_TRUE(game_test::boot_driver::book()->IsOpen());
+  EXPECT_TRUE(g->paused);
+  d.pump(20);
+  // 6: "save", then the empty slot 1: saved at once, its file made; the
+  // file's first word is the payload's size.
+  d.press(ui_button_confirm);
+  d.pump(20);
+  d.press(ui_button_confirm);
+  ASSERT_TRUE(d.pump_until_storage_idle(300));
+  d.pump(20);
+  const std::string file = folder + "/" + save_writer::slot_file_name(1);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::vector<uint8_t> bytes = save_writer::read(file);
+  ASSERT_GE(bytes.size(), 4u);
+  uint32_t first_word = 0;
+  std::memcpy(&first_word, bytes.data(), 4);
+  EXPECT_EQ(first_word, bytes.size() - 4);
+  EXPECT_EQ(ui_front_end_links().slot_state(1), 1) << "the rescan reports the slot used";
+  // 7: "load", down to slot 1, the question.
+  d.press(ui_button_menu_down);
+  d.pump(10);
+  d.press(ui_button_confirm);
+  d.pump(20);
+  d.press(ui_button_menu_down);
+  d.pump(10);
+  d.press(ui_button_confirm);
+  d.pump(20);
+  // 8: "yes": the load runs; once the question has slid away the menu
+  // closes and the game runs again behind a held black screen.
+  d.press(ui_button_confirm);
+  ASSERT_TRUE(d.pump_until_storage_idle(300));
+  d.pump(30);
+
+  std::vector<std::string> trace;
+  for (const std::string& line : d.trace)
+    trace.push_back("P+" + std::to_string(std::stoi(line) - from) + line.substr(line.find(':')));
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "P+1: 12 none menu -2 book 2",
+                       "P+1: IGO3DScrapbook::open 0",
+                       "P+23: 12 none menu -2 book 2 save row 1 state 1",
+                       "P+45: 12 none menu -2 book 2 save row 1 state 0",
+                       "P+60: 12 none menu -2 book 2",
+                       "P+80: 12 none menu -2 book 2 load row 0 state 1",
+                       "P+102: 12 none menu -2 book 2 load row 1 state 1",
+                       "P+114: 12 none menu -2 book 2 load row 1 state 2",
+                       "P+136: 12 none menu -2 book 2 load row 1 state 3",
+                       "P+152: 20 none menu -2",
+                       "P+152: IGO3DScrapbook::Close",
+                       "P+153: 9 none menu -2",
+                   }));
+  EXPECT_FALSE(game_test::boot_driver::book()->IsOpen());
+  EXPECT_FALSE(g->paused);
+  EXPECT_TRUE(fe_ui_root()->loading_screen->Shows());
+  if (g_quest_manager != nullptr) EXPECT_EQ(g_quest_manager->hold_blackscreen, 1);
+  twl_control_reset();
+  std::filesystem::remove_all(folder);
+}
+
 // The title and the entries by the player's device: the keyboard's title
 // 3523 and five entries, a pad's 2489 and six with the pad option.
 TEST_F(FrontEndBoot, TheTitleAndTheEntriesFollowThePlayersDevice) {
@@ -865,12 +962,7 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
   struct utimbuf times = {stamp, stamp};
   ASSERT_EQ(utime(file.c_str(), &times), 0);
   // A new app reads the new folder.
-  delete g_app;
-  g_app = nullptr;
-  make_app();
-  g = g_game;
-  soap::profile::get()->set_user(1, false);
-  soap::profile::get()->refresh();
+  new_app_signed_in();
 
   game_test::boot_driver d;
   ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
@@ -897,12 +989,7 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
 // A on the pad then starts the new game.
 TEST_F(FrontEndBoot, ThePadsStartAndAButtonsPassTheFrontEnd) {
   xinput_control_set_connected(0, true);
-  delete g_app;
-  g_app = nullptr;
-  make_app();
-  g = g_game;
-  soap::profile::get()->set_user(1, false);
-  soap::profile::get()->refresh();
+  new_app_signed_in();
   game_test::boot_driver d(false);
   ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
   d.pump(2);

@@ -10,10 +10,13 @@
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
+#include "dinput8/dinput8.h"
+#include "dinput8/dinput8_control.h"
 #include "app/app.h"
 #include "app/demo/drives/demo_front_end.h"
 #include "app/game/game.h"
 #include "app/game/game_flow.h"
+#include "app/pending_services.h"
 #include "app/world_frame/world.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
@@ -25,6 +28,9 @@
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/input/ui_buttons.h"
+#include "ui/pause/options_page.h"
+#include "ui/pause/save_load_panel.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 
@@ -164,6 +170,24 @@ class boot_driver {
     held_ &= ~(1u << button);
     pump();
   }
+  // The pause control pressed as a player does, on the keyboard (escape
+  // held for one frame, released for the next).
+  void open_pause() {
+    dinput8_control_set_key(DIK_ESCAPE, true);
+    pump();
+    dinput8_control_set_key(DIK_ESCAPE, false);
+    pump();
+  }
+  // The storage watchdog: pumps while a save, load or scan request of the
+  // game's storage is pending; false when one still is after `limit`
+  // frames (the storage itself has no time-out).
+  bool pump_until_storage_idle(int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (!storage_request_is_pending(g_game->storage)) return true;
+      pump();
+    }
+    return !storage_request_is_pending(g_game->storage);
+  }
   // Pumps until the flow reaches the state; false after `limit` frames.
   bool pump_until_state(int32_t state, int limit) {
     for (int i = 0; i < limit; ++i) {
@@ -190,6 +214,34 @@ class boot_driver {
     return root != nullptr ? root->main_menu : nullptr;
   }
 
+  // The pause menu, its options page and the page's save and load panel
+  // (null without a UI root or before they exist).
+  static IGO3DScrapbook* book() {
+    UIFrontEnd* root = fe_ui_root();
+    return root != nullptr ? root->scrapbook : nullptr;
+  }
+  static IGO3DScrapbook_Options* options_page() {
+    IGO3DScrapbook* b = book();
+    return b != nullptr && b->stations.size() > 2 ? dynamic_cast<IGO3DScrapbook_Options*>(b->stations[2]) : nullptr;
+  }
+  static IGO3DScrapbook_Options_SaveLoadSubPanel* save_panel() {
+    IGO3DScrapbook_Options* page = options_page();
+    return page != nullptr ? page->save_load : nullptr;
+  }
+  // While the pause menu is open: " book <page>", and while the save and
+  // load panel shows " <save|load> row <row> state <state>"; empty when
+  // the menu is closed.
+  static std::string pause_state() {
+    IGO3DScrapbook* b = book();
+    if (b == nullptr || !b->IsOpen()) return "";
+    std::string out = " book " + std::to_string(b->current_station);
+    IGO3DScrapbook_Options_SaveLoadSubPanel* panel = save_panel();
+    if (panel != nullptr && panel->IsVisible())
+      out += std::string(panel->load_mode ? " load" : " save") + " row " + std::to_string(panel->selected_row) +
+             " state " + std::to_string(panel->state);
+    return out;
+  }
+
   // Whether the last presented frame drew in a scene of that name.
   static bool drew_scene(const char* name) {
     const std::string tag = std::string("[") + name + "]";
@@ -208,13 +260,14 @@ class boot_driver {
   }
   void record() {
     const std::string at = std::to_string(game_flow_current_state(g_game)) + " " + visible_screen() + " menu " +
-                           std::to_string(menu_state());
+                           std::to_string(menu_state()) + pause_state();
     if (at != last_) trace.push_back(std::to_string(frame_) + ": " + at);
     last_ = at;
     for (const platform::call_record& r : platform::call_log_snapshot()) {
       if (r.channel != "engine") continue;
       if (r.call == "ui_sound" || r.call == "UIFrontEnd::CreateScreens" || r.call == "UIFrontEnd::DestroyScreens" ||
-          r.call == "FEManager::StartFrontEnd" || r.call == "FEManager::front_end_ended")
+          r.call == "FEManager::StartFrontEnd" || r.call == "FEManager::front_end_ended" ||
+          r.call == "IGO3DScrapbook::open" || r.call == "IGO3DScrapbook::Close")
         trace.push_back(std::to_string(frame_) + ": " + (r.args.empty() ? r.call : r.call + " " + r.args));
     }
     platform::call_log_clear();

@@ -13,6 +13,7 @@
 #include "ui/pause/options_sub_panel.h"
 #include "ui/pause/save_load_panel.h"
 #include "ui/pause/verify_dialog.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/list_box.h"
 #include "world/missions/mission_manager.h"
@@ -156,15 +157,15 @@ void IGO3DScrapbook_Options::Activate() {
                              static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
                              static_cast<IGO3DWidget*>(controller_page)})
     if (panel != nullptr) panel->SetVisible(false);
-  IGO3DNavButtonBar* bar = IGO3DScrapbook::instance().prompt_bar;
+  IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   if (bar == nullptr) return;
-  bar->Clear();
-  bar->AddPrompt(1080, mString("~updown"));
-  bar->AddPrompt(246, mString("~confirm"));
+  bar->ClearTabs();
+  bar->AddTab(1080, mString("~updown"));
+  bar->AddTab(246, mString("~confirm"));
   // Laid out with the longer of the two cancel labels, so the row is wide
   // enough for both as the page switches between them.
   const bool longer = mString(global_text_by_index(236)).length() > mString(global_text_by_index(232)).length();
-  cancel_prompt = bar->AddPrompt(longer ? 236 : 232, mString("~cancel"));
+  cancel_prompt = bar->AddTab(longer ? 236 : 232, mString("~cancel"));
   bar->Layout();
   if (cancel_prompt != nullptr) cancel_prompt->SetPrompt(236, mString("~cancel"));
 }

@@ -17,6 +17,7 @@
 #include "ui/front_end.h"
 #include "ui/hud/hud_senses.h"
 #include "ui/front_end_input.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -346,11 +347,15 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
       {"conversation", [](UIFrontEnd* r) { r->conversation_menu->active = 1; }, false},
       {"scene anim, interface blocks", [](UIFrontEnd*) { fake_game::now().scene_anim = fake_game::now().pause_blocked = true; }, false},
       {"scene anim, interface free", [](UIFrontEnd*) { fake_game::now().scene_anim = true; }, true},
-      {"storage busy", [](UIFrontEnd*) { fake_game::now().storage_busy = true; }, false},
+      {"storage request pending", [](UIFrontEnd*) { fake_game::now().storage_busy = true; }, false},
       {"save dialog shows", [](UIFrontEnd* r) { r->save_dialog->SetVisible(true); }, false},
       {"message dialog shows", [](UIFrontEnd* r) { r->message_dialog->SetVisible(true); }, false},
       {"book blocked", [](UIFrontEnd* r) { r->scrapbook->blocked = true; }, false},
   };
+  // The book asks the front end's storage link whether a request runs.
+  ui_front_end_services storage = ui_front_end_links();
+  storage.storage_pending = [] { return fake_game::now().storage_busy; };
+  scoped_install<ui_front_end_services> storage_link(ui_front_end_links, storage);
   cut_scene_player player;
   g_cut_scene_player = &player;
   for (const row& r : rows) {

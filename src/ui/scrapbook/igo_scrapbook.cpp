@@ -9,20 +9,28 @@
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/stub_log.h"
+#include "core/services/online.h"
 #include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
 #include "hwospc/input/input_mgr.h"
+#include "hwospc/input/rumble_request_table.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
 #include "ui/front_end.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
+#include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
 #include "ui/pause/pages/skills_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/screens/loading_screen.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/missions/mission_manager.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
@@ -177,13 +185,25 @@ void IGO3DScrapbookTabPages::InitTabs(const std::vector<IGO3DScrapbookStationWid
   // A page that failed to be made gets no tab.
   for (IGO3DScrapbookStationWidget* s : stations)
     if (s != nullptr) AddPage(s->GetTitleTextId());
+  // The arrows are made once: the bar's children list holds them after
+  // its binding.
+  if (left != nullptr && right != nullptr) return;
   const bool keyboard = ui_prompts_use_keyboard_face();
-  delete left;
-  delete right;
-  left = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_lt_btn", keyboard);
-  right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
-  if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
-  if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+  if (left == nullptr) {
+    left = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_lt_btn", keyboard);
+    if (left != nullptr) left->SetTexts(mString(""), mString("~l2"));
+  }
+  if (right == nullptr) {
+    right = new (std::nothrow) IGO3DNavButtonWidget("ui_shell_tab_bar_rt_btn", keyboard);
+    if (right != nullptr) right->SetTexts(mString(""), mString("~r2"));
+  }
+}
+
+void IGO3DScrapbookTabPages::SlideInTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations) {
+  page_names.clear();
+  InitTabs(stations);
+  RefreshTabTexts();
+  SlideIn();
 }
 
 namespace {
@@ -215,10 +235,22 @@ void IGO3DScrapbookTabPages::BindAssets() {
     if (i < labels.size() && labels[i] != nullptr) AttachTextToMarker(labels[i], compute_string_hash(anchor_members[i]));
     hidden_members.push_back(FindMemberIndex(compute_string_hash(HiddenMembers(language)[i])));
   }
-  // TODO(ui): drawing the model: the hidden members never, a slot member
-  // only for the selected slot.
   for (IGO3DNavButtonWidget* arrow : {left, right})
     if (arrow != nullptr) free_widgets.push_back(arrow);
+}
+
+bool IGO3DScrapbookTabPages::IsMemberDrawn(int32_t member) const {
+  for (int32_t hidden : hidden_members)
+    if (hidden == member) return false;
+  for (int32_t slot = 0; slot < 3; ++slot)
+    if (slot_members[slot] == member) return slot == selected_position;
+  return true;
+}
+
+void IGO3DScrapbookTabPages::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                        const matrix4x4& world, const mesh_instance_record* render_flags,
+                                        mesh_instance_params* params) {
+  if (IsMemberDrawn(member)) IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
 }
 
 void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) {
@@ -270,7 +302,7 @@ void IGO3DScrapbook::Init() {
   stations.push_back(make_station<IGO3DScrapbook_Skills>(1));
   stations.push_back(make_station<IGO3DScrapbook_Options>(2));
   tab_pages = new (std::nothrow) IGO3DScrapbookTabPages;
-  prompt_bar = new (std::nothrow) IGO3DNavButtonBar("ui_shell_sub_tab_bar_lb_btn", "nav_button_spacing");
+  prompt_bar = new (std::nothrow) IGO3DScrapbookSubTabPages;
   main_panel = new (std::nothrow) IGO3DWidget(compute_string_hash("ui_shell_main_panel"));
   slide_active = false;
   slide_elapsed = 0.0f;
@@ -284,8 +316,20 @@ void IGO3DScrapbook::Init() {
     pause_bar_text->SetText(caption);
     if (pause_bar != nullptr) pause_bar->free_texts.push_back(pause_bar_text);
   }
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) s->Init();
   if (tab_pages != nullptr) tab_pages->InitTabs(stations);
-  if (main_panel != nullptr) main_panel->Init();
+  if (prompt_bar != nullptr) prompt_bar->Init();
+  if (main_panel != nullptr) {
+    main_panel->Init();
+    // Each page is drawn at its marker on the panel; a marker the model
+    // lacks leaves that page undrawn.
+    main_panel->BindAssets();
+    main_panel->assets_bound = 1;
+    static const char* const markers[3] = {"missions_marker", "skills_marker", "options_marker"};
+    for (size_t i = 0; i < stations.size() && i < 3; ++i)
+      if (stations[i] != nullptr) main_panel->AttachWidgetToMarker(stations[i], compute_string_hash(markers[i]));
+  }
 }
 
 bool IGO3DScrapbook::AnyStationUnavailable() const {
@@ -301,7 +345,9 @@ bool IGO3DScrapbook::CanOpen() const {
     if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
     if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
   }
-  if (ui_game_links().storage_busy()) return false;
+  // Only a save, load or scan in progress keeps the book shut: a storage
+  // that was checked is idle between its requests.
+  if (ui_front_end_links().storage_pending()) return false;
   return !blocked;
 }
 
@@ -319,15 +365,31 @@ void IGO3DScrapbook::Update(float dt) {
   frame_trace("IGO3DScrapbook::Update", dt);
   if (!active) return;
   time_open += dt;
-  if (IsInteractive()) ProcessInput();
+  if (IsInteractive()) {
+    if (AcceptsInput()) ProcessInput();
+    input_lock.Update(dt);
+  }
   switch_timer.Update(dt);
-  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
   if (open_fade_running) {
     open_fade_elapsed += dt;
     open_fade = std::fmin(open_fade_elapsed / open_fade_seconds, 1.0f);
     open_fade_running = open_fade_elapsed < open_fade_seconds;
   }
-  if (tab_pages != nullptr) tab_pages->Update(dt);
+  if (IGO3DScrapbookStationWidget* page = CurrentPage()) page->Update(dt);
+  // The rumble of the moment the game paused stops once the book is in.
+  if (rumble_stop_pending && !open_fade_running) {
+    if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
+    rumble_stop_pending = false;
+  }
+  if (tab_pages != nullptr) {
+    tab_pages->Update(dt);
+    // The arrows dim while the page keeps the buttons, or with no page.
+    const IGO3DScrapbookStationWidget* page = CurrentPage();
+    const bool dimmed = page == nullptr || page->IsInputBlocked();
+    SetArrowDimmed(tab_pages->left, dimmed);
+    SetArrowDimmed(tab_pages->right, dimmed);
+  }
+  if (prompt_bar != nullptr) prompt_bar->Update(dt);
   if (slide_active && main_panel != nullptr) {
     slide_elapsed += dt;
     float x = slide_target_x;
@@ -336,6 +398,9 @@ void IGO3DScrapbook::Update(float dt) {
     else
       x = slide_start_x + (slide_target_x - slide_start_x) * slide_elapsed / slide_seconds;
     main_panel->SetPosition2D(x, main_panel->GetY());
+    // A preview left playing on the page behind would run on under the
+    // slide.
+    if (g_movie_manager != nullptr) g_movie_manager->stop();
   }
 }
 
@@ -346,6 +411,20 @@ IGO3DScrapbookStationWidget* IGO3DScrapbook::CurrentPage() const {
 
 void IGO3DScrapbook::with_page(void (IGO3DScrapbookStationWidget::*handler)()) {
   if (IGO3DScrapbookStationWidget* page = CurrentPage()) (page->*handler)();
+}
+
+void IGO3DScrapbook::with_free_page(void (IGO3DScrapbookStationWidget::*handler)()) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (page != nullptr && !page->IsInputBlocked()) (page->*handler)();
+}
+
+void IGO3DScrapbook::stick(void (IGO3DScrapbookStationWidget::*handler)(), void (IGO3DScrapbook::*otherwise)(uint32_t),
+                           uint32_t arg) {
+  IGO3DScrapbookStationWidget* page = CurrentPage();
+  if (page != nullptr && page->UsesStickNavigation())
+    (page->*handler)();
+  else
+    (this->*otherwise)(arg);
 }
 
 void IGO3DScrapbook::OnButton1(uint32_t) {
@@ -413,17 +492,53 @@ void IGO3DScrapbook::OnSkillsButton(uint32_t) {
 
 void IGO3DScrapbook::Close() {
   stub_call("IGO3DScrapbook::Close");
-  if (active) {
-    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
-    if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
-  }
+  const bool was_open = active;
   active = false;
   quick_close = false;
+  if (was_open)
+    if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
   // A pause button still held is not a new press when the book opens again.
   held |= 1u << 1;
+  if (!was_open) return;
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) s->OnScrapbookClosed();
+  // The root's prompt row goes with the book; the game fills it again.
+  if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->nav_bar != nullptr) {
+    root->nav_bar->Clear();
+    root->nav_bar->SetVisible(false);
+  }
+  if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
+  raise_event(event_id::SCRAPBOOK_EXITED, 0);
+  if (tab_pages != nullptr) tab_pages->SlideOut();
+  // The presence report: where the player is, for the online service.
+  // TODO(ui): a running mission's presence id (keys 2 and 5, commit 2) once
+  // the mission scripts carry one; until then a mission reports as one
+  // without.
+  soap::online* online = soap::online::get();
+  online->set_value(1, g_mission_manager != nullptr && g_mission_manager->is_in_mission() ? 3 : 4);
+  online->commit(0);
+  // TODO(ui): the zoom map behind the book closing with it.
+  sound_post_event(compute_string_hash("ui_map_turn_off"), sound_global_object_first);
 }
 
-void IGO3DScrapbook::ResetPages() { stub_call("IGO3DScrapbook::ResetPages"); }
+void IGO3DScrapbook::SetArrowDimmed(IGO3DWidget* arrow, bool dimmed) {
+  if (arrow != nullptr) arrow->SetAlpha(dimmed ? 0.5f : 1.0f);
+}
+
+bool IGO3DScrapbook::IsInteractive() const {
+  if (UIFrontEnd* root = fe_ui_root()) {
+    if (root->save_dialog != nullptr && root->save_dialog->IsVisible()) return false;
+    if (root->message_dialog != nullptr && root->message_dialog->IsVisible()) return false;
+  }
+  return !slide_active;
+}
+
+void IGO3DScrapbook::ResetTabBar() {
+  if (tab_pages == nullptr) return;
+  tab_pages->first_visible_tab = 0;
+  tab_pages->SelectTab(0);
+  tab_pages->SlideInTabs(stations);
+}
 
 void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
   stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
@@ -433,24 +548,40 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
+  // The map behind the book is the book's own background: while it shows
+  // or is on its way in the book stays shut, and nothing is played.
+  if (ui_zoom_map_is_open()) return;
   if (!active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
     open_fade = 0.0f;
     open_fade_elapsed = 0.0f;
     open_fade_running = true;
+    rumble_stop_pending = true;
     sound_post_event(compute_string_hash("scrapbook_activate"), sound_global_object_first);
+    raise_event(event_id::SCRAPBOOK_ENTERED, 0);
     // A game paused before the book opened stays paused when it closes.
     game_was_paused = ui_game_links().game_paused();
     if (!game_was_paused) ui_game_links().pause();
   }
   active = true;
-  quick_close = mode != 0;
-  time_open = 0.0f;
-  // TODO(ui): the event "SCRAPBOOK_ENTERED" (the event vocabulary has no
-  // such name yet), the zoom map and the tab bar's slide; the book lands on
-  // the first unlocked page, without a slide.
+  // TODO(ui): the zoom map as the book's background (its own widget's
+  // opening and closing).
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) {
+      s->Reset();
+      s->Deactivate();
+    }
+  ResetTabBar();
+  if (prompt_bar != nullptr) {
+    prompt_bar->SetVisible(true);
+    prompt_bar->ResetToHome();
+  }
+  // The book lands on the first unlocked page, without a slide.
   current_station = -1;
   select_page(0, false, false);
+  quick_close = mode != 0;
+  sound_post_event(compute_string_hash("ui_map_turn_on"), sound_global_object_first);
+  time_open = 0.0f;
 }
 
 void IGO3DScrapbook::SelectTabPage(int32_t page, int32_t a, int32_t b) {
@@ -466,7 +597,8 @@ void IGO3DScrapbook::select_page(int32_t page, bool animate, bool unlock) {
   const int32_t old = current_station;
   if (IGO3DScrapbookStationWidget* before = CurrentPage()) before->Deactivate();
   current_station = target;
-  // TODO(ui): the online service's page report (key 4, commit 1).
+  soap::online::get()->set_value(4, static_cast<uint32_t>(target));
+  soap::online::get()->commit(1);
   if (IGO3DScrapbookStationWidget* now = CurrentPage()) now->Activate();
   // Page i shows with the panel at base X + (n - 1 - i) steps; no current
   // page counts as the index -1.

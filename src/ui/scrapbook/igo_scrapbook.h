@@ -16,8 +16,8 @@
 // by side on it, 803 units apart, the last page at the panel's home x) and
 // the tab bar follows; opening starts the book's fade in.
 //
-// TODO(ui): the pages' contents, and the forwarding of the other buttons to
-// the current page (the book is no input listener yet).
+// The book hears the menu buttons as an input listener and hands most of
+// them to the current page; the pages' own contents are theirs.
 
 #include <cstdint>
 #include <vector>
@@ -28,8 +28,8 @@
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
 
-class IGO3DNavButtonBar;
 class IGO3DNavButtonWidget;
+class IGO3DScrapbookSubTabPages;
 class IGO3DText;
 
 // The base of the three pages.
@@ -44,6 +44,9 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual int32_t GetTitleTextId() const { return 467; }
   // The page shows a dialog of its own and keeps the buttons.
   virtual bool IsInputBlocked() const { return false; }
+  // Every page, when the book opens (before Deactivate) and when it closes.
+  virtual void Reset() {}
+  virtual void OnScrapbookClosed() {}
   // The page becomes current, or stops being current.
   virtual void Activate() {}
   virtual void Deactivate() {}
@@ -54,6 +57,13 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual void OnRight() {}
   virtual void OnConfirm() {}
   virtual void OnCancel() {}
+  virtual void OnMenuButton4() {}
+  virtual void OnMenuButton2() {}
+  // The stick's up and down, for a page that navigates with the stick;
+  // other pages hear them as up and down.
+  virtual bool UsesStickNavigation() const { return false; }
+  virtual void OnStickUp() {}
+  virtual void OnStickDown() {}
   virtual bool CanSwitchPages() const { return true; }
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
@@ -167,6 +177,9 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   // At rest and hidden; a tab for each page that exists, in order; the
   // "~l2" and "~r2" buttons in the face of the active device.
   void InitTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
+  // The titles taken again from the pages (a page that became open shows
+  // its own title), the labels refreshed, then the slide in.
+  void SlideInTabs(const std::vector<IGO3DScrapbookStationWidget*>& stations);
   // A tab titled with the global text; "INVALID_GTE" while the game holds
   // no text table.
   void AddPage(int32_t title_text_id);
@@ -178,6 +191,11 @@ class IGO3DScrapbookTabPages : public IGO3DTabPageWidget {
   // Italian, whose models carry the plain pieces as the highlights.
   static const char* const* HighlightMembers(int32_t language);
   static const char* const* HiddenMembers(int32_t language);
+  // The model's pieces: a hidden member never, a slot's highlight only for
+  // the selected slot, so one highlight shows behind the current title.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  bool IsMemberDrawn(int32_t member) const;
 
   int32_t slot_members[3] = {-1, -1, -1};
   std::vector<int32_t> hidden_members;
@@ -216,8 +234,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void OnSkillsButton(uint32_t);
 
   // The pause button may open the book now: not while the zoom map shows,
-  // a modal save or generic dialog of the root shows, the save storage is
-  // busy, or the book is blocked.
+  // a modal save or generic dialog of the root shows, a storage request is
+  // in progress, or the book is blocked.
   bool CanOpen() const;
   // Closed on no page, as made (the tests of the game's callers).
   void ResetState() {
@@ -231,7 +249,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool IsOpen() const { return active; }
   void Open(int32_t mode) { open(mode); }
   void Close();
-  void ResetPages();
+  // The skills control's opening resets the tab bar this way.
+  void ResetPages() { ResetTabBar(); }
   // One of the three stations is missing or refuses to open (the loading
   // screen then keeps to the first act's hints); asked in order, the rest
   // not once one refuses.
@@ -258,24 +277,47 @@ class IGO3DScrapbook : public IGOGenericInputListener {
 
   static constexpr float open_fade_seconds = 0.25f;
 
-  // The menu buttons (event k is bit k - 1): the pause button closes, the
-  // directions, confirm and cancel go to the current page, the screen
-  // buttons turn the page.
+  // The menu buttons (event k is bit k - 1): the skills shortcut, the pause
+  // button closes, the directions, confirm, cancel, the two menu buttons
+  // and the sub-page buttons go to the current page, the screen buttons
+  // turn the page, the stick's up and down go to a page that navigates with
+  // the stick and are up and down elsewhere.
+  void OnButton0(uint32_t arg) override { OnSkillsButton(arg); }
   void OnButton1(uint32_t) override;
   void OnButton2(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnUp); }
   void OnButton3(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnDown); }
   void OnButton4(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnLeft); }
   void OnButton5(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnRight); }
   void OnButton6(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnConfirm); }
+  void OnButton7(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnMenuButton4); }
+  void OnButton8(uint32_t) override { with_page(&IGO3DScrapbookStationWidget::OnMenuButton2); }
   void OnButton9(uint32_t) override;
+  void OnButton10(uint32_t) override { with_free_page(&IGO3DScrapbookStationWidget::OnPreviousPage); }
+  void OnButton11(uint32_t) override { with_free_page(&IGO3DScrapbookStationWidget::OnNextPage); }
   void OnButton12(uint32_t) override { SwitchScreen(-1); }
   void OnButton13(uint32_t) override { SwitchScreen(1); }
+  void OnButton14(uint32_t arg) override {
+    stick(&IGO3DScrapbookStationWidget::OnStickUp, &IGO3DScrapbook::OnButton2, arg);
+  }
+  void OnButton15(uint32_t arg) override {
+    stick(&IGO3DScrapbookStationWidget::OnStickDown, &IGO3DScrapbook::OnButton3, arg);
+  }
   // The current page, or null outside the stations.
   IGO3DScrapbookStationWidget* CurrentPage() const;
   void NextPage();
   void PrevPage();
-  // No input while the main panel slides.
-  bool IsInteractive() const { return !slide_active; }
+  // No input while the main panel slides or a modal save or generic dialog
+  // of the UI root shows.
+  bool IsInteractive() const;
+  // Interactive and the input lock has run out.
+  bool AcceptsInput() const { return IsInteractive() && input_lock.finished(); }
+  // No button reaches the pages for a second (the root's dialogs, as they
+  // close, keep their last press from falling through to the page).
+  void LockInput() { input_lock.Start(0.0f, 1.0f, 1.0f); }
+  // Half faded when dimmed, else full; nothing for a missing arrow.
+  static void SetArrowDimmed(IGO3DWidget* arrow, bool dimmed);
+  // The tab bar back on its first tab and sliding in, as opening leaves it.
+  void ResetTabBar();
 
   bool active = false;
   int32_t tab_page = 0;
@@ -284,10 +326,13 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool game_was_paused = false;
   float time_open = 0.0f;
   IGOGenericDecayTimer switch_timer;
+  IGOGenericDecayTimer input_lock;
+  // Set on opening: once the fade in has run, the pad's rumble stops.
+  bool rumble_stop_pending = false;
 
   std::vector<IGO3DScrapbookStationWidget*> stations;  // owned; null for a page that failed
   IGO3DScrapbookTabPages* tab_pages = nullptr;
-  IGO3DNavButtonBar* prompt_bar = nullptr;
+  IGO3DScrapbookSubTabPages* prompt_bar = nullptr;
   IGO3DWidget* main_panel = nullptr;
   IGO3DWidget* pause_bar = nullptr;
   IGO3DText* pause_bar_text = nullptr;
@@ -308,6 +353,11 @@ class IGO3DScrapbook : public IGOGenericInputListener {
 
  private:
   void with_page(void (IGO3DScrapbookStationWidget::*handler)());
+  // The stick's up or down: the page's own handler when it navigates with
+  // the stick, else the book's handler of up or down.
+  void stick(void (IGO3DScrapbookStationWidget::*handler)(), void (IGO3DScrapbook::*otherwise)(uint32_t), uint32_t arg);
+  // Only while the page is not busy with a dialog of its own.
+  void with_free_page(void (IGO3DScrapbookStationWidget::*handler)());
   void SwitchScreen(int32_t direction);
   // SelectTabPage's work, also for the book's own opening.
   void select_page(int32_t page, bool animate, bool unlock);

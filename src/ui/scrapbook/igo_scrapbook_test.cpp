@@ -11,9 +11,19 @@
 #include "fixtures/game_data/lang_writer.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/scrapbook/sub_tab_pages.h"
+#include "ui/widgets/list_box.h"
+#include "ui/zoommap/igo_zoom_map.h"
+#include "ui/front_end.h"
+#include "core/services/online.h"
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/rumble_request_table.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
 
 namespace {
 
@@ -315,6 +325,24 @@ TEST_F(Scrapbook, CanOpenUnlessBlocked) {
   EXPECT_FALSE(book.CanOpen());
 }
 
+// A storage that has been checked and found present is idle between its
+// requests: the book opens then, and not while a save, load or scan is in
+// progress.
+TEST_F(Scrapbook, CanOpenWaitsOnlyForAStorageRequestInProgress) {
+  static bool pending;
+  pending = false;
+  ui_game_services g = ui_game_links();
+  g.storage_busy = [] { return true; };  // the storage's phases: checked
+  scoped_install<ui_game_services> game(ui_game_links, g);
+  ui_front_end_services f = ui_front_end_links();
+  f.storage_pending = [] { return pending; };
+  scoped_install<ui_front_end_services> front(ui_front_end_links, f);
+  IGO3DScrapbook book;
+  EXPECT_TRUE(book.CanOpen());
+  pending = true;
+  EXPECT_FALSE(book.CanOpen());
+}
+
 }  // namespace
 
 namespace {
@@ -469,6 +497,256 @@ TEST_F(ScrapbookPause, ScreenSwitchesSlideAndWaitForTheSwitchTimer) {
   book.OnButton13(0);
   EXPECT_EQ(book.current_station, 2);
   EXPECT_EQ(book.tab_pages->current_page, 2);
+}
+
+
+// A page that notes each call the book makes of it.
+class noting_page : public IGO3DScrapbookStationWidget {
+ public:
+  explicit noting_page(std::vector<std::string>* log, const char* name)
+      : IGO3DScrapbookStationWidget(0), log_(log), name_(name) {}
+  bool IsAvailable(bool) const override { return true; }
+  bool IsInputBlocked() const override { return busy; }
+  bool UsesStickNavigation() const override { return stick; }
+  void Reset() override { note("Reset"); }
+  void OnScrapbookClosed() override { note("Closed"); }
+  void Activate() override { note("Activate"); }
+  void Deactivate() override { note("Deactivate"); }
+  void OnUp() override { note("Up"); }
+  void OnDown() override { note("Down"); }
+  void OnLeft() override { note("Left"); }
+  void OnRight() override { note("Right"); }
+  void OnConfirm() override { note("Confirm"); }
+  void OnCancel() override { note("Cancel"); }
+  void OnMenuButton4() override { note("Menu4"); }
+  void OnMenuButton2() override { note("Menu2"); }
+  void OnPreviousPage() override { note("PrevSub"); }
+  void OnNextPage() override { note("NextSub"); }
+  void OnStickUp() override { note("StickUp"); }
+  void OnStickDown() override { note("StickDown"); }
+  bool busy = false, stick = false;
+
+ private:
+  void note(const char* what) { log_->push_back(name_ + ":" + what); }
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+class ScrapbookRouting : public ScrapbookPause {
+ protected:
+  void SetUp() override {
+    ScrapbookPause::SetUp();
+    const char* names[3] = {"log", "skills", "options"};
+    for (size_t i = 0; i < 3; ++i) {
+      delete book.stations[i];
+      pages[i] = new noting_page(&log, names[i]);
+      book.stations[i] = pages[i];
+    }
+  }
+  std::vector<std::string> log;
+  noting_page* pages[3] = {};
+};
+
+// The buttons the book hands the current page (event k is bit k - 1), with
+// the stick's up and down as up and down on a page that does not navigate
+// with the stick; the sub-page buttons wait while the page is busy.
+TEST_F(ScrapbookRouting, TheButtonsReachTheCurrentPage) {
+  book.Open(0);
+  ASSERT_EQ(book.current_station, 0);
+  struct row {
+    uint32_t bit;
+    bool busy, stick;
+    const char* heard;  // null: nothing
+  };
+  const row rows[] = {
+      {2, false, false, "log:Up"},          {3, false, false, "log:Down"},
+      {4, false, false, "log:Left"},        {5, false, false, "log:Right"},
+      {6, false, false, "log:Confirm"},     {7, false, false, "log:Menu4"},
+      {8, false, false, "log:Menu2"},       {9, false, false, "log:Cancel"},
+      {10, false, false, "log:PrevSub"},    {11, false, false, "log:NextSub"},
+      {10, true, false, nullptr},           {11, true, false, nullptr},
+      {14, false, false, "log:Up"},         {15, false, false, "log:Down"},
+      {14, false, true, "log:StickUp"},     {15, false, true, "log:StickDown"},
+      {16, false, false, "log:Left"},       {17, false, false, "log:Right"},
+      {19, false, false, nullptr},
+  };
+  for (const row& r : rows) {
+    pages[0]->busy = r.busy;
+    pages[0]->stick = r.stick;
+    log.clear();
+    book.DispatchButton(1u << r.bit, 0);
+    EXPECT_EQ(log, r.heard != nullptr ? std::vector<std::string>{r.heard} : std::vector<std::string>{})
+        << "bit " << r.bit;
+  }
+  // Without a current page nothing is handed on (the stick included).
+  book.current_station = 7;
+  log.clear();
+  for (uint32_t bit : {2u, 7u, 10u, 14u}) book.DispatchButton(1u << bit, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+// The first button is the skills shortcut: to the skills page, unless the
+// current page is busy.
+TEST_F(ScrapbookRouting, TheFirstButtonIsTheSkillsShortcut) {
+  book.Open(0);
+  pages[0]->busy = true;
+  book.DispatchButton(1u, 0);
+  EXPECT_EQ(book.current_station, 0);
+  pages[0]->busy = false;
+  book.DispatchButton(1u, 0);
+  EXPECT_EQ(book.current_station, 1);
+}
+
+namespace {
+
+std::vector<uint32_t>* g_book_events = nullptr;
+void note_book_event(event*, uint32_t, uint32_t data) { g_book_events->push_back(data); }
+
+}  // namespace
+
+// Opening raises SCRAPBOOK_ENTERED, resets and deactivates every page, then
+// activates the landing page; the tab bar slides in and the prompt bar
+// shows at home. Closing tells every page, raises SCRAPBOOK_EXITED and
+// slides the tab bar out. The online service hears the page (key 4) and,
+// on closing, where the player is (key 1: 4 outside a mission).
+TEST_F(ScrapbookRouting, OpeningAndClosingTellThePagesTheGameAndTheBars) {
+  std::vector<uint32_t> events;
+  g_book_events = &events;
+  event_registry_setup();
+  for (uint32_t id : {event_id::SCRAPBOOK_ENTERED, event_id::SCRAPBOOK_EXITED})
+    add_global_event_callback(id, note_book_event, id, false);
+  soap::online* online = soap::online::get();
+  online->add_value(1, 0);
+  online->add_value(4, 0);
+  online->set_value(4, 99);
+  book.prompt_bar->SetPosition(1.0f, 2.0f, 3.0f);
+  book.prompt_bar->SetVisible(false);
+
+  book.Open(0);
+  EXPECT_EQ(events, std::vector<uint32_t>{event_id::SCRAPBOOK_ENTERED});
+  EXPECT_EQ(log, (std::vector<std::string>{"log:Reset", "log:Deactivate", "skills:Reset", "skills:Deactivate",
+                                           "options:Reset", "options:Deactivate", "log:Activate"}));
+  EXPECT_EQ(online->find_value(4)->value, 0u);
+  EXPECT_TRUE(book.tab_pages->IsVisible());
+  EXPECT_EQ(book.tab_pages->slide_state, IGO3DSlideableWidget::slide_sliding_in);
+  EXPECT_EQ(book.tab_pages->current_page, 0);
+  EXPECT_TRUE(book.prompt_bar->IsVisible());
+  EXPECT_FLOAT_EQ(book.prompt_bar->GetX(), book.prompt_bar->home_position[0]);
+  EXPECT_FLOAT_EQ(book.prompt_bar->GetY(), book.prompt_bar->home_position[1]);
+
+  book.OnButton13(0);
+  EXPECT_EQ(online->find_value(4)->value, 1u);
+
+  log.clear();
+  book.Close();
+  EXPECT_EQ(events, (std::vector<uint32_t>{event_id::SCRAPBOOK_ENTERED, event_id::SCRAPBOOK_EXITED}));
+  EXPECT_EQ(log, (std::vector<std::string>{"log:Closed", "skills:Closed", "options:Closed"}));
+  EXPECT_EQ(book.tab_pages->slide_state, IGO3DSlideableWidget::slide_sliding_out);
+  EXPECT_EQ(online->find_value(1)->value, 4u);
+  // A closed book closes no further.
+  events.clear();
+  book.Close();
+  EXPECT_TRUE(events.empty());
+  event_registry_shutdown();
+  g_book_events = nullptr;
+}
+
+// The tab bar's arrows dim while the page keeps the buttons, and with no
+// page at all.
+TEST_F(ScrapbookRouting, TheArrowsDimWhileThePageIsBusy) {
+  book.Open(0);
+  book.Update(0.01f);
+  EXPECT_FLOAT_EQ(book.tab_pages->left->GetAlpha(), 1.0f);
+  pages[0]->busy = true;
+  book.Update(0.01f);
+  EXPECT_FLOAT_EQ(book.tab_pages->left->GetAlpha(), 0.5f);
+  EXPECT_FLOAT_EQ(book.tab_pages->right->GetAlpha(), 0.5f);
+  pages[0]->busy = false;
+  book.current_station = 5;
+  book.Update(0.01f);
+  EXPECT_FLOAT_EQ(book.tab_pages->right->GetAlpha(), 0.5f);
+}
+
+// The tab bar's model: the hidden pieces never drawn, a slot's highlight
+// only for the selected slot, anything else as usual.
+TEST_F(ScrapbookPause, TheTabBarDrawsOneHighlight) {
+  IGO3DScrapbookTabPages& bar = *book.tab_pages;
+  bar.slot_members[0] = 10;
+  bar.slot_members[1] = 11;
+  bar.slot_members[2] = 12;
+  bar.hidden_members = {20, 21, -2};
+  bar.selected_position = 1;
+  EXPECT_FALSE(bar.IsMemberDrawn(10));
+  EXPECT_TRUE(bar.IsMemberDrawn(11));
+  EXPECT_FALSE(bar.IsMemberDrawn(12));
+  EXPECT_FALSE(bar.IsMemberDrawn(20));
+  EXPECT_FALSE(bar.IsMemberDrawn(21));
+  EXPECT_TRUE(bar.IsMemberDrawn(3));
+}
+
+// The book's initialisation runs each page's own: the options page holds
+// its entries before it is first shown.
+TEST_F(ScrapbookPause, InitRunsThePagesInit) {
+  auto* options = dynamic_cast<IGO3DScrapbook_Options*>(book.stations[2]);
+  ASSERT_NE(options, nullptr);
+  ASSERT_NE(options->entries, nullptr);
+  EXPECT_EQ(options->entries->GetCount(), static_cast<uint32_t>(IGO3DScrapbook_Options::entry_count()));
+}
+
+// After LockInput no button reaches the page for a second; a button held
+// through the lock is taken once the lock has run out.
+TEST_F(ScrapbookRouting, TheInputLockHoldsTheButtonsForASecond) {
+  book.Open(0);
+  book.LockInput();
+  log.clear();
+  front_end_test::fake_game::now().held_buttons = 1u << 6;
+  run(0.9f);
+  EXPECT_TRUE(log.empty());
+  run(0.2f);
+  EXPECT_EQ(log, std::vector<std::string>{"log:Confirm"});
+  front_end_test::fake_game::now().held_buttons = 0;
+}
+
+// The pad's rumble stops once the opening fade has run, not before.
+TEST_F(ScrapbookRouting, TheRumbleStopsOnceTheBookHasFadedIn) {
+  input_mgr* saved = g_input_mgr;
+  input_mgr manager;
+  g_input_mgr = &manager;
+  ASSERT_NE(manager.rumble, nullptr);
+  const uint32_t id = manager.rumble->add(rumble_request(1.0f, 0.0f));
+  book.Open(0);
+  book.Update(0.1f);
+  EXPECT_TRUE(manager.rumble->contains(id));
+  book.Update(0.2f);
+  EXPECT_FALSE(manager.rumble->contains(id));
+  g_input_mgr = saved;
+}
+
+// While the zoom map shows or is on its way in, opening does nothing at
+// all: no sound, no pause, no page.
+TEST_F(ScrapbookRouting, OpeningWhileTheZoomMapShowsDoesNothing) {
+  ASSERT_NE(root->zoom_map, nullptr);
+  IGO3DZoomMap* saved = g_ui_zoom_map;
+  g_ui_zoom_map = root->zoom_map;
+  root->zoom_map->open = 1;
+  platform::call_log_clear();
+  book.Open(0);
+  EXPECT_FALSE(book.IsOpen());
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(front_end_test::recorded("sound_post_event").empty());
+  root->zoom_map->open = 0;
+  g_ui_zoom_map = saved;
+}
+
+// Closing empties and hides the root's prompt row.
+TEST_F(ScrapbookRouting, ClosingTakesTheRootsPromptRowAway) {
+  ASSERT_NE(root->nav_bar, nullptr);
+  book.Open(0);
+  root->nav_bar->SetVisible(true);
+  root->nav_bar->AddPrompt(246, mString("~confirm"));
+  book.Close();
+  EXPECT_TRUE(root->nav_bar->prompts.empty());
+  EXPECT_FALSE(root->nav_bar->IsVisible());
 }
 
 }  // namespace
