@@ -16,6 +16,7 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/upgrade_tree/upgrade_tree.h"
 #include "ui/pause/verify_dialog.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 #include "world/peds/upgrades/upgrade_manager.h"
@@ -139,21 +140,21 @@ void IGO3DScrapbook_Skills::SelectSubTab(int32_t index) {
   }
   if (sub_tab_bar != nullptr) sub_tab_bar->SelectTab(sub_tab);
   confirm_prompt = nullptr;
-  IGO3DNavButtonBar* bar = IGO3DScrapbook::instance().prompt_bar;
+  IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   if (bar == nullptr) return;
-  bar->Clear();
+  bar->ClearTabs();
   if (sub_tab == sub_red || sub_tab == sub_black) {
-    bar->AddPrompt(1080, mString("~updown"));
+    bar->AddTab(1080, mString("~updown"));
     // Laid out with the longer of the labels the prompt switches between.
     const bool longer = mString(global_text_by_index(1081)).length() > mString(global_text_by_index(1085)).length();
-    confirm_prompt = bar->AddPrompt(longer ? 1081 : 1085, mString("~confirm"));
-    bar->AddPrompt(236, mString("~cancel"));
-    bar->AddPrompt(248, mString("~triangle"));
+    confirm_prompt = bar->AddTab(longer ? 1081 : 1085, mString("~confirm"));
+    bar->AddTab(236, mString("~cancel"));
+    bar->AddTab(248, mString("~triangle"));
   } else if (sub_tab == sub_allies) {
-    bar->AddPrompt(1080, mString("~updown"));
-    bar->AddPrompt(236, mString("~cancel"));
+    bar->AddTab(1080, mString("~updown"));
+    bar->AddTab(236, mString("~cancel"));
   } else {
-    bar->AddPrompt(236, mString("~cancel"));
+    bar->AddTab(236, mString("~cancel"));
   }
   bar->Layout();
 }

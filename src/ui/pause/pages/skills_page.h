@@ -71,12 +71,12 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   void OnRight() override { Move(move_right); }
   void OnConfirm() override;
   void OnCancel() override;
-  // TODO(ui): the scrapbook's station contract does not carry these yet;
-  // they are the page's answers to the opening and closing of the book, the
-  // triangle button, the sub-page shoulders and the page key.
-  void Reset();
-  void OnScrapbookClosed();
-  void OnMenuButton4();
+  // The page's answers to the opening and closing of the book and the
+  // triangle button. TODO(ui): the sub-page shoulders and the page key are
+  // not part of the book's station contract yet.
+  void Reset() override;
+  void OnScrapbookClosed() override;
+  void OnMenuButton4() override;
   void OnPrevSubPage() { StepSubTab(-1, "ui_scroll_left"); }
   void OnNextSubPage() { StepSubTab(1, "ui_scroll_right"); }
   mString GetPageKey() const { return mString("UPGRADES"); }

@@ -17,6 +17,7 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/upgrade_tree/upgrade_tree.h"
 #include "ui/pause/verify_dialog.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
@@ -87,7 +88,7 @@ class SkillsPage : public front_end_test::front_end_fixture {
 };
 
 TEST_F(SkillsPage, SubTabsStopAtTheEndsAndSetTheirPrompts) {
-  IGO3DNavButtonBar* bar = IGO3DScrapbook::instance().prompt_bar;
+  IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(page->sub_tab, 0);
   page->OnPrevSubPage();
