@@ -21,6 +21,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
@@ -404,6 +405,7 @@ void IGO3DScrapbook::Close() {
   if (active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
     if (!game_was_paused && ui_game_links().game_paused()) ui_game_links().unpause();
+    if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   }
   active = false;
   quick_close = false;
@@ -419,6 +421,9 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
+  // The map is the book's background: while it is up or still opening the
+  // book waits.
+  if (g_ui_zoom_map != nullptr && (g_ui_zoom_map->open != 0 || g_ui_zoom_map->in_transition != 0)) return;
   if (!active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
     open_fade = 0.0f;
@@ -428,12 +433,13 @@ void IGO3DScrapbook::open(int32_t mode) {
     // A game paused before the book opened stays paused when it closes.
     game_was_paused = ui_game_links().game_paused();
     if (!game_was_paused) ui_game_links().pause();
+    if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   }
   active = true;
   quick_close = mode != 0;
   time_open = 0.0f;
   // TODO(ui): the event "SCRAPBOOK_ENTERED" (the event vocabulary has no
-  // such name yet), the zoom map and the tab bar's slide; the book lands on
+  // such name yet) and the tab bar's slide; the book lands on
   // the first unlocked page, without a slide.
   current_station = -1;
   select_page(0, false, false);
