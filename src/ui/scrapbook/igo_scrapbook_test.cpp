@@ -12,6 +12,8 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/front_end.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
@@ -351,6 +353,39 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   book.Open(0);
   book.Close();
   EXPECT_TRUE(paused);
+}
+
+// The book brings the zoom map up as its background and takes it down
+// again; while the map is up (opened by a script) the book does not open.
+TEST_F(ScrapbookPause, OpeningAndClosingToggleTheZoomMap) {
+  bool paused = false;
+  ui_game_services s = ui_game_links();
+  static bool* flag;
+  flag = &paused;
+  s.game_paused = [] { return *flag; };
+  s.pause = [] { *flag = true; };
+  s.unpause = [] { *flag = false; };
+  s.hero = []() -> entity_base* { return nullptr; };
+  scoped_install<ui_game_services> links(ui_game_links, s);
+  IGO3DZoomMap map;
+  IGO3DZoomMap* const saved = g_ui_zoom_map;
+  g_ui_zoom_map = &map;
+  map.brought_up = 1;
+  map.scrapbook_float = 3.0f;
+  book.Open(0);
+  EXPECT_EQ(map.open, 1);
+  EXPECT_EQ(map.brought_up, 0);
+  EXPECT_EQ(map.scrapbook_float, 0.0f);
+  book.Close();
+  EXPECT_EQ(map.open, 0);
+  EXPECT_EQ(map.closing, 1) << "the closing fade runs";
+  EXPECT_FALSE(paused);
+
+  map.open = 1;
+  book.Open(0);
+  EXPECT_FALSE(book.IsOpen()) << "the map is up: nothing at all";
+  EXPECT_FALSE(paused);
+  g_ui_zoom_map = saved;
 }
 
 // French and Italian models carry the plain pieces as the slot highlights

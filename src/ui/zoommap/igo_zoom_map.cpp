@@ -547,59 +547,70 @@ void IGO3DZoomMap::Draw() {
     return;
   }
   if (open == 0) return;
-
+  zoom_map_draw_view view;
   zoom_map_poi* under_centre = nullptr;
-  camera* const cam = zoom_map_links().free_camera();
-  if (mission_marker == nullptr || safe_zone_marker == nullptr || cam == nullptr || cam->world_po == nullptr) {
-    if (meta_tag != nullptr) meta_tag->Hide();
-  } else {
-    const bool tilted = tilt > 0.0f;
-    const float lean = tilted ? tilt : 0.0f;
-    mission_marker->SetTilt(lean);
-    safe_zone_marker->SetTilt(lean);
-    if (extra_widget != nullptr) extra_widget->SetTilt(lean);
-    const matrix4x4& eye = *cam->world_po;
-    const vector3d at(eye.m[3][0], eye.m[3][1], eye.m[3][2]);
-    const vector3d forward(eye.m[2][0], eye.m[2][1], eye.m[2][2]);
-    const float h = at.y <= 500.0f ? 1.0f : at.y >= 3000.0f ? 0.0f : 1.0f - (at.y - 500.0f) / 2500.0f;
-    const bool focusing = featuring != 0 && featured_point >= 0;
+  if (BeginPointDraw(&view)) {
     // A point added or removed while drawing (by a widget's sound or a
     // script reached from it) must not disturb the walk.
     const std::vector<zoom_map_poi*> copy = active_points;
-    for (zoom_map_poi* p : copy) {
-      if (p->shown == 0 || !PassesFilter(filter_mode, p->type)) continue;
-      if (focusing && p->index != featured_point && p->type != 0) continue;
-      if (p->screen_x < 0.0f || p->screen_x > 640.0f || p->screen_y < 0.0f || p->screen_y > 480.0f) continue;
-      const vector3d to_eye(at.x - p->position.x, at.y - p->position.y, at.z - p->position.z);
-      if (tilted && to_eye.x * forward.x + to_eye.y * forward.y + to_eye.z * forward.z > 0.0f) continue;
-      const float distance = std::sqrt(to_eye.x * to_eye.x + to_eye.y * to_eye.y + to_eye.z * to_eye.z);
-      const float n = std::clamp(500.0f - distance, 0.0f, 500.0f);
-      const float size = n * 2.0f / 500.0f * h + 0.8f;
-      const float pulse_k = p->index == featured_point && p->type != 0 ? pulse : 1.0f;
-      if (p->type == 2 || p->type == 3) {
-        // The origin and kind 3 have no marker.
-      } else if (p->type == safe_zone_type) {
-        safe_zone_marker->SetScale(pulse_k * size * 0.4f);
-        safe_zone_marker->SetPosition(p->screen_x, p->screen_y, 1000.0f);
-        safe_zone_marker->SetState(p->safe_zone_state);
-        safe_zone_marker->Draw();
-      } else {
-        mission_marker->SetPictureByType(p->type);
-        mission_marker->SetPosition(p->screen_x, p->screen_y, 1000.0f);
-        mission_marker->SetScale(size * 0.75f * pulse_k * 4.5f);
-        mission_marker->pulse_on = p->type != 0 && p->type != 1 && p->follows_entity != 0 ? 1 : 0;
-        mission_marker->Draw();
-      }
-      if (p->type != 0 && p->type != 2 && std::fabs(p->screen_x - 320.0f) < centre_pick &&
-          std::fabs(p->screen_y - 240.0f) < centre_pick)
-        under_centre = p;
-    }
-    if (meta_tag != nullptr) {
-      if (under_centre == nullptr)
-        meta_tag->Hide();
-      else if (!under_centre->meta_title.empty())
-        meta_tag->Show(under_centre->meta_title, under_centre->meta_text, static_cast<int32_t>(under_centre->extra));
-    }
+    for (zoom_map_poi* p : copy) DrawPoint(p, view, under_centre);
+  }
+  EndPointDraw(view, under_centre);
+}
+
+bool IGO3DZoomMap::BeginPointDraw(zoom_map_draw_view* v) {
+  camera* const cam = zoom_map_links().free_camera();
+  v->ready = mission_marker != nullptr && safe_zone_marker != nullptr && cam != nullptr && cam->world_po != nullptr;
+  if (!v->ready) return false;
+  v->tilted = tilt > 0.0f;
+  const float lean = v->tilted ? tilt : 0.0f;
+  mission_marker->SetTilt(lean);
+  safe_zone_marker->SetTilt(lean);
+  if (extra_widget != nullptr) extra_widget->SetTilt(lean);
+  const matrix4x4& eye = *cam->world_po;
+  v->eye = vector3d(eye.m[3][0], eye.m[3][1], eye.m[3][2]);
+  v->forward = vector3d(eye.m[2][0], eye.m[2][1], eye.m[2][2]);
+  const float y = v->eye.y;
+  v->height_factor = y <= 500.0f ? 1.0f : y >= 3000.0f ? 0.0f : 1.0f - (y - 500.0f) / 2500.0f;
+  v->focusing = featuring != 0 && featured_point >= 0;
+  return true;
+}
+
+void IGO3DZoomMap::DrawPoint(zoom_map_poi* p, const zoom_map_draw_view& v, zoom_map_poi*& under_centre) {
+  if (p->shown == 0 || !PassesFilter(filter_mode, p->type)) return;
+  if (v.focusing && p->index != featured_point && p->type != 0) return;
+  if (p->screen_x < 0.0f || p->screen_x > 640.0f || p->screen_y < 0.0f || p->screen_y > 480.0f) return;
+  const vector3d to_eye(v.eye.x - p->position.x, v.eye.y - p->position.y, v.eye.z - p->position.z);
+  if (v.tilted && to_eye.x * v.forward.x + to_eye.y * v.forward.y + to_eye.z * v.forward.z > 0.0f) return;
+  const float distance = std::sqrt(to_eye.x * to_eye.x + to_eye.y * to_eye.y + to_eye.z * to_eye.z);
+  const float n = std::clamp(500.0f - distance, 0.0f, 500.0f);
+  const float size = n * 2.0f / 500.0f * v.height_factor + 0.8f;
+  const float pulse_k = p->index == featured_point && p->type != 0 ? pulse : 1.0f;
+  if (p->type == 2 || p->type == 3) {
+    // The origin and kind 3 have no marker.
+  } else if (p->type == safe_zone_type) {
+    safe_zone_marker->SetScale(pulse_k * size * 0.4f);
+    safe_zone_marker->SetPosition(p->screen_x, p->screen_y, 1000.0f);
+    safe_zone_marker->SetState(p->safe_zone_state);
+    safe_zone_marker->Draw();
+  } else {
+    mission_marker->SetPictureByType(p->type);
+    mission_marker->SetPosition(p->screen_x, p->screen_y, 1000.0f);
+    mission_marker->SetScale(size * 0.75f * pulse_k * 4.5f);
+    mission_marker->pulse_on = p->type != 0 && p->type != 1 && p->follows_entity != 0 ? 1 : 0;
+    mission_marker->Draw();
+  }
+  if (p->type != 0 && p->type != 2 && std::fabs(p->screen_x - 320.0f) < centre_pick &&
+      std::fabs(p->screen_y - 240.0f) < centre_pick)
+    under_centre = p;
+}
+
+void IGO3DZoomMap::EndPointDraw(const zoom_map_draw_view& v, zoom_map_poi* under_centre) {
+  if (meta_tag != nullptr) {
+    if (!v.ready || under_centre == nullptr)
+      meta_tag->Hide();
+    else if (!under_centre->meta_title.empty())
+      meta_tag->Show(under_centre->meta_title, under_centre->meta_text, static_cast<int32_t>(under_centre->extra));
   }
   selected_point = under_centre;
   if (extra_widget != nullptr) extra_widget->Draw();

@@ -87,6 +87,16 @@ class IGO3DZoomMapSafeZoneMarker;
 class IGO3DZoomMapDistrictMarker;
 class IGO3DZoomMapMetaTag;
 
+// What the point draw takes from the free camera once a frame.
+struct zoom_map_draw_view {
+  bool ready = false;  // both markers and the free camera are there
+  bool tilted = false;
+  bool focusing = false;
+  float height_factor = 1.0f;
+  vector3d eye{0.0f, 0.0f, 0.0f};
+  vector3d forward{0.0f, 0.0f, 1.0f};
+};
+
 class IGO3DZoomMap : public IGOGenericInputListener {
  public:
   static constexpr int32_t poi_count = 450;
@@ -132,6 +142,12 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   // The fade quad during a transition; else, while shown, the markers of the
   // points that pass, the point under the centre and its meta tag.
   virtual void Draw();
+  // Draw's three steps over the points: the frame's view terms and the
+  // markers' lean (false without markers or free camera), one point's
+  // marker and centre test, then the meta tag and the widgets drawn.
+  bool BeginPointDraw(zoom_map_draw_view* view);
+  void DrawPoint(zoom_map_poi* p, const zoom_map_draw_view& view, zoom_map_poi*& under_centre);
+  void EndPointDraw(const zoom_map_draw_view& view, zoom_map_poi* under_centre);
   virtual void UpdatePointScreenPositions();
   // The next and previous candidate from the selection cursor, wrapping;
   // null when there is none (the cursor then stays).
