@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,12 @@
 #include "hero/progression/meter_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "fixtures/ui/zoom_map_kit.h"
+#include "ui/front_end/front_end_test_support.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
+#include "world/missions/quests/quest_giver_record.h"
 #include "entity/model/entity_names.h"
 #include "ui/zoommap/zoom_map_markers.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -753,6 +760,85 @@ TEST(zoom_map_districts, labels_are_made_with_the_map_and_neighbourhoods_answer_
   for (IGO3DZoomMapDistrictMarker* d : m.district_markers) d->SetVisible(false);
   m.Draw();
   for (IGO3DZoomMapDistrictMarker* d : m.district_markers) EXPECT_FALSE(d->IsVisible());
+}
+
+
+// The map's feeds from the kit's quest set: the givers standing away from
+// the origin get kind-30 points for as long as the map is on, and the spawn
+// items theirs when the markers are rebuilt.
+TEST_F(zoom_map, quest_givers_and_spawn_items_feed_kind_30_points) {
+  spawn_table_manager manager;
+  spawn_table_manager* const saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  std::vector<std::unique_ptr<quest_giver_record>> givers;
+  for (const std::array<float, 3>& at : zoom_map_kit_giver_positions()) {
+    givers.push_back(std::make_unique<quest_giver_record>());
+    givers.back()->cached_position = vector3d(at[0], at[1], at[2]);
+    manager.selection.quest_givers.push_back(givers.back().get());
+  }
+  std::vector<std::unique_ptr<standing_item>> items;
+  for (const std::array<float, 3>& at : zoom_map_kit_spawn_item_positions()) {
+    items.push_back(std::make_unique<standing_item>(vector3d(at[0], at[1], at[2])));
+    manager.selection.live_items.push_back(items.back().get());
+  }
+
+  map.MapOn();
+  ASSERT_EQ(map.quest_giver_points.size(), 2u) << "the giver on the origin gets none";
+  for (size_t i = 0; i < 2; ++i) {
+    const zoom_map_poi* p = map.Poi(map.quest_giver_points[i]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, 30);
+    EXPECT_EQ(p->position.x, zoom_map_kit_giver_positions()[i][0]);
+  }
+  map.AddSpawnItemMarkers();
+  EXPECT_EQ(map.spawn_item_markers.size(), 2u);
+  map.MapOff();
+  EXPECT_TRUE(map.quest_giver_points.empty());
+  EXPECT_EQ(map.active_points.size(), 2u) << "the spawn items' points are not the quest givers'";
+
+  manager.selection.quest_givers.clear();
+  manager.selection.live_items.clear();
+  g_spawn_table_manager = saved;
+}
+
+TEST(zoom_map_districts, the_table_is_the_kits) {
+  const std::vector<zoom_map_kit_district>& rows = zoom_map_kit_districts();
+  ASSERT_EQ(rows.size(), 42u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].label, zoom_map_districts[i].label) << i;
+    EXPECT_EQ(rows[i].x, zoom_map_districts[i].x) << i;
+    EXPECT_EQ(rows[i].z, zoom_map_districts[i].z) << i;
+  }
+}
+
+
+class zoom_map_city_life : public front_end_test::front_end_fixture {};
+
+// City-life trackers shown on the mini map get a point of their marker's
+// image at its place while the map is on; a hidden one gets none and keeps
+// its old slot; the HUD's reset takes the points away.
+TEST_F(zoom_map_city_life, trackers_on_the_mini_map_get_points_while_the_map_is_on) {
+  entity_tracker_table& table = *root->entity_trackers;
+  IGO3DZoomMap& map = *root->zoom_map;
+  city_life_tracker* shown = table.find_city_life_tracker(table.create_city_life_tracker(15, 40));
+  city_life_tracker* hidden = table.find_city_life_tracker(table.create_city_life_tracker(15, 41));
+  shown->marker->position = vector3d(200.0f, 5.0f, 100.0f);
+  hidden->marker->shown_on_mini_map = 0;
+  hidden->marker->zoom_map_marker = 77;
+  map.MapOn();
+  const zoom_map_poi* p = map.Poi(shown->marker->zoom_map_marker);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, 40);
+  EXPECT_EQ(p->position.x, 200.0f);
+  EXPECT_EQ(hidden->marker->zoom_map_marker, 77);
+  const int32_t slot = shown->marker->zoom_map_marker;
+  map.MapOff();
+  EXPECT_FALSE(map.IsPoiUsed(slot));
+
+  map.AddCityLifeMarkers();
+  ASSERT_TRUE(map.IsPoiUsed(shown->marker->zoom_map_marker));
+  root->ResetHUD();
+  EXPECT_FALSE(map.IsPoiUsed(shown->marker->zoom_map_marker)) << "the HUD's reset removes them";
 }
 
 }  // namespace

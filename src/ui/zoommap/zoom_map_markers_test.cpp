@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/ui/zoom_map_kit.h"
 #include "render/ngl/frame/ngl_lists.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 
 #include "core/strings/mstring.h"
@@ -192,6 +194,16 @@ TEST(zoom_map_safe_zone_marker, starts_green_from_the_clamped_255) {
   EXPECT_EQ(m.tint[0], 0.0f);
   EXPECT_EQ(m.tint[1], 1.0f);
   EXPECT_EQ(m.tint[2], 0.0f);
+}
+
+
+TEST(zoom_map_mission_marker, binds_the_kits_27_icons_once) {
+  const std::vector<std::string>& icons = zoom_map_kit_marker_icons();
+  ASSERT_EQ(icons.size(), 27u);
+  for (size_t i = 0; i < icons.size(); ++i) EXPECT_EQ(icons[i], radar_city_life_image_names[i]) << i;
+  IGO3DZoomMapMissionMarker m;
+  m.BindAssets();
+  for (int32_t member : m.picture_members) EXPECT_EQ(member, IGO3DWidget::no_member) << "no model: no member";
 }
 
 }  // namespace
