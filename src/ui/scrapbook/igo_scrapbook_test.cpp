@@ -331,6 +331,17 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
   IGO3DScrapbook book;
 };
 
+// The game's pause as a flag the test holds.
+ui_game_services pausing_game(bool* paused) {
+  ui_game_services s = ui_game_links();
+  static bool* flag;
+  flag = paused;
+  s.game_paused = [] { return *flag; };
+  s.pause = [] { *flag = true; };
+  s.unpause = [] { *flag = false; };
+  return s;
+}
+
 // With the mission log and the skills page locked the book opens on the
 // options page, without a slide; turning back asks for the skills page,
 // resolves to the options page again and changes nothing.
@@ -338,13 +349,7 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
 // was paused before stays paused.
 TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   bool paused = false;
-  ui_game_services s = ui_game_links();
-  static bool* flag;
-  flag = &paused;
-  s.game_paused = [] { return *flag; };
-  s.pause = [] { *flag = true; };
-  s.unpause = [] { *flag = false; };
-  scoped_install<ui_game_services> links(ui_game_links, s);
+  scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
   book.Open(0);
   EXPECT_TRUE(paused);
   book.Close();
@@ -359,12 +364,7 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
 // again; while the map is up (opened by a script) the book does not open.
 TEST_F(ScrapbookPause, OpeningAndClosingToggleTheZoomMap) {
   bool paused = false;
-  ui_game_services s = ui_game_links();
-  static bool* flag;
-  flag = &paused;
-  s.game_paused = [] { return *flag; };
-  s.pause = [] { *flag = true; };
-  s.unpause = [] { *flag = false; };
+  ui_game_services s = pausing_game(&paused);
   s.hero = []() -> entity_base* { return nullptr; };
   scoped_install<ui_game_services> links(ui_game_links, s);
   IGO3DZoomMap map;

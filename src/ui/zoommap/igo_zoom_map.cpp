@@ -621,36 +621,31 @@ bool IGO3DZoomMap::IsCandidate(const zoom_map_poi* p) const {
   return p != nullptr && p->shown != 0 && PassesFilter(filter_mode, p->type) && IsPointInBounds(p);
 }
 
-zoom_map_poi* IGO3DZoomMap::SelectNextPoi() {
-  const std::vector<zoom_map_poi*> copy = active_points;
-  const int32_t n = static_cast<int32_t>(copy.size());
-  if (n == 0) return nullptr;
-  auto pick = [&](int32_t i) {
-    selection_cursor = i;
-    return copy[i];
-  };
-  for (int32_t i = std::max(selection_cursor + 1, 0); i < n; ++i)
-    if (IsCandidate(copy[i])) return pick(i);
-  if (selection_cursor >= 0)
-    for (int32_t i = 0; i <= selection_cursor && i < n; ++i)
-      if (IsCandidate(copy[i])) return pick(i);
-  return nullptr;
-}
+zoom_map_poi* IGO3DZoomMap::SelectNextPoi() { return SelectPoi(true); }
 
-zoom_map_poi* IGO3DZoomMap::SelectPreviousPoi() {
+zoom_map_poi* IGO3DZoomMap::SelectPreviousPoi() { return SelectPoi(false); }
+
+zoom_map_poi* IGO3DZoomMap::SelectPoi(bool forward) {
+  // A copy: the candidate test reads the points, and the list is not ours
+  // to hold still while a script may add to it.
   const std::vector<zoom_map_poi*> copy = active_points;
   const int32_t n = static_cast<int32_t>(copy.size());
-  if (n == 0) return nullptr;
-  auto pick = [&](int32_t i) {
-    selection_cursor = i;
-    return copy[i];
+  const int32_t c = selection_cursor;
+  auto scan = [&](int32_t from, int32_t to, int32_t step) -> zoom_map_poi* {
+    for (int32_t i = from; step > 0 ? i <= to : i >= to; i += step)
+      if (i >= 0 && i < n && IsCandidate(copy[i])) {
+        selection_cursor = i;
+        return copy[i];
+      }
+    return nullptr;
   };
-  const int32_t from = selection_cursor >= n ? n - 1 : selection_cursor - 1;
-  for (int32_t i = from; i >= 0; --i)
-    if (IsCandidate(copy[i])) return pick(i);
-  for (int32_t i = n - 1; i >= std::max(selection_cursor, 0); --i)
-    if (IsCandidate(copy[i])) return pick(i);
-  return nullptr;
+  if (n == 0) return nullptr;
+  if (forward) {
+    if (zoom_map_poi* p = scan(c + 1, n - 1, 1)) return p;
+    return c >= 0 ? scan(0, c, 1) : nullptr;
+  }
+  if (zoom_map_poi* p = scan(c >= n ? n - 1 : c - 1, 0, -1)) return p;
+  return scan(n - 1, c, -1);
 }
 
 void IGO3DZoomMap::MapOn() {

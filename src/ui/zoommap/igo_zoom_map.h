@@ -298,6 +298,7 @@ class IGO3DZoomMap : public IGOGenericInputListener {
  private:
   int32_t AddFreshPoi(int32_t type, int32_t extra);
   bool IsCandidate(const zoom_map_poi* p) const;
+  zoom_map_poi* SelectPoi(bool forward);
   void FinishClose();
 };
 

@@ -87,11 +87,7 @@ void record_event(event*, uint32_t, uint32_t data) { g_events->push_back(data); 
 
 matrix4x4 placed_at(float x, float y, float z) {
   matrix4x4 m;
-  m.set_identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
+  return matrix4x4_translation(m, vector3d(x, y, z));
 }
 
 struct world_started {
