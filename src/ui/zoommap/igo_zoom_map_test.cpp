@@ -676,6 +676,37 @@ TEST_F(zoom_map, the_heading_of_the_camera_axis) {
   EXPECT_EQ(map.map_angle, 0.0f);
 }
 
+// A game camera hanging upside down opens the map from an upright free
+// camera on the same facing.
+TEST_F(zoom_map, opening_stands_an_upside_down_camera_up) {
+  matrix4x4 upside_down = placed_at(10.0f, 50.0f, 20.0f);
+  upside_down.m[0][0] = -1.0f;
+  upside_down.m[1][1] = -1.0f;
+  rec->game.set_rel_po(upside_down);
+  map.BeginOpen();
+  EXPECT_GT(map.saved_game_view.m[1][1], 0.99f) << "the y axis points up again";
+  EXPECT_NEAR(map.saved_game_view.m[2][2], 1.0f, 1e-5f) << "the facing kept";
+  EXPECT_EQ(map.saved_game_view.m[3][1], 50.0f);
+}
+
+// The open view's orbit: with yaw 0, tilt 1 and distance 300 the camera
+// stands at the target plus about (0, -841.5, 459.7); untilted, at the
+// target itself.
+TEST_F(zoom_map, the_open_view_orbits_the_target_by_the_tilt) {
+  map.yaw = 0.0f;
+  map.tilt = 1.0f;
+  map.height = 300.0f;
+  map.look_point = vector3d(0.0f, 0.0f, -300.0f);
+  const matrix4x4 m = map.ComposeView();
+  EXPECT_NEAR(m.m[3][0], 0.0f, 0.05f);
+  EXPECT_NEAR(m.m[3][1], -841.5f, 0.05f);
+  EXPECT_NEAR(m.m[3][2], 459.7f - 300.0f, 0.05f);
+  map.tilt = 0.0f;
+  const matrix4x4 flat = map.ComposeView();
+  EXPECT_EQ(flat.m[3][1], 0.0f);
+  EXPECT_EQ(flat.m[3][2], -300.0f);
+}
+
 // Without cameras the opening still fades, raises its event and pauses, and
 // the frame never takes a reference point it does not have.
 TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
