@@ -394,9 +394,11 @@ void IGO3DZoomMap::BeginOpen() {
     matrix4x4 r;
     matrix4x4_set_rotation_about_neg_z(r, map_angle);
     view_base = product(r, view_base);
-    timers[0].Start(0.0f, 1.0f, fade_time);
-    in_transition = 1;
   }
+  // Without a free camera the cut is still covered: the fade runs, only
+  // the camera steps are left out.
+  timers[0].Start(0.0f, 1.0f, fade_time);
+  in_transition = 1;
   raise_event(event_id::ZOOM_MAP_ENTERED, 0);
   if (!ui_game_links().game_paused()) ui_game_links().pause();
   // TODO(ui): the front end's camera widget back at its own placement

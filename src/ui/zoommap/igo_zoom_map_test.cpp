@@ -714,7 +714,7 @@ TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
   map.Update(0.1f);
   EXPECT_EQ(map.reference_taken, 0);
   map.BeginOpen();
-  EXPECT_EQ(map.in_transition, 0);
+  EXPECT_EQ(map.in_transition, 1) << "the fade still covers the cut";
   EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_ENTERED});
   EXPECT_TRUE(rec->paused);
   rec->game_camera_there = true;
@@ -722,6 +722,8 @@ TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
   map.Update(0.1f);
   EXPECT_EQ(map.reference_taken, 1);
   EXPECT_EQ(map.origin.x, 3.0f);
+  map.Update(0.25f);
+  EXPECT_EQ(map.in_transition, 0) << "the fade ends the opening";
 }
 
 // The fade quad: opaque on the first frame, 128 at half way, and once the
