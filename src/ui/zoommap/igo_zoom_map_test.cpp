@@ -16,6 +16,7 @@
 #include "hero/progression/meter_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "ui/movies/movie_manager.h"
 #include "fixtures/ui/zoom_map_kit.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
@@ -724,6 +725,26 @@ TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
   EXPECT_EQ(map.origin.x, 3.0f);
   map.Update(0.25f);
   EXPECT_EQ(map.in_transition, 0) << "the fade ends the opening";
+}
+
+// No preview movie plays under a transition's fade (while the fade still
+// runs after the frame step); an open map leaves it.
+TEST_F(zoom_map, a_transition_stops_the_movie) {
+  movie_manager movies;
+  movie_manager* const saved = g_movie_manager;
+  g_movie_manager = &movies;
+  movies.state = movie_manager::state_playing;
+  map.Update(0.1f);
+  EXPECT_EQ(movies.state, movie_manager::state_playing);
+  for (uint8_t IGO3DZoomMap::*flag : {&IGO3DZoomMap::in_transition, &IGO3DZoomMap::closing}) {
+    movies.state = movie_manager::state_playing;
+    map.*flag = 1;
+    map.timers[0].Start(0.0f, 1.0f, IGO3DZoomMap::fade_time);
+    map.Update(0.1f);
+    EXPECT_EQ(movies.state, movie_manager::state_finished);
+    map.*flag = 0;
+  }
+  g_movie_manager = saved;
 }
 
 // The fade quad: opaque on the first frame, 128 at half way, and once the
