@@ -269,20 +269,20 @@ void install_ui_game_services() {
   // flag, the hero's input lockout, the input device kind and the
   // navigation bar, once their owners keep them.
   zoom_map_game_services zoom{};
-  zoom.free_camera_transform = [](matrix4x4* out) {
+  zoom.free_camera = []() -> camera* {
     camera_game_view v{};
-    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return false;
-    const camera* c = *v.tavik_camera;
-    if (c == nullptr || c->world_po == nullptr) return false;
-    *out = *c->world_po;
-    return true;
+    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
+    return *v.tavik_camera;
   };
-  zoom.place_free_camera = [](const matrix4x4& po) {
+  zoom.game_camera = []() -> camera* {
     camera_game_view v{};
-    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return;
-    if (camera* c = *v.tavik_camera) c->set_rel_po(po);
+    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
+    return *v.current_camera;
   };
   zoom.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
+  zoom.enable_free_camera = [] {
+    if (g_game != nullptr) set_tavik_camera_enabled(g_game, true, true, -1000.0f, 0.0f);
+  };
   zoom.disable_free_camera = [] {
     if (g_game != nullptr) set_tavik_camera_enabled(g_game, false, false, -1000.0f, 0.0f);
   };

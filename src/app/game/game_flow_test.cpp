@@ -20,6 +20,9 @@
 #include "app/game/game_packs.h"
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
+#include "hero/cameras/camera_switch.h"
+#include "ui/front_end.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "app/pending_services.h"
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
@@ -910,6 +913,31 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   if (g_quest_manager != nullptr) EXPECT_EQ(g_quest_manager->hold_blackscreen, 1);
   twl_control_reset();
   std::filesystem::remove_all(folder);
+}
+
+// From play the pause menu brings the zoom map up: the free camera taken
+// over and the game paused; closing the menu gives the camera back.
+TEST_F(FrontEndBoot, ThePauseMenuOpensTheZoomMap) {
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d;
+  d.pump();
+  boot(d);
+  d.pump(2);
+  UIFrontEnd* root = fe_ui_root();
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->zoom_map, nullptr);
+  const bool free_camera_before = is_tavik_camera_enabled(g);
+  d.open_pause_menu();
+  EXPECT_EQ(root->zoom_map->open, 1);
+  EXPECT_TRUE(ui_zoom_map_is_open());
+  EXPECT_TRUE(is_tavik_camera_enabled(g)) << "the map flies the free camera";
+  EXPECT_TRUE(g->paused);
+  d.pump(10);  // past the opening fade
+  EXPECT_EQ(root->zoom_map->in_transition, 0);
+  d.close_pause_menu();
+  EXPECT_EQ(root->zoom_map->open, 0);
+  EXPECT_EQ(is_tavik_camera_enabled(g), free_camera_before);
 }
 
 // The title and the entries by the player's device: the keyboard's title

@@ -33,6 +33,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 
 namespace game_test {
 
@@ -208,6 +209,16 @@ class boot_driver {
   static int32_t menu_state() {
     UIFrontEnd* root = fe_ui_root();
     return root != nullptr && root->main_menu != nullptr ? root->main_menu->state : -2;
+  }
+  // The pause menu opened as the pause button opens it, then one frame: the
+  // book brings the zoom map up over the city. Closing takes it down.
+  void open_pause_menu() {
+    if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->scrapbook != nullptr) root->scrapbook->Open(0);
+    pump();
+  }
+  void close_pause_menu() {
+    if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->scrapbook != nullptr) root->scrapbook->Close();
+    pump();
   }
   static UIMainMenu* menu() {
     UIFrontEnd* root = fe_ui_root();

@@ -35,19 +35,6 @@ mesh_instance_params* highlight_block(const IGO3DWidget& w, mesh_instance_params
   return copy;
 }
 
-// The instance record grown along its three axes by the pulse, with no
-// fourth word; the record itself when the arena is full.
-const mesh_instance_record* grown_record(const mesh_instance_record* f, float k) {
-  if (f == nullptr) return f;
-  recursive_lock_guard guard(&render_list_lock);
-  auto* grown = static_cast<mesh_instance_record*>(render_list_alloc(sizeof(mesh_instance_record), 16));
-  if (grown == nullptr) return f;
-  *grown = *f;
-  for (int i = 0; i < 3; ++i) grown->scale[i] *= k;
-  grown->scale[3] = 0.0f;
-  return grown;
-}
-
 matrix4x4 identity() {
   matrix4x4 m;
   m.set_identity();
@@ -63,7 +50,7 @@ void marker_passes(IGO3DWidget& w, nglMesh* mesh, int32_t member, const matrix4x
   w.IGO3DWidget::RenderMember(mesh, member, m, id, f, highlight_block(w, p, highlight_alpha));
   if (pulse_value == 1.0f) return;
   const float a = std::clamp(pulse_alpha * w.GetAlpha(), 0.0f, 1.0f);
-  w.IGO3DWidget::RenderMember(mesh, member, m, id, grown_record(f, pulse_value), highlight_block(w, p, a));
+  w.IGO3DWidget::RenderMember(mesh, member, m, id, radar_grown_record(f, pulse_value), highlight_block(w, p, a));
 }
 
 void bind_images(IGO3DWidget& w, int32_t (&members)[27]) {
@@ -71,6 +58,17 @@ void bind_images(IGO3DWidget& w, int32_t (&members)[27]) {
 }
 
 }  // namespace
+
+const mesh_instance_record* radar_grown_record(const mesh_instance_record* f, float k) {
+  if (f == nullptr) return f;
+  recursive_lock_guard guard(&render_list_lock);
+  auto* grown = static_cast<mesh_instance_record*>(render_list_alloc(sizeof(mesh_instance_record), 16));
+  if (grown == nullptr) return f;
+  *grown = *f;
+  for (int i = 0; i < 3; ++i) grown->scale[i] *= k;
+  grown->scale[3] = 0.0f;
+  return grown;
+}
 
 matrix4x4 radar_placement_axes(const IGO3DWidget& w) {
   if (w.parameters != nullptr && w.parameters->placement != nullptr) return *w.parameters->placement;

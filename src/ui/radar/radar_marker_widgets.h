@@ -16,6 +16,9 @@
 matrix4x4 radar_marker_transform(const IGO3DWidget& w, const matrix4x4& axes, bool half_turn);
 // The axes of a widget's placement (the identity without one).
 matrix4x4 radar_placement_axes(const IGO3DWidget& w);
+// The instance record grown along its three axes by k, with no fourth word,
+// from the frame's arena; the record itself when the arena is full.
+const mesh_instance_record* radar_grown_record(const mesh_instance_record* f, float k);
 
 class IGO3DRadarPoi : public IGO3DWidget {
  public:

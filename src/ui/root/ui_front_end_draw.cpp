@@ -43,6 +43,7 @@
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 
 namespace {
@@ -235,7 +236,7 @@ void UIFrontEnd::Draw() {
     DrawPersistentScriptWidgets();
     const bool book_open = scrapbook_open(*this);
     if (!book_open) draw_member(letterbox);
-    // TODO(ui): the zoom map's own draw.
+    if (zoom_map != nullptr) zoom_map->Draw();
     if (book_open) scrapbook->Draw();
     if (!book_open) draw_member(objectives_dialog);
     draw_member(mem_card_message);

@@ -147,7 +147,10 @@ void UIFrontEnd::ResetHUD() {
     enemy_health->boss_mode = 0;
     enemy_health->boss_icon_fixed = 0;
   }
-  if (zoom_map != nullptr) zoom_map->open = zoom_map->in_transition = 0;
+  if (zoom_map != nullptr) {
+    zoom_map->open = zoom_map->in_transition = 0;
+    zoom_map->RemoveTrackerPois();
+  }
   if (g_upgrade_manager != nullptr) g_upgrade_manager->count_tiers_reached();
 }
 

@@ -31,6 +31,7 @@
 #include "ui/screens/loading_screen.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/mission_manager.h"
+#include "ui/zoommap/igo_zoom_map.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
@@ -517,7 +518,7 @@ void IGO3DScrapbook::Close() {
   soap::online* online = soap::online::get();
   online->set_value(1, g_mission_manager != nullptr && g_mission_manager->is_in_mission() ? 3 : 4);
   online->commit(0);
-  // TODO(ui): the zoom map behind the book closing with it.
+  if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   sound_post_event(compute_string_hash("ui_map_turn_off"), sound_global_object_first);
 }
 
@@ -548,9 +549,9 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::open(int32_t mode) {
   stub_call("IGO3DScrapbook::open", std::to_string(mode));
-  // The map behind the book is the book's own background: while it shows
-  // or is on its way in the book stays shut, and nothing is played.
-  if (ui_zoom_map_is_open()) return;
+  // The map is the book's background: while it is up or still opening the
+  // book waits.
+  if (g_ui_zoom_map != nullptr && (g_ui_zoom_map->open != 0 || g_ui_zoom_map->in_transition != 0)) return;
   if (!active) {
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Suspend();
     open_fade = 0.0f;
@@ -562,10 +563,9 @@ void IGO3DScrapbook::open(int32_t mode) {
     // A game paused before the book opened stays paused when it closes.
     game_was_paused = ui_game_links().game_paused();
     if (!game_was_paused) ui_game_links().pause();
+    if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   }
   active = true;
-  // TODO(ui): the zoom map as the book's background (its own widget's
-  // opening and closing).
   for (IGO3DScrapbookStationWidget* s : stations)
     if (s != nullptr) {
       s->Reset();

@@ -359,6 +359,17 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
   IGO3DScrapbook book;
 };
 
+// The game's pause as a flag the test holds.
+ui_game_services pausing_game(bool* paused) {
+  ui_game_services s = ui_game_links();
+  static bool* flag;
+  flag = paused;
+  s.game_paused = [] { return *flag; };
+  s.pause = [] { *flag = true; };
+  s.unpause = [] { *flag = false; };
+  return s;
+}
+
 // With the mission log and the skills page locked the book opens on the
 // options page, without a slide; turning back asks for the skills page,
 // resolves to the options page again and changes nothing.
@@ -366,13 +377,7 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
 // was paused before stays paused.
 TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   bool paused = false;
-  ui_game_services s = ui_game_links();
-  static bool* flag;
-  flag = &paused;
-  s.game_paused = [] { return *flag; };
-  s.pause = [] { *flag = true; };
-  s.unpause = [] { *flag = false; };
-  scoped_install<ui_game_services> links(ui_game_links, s);
+  scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
   book.Open(0);
   EXPECT_TRUE(paused);
   book.Close();
@@ -381,6 +386,34 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   book.Open(0);
   book.Close();
   EXPECT_TRUE(paused);
+}
+
+// The book brings the zoom map up as its background and takes it down
+// again; while the map is up (opened by a script) the book does not open.
+TEST_F(ScrapbookPause, OpeningAndClosingToggleTheZoomMap) {
+  bool paused = false;
+  ui_game_services s = pausing_game(&paused);
+  s.hero = []() -> entity_base* { return nullptr; };
+  scoped_install<ui_game_services> links(ui_game_links, s);
+  IGO3DZoomMap map;
+  IGO3DZoomMap* const saved = g_ui_zoom_map;
+  g_ui_zoom_map = &map;
+  map.brought_up = 1;
+  map.scrapbook_float = 3.0f;
+  book.Open(0);
+  EXPECT_EQ(map.open, 1);
+  EXPECT_EQ(map.brought_up, 0);
+  EXPECT_EQ(map.scrapbook_float, 0.0f);
+  book.Close();
+  EXPECT_EQ(map.open, 0);
+  EXPECT_EQ(map.closing, 1) << "the closing fade runs";
+  EXPECT_FALSE(paused);
+
+  map.open = 1;
+  book.Open(0);
+  EXPECT_FALSE(book.IsOpen()) << "the map is up: nothing at all";
+  EXPECT_FALSE(paused);
+  g_ui_zoom_map = saved;
 }
 
 // French and Italian models carry the plain pieces as the slot highlights

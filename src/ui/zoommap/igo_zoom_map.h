@@ -33,30 +33,39 @@ struct zoom_map_poi {
   int32_t type = free_type;
   uint32_t word = 0;
   uint8_t shown = 1;
-  int32_t index = -1;  // the slot number once added, -1 while free
+  int32_t list_index = 0;  // where the active list holds it
+  int32_t index = -1;      // the slot number once added, -1 while free
   uint32_t extra = 0;
   uint8_t follows_entity = 0;
   mString meta_title;
   mString meta_text;
   int32_t safe_zone_state = 0;
+
+  // Back to a free slot; the list index, the entity flag and the safe-zone
+  // state stay as they were.
+  void reset();
 };
 
 // What the map asks of the game above the user interface: the world's free
-// camera (placed by its transform, turned on and off with its hold and
-// override switches), the game's map flag, the hero's input lockout and the
-// input device. The app installs the answers; the defaults answer as a
-// process without a world: no free camera, a pad.
+// camera and the game's current camera, the free camera's unlinked
+// ("hold") and look-at ("override") switches, turning it on and off, the
+// game's map flag, the hero's input lockout and the input device. The app
+// installs the answers; the defaults answer as a process without a world:
+// no cameras, a pad.
+class camera;
 struct zoom_map_game_services {
-  // The free camera's transform; false when there is none.
-  bool (*free_camera_transform)(matrix4x4* out);
-  // Places the free camera (its relative transform).
-  void (*place_free_camera)(const matrix4x4& po);
-  // Whether it is on, and its hold and override switches.
+  // The world's free camera entity; null when there is none.
+  camera* (*free_camera)();
+  // The game's current camera; null when there is none.
+  camera* (*game_camera)();
+  // Whether the free camera is on, and its hold and override switches.
   bool (*free_camera_enabled)();
   bool (*free_camera_hold)();
   bool (*free_camera_override)();
   void (*set_free_camera_hold)(bool on);
   void (*set_free_camera_override)(bool on, const vector3d& point);
+  // game::set_tavik_camera_enabled (on, take control, -1000, 0).
+  void (*enable_free_camera)();
   // game::set_tavik_camera_enabled (off, not attached, -1000, 0).
   void (*disable_free_camera)();
   // The game's zoom-map flag.
@@ -78,6 +87,16 @@ class IGO3DZoomMapSafeZoneMarker;
 class IGO3DZoomMapDistrictMarker;
 class IGO3DZoomMapMetaTag;
 
+// What the point draw takes from the free camera once a frame.
+struct zoom_map_draw_view {
+  bool ready = false;  // both markers and the free camera are there
+  bool tilted = false;
+  bool focusing = false;
+  float height_factor = 1.0f;
+  vector3d eye{0.0f, 0.0f, 0.0f};
+  vector3d forward{0.0f, 0.0f, 1.0f};
+};
+
 class IGO3DZoomMap : public IGOGenericInputListener {
  public:
   static constexpr int32_t poi_count = 450;
@@ -85,11 +104,21 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   static constexpr float min_world_x = -3000.0f, max_world_x = 5300.0f;
   static constexpr float min_world_z = -1100.0f, max_world_z = 1600.0f;
   static constexpr float min_tilt = 0.2f, max_tilt = 1.0f;
+  // The opening and closing fades, and a glide.
+  static constexpr float fade_time = 0.25f;
+  static constexpr float glide_time = 0.3f;
+  // The free camera never starts the map higher than this, and the map's
+  // look-down frame stands this high over the reference point.
+  static constexpr float max_open_height = 500.0f;
+  static constexpr float base_height = 700.0f;
+  // A point is under the centre while both screen offsets are below this.
+  static constexpr float centre_pick = 14.0f;
 
   static constexpr int32_t control_count = 6;
 
-  // Makes the safe-zone marker, the mission marker and the meta tag (a
-  // failed allocation leaves its pointer null) and binds the six controls.
+  // Makes the safe-zone marker, the mission marker, the 42 district labels
+  // (one per row of zoom_map_districts) and the meta tag (a failed
+  // allocation leaves its pointer null) and binds the six controls.
   IGO3DZoomMap();
   // Deletes the child widgets it owns.
   ~IGO3DZoomMap() override;
@@ -102,14 +131,36 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   // Runs the start-up of every child widget there is, then makes the fade
   // quad a full-screen opaque black quad at depth 10.
   virtual void Init();
-  // The frame: the controls, the two decay timers, the hold-back, the eased
-  // pan, the snap and feature tweens, the view step, the points' screen
-  // positions, the hero's marker, the marker pulse and the child widgets.
+  // The frame the pause menu runs: the reference point from the game's
+  // camera (once, and only when there is one), the frame step, the marker
+  // pulse, the child widgets, and no movie while a transition runs.
   virtual void Update(float dt);
+  // The frame step: the controls, the fade and focus timers, the hold-back
+  // after a focus, the eased pan, the view step and camera placement, the
+  // points' screen positions and the hidden origin point.
+  void Update3D(float dt);
+  // The fade quad during a transition; else, while shown, the markers of the
+  // points that pass, the point under the centre and its meta tag.
+  virtual void Draw();
+  // Draw's three steps over the points: the frame's view terms and the
+  // markers' lean (false without markers or free camera), one point's
+  // marker and centre test, then the meta tag and the widgets drawn.
+  bool BeginPointDraw(zoom_map_draw_view* view);
+  void DrawPoint(zoom_map_poi* p, const zoom_map_draw_view& view, zoom_map_poi*& under_centre);
+  void EndPointDraw(const zoom_map_draw_view& view, zoom_map_poi* under_centre);
   virtual void UpdatePointScreenPositions();
+  // The next and previous candidate from the selection cursor, wrapping;
+  // null when there is none (the cursor then stays).
+  virtual zoom_map_poi* SelectNextPoi();
+  virtual zoom_map_poi* SelectPreviousPoi();
   // The help text the script function formats: the map keeps nothing.
   virtual void SetHelpText(const mString&) {}
   virtual int32_t GetFilterMode() const { return filter_mode; }
+  // The scrapbook shows the map: the quest-giver, city-life and hero points
+  // join the table, with the sound "map_on".
+  virtual void MapOn();
+  // The scrapbook hides it: those points leave again ("map_off").
+  virtual void MapOff();
   int32_t GetFeaturedPoi() const { return featured_point; }
 
   // The map is open or in its open or close transition.
@@ -126,10 +177,27 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   // Keeps the look point inside the world bounds; true when it moved it.
   bool ClampLookPoint(vector3d& look) const;
   bool IsPointInBounds(const zoom_map_poi* p) const;
+  // The camera takes the open view's composition (ComposeView) while the
+  // opening fade runs, and the glide moves the look point.
+  void PlaceCamera(float dt);
+  matrix4x4 ComposeView();
+  // Takes the free camera over for the map: the game's view, at most 500
+  // high, upright, the look-down frame turned by the camera's heading; the
+  // opening fade starts. Without a free camera only the fade runs.
+  void BeginOpen();
+  // The free camera back at the game's view, the closing fade starts and
+  // the camera is given back.
+  void BeginClose();
   void SnapTo(float world_x, float world_z);
   void FeaturePoi(int32_t index);
   void UnfeaturePoi();
-  void Close();
+  // The script's toggle: the point under the centre featured unless it
+  // already is; ignored while a focus or the opening runs or while hidden.
+  void FeatureCurrentPoi(bool on);
+  void Close() { BeginClose(); }
+  // The scrapbook's toggle as it opens and closes: shown flips; shown now,
+  // the map comes on and opens, else it goes off and closes.
+  void ToggleShown();
   void GiveBackCamera();
 
   // A map marker of kind 30 for every live item of the spawn table
@@ -137,11 +205,30 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   // returned (-1 when the table is full) joins spawn_item_markers. Nothing
   // without a manager.
   void AddSpawnItemMarkers();
-  // TODO(ui): AddCityLifeMarkers, once the city-life trackers exist.
+  // A fixed point for every city-life tracker whose radar marker shows on
+  // the mini map, at the marker with its image; the slot goes back into
+  // the marker.
+  void AddCityLifeMarkers();
+  // A kind-30 point at every quest giver standing more than 0.1 from the
+  // origin; the slots join quest_giver_points.
+  void AddQuestGiverPois();
 
   // ---- the point table (an index outside 0..449 does nothing) ----
-  // A free slot with the point; its slot number, or -1 when all are used.
+  // The next free slot from the allocation cursor on, wrapping once; it
+  // joins the active list. -1 when every slot is in use (cursor kept).
+  int32_t AllocPoi();
+  // A free slot with the point; its slot number, or -1 when all are used
+  // or when the kind is the free-slot kind 56 (which would leave the slot
+  // looking free while listed).
   int32_t AddPoi(const vector3d& position, int32_t type, int32_t extra);
+  int32_t AddEntityPoi(uint32_t entity_handle, int32_t type, int32_t extra);
+  int32_t AddSafeZoneMarker(const vector3d& position) { return AddPoi(position, safe_zone_type, 0); }
+  int32_t AddEntitySafeZoneMarker(uint32_t entity_handle) { return AddEntityPoi(entity_handle, safe_zone_type, 0); }
+  // Frees the slot and takes it out of the active list (the last entry
+  // moves into its place); a free slot or one outside the table does nothing.
+  void RemovePoi(int32_t index);
+  void RemoveTrackerPois();
+  void RemoveQuestGiverPois();
   void SetPoiShown(int32_t index, bool shown);
   void SetPoiMetaTitle(int32_t index, const mString& text);
   void SetPoiMetaText(int32_t index, const mString& text);
@@ -151,44 +238,50 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   bool IsPoiUsed(int32_t index) const;
   zoom_map_poi* Poi(int32_t index);
 
+  static constexpr int32_t safe_zone_type = 32;
+
   uint8_t open = 0;
-  zoom_map_poi* selected_point = nullptr;
+  int32_t selection_cursor = 0;
+  zoom_map_poi* selected_point = nullptr;  // the point under the centre
   int32_t pan_speed_level = 0;
   float pan_x_input = 0.0f, pan_y_input = 0.0f, rotate_input = 0.0f, tilt_input = 0.0f, height_input = 0.0f;
   std::vector<zoom_map_poi> points;
-  int32_t hero_point = -1;
   std::vector<zoom_map_poi*> active_points;
-  int32_t filter_mode = 0;
-  uint8_t in_transition = 0, closing = 0, snapping = 0, ready = 0, ready_2 = 0, confirm_blocked = 0;
-  uint8_t input_blocked_1 = 0, input_blocked_2 = 0;
-  IGOGenericDecayTimer snap_tween, feature_tween;
-  uint8_t featuring = 0;
-  matrix4x4 close_start_view;
-  matrix4x4 view_base;
-  matrix4x4 saved_game_view;
-  uint8_t dirty = 0;
-  vector3d origin{0.0f, 0.0f, 0.0f};
-  float map_angle = 0.0f;
-  vector3d snap_from{0.0f, 0.0f, 0.0f};
-  float snap_target[2] = {0.0f, 0.0f};
-  float yaw = 0.0f, tilt = min_tilt, height = 0.0f;
-  vector3d look_point{0.0f, 0.0f, 0.0f};
-  float eye_offset[2] = {0.0f, 0.0f};
-  float eye_offset_start[2] = {0.0f, 0.0f}, eye_offset_end[2] = {0.0f, 0.0f};
-  float eye_offset_elapsed = 0.0f, eye_offset_duration = 0.0f;
-  int32_t featured_point = -1;
-  uint8_t free_camera_was_on = 0, saved_hold = 0, saved_override = 0;
-
-  // The frame update's own: two decay timers, the hold-back after the
-  // second, and the eased pan.
+  int32_t alloc_cursor = 0;
+  int32_t hero_point = -1;    // the hero's point while the map is on
+  int32_t origin_point = -1;  // the hidden kind-2 point, made once
+  int32_t filter_mode = 2;
+  float scrapbook_float = 0.0f;
+  // in_transition: the opening runs; snapping: a glide runs.
+  uint8_t in_transition = 0, closing = 0, snapping = 0, ready = 1, ready_2 = 1, confirm_blocked = 0;
+  uint8_t input_blocked_1 = 0, input_blocked_2 = 0, brought_up = 0;
+  // timers[0] the open, close and glide fade; timers[1] the focus (0 to 3
+  // over 1.5 s). featuring holds the frame back once after the focus ends.
   IGOGenericDecayTimer timers[2];
-  uint8_t hold_back = 0;
+  uint8_t featuring = 0;
+  matrix4x4 close_start_view;  // the free camera as the map opened
+  matrix4x4 view_base;         // the look-down frame every view builds on
+  matrix4x4 saved_game_view;   // the game's view, given back on closing
+  uint8_t dirty = 0;
+  vector3d origin{0.0f, 0.0f, 0.0f};  // the reference point
+  float map_angle = 0.0f;             // the heading
+  uint8_t reference_taken = 0;
+  float snap_from[2] = {0.0f, 0.0f};
+  float snap_target[2] = {0.0f, 0.0f};
+  float yaw = 0.0f, tilt = 0.0f, height = 0.0f;
+  vector3d look_point{0.0f, 0.0f, 0.0f};
+  // The pan tween: a sideways offset of the view the mission log drives,
+  // eased by the square root.
   float pan[2] = {0.0f, 0.0f}, pan_start[2] = {0.0f, 0.0f}, pan_target[2] = {0.0f, 0.0f};
   float pan_elapsed = 0.0f, pan_duration = 0.0f;
+  int32_t featured_point = -1;
+  uint8_t free_camera_was_on = 0, saved_hold = 0, saved_override = 0;
   std::vector<int32_t> spawn_item_markers;
+  std::vector<int32_t> quest_giver_points;
 
-  // The child widgets, owned. The district labels wait for the district
-  // table; the extra widget is null until someone sets one.
+  // The child widgets, owned. The extra widget is null until someone sets
+  // one. The district labels are made with the map but its draw leaves
+  // them out.
   IGO3DZoomMapMissionMarker* mission_marker = nullptr;
   IGO3DZoomMapSafeZoneMarker* safe_zone_marker = nullptr;
   IGO3DZoomMapDistrictMarker* district_markers[slot_widget_count] = {};
@@ -201,7 +294,31 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   float pulse = 1.0f;
   // The black cover of the open and close cuts.
   nglQuad fade_quad{};
+
+ private:
+  int32_t AddFreshPoi(int32_t type, int32_t extra);
+  bool IsCandidate(const zoom_map_poi* p) const;
+  zoom_map_poi* SelectPoi(bool forward);
+  void FinishClose();
 };
+
+// The heading (radians) that turns the look-down frame to a camera whose x
+// axis is the one given: pi/2 - asin(x.x) (the argument kept to [-1, 1]),
+// negated when the axis leans toward -z; a zero axis gives 0.
+float zoom_map_heading(const vector3d& x_axis);
+
+// The district labels, one row per district marker.
+struct zoom_map_district {
+  const char* label;
+  float x, z;
+};
+extern const zoom_map_district zoom_map_districts[IGO3DZoomMap::slot_widget_count];
+// The neighbourhood of a name hash for the spawning code: its index by the
+// (hash, kind) map, tried with kinds 0, 2 and 1, else 42 (none). Nothing
+// ever fills the map, so the answer is always 42.
+int32_t neighbourhood_index_of(uint32_t name_hash);
+// The label of neighbourhood i (0..41); the empty text outside.
+const char* neighbourhood_name(int32_t index);
 
 // The angle of map space turned about (0, 0, -1): the look point's (x, y)
 // as the world's (x, z) offset from the origin, and back.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +11,18 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
+#include "entity/model/entity_test_support.h"
+#include "hero/cameras/camera.h"
+#include "hero/progression/meter_manager.h"
+#include "ui/root/ui_game_links.h"
+#include "ui/text/text.h"
+#include "ui/movies/movie_manager.h"
+#include "fixtures/ui/zoom_map_kit.h"
+#include "ui/front_end/front_end_test_support.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
+#include "world/missions/quests/quest_giver_record.h"
 #include "entity/model/entity_names.h"
 #include "ui/zoommap/zoom_map_markers.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -19,30 +33,28 @@ namespace {
 
 constexpr float two_pi = 6.2831853f;
 
-// The free camera and the game as the map sees them, recording every call.
+// The free camera and the game as the map sees them: two real cameras and
+// a record of every switch the map turns.
 struct recording_game {
-  bool camera = true;
+  bool camera_there = true, game_camera_there = true;
   bool enabled = false, hold = false, override_on = false;
   bool keyboard = false;
-  matrix4x4 transform;
-  std::vector<matrix4x4> placed;
+  camera free{string_hash("ZOOM_TEST_FREE_CAM"), nullptr};
+  camera game{string_hash("ZOOM_TEST_GAME_CAM"), nullptr};
   std::vector<std::string> calls;
   float lockout = -1.0f;
   std::vector<uint32_t> sounds;
+  bool paused = false;
+  int pauses = 0;
+
+  const matrix4x4& transform() const { return *free.world_po; }
 };
 recording_game* g_rec = nullptr;
 
 zoom_map_game_services recording_services() {
   zoom_map_game_services s{};
-  s.free_camera_transform = [](matrix4x4* out) {
-    if (!g_rec->camera) return false;
-    *out = g_rec->transform;
-    return true;
-  };
-  s.place_free_camera = [](const matrix4x4& po) {
-    g_rec->placed.push_back(po);
-    g_rec->transform = po;
-  };
+  s.free_camera = []() -> camera* { return g_rec->camera_there ? &g_rec->free : nullptr; };
+  s.game_camera = []() -> camera* { return g_rec->game_camera_there ? &g_rec->game : nullptr; };
   s.free_camera_enabled = [] { return g_rec->enabled; };
   s.free_camera_hold = [] { return g_rec->hold; };
   s.free_camera_override = [] { return g_rec->override_on; };
@@ -50,6 +62,7 @@ zoom_map_game_services recording_services() {
   s.set_free_camera_override = [](bool on, const vector3d&) {
     g_rec->calls.push_back(on ? "override on" : "override off");
   };
+  s.enable_free_camera = [] { g_rec->calls.push_back("camera on"); };
   s.disable_free_camera = [] { g_rec->calls.push_back("camera off"); };
   s.set_game_map_flag = [](bool on) { g_rec->calls.push_back(on ? "map flag on" : "map flag off"); };
   s.lock_hero_input = [](float seconds) { g_rec->lockout = seconds; };
@@ -59,27 +72,50 @@ zoom_map_game_services recording_services() {
   return s;
 }
 
+ui_game_services pausing_game() {
+  ui_game_services s = ui_game_links();
+  s.game_paused = [] { return g_rec->paused; };
+  s.pause = [] {
+    g_rec->paused = true;
+    ++g_rec->pauses;
+  };
+  s.hero = []() -> entity_base* { return nullptr; };
+  return s;
+}
+
 std::vector<uint32_t>* g_events = nullptr;
 void record_event(event*, uint32_t, uint32_t data) { g_events->push_back(data); }
+
+matrix4x4 placed_at(float x, float y, float z) {
+  matrix4x4 m;
+  return matrix4x4_translation(m, vector3d(x, y, z));
+}
+
+struct world_started {
+  world_started() { entity_test::world_start(); }
+  ~world_started() { entity_test::world_stop(); }
+};
 
 class zoom_map : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_rec = &rec;
-    rec.transform.set_identity();
-    event_registry_setup();
+    g_rec = rec.get();
     g_events = &events;
-    for (uint32_t id : {event_id::ZOOM_MAP_POI_SELECTED, event_id::ZOOM_MAP_POI_UNSELECTED, event_id::ZOOM_MAP_EXITED})
+    for (uint32_t id : {event_id::ZOOM_MAP_POI_SELECTED, event_id::ZOOM_MAP_POI_UNSELECTED, event_id::ZOOM_MAP_EXITED,
+                        event_id::ZOOM_MAP_ENTERED})
       add_global_event_callback(id, record_event, id, false);
+    rec->free.set_rel_po(placed_at(0.0f, 0.0f, 0.0f));
+    rec->game.set_rel_po(placed_at(0.0f, 0.0f, 0.0f));
     map.open = 1;
   }
   void TearDown() override {
-    event_registry_shutdown();
     g_events = nullptr;
     g_rec = nullptr;
   }
-  recording_game rec;
+  world_started world;
+  std::unique_ptr<recording_game> rec = std::make_unique<recording_game>();
   scoped_install<zoom_map_game_services> install{zoom_map_links, recording_services()};
+  scoped_install<ui_game_services> game_install{ui_game_links, pausing_game()};
   std::vector<uint32_t> events;
   IGO3DZoomMap map;
 };
@@ -110,7 +146,7 @@ TEST_F(zoom_map, the_view_step_keeps_the_view_in_its_ranges_whatever_the_input) 
     m.yaw = c.yaw;
     m.tilt = c.tilt;
     m.height = c.height;
-    rec.keyboard = c.keyboard;
+    rec->keyboard = c.keyboard;
     m.SetInput(c.pan_y, c.pan_x, c.tilt_in, c.rotate, c.height_in);
     m.ViewStep(c.dt);
     EXPECT_NEAR(m.yaw, c.want_yaw, 1e-5f) << c.what;
@@ -150,7 +186,7 @@ TEST_F(zoom_map, the_look_point_stays_inside_the_world_bounds) {
   map.SetInput(0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   map.ViewStep(1.0f);
   EXPECT_NEAR(map.look_point.x, 5300.0f - 1000.0f, 1e-3f);
-  ASSERT_EQ(rec.placed.size(), 1u);
+  EXPECT_NEAR(rec->transform().m[3][0], 5300.0f - 1000.0f, 1e-3f) << "the camera follows the clamped point";
 
   zoom_map_poi p;
   for (auto [x, z, in] : {std::tuple{-3000.0f, 1600.0f, true}, {5300.1f, 0.0f, false}, {0.0f, -1100.5f, false}}) {
@@ -211,7 +247,7 @@ TEST_F(zoom_map, featuring_raises_selected_and_unselected_once_each) {
   EXPECT_EQ(map.GetFeaturedPoi(), 0);
   EXPECT_EQ(map.featuring, 1);
   EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_POI_SELECTED});
-  EXPECT_EQ(rec.sounds, std::vector<uint32_t>{compute_string_hash("ui_button_ok")});
+  EXPECT_EQ(rec->sounds, std::vector<uint32_t>{compute_string_hash("ui_button_ok")});
   map.FeaturePoi(0);
   EXPECT_EQ(events.size(), 1u) << "the featured point again raises nothing";
   map.OnButton6(0);
@@ -230,9 +266,8 @@ TEST_F(zoom_map, featuring_raises_selected_and_unselected_once_each) {
 }
 
 TEST_F(zoom_map, closing_gives_the_camera_back_and_raises_exited) {
-  rec.transform.m[3][1] = 900.0f;
-  map.saved_game_view.set_identity();
-  map.saved_game_view.m[3][0] = 12.0f;
+  rec->free.set_rel_po(placed_at(0.0f, 900.0f, 0.0f));
+  map.saved_game_view = placed_at(12.0f, 0.0f, 0.0f);
   map.ready = map.featuring = 1;
   map.Close();
   EXPECT_EQ(map.open, 0);
@@ -240,27 +275,27 @@ TEST_F(zoom_map, closing_gives_the_camera_back_and_raises_exited) {
   EXPECT_EQ(map.closing, 1);
   EXPECT_EQ(map.ready, 0);
   EXPECT_EQ(map.close_start_view.m[3][1], 900.0f);
-  ASSERT_EQ(rec.placed.size(), 1u);
-  EXPECT_EQ(rec.placed[0].m[3][0], 12.0f) << "back at the saved game view";
-  EXPECT_EQ(rec.lockout, 0.25f);
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"nav bar off", "hold off", "camera off", "override off", "map flag off"}));
+  EXPECT_EQ(rec->transform().m[3][0], 12.0f) << "back at the saved game view";
+  EXPECT_EQ(map.timers[0].active, 1) << "the closing fade runs";
+  EXPECT_EQ(rec->lockout, 0.25f);
+  EXPECT_EQ(rec->calls, (std::vector<std::string>{"nav bar off", "hold off", "camera off", "override off", "map flag off"}));
   EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_EXITED});
 
   // A free camera that was on when the map opened keeps its switches.
-  rec.calls.clear();
+  rec->calls.clear();
   IGO3DZoomMap m;
   m.free_camera_was_on = 1;
   m.saved_hold = 1;
   m.GiveBackCamera();
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{"hold on", "override off", "map flag off"}));
+  EXPECT_EQ(rec->calls, (std::vector<std::string>{"hold on", "override off", "map flag off"}));
 
   // Without a free camera the map still closes and gives back.
-  rec.camera = false;
-  rec.placed.clear();
+  rec->camera_there = false;
+  rec->free.set_rel_po(placed_at(1.0f, 2.0f, 3.0f));
   IGO3DZoomMap n;
   n.open = 1;
   n.Close();
-  EXPECT_TRUE(rec.placed.empty());
+  EXPECT_EQ(rec->transform().m[3][0], 1.0f);
   EXPECT_EQ(n.open, 0);
   EXPECT_EQ(events.size(), 3u);
 }
@@ -317,27 +352,32 @@ TEST_F(zoom_map, the_pan_eases_by_the_square_root_and_lands_at_once_without_a_le
   m.Update(0.0f);
   EXPECT_EQ(m.pan[1], -7.0f) << "a pan of no length lands in the first frame";
 
-  // The hold-back ends the frame once after the second timer.
-  m.hold_back = 1;
+  // The hold-back ends the frame once after the focus timer.
+  m.featuring = 1;
   m.pan_target[1] = 3.0f;
   m.Update(0.1f);
-  EXPECT_EQ(m.hold_back, 0);
+  EXPECT_EQ(m.featuring, 0);
   EXPECT_EQ(m.pan[1], -7.0f);
 }
 
-TEST_F(zoom_map, the_hero_marker_sits_at_the_origin_and_waits_for_a_free_slot) {
+// The hidden origin point: kind 2 at the world's origin whatever the
+// reference point, never shown, tried again while the table is full.
+TEST_F(zoom_map, the_origin_point_sits_at_the_origin_and_waits_for_a_free_slot) {
   map.origin = vector3d(5.0f, 6.0f, 7.0f);
-  for (int32_t i = 0; i < IGO3DZoomMap::poi_count; ++i) map.AddPoi(vector3d(0, 0, 0), 30, 0);
+  for (int32_t i = 0; i < IGO3DZoomMap::poi_count; ++i) map.AddPoi(vector3d(1, 0, 0), 30, 0);
   map.Update(0.0f);
-  EXPECT_EQ(map.hero_point, -1) << "all 450 slots in use";
-  map.points[17] = zoom_map_poi{};  // a slot frees
+  EXPECT_EQ(map.origin_point, -1) << "all 450 slots in use";
+  map.RemovePoi(17);
   map.Update(0.0f);
-  ASSERT_EQ(map.hero_point, 17) << "tried again the next frame";
+  ASSERT_EQ(map.origin_point, 17) << "tried again the next frame";
   EXPECT_EQ(map.points[17].type, 2);
-  EXPECT_EQ(map.points[17].position.x, 5.0f);
-  EXPECT_EQ(map.points[17].position.z, 7.0f);
+  EXPECT_EQ(map.points[17].position.x, 0.0f);
+  EXPECT_EQ(map.points[17].position.z, 0.0f);
+  EXPECT_EQ(map.points[17].shown, 0);
   map.Update(0.0f);
-  EXPECT_EQ(map.hero_point, 17);
+  EXPECT_EQ(map.origin_point, 17);
+  map.MapOff();
+  EXPECT_EQ(map.points[17].type, 2) << "closing the map leaves it";
 }
 
 // A live spawn item standing at a reserved position.
@@ -358,8 +398,8 @@ TEST_F(zoom_map, spawn_items_away_from_the_origin_get_markers_of_kind_30) {
   spawn_table_manager manager;
   spawn_table_manager* const saved = g_spawn_table_manager;
   g_spawn_table_manager = &manager;
-  map.origin = vector3d(10.0f, 0.0f, 10.0f);
-  standing_item away(vector3d(50.0f, 0.0f, 10.0f)), at_origin(vector3d(10.05f, 0.0f, 10.0f));
+  map.origin = vector3d(50.0f, 0.0f, 10.0f);  // the reference point plays no part
+  standing_item away(vector3d(50.0f, 0.0f, 10.0f)), at_origin(vector3d(0.05f, 0.0f, 0.05f));
   manager.selection.live_items = {&away, &at_origin};
   map.AddSpawnItemMarkers();
   ASSERT_EQ(map.spawn_item_markers, std::vector<int32_t>{0}) << "one within 0.1 of the origin gets none";
@@ -424,6 +464,431 @@ TEST_F(zoom_map, the_marker_pulse_climbs_and_falls_back_past_2_5) {
   map.Update(0.1f);
   map.Update(0.1f);
   EXPECT_NEAR(map.pulse, 1.5f, 1e-4f);
+}
+
+
+// The table's cursor: a full table refuses and keeps the cursor; a freed
+// slot is found by the wrapped search; removal swaps the last entry in.
+TEST_F(zoom_map, the_allocation_cursor_wraps_and_removal_swaps_the_last_entry_in) {
+  for (int32_t i = 0; i < IGO3DZoomMap::poi_count; ++i) ASSERT_EQ(map.AddPoi(vector3d(1, 0, 0), 30, 0), i);
+  EXPECT_EQ(map.AllocPoi(), -1);
+  EXPECT_EQ(map.alloc_cursor, 450) << "a full table keeps the cursor";
+  map.RemovePoi(10);
+  EXPECT_EQ(map.active_points[10], &map.points[449]) << "the last entry moved into the gap";
+  EXPECT_EQ(map.points[449].list_index, 10);
+  EXPECT_EQ(map.points[10].shown, 0);
+  EXPECT_EQ(map.AddPoi(vector3d(2, 0, 0), 31, 0), 10) << "found by the second pass";
+  EXPECT_EQ(map.alloc_cursor, 11);
+  EXPECT_EQ(map.points[10].list_index, 449);
+
+  // Wrapping from the top: cursor 449 with slot 449 in use and slot 3 free.
+  map.RemovePoi(3);
+  map.alloc_cursor = 449;
+  EXPECT_EQ(map.AllocPoi(), 3);
+  EXPECT_EQ(map.alloc_cursor, 4);
+
+  IGO3DZoomMap m;
+  for (int i = 0; i < 3; ++i) m.AddPoi(vector3d(1, 0, 0), 30, i);
+  m.RemovePoi(2);
+  EXPECT_EQ(m.points[0].list_index, 0) << "removing the last entry leaves the others";
+  EXPECT_EQ(m.points[1].list_index, 1);
+  ASSERT_EQ(m.active_points.size(), 2u);
+  m.RemovePoi(2);
+  EXPECT_EQ(m.active_points.size(), 2u) << "a second removal sees a free slot";
+  ASSERT_EQ(m.AddPoi(vector3d(1, 0, 0), 30, 0), 3) << "the cursor has moved past 2";
+  m.RemovePoi(0);
+  EXPECT_EQ(m.active_points[0], &m.points[3]) << "the third moved into index 0";
+  EXPECT_EQ(m.points[3].list_index, 0);
+  for (int32_t bad : {450, -1, -100}) m.RemovePoi(bad);
+  EXPECT_EQ(m.active_points.size(), 2u);
+}
+
+// Kind 56 would leave a listed slot looking free: every add refuses it.
+TEST_F(zoom_map, the_add_operations_refuse_the_free_slot_kind) {
+  EXPECT_EQ(map.AddPoi(vector3d(1, 2, 3), 56, 0), -1);
+  EXPECT_EQ(map.AddEntityPoi(7u, 56, 0), -1);
+  EXPECT_TRUE(map.active_points.empty());
+  EXPECT_EQ(map.alloc_cursor, 0);
+  const int32_t safe = map.AddEntitySafeZoneMarker(9u);
+  ASSERT_EQ(safe, 0);
+  EXPECT_EQ(map.points[0].type, 32);
+  EXPECT_EQ(map.points[0].entity, 9u);
+  EXPECT_EQ(map.points[0].follows_entity, 1);
+  EXPECT_EQ(map.points[0].position.x, 0.0f);
+  map.RemovePoi(0);
+  EXPECT_EQ(map.AddSafeZoneMarker(vector3d(4, 0, 5)), 1);
+  EXPECT_EQ(map.points[1].follows_entity, 0) << "the fixed form leaves the byte";
+}
+
+// The point under the centre is strictly within 14 units of (320, 240),
+// and its meta tag shows its title.
+TEST_F(zoom_map, the_centre_pick_is_strict_and_shows_the_meta_tag) {
+  map.filter_mode = 1;
+  struct row {
+    float x, y;
+    bool under;
+  } rows[] = {{333.9f, 240.0f, true}, {334.0f, 240.0f, false}, {320.0f, 226.1f, true}, {320.0f, 254.0f, false}};
+  for (const row& c : rows) {
+    IGO3DZoomMap m;
+    m.Init();
+    m.open = 1;
+    m.filter_mode = 1;
+    const int32_t slot = m.AddPoi(vector3d(1, 0, 0), 40, 0);
+    m.points[slot].screen_x = c.x;
+    m.points[slot].screen_y = c.y;
+    m.SetPoiMetaTitle(slot, mString("Docks"));
+    m.Draw();
+    EXPECT_EQ(m.selected_point != nullptr, c.under) << c.x << " " << c.y;
+    EXPECT_EQ(m.meta_tag->IsVisible(), c.under) << c.x << " " << c.y;
+  }
+  // The hero (kind 0) is never under the centre; a filtered kind is not drawn.
+  map.points[map.AddPoi(vector3d(1, 0, 0), 0, 0)].screen_x = 320.0f;
+  map.points[0].screen_y = 240.0f;
+  map.Draw();
+  EXPECT_EQ(map.selected_point, nullptr);
+  // Without a free camera nothing is drawn or picked.
+  rec->camera_there = false;
+  map.selected_point = &map.points[0];
+  map.Draw();
+  EXPECT_EQ(map.selected_point, nullptr);
+}
+
+TEST_F(zoom_map, next_and_previous_wrap_over_the_candidates_of_the_filter) {
+  map.filter_mode = 0;
+  map.AddPoi(vector3d(10, 0, 10), 30, 0);     // 0
+  map.AddPoi(vector3d(10, 0, 10), 40, 0);     // 1: filtered out in mode 0
+  map.AddPoi(vector3d(10, 0, 1600.01f), 30, 0);  // 2: outside the city
+  map.AddPoi(vector3d(5300, 0, 1600), 32, 0);  // 3: on the bound
+  map.selection_cursor = 0;
+  EXPECT_EQ(map.SelectNextPoi(), &map.points[3]);
+  EXPECT_EQ(map.selection_cursor, 3);
+  EXPECT_EQ(map.SelectNextPoi(), &map.points[0]) << "wraps to the first";
+  EXPECT_EQ(map.SelectPreviousPoi(), &map.points[3]) << "backward wraps to the last";
+  EXPECT_EQ(map.SelectPreviousPoi(), &map.points[0]);
+  map.RemovePoi(3);
+  map.selection_cursor = 0;
+  EXPECT_EQ(map.SelectNextPoi(), &map.points[0]) << "a single candidate at the cursor comes again";
+  map.filter_mode = 2;
+  EXPECT_EQ(map.SelectNextPoi(), nullptr);
+  EXPECT_EQ(map.SelectPreviousPoi(), nullptr);
+  EXPECT_EQ(map.selection_cursor, 0);
+}
+
+TEST_F(zoom_map, featuring_the_current_point_toggles) {
+  const int32_t slot = map.AddPoi(vector3d(1, 0, 0), 40, 0);
+  map.selected_point = &map.points[slot];
+  map.FeatureCurrentPoi(true);
+  EXPECT_EQ(map.GetFeaturedPoi(), slot);
+  map.FeatureCurrentPoi(true);
+  EXPECT_EQ(map.GetFeaturedPoi(), slot) << "ignored while the focus runs";
+  map.Update(1.5f);
+  map.FeatureCurrentPoi(true);
+  EXPECT_EQ(map.GetFeaturedPoi(), -1) << "the featured point again drops the focus";
+  EXPECT_EQ(events, (std::vector<uint32_t>{event_id::ZOOM_MAP_POI_SELECTED, event_id::ZOOM_MAP_POI_UNSELECTED}));
+  map.open = 0;
+  map.FeatureCurrentPoi(true);
+  EXPECT_EQ(map.GetFeaturedPoi(), -1) << "ignored while hidden";
+}
+
+// Opening takes the free camera over: the game's view, capped at 500 high,
+// the reference point under it and the look-down frame; closing gives it
+// back where the game had it.
+TEST_F(zoom_map, opening_takes_the_free_camera_over_and_closing_restores_it) {
+  struct row {
+    float height, want;
+  } rows[] = {{800.0f, 500.0f}, {400.0f, 400.0f}};
+  for (const row& c : rows) {
+    rec->calls.clear();
+    rec->paused = false;
+    rec->game.set_rel_po(placed_at(100.0f, c.height, -50.0f));
+    IGO3DZoomMap m;
+    m.open = 1;
+    m.BeginOpen();
+    EXPECT_NEAR(m.saved_game_view.m[3][1], c.want, 1e-3f) << c.height;
+    EXPECT_EQ(m.origin.x, 100.0f);
+    EXPECT_EQ(m.origin.z, -50.0f);
+    EXPECT_EQ(m.view_base.m[3][1], 700.0f) << "the look-down frame stands 700 high";
+    EXPECT_NEAR(m.view_base.m[2][1], -1.0f, 1e-4f) << "and looks straight down";
+    EXPECT_EQ(m.tilt, 1.0f);
+    EXPECT_EQ(m.height, 300.0f);
+    EXPECT_EQ(m.look_point.z, -300.0f);
+    EXPECT_EQ(m.in_transition, 1);
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"camera on", "hold on", "override off", "map flag on"}));
+    EXPECT_TRUE(rec->paused);
+
+    // The opening fade: opaque at first, the camera on its way, then ready.
+    m.Update(0.1f);
+    EXPECT_EQ(m.in_transition, 1);
+    m.Update(0.2f);
+    EXPECT_EQ(m.in_transition, 0);
+    EXPECT_EQ(m.ready, 1);
+
+    m.open = 0;
+    m.BeginClose();
+    EXPECT_NEAR(rec->transform().m[3][1], c.want, 1e-3f) << "back at the game's view";
+    EXPECT_EQ(rec->transform().m[3][0], 100.0f);
+    EXPECT_EQ(rec->calls.back(), "map flag off");
+    EXPECT_NE(std::find(rec->calls.begin(), rec->calls.end(), "camera off"), rec->calls.end())
+        << "a camera that was off goes off again";
+  }
+  EXPECT_EQ(rec->pauses, 2);
+
+  // A free camera already on keeps its switches.
+  rec->calls.clear();
+  rec->enabled = rec->hold = true;
+  IGO3DZoomMap kept;
+  kept.open = 1;
+  kept.BeginOpen();
+  kept.open = 0;
+  kept.BeginClose();
+  EXPECT_EQ(std::count(rec->calls.begin(), rec->calls.end(), "camera off"), 0);
+  EXPECT_EQ(rec->calls[rec->calls.size() - 3], "hold on");
+}
+
+// The heading of the camera's x axis, with the arcsine's argument kept to
+// [-1, 1] and an axis with no ground part (vertical, or none) heading 0.
+TEST_F(zoom_map, the_heading_of_the_camera_axis) {
+  struct row {
+    vector3d x;
+    float heading;
+  } rows[] = {
+      {{1.0f, 0.0f, 0.0f}, 0.0f},
+      {{1.0000001f, 0.0f, 0.0f}, 0.0f},
+      {{0.0f, 0.0f, 1.0f}, -1.5707963f},
+      {{0.0f, 0.0f, -1.0f}, 1.5707963f},
+      {{0.0f, 1.0f, 0.0f}, 0.0f},
+      {{0.0f, 0.0f, 0.0f}, 0.0f},
+  };
+  for (const row& c : rows) {
+    const float h = zoom_map_heading(c.x);
+    EXPECT_FALSE(std::isnan(h)) << c.x.x << " " << c.x.y << " " << c.x.z;
+    EXPECT_NEAR(h, c.heading, 1e-4f) << c.x.x << " " << c.x.y << " " << c.x.z;
+  }
+  // A game camera rolled onto its side opens the map north-up.
+  matrix4x4 side;
+  side.set_identity();
+  side.m[0][0] = 0.0f;
+  side.m[0][1] = 1.0f;
+  side.m[1][0] = -1.0f;
+  side.m[1][1] = 0.0f;
+  side.m[3][1] = 100.0f;
+  rec->game.set_rel_po(side);
+  map.BeginOpen();
+  EXPECT_EQ(map.map_angle, 0.0f);
+}
+
+// A game camera hanging upside down opens the map from an upright free
+// camera on the same facing.
+TEST_F(zoom_map, opening_stands_an_upside_down_camera_up) {
+  matrix4x4 upside_down = placed_at(10.0f, 50.0f, 20.0f);
+  upside_down.m[0][0] = -1.0f;
+  upside_down.m[1][1] = -1.0f;
+  rec->game.set_rel_po(upside_down);
+  map.BeginOpen();
+  EXPECT_GT(map.saved_game_view.m[1][1], 0.99f) << "the y axis points up again";
+  EXPECT_NEAR(map.saved_game_view.m[2][2], 1.0f, 1e-5f) << "the facing kept";
+  EXPECT_EQ(map.saved_game_view.m[3][1], 50.0f);
+}
+
+// The open view's orbit: with yaw 0, tilt 1 and distance 300 the camera
+// stands at the target plus about (0, -841.5, 459.7); untilted, at the
+// target itself.
+TEST_F(zoom_map, the_open_view_orbits_the_target_by_the_tilt) {
+  map.yaw = 0.0f;
+  map.tilt = 1.0f;
+  map.height = 300.0f;
+  map.look_point = vector3d(0.0f, 0.0f, -300.0f);
+  const matrix4x4 m = map.ComposeView();
+  EXPECT_NEAR(m.m[3][0], 0.0f, 0.05f);
+  EXPECT_NEAR(m.m[3][1], -841.5f, 0.05f);
+  EXPECT_NEAR(m.m[3][2], 459.7f - 300.0f, 0.05f);
+  map.tilt = 0.0f;
+  const matrix4x4 flat = map.ComposeView();
+  EXPECT_EQ(flat.m[3][1], 0.0f);
+  EXPECT_EQ(flat.m[3][2], -300.0f);
+}
+
+// Without cameras the opening still fades, raises its event and pauses, and
+// the frame never takes a reference point it does not have.
+TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
+  rec->camera_there = rec->game_camera_there = false;
+  map.Update(0.1f);
+  EXPECT_EQ(map.reference_taken, 0);
+  map.BeginOpen();
+  EXPECT_EQ(map.in_transition, 1) << "the fade still covers the cut";
+  EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_ENTERED});
+  EXPECT_TRUE(rec->paused);
+  rec->game_camera_there = true;
+  rec->game.set_rel_po(placed_at(3.0f, 4.0f, 5.0f));
+  map.Update(0.1f);
+  EXPECT_EQ(map.reference_taken, 1);
+  EXPECT_EQ(map.origin.x, 3.0f);
+  map.Update(0.25f);
+  EXPECT_EQ(map.in_transition, 0) << "the fade ends the opening";
+}
+
+// No preview movie plays under a transition's fade (while the fade still
+// runs after the frame step); an open map leaves it.
+TEST_F(zoom_map, a_transition_stops_the_movie) {
+  movie_manager movies;
+  movie_manager* const saved = g_movie_manager;
+  g_movie_manager = &movies;
+  movies.state = movie_manager::state_playing;
+  map.Update(0.1f);
+  EXPECT_EQ(movies.state, movie_manager::state_playing);
+  for (uint8_t IGO3DZoomMap::*flag : {&IGO3DZoomMap::in_transition, &IGO3DZoomMap::closing}) {
+    movies.state = movie_manager::state_playing;
+    map.*flag = 1;
+    map.timers[0].Start(0.0f, 1.0f, IGO3DZoomMap::fade_time);
+    map.Update(0.1f);
+    EXPECT_EQ(movies.state, movie_manager::state_finished);
+    map.*flag = 0;
+  }
+  g_movie_manager = saved;
+}
+
+// The fade quad: opaque on the first frame, 128 at half way, and once the
+// fade stops the closing flag drops and nothing is drawn.
+TEST_F(zoom_map, the_fade_quad_alpha_follows_the_fade) {
+  map.Init();
+  map.closing = 1;
+  map.timers[0].Start(0.0f, 1.0f, 0.25f);
+  map.Draw();
+  EXPECT_EQ(map.fade_quad.verts[0].colour.a, 255);
+  EXPECT_EQ(map.fade_quad.z, 0.0f);
+  map.timers[0].Update(0.125f);
+  map.Draw();
+  EXPECT_EQ(map.fade_quad.verts[0].colour.a, 128);
+  map.timers[0].Update(0.125f);
+  map.Draw();
+  EXPECT_EQ(map.closing, 0);
+}
+
+TEST_F(zoom_map, map_on_adds_the_hero_by_suit_and_map_off_takes_its_points_away) {
+  meter_manager meters;
+  meter_manager* const saved = g_meter_manager;
+  g_meter_manager = &meters;
+  entity_base hero(string_hash("ZOOM_TEST_HERO"), 0);
+  ASSERT_NE(hero.handle, 0u);
+  static entity_base* s_hero;
+  s_hero = &hero;
+  ui_game_services s = ui_game_links();
+  s.hero = []() -> entity_base* { return s_hero; };
+  scoped_install<ui_game_services> with_hero{ui_game_links, s};
+
+  const int32_t script_point = map.AddPoi(vector3d(9, 0, 9), 40, 0);
+  map.pan_target[0] = 5.0f;
+  map.MapOn();
+  ASSERT_GE(map.hero_point, 0);
+  EXPECT_EQ(map.points[map.hero_point].type, 1) << "meter 1 at 0: the black suit";
+  EXPECT_EQ(map.points[map.hero_point].entity, hero.handle);
+  EXPECT_EQ(map.pan_target[0], 0.0f);
+  EXPECT_EQ(rec->sounds, std::vector<uint32_t>{compute_string_hash("map_on")});
+  map.MapOff();
+  EXPECT_EQ(map.hero_point, -1);
+  EXPECT_TRUE(map.IsPoiUsed(script_point)) << "script points stay";
+  EXPECT_EQ(map.active_points.size(), 1u);
+  g_meter_manager = saved;
+}
+
+TEST(zoom_map_districts, labels_are_made_with_the_map_and_neighbourhoods_answer_42) {
+  IGO3DZoomMap m;
+  for (int32_t i = 0; i < IGO3DZoomMap::slot_widget_count; ++i) {
+    ASSERT_NE(m.district_markers[i], nullptr);
+    EXPECT_EQ(m.district_markers[i]->district, i);
+    EXPECT_STREQ(m.district_markers[i]->text->GetText().c_str(), zoom_map_districts[i].label);
+  }
+  EXPECT_EQ(m.district_markers[41]->world_position.x, -2510.0f);
+  EXPECT_EQ(m.district_markers[41]->world_position.z, -1138.0f);
+  EXPECT_STREQ(neighbourhood_name(21), "DAILY SPRANT");
+  EXPECT_STREQ(neighbourhood_name(42), "");
+  for (const char* name : {"MIDTOWN", "HARLEM", ""})
+    EXPECT_EQ(neighbourhood_index_of(compute_string_hash(name)), 42) << name;
+  // The open map's draw leaves the labels out.
+  m.Init();
+  m.open = 1;
+  for (IGO3DZoomMapDistrictMarker* d : m.district_markers) d->SetVisible(false);
+  m.Draw();
+  for (IGO3DZoomMapDistrictMarker* d : m.district_markers) EXPECT_FALSE(d->IsVisible());
+}
+
+
+// The map's feeds from the kit's quest set: the givers standing away from
+// the origin get kind-30 points for as long as the map is on, and the spawn
+// items theirs when the markers are rebuilt.
+TEST_F(zoom_map, quest_givers_and_spawn_items_feed_kind_30_points) {
+  spawn_table_manager manager;
+  spawn_table_manager* const saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  std::vector<std::unique_ptr<quest_giver_record>> givers;
+  for (const std::array<float, 3>& at : zoom_map_kit_giver_positions()) {
+    givers.push_back(std::make_unique<quest_giver_record>());
+    givers.back()->cached_position = vector3d(at[0], at[1], at[2]);
+    manager.selection.quest_givers.push_back(givers.back().get());
+  }
+  std::vector<std::unique_ptr<standing_item>> items;
+  for (const std::array<float, 3>& at : zoom_map_kit_spawn_item_positions()) {
+    items.push_back(std::make_unique<standing_item>(vector3d(at[0], at[1], at[2])));
+    manager.selection.live_items.push_back(items.back().get());
+  }
+
+  map.MapOn();
+  ASSERT_EQ(map.quest_giver_points.size(), 2u) << "the giver on the origin gets none";
+  for (size_t i = 0; i < 2; ++i) {
+    const zoom_map_poi* p = map.Poi(map.quest_giver_points[i]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, 30);
+    EXPECT_EQ(p->position.x, zoom_map_kit_giver_positions()[i][0]);
+  }
+  map.AddSpawnItemMarkers();
+  EXPECT_EQ(map.spawn_item_markers.size(), 2u);
+  map.MapOff();
+  EXPECT_TRUE(map.quest_giver_points.empty());
+  EXPECT_EQ(map.active_points.size(), 2u) << "the spawn items' points are not the quest givers'";
+
+  manager.selection.quest_givers.clear();
+  manager.selection.live_items.clear();
+  g_spawn_table_manager = saved;
+}
+
+TEST(zoom_map_districts, the_table_is_the_kits) {
+  const std::vector<zoom_map_kit_district>& rows = zoom_map_kit_districts();
+  ASSERT_EQ(rows.size(), 42u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].label, zoom_map_districts[i].label) << i;
+    EXPECT_EQ(rows[i].x, zoom_map_districts[i].x) << i;
+    EXPECT_EQ(rows[i].z, zoom_map_districts[i].z) << i;
+  }
+}
+
+
+class zoom_map_city_life : public front_end_test::front_end_fixture {};
+
+// City-life trackers shown on the mini map get a point of their marker's
+// image at its place while the map is on; a hidden one gets none and keeps
+// its old slot; the HUD's reset takes the points away.
+TEST_F(zoom_map_city_life, trackers_on_the_mini_map_get_points_while_the_map_is_on) {
+  entity_tracker_table& table = *root->entity_trackers;
+  IGO3DZoomMap& map = *root->zoom_map;
+  city_life_tracker* shown = table.find_city_life_tracker(table.create_city_life_tracker(15, 40));
+  city_life_tracker* hidden = table.find_city_life_tracker(table.create_city_life_tracker(15, 41));
+  shown->marker->position = vector3d(200.0f, 5.0f, 100.0f);
+  hidden->marker->shown_on_mini_map = 0;
+  hidden->marker->zoom_map_marker = 77;
+  map.MapOn();
+  const zoom_map_poi* p = map.Poi(shown->marker->zoom_map_marker);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, 40);
+  EXPECT_EQ(p->position.x, 200.0f);
+  EXPECT_EQ(hidden->marker->zoom_map_marker, 77);
+  const int32_t slot = shown->marker->zoom_map_marker;
+  map.MapOff();
+  EXPECT_FALSE(map.IsPoiUsed(slot));
+
+  map.AddCityLifeMarkers();
+  ASSERT_TRUE(map.IsPoiUsed(shown->marker->zoom_map_marker));
+  root->ResetHUD();
+  EXPECT_FALSE(map.IsPoiUsed(shown->marker->zoom_map_marker)) << "the HUD's reset removes them";
 }
 
 }  // namespace

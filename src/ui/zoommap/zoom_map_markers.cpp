@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
+#include "ui/hud/hud_draw.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/radar/radar_marker_widgets.h"
 #include "ui/text/text.h"
 
 namespace {
@@ -49,12 +51,16 @@ void IGO3DZoomMapMissionMarker::BindAssets() {
 void IGO3DZoomMapMissionMarker::RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
                                              const matrix4x4& world, const mesh_instance_record* f,
                                              mesh_instance_params* p) {
-  if (member >= 0 && std::find(std::begin(picture_members), std::end(picture_members), member) !=
-                         std::end(picture_members)) {
-    const bool chosen = picture >= 0 && picture < 27 && picture_members[picture] == member;
-    if (!chosen) return;
+  if (member == base_member) {
+    IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+    return;
   }
+  if (picture < 0 || picture >= 27 || picture_members[picture] != member) return;
   IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+  if (pulse_value == 1.0f || pulse_on == 0) return;
+  const float a = std::clamp(GetAlpha() * GetPulseAlpha(), 0.0f, 1.0f);
+  IGO3DWidget::RenderMember(mesh, member, placement, world, radar_grown_record(f, pulse_value),
+                            hud_block_with_colour(p, tint[0], tint[1], tint[2], a));
 }
 
 float IGO3DZoomMapMissionMarker::GetPulseAlpha() const {
@@ -66,7 +72,7 @@ void IGO3DZoomMapMissionMarker::SetPictureByType(int32_t type) { picture = radar
 
 // ---- the safe-zone marker ----
 
-IGO3DZoomMapSafeZoneMarker::IGO3DZoomMapSafeZoneMarker() : IGO3DWidget(0) {}
+IGO3DZoomMapSafeZoneMarker::IGO3DZoomMapSafeZoneMarker() : IGO3DWidget(0) { SetColor(0.0f, 255.0f, 0.0f); }
 
 void IGO3DZoomMapSafeZoneMarker::Init() {
   SetVisible(true);
@@ -85,7 +91,7 @@ void IGO3DZoomMapSafeZoneMarker::SetState(int32_t s) {
   else if (s == 2)
     SetColor(1.0f, 0.0f, 0.0f);
   else
-    SetColor(0.0f, 1.0f, 0.0f);
+    SetColor(0.0f, 255.0f, 0.0f);
 }
 
 // ---- the district marker ----

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+#include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"
+
+// A picture index no picture has: the free-slot kind, as constructed.
+inline constexpr int32_t zoom_map_poi_free_kind = 56;
 
 class IGO3DZoomMapMissionMarker : public IGO3DWidget {
  public:
@@ -24,7 +28,10 @@ class IGO3DZoomMapMissionMarker : public IGO3DWidget {
   void Update(float dt) override;
   // The model "ui_radar_poi_city_life" and its 27 pictures.
   void BindAssets() override;
-  // Only the chosen picture of the 27 draws; other members as the base.
+  // The base part draws as the base does; of the rest only the chosen
+  // picture draws, and again grown by the pulse as its ring while the ring
+  // is on and the pulse is not exactly 1 (without a colour override when
+  // the frame's arena has run out).
   void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
                     const mesh_instance_record* render_flags, mesh_instance_params* params) override;
 
@@ -34,7 +41,8 @@ class IGO3DZoomMapMissionMarker : public IGO3DWidget {
   // The radar's marker-type mapping (radar_marker_city_life_image).
   void SetPictureByType(int32_t type);
 
-  int32_t picture = -1;
+  int32_t picture = zoom_map_poi_free_kind;
+  int32_t base_member = -1;  // never bound: the model itself
   int32_t picture_members[27];
   float pulse_value = 1.0f;
   float pulse_time = 0.0f;
@@ -47,7 +55,8 @@ class IGO3DZoomMapSafeZoneMarker : public IGO3DWidget {
   // Visible, scale 0.4, wide-screen alignment 3.
   void Init() override;
   void BindAssets() override;
-  // 1 yellow, 2 red, any other state green.
+  // 1 yellow, 2 red, any other state green: (0, 255, 0), which the colour
+  // setter's clamp makes (0, 1, 0).
   void SetState(int32_t state);
 
   int32_t state = 0;
@@ -65,6 +74,8 @@ class IGO3DZoomMapDistrictMarker : public IGO3DWidget {
   float GetTextWidth() const;
 
   IGO3DText* text = nullptr;
+  int32_t district = 0;
+  vector3d world_position{0.0f, 0.0f, 0.0f};
 };
 
 class IGO3DZoomMapMedalIcon : public IGO3DWidget {

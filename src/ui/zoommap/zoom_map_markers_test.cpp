@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
+
+#include "fixtures/ui/zoom_map_kit.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 
 #include "core/strings/mstring.h"
 #include "ui/text/text.h"
@@ -114,6 +120,90 @@ TEST(zoom_map_meta_tag, pops_up_shrinks_and_hides_and_sets_only_changed_texts) {
   EXPECT_STREQ(tag.header->GetText().c_str(), "Park");
   tag.Update(0.2f);
   EXPECT_FALSE(tag.IsVisible()) << "hidden once the shrink ends";
+}
+
+
+// A mission marker that records what each member draw hands the renderer.
+class recording_marker : public IGO3DZoomMapMissionMarker {
+ public:
+  struct drawn {
+    const mesh_instance_record* record;
+    mesh_instance_params* params;
+  };
+  void RenderMesh(nglMesh*, const matrix4x4&, const mesh_instance_record* f, mesh_instance_params* p) override {
+    draws.push_back({f, p});
+  }
+  std::vector<drawn> draws;
+};
+
+TEST(zoom_map_mission_marker, draws_only_its_picture_and_the_ring_even_without_arena_room) {
+  recording_marker m;
+  for (int i = 0; i < 27; ++i) m.picture_members[i] = 100 + i;
+  mesh_instance_record record{};
+  record.scale[0] = record.scale[1] = record.scale[2] = 1.0f;
+  record.scale[3] = 7.0f;
+  const matrix4x4 id = [] {
+    matrix4x4 x;
+    x.set_identity();
+    return x;
+  }();
+
+  // As constructed (picture 56) no picture member draws; the base part does.
+  m.RenderMember(nullptr, 103, id, id, &record, nullptr);
+  EXPECT_TRUE(m.draws.empty());
+  m.RenderMember(nullptr, -1, id, id, &record, nullptr);
+  EXPECT_EQ(m.draws.size(), 1u);
+  m.draws.clear();
+
+  m.SetPictureByType(30);  // quest giver: picture 3
+  m.RenderMember(nullptr, 104, id, id, &record, nullptr);
+  EXPECT_TRUE(m.draws.empty()) << "another picture";
+  m.RenderMember(nullptr, 7, id, id, &record, nullptr);
+  EXPECT_TRUE(m.draws.empty()) << "a member that is no picture";
+  m.RenderMember(nullptr, 103, id, id, &record, nullptr);
+  EXPECT_EQ(m.draws.size(), 1u) << "the ring is off";
+
+  m.pulse_on = 1;
+  m.pulse_value = 1.0f;
+  m.draws.clear();
+  m.RenderMember(nullptr, 103, id, id, &record, nullptr);
+  EXPECT_EQ(m.draws.size(), 1u) << "no ring at exactly 1.0";
+
+  m.pulse_value = 2.0f;
+  m.draws.clear();
+  m.RenderMember(nullptr, 103, id, id, &record, nullptr);
+  ASSERT_EQ(m.draws.size(), 2u);
+  ASSERT_NE(m.draws[1].record, &record);
+  EXPECT_EQ(m.draws[1].record->scale[0], 2.0f);
+  EXPECT_EQ(m.draws[1].record->scale[3], 0.0f);
+  EXPECT_NE(m.draws[1].params, nullptr) << "the colour override";
+
+  // With the frame's arena used up the ring still draws, without them.
+  alignas(16) static uint8_t tiny[16];
+  ngl_frame_arena_set(tiny, sizeof tiny);
+  m.draws.clear();
+  m.RenderMember(nullptr, 103, id, id, &record, nullptr);
+  ngl_frame_arena_set(nullptr, 0);
+  ASSERT_EQ(m.draws.size(), 2u);
+  EXPECT_EQ(m.draws[1].record, &record);
+  EXPECT_EQ(m.draws[1].params, nullptr);
+}
+
+TEST(zoom_map_safe_zone_marker, starts_green_from_the_clamped_255) {
+  IGO3DZoomMapSafeZoneMarker m;
+  EXPECT_EQ(m.tint[0], 0.0f);
+  EXPECT_EQ(m.tint[1], 1.0f);
+  EXPECT_EQ(m.tint[2], 0.0f);
+}
+
+
+TEST(zoom_map_mission_marker, binds_the_kits_27_icons_once) {
+  const std::vector<std::string>& icons = zoom_map_kit_marker_icons();
+  ASSERT_EQ(icons.size(), 27u);
+  for (size_t i = 0; i < icons.size(); ++i) EXPECT_EQ(icons[i], radar_city_life_image_names[i]) << i;
+  IGO3DZoomMapMissionMarker m;
+  m.BindAssets();
+  for (int32_t member : m.picture_members) EXPECT_EQ(member, IGO3DWidget::no_member) << "no model: no member";
 }
 
 }  // namespace
