@@ -853,13 +853,19 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   d.trace.clear();
   const int from = d.frame();
 
-  // 5: the pause control opens the menu on the options page, the game in
-  // its pause state.
+  // 5: the pause control opens the menu on its first open page (the test
+  // world has no quests, so every page is open), the game in its pause
+  // state; the next-screen control turns to the options page.
   d.open_pause();
   ASSERT_NE(game_test::boot_driver::book(), nullptr);
   EXPECT_TRUE(game_test::boot_driver::book()->IsOpen());
   EXPECT_TRUE(g->paused);
   d.pump(20);
+  for (int i = 0; i < 3 && game_test::boot_driver::book()->current_station != 2; ++i) {
+    d.press(13);
+    d.pump(30);
+  }
+  ASSERT_EQ(game_test::boot_driver::book()->current_station, 2) << "the options page";
   // 6: "save", then the empty slot 1: saved at once, its file made; the
   // file's first word is the payload's size.
   d.press(ui_button_confirm);
@@ -894,18 +900,19 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   for (const std::string& line : d.trace)
     trace.push_back("P+" + std::to_string(std::stoi(line) - from) + line.substr(line.find(':')));
   EXPECT_EQ(trace, (std::vector<std::string>{
-                       "P+1: 12 none menu -2 book 2",
+                       "P+1: 12 none menu -2 book 1",
                        "P+1: IGO3DScrapbook::open 0",
-                       "P+23: 12 none menu -2 book 2 save row 1 state 1",
-                       "P+45: 12 none menu -2 book 2 save row 1 state 0",
-                       "P+60: 12 none menu -2 book 2",
-                       "P+80: 12 none menu -2 book 2 load row 0 state 1",
-                       "P+102: 12 none menu -2 book 2 load row 1 state 1",
-                       "P+114: 12 none menu -2 book 2 load row 1 state 2",
-                       "P+136: 12 none menu -2 book 2 load row 1 state 3",
-                       "P+152: 20 none menu -2",
-                       "P+152: IGO3DScrapbook::Close",
-                       "P+153: 9 none menu -2",
+                       "P+23: 12 none menu -2 book 2",
+                       "P+55: 12 none menu -2 book 2 save row 1 state 1",
+                       "P+77: 12 none menu -2 book 2 save row 1 state 0",
+                       "P+92: 12 none menu -2 book 2",
+                       "P+112: 12 none menu -2 book 2 load row 0 state 1",
+                       "P+134: 12 none menu -2 book 2 load row 1 state 1",
+                       "P+146: 12 none menu -2 book 2 load row 1 state 2",
+                       "P+168: 12 none menu -2 book 2 load row 1 state 3",
+                       "P+184: 20 none menu -2",
+                       "P+184: IGO3DScrapbook::Close",
+                       "P+185: 9 none menu -2",
                    }));
   EXPECT_FALSE(game_test::boot_driver::book()->IsOpen());
   EXPECT_FALSE(g->paused);
