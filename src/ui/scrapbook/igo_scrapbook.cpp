@@ -16,8 +16,10 @@
 #include "ui/front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/pause/options_page.h"
+#include "ui/pause/pages/mission_log_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "world/missions/quests/quest_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
@@ -25,8 +27,15 @@
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
 
-IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
-    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
+bool IGO3DScrapbookStationWidget::StationUnlocked(bool force, const char* quest_name) const {
+  if (force) unlocked = 1;
+  if (g_quest_manager == nullptr || g_quest_manager->quests.empty()) return true;
+  const quest_manager::quest_record* q = g_quest_manager->find_quest(quest_name);
+  const bool done = q != nullptr && (q->progress == quest_manager::quest_awaiting_turn_in ||
+                                     q->progress == quest_manager::quest_completed);
+  return done || unlocked != 0;
+}
+
 IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {}
 
 IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {

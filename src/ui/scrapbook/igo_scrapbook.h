@@ -57,17 +57,18 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual bool CanSwitchPages() const { return true; }
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
+
+  // The pages' unlock test: open while there are no quests (a game before
+  // its quest list, and the front end), else once the named quest is done
+  // (awaiting its turn-in or completed), or for good once a caller asked
+  // with `force`.
+  bool StationUnlocked(bool force, const char* quest_name) const;
+  // Set by a forced unlock test and kept.
+  mutable uint8_t unlocked = 0;
 };
 
-// TODO(ui): the mission log's contents; until they exist it is not
-// available, so the book opens on the options page.
-class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
- public:
-  IGO3DScrapbook_MissionLog();
-  // Its own title while it may be opened, else the locked page's.
-  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
-  bool IsAvailable(bool) const override { return false; }
-};
+// The mission log: ui/pause/pages/mission_log_page.h.
+class IGO3DScrapbook_MissionLog;
 
 // TODO(ui): the skills page's sub-pages; until they exist it is not
 // available.

@@ -1,7 +1,10 @@
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/pause/pages/mission_log_page.h"
 #include "ui/pause/options_page.h"
 
 #include <gtest/gtest.h>
+
+#include "world/missions/quests/quest_manager.h"
 
 #include <string>
 
@@ -100,9 +103,9 @@ TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
   IGO3DScrapbook book;
   book.Init();
   ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
-  // Neither the mission log nor the skills page can open yet, so both tabs
-  // show the locked title.
-  const char* expected[] = {"Locked", "Locked", "Options"};
+  // Without quests the mission log is open; the skills page cannot open
+  // yet, so its tab shows the locked title.
+  const char* expected[] = {"Missions", "Locked", "Options"};
   for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(book.tab_pages->page_names[i].c_str(), expected[i]) << i;
 }
 
@@ -373,6 +376,13 @@ TEST_F(ScrapbookPause, TheTabBarsMemberSetsFollowTheLanguage) {
 }
 
 TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
+  // A quest list whose unlocking quest is still under way locks the log.
+  quest_manager quests;
+  quests.quests.push_back({});
+  quests.quests.back().name = "Surgical Strikes";
+  quests.quests.back().progress = quest_manager::quest_active;
+  quest_manager* const previous = g_quest_manager;
+  g_quest_manager = &quests;
   book.Open(0);
   EXPECT_EQ(book.current_station, 2);
   EXPECT_FALSE(book.slide_active);
@@ -380,6 +390,7 @@ TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
   book.PrevPage();
   EXPECT_EQ(book.current_station, 2);
   EXPECT_FALSE(book.slide_active);
+  g_quest_manager = previous;
 }
 
 // The pause button and quick-close cancel wait until strictly more than
