@@ -218,9 +218,11 @@ void IGO3DScrapbookTabPages::BindAssets() {
     if (arrow != nullptr) free_widgets.push_back(arrow);
 }
 
-void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) {
-  AddTabTitle(mString(global_text_table() != nullptr ? global_text_by_index(title_text_id) : "INVALID_GTE"));
+void IGO3DTabPageWidget::AddTabByTextIndex(int32_t text_index) {
+  AddTabTitle(mString(global_text_table() != nullptr ? global_text_by_index(text_index) : "INVALID_GTE"));
 }
+
+void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabByTextIndex(title_text_id); }
 
 IGO3DScrapbook& IGO3DScrapbook::instance() {
   if (root_member != nullptr) return *root_member;

@@ -148,6 +148,9 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   void NextPage() { SelectPage(current_page + 1); }
   void PreviousPage() { SelectPage(current_page - 1); }
   void AddTabTitle(mString title) { page_names.push_back(title); }
+  // A tab titled with the global text; "INVALID_GTE" while the game holds
+  // no text table.
+  void AddTabByTextIndex(int32_t text_index);
 
   std::vector<IGO3DText*> labels;  // owned; one per visible position, null allowed
   std::vector<mString> page_names;

@@ -11,6 +11,9 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/zoommap/igo_zoom_map.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 #include "world/missions/objectives/mission_progression_data.h"
@@ -305,6 +308,64 @@ TEST_F(MissionLogLineDraw, TheHighlightedLineDrawsItsOnMemberAndAFramelessLineNo
   EXPECT_EQ(names(), (std::vector<std::string>{"ui_missions_line_back", "ui_missions_line_off"}));
   line.no_frame = 1;
   EXPECT_TRUE(names().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The page reaches the zoom map through the UI root.
+class MissionLogMap : public MissionLog {
+ protected:
+  void SetUp() override {
+    MissionLog::SetUp();
+    g_fe_manager = new FEManager;
+    g_fe_manager->CreateFrontEnd();
+    ASSERT_NE(fe_ui_root(), nullptr);
+    if (fe_ui_root()->zoom_map == nullptr) {
+      own_map = std::make_unique<IGO3DZoomMap>();
+      fe_ui_root()->zoom_map = own_map.get();
+    }
+    map = fe_ui_root()->zoom_map;
+  }
+  void TearDown() override {
+    if (own_map != nullptr) fe_ui_root()->zoom_map = nullptr;
+    delete g_fe_manager;
+    g_fe_manager = nullptr;
+    own_map.reset();
+    MissionLog::TearDown();
+  }
+  void expect_slide(float x, int32_t filter) const {
+    EXPECT_FLOAT_EQ(map->pan_target[0], x);
+    EXPECT_FLOAT_EQ(map->pan_target[1], 0.0f);
+    EXPECT_FLOAT_EQ(map->pan_start[0], map->pan[0]) << "from where the map stands";
+    EXPECT_FLOAT_EQ(map->pan_elapsed, 0.0f);
+    EXPECT_FLOAT_EQ(map->pan_duration, 1.0f);
+    EXPECT_EQ(map->filter_mode, filter);
+  }
+  std::unique_ptr<IGO3DZoomMap> own_map;
+  IGO3DZoomMap* map = nullptr;
+};
+
+TEST_F(MissionLogMap, TheMapSlidesAsideWhileTheLogShowsAndBackOtherwise) {
+  quest_set set;
+  set.load_plain(2);
+  Log log;
+  map->pan[0] = 12.0f;
+  log.Reset();
+  expect_slide(0.0f, 2);
+  log.Activate();
+  expect_slide(-750.0f, 1);
+  map->filter_mode = 7;
+  log.OnConfirm();  // map focus leaves the tween and the filter alone
+  EXPECT_EQ(map->filter_mode, 7);
+  log.OnCancel();
+  EXPECT_EQ(map->filter_mode, 7);
+  log.Deactivate();
+  expect_slide(0.0f, 2);
+  log.Activate();
+  log.OnScrapbookClosed();
+  expect_slide(0.0f, 2);
 }
 
 }  // namespace
