@@ -34,12 +34,6 @@ const quest_manager::quest_record* listed(int32_t entry) {
              : nullptr;
 }
 
-int32_t listed_count() {
-  return g_quest_manager != nullptr
-             ? g_quest_manager->count_quests(static_cast<int32_t>(IGO3DScrapbook_MissionLog::quest_filter))
-             : 0;
-}
-
 // A text of the stage the checkpoint names: its displayable objectives, a
 // line each, those with a score to reach showing it.
 mString stage_objectives_text(const mission_stage_data* stage) {
@@ -233,14 +227,18 @@ void IGO3DScrapbook_MissionLog::OnCancel() {
 }
 
 std::vector<int32_t> IGO3DScrapbook_MissionLog::DisplayOrder() {
-  const int32_t n = listed_count();
   std::vector<int32_t> order;
-  order.reserve(static_cast<size_t>(n));
+  if (g_quest_manager == nullptr) return order;
+  // One pass from the end of the list, as the entries are counted.
+  const std::vector<quest_manager::quest_record>& quests = g_quest_manager->quests;
+  order.reserve(quests.size());
   std::vector<int32_t> series;
-  for (int32_t i = 0; i < n; ++i) {
-    const quest_manager::quest_record* q = listed(i);
-    const bool last = q != nullptr && q->desc != nullptr && quest_kind_is_series(q->desc->kind);
-    (last ? series : order).push_back(i);
+  int32_t entry = 0;
+  for (size_t i = quests.size(); i-- > 0;) {
+    const quest_manager::quest_record& q = quests[i];
+    if (!quest_manager::passes_filter(q, static_cast<int32_t>(quest_filter))) continue;
+    const bool last = q.desc != nullptr && quest_kind_is_series(q.desc->kind);
+    (last ? series : order).push_back(entry++);
   }
   order.insert(order.end(), series.begin(), series.end());
   return order;
