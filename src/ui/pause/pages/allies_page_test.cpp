@@ -7,23 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/missions/summon_progression_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/text/scrollable_text.h"
 #include "ui/text/text_test_support.h"
+#include "world/peds/spawn_tables/spawn_table_test_support.h"
 #include "world/peds/summon_manager.h"
 
 namespace {
 
-// A summon manager over a progression of 47 summons, the id of each its
-// place in that list, offering the summons of the ids given.
+// The summon manager over the allies' summon set as its handler loads it,
+// offering the summons of the ids given.
 struct summon_set {
-  summon_set() {
-    for (size_t i = 0; i < descriptors.size(); ++i) pointers[i] = &descriptors[i];
-    progression.descriptors.count = static_cast<uint32_t>(descriptors.size());
-    progression.descriptors.data = pointers.data();
-    manager.progression = &progression;
+  summon_set() : image(summon_progression_image({}, summon_kit_allies()), summon_progression_resource_type) {
+    manager.load_from(image.root);
     previous = g_summon_manager;
     g_summon_manager = &manager;
   }
@@ -34,11 +33,13 @@ struct summon_set {
   }
   void offer(std::initializer_list<int> ids) {
     manager.available.clear();
-    for (int id : ids) manager.available.push_back(&descriptors[static_cast<size_t>(id)]);
+    for (int id : ids) {
+      summon_descriptor* d = manager.find(summon_kit_ally_name(id).c_str());
+      ASSERT_NE(d, nullptr) << id;
+      manager.available.push_back(d);
+    }
   }
-  std::array<summon_descriptor, 47> descriptors{};
-  std::array<summon_descriptor*, 47> pointers{};
-  summon_progression progression{};
+  loaded_spawn_image<summon_progression> image;
   summon_manager manager;
   summon_manager* previous = nullptr;
 };
