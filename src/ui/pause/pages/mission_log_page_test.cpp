@@ -148,6 +148,27 @@ TEST_F(MissionLog, AMissionObjectiveBelowCounterThreeKeepsItsText) {
   EXPECT_EQ(text(log.lines[2]->progress), "Reach the roof\n");
 }
 
+TEST_F(MissionLog, AMissionObjectiveListsTheCheckpointStagesDisplayableObjectives) {
+  mission_progression_registry* registry = mission_progression_registry::instance();
+  mission_stage_data* stage = registry->create_stage_data(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  ASSERT_NE(stage, nullptr);
+  mission_objective_data* scored = stage->create_child_data(true, false, false, true);
+  mission_objective_data* hidden = stage->create_child_data(true, false, false, false);
+  mission_objective_data* plain = stage->create_child_data(true, false, false, true);
+  ASSERT_NE(plain, nullptr);
+  scored->description = "Smash cars";
+  scored->init_tracking_scores(2.7f, 5.0f);
+  hidden->description = "Not shown";
+  plain->description = "Escape";
+  plain->init_tracking_scores(0.0f, 1.0f);
+  quest_set set;
+  set.load(quest_log_kit());
+  Log log;
+  log.Activate();
+  EXPECT_EQ(text(log.lines[2]->progress), "Smash cars 2/5\nEscape\n");
+  registry->clear();
+}
+
 TEST_F(MissionLog, TheWindowScrollsToKeepTheSelectionWithoutWrapping) {
   quest_set set;
   set.load_plain(10);
