@@ -296,7 +296,8 @@ TEST_F(AlliesDraw, TheMeterShowsTheGaugeAsATextureOffsetAndTheFadeOnlyWithMoreBe
   alignment.value = 50.0f;
   page.Update(0.0f);
   EXPECT_FLOAT_EQ(page.gauge, 0.75f);
-  const auto* meter = find(draw(page), "ui_allies_meter");
+  const auto drawn = draw(page);
+  const auto* meter = find(drawn, "ui_allies_meter");
   ASSERT_NE(meter, nullptr);
   EXPECT_FLOAT_EQ(meter->value(mesh_param.texture_offset, 0), 0.125f);
   page.more_below = 1;
