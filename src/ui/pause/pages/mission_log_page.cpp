@@ -11,6 +11,7 @@
 #include "ui/hud/hud_draw.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -351,17 +352,17 @@ void IGO3DScrapbook_MissionLog::HideLines() {
 }
 
 void IGO3DScrapbook_MissionLog::UpdatePrompts() {
-  IGO3DNavButtonBar* bar = IGO3DScrapbook::instance().prompt_bar;
+  IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   if (bar == nullptr) return;
-  bar->Clear();
+  bar->ClearTabs();
   if (map_focus) {
-    bar->AddPrompt(1080, mString("~l3"));
-    bar->AddPrompt(244, mString("~r3"));
-    bar->AddPrompt(232, mString("~cancel"));
+    bar->AddTab(1080, mString("~l3"));
+    bar->AddTab(244, mString("~r3"));
+    bar->AddTab(232, mString("~cancel"));
   } else {
-    bar->AddPrompt(1080, mString("~updown"));
-    bar->AddPrompt(359, mString("~confirm"));
-    bar->AddPrompt(236, mString("~cancel"));
+    bar->AddTab(1080, mString("~updown"));
+    bar->AddTab(359, mString("~confirm"));
+    bar->AddTab(236, mString("~cancel"));
   }
   bar->Layout();
 }
