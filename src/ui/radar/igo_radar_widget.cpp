@@ -142,6 +142,12 @@ IGO3DRadarWidget::~IGO3DRadarWidget() {
   delete city_life_ring_widget;
 }
 
+void IGO3DRadarWidget::BindAssets() {
+  IGO3DWidget::BindAssets();
+  north_arrow_member = FindMemberIndex(compute_string_hash("NORTHARROW"));
+  vector_path_member = FindMemberIndex(compute_string_hash("VECTOR_PATH"));
+}
+
 bool IGO3DRadarWidget::MatchesCode(int32_t code) const {
   return code == 4 || code == 23 || code == 27 || code == 31;
 }

@@ -92,6 +92,9 @@ class IGO3DRadarWidget : public IGO3DWidget {
   void Update(float dt) override;
   // The street view and the markers, while visible.
   void Draw() override;
+  // The model, then the north arrow's and the vector path's members (-2
+  // when the model has no such member).
+  void BindAssets() override;
   // TODO(ui): the finger-of-god fog markers' per-frame upkeep.
   void UpdateFogMarkers() {}
 
@@ -149,6 +152,9 @@ class IGO3DRadarWidget : public IGO3DWidget {
   float range_target = 1.0f, range_start = 1.0f;
   float icon_target = 1.0f, icon_start = 1.0f;
   int32_t tween = tween_none;
+
+  int32_t north_arrow_member = -2;
+  int32_t vector_path_member = -2;
 
   nglTexture* background = nullptr;
   nglTexture* mask = nullptr;
