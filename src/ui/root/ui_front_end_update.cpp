@@ -244,7 +244,7 @@ void UIFrontEnd::Update(float dt) {
   step("UIFrontEnd::UpdateRegisteredWidgets");
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Update(dt);
-  if (radar != nullptr) radar->UpdateFogMarkers();
+  if (radar != nullptr) radar->UpdateFogMarkers(dt);
 
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);

@@ -12,6 +12,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
+#include "ui/trackers/fog_marker.h"
 
 namespace {
 
@@ -330,6 +331,10 @@ void entity_tracker::update(float dt) {
   }
   if (poi != nullptr) poi->update(dt);
   wpt->update(dt);
+  if (fog != nullptr) {
+    const matrix4x4& cam = g_world_view.camera;
+    fog_column_update(*this, vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]));
+  }
   // A tracker whose entity is gone keeps its slot; only its icon goes.
   if (gone && poi != nullptr && poi->active != 0) set_poi_active(false);
 }
