@@ -8,6 +8,7 @@
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/agility_gauge.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/health_ring.h"
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
@@ -107,6 +108,7 @@ void register_ui() {
   if (g_ui_character_info_table == nullptr) g_ui_character_info_table = new (std::nothrow) ui_character_info_table;
   actor_ui.install({forget_entity});
   fog_marker_install_services();
+  health_ring_install_services();
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
   progression_message_hooks.install(messages);
@@ -152,6 +154,7 @@ void unregister_ui() {
   quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
   fog_marker_reset_services();
+  health_ring_reset_services();
   actor_ui.reset();
   hud_text_link_reset();
   delete g_movie_manager;
