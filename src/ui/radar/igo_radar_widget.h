@@ -88,6 +88,8 @@ class IGO3DRadarWidget : public IGO3DWidget {
   IGO3DRadarWidget();
   ~IGO3DRadarWidget() override;
 
+  // Starts shown.
+  void Init() override { InitShown(); }
   // The zoom tween while visible: both zooms eased toward their targets,
   // and the tween ended once 0.35 s have passed.
   void Update(float dt) override;
