@@ -11,6 +11,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
+#include "ui/trackers/entity_tracker_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
 #include "world/objects/finger_of_god.h"
@@ -22,10 +23,7 @@ constexpr int32_t map_point_kind = 30;
 // A fog marker's column is drawn from any distance.
 constexpr float column_draw_distance = 100000.0f;
 
-entity_tracker_table* table() {
-  UIFrontEnd* root = fe_ui_root();
-  return root != nullptr ? root->entity_trackers : nullptr;
-}
+entity_tracker_table* table() { return ui_entity_trackers(); }
 
 IGO3DZoomMap* zoom_map() {
   UIFrontEnd* root = fe_ui_root();
