@@ -49,6 +49,8 @@ class health_ring {
 
 // The rings by owner, under the UI lock. A second ring for an owner
 // replaces the first.
+// TODO(ui): nothing attaches a ring in the game yet; the ring entity comes
+// with the enemy-health work that spawns it.
 void health_ring_attach(entity_handle owner, entity_handle ring_entity);
 void health_ring_detach(entity_handle owner);
 // The owner's ring updated for the hit points with the hero's view of this
