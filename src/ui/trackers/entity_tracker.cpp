@@ -31,6 +31,7 @@
 #include "ui/widgets/widget.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
+#include "ui/trackers/fog_marker.h"
 
 namespace {
 
@@ -554,14 +555,17 @@ void entity_tracker::update(float dt) {
       poi->icon_widget->pulse_alpha = (1.0f - k) * 0.7f;
     }
   }
-  // TODO(ui): the column's fade by the camera's distance joins the fog
-  // column's step here.
   if (fog != nullptr) fog->update();
   if (stealth_widget != nullptr) {
     const stealth_widget_pair& s = *stealth_widget;
     if (s.appear_direction != 0 || (s.active != 0 && (s.pulse_direction != 0 || s.pulsing != 0))) stealth_widget->update(dt);
   }
   wpt->update(dt);
+  // The column fades by the camera's distance.
+  if (fog != nullptr) {
+    const matrix4x4& cam = g_world_view.camera;
+    fog_column_update(*this, vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]));
+  }
   // An entity not placed yet stands at the origin.
   if (vector3d_length_squared(where) < 1.0f && poi != nullptr) set_poi_active(false);
 }
