@@ -1,6 +1,5 @@
 #include "ui/hud/hud_support.h"
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -40,15 +39,4 @@ mString waiting_dots_text(float seconds) {
 
 void release_hero_freezes(int32_t& freeze_count) {
   for (; freeze_count > 0; --freeze_count) ui_game_links().set_hero_frozen(false);
-}
-
-int32_t neighbourhood_index_of(uint32_t name_hash) {
-  // Kept as the game keeps it: searched for the kinds 0, 2 and 1, and
-  // nothing ever adds an entry.
-  static const std::map<std::pair<uint32_t, int32_t>, int32_t> neighbourhoods;
-  for (int32_t kind : {0, 2, 1}) {
-    auto it = neighbourhoods.find({name_hash, kind});
-    if (it != neighbourhoods.end()) return it->second;
-  }
-  return no_neighbourhood;
 }

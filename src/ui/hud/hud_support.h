@@ -20,7 +20,3 @@ mString waiting_dots_text(float seconds);
 // each; the count ends at 0.
 void release_hero_freezes(int32_t& freeze_count);
 
-// The neighbourhood of a name hash: the lookup map is never filled, so
-// every name answers 42 (no neighbourhood) and no name is ever asked for.
-inline constexpr int32_t no_neighbourhood = 42;
-int32_t neighbourhood_index_of(uint32_t name_hash);

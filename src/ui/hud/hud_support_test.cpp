@@ -60,10 +60,4 @@ TEST(HeroFreezes, EveryFreezeIsGivenBackOnce) {
   EXPECT_EQ(released, 3) << "nothing left to give back";
 }
 
-TEST(Neighbourhoods, EveryNameAnswersNoNeighbourhood) {
-  for (const char* name : {"", "chinatown", "harbour"})
-    EXPECT_EQ(neighbourhood_index_of(compute_string_hash(name)), no_neighbourhood) << name;
-  EXPECT_EQ(no_neighbourhood, 42);
-}
-
 }  // namespace

@@ -45,7 +45,7 @@ uint32_t make_tracker(uint32_t entity) {
   if (t == nullptr) return finger_of_god::no_tracker;
   t->set_poi_icon(3);  // the fog kind: it makes the column
   t->set_poi_active(true);
-  if (t->fog != nullptr) t->fog->distance_clip = column_draw_distance;
+  t->set_fog_distance_clip(column_draw_distance);
   t->set_mini_map_active(true);
   return h;
 }
