@@ -1,6 +1,7 @@
 #include "ui/pause/options_page.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 
@@ -74,9 +75,7 @@ IGO3DScrapbook_Options::~IGO3DScrapbook_Options() {
   free_texts.remove(entries);
   free_texts.remove(cannot_save);
   free_texts.remove(input_notice);
-  for (IGO3DWidget* panel : {static_cast<IGO3DWidget*>(save_load), static_cast<IGO3DWidget*>(boolean_panel),
-                             static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
-                             static_cast<IGO3DWidget*>(controller_page)})
+  for (IGO3DWidget* panel : Panels())
     free_widgets.remove(panel);
   delete entries;
   delete save_load;
@@ -161,6 +160,10 @@ bool IGO3DScrapbook_Options::CanClose() const {
   return panel == nullptr || !panel->IsBusy();
 }
 
+std::array<IGO3DWidget*, 5> IGO3DScrapbook_Options::Panels() const {
+  return {save_load, boolean_panel, volume_panel, gamma_panel, controller_page};
+}
+
 bool IGO3DScrapbook_Options::PanelTakesInput(const IGO3DScrapbook_Options_SubPanel* panel) const {
   return panel->IsVisible() && !panel->IsFading() && panel->IsReady();
 }
@@ -168,9 +171,7 @@ bool IGO3DScrapbook_Options::PanelTakesInput(const IGO3DScrapbook_Options_SubPan
 void IGO3DScrapbook_Options::Activate() {
   SetVisible(true);
   HighlightEntry(0);
-  for (IGO3DWidget* panel : {static_cast<IGO3DWidget*>(save_load), static_cast<IGO3DWidget*>(boolean_panel),
-                             static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
-                             static_cast<IGO3DWidget*>(controller_page)})
+  for (IGO3DWidget* panel : Panels())
     if (panel != nullptr) panel->SetVisible(false);
   IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   if (bar == nullptr) return;
@@ -337,9 +338,7 @@ void IGO3DScrapbook_Options::BindAssets() {
   if (assets_bound) return;
   IGO3DWidget::BindAssets();
   if (entries != nullptr) free_texts.push_back(entries);
-  for (IGO3DWidget* panel : {static_cast<IGO3DWidget*>(save_load), static_cast<IGO3DWidget*>(boolean_panel),
-                             static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
-                             static_cast<IGO3DWidget*>(controller_page)})
+  for (IGO3DWidget* panel : Panels())
     if (panel != nullptr) free_widgets.push_back(panel);
   // "ui_options_active_0" and the entry's number from 1, with no padding:
   // the tenth pair is "ui_options_active_010".

@@ -7,6 +7,7 @@
 // page takes them back. The keyboard-and-mouse device leaves out the
 // controller picture and the pad-only switch.
 
+#include <array>
 #include <cstdint>
 
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -104,5 +105,8 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   IGO3DScrapbookVerifyDialogWidget* quit_dialog = nullptr;
 
  private:
+  // The five panels in their child order: save/load, switch, volume,
+  // gamma, controller page (any of them may be null).
+  std::array<IGO3DWidget*, 5> Panels() const;
   bool PanelTakesInput(const IGO3DScrapbook_Options_SubPanel* panel) const;
 };
