@@ -71,14 +71,16 @@
 # driven").
 # Every run that plays prints what the interface drew in its frames of play
 # ("interface: H frames drew the HUD (N render nodes), L the loading screen
-# (M), P the pause menu (Q)": the render nodes the UI's scenes held): play
+# (M), P the pause menu (Q); the radar's scene in R frames (S render nodes)":
+# the render nodes the UI's scenes and the radar's held): play
 # begins behind the loading screen's black cover, whose picture (the demo
 # data's loading-screen model) draws in the first frame of play; the cover
 # goes at its 45 s time-out. PAUSE_AT presses the pause control on that
 # rendered world frame of play (the game's --pause-at) and leaves the pause
 # menu open. EXPECT_INTERFACE: the run is long enough for the cover to go,
-# the HUD (the meters, the portrait, the message box) to draw, and the pause
-# menu's panel and title bar to draw once it is opened.
+# the HUD (the meters, the portrait, the message box) to draw with the
+# radar's scene, and the pause menu's panel and title bar to draw once it is
+# opened.
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -331,7 +333,7 @@ endif()
 # What the interface drew: the loading screen from the first frame of play,
 # and with EXPECT_INTERFACE the HUD once the cover has gone and the pause
 # menu once it is open.
-if(NOT run_output MATCHES "interface: ([0-9]+) frames drew the HUD \\(([0-9]+) render nodes\\), ([0-9]+) the loading screen \\(([0-9]+)\\), ([0-9]+) the pause menu \\(([0-9]+)\\)")
+if(NOT run_output MATCHES "interface: ([0-9]+) frames drew the HUD \\(([0-9]+) render nodes\\), ([0-9]+) the loading screen \\(([0-9]+)\\), ([0-9]+) the pause menu \\(([0-9]+)\\); the radar's scene in ([0-9]+) frames \\(([0-9]+) render nodes\\)")
   message(FATAL_ERROR "the summary does not tell what the interface drew:\n${run_output}")
 endif()
 set(ui_hud_frames ${CMAKE_MATCH_1})
@@ -340,12 +342,17 @@ set(ui_loading_frames ${CMAKE_MATCH_3})
 set(ui_loading_nodes ${CMAKE_MATCH_4})
 set(ui_pause_frames ${CMAKE_MATCH_5})
 set(ui_pause_nodes ${CMAKE_MATCH_6})
+set(ui_radar_frames ${CMAKE_MATCH_7})
 if(ui_loading_frames EQUAL 0 OR ui_loading_nodes LESS ui_loading_frames)
   message(FATAL_ERROR "play began without the loading screen's picture drawn:\n${run_output}")
 endif()
 if(EXPECT_INTERFACE)
   if(ui_hud_frames EQUAL 0 OR ui_hud_nodes LESS ui_hud_frames)
     message(FATAL_ERROR "the HUD never drew once the loading screen had gone:\n${run_output}")
+  endif()
+  # The radar opens its scene in every frame the HUD draws.
+  if(NOT ui_radar_frames EQUAL ui_hud_frames)
+    message(FATAL_ERROR "the radar opened its scene in ${ui_radar_frames} frames, the HUD drew in ${ui_hud_frames}:\n${run_output}")
   endif()
   # The panel's backing card and the title bar's, in every frame of it.
   math(EXPR ui_pause_least "2 * ${ui_pause_frames}")

@@ -21,16 +21,33 @@ uint32_t nodes_of(const nglScene* s) {
          s->refract.count + s->highlight.count + s->shader.count;
 }
 
-}  // namespace
+bool radar_scene(const nglScene* s) { return s->name != nullptr && std::strcmp(s->name, "radar") == 0; }
 
-uint32_t ui_report_nodes_under(const nglScene* root) {
+// The nodes of the scenes under `root` that `pick` chooses, and how many
+// such scenes there were.
+template <class P>
+uint32_t nodes_under(const nglScene* root, P pick, uint32_t* scenes) {
   if (root == nullptr) return 0;
-  uint32_t n = ui_scene(root) ? nodes_of(root) : 0;
-  for (const nglScene* c = root->first_child; c != nullptr; c = c->next_sibling) n += ui_report_nodes_under(c);
+  uint32_t n = 0;
+  if (pick(root)) {
+    n += nodes_of(root);
+    if (scenes != nullptr) ++*scenes;
+  }
+  for (const nglScene* c = root->first_child; c != nullptr; c = c->next_sibling) n += nodes_under(c, pick, scenes);
   return n;
 }
 
+}  // namespace
+
+uint32_t ui_report_nodes_under(const nglScene* root) { return nodes_under(root, ui_scene, nullptr); }
+
 void ui_report_frame() {
+  uint32_t radar_scenes = 0;
+  const uint32_t radar_nodes = nodes_under(nglGetRootScene(), radar_scene, &radar_scenes);
+  if (radar_scenes != 0) {
+    ++g_tally.radar_frames;
+    g_tally.radar_nodes += radar_nodes;
+  }
   const uint32_t nodes = ui_report_nodes_under(nglGetRootScene());
   if (nodes == 0) return;
   UIFrontEnd* root = fe_ui_root();
@@ -54,9 +71,10 @@ int ui_report_line(char* out, size_t size) {
   const ui_report_tally& t = g_tally;
   int n = snprintf(out, size,
                    "interface: %u frames drew the HUD (%llu render nodes), %u the loading screen (%llu), %u the "
-                   "pause menu (%llu)",
+                   "pause menu (%llu); the radar's scene in %u frames (%llu render nodes)",
                    t.hud_frames, static_cast<unsigned long long>(t.hud_nodes), t.loading_frames,
                    static_cast<unsigned long long>(t.loading_nodes), t.pause_frames,
-                   static_cast<unsigned long long>(t.pause_nodes));
+                   static_cast<unsigned long long>(t.pause_nodes), t.radar_frames,
+                   static_cast<unsigned long long>(t.radar_nodes));
   return n < 0 ? 0 : n;
 }
