@@ -117,4 +117,39 @@ TEST(RegisterUi, TheSuccessScreenListsTheMissionsObjectivesAndOpensToScroll) {
   resource_handler_table_reset();
 }
 
+// The success screen's options by the result kind: 0 offers both (410 and
+// 689), 1, 2 and 3 only the second (689, 3043, 410), any other none.
+TEST(RegisterUi, TheSuccessScreenLabelsItsOptionsByTheResultKind) {
+  register_ui();
+  FEManager* saved = g_fe_manager;
+  auto fe = std::make_unique<FEManager>();
+  fe->ui = new UIFrontEnd;
+  if (fe->ui->objectives_dialog == nullptr) fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
+  g_fe_manager = fe.get();
+  mission_progression_registry::destroy();
+  IGO3DPauselessDialogWidget* d = fe->ui->objectives_dialog;
+  const struct {
+    int32_t kind;
+    uint8_t first_shown, second_shown;
+    int32_t first_label, second_label;
+  } kinds[] = {{0, 1, 1, 410, 689}, {1, 0, 1, -1, 689}, {2, 0, 1, -1, 3043}, {3, 0, 1, -1, 410}, {7, 0, 0, -1, -1}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    d->Close();
+    d->SetVisible(false);
+    d->option_label_ids[0] = d->option_label_ids[1] = -1;
+    mission_ui().open_success_dialog(k.kind, 0);
+    EXPECT_EQ(d->option1_shown, k.first_shown);
+    EXPECT_EQ(d->option2_shown, k.second_shown);
+    EXPECT_EQ(d->option_label_ids[0], k.first_label);
+    EXPECT_EQ(d->option_label_ids[1], k.second_label);
+    EXPECT_EQ(d->title_text_id, 3436);
+  }
+  mission_progression_registry::destroy();
+  g_fe_manager = saved;
+  fe.reset();
+  unregister_ui();
+  resource_handler_table_reset();
+}
+
 }  // namespace
