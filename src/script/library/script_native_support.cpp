@@ -10,6 +10,7 @@
 #include "entity/handles/entity_id.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "script/script_number.h"
 #include "script/vm/instances/script_ref_table.h"
 
 uint32_t entity_name_id_from_text(const char* text) {
@@ -53,13 +54,6 @@ int32_t whole_seconds(float seconds) {
   return static_cast<int32_t>(seconds < longest ? seconds : longest);
 }
 
-int32_t truncated(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 // The text grows in one buffer and becomes an mString once: a mission timer
 // formats its text every frame.
 class text_builder {
@@ -100,8 +94,17 @@ class text_builder {
 
 }  // namespace
 
-mString format_script_text(const char* format, std::span<const uint32_t> values, const char* separator) {
+namespace {
+
+// The two rule sets of the one formatter: the script texts' (every
+// directive, the values in order, an unknown one dropped) and the
+// objectives' (only %d and %f, each showing the one value, an unknown one
+// kept as it stands).
+enum class text_rules { script, objective };
+
+mString format_with(const char* format, std::span<const uint32_t> values, const char* separator, text_rules rules) {
   if (format == nullptr) return mString();
+  const bool objective = rules == text_rules::objective;
   if (separator == nullptr) separator = "";
   text_builder out;
   size_t next = 0;
@@ -114,6 +117,8 @@ mString format_script_text(const char* format, std::span<const uint32_t> values,
     }
     out.append(run, static_cast<size_t>(c - run));
     const char directive = c[1];
+    // The objective form shows its one value at every directive.
+    if (objective) next = 0;
     if (directive == '\0') {
       run = c + 1;
       c = run;
@@ -124,6 +129,10 @@ mString format_script_text(const char* format, std::span<const uint32_t> values,
         out.append('%');
         break;
       case 'T': {
+        if (objective) {
+          out.append(c, 2);
+          break;
+        }
         const float seconds = value_at(values, next++);
         if (seconds > 0.0f) {
           const int32_t whole = whole_seconds(seconds);
@@ -142,6 +151,10 @@ mString format_script_text(const char* format, std::span<const uint32_t> values,
         break;
       }
       case 't': {
+        if (objective) {
+          out.append(c, 2);
+          break;
+        }
         const float seconds = value_at(values, next++);
         if (seconds > 0.0f) {
           const int32_t whole = whole_seconds(seconds);
@@ -154,12 +167,13 @@ mString format_script_text(const char* format, std::span<const uint32_t> values,
         break;
       }
       case 'd':
-        out.number(truncated(value_at(values, next++)));
+        out.number(script_number_to_int(value_at(values, next++)));
         break;
       case 'f':
         out.three_decimals(value_at(values, next++));
         break;
       default:
+        if (objective) out.append(c, 2);
         break;
     }
     c += 2;
@@ -167,6 +181,18 @@ mString format_script_text(const char* format, std::span<const uint32_t> values,
   }
   out.append(run, static_cast<size_t>(c - run));
   return out.take();
+}
+
+}  // namespace
+
+mString format_script_text(const char* format, std::span<const uint32_t> values, const char* separator) {
+  return format_with(format, values, separator, text_rules::script);
+}
+
+mString format_script_text_objective(const char* format, float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, 4);
+  return format_with(format, {&word, 1}, "", text_rules::objective);
 }
 
 mString format_script_text(const char* format, std::span<const uint32_t> values) {

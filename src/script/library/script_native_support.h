@@ -30,12 +30,16 @@ inline constexpr int32_t clock_separator_text_index = 258;
 // values, taken in order. "%%" a percent sign; "%T" the next value as
 // seconds "mm:ss<separator>thousandths" ("--:--<separator>---" unless above
 // 0); "%t" seconds as "mm:ss" ("--:--" unless above 0); "%d" the next value
-// truncated to a whole number; "%f" the next value with three decimals; any
+// truncated to a whole number (as the script machine converts); "%f" the next value with three decimals; any
 // other character after '%' gives nothing and takes no value. A directive
 // past the last value reads 0. The second form takes the separator from the
 // current language's table (empty without one).
 mString format_script_text(const char* format, std::span<const uint32_t> values, const char* separator);
 mString format_script_text(const char* format, std::span<const uint32_t> values);
+// The objectives' form: only "%d" and "%f" are conversions, each showing
+// the one value; "%%" is a percent sign, a percent sign ending the text is
+// dropped and any other "%c" is kept as it stands.
+mString format_script_text_objective(const char* format, float value);
 // The same over a script array: each element's first word is a value. No
 // array, or an empty one, leaves the format as it is.
 mString format_script_text_with_args(const char* format, const script_ref_item* array);
