@@ -1,5 +1,7 @@
 #include "natives/testing/native_case_table_test_support.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "natives/debug/debug_inert_natives.h"
@@ -11,6 +13,15 @@
 #include "natives/ui_hud_natives.h"
 #include "natives/ui_prompt_natives.h"
 #include "script/library/script_core_natives.h"
+#include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/hud/boss_meters.h"
+#include "ui/hud/face_buttons.h"
+#include "ui/hud/hud_meters.h"
+#include "ui/hud/objective_text.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_root_test_support.h"
 
 // The harness rows of the script widgets, the HUD texts, the dialog, the
 // meters, the button glyphs, the mini-map and the upgrades over a world
@@ -136,6 +147,49 @@ widget_3d__set_widescreen_alignment__num         | null num 1                   
 widget_3d__set_z__num                            | null num 1                   | empty | none | - | 1
 )";
 
+// The same natives with a front end ("front_end": the UI root made for the
+// row and gone with the test), their effects read from the root's members.
+// The question waits while its dialog is open, so its row stores nothing
+// ("fault" there is a thread that never got past the call).
+constexpr const char* front_end_rows = R"(
+create_3d_widget_from_params__str                | str ui_layout                | front_end | any1 | widgets=1 | 1
+create_3d_mission_text_widget__str               | str x                        | front_end | any1 | widgets=1 | 1
+create_3d_hint_text_widget__str                  | str x                        | front_end | any1 | widgets=1 | 1
+add_mission_objective__num                       | num 20 rawcount 1            | front_end | none | dialog_lines=1 | 1
+add_3d_objective_text__num__dynamic_array        | num 20 null                  | front_end | none | dialog_lines=1 | 1
+add_3d_dialog_text_debug__str                    | str x num 2 rawcount 2       | front_end | none | dialog_lines=0 | 1
+set_dvx_instructional_text__num__num             | num 2 num 20 num 5 rawcount 3 | front_end | none | instructional=1 | 1
+set_dvx_instructional_text_debug__num__str       | num 2 str "as it is"         | front_end | none | instructional=1 | 1
+clear_dvx_instructional_queue                    |                              | front_end | none | instructional=0 | 1
+set_dvx_hint_text__num__num__num                 | num 2 num 0 num 20 rawcount 3 | front_end | none | hints=1 | 1
+set_dvx_hint_text_debug__num__num__str           | num 2 num 0 str hint         | front_end | none | hints=1 | 1
+clear_dvx_hint_queue                             |                              | front_end | none | hints=0 | 1
+enable_radar__num                                | num 0                        | front_end | none | radar=0 | 1
+enable_radar__num                                | num 1                        | front_end | none | radar=1 | 1
+add_boss_meter__num                              | num 0                        | front_end | any1 | boss_meters=1 | 1
+add_boss_meter__num                              | num 3                        | front_end | num -1 | boss_meters=0 | 1
+remove_all_boss_meters                           |                              | front_end | none | boss_meters=0 | 1
+show_game_button__num                            | num 2                        | front_end | any1 | glyphs=1 | 1
+show_game_button__num                            | num 12                       | front_end | num -1 | glyphs=0 | 1
+is_X_over_button_shown__num                      | num 1                        | front_end | num 0 | - | 1
+create_meter__str                                | str Ammo                     | front_end | num 0 | meter=1 | 1
+set_meter_visibility__num                        | num 0                        | front_end | none | meter=0 | 1
+bring_up_3d_dialog__num__num__num                | num 0 num 1 num 0            | front_end | fault | dialog_open=1 | 2
+)";
+
+std::unique_ptr<ui_root_test::root_scope> g_root;
+
+UIFrontEnd* row_root() { return g_root != nullptr ? g_root->ui : nullptr; }
+
+// A count of a member of the root, or "none" without it.
+template <class member>
+native_case_probe root_probe(member count) {
+  return [count](const native_case_world&, const native_case_outcome&) {
+    UIFrontEnd* ui = row_root();
+    return ui != nullptr ? std::to_string(count(*ui)) : std::string("none");
+  };
+}
+
 TEST(UiNativeRows, RowsWithNoFrontEnd) {
   std::vector<script_core_native> natives;
   for (auto list : {ui_widget_natives(), ui_hud_text_natives(), ui_hud_switch_natives(), ui_hud_natives(),
@@ -143,6 +197,35 @@ TEST(UiNativeRows, RowsWithNoFrontEnd) {
                     debug_inert_natives()})
     natives.insert(natives.end(), list.begin(), list.end());
   native_case_run_table(ui_rows, natives);
+}
+
+TEST(UiNativeRows, RowsOverAFrontEnd) {
+  std::vector<script_core_native> natives;
+  for (auto list : {ui_widget_natives(), ui_hud_text_natives(), ui_hud_switch_natives(), ui_hud_natives(),
+                    ui_prompt_natives()})
+    natives.insert(natives.end(), list.begin(), list.end());
+  native_case_setups()["front_end"] = [](native_case_world&) {
+    g_root.reset();
+    g_root = std::make_unique<ui_root_test::root_scope>();
+  };
+  auto& probes = native_case_probes();
+  probes["widgets"] = root_probe([](const UIFrontEnd& ui) {
+    return ui.script_widgets.size() + ui.mission_texts.size() + ui.hint_texts.size();
+  });
+  probes["dialog_lines"] = root_probe([](const UIFrontEnd& ui) { return ui.objectives_dialog->lines.size(); });
+  probes["dialog_open"] = root_probe([](const UIFrontEnd& ui) { return ui.objectives_dialog->IsOpen() ? 1 : 0; });
+  probes["instructional"] = root_probe([](const UIFrontEnd& ui) { return ui.mission_text->queue.size(); });
+  probes["hints"] = root_probe([](const UIFrontEnd& ui) { return ui.announcements->box->Messages().size(); });
+  probes["radar"] = root_probe([](const UIFrontEnd& ui) { return ui.radar->IsVisible() ? 1 : 0; });
+  probes["boss_meters"] = root_probe([](const UIFrontEnd& ui) { return ui.boss_meters->meters.size(); });
+  probes["glyphs"] = root_probe([](const UIFrontEnd& ui) { return ui.face_buttons->glyphs.size(); });
+  probes["meter"] = root_probe([](const UIFrontEnd& ui) { return ui.mission_meter->IsVisible() ? 1 : 0; });
+  native_case_run_table(front_end_rows, natives);
+  g_root.reset();
+  native_case_setups().erase("front_end");
+  for (const char* probe :
+       {"widgets", "dialog_lines", "dialog_open", "instructional", "hints", "radar", "boss_meters", "glyphs", "meter"})
+    probes.erase(probe);
 }
 
 }  // namespace
