@@ -98,6 +98,9 @@ TEST_F(UiHudTextNatives, ObjectiveLinesAreFormattedFromTheValuesOrTheArray) {
   call("slf__add_3d_objective_text__num__dynamic_array__t",
        {num(defeat_text), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(array))});
   EXPECT_EQ(last_line(), "- Defeat 5 of 9");
+  call("slf__add_3d_dialog_text__num__dynamic_array__t", {num(defeat_text), 0x00001234u});  // never read
+  EXPECT_STREQ(ui->objectives_dialog->subtitle->GetText().c_str(), "Defeat %d of %d")
+      << "a word that names no array formats nothing";
   destroy_script_ref_table();
 
   const size_t lines = ui->objectives_dialog->lines.size();

@@ -10,6 +10,7 @@
 #include "script/library/script_native_support.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_number.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -63,7 +64,7 @@ class slf__format_string__num__t final : public script_library_function {
     if (slots > 0) {
       std::vector<uint32_t> values;
       for (int32_t i = 1; i < slots; ++i) values.push_back(script_native_word(at, static_cast<uint32_t>(i) * n));
-      text = format_script_text_by_id(static_cast<int32_t>(script_native_num(at, 0)), values);
+      text = format_script_text_by_id(script_number_to_int(script_native_num(at, 0)), values);
     }
     script_native_push_str(stack, text.c_str());
     return true;
