@@ -23,6 +23,7 @@
 #include "ui/text/text_test_support.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
+#include "ui/widgets/widget_model_test_support.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -250,6 +251,66 @@ TEST_F(UiWidgetNatives, FadesAndNamedChildrenAndFonts) {
   EXPECT_FLOAT_EQ(text->GetShadowAlpha(), 0.25f) << "turned off, its alpha kept";
   // The debug form takes its slots and shows nothing.
   EXPECT_TRUE(call("slf__widget_3d__set_text_debug__num__str__t", {word(w), num(1), word("x"), num(7), num(3)}).empty());
+}
+
+// Widgets over real models: a marker's index is a text id, never a child's;
+// a button widget takes its glyph's model; a widget whose model the world
+// removed is destroyed by the next test.
+class UiWidgetNativesOverModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = std::make_unique<widget_model_world>();
+    world->add_model("ui_marked", {"score"});
+    world->add_plain_model("ui_button_xe_b");
+    root = std::make_unique<ui_root_test::root_scope>();
+    ui = root->ui;
+    ASSERT_NE(ui, nullptr);
+  }
+  void TearDown() override {
+    root.reset();
+    world.reset();
+  }
+  IGO3DScriptWidget* created(const char* name, std::vector<uint32_t> args) {
+    const std::vector<uint32_t> out = call(name, args);
+    EXPECT_EQ(out.size(), 1u) << name;
+    return out.empty() ? nullptr : reinterpret_cast<IGO3DScriptWidget*>(static_cast<uintptr_t>(out[0]));
+  }
+  std::unique_ptr<widget_model_world> world;
+  std::unique_ptr<ui_root_test::root_scope> root;
+  UIFrontEnd* ui = nullptr;
+};
+
+TEST_F(UiWidgetNativesOverModels, AMarkerIsATextIdAndNoChild) {
+  IGO3DScriptWidget* w = created("slf__create_3d_widget__str__t", {word("ui_marked")});
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->model, 0u);
+  const std::vector<uint32_t> id = call("slf__widget_3d__get_text_id__str__t", {word(w), word("score")});
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_GE(word_float(id[0]), 0.0f) << "the marker's index";
+  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {word(w), word("score")}),
+            (std::vector<uint32_t>{num(-2)}));
+  EXPECT_EQ(call("slf__widget_3d__get_text_id_from_name__str__t", {word(w), word("score")}),
+            (std::vector<uint32_t>{num(-2)}));
+}
+
+TEST_F(UiWidgetNativesOverModels, AButtonWidgetTakesItsGlyphsModel) {
+  ASSERT_NE(ui->face_buttons, nullptr);
+  IGO3DScriptWidget* b = created("slf__create_3d_button_widget__num__t", {num(3.9f)});
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->model, 0u) << "kind 3: ui_button_xe_b";
+  IGO3DScriptWidget* none = created("slf__create_3d_button_widget__num__t", {num(12)});
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->model, 0u) << "no glyph of kind 12: the empty name";
+}
+
+TEST_F(UiWidgetNativesOverModels, AWidgetWhoseModelDiedIsDestroyedByTheNextTest) {
+  IGO3DScriptWidget* w = created("slf__create_3d_mission_text_widget__str__t", {word("ui_marked")});
+  ASSERT_NE(w, nullptr);
+  auto* model = static_cast<entity_base*>(entity_from_handle(w->model));
+  ASSERT_NE(model, nullptr);
+  world_destroy_entity(&world->list, model);
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(w)}), (std::vector<uint32_t>{num(0)}));
+  EXPECT_TRUE(ui->mission_texts.empty()) << "destroyed by the test";
 }
 
 // An ending instance takes the widgets it made and that are still alive.
