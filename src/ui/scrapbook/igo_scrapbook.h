@@ -65,6 +65,8 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual void OnStickUp() {}
   virtual void OnStickDown() {}
   virtual bool CanSwitchPages() const { return true; }
+  // The page's key for the game ("MISSIONS", "UPGRADES", "OPTIONS").
+  virtual mString GetPageKey() const { return mString(); }
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
 

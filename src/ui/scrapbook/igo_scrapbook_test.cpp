@@ -787,3 +787,51 @@ TEST_F(ScrapbookRouting, ClosingTakesTheRootsPromptRowAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The book over its own pages (the test world holds no quests, so all
+// three are open).
+class ScrapbookPages : public ScrapbookPause {
+ protected:
+  IGO3DScrapbook_MissionLog& log() { return *static_cast<IGO3DScrapbook_MissionLog*>(book.stations[0]); }
+  IGO3DScrapbook_Skills& skills() { return *static_cast<IGO3DScrapbook_Skills*>(book.stations[1]); }
+};
+
+// The mission log in map focus keeps the screen and sub-page buttons and
+// the skills shortcut; the stick's up and down reach it as its own.
+TEST_F(ScrapbookPages, TheMissionLogInMapFocusKeepsTheScreenButtons) {
+  book.Open(0);
+  ASSERT_EQ(book.current_station, 0);
+  book.DispatchButton(1u << 6, 0);  // confirm: the map to the player
+  ASSERT_TRUE(log().IsInputBlocked());
+  for (uint32_t bit : {13u, 12u, 0u}) {
+    book.DispatchButton(1u << bit, 0);
+    EXPECT_EQ(book.current_station, 0) << "bit " << bit;
+  }
+  book.DispatchButton(1u << 9, 0);  // cancel: the list back
+  EXPECT_FALSE(log().IsInputBlocked());
+  EXPECT_TRUE(book.IsOpen()) << "cancel in the map is the page's";
+  book.DispatchButton(1u << 13, 0);
+  EXPECT_EQ(book.current_station, 1);
+}
+
+// Opening resets the skills page (its tree built from the loaded list);
+// the sub-page shoulders (events 11 and 12) turn its sub-tabs; closing
+// hides it.
+TEST_F(ScrapbookPages, TheShouldersTurnTheSkillsSubTabs) {
+  book.Open(0);
+  book.SelectTabPage(1, 0, 0);
+  ASSERT_EQ(book.current_station, 1);
+  EXPECT_TRUE(skills().IsVisible());
+  EXPECT_EQ(skills().sub_tab, 0);
+  book.DispatchButton(1u << 11, 0);
+  EXPECT_EQ(skills().sub_tab, 1);
+  book.DispatchButton(1u << 11, 0);
+  book.DispatchButton(1u << 10, 0);
+  EXPECT_EQ(skills().sub_tab, 1);
+  book.Close();
+  EXPECT_FALSE(skills().IsVisible());
+}
+
+}  // namespace

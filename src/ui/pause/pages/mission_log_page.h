@@ -60,23 +60,23 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   void BindAssets() override;
 
   // The scrapbook opens: the map back in the middle, the list hidden.
-  void Reset();
-  void OnScrapbookClosed();
+  void Reset() override;
+  void OnScrapbookClosed() override;
   void Activate() override;
   void Deactivate() override;
   // The pages' unlock test with the quest "Surgical Strikes".
   bool IsAvailable(bool force) const override;
   int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
-  bool CanSwitchPages() const override { return !IsBusy(); }
   void OnUp() override;
   void OnDown() override;
   void OnConfirm() override;
   void OnCancel() override;
-  void OnStickUp() { OnUp(); }
-  void OnStickDown() { OnDown(); }
-  mString GetPageKey() const { return mString("MISSIONS"); }
-  bool UsesStickNavigation() const { return true; }
-  bool IsBusy() const { return map_focus != 0; }
+  void OnStickUp() override { OnUp(); }
+  void OnStickDown() override { OnDown(); }
+  mString GetPageKey() const override { return mString("MISSIONS"); }
+  bool UsesStickNavigation() const override { return true; }
+  // Map focus keeps the sub-page and screen buttons and the skills shortcut.
+  bool IsInputBlocked() const override { return map_focus != 0; }
 
   // The selection, clamped to the listed quests without wrapping (-1 when
   // none), and the lines laid out around it.

@@ -272,14 +272,13 @@ TEST_F(MissionLog, MapFocusHidesTheListAndCancelBringsItBackOnTheSameEntry) {
   log.Activate();
   log.Select(4);
   log.OnConfirm();
-  EXPECT_TRUE(log.IsBusy());
-  EXPECT_FALSE(log.CanSwitchPages());
+  EXPECT_TRUE(log.IsInputBlocked());
   EXPECT_TRUE(titles(log).empty());
   log.OnDown();  // ignored in map focus
   log.OnConfirm();
   EXPECT_EQ(log.selected, 4);
   log.OnCancel();
-  EXPECT_FALSE(log.IsBusy());
+  EXPECT_FALSE(log.IsInputBlocked());
   EXPECT_EQ(log.selected, 4);
   EXPECT_EQ(titles(log).size(), 4u);
 }

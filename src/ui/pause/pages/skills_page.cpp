@@ -14,6 +14,9 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/pause/pages/allies_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
+#include "ui/pause/pages/status_page.h"
 #include "ui/pause/upgrade_tree/upgrade_tree.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/scrapbook/sub_tab_pages.h"
@@ -75,6 +78,7 @@ const char* const scroll_names[4] = {"shell_skill_scroll_ind_up_on", "shell_skil
 
 IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {
   purchase_dialog = new (std::nothrow) IGO3DScrapbookVerifyDialogWidget;
+  sub_tab_bar = new (std::nothrow) IGO3DScrapbookTabPages_Skills;
   auto_upgrade_dialog = new (std::nothrow) IGO3DScrapbookVerifyDialogWidget;
   if (auto_upgrade_dialog != nullptr) auto_upgrade_dialog->SetText(mString(global_text_by_index(3050)));
   tree = new (std::nothrow) IGO3DUpgradeTreeWidget;
@@ -87,8 +91,8 @@ IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(com
   upgrade_description = make_text("ui_shell_skills_upgrade_description_text");
   upgrade_instruction = make_text("ui_shell_skills_upgrade_instruction_text");
   upgrade_cost = make_text("ui_shell_skills_upgrade_cost_text");
-  // TODO(ui): the sub-tab bar, the stats page and the allies page are made
-  // here, the two pages last.
+  status_page = new (std::nothrow) IGO3DScrapbook_Skills_Status;
+  allies_page = new (std::nothrow) IGO3DScrapbook_Skills_Allies;
 }
 
 IGO3DScrapbook_Skills::~IGO3DScrapbook_Skills() {
@@ -188,9 +192,13 @@ void IGO3DScrapbook_Skills::Move(move_t move) {
   RestartVideo();
 }
 
-void IGO3DScrapbook_Skills::StepSubTab(int32_t step, const char* sound) {
+void IGO3DScrapbook_Skills::OnPreviousPage() { StepSubTab(-1); }
+
+void IGO3DScrapbook_Skills::OnNextPage() { StepSubTab(1); }
+
+void IGO3DScrapbook_Skills::StepSubTab(int32_t step) {
   if (AnyDialogVisible()) return;
-  post_ui_sound(sound);
+  post_ui_sound(step < 0 ? "ui_scroll_left" : "ui_scroll_right");
   SelectSubTab(sub_tab + step);
   RestartVideo();
 }
@@ -427,11 +435,10 @@ void IGO3DScrapbook_Skills::RenderChildWidget(IGO3DWidget* child, const matrix4x
 void IGO3DScrapbook_Skills::ResetAllies() {
   if (allies_page == nullptr) return;
   allies_page->Update(0.0f);
-  allies_page->ResetSelection();
+  allies_page->SelectAlly(0);
 }
 
 void IGO3DScrapbook_Skills::Reset() {
-  was_reset = true;
   // TODO(ui): the model entity back to its stored transform, once widgets
   // keep one.
   if (sub_tab_bar != nullptr) {
@@ -453,16 +460,11 @@ void IGO3DScrapbook_Skills::Reset() {
 }
 
 void IGO3DScrapbook_Skills::OnScrapbookClosed() {
-  was_reset = false;
   stop_movie();
   SetVisible(false);
 }
 
 void IGO3DScrapbook_Skills::Activate() {
-  // TODO(ui): the book resets every page as it opens once its station
-  // contract carries Reset; until then the page resets itself when it
-  // becomes current without a reset since it was last closed.
-  if (!was_reset) Reset();
   SelectSubTab(0);
   if (sub_tab_bar != nullptr) {
     sub_tab_bar->first_visible_tab = 0;
