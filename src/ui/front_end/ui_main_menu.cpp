@@ -21,16 +21,12 @@
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/list_box.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 
 float UIMainMenu::since_movie = 0.0f;
 
 namespace {
-
-void post_ui_sound(const char* name) {
-  stub_call("ui_sound", name);
-  sound_post_event(compute_string_hash(name), sound_global_object_first);
-}
 
 bool movie_playing() { return g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing; }
 
@@ -366,7 +362,7 @@ void UIMainMenu::OnConfirm() {
     links.request_load(static_cast<uint32_t>(slot_to_load));
     load_requested = 1;
   }
-  post_ui_sound("ui_scroll_right");
+  ui_sound_scroll_right();
 }
 
 void UIMainMenu::OnCancel() {
@@ -374,7 +370,7 @@ void UIMainMenu::OnCancel() {
       state == state_pad_option)
     state = state_entries;
   UpdatePrompts();
-  post_ui_sound("ui_button_cancel");
+  ui_sound_button_cancel();
 }
 
 void UIMainMenu::ScrollUp() {
@@ -386,7 +382,7 @@ void UIMainMenu::ScrollUp() {
              state == state_pad_option) {
     if (choice_cursor > 0) --choice_cursor;
   }
-  post_ui_sound("ui_scroll_up");
+  ui_sound_scroll_up();
 }
 
 void UIMainMenu::ScrollDown() {
@@ -399,7 +395,7 @@ void UIMainMenu::ScrollDown() {
   } else if (state == state_new_game_no_progress || state == state_overwrite_slot_0 || state == state_pad_option) {
     if (choice_cursor < 1) ++choice_cursor;
   }
-  post_ui_sound("ui_scroll_down");
+  ui_sound_scroll_down();
 }
 
 void UIMainMenu::FillEntries() {

@@ -22,8 +22,10 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
-#include "ui/pause/pages/skills_page.h"
+#include "ui/pause/pages/allies_page.h"
 #include "ui/pause/pages/mission_log_page.h"
+#include "ui/pause/pages/skills_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "world/missions/quests/quest_manager.h"
@@ -37,9 +39,12 @@
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
 
+uint8_t IGO3DScrapbookStationWidget::quest_display = 1;
+
 bool IGO3DScrapbookStationWidget::StationUnlocked(bool force, const char* quest_name) const {
   if (force) unlocked = 1;
   if (g_quest_manager == nullptr || g_quest_manager->quests.empty()) return true;
+  if (quest_display == 0) return false;
   const quest_manager::quest_record* q = g_quest_manager->find_quest(quest_name);
   const bool done = q != nullptr && (q->progress == quest_manager::quest_awaiting_turn_in ||
                                      q->progress == quest_manager::quest_completed);
@@ -362,6 +367,8 @@ bool front_end_fading() {
 
 void IGO3DScrapbook::Update(float dt) {
   frame_trace("IGO3DScrapbook::Update", dt);
+  // A modal box may start the fade while the book is shut.
+  fade.Update(dt);
   if (!active) return;
   time_open += dt;
   if (IsInteractive()) {
@@ -539,10 +546,41 @@ void IGO3DScrapbook::ResetTabBar() {
   tab_pages->SlideInTabs(stations);
 }
 
+namespace {
+
+IGO3DScrapbook_Skills* skills_station(const std::vector<IGO3DScrapbookStationWidget*>& stations) {
+  return stations.size() > 1 ? dynamic_cast<IGO3DScrapbook_Skills*>(stations[1]) : nullptr;
+}
+
+}  // namespace
+
 void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
-  stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
-  if (stations.size() > 1)
-    if (auto* skills = dynamic_cast<IGO3DScrapbook_Skills*>(stations[1])) skills->SelectSubTab(sub_page);
+  if (IGO3DScrapbook_Skills* skills = skills_station(stations)) skills->SelectSubTab(sub_page);
+}
+
+void IGO3DScrapbook::ShowAlly(int32_t ally) {
+  IGO3DScrapbook_Skills* skills = skills_station(stations);
+  if (skills != nullptr && skills->allies_page != nullptr) skills->allies_page->SelectAlly(ally);
+}
+
+void IGO3DScrapbook::ResetPageFlags() {
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) s->unlocked = 0;
+}
+
+void IGO3DScrapbook::ResetMissionLog() {
+  auto* log = stations.empty() ? nullptr : dynamic_cast<IGO3DScrapbook_MissionLog*>(stations[0]);
+  if (log == nullptr) return;
+  log->first_visible = 0;
+  log->Select(0);
+}
+
+int32_t IGO3DScrapbook::SelectInTabSets(int32_t set, int32_t index) {
+  if (set == 0 && tab_pages != nullptr && tab_pages->SelectPage(index)) return 0;
+  if (set != 0 && set != 1) return 2;
+  IGO3DScrapbook_Skills* skills = skills_station(stations);
+  if (skills != nullptr && skills->sub_tab_bar != nullptr && skills->sub_tab_bar->SelectPage(index)) return 1;
+  return 2;
 }
 
 void IGO3DScrapbook::open(int32_t mode) {

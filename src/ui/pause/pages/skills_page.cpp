@@ -22,16 +22,10 @@
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
-
-// Posted on the global sound object and recorded, so a run's trace shows
-// what the page played.
-void post_ui_sound(const char* name) {
-  stub_call("ui_sound", name);
-  sound_post_event(compute_string_hash(name), sound_global_object_first);
-}
 
 void stop_movie() {
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing) g_movie_manager->stop();
@@ -188,7 +182,10 @@ void IGO3DScrapbook_Skills::Move(move_t move) {
   else if (sub_tab == sub_allies)
     changed = step(allies_page);
   if (!changed) return;
-  post_ui_sound(move == move_up || move == move_left ? "ui_scroll_up" : "ui_scroll_down");
+  if (move == move_up || move == move_left)
+    ui_sound_scroll_up();
+  else
+    ui_sound_scroll_down();
   RestartVideo();
 }
 
@@ -198,7 +195,10 @@ void IGO3DScrapbook_Skills::OnNextPage() { StepSubTab(1); }
 
 void IGO3DScrapbook_Skills::StepSubTab(int32_t step) {
   if (AnyDialogVisible()) return;
-  post_ui_sound(step < 0 ? "ui_scroll_left" : "ui_scroll_right");
+  if (step < 0)
+    ui_sound_scroll_left();
+  else
+    ui_sound_scroll_right();
   SelectSubTab(sub_tab + step);
   RestartVideo();
 }
@@ -227,14 +227,14 @@ void IGO3DScrapbook_Skills::ConfirmUpgrade() {
         store->refund_upgrade(u, true);
     }
     purchase_dialog->Dismiss();
-    post_ui_sound("ui_upgrade_purchase");
+    ui_sound_post("ui_upgrade_purchase");
     return;
   }
   if (dialog_visible(auto_upgrade_dialog)) {
     if (!ready(auto_upgrade_dialog)) return;
     if (store != nullptr) store->auto_upgrade = !store->auto_upgrade;
     auto_upgrade_dialog->Dismiss();
-    post_ui_sound("ui_upgrade_purchase");
+    ui_sound_post("ui_upgrade_purchase");
     return;
   }
   const bool buyable = store != nullptr && store->can_afford(u);
@@ -243,9 +243,9 @@ void IGO3DScrapbook_Skills::ConfirmUpgrade() {
   if ((buyable || refundable) && !automatic && purchase_dialog != nullptr) {
     purchase_dialog->SetText(mString(global_text_by_index(buyable ? 3047 : 3048)));
     purchase_dialog->Show();
-    post_ui_sound("ui_button_ok");
+    ui_sound_button_ok();
   } else {
-    post_ui_sound("ui_button_deny");
+    ui_sound_post("ui_button_deny");
   }
 }
 
@@ -254,7 +254,7 @@ void IGO3DScrapbook_Skills::OnCancel() {
     if (!dialog_visible(d)) continue;
     if (d->IsMoving()) return;
     d->Dismiss();
-    post_ui_sound("ui_button_cancel");
+    ui_sound_button_cancel();
     return;
   }
   IGO3DScrapbook::instance().Close();
