@@ -21,6 +21,7 @@
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/list_box.h"
+#include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 
@@ -67,7 +68,7 @@ UIMainMenu::UIMainMenu() : UIScreen(compute_string_hash("ui_mainmenu")) {
     for (int32_t id : {text_credits, text_quit}) entries->AddTextIdBack(id);
     short_list = pad ? 0 : 1;
   }
-  prompt_bar = new (std::nothrow) IGO3DNavButtonBar("ui_mainmenu_nav_bar_button", "nav_button_spacing");
+  prompt_bar = new (std::nothrow) IGO3DScrapbookSubTabPages("ui_mainmenu_nav_bar", "ui_mainmenu_nav_bar_button");
   slots = make_list(4);
   if (slots != nullptr)
     for (int i = 0; i < 4; ++i) slots->AddTextBack(mString(""));
@@ -412,15 +413,15 @@ void UIMainMenu::FillEntries() {
 
 void UIMainMenu::UpdatePrompts() {
   if (prompt_bar == nullptr) return;
-  prompt_bar->Clear();
+  prompt_bar->ClearNavButtons();
   if (state == 4) {
     // No prompts.
   } else if (state == 5) {
-    prompt_bar->AddPrompt(2491, mString("~confirm"));
+    prompt_bar->AddNavButton(2491, mString("~confirm"));
   } else {
-    prompt_bar->AddPrompt(1080, mString("~updown"));
-    prompt_bar->AddPrompt(246, mString("~confirm"));
-    if (state != state_entries) prompt_bar->AddPrompt(232, mString("~cancel"));
+    prompt_bar->AddNavButton(1080, mString("~updown"));
+    prompt_bar->AddNavButton(246, mString("~confirm"));
+    if (state != state_entries) prompt_bar->AddNavButton(232, mString("~cancel"));
   }
   prompt_bar->Layout();
 }
