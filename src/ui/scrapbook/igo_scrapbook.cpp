@@ -28,6 +28,7 @@
 #include "ui/pause/pages/skills_sub_tabs.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "ui/widgets/camera_widget.h"
 #include "world/missions/quests/quest_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -269,6 +270,13 @@ IGO3DScrapbook& IGO3DScrapbook::instance() {
 
 namespace {
 
+// The UI camera back home, as the book opens and closes: a script may
+// have left it at a marker.
+void reset_ui_camera() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && root->camera != nullptr) root->camera->ResetView();
+}
+
 // The root's loading screen while this book is the root's pause menu: the
 // menu puts the black screen aside while it is open.
 IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
@@ -501,6 +509,7 @@ void IGO3DScrapbook::Close() {
   const bool was_open = active;
   active = false;
   quick_close = false;
+  if (was_open) reset_ui_camera();
   if (was_open)
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
   // A pause button still held is not a new press when the book opens again.
@@ -599,6 +608,7 @@ void IGO3DScrapbook::open(int32_t mode) {
     // A game paused before the book opened stays paused when it closes.
     game_was_paused = ui_game_links().game_paused();
     if (!game_was_paused) ui_game_links().pause();
+    reset_ui_camera();
     if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   }
   active = true;

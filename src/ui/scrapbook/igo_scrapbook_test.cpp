@@ -23,6 +23,7 @@
 #include "ui/pause/pages/allies_page.h"
 #include "ui/pause/pages/skills_sub_tabs.h"
 #include "ui/dialogs/modal_dialogs.h"
+#include "ui/widgets/camera_widget.h"
 #include "ui/widgets/list_box.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/front_end.h"
@@ -949,6 +950,42 @@ TEST_F(ScrapbookPages, TheQuestDisplaySwitchShutsThePagesThatHaveQuests) {
   IGO3DScrapbookStationWidget::quest_display = 1;
   EXPECT_TRUE(skills().IsAvailable(false));
   g_quest_manager = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Opening and closing put the UI camera back home, unturned, its view home
+// at once: a script may have left it at a marker.
+TEST_F(ScrapbookPages, OpeningAndClosingResetTheUICamera) {
+  ASSERT_NE(root->camera, nullptr);
+  IGO3DCameraWidget& camera = *root->camera;
+  auto mess_up = [&] {
+    camera.SetPosition(1.0f, 2.0f, 3.0f);
+    camera.SetTilt(0.5f);
+    camera.SetSpin(0.25f);
+    camera.SetRotation(0.75f);
+    camera.marker.m[3][0] = 9.0f;
+    camera.move_left = 2.0f;
+    camera.attached = book.main_panel;
+  };
+  for (int step = 0; step < 2; ++step) {
+    mess_up();
+    if (step == 0)
+      book.Open(0);
+    else
+      book.Close();
+    EXPECT_FLOAT_EQ(camera.GetX(), 320.0f) << step;
+    EXPECT_FLOAT_EQ(camera.GetY(), 240.0f) << step;
+    EXPECT_FLOAT_EQ(camera.GetDepth(), -514.0f) << step;
+    EXPECT_EQ(camera.GetTilt(), 0.0f) << step;
+    EXPECT_EQ(camera.GetSpin(), 0.0f) << step;
+    EXPECT_EQ(camera.GetRotation(), 0.0f) << step;
+    EXPECT_EQ(camera.move_left, 0.0f) << step;
+    EXPECT_EQ(camera.marker.m[3][0], 0.0f) << step;
+    EXPECT_EQ(camera.attached, nullptr) << step;
+  }
 }
 
 }  // namespace
