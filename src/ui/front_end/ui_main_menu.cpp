@@ -3,9 +3,6 @@
 #include <new>
 #include <string>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/services/online.h"
 #include "core/strings/string_hash.h"

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
 #include "audio/sound_banks.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/options/development_option.h"
 #include "core/services/online.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/front_end_links.h"

@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
-#include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "interfaces/rpg/rpg_interface.h"
