@@ -569,7 +569,11 @@ void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
 
 void IGO3DScrapbook::ShowAlly(int32_t ally) {
   IGO3DScrapbook_Skills* skills = skills_station(stations);
-  if (skills != nullptr && skills->allies_page != nullptr) skills->allies_page->SelectAlly(ally);
+  if (skills == nullptr || skills->allies_page == nullptr) return;
+  // Shown first on its own sub-tab: showing the page later would send it
+  // back to the first ally.
+  if (skills->sub_tab == IGO3DScrapbook_Skills::sub_allies) skills->allies_page->SetVisible(true);
+  skills->allies_page->SelectAlly(ally);
 }
 
 void IGO3DScrapbook::ResetPageFlags() {

@@ -925,6 +925,7 @@ TEST_F(ScrapbookPages, TheGameOpensTheSkillsSubTabsAndAnAlly) {
   book.SelectTabPage(1, 0, 0);
   book.SelectSkillsSubPage(7);
   EXPECT_EQ(skills().sub_tab, 3) << "clamped by the page";
+  book.Update(0.01f);  // the stats show, the allies are hidden
   book.SelectSkillsSubPage(2);
   IGO3DScrapbook_Skills_Allies& allies = *skills().allies_page;
   allies.scroll_clock = 1.5f;
@@ -935,6 +936,8 @@ TEST_F(ScrapbookPages, TheGameOpensTheSkillsSubTabsAndAnAlly) {
   EXPECT_EQ(allies.refresh_pending, 1);
   book.ShowAlly(9);
   EXPECT_EQ(allies.selected_ally, 4);
+  book.Update(0.01f);
+  EXPECT_EQ(allies.selected_ally, 4) << "the page's next update keeps the ally";
 }
 
 // With the quest display off no page opens by its quest, even one that is
