@@ -30,6 +30,7 @@
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/script_manager.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
@@ -353,6 +354,8 @@ bool game_data::apply_loaded_save(const uint8_t* payload, uint32_t size) {
   save_payload_view view;
   if (!check_payload(loaded.data(), size, state.current_slot, &view)) return false;
   reset_game_systems();
+  // The pause menu's pages unlock again by the loaded game's quests.
+  IGO3DScrapbook::instance().ResetPageFlags();
   apply_payload(view);
   state.save_buffer.swap(loaded);
   on_soft_load();

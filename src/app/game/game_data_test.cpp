@@ -237,7 +237,14 @@ TEST_F(GameData, ASaveWritesTheSlotFileAndALoadBringsTheGameBackAndRunsTheSoftLo
   ASSERT_TRUE(soap::storage::get()->request_load(0, 1));
   soap::storage* storage = soap::storage::get();
   platform::call_log_clear();
-  ASSERT_TRUE(data->apply_loaded_save(storage->get_payload(), storage->get_payload_length()));
+  // A page unlocked for good in the game left behind.
+  IGO3DScrapbookStationWidget page(0);
+  page.unlocked = 1;
+  IGO3DScrapbook::instance().stations.push_back(&page);
+  const bool loaded = data->apply_loaded_save(storage->get_payload(), storage->get_payload_length());
+  IGO3DScrapbook::instance().stations.pop_back();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(page.unlocked, 0) << "the loaded game's quests unlock the pages again";
   EXPECT_EQ(read_float("gv_score"), 12.0f);
   EXPECT_EQ(g_quest_manager->saved_quest_data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(g_mission_manager->clock_seconds, 40000u);

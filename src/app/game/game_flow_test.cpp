@@ -858,9 +858,10 @@ TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
 
 // From play: the pause control opens the pause menu on the options page
 // (the game in its pause state, 12), "save" opens the panel on its first
-// slot, an empty slot saves at once and the slot's file appears; "load" on
-// that slot asks, and "yes" loads it: the menu closes, the game runs again
-// behind a held black screen.
+// slot, an empty slot saves at once and the slot's file appears; "load"
+// opens the panel on the autosave row (row 0), down to that slot it asks,
+// and "yes" loads it: the menu closes, the game runs again behind a held
+// black screen. The options page's sounds come with each press.
 TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   char pattern[] = "/tmp/ruvade_pause_saves_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -932,12 +933,19 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
                        "P+23: 12 none menu -2 book 1",
                        "P+55: 12 none menu -2 book 2",
                        "P+87: 12 none menu -2 book 2 save row 1 state 1",
+                       "P+87: ui_sound ui_button_ok",
                        "P+109: 12 none menu -2 book 2 save row 1 state 0",
+                       "P+109: ui_sound ui_button_ok",
                        "P+124: 12 none menu -2 book 2",
+                       "P+132: ui_sound ui_scroll_down",
                        "P+144: 12 none menu -2 book 2 load row 0 state 1",
+                       "P+144: ui_sound ui_button_ok",
                        "P+166: 12 none menu -2 book 2 load row 1 state 1",
+                       "P+166: ui_sound ui_scroll_down",
                        "P+178: 12 none menu -2 book 2 load row 1 state 2",
+                       "P+178: ui_sound ui_button_ok",
                        "P+200: 12 none menu -2 book 2 load row 1 state 3",
+                       "P+200: ui_sound ui_button_ok",
                        "P+216: 20 none menu -2",
                        "P+216: IGO3DScrapbook::Close",
                        "P+217: 9 none menu -2",

@@ -15,6 +15,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/text/text.h"
 
 namespace {
@@ -139,6 +140,7 @@ void IGO3DControllerDisconnectDialog::Update(float dt) {
 void IGO3DControllerDisconnectDialog::Show(int32_t text_id) {
   if (message != nullptr) message->SetTextById(text_id);
   SetVisible(true);
+  IGO3DScrapbook::instance().StartFade();
   StartTimers(display_seconds);
 }
 
@@ -168,8 +170,7 @@ void IGO3DGenericModalDialog::Show(int32_t text_id, bool confirm, bool cancel) {
   }
   if (button != nullptr) button->SetText(prompt);
   SetVisible(true);
-  // TODO(ui): the scrapbook's own 1 s fade starts here once the pause menu
-  // keeps one.
+  IGO3DScrapbook::instance().StartFade();
   StartTimers(prompt_delay_seconds);
 }
 
@@ -218,7 +219,10 @@ void IGO3DModalSaveDialog::Draw() {
   if (!DisconnectShowing() && IsVisible()) IGO3DWidget::Draw();
 }
 
-void IGO3DModalSaveDialog::Show() { SetState(state_ask); }
+void IGO3DModalSaveDialog::Show() {
+  IGO3DScrapbook::instance().StartFade();
+  SetState(state_ask);
+}
 
 void IGO3DModalSaveDialog::SetState(int32_t s) {
   state = s;

@@ -3,9 +3,6 @@
 #include <new>
 #include <string>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/services/online.h"
 #include "core/strings/string_hash.h"
@@ -21,16 +18,13 @@
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/list_box.h"
+#include "ui/scrapbook/sub_tab_pages.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 
 float UIMainMenu::since_movie = 0.0f;
 
 namespace {
-
-void post_ui_sound(const char* name) {
-  stub_call("ui_sound", name);
-  sound_post_event(compute_string_hash(name), sound_global_object_first);
-}
 
 bool movie_playing() { return g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing; }
 
@@ -71,7 +65,7 @@ UIMainMenu::UIMainMenu() : UIScreen(compute_string_hash("ui_mainmenu")) {
     for (int32_t id : {text_credits, text_quit}) entries->AddTextIdBack(id);
     short_list = pad ? 0 : 1;
   }
-  prompt_bar = new (std::nothrow) IGO3DNavButtonBar("ui_mainmenu_nav_bar_button", "nav_button_spacing");
+  prompt_bar = new (std::nothrow) IGO3DScrapbookSubTabPages("ui_mainmenu_nav_bar", "ui_mainmenu_nav_bar_button");
   slots = make_list(4);
   if (slots != nullptr)
     for (int i = 0; i < 4; ++i) slots->AddTextBack(mString(""));
@@ -366,7 +360,7 @@ void UIMainMenu::OnConfirm() {
     links.request_load(static_cast<uint32_t>(slot_to_load));
     load_requested = 1;
   }
-  post_ui_sound("ui_scroll_right");
+  ui_sound_scroll_right();
 }
 
 void UIMainMenu::OnCancel() {
@@ -374,7 +368,7 @@ void UIMainMenu::OnCancel() {
       state == state_pad_option)
     state = state_entries;
   UpdatePrompts();
-  post_ui_sound("ui_button_cancel");
+  ui_sound_button_cancel();
 }
 
 void UIMainMenu::ScrollUp() {
@@ -386,7 +380,7 @@ void UIMainMenu::ScrollUp() {
              state == state_pad_option) {
     if (choice_cursor > 0) --choice_cursor;
   }
-  post_ui_sound("ui_scroll_up");
+  ui_sound_scroll_up();
 }
 
 void UIMainMenu::ScrollDown() {
@@ -399,7 +393,7 @@ void UIMainMenu::ScrollDown() {
   } else if (state == state_new_game_no_progress || state == state_overwrite_slot_0 || state == state_pad_option) {
     if (choice_cursor < 1) ++choice_cursor;
   }
-  post_ui_sound("ui_scroll_down");
+  ui_sound_scroll_down();
 }
 
 void UIMainMenu::FillEntries() {
@@ -416,15 +410,15 @@ void UIMainMenu::FillEntries() {
 
 void UIMainMenu::UpdatePrompts() {
   if (prompt_bar == nullptr) return;
-  prompt_bar->Clear();
+  prompt_bar->ClearNavButtons();
   if (state == 4) {
     // No prompts.
   } else if (state == 5) {
-    prompt_bar->AddPrompt(2491, mString("~confirm"));
+    prompt_bar->AddNavButton(2491, mString("~confirm"));
   } else {
-    prompt_bar->AddPrompt(1080, mString("~updown"));
-    prompt_bar->AddPrompt(246, mString("~confirm"));
-    if (state != state_entries) prompt_bar->AddPrompt(232, mString("~cancel"));
+    prompt_bar->AddNavButton(1080, mString("~updown"));
+    prompt_bar->AddNavButton(246, mString("~confirm"));
+    if (state != state_entries) prompt_bar->AddNavButton(232, mString("~cancel"));
   }
   prompt_bar->Layout();
 }

@@ -16,7 +16,7 @@
 
 class IGO3DListBox;
 class IGO3DText;
-class IGO3DNavButtonBar;
+class IGO3DScrapbookSubTabPages;
 
 class UIMainMenu : public UIScreen, public IGOGenericInputListener {
  public:
@@ -113,9 +113,8 @@ class UIMainMenu : public UIScreen, public IGOGenericInputListener {
   uint8_t load_requested = 0;
   uint8_t short_list = 0;
   float confirm_delay = 0.0f;
-  // TODO(ui): the scrapbook's sub-tab bar ("ui_mainmenu_nav_bar") once the
-  // tab bars are built; until then a prompt bar from the bar's button.
-  IGO3DNavButtonBar* prompt_bar = nullptr;
+  // The pause menu's prompt bar, on the menu's own layouts.
+  IGO3DScrapbookSubTabPages* prompt_bar = nullptr;
   int32_t state = -1;
 
   // Seconds since the last movie: held at 0 while one plays; credits need

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/scrapbook/sub_tab_pages.h"
+
 #include "hwospc/input/input_test_support.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/front_end/nav_button_widget.h"
@@ -55,6 +57,10 @@ TEST_F(MainMenu, ActivationStartsOnTheFirstEntryAndScansSlotsNotYetKnown) {
   EXPECT_EQ(menu()->choice_cursor, 1);
   EXPECT_EQ(recorded("save_slots::request_scan").size(), 1u);
   EXPECT_EQ(prompts(), (std::vector<std::string>{"~updown T1080", "~confirm T246"}));
+  // The pause menu's prompt bar: shown with the menu, its row laid out by
+  // the labels' widths.
+  EXPECT_TRUE(menu()->prompt_bar->IsVisible());
+  EXPECT_FLOAT_EQ(menu()->prompt_bar->GetX(), menu()->prompt_bar->RowWidth());
 }
 
 // A button still held from the start screen is not taken: the menu arms

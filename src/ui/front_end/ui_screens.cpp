@@ -3,10 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
 #include "audio/sound_banks.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/options/development_option.h"
 #include "core/services/online.h"
@@ -18,18 +15,12 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
-
-// Posts a UI sound by name on the global sound object; the post is
-// recorded, so a run's trace shows what the screens played.
-bool post_ui_sound(const char* name) {
-  stub_call("ui_sound", name);
-  return sound_post_event(compute_string_hash(name), sound_global_object_first);
-}
 
 bool movie_playing() { return g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing; }
 
@@ -112,7 +103,7 @@ void UIStartScreen::OnStart() {
   start_device = ui_button_device(ui_button_accept);
   Deactivate();
   idle_time = 0.0f;
-  post_ui_sound("ui_button_ok");
+  ui_sound_button_ok();
   soap::online::get()->set_value(1, 1);
   soap::online::get()->commit(0);
 }
@@ -121,7 +112,7 @@ void UIStartScreen::Update(float dt) {
   // The music is started before the visibility test: start may be pressed
   // before the bank is in, and the menu music still follows it.
   if (music_pending && sound_bank_is_loaded(compute_string_hash("common_music")) &&
-      post_ui_sound("mx_main_menu_loop"))
+      ui_sound_post("mx_main_menu_loop"))
     music_pending = 0;
   if (!IsVisible()) return;
   ProcessInput();

@@ -5,8 +5,6 @@
 #include <new>
 #include <string>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/front_end_links.h"
@@ -23,11 +21,11 @@
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/list_box.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
 
-void post_sound(const char* name) { sound_post_event(compute_string_hash(name), sound_global_object_first); }
 
 constexpr IGO3DScrapbook_Options::entry_kind pad_entries[] = {
     IGO3DScrapbook_Options::entry_save,   IGO3DScrapbook_Options::entry_load,
@@ -192,7 +190,7 @@ void IGO3DScrapbook_Options::OnUp() {
   } else if (entries != nullptr) {
     HighlightEntry(highlighted - 1);
   }
-  post_sound("ui_scroll_up");
+  ui_sound_scroll_up();
 }
 
 void IGO3DScrapbook_Options::OnDown() {
@@ -201,27 +199,27 @@ void IGO3DScrapbook_Options::OnDown() {
   } else if (entries != nullptr) {
     HighlightEntry(highlighted + 1);
   }
-  post_sound("ui_scroll_down");
+  ui_sound_scroll_down();
 }
 
 void IGO3DScrapbook_Options::OnLeft() {
   IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
   if (panel == nullptr || !PanelTakesInput(panel)) return;
   panel->OnLeft();
-  post_sound("ui_scroll_down");
+  ui_sound_scroll_down();
 }
 
 void IGO3DScrapbook_Options::OnRight() {
   IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel();
   if (panel == nullptr || !PanelTakesInput(panel)) return;
   panel->OnRight();
-  post_sound("ui_scroll_down");
+  ui_sound_scroll_down();
 }
 
 void IGO3DScrapbook_Options::OnConfirm() {
   if (IGO3DScrapbook_Options_SubPanel* panel = GetOpenPanel()) {
     if (PanelTakesInput(panel)) panel->OnConfirm();
-    post_sound("ui_button_ok");
+    ui_sound_button_ok();
     return;
   }
   if (quit_dialog != nullptr && quit_dialog->IsVisible()) {
@@ -230,7 +228,7 @@ void IGO3DScrapbook_Options::OnConfirm() {
   }
   if (ui_front_end_links().storage_pending()) return;
   OpenEntry();
-  post_sound("ui_button_ok");
+  ui_sound_button_ok();
 }
 
 void IGO3DScrapbook_Options::OpenEntry() {
@@ -306,7 +304,7 @@ void IGO3DScrapbook_Options::OnCancel() {
   } else {
     IGO3DScrapbook::instance().Close();
   }
-  post_sound("ui_button_cancel");
+  ui_sound_button_cancel();
 }
 
 void IGO3DScrapbook_Options::Update(float dt) {

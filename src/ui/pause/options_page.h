@@ -61,6 +61,7 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   void Deactivate() override { SetVisible(false); }
   bool IsAvailable(bool) const override { return true; }
   int32_t GetTitleTextId() const override { return 404; }
+  mString GetPageKey() const override { return mString("OPTIONS"); }
   // A panel is open and showing: the page keeps the buttons.
   bool IsInputBlocked() const override;
   // Not while the open panel is busy with a question.

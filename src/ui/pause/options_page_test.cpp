@@ -82,7 +82,7 @@ TEST_F(OptionsPage, TheHighlightWrapsAtBothEnds) {
   page.OnDown();
   EXPECT_EQ(page.highlighted, 0);
   EXPECT_EQ(page.entries->GetFirstVisible(), 0);
-  EXPECT_EQ(recorded("ui_sound"), std::vector<std::string>{});
+  EXPECT_EQ(recorded("ui_sound"), (std::vector<std::string>{"ui_scroll_up", "ui_scroll_down"}));
 }
 
 // Save opens the panel on row 1 and the page hands it the input once it has

@@ -22,10 +22,13 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
-#include "ui/pause/pages/skills_page.h"
+#include "ui/pause/pages/allies_page.h"
 #include "ui/pause/pages/mission_log_page.h"
+#include "ui/pause/pages/skills_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "ui/widgets/camera_widget.h"
 #include "world/missions/quests/quest_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -37,9 +40,12 @@
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
 
+uint8_t IGO3DScrapbookStationWidget::quest_display = 1;
+
 bool IGO3DScrapbookStationWidget::StationUnlocked(bool force, const char* quest_name) const {
   if (force) unlocked = 1;
   if (g_quest_manager == nullptr || g_quest_manager->quests.empty()) return true;
+  if (quest_display == 0) return false;
   const quest_manager::quest_record* q = g_quest_manager->find_quest(quest_name);
   const bool done = q != nullptr && (q->progress == quest_manager::quest_awaiting_turn_in ||
                                      q->progress == quest_manager::quest_completed);
@@ -264,6 +270,13 @@ IGO3DScrapbook& IGO3DScrapbook::instance() {
 
 namespace {
 
+// The UI camera back home, as the book opens and closes: a script may
+// have left it at a marker.
+void reset_ui_camera() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && root->camera != nullptr) root->camera->ResetView();
+}
+
 // The root's loading screen while this book is the root's pause menu: the
 // menu puts the black screen aside while it is open.
 IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
@@ -365,6 +378,8 @@ bool front_end_fading() {
 
 void IGO3DScrapbook::Update(float dt) {
   frame_trace("IGO3DScrapbook::Update", dt);
+  // A modal box may start the fade while the book is shut.
+  fade.Update(dt);
   if (!active) return;
   time_open += dt;
   if (IsInteractive()) {
@@ -497,6 +512,7 @@ void IGO3DScrapbook::Close() {
   const bool was_open = active;
   active = false;
   quick_close = false;
+  if (was_open) reset_ui_camera();
   if (was_open)
     if (IGO3DLoadingScreen* screen = covered_loading_screen(this)) screen->Resume();
   // A pause button still held is not a new press when the book opens again.
@@ -542,10 +558,45 @@ void IGO3DScrapbook::ResetTabBar() {
   tab_pages->SlideInTabs(stations);
 }
 
+namespace {
+
+IGO3DScrapbook_Skills* skills_station(const std::vector<IGO3DScrapbookStationWidget*>& stations) {
+  return stations.size() > 1 ? dynamic_cast<IGO3DScrapbook_Skills*>(stations[1]) : nullptr;
+}
+
+}  // namespace
+
 void IGO3DScrapbook::SelectSkillsSubPage(int32_t sub_page) {
-  stub_call("IGO3DScrapbook_Skills::SelectSubPage", std::to_string(sub_page));
-  if (stations.size() > 1)
-    if (auto* skills = dynamic_cast<IGO3DScrapbook_Skills*>(stations[1])) skills->SelectSubTab(sub_page);
+  if (IGO3DScrapbook_Skills* skills = skills_station(stations)) skills->SelectSubTab(sub_page);
+}
+
+void IGO3DScrapbook::ShowAlly(int32_t ally) {
+  IGO3DScrapbook_Skills* skills = skills_station(stations);
+  if (skills == nullptr || skills->allies_page == nullptr) return;
+  // Shown first on its own sub-tab: showing the page later would send it
+  // back to the first ally.
+  if (skills->sub_tab == IGO3DScrapbook_Skills::sub_allies) skills->allies_page->SetVisible(true);
+  skills->allies_page->SelectAlly(ally);
+}
+
+void IGO3DScrapbook::ResetPageFlags() {
+  for (IGO3DScrapbookStationWidget* s : stations)
+    if (s != nullptr) s->unlocked = 0;
+}
+
+void IGO3DScrapbook::ResetMissionLog() {
+  auto* log = stations.empty() ? nullptr : dynamic_cast<IGO3DScrapbook_MissionLog*>(stations[0]);
+  if (log == nullptr) return;
+  log->first_visible = 0;
+  log->Select(0);
+}
+
+int32_t IGO3DScrapbook::SelectInTabSets(int32_t set, int32_t index) {
+  if (set == 0 && tab_pages != nullptr && tab_pages->SelectPage(index)) return 0;
+  if (set != 0 && set != 1) return 2;
+  IGO3DScrapbook_Skills* skills = skills_station(stations);
+  if (skills != nullptr && skills->sub_tab_bar != nullptr && skills->sub_tab_bar->SelectPage(index)) return 1;
+  return 2;
 }
 
 void IGO3DScrapbook::open(int32_t mode) {
@@ -564,6 +615,7 @@ void IGO3DScrapbook::open(int32_t mode) {
     // A game paused before the book opened stays paused when it closes.
     game_was_paused = ui_game_links().game_paused();
     if (!game_was_paused) ui_game_links().pause();
+    reset_ui_camera();
     if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   }
   active = true;

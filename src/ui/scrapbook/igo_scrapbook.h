@@ -65,16 +65,22 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   virtual void OnStickUp() {}
   virtual void OnStickDown() {}
   virtual bool CanSwitchPages() const { return true; }
+  // The page's key for the game ("MISSIONS", "UPGRADES", "OPTIONS").
+  virtual mString GetPageKey() const { return mString(); }
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
 
   // The pages' unlock test: open while there are no quests (a game before
-  // its quest list, and the front end), else once the named quest is done
-  // (awaiting its turn-in or completed), or for good once a caller asked
-  // with `force`.
+  // its quest list, and the front end); shut while the quest display is
+  // off; else once the named quest is done (awaiting its turn-in or
+  // completed), or for good once a caller asked with `force`.
   bool StationUnlocked(bool force, const char* quest_name) const;
-  // Set by a forced unlock test and kept.
+  // Set by a forced unlock test and kept; a loaded game clears it
+  // (IGO3DScrapbook::ResetPageFlags).
   mutable uint8_t unlocked = 0;
+  // The quest display: while it is off no page opens by its quest. On
+  // from the start; code outside the book switches it.
+  static uint8_t quest_display;
 };
 
 // The mission log: ui/pause/pages/mission_log_page.h.
@@ -235,6 +241,19 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   // a modal save or generic dialog of the root shows, a storage request is
   // in progress, or the book is blocked.
   bool CanOpen() const;
+  // CanOpen, and the second block clear.
+  bool CanOpenNow() const { return CanOpen() && !blocked_now; }
+  // The book's fade: 0 to 1 over a second; every modal box starts it as it
+  // shows.
+  void StartFade() { fade.Start(0.0f, 1.0f, fade_seconds); }
+  // A loaded game starts with every page's sticky unlock cleared.
+  void ResetPageFlags();
+  // The mission log back on its first entry, its lines laid out again.
+  void ResetMissionLog();
+  // Selects the tab in the book's tab bar (set 0) or, when it refuses or for
+  // set 1, in the skills page's sub-tab bar: 0 or 1 for the bar that took
+  // it, 2 when neither did.
+  int32_t SelectInTabSets(int32_t set, int32_t index);
   // Closed on no page, as made (the tests of the game's callers).
   void ResetState() {
     active = false;
@@ -245,6 +264,11 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void open(int32_t mode);
   bool is_active() const { return active; }
   bool IsOpen() const { return active; }
+  // Open and past the input lock.
+  bool IsSettled() const { return active && input_lock.finished(); }
+  // The pause button may open or close the book now: the main panel is at
+  // rest and no modal dialog of the root shows.
+  bool CanToggle() const { return IsInteractive(); }
   void Open(int32_t mode) { open(mode); }
   void Close();
   // The skills control's opening resets the tab bar this way.
@@ -258,7 +282,12 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   bool SkillsPageAvailable(int32_t) const {
     return stations.size() > 1 && stations[1] != nullptr && stations[1]->IsAvailable(false);
   }
+  // The skills page's sub-tab (clamped by the page).
   void SelectSkillsSubPage(int32_t sub_page);
+  // The skills page's allies sub-page on that ally, its biography from the
+  // top and its texts set on the next update; an index outside the seven
+  // changes nothing.
+  void ShowAlly(int32_t ally);
   // The page a request lands on: 0 when the mission log may open, else 1
   // when the skills page may, else 2; a request for 1 gives 1 or 2; any
   // other gives 2. `unlock` goes to the pages' availability test.
@@ -335,8 +364,12 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   IGO3DWidget* pause_bar = nullptr;
   IGO3DText* pause_bar_text = nullptr;
   int32_t current_station = -1;
-  // Set by code outside the book to keep the pause button from opening it.
+  // Set by code outside the book to keep the pause button from opening it;
+  // the second only for CanOpenNow.
   bool blocked = false;
+  bool blocked_now = false;
+  static constexpr float fade_seconds = 1.0f;
+  IGOGenericDecayTimer fade;
   bool slide_active = false;
   float slide_elapsed = 0.0f;
   float slide_target_x = 0.0f;

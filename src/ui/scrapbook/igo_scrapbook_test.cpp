@@ -19,6 +19,11 @@
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
 #include "ui/scrapbook/sub_tab_pages.h"
+#include "ui/scrapbook/ui_sounds.h"
+#include "ui/pause/pages/allies_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
+#include "ui/dialogs/modal_dialogs.h"
+#include "ui/widgets/camera_widget.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/widget_model_test_support.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -36,11 +41,6 @@ class Scrapbook : public ui_text_test::text_fixture {
   void TearDown() override {
     IGO3DScrapbook::fail_station_from = -1;
     text_fixture::TearDown();
-  }
-  static int calls(const char* name) {
-    int n = 0;
-    for (const platform::call_record& c : platform::call_log_snapshot()) n += c.call == name;
-    return n;
   }
 };
 
@@ -225,7 +225,7 @@ TEST_F(Scrapbook, SkillsShortcut) {
     skills->available = r.skills_available;
     book.OnSkillsButton(0);
     EXPECT_EQ(book.tab_page, r.turns ? 1 : 0) << r.current_index;
-    EXPECT_EQ(calls("IGO3DScrapbook_Skills::SelectSubPage"), r.turns ? 1 : 0) << r.current_index;
+    EXPECT_EQ(book.current_station, r.turns ? 1 : r.current_index) << r.current_index;
   }
 }
 
@@ -800,6 +800,211 @@ TEST_F(ScrapbookRouting, ClosingTakesTheRootsPromptRowAway) {
   book.Close();
   EXPECT_TRUE(root->nav_bar->prompts.empty());
   EXPECT_FALSE(root->nav_bar->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The book over its own pages (the test world holds no quests, so all
+// three are open).
+class ScrapbookPages : public ScrapbookPause {
+ protected:
+  IGO3DScrapbook_MissionLog& log() { return *static_cast<IGO3DScrapbook_MissionLog*>(book.stations[0]); }
+  IGO3DScrapbook_Skills& skills() { return *static_cast<IGO3DScrapbook_Skills*>(book.stations[1]); }
+};
+
+// The mission log in map focus keeps the screen and sub-page buttons and
+// the skills shortcut; the stick's up and down reach it as its own.
+TEST_F(ScrapbookPages, TheMissionLogInMapFocusKeepsTheScreenButtons) {
+  book.Open(0);
+  ASSERT_EQ(book.current_station, 0);
+  book.DispatchButton(1u << 6, 0);  // confirm: the map to the player
+  ASSERT_TRUE(log().IsInputBlocked());
+  for (uint32_t bit : {13u, 12u, 0u}) {
+    book.DispatchButton(1u << bit, 0);
+    EXPECT_EQ(book.current_station, 0) << "bit " << bit;
+  }
+  book.DispatchButton(1u << 9, 0);  // cancel: the list back
+  EXPECT_FALSE(log().IsInputBlocked());
+  EXPECT_TRUE(book.IsOpen()) << "cancel in the map is the page's";
+  book.DispatchButton(1u << 13, 0);
+  EXPECT_EQ(book.current_station, 1);
+}
+
+// Opening resets the skills page (its tree built from the loaded list);
+// the sub-page shoulders (events 11 and 12) turn its sub-tabs; closing
+// hides it.
+TEST_F(ScrapbookPages, TheShouldersTurnTheSkillsSubTabs) {
+  book.Open(0);
+  book.SelectTabPage(1, 0, 0);
+  ASSERT_EQ(book.current_station, 1);
+  EXPECT_TRUE(skills().IsVisible());
+  EXPECT_EQ(skills().sub_tab, 0);
+  book.DispatchButton(1u << 11, 0);
+  EXPECT_EQ(skills().sub_tab, 1);
+  book.DispatchButton(1u << 11, 0);
+  book.DispatchButton(1u << 10, 0);
+  EXPECT_EQ(skills().sub_tab, 1);
+  book.Close();
+  EXPECT_FALSE(skills().IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The six menu sounds post their events and are recorded by name.
+TEST_F(ScrapbookPages, TheMenuSoundsPostTheirEvents) {
+  platform::call_log_clear();
+  for (bool (*sound)() : {ui_sound_scroll_up, ui_sound_scroll_down, ui_sound_button_ok, ui_sound_button_cancel,
+                          ui_sound_scroll_left, ui_sound_scroll_right})
+    sound();
+  EXPECT_EQ(front_end_test::recorded("ui_sound"),
+            (std::vector<std::string>{"ui_scroll_up", "ui_scroll_down", "ui_button_ok", "ui_button_cancel",
+                                      "ui_scroll_left", "ui_scroll_right"}));
+}
+
+// CanOpenNow also waits for the second block; the fade runs 0 to 1 over a
+// second and every modal box starts it as it shows.
+TEST_F(ScrapbookPages, TheSecondBlockAndTheModalBoxesFade) {
+  EXPECT_TRUE(book.CanOpenNow());
+  book.blocked_now = true;
+  EXPECT_TRUE(book.CanOpen());
+  EXPECT_FALSE(book.CanOpenNow());
+  book.StartFade();
+  EXPECT_EQ(book.fade.value, 0.0f);
+  run(0.5f);
+  EXPECT_NEAR(book.fade.value, 0.5f, 1e-4f);
+  run(0.6f);
+  EXPECT_EQ(book.fade.value, 1.0f);
+  EXPECT_TRUE(book.fade.finished());
+
+  ASSERT_NE(root->scrapbook, nullptr);
+  auto* generic = dynamic_cast<IGO3DGenericModalDialog*>(root->message_dialog);
+  auto* save = dynamic_cast<IGO3DModalSaveDialog*>(root->save_dialog);
+  auto* disconnect = dynamic_cast<IGO3DControllerDisconnectDialog*>(root->controller_dialog);
+  ASSERT_TRUE(generic != nullptr && save != nullptr && disconnect != nullptr);
+  for (int which = 0; which < 3; ++which) {
+    root->scrapbook->fade = IGOGenericDecayTimer();
+    if (which == 0) generic->Show(246, true, false);
+    if (which == 1) save->Show();
+    if (which == 2) disconnect->Show(246);
+    EXPECT_FALSE(root->scrapbook->fade.finished()) << which;
+    EXPECT_FLOAT_EQ(root->scrapbook->fade.duration, 1.0f) << which;
+  }
+  for (IGO3DWidget* d : {root->message_dialog, root->save_dialog, root->controller_dialog}) d->SetVisible(false);
+}
+
+// A loaded game clears every page's sticky unlock.
+TEST_F(ScrapbookPages, ResetPageFlagsClearsTheStickyUnlocks) {
+  for (IGO3DScrapbookStationWidget* s : book.stations) s->unlocked = 1;
+  delete book.stations[1];
+  book.stations[1] = nullptr;
+  book.ResetPageFlags();
+  EXPECT_EQ(book.stations[0]->unlocked, 0);
+  EXPECT_EQ(book.stations[2]->unlocked, 0);
+}
+
+// The book's tab bar (three pages) takes set 0 first, the skills sub-tab
+// bar (four) set 1 and what the book's bar refuses.
+TEST_F(ScrapbookPages, SelectInTabSetsTriesTheBarsInTurn) {
+  const struct {
+    int32_t set, index, want;
+  } rows[] = {{0, 1, 0}, {0, 3, 1}, {0, 4, 2}, {1, 0, 1}, {1, 3, 1}, {1, 4, 2}, {0, -1, 2}, {2, 0, 2}};
+  for (const auto& r : rows) EXPECT_EQ(book.SelectInTabSets(r.set, r.index), r.want) << r.set << " " << r.index;
+  EXPECT_EQ(book.tab_pages->current_page, 1);
+  EXPECT_EQ(skills().sub_tab_bar->current_page, 3);
+}
+
+// Settled: open and past the input lock; the book toggles only with the
+// panel at rest.
+TEST_F(ScrapbookPages, SettledAndTogglingWaitForTheLockAndTheSlide) {
+  EXPECT_FALSE(book.IsSettled());
+  book.Open(0);
+  EXPECT_TRUE(book.IsSettled());
+  EXPECT_TRUE(book.CanToggle());
+  book.LockInput();
+  EXPECT_FALSE(book.IsSettled());
+  run(1.05f);
+  EXPECT_TRUE(book.IsSettled());
+  book.OnButton13(0);
+  EXPECT_FALSE(book.CanToggle()) << "the panel slides";
+  run(0.4f);
+  EXPECT_TRUE(book.CanToggle());
+}
+
+// The game opens the skills page on a sub-tab, and on one ally of the
+// allies sub-page; an ally outside the seven changes nothing.
+TEST_F(ScrapbookPages, TheGameOpensTheSkillsSubTabsAndAnAlly) {
+  book.Open(0);
+  book.SelectTabPage(1, 0, 0);
+  book.SelectSkillsSubPage(7);
+  EXPECT_EQ(skills().sub_tab, 3) << "clamped by the page";
+  book.Update(0.01f);  // the stats show, the allies are hidden
+  book.SelectSkillsSubPage(2);
+  IGO3DScrapbook_Skills_Allies& allies = *skills().allies_page;
+  allies.scroll_clock = 1.5f;
+  allies.refresh_pending = 0;
+  book.ShowAlly(4);
+  EXPECT_EQ(allies.selected_ally, 4);
+  EXPECT_EQ(allies.scroll_clock, 0.0f);
+  EXPECT_EQ(allies.refresh_pending, 1);
+  book.ShowAlly(9);
+  EXPECT_EQ(allies.selected_ally, 4);
+  book.Update(0.01f);
+  EXPECT_EQ(allies.selected_ally, 4) << "the page's next update keeps the ally";
+}
+
+// With the quest display off no page opens by its quest, even one that is
+// done; a game without quests keeps every page open.
+TEST_F(ScrapbookPages, TheQuestDisplaySwitchShutsThePagesThatHaveQuests) {
+  quest_manager quests;
+  quest_manager* saved = g_quest_manager;
+  g_quest_manager = &quests;
+  IGO3DScrapbookStationWidget::quest_display = 0;
+  EXPECT_TRUE(skills().IsAvailable(false)) << "no quests";
+  quests.quests.push_back({"Surgical Strikes", quest_manager::quest_completed});
+  EXPECT_FALSE(skills().IsAvailable(false));
+  IGO3DScrapbookStationWidget::quest_display = 1;
+  EXPECT_TRUE(skills().IsAvailable(false));
+  g_quest_manager = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Opening and closing put the UI camera back home, unturned, its view home
+// at once: a script may have left it at a marker.
+TEST_F(ScrapbookPages, OpeningAndClosingResetTheUICamera) {
+  ASSERT_NE(root->camera, nullptr);
+  IGO3DCameraWidget& camera = *root->camera;
+  auto mess_up = [&] {
+    camera.SetPosition(1.0f, 2.0f, 3.0f);
+    camera.SetTilt(0.5f);
+    camera.SetSpin(0.25f);
+    camera.SetRotation(0.75f);
+    camera.marker.m[3][0] = 9.0f;
+    camera.move_left = 2.0f;
+    camera.attached = book.main_panel;
+  };
+  for (int step = 0; step < 2; ++step) {
+    mess_up();
+    if (step == 0)
+      book.Open(0);
+    else
+      book.Close();
+    EXPECT_FLOAT_EQ(camera.GetX(), 320.0f) << step;
+    EXPECT_FLOAT_EQ(camera.GetY(), 240.0f) << step;
+    EXPECT_FLOAT_EQ(camera.GetDepth(), -514.0f) << step;
+    EXPECT_EQ(camera.GetTilt(), 0.0f) << step;
+    EXPECT_EQ(camera.GetSpin(), 0.0f) << step;
+    EXPECT_EQ(camera.GetRotation(), 0.0f) << step;
+    EXPECT_EQ(camera.move_left, 0.0f) << step;
+    EXPECT_EQ(camera.marker.m[3][0], 0.0f) << step;
+    EXPECT_EQ(camera.attached, nullptr) << step;
+  }
 }
 
 }  // namespace

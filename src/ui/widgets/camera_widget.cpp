@@ -33,6 +33,13 @@ IGO3DCameraWidget::IGO3DCameraWidget() : IGO3DWidget(0) {
 
 void IGO3DCameraWidget::Init() { SetPosition(320.0f, 240.0f, -514.0f); }
 
+void IGO3DCameraWidget::ResetPos() {
+  SetPosition(320.0f, 240.0f, -514.0f);
+  SetTilt(0.0f);
+  SetSpin(0.0f);
+  SetRotation(0.0f);
+}
+
 void IGO3DCameraWidget::BindAssets() {
   if (assets_bound) return;
   if (model == 0 && LoadModel(base_model_hash()) != nullptr) ResetModelAnims();

@@ -38,6 +38,13 @@ class IGO3DCameraWidget : public IGO3DWidget {
   void MoveToMemberTransform(IGO3DWidget* widget, int32_t member, float time, const matrix4x4& marker);
   // Back home over `time` seconds, the marker transform the identity.
   void MoveHome(float time);
+  // At its home placement, (320, 240, -514), unturned.
+  void ResetPos();
+  // The UI camera reset: at its home placement and its view home at once.
+  void ResetView() {
+    ResetPos();
+    MoveHome(0.0f);
+  }
   void SetEditMode(uint8_t on) { edit_mode = on; }
 
   // Camera member names, hashed on first use.

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/nav_button_widget.h"
@@ -15,6 +13,7 @@
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/quests/quest_manager.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-void post_sound(const char* name) { sound_post_event(compute_string_hash(name), sound_global_object_first); }
 
 const char* text_of(int32_t index) {
   const char* t = global_text_by_index(index);
@@ -197,14 +195,14 @@ void IGO3DScrapbook_MissionLog::OnUp() {
   if (map_focus) return;
   const int32_t before = selected;
   Select(selected - 1);
-  if (selected != before) post_sound("ui_scroll_up");
+  if (selected != before) ui_sound_scroll_up();
 }
 
 void IGO3DScrapbook_MissionLog::OnDown() {
   if (map_focus) return;
   const int32_t before = selected;
   Select(selected + 1);
-  if (selected != before) post_sound("ui_scroll_down");
+  if (selected != before) ui_sound_scroll_down();
 }
 
 void IGO3DScrapbook_MissionLog::OnConfirm() {
@@ -223,7 +221,7 @@ void IGO3DScrapbook_MissionLog::OnCancel() {
     Select(selected);
     return;
   }
-  post_sound("ui_button_cancel");
+  ui_sound_button_cancel();
   IGO3DScrapbook::instance().Close();
 }
 
@@ -286,6 +284,18 @@ void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<int32_t>& order, i
     }
     line->SetPosition(line->GetX(), first_line_y + 8.0f * i + 3.5f * i, line->GetDepth());
   }
+}
+
+void IGO3DScrapbook_MissionLog::StartPageFlip(bool forward) {
+  const float n = static_cast<float>(DisplayOrder().size());
+  const float far_end = flip_base + flip_step * n + flip_margin;
+  const float near_end = flip_base + flip_step * (n - 1.0f);
+  flip_start = forward ? far_end : near_end;
+  flip_end = forward ? near_end : far_end;
+  flip_elapsed = 0.0f;
+  // TODO(ui): the update's move from the start to the end, at a pace no
+  // description of the log gives yet.
+  flip_active = 1;
 }
 
 mString IGO3DScrapbook_MissionLog::ProgressText(int32_t entry) {

@@ -60,23 +60,23 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   void BindAssets() override;
 
   // The scrapbook opens: the map back in the middle, the list hidden.
-  void Reset();
-  void OnScrapbookClosed();
+  void Reset() override;
+  void OnScrapbookClosed() override;
   void Activate() override;
   void Deactivate() override;
   // The pages' unlock test with the quest "Surgical Strikes".
   bool IsAvailable(bool force) const override;
   int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
-  bool CanSwitchPages() const override { return !IsBusy(); }
   void OnUp() override;
   void OnDown() override;
   void OnConfirm() override;
   void OnCancel() override;
-  void OnStickUp() { OnUp(); }
-  void OnStickDown() { OnDown(); }
-  mString GetPageKey() const { return mString("MISSIONS"); }
-  bool UsesStickNavigation() const { return true; }
-  bool IsBusy() const { return map_focus != 0; }
+  void OnStickUp() override { OnUp(); }
+  void OnStickDown() override { OnDown(); }
+  mString GetPageKey() const override { return mString("MISSIONS"); }
+  bool UsesStickNavigation() const override { return true; }
+  // Map focus keeps the sub-page and screen buttons and the skills shortcut.
+  bool IsInputBlocked() const override { return map_focus != 0; }
 
   // The selection, clamped to the listed quests without wrapping (-1 when
   // none), and the lines laid out around it.
@@ -91,6 +91,9 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   void RepeatHeldStick();
   // The window's first entry keeps the selection in the four lines.
   static int32_t ScrollFirst(int32_t first, int32_t selected);
+  // The page flip's ends, forward or back, from the listed entries' count,
+  // a page step and the log's base offset; the flip starts.
+  void StartPageFlip(bool forward);
   // The progress text of a quest's two objective slots.
   static mString ProgressText(int32_t entry);
   static int32_t QuestXp(int32_t entry);
@@ -100,6 +103,13 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   MissionLogLine* lines[line_count] = {};
   float first_line_y = 0.0f;
   uint8_t map_focus = 0;
+  static constexpr float flip_step = -803.0f;
+  static constexpr float flip_margin = 485.0f;
+  float flip_base = 0.0f;
+  float flip_start = 0.0f;
+  float flip_end = 0.0f;
+  float flip_elapsed = 0.0f;
+  uint8_t flip_active = 0;
   game_control stick_up;
   game_control stick_down;
   // The analog inputs that pan (x, y), turn and tilt the map.

@@ -272,14 +272,13 @@ TEST_F(MissionLog, MapFocusHidesTheListAndCancelBringsItBackOnTheSameEntry) {
   log.Activate();
   log.Select(4);
   log.OnConfirm();
-  EXPECT_TRUE(log.IsBusy());
-  EXPECT_FALSE(log.CanSwitchPages());
+  EXPECT_TRUE(log.IsInputBlocked());
   EXPECT_TRUE(titles(log).empty());
   log.OnDown();  // ignored in map focus
   log.OnConfirm();
   EXPECT_EQ(log.selected, 4);
   log.OnCancel();
-  EXPECT_FALSE(log.IsBusy());
+  EXPECT_FALSE(log.IsInputBlocked());
   EXPECT_EQ(log.selected, 4);
   EXPECT_EQ(titles(log).size(), 4u);
 }
@@ -387,6 +386,45 @@ TEST_F(MissionLogMap, TheMapSlidesAsideWhileTheLogShowsAndBackOtherwise) {
   log.Activate();
   log.OnScrapbookClosed();
   expect_slide(0.0f, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The flip's ends from the listed entries n, the step -803 and the base b:
+// forward from b - 803 n + 485 to b - 803 (n - 1), backward the other way.
+TEST_F(MissionLog, ThePageFlipRunsBetweenTheEntriesPages) {
+  quest_set set;
+  set.load_plain(3);
+  Log log;
+  log.flip_base = 10.0f;
+  log.flip_elapsed = 2.0f;
+  log.StartPageFlip(true);
+  EXPECT_FLOAT_EQ(log.flip_start, 10.0f - 803.0f * 3 + 485.0f);
+  EXPECT_FLOAT_EQ(log.flip_end, 10.0f - 803.0f * 2);
+  EXPECT_EQ(log.flip_elapsed, 0.0f);
+  EXPECT_EQ(log.flip_active, 1);
+  log.StartPageFlip(false);
+  EXPECT_FLOAT_EQ(log.flip_start, 10.0f - 803.0f * 2);
+  EXPECT_FLOAT_EQ(log.flip_end, 10.0f - 803.0f * 3 + 485.0f);
+}
+
+// The book sends its mission log back to the first entry, the window at
+// the top.
+TEST_F(MissionLog, TheBookResetsItsLogToTheFirstEntry) {
+  quest_set set;
+  set.load_plain(6);
+  IGO3DScrapbook book;
+  auto* log = new Log;
+  book.stations.push_back(log);
+  log->Activate();
+  log->Select(5);
+  ASSERT_GT(log->first_visible, 0);
+  book.ResetMissionLog();
+  EXPECT_EQ(log->selected, 0);
+  EXPECT_EQ(log->first_visible, 0);
+  EXPECT_EQ(titles(*log), (std::vector<std::string>{"q5", "q4", "q3", "q2"}));
 }
 
 }  // namespace

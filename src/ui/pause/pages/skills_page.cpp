@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/game_sound_objects.h"
-#include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "interfaces/rpg/rpg_interface.h"
@@ -14,21 +11,18 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/pause/pages/allies_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
+#include "ui/pause/pages/status_page.h"
 #include "ui/pause/upgrade_tree/upgrade_tree.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
+#include "ui/scrapbook/ui_sounds.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
-
-// Posted on the global sound object and recorded, so a run's trace shows
-// what the page played.
-void post_ui_sound(const char* name) {
-  stub_call("ui_sound", name);
-  sound_post_event(compute_string_hash(name), sound_global_object_first);
-}
 
 void stop_movie() {
   if (g_movie_manager != nullptr && g_movie_manager->state == movie_manager::state_playing) g_movie_manager->stop();
@@ -75,6 +69,7 @@ const char* const scroll_names[4] = {"shell_skill_scroll_ind_up_on", "shell_skil
 
 IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_skills")) {
   purchase_dialog = new (std::nothrow) IGO3DScrapbookVerifyDialogWidget;
+  sub_tab_bar = new (std::nothrow) IGO3DScrapbookTabPages_Skills;
   auto_upgrade_dialog = new (std::nothrow) IGO3DScrapbookVerifyDialogWidget;
   if (auto_upgrade_dialog != nullptr) auto_upgrade_dialog->SetText(mString(global_text_by_index(3050)));
   tree = new (std::nothrow) IGO3DUpgradeTreeWidget;
@@ -87,8 +82,8 @@ IGO3DScrapbook_Skills::IGO3DScrapbook_Skills() : IGO3DScrapbookStationWidget(com
   upgrade_description = make_text("ui_shell_skills_upgrade_description_text");
   upgrade_instruction = make_text("ui_shell_skills_upgrade_instruction_text");
   upgrade_cost = make_text("ui_shell_skills_upgrade_cost_text");
-  // TODO(ui): the sub-tab bar, the stats page and the allies page are made
-  // here, the two pages last.
+  status_page = new (std::nothrow) IGO3DScrapbook_Skills_Status;
+  allies_page = new (std::nothrow) IGO3DScrapbook_Skills_Allies;
 }
 
 IGO3DScrapbook_Skills::~IGO3DScrapbook_Skills() {
@@ -184,13 +179,23 @@ void IGO3DScrapbook_Skills::Move(move_t move) {
   else if (sub_tab == sub_allies)
     changed = step(allies_page);
   if (!changed) return;
-  post_ui_sound(move == move_up || move == move_left ? "ui_scroll_up" : "ui_scroll_down");
+  if (move == move_up || move == move_left)
+    ui_sound_scroll_up();
+  else
+    ui_sound_scroll_down();
   RestartVideo();
 }
 
-void IGO3DScrapbook_Skills::StepSubTab(int32_t step, const char* sound) {
+void IGO3DScrapbook_Skills::OnPreviousPage() { StepSubTab(-1); }
+
+void IGO3DScrapbook_Skills::OnNextPage() { StepSubTab(1); }
+
+void IGO3DScrapbook_Skills::StepSubTab(int32_t step) {
   if (AnyDialogVisible()) return;
-  post_ui_sound(sound);
+  if (step < 0)
+    ui_sound_scroll_left();
+  else
+    ui_sound_scroll_right();
   SelectSubTab(sub_tab + step);
   RestartVideo();
 }
@@ -219,14 +224,14 @@ void IGO3DScrapbook_Skills::ConfirmUpgrade() {
         store->refund_upgrade(u, true);
     }
     purchase_dialog->Dismiss();
-    post_ui_sound("ui_upgrade_purchase");
+    ui_sound_post("ui_upgrade_purchase");
     return;
   }
   if (dialog_visible(auto_upgrade_dialog)) {
     if (!ready(auto_upgrade_dialog)) return;
     if (store != nullptr) store->auto_upgrade = !store->auto_upgrade;
     auto_upgrade_dialog->Dismiss();
-    post_ui_sound("ui_upgrade_purchase");
+    ui_sound_post("ui_upgrade_purchase");
     return;
   }
   const bool buyable = store != nullptr && store->can_afford(u);
@@ -235,9 +240,9 @@ void IGO3DScrapbook_Skills::ConfirmUpgrade() {
   if ((buyable || refundable) && !automatic && purchase_dialog != nullptr) {
     purchase_dialog->SetText(mString(global_text_by_index(buyable ? 3047 : 3048)));
     purchase_dialog->Show();
-    post_ui_sound("ui_button_ok");
+    ui_sound_button_ok();
   } else {
-    post_ui_sound("ui_button_deny");
+    ui_sound_post("ui_button_deny");
   }
 }
 
@@ -246,7 +251,7 @@ void IGO3DScrapbook_Skills::OnCancel() {
     if (!dialog_visible(d)) continue;
     if (d->IsMoving()) return;
     d->Dismiss();
-    post_ui_sound("ui_button_cancel");
+    ui_sound_button_cancel();
     return;
   }
   IGO3DScrapbook::instance().Close();
@@ -427,11 +432,10 @@ void IGO3DScrapbook_Skills::RenderChildWidget(IGO3DWidget* child, const matrix4x
 void IGO3DScrapbook_Skills::ResetAllies() {
   if (allies_page == nullptr) return;
   allies_page->Update(0.0f);
-  allies_page->ResetSelection();
+  allies_page->SelectAlly(0);
 }
 
 void IGO3DScrapbook_Skills::Reset() {
-  was_reset = true;
   // TODO(ui): the model entity back to its stored transform, once widgets
   // keep one.
   if (sub_tab_bar != nullptr) {
@@ -453,16 +457,11 @@ void IGO3DScrapbook_Skills::Reset() {
 }
 
 void IGO3DScrapbook_Skills::OnScrapbookClosed() {
-  was_reset = false;
   stop_movie();
   SetVisible(false);
 }
 
 void IGO3DScrapbook_Skills::Activate() {
-  // TODO(ui): the book resets every page as it opens once its station
-  // contract carries Reset; until then the page resets itself when it
-  // becomes current without a reset since it was last closed.
-  if (!was_reset) Reset();
   SelectSubTab(0);
   if (sub_tab_bar != nullptr) {
     sub_tab_bar->first_visible_tab = 0;

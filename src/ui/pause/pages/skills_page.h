@@ -17,26 +17,12 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 
 class IGO3DNavButtonWidget;
+class IGO3DScrapbookTabPages_Skills;
 class IGO3DScrapbookVerifyDialogWidget;
+class IGO3DScrapbook_Skills_Allies;
+class IGO3DScrapbook_Skills_Status;
 class IGO3DText;
 class IGO3DUpgradeTreeWidget;
-
-// What the skills page asks of its allies and stats sub-pages. The allies
-// page answers the moves and the preview video; the stats page keeps the
-// defaults.
-class skills_sub_page : public IGO3DWidget {
- public:
-  explicit skills_sub_page(uint32_t name_hash) : IGO3DWidget(name_hash) {}
-  // Each answers whether the selection changed.
-  virtual bool MoveUp() { return false; }
-  virtual bool MoveDown() { return false; }
-  virtual bool MoveLeft() { return false; }
-  virtual bool MoveRight() { return false; }
-  // The selected entry's preview video; empty for none.
-  virtual mString GetVideoName() const { return mString(); }
-  // Back to the first entry with its scroll clock at 0 and a refresh due.
-  virtual void ResetSelection() {}
-};
 
 class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
  public:
@@ -71,15 +57,14 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   void OnRight() override { Move(move_right); }
   void OnConfirm() override;
   void OnCancel() override;
-  // The page's answers to the opening and closing of the book and the
-  // triangle button. TODO(ui): the sub-page shoulders and the page key are
-  // not part of the book's station contract yet.
+  // The page's answers to the opening and closing of the book, the
+  // triangle button and the sub-page shoulders.
   void Reset() override;
   void OnScrapbookClosed() override;
   void OnMenuButton4() override;
-  void OnPrevSubPage() { StepSubTab(-1, "ui_scroll_left"); }
-  void OnNextSubPage() { StepSubTab(1, "ui_scroll_right"); }
-  mString GetPageKey() const { return mString("UPGRADES"); }
+  void OnPreviousPage() override;
+  void OnNextPage() override;
+  mString GetPageKey() const override { return mString("UPGRADES"); }
 
   // Clamped to 0 to 3 (no wrap); the tree's page, the sub-tab bar and the
   // scrapbook's prompt row follow.
@@ -93,12 +78,9 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
 
   // Owned.
   IGO3DScrapbookVerifyDialogWidget* purchase_dialog = nullptr;
-  // TODO(ui): the skills sub-tab bar (IGO3DScrapbookTabPages_Skills), the
-  // stats page and the allies page are made here once their classes exist;
-  // until then the page runs without them.
-  IGO3DTabPageWidget* sub_tab_bar = nullptr;
-  skills_sub_page* status_page = nullptr;
-  skills_sub_page* allies_page = nullptr;
+  IGO3DScrapbookTabPages_Skills* sub_tab_bar = nullptr;
+  IGO3DScrapbook_Skills_Status* status_page = nullptr;
+  IGO3DScrapbook_Skills_Allies* allies_page = nullptr;
   IGO3DScrapbookVerifyDialogWidget* auto_upgrade_dialog = nullptr;
   int32_t sub_tab = sub_red;
   IGO3DUpgradeTreeWidget* tree = nullptr;
@@ -121,13 +103,11 @@ class IGO3DScrapbook_Skills : public IGO3DScrapbookStationWidget {
   bool video_restart = false;
   IGO3DNavButtonWidget* confirm_prompt = nullptr;  // on the scrapbook's bar, not owned
   int32_t tree_marker_member = -1;
-  // Reset has run since the page was last closed.
-  bool was_reset = false;
 
  private:
   enum move_t { move_up, move_down, move_left, move_right };
   void Move(move_t move);
-  void StepSubTab(int32_t step, const char* sound);
+  void StepSubTab(int32_t step);
   void RestartVideo();
   void ResetAllies();
 };

@@ -15,6 +15,9 @@
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/pause/pages/allies_page.h"
+#include "ui/pause/pages/skills_sub_tabs.h"
+#include "ui/pause/pages/status_page.h"
 #include "ui/pause/upgrade_tree/upgrade_tree.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/scrapbook/sub_tab_pages.h"
@@ -91,13 +94,14 @@ TEST_F(SkillsPage, SubTabsStopAtTheEndsAndSetTheirPrompts) {
   IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(page->sub_tab, 0);
-  page->OnPrevSubPage();
+  page->OnPreviousPage();
   EXPECT_EQ(page->sub_tab, 0) << "no wrap to the stats";
   EXPECT_EQ(sounds(), (std::vector<std::string>{"ui_scroll_left"}));
   for (int32_t want : {1, 2, 3, 3}) {
-    page->OnNextSubPage();
+    page->OnNextPage();
     EXPECT_EQ(page->sub_tab, want);
     EXPECT_EQ(page->tree->page, want);
+    EXPECT_EQ(page->sub_tab_bar->current_page, want) << "its own bar follows";
   }
   EXPECT_EQ(page->tree->cursor, nullptr) << "the stats have no tree";
   EXPECT_EQ(page->confirm_prompt, nullptr);
@@ -248,17 +252,56 @@ TEST_F(SkillsPage, TheTextPanelFollowsTheCursor) {
   EXPECT_FALSE(page->more_above || page->more_below);
 }
 
-// The book does not reset its pages yet: a page made current without a
-// reset resets itself, building its tree once the upgrades are loaded.
-TEST_F(SkillsPage, APageActivatedWithoutAResetResetsItself) {
+// The book resets its pages as it opens: the reset builds the tree once the
+// upgrades are loaded and shows the page; the book's closing hides it.
+TEST_F(SkillsPage, TheResetBuildsTheTreeAndClosingHidesThePage) {
   IGO3DScrapbook_Skills fresh;
   EXPECT_FALSE(fresh.tree->built);
   fresh.Activate();
+  EXPECT_FALSE(fresh.tree->built) << "becoming current builds nothing";
+  fresh.Reset();
   EXPECT_TRUE(fresh.IsVisible());
   ASSERT_TRUE(fresh.tree->built);
+  fresh.Activate();
   EXPECT_EQ(fresh.tree->cursor, fresh.tree->GetRoot(0, 0));
   fresh.OnScrapbookClosed();
   EXPECT_FALSE(fresh.IsVisible());
+}
+
+// The page hosts its own sub-tab bar and the two sub-pages: the stats show
+// only on sub-tab 3, the allies only on 2 and take the moves there; the
+// tree only on the suits.
+TEST_F(SkillsPage, TheSubPagesShowOnTheirOwnTabsAndTheAlliesTakeTheMoves) {
+  ASSERT_NE(page->sub_tab_bar, nullptr);
+  ASSERT_NE(page->status_page, nullptr);
+  ASSERT_NE(page->allies_page, nullptr);
+  EXPECT_EQ(page->sub_tab_bar->page_names.size(), 4u);
+  struct row {
+    int32_t sub;
+    bool tree, allies, stats;
+  };
+  for (const row& r : {row{0, true, false, false}, row{2, false, true, false}, row{3, false, false, true},
+                       row{1, true, false, false}}) {
+    page->SelectSubTab(r.sub);
+    run(0.05f);
+    EXPECT_EQ(page->tree->IsVisible(), r.tree) << r.sub;
+    EXPECT_EQ(page->allies_page->IsVisible(), r.allies) << r.sub;
+    EXPECT_EQ(page->status_page->IsVisible(), r.stats) << r.sub;
+  }
+  page->SelectSubTab(2);
+  run(0.05f);
+  EXPECT_EQ(page->allies_page->selected_ally, 0);
+  page->OnRight();
+  EXPECT_EQ(page->allies_page->selected_ally, 3);
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"ui_scroll_down"}));
+  page->OnLeft();
+  page->OnUp();  // the top of the column: no move, no sound
+  EXPECT_EQ(page->allies_page->selected_ally, 0);
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"ui_scroll_down", "ui_scroll_up"}));
+  // The book's opening sends the allies back to the first.
+  page->allies_page->SelectAlly(5);
+  page->Reset();
+  EXPECT_EQ(page->allies_page->selected_ally, 0);
 }
 
 // Members numbered by hand; each drawn member recorded with its placement.
