@@ -29,11 +29,6 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
-}
-
 // A city-life tracker that is given no image shows this one.
 constexpr int32_t default_image = 31;
 
@@ -148,16 +143,16 @@ void xp_message(script_stack*, const uint8_t* at) {
 void plain_message(script_stack*, const uint8_t* at) { show(mString(text_of(script_native_num(at, 0)))); }
 
 constexpr script_core_native all[] = {
-    entry<n, create_with_icon>("slf__create_city_life_tracker__num__t"),
-    entry<2 * n, create_with_image>("slf__create_city_life_tracker__num__num__t"),
-    entry<n, destroy>("slf__destroy_city_life_tracker__city_life_tracker__t"),
-    entry<2 * n, register_entity>("slf__city_life_tracker__register_entity__entity__t"),
-    entry<2 * n, add_quest_event>("slf__city_life_tracker__add_quest_event__str__t"),
-    entry<n, get_center>("slf__city_life_tracker__get_center_pos__t"),
-    entry<3 * n, complete_message>("slf__city_life_complete_message__num__num__num__t"),
-    entry<2 * n, xp_message>("slf__city_life_xp_message__num__num__t"),
-    entry<n, plain_message>("slf__city_life_failed_message__num__t"),
-    entry<n, plain_message>("slf__city_life_in_progress_message__num__t"),
+    script_argument_entry<n, create_with_icon>("slf__create_city_life_tracker__num__t"),
+    script_argument_entry<2 * n, create_with_image>("slf__create_city_life_tracker__num__num__t"),
+    script_argument_entry<n, destroy>("slf__destroy_city_life_tracker__city_life_tracker__t"),
+    script_argument_entry<2 * n, register_entity>("slf__city_life_tracker__register_entity__entity__t"),
+    script_argument_entry<2 * n, add_quest_event>("slf__city_life_tracker__add_quest_event__str__t"),
+    script_argument_entry<n, get_center>("slf__city_life_tracker__get_center_pos__t"),
+    script_argument_entry<3 * n, complete_message>("slf__city_life_complete_message__num__num__num__t"),
+    script_argument_entry<2 * n, xp_message>("slf__city_life_xp_message__num__num__t"),
+    script_argument_entry<n, plain_message>("slf__city_life_failed_message__num__t"),
+    script_argument_entry<n, plain_message>("slf__city_life_in_progress_message__num__t"),
 };
 
 void release_city_lives(script_instance*, script_owned_list* list) {

@@ -8,13 +8,9 @@
 
 #include "entity/model/entity.h"
 #include "fixtures/game_data/lang_writer.h"
-#include "natives/native_call_test_support.h"
-#include "natives/ui_native_test_support.h"
+#include "natives/hud/hud_native_test_support.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
-#include "script/library/script_native_frame.h"
-#include "script/vm/instances/script_instance.h"
-#include "script/vm/instances/vm_pools.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/trackers/entity_tracker.h"
 #include "world/missions/quests/quest_manager.h"
@@ -24,29 +20,9 @@ namespace {
 
 uint32_t num(float v) { return num_word(v); }
 
-class CityLifeNatives : public ui_native_test {
+class CityLifeNatives : public hud_native_test {
  protected:
-  void SetUp() override {
-    ui_native_test::SetUp();
-    table = ui->entity_trackers;
-    ASSERT_NE(table, nullptr);
-    instance = static_cast<script_instance*>(script_instance_pool.take());
-    ASSERT_NE(instance, nullptr);
-    instance->construct(0xC17E11F3u, 0, 0);
-    install_city_life_release_hook();
-  }
-  void TearDown() override {
-    instance->release_owned();
-    instance->teardown();
-    script_instance_pool.give_back(instance);
-    remove_city_life_release_hook();
-    ui_native_test::TearDown();
-  }
-  std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args) {
-    return call_listed_native(city_life_natives(), name, args, instance);
-  }
-  entity_tracker_table* table = nullptr;
-  script_instance* instance = nullptr;
+  CityLifeNatives() : hud_native_test(city_life_natives(), install_city_life_release_hook, remove_city_life_release_hook) {}
 };
 
 // Handles count up from 0, so the first tracker's handle 0 is a real one
@@ -76,7 +52,7 @@ TEST_F(CityLifeNatives, TheFirstTrackerHasHandleZeroAndItIsValidToTheEndOfTheIns
 
   call("slf__destroy_city_life_tracker__city_life_tracker__t", {1u});
   EXPECT_EQ(table->find_city_life_tracker(1), nullptr);
-  EXPECT_EQ(instance->owned->kinds[script_owned_kind_city_life_trackers].count, 1);
+  EXPECT_EQ(owned(script_owned_kind_city_life_trackers), 1);
   instance->release_owned();
   EXPECT_EQ(table->find_city_life_tracker(0), nullptr) << "the instance's end removed tracker 0";
   EXPECT_TRUE(table->city_life_map.empty());

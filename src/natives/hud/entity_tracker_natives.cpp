@@ -18,11 +18,6 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
-}
-
 bool flag(const uint8_t* at, uint32_t offset) { return script_native_flag(script_native_num(at, offset)); }
 // Life-bar values are whole numbers.
 float whole(const uint8_t* at, uint32_t offset) {
@@ -196,50 +191,50 @@ void set_stealth_timer_values(script_stack*, const uint8_t* at) {
 using E = entity_tracker;
 
 constexpr script_core_native all[] = {
-    entry<n, create_tracker>("slf__create_entity_tracker__entity__t"),
-    entry<n, destroy_tracker>("slf__destroy_entity_tracker__entity_tracker__t"),
-    entry<2 * n, set_flag<&E::set_mini_map_active>>("slf__entity_tracker__set_mini_map_active__num__t"),
-    entry<4 * n, set_vector<&E::set_icon_offset>>("slf__entity_tracker__set_poi_icon_offset__vector3d__t"),
-    entry<2 * n, set_poi_icon>("slf__entity_tracker__set_poi_icon__num__t"),
-    entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_face_icon__num__t"),
-    entry<3 * n, set_poi_range>("slf__entity_tracker__set_poi_range__num__num__t"),
-    entry<2 * n, set_flag<&E::set_show_distance_info>>("slf__entity_tracker__set_poi_show_distance_info__num__t"),
-    entry<4 * n, set_life_bar_3>("slf__entity_tracker__set_poi_is_life_bar__num__num__num__t"),
-    entry<3 * n, set_life_bar_2>("slf__entity_tracker__set_poi_is_life_bar__num__num__t"),
-    entry<2 * n, set_life_bar_1>("slf__entity_tracker__set_poi_is_life_bar__num__t"),
-    entry<3 * n, set_life_bar_values<true>>("slf__entity_tracker__set_poi_life_bar_values__num__num__t"),
-    entry<2 * n, set_life_bar_values<false>>("slf__entity_tracker__set_poi_life_bar_values__num__t"),
-    entry<n, get_life_bar_health>("slf__entity_tracker__get_poi_curr_life_bar_health__t"),
-    entry<3 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_values__num__num__t"),
-    entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_values__num__t"),
-    entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_paused__num__t"),
-    entry<n, get_egg_timer_time>("slf__entity_tracker__get_poi_curr_egg_timer_time__t"),
-    entry<2 * n, set_flag<&E::set_poi_active>>("slf__entity_tracker__set_poi_active__num__t"),
-    entry<2 * n, set_flag<&E::set_urgent>>("slf__entity_tracker__set_poi_urgent__num__t"),
-    entry<2 * n, set_flag<&E::set_dot_visible>>("slf__entity_tracker__set_dot_visible__num__t"),
-    entry<n, get_poi_active>("slf__entity_tracker__get_poi_active__t"),
-    entry<2 * n, enable_zlock>("slf__entity_tracker__enable_zlock__num__t"),
-    entry<2 * n, set_wpt_active>("slf__entity_tracker__set_wpt_widget_active__num__t"),
-    entry<5 * n, init_wpt>("slf__entity_tracker__init_wpt_widget__vector3d__num__t"),
-    entry<2 * n, set_number<&E::set_wpt_widget_render_scale>>("slf__entity_tracker__set_wpt_widget_render_scale__num__t"),
-    entry<4 * n, set_vector<&E::set_wpt_widget_pos_offset>>("slf__entity_tracker__set_wpt_widget_pos_offset__vector3d__t"),
-    entry<4 * n, set_vector<&E::set_wpt_widget_color>>("slf__entity_tracker__set_wpt_widget_color__vector3d__t"),
-    entry<n, get_wpt_active>("slf__entity_tracker__get_wpt_widget_active__t"),
-    entry<2 * n, set_number<&E::set_inner_ring_radius>>("slf__entity_tracker__set_wpt_widget_inner_ring_radius__num__t"),
-    entry<2 * n, set_number<&E::set_outer_ring_radius>>("slf__entity_tracker__set_wpt_widget_outer_ring_radius__num__t"),
-    entry<2 * n, set_flag<&E::set_always_draw_up_down>>("slf__entity_tracker__set_always_draw_up_down__num__t"),
-    entry<2 * n, set_flag<&E::set_shown_in_quell_sense>>("slf__entity_tracker__set_poi_shows_in_quelly_sense__num__t"),
-    entry<2 * n, set_flag<&E::set_shown_out_of_quell_sense>>(
+    script_argument_entry<n, create_tracker>("slf__create_entity_tracker__entity__t"),
+    script_argument_entry<n, destroy_tracker>("slf__destroy_entity_tracker__entity_tracker__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_mini_map_active>>("slf__entity_tracker__set_mini_map_active__num__t"),
+    script_argument_entry<4 * n, set_vector<&E::set_icon_offset>>("slf__entity_tracker__set_poi_icon_offset__vector3d__t"),
+    script_argument_entry<2 * n, set_poi_icon>("slf__entity_tracker__set_poi_icon__num__t"),
+    script_argument_entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_face_icon__num__t"),
+    script_argument_entry<3 * n, set_poi_range>("slf__entity_tracker__set_poi_range__num__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_show_distance_info>>("slf__entity_tracker__set_poi_show_distance_info__num__t"),
+    script_argument_entry<4 * n, set_life_bar_3>("slf__entity_tracker__set_poi_is_life_bar__num__num__num__t"),
+    script_argument_entry<3 * n, set_life_bar_2>("slf__entity_tracker__set_poi_is_life_bar__num__num__t"),
+    script_argument_entry<2 * n, set_life_bar_1>("slf__entity_tracker__set_poi_is_life_bar__num__t"),
+    script_argument_entry<3 * n, set_life_bar_values<true>>("slf__entity_tracker__set_poi_life_bar_values__num__num__t"),
+    script_argument_entry<2 * n, set_life_bar_values<false>>("slf__entity_tracker__set_poi_life_bar_values__num__t"),
+    script_argument_entry<n, get_life_bar_health>("slf__entity_tracker__get_poi_curr_life_bar_health__t"),
+    script_argument_entry<3 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_values__num__num__t"),
+    script_argument_entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_values__num__t"),
+    script_argument_entry<2 * n, looked_up_only>("slf__entity_tracker__set_poi_egg_timer_paused__num__t"),
+    script_argument_entry<n, get_egg_timer_time>("slf__entity_tracker__get_poi_curr_egg_timer_time__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_poi_active>>("slf__entity_tracker__set_poi_active__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_urgent>>("slf__entity_tracker__set_poi_urgent__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_dot_visible>>("slf__entity_tracker__set_dot_visible__num__t"),
+    script_argument_entry<n, get_poi_active>("slf__entity_tracker__get_poi_active__t"),
+    script_argument_entry<2 * n, enable_zlock>("slf__entity_tracker__enable_zlock__num__t"),
+    script_argument_entry<2 * n, set_wpt_active>("slf__entity_tracker__set_wpt_widget_active__num__t"),
+    script_argument_entry<5 * n, init_wpt>("slf__entity_tracker__init_wpt_widget__vector3d__num__t"),
+    script_argument_entry<2 * n, set_number<&E::set_wpt_widget_render_scale>>("slf__entity_tracker__set_wpt_widget_render_scale__num__t"),
+    script_argument_entry<4 * n, set_vector<&E::set_wpt_widget_pos_offset>>("slf__entity_tracker__set_wpt_widget_pos_offset__vector3d__t"),
+    script_argument_entry<4 * n, set_vector<&E::set_wpt_widget_color>>("slf__entity_tracker__set_wpt_widget_color__vector3d__t"),
+    script_argument_entry<n, get_wpt_active>("slf__entity_tracker__get_wpt_widget_active__t"),
+    script_argument_entry<2 * n, set_number<&E::set_inner_ring_radius>>("slf__entity_tracker__set_wpt_widget_inner_ring_radius__num__t"),
+    script_argument_entry<2 * n, set_number<&E::set_outer_ring_radius>>("slf__entity_tracker__set_wpt_widget_outer_ring_radius__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_always_draw_up_down>>("slf__entity_tracker__set_always_draw_up_down__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_shown_in_quell_sense>>("slf__entity_tracker__set_poi_shows_in_quelly_sense__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_shown_out_of_quell_sense>>(
         "slf__entity_tracker__set_poi_shows_out_of_quelly_sense__num__t"),
-    entry<2 * n, set_number<&E::set_fog_obj>>("slf__entity_tracker__set_fog_obj__num__t"),
-    entry<2 * n, set_flag<&E::set_fog_active>>("slf__entity_tracker__set_fog_active__num__t"),
-    entry<2 * n, set_flag<&E::set_fog_requires_senses>>("slf__entity_tracker__set_fog_requires_senses__num__t"),
-    entry<4 * n, set_colour<&E::set_fog_render_color>>("slf__entity_tracker__set_fog_render_color__vector3d__t"),
-    entry<2 * n, set_number<&E::set_fog_distance_clip>>("slf__entity_tracker__set_fog_distance_clip__num__t"),
-    entry<2 * n, set_flag<&E::set_stealth_widget_active>>("slf__entity_tracker__set_stealth_widget_active__num__t"),
-    entry<4 * n, set_stealth_offset>("slf__entity_tracker__set_stealth_widget_offset__vector3d__t"),
-    entry<4 * n, set_colour<&E::set_stealth_widget_color>>("slf__entity_tracker__set_stealth_widget_color__vector3d__t"),
-    entry<3 * n, set_stealth_timer_values>("slf__entity_tracker__set_stealth_timer_values__num__num__t"),
+    script_argument_entry<2 * n, set_number<&E::set_fog_obj>>("slf__entity_tracker__set_fog_obj__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_fog_active>>("slf__entity_tracker__set_fog_active__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_fog_requires_senses>>("slf__entity_tracker__set_fog_requires_senses__num__t"),
+    script_argument_entry<4 * n, set_colour<&E::set_fog_render_color>>("slf__entity_tracker__set_fog_render_color__vector3d__t"),
+    script_argument_entry<2 * n, set_number<&E::set_fog_distance_clip>>("slf__entity_tracker__set_fog_distance_clip__num__t"),
+    script_argument_entry<2 * n, set_flag<&E::set_stealth_widget_active>>("slf__entity_tracker__set_stealth_widget_active__num__t"),
+    script_argument_entry<4 * n, set_stealth_offset>("slf__entity_tracker__set_stealth_widget_offset__vector3d__t"),
+    script_argument_entry<4 * n, set_colour<&E::set_stealth_widget_color>>("slf__entity_tracker__set_stealth_widget_color__vector3d__t"),
+    script_argument_entry<3 * n, set_stealth_timer_values>("slf__entity_tracker__set_stealth_timer_values__num__num__t"),
 };
 
 // An ending instance's trackers that the table still holds go with it; one

@@ -8,11 +8,7 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
-#include "natives/native_call_test_support.h"
-#include "natives/ui_native_test_support.h"
-#include "script/library/script_native_frame.h"
-#include "script/vm/instances/script_instance.h"
-#include "script/vm/instances/vm_pools.h"
+#include "natives/hud/hud_native_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/trackers/entity_tracker.h"
@@ -22,29 +18,15 @@ namespace {
 
 uint32_t num(float v) { return num_word(v); }
 
-class EntityTrackerNatives : public ui_native_test {
+class EntityTrackerNatives : public hud_native_test {
  protected:
-  void SetUp() override {
-    ui_native_test::SetUp();
-    table = ui->entity_trackers;
-    ASSERT_NE(table, nullptr);
-    instance = static_cast<script_instance*>(script_instance_pool.take());
-    ASSERT_NE(instance, nullptr);
-    instance->construct(0x7EAC4E25u, 0, 0);
-    install_entity_tracker_release_hook();
-  }
+  EntityTrackerNatives()
+      : hud_native_test(entity_tracker_natives(), install_entity_tracker_release_hook,
+                        remove_entity_tracker_release_hook) {}
   void TearDown() override {
-    instance->release_owned();
-    instance->teardown();
-    script_instance_pool.give_back(instance);
-    remove_entity_tracker_release_hook();
-    table->clear();
+    hud_native_test::TearDown();
     entities.clear();
     combat_target_list::instance().clear();
-    ui_native_test::TearDown();
-  }
-  std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args) {
-    return call_listed_native(entity_tracker_natives(), name, args, instance);
   }
   float call_num(const char* name, std::vector<uint32_t> args) { return word_float(call(name, args).at(0)); }
   uint32_t thing() {
@@ -52,12 +34,8 @@ class EntityTrackerNatives : public ui_native_test {
     return entities.back()->handle;
   }
   uint32_t track(uint32_t e) { return call("slf__create_entity_tracker__entity__t", {e}).at(0); }
-  int32_t owned_trackers() const {
-    return instance->owned != nullptr ? instance->owned->kinds[script_owned_kind_entity_trackers].count : 0;
-  }
+  int32_t owned_trackers() const { return owned(script_owned_kind_entity_trackers); }
 
-  entity_tracker_table* table = nullptr;
-  script_instance* instance = nullptr;
   std::vector<std::unique_ptr<entity>> entities;
 };
 

@@ -17,11 +17,6 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
-}
-
 bool flag(const uint8_t* at, uint32_t offset) { return script_native_flag(script_native_num(at, offset)); }
 
 finger_of_god* marker_of(const uint8_t* at) { return finger_of_god_from_handle(script_native_word(at, 0)); }
@@ -143,25 +138,25 @@ using E = entity_tracker;
 // The marker's icon (slf__finger_of_god__set_poi_icon__num__t) is with the
 // HUD natives.
 constexpr script_core_native all[] = {
-    entry<5 * n, create_at>("slf__create_fog__vector3d__num__num__t"),
-    entry<0, create_plain>("slf__create_fog__t"),
-    entry<n, destroy>("slf__destroy_fog__finger_of_god__t"),
-    entry<2 * n, set_visibility>("slf__finger_of_god__set_visibility__num__t"),
-    entry<2 * n, set_visibility>("slf__finger_of_god__toggle_fog__num__t"),
-    entry<2 * n, set_active>("slf__finger_of_god__set_active__num__t"),
-    entry<n, deactivate>("slf__finger_of_god__deactive_fog__t"),
-    entry<4 * n, set_pos>("slf__finger_of_god__set_pos__vector3d__t"),
-    entry<2 * n, set_radius>("slf__finger_of_god__set_radius__num__t"),
-    entry<6 * n, place>("slf__finger_of_god__place_fog__vector3d__num__num__t"),
-    entry<5 * n, place_reappear>("slf__finger_of_god__place_fog_reappear__vector3d__num__t"),
-    entry<n, arrived>("slf__finger_of_god__arrived_at_fog__t"),
-    entry<2 * n, requires_senses>("slf__finger_of_god__fog_requires_senses__num__t"),
-    entry<2 * n, set_poi_active>("slf__finger_of_god__set_poi_active__num__t"),
-    entry<2 * n, set_wpt_active>("slf__finger_of_god__set_wpt_widget_active__num__t"),
-    entry<2 * n, tracker_number<&E::set_inner_ring_radius>>("slf__finger_of_god__set_wpt_widget_inner_radius__num__t"),
-    entry<2 * n, tracker_number<&E::set_outer_ring_radius>>("slf__finger_of_god__set_wpt_widget_outer_radius__num__t"),
-    entry<4 * n, set_wpt_offset>("slf__finger_of_god__set_wpt_widget_pos_offset__vector3d__t"),
-    entry<2 * n, tracker_number<&E::set_wpt_widget_render_scale>>(
+    script_argument_entry<5 * n, create_at>("slf__create_fog__vector3d__num__num__t"),
+    script_argument_entry<0, create_plain>("slf__create_fog__t"),
+    script_argument_entry<n, destroy>("slf__destroy_fog__finger_of_god__t"),
+    script_argument_entry<2 * n, set_visibility>("slf__finger_of_god__set_visibility__num__t"),
+    script_argument_entry<2 * n, set_visibility>("slf__finger_of_god__toggle_fog__num__t"),
+    script_argument_entry<2 * n, set_active>("slf__finger_of_god__set_active__num__t"),
+    script_argument_entry<n, deactivate>("slf__finger_of_god__deactive_fog__t"),
+    script_argument_entry<4 * n, set_pos>("slf__finger_of_god__set_pos__vector3d__t"),
+    script_argument_entry<2 * n, set_radius>("slf__finger_of_god__set_radius__num__t"),
+    script_argument_entry<6 * n, place>("slf__finger_of_god__place_fog__vector3d__num__num__t"),
+    script_argument_entry<5 * n, place_reappear>("slf__finger_of_god__place_fog_reappear__vector3d__num__t"),
+    script_argument_entry<n, arrived>("slf__finger_of_god__arrived_at_fog__t"),
+    script_argument_entry<2 * n, requires_senses>("slf__finger_of_god__fog_requires_senses__num__t"),
+    script_argument_entry<2 * n, set_poi_active>("slf__finger_of_god__set_poi_active__num__t"),
+    script_argument_entry<2 * n, set_wpt_active>("slf__finger_of_god__set_wpt_widget_active__num__t"),
+    script_argument_entry<2 * n, tracker_number<&E::set_inner_ring_radius>>("slf__finger_of_god__set_wpt_widget_inner_radius__num__t"),
+    script_argument_entry<2 * n, tracker_number<&E::set_outer_ring_radius>>("slf__finger_of_god__set_wpt_widget_outer_radius__num__t"),
+    script_argument_entry<4 * n, set_wpt_offset>("slf__finger_of_god__set_wpt_widget_pos_offset__vector3d__t"),
+    script_argument_entry<2 * n, tracker_number<&E::set_wpt_widget_render_scale>>(
         "slf__finger_of_god__set_wpt_widget_render_scale__num__t"),
 };
 
