@@ -158,19 +158,24 @@ IGO3DTimerWidget* root_timer() {
   return ui != nullptr ? ui->timer : nullptr;
 }
 
-// The timer a script passes: only the root's own is one (a script value
-// that names anything else, or nothing, drives nothing).
+// There is one timer, the root's: any timer value but the null one drives
+// it. A script keeps the value it got across a rebuild of the interface,
+// whose new timer may stand elsewhere, so the value is never compared (only
+// is_valid asks whether it is the root's own) and never followed.
 IGO3DTimerWidget* timer_of(const uint8_t* at) {
+  return script_native_word(at, 0) != 0 ? root_timer() : nullptr;
+}
+
+bool is_root_timer(const uint8_t* at) {
   IGO3DTimerWidget* t = root_timer();
-  const uint32_t word = script_native_word(at, 0);
-  return t != nullptr && word != 0 && word == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t)) ? t : nullptr;
+  return t != nullptr && script_native_word(at, 0) == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t));
 }
 
 void get_timer_widget(script_stack* s, const uint8_t*) {
   script_stack_push_word(s, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(root_timer())));
 }
 
-void timer_is_valid(script_stack* s, const uint8_t* at) { script_native_push_bool(s, timer_of(at) != nullptr); }
+void timer_is_valid(script_stack* s, const uint8_t* at) { script_native_push_bool(s, is_root_timer(at)); }
 
 void timer_is_halted(script_stack* s, const uint8_t* at) {
   IGO3DTimerWidget* t = timer_of(at);

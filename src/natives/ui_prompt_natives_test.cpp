@@ -61,15 +61,70 @@ TEST_F(UiPromptNatives, ScriptsDriveTheRootsTimerAndNothingElse) {
   EXPECT_FALSE(ui->timer->IsVisible());
   EXPECT_EQ(word_float(call("slf__timer_widget__is_timer_halted__t", {t})[0]), 0.0f);
 
-  // A value that is not the root's timer drives nothing.
-  for (uint32_t other : {0u, t + 4u}) {
-    call("slf__timer_widget__set_time_left__num__t", {other, num(99.0f)});
-    call("slf__timer_widget__show_timer__t", {other});
-    EXPECT_EQ(word_float(call("slf__timer_widget__is_valid__t", {other})[0]), 0.0f);
-    EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {other})[0]), 0.0f);
-  }
+  // The null value drives nothing and reads 0.
+  call("slf__timer_widget__set_time_left__num__t", {0u, num(99.0f)});
+  call("slf__timer_widget__show_timer__t", {0u});
+  EXPECT_EQ(word_float(call("slf__timer_widget__is_valid__t", {0u})[0]), 0.0f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {0u})[0]), 0.0f);
   EXPECT_FLOAT_EQ(ui->timer->time, 32.5f);
   EXPECT_FALSE(ui->timer->IsVisible());
+}
+
+// A script keeps its timer value while the interface is rebuilt: the value
+// no longer names the new root's timer, yet it still drives that timer (only
+// is_valid tells the difference).
+TEST_F(UiPromptNatives, ATimerValueKeptAcrossARebuildOfTheInterfaceStillDrivesTheTimer) {
+  const uint32_t kept = call("slf__get_timer_widget__t", {})[0];
+  const uint32_t elsewhere = kept + 4u;  // what a rebuilt timer's new address looks like to the script
+  call("slf__timer_widget__set_time_left__num__t", {elsewhere, num(45.0f)});
+  call("slf__timer_widget__run__t", {elsewhere});
+  call("slf__timer_widget__show_timer__t", {elsewhere});
+  EXPECT_FLOAT_EQ(ui->timer->time, 45.0f);
+  EXPECT_TRUE(ui->timer->running);
+  EXPECT_TRUE(ui->timer->IsVisible());
+  EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {elsewhere})[0]), 45.0f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__is_valid__t", {elsewhere})[0]), 0.0f);
+
+  delete g_fe_manager;
+  g_fe_manager = new FEManager;
+  g_fe_manager->CreateFrontEnd();
+  ui = g_fe_manager->ui;
+  ASSERT_NE(ui->timer, nullptr);
+  call("slf__timer_widget__set_time_left__num__t", {kept, num(12.0f)});
+  call("slf__timer_widget__count_up__t", {kept});
+  EXPECT_FLOAT_EQ(ui->timer->time, 12.0f);
+  EXPECT_FALSE(ui->timer->counting_down);
+  EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {kept})[0]), 12.0f);
+}
+
+// Six hundred seconds of frames: counting up halts at 599.999, counting
+// down holds at 0 without halting; hidden, it counts only when told to run
+// when hidden.
+TEST_F(UiPromptNatives, SixHundredSecondsUpHaltTheTimerAndDownHoldItAtZero) {
+  const uint32_t t = timer_word();
+  auto run_for = [&](float seconds) {
+    for (float done = 0.0f; done < seconds; done += 0.5f) ui->timer->Update(0.5f);
+  };
+  call("slf__timer_widget__set_time_left__num__t", {t, num(0.0f)});
+  call("slf__timer_widget__count_up__t", {t});
+  call("slf__timer_widget__run__t", {t});
+  call("slf__timer_widget__show_timer__t", {t});
+  run_for(600.0f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {t})[0]), 599.999f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__is_timer_halted__t", {t})[0]), 1.0f);
+
+  ui_native_test::TearDown();
+  ui_native_test::SetUp();
+  const uint32_t d = timer_word();
+  call("slf__timer_widget__set_time_left__num__t", {d, num(10.0f)});
+  call("slf__timer_widget__count_down__t", {d});
+  call("slf__timer_widget__run__t", {d});
+  run_for(5.0f);
+  EXPECT_EQ(ui->timer->time, 10.0f) << "hidden and not told to run when hidden";
+  call("slf__timer_widget__run_when_hidden__num__t", {d, num(1.0f)});
+  run_for(600.0f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__get_time_left__t", {d})[0]), 0.0f);
+  EXPECT_EQ(word_float(call("slf__timer_widget__is_timer_halted__t", {d})[0]), 0.0f);
 }
 
 TEST_F(UiPromptNatives, ScriptGlyphsArePermanentUntilRemoved) {

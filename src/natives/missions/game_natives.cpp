@@ -109,6 +109,9 @@
 #include "natives/ui/ui_hud_switch_natives.h"
 #include "natives/ui/ui_hud_text_natives.h"
 #include "natives/ui/ui_widget_natives.h"
+#include "natives/hud/city_life_natives.h"
+#include "natives/hud/entity_tracker_natives.h"
+#include "natives/hud/fog_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/vm_thread.h"
@@ -329,6 +332,9 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ui_hud_text_natives()) v.push_back(native);
     for (const script_core_native& native : ui_hud_switch_natives()) v.push_back(native);
     for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_tracker_natives()) v.push_back(native);
+    for (const script_core_native& native : city_life_natives()) v.push_back(native);
+    for (const script_core_native& native : fog_natives()) v.push_back(native);
     return v;
   }();
   return every;
@@ -378,6 +384,9 @@ void install_game_natives() {
   install_script_entity_release_hook();
   install_sound_response_release_hook();
   install_ui_widget_release_hook();
+  install_entity_tracker_release_hook();
+  install_city_life_release_hook();
+  install_fog_release_hook();
   install_line_info_release_hook();
   install_fight_group_release_hook();
   install_obstacle_release_hook();
@@ -390,6 +399,9 @@ void remove_game_native_hooks() {
   remove_natives_thread_ending();
   remove_puppet_lock_release_hook();
   remove_ui_widget_release_hook();
+  remove_entity_tracker_release_hook();
+  remove_city_life_release_hook();
+  remove_fog_release_hook();
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
   set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
   remove_sound_response_release_hook();

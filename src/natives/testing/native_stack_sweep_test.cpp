@@ -26,7 +26,8 @@ namespace {
 bool names_handle(const std::string& type) {
   static const char* const handles[] = {"entity",  "keld_base",      "trigger",       "beam",
                                         "polytube", "web_wall",      "water_box",     "player_entity",
-                                        "script_controller", "finger_of_god", "fight_group"};
+                                        "script_controller", "finger_of_god", "fight_group",
+                                        "entity_tracker"};
   for (const char* h : handles)
     if (type == h) return true;
   return false;
@@ -43,6 +44,8 @@ const named_default named_defaults[] = {
     {"slf__entity__ai_get_mutation_scale__str__t", {1.0f, 1.0f, 1.0f}},
     {"slf__entity__ai_has_clear_line_of_fire__entity__t", {1.0f}},
     {"slf__entity__get_time_dilation__t", {1.0f}},  // the game's global dilation
+    {"slf__entity_tracker__get_poi_curr_life_bar_health__t", {-1.0f}},  // no tracker, no life bar
+    {"slf__entity_tracker__get_poi_curr_egg_timer_time__t", {-1.0f}},
     {"slf__entity__operator_equals_equals__entity__t", {1.0f}},  // handles compare by value: 0 is 0
     {"slf__entity__get_render_scale__t", {1.0f, 1.0f, 1.0f}},  // an undrawn, unscaled entity
     {"slf__entity__get_render_color__t", {1.0f, 1.0f, 1.0f}},

@@ -11,7 +11,6 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/time/time_interface.h"
-#include "render/city/world_clock.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_draw.h"
@@ -99,10 +98,10 @@ float IGO3DTimerWidget::GameTimeScale() {
   if (hero != nullptr) {
     if (generic_interface* t = entity_get_interface(hero, interface_type_time))
       return static_cast<time_interface*>(t)->get_frame_delta();
-    return time_interface_world_factor(false);
   }
-  const world_clock* clock = time_interface_world().clock();
-  return clock != nullptr ? clock->factor_a : 1.0f;
+  // Without a hero, or with one that keeps no time of its own, the clock
+  // runs at the world's whole scale: all five factors, never below 0.01.
+  return time_interface_world_factor(false);
 }
 
 bool IGO3DTimerWidget::HeroHoldsClock() {

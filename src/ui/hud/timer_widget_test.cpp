@@ -9,6 +9,8 @@
 
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
+#include "interfaces/time/time_interface.h"
+#include "render/city/world_clock.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"
 #include "ui/root/ui_game_links.h"
@@ -138,6 +140,27 @@ TEST_F(Timer, TheHeroOutOfTheWorldHoldsTheClock) {
   hud_test::g_hero = nullptr;
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 9.0f);
+}
+
+// Without a hero the clock runs at the product of the world's five time
+// factors, not at its first factor alone; a product below 0.01 runs at 0.01.
+TEST_F(Timer, WithoutAHeroTheClockRunsAtTheProductOfTheFiveFactors) {
+  static world_clock clock;
+  clock.factor_a = 0.5f;
+  clock.dilation = 0.5f;
+  clock.factor_c = 4.0f;
+  clock.factor_d = 2.0f;
+  clock.owner_scale = 0.5f;
+  scoped_install<time_interface_world_services> world(time_interface_world, {[] { return static_cast<const world_clock*>(&clock); }});
+  IGO3DTimerWidget t;
+  t.SetVisible(true);
+  t.time = 100.0f;
+  t.running = 1;
+  t.Update(1.0f);
+  EXPECT_FLOAT_EQ(t.time, 99.0f) << "2 x 0.5 x 0.5 x 0.5 x 4 = 1, where the first factor alone is 0.5";
+  clock.factor_d = 0.0001f;
+  t.Update(100.0f);
+  EXPECT_FLOAT_EQ(t.time, 98.0f) << "at least 0.01";
 }
 
 TEST_F(Timer, VisibilityKeepsTheCornerFormOfItsLastChange) {

@@ -584,7 +584,8 @@ void city_life_tracker::register_entity(entity_handle h) {
 }
 
 void city_life_tracker::add_quest_event(const mString& name) {
-  quest_events.push_back(name);
+  mString upper(name);
+  quest_events.push_back(upper.to_upper());
   quest_check_pending = 1;
 }
 

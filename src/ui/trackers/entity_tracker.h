@@ -319,7 +319,7 @@ class city_life_tracker {
 
   // Appends an entity that exists to the members.
   void register_entity(entity_handle h);
-  // The next update asks the quests again.
+  // Kept upper-cased; the next update asks the quests again.
   void add_quest_event(const mString& name);
   // The mean position of the members whose trackers show on the mini map;
   // the origin when none does. `counted` gets their number.

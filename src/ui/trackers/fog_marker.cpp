@@ -87,10 +87,9 @@ void release(const finger_of_god& marker) {
   if (root != nullptr && marker.entity != 0) root->RemoveTargetIcon(marker.entity);
   if (marker.tracker != finger_of_god::no_tracker)
     if (entity_tracker_table* trackers = table()) trackers->remove_tracker(marker.tracker);
-  // TODO(ui): the zoom map's point is freed once the map can remove one;
-  // until then it is only hidden.
+  // A marker made on a full map holds slot -1, which names no point.
   if (marker.map_slot >= 0 && marker.map_slot < finger_of_god::map_slots)
-    if (IGO3DZoomMap* map = zoom_map()) map->SetPoiShown(marker.map_slot, false);
+    if (IGO3DZoomMap* map = zoom_map()) map->RemovePoi(marker.map_slot);
 }
 
 }  // namespace

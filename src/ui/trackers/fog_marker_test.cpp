@@ -109,6 +109,7 @@ TEST_F(FogMarkers, PlacingMakesTheEntityTrackerMapPointAndTriggerAndShowsThem) {
   const uint32_t tracker = m->tracker, entity = m->entity;
   root->RemoveFogFingerOfGod(m);
   EXPECT_TRUE(root->radar->fog_markers.empty());
+  EXPECT_EQ(p->type, zoom_map_poi::free_type) << "the map's point is freed for the next one";
   EXPECT_EQ(root->entity_trackers->lookup(tracker), nullptr) << "the tracker goes with the marker";
   EXPECT_EQ(entity_from_handle(entity), nullptr) << "and the entity";
 }
