@@ -109,7 +109,7 @@ mString text_with_number(float id, float number) {
   uint32_t word;
   std::memcpy(&word, &whole, 4);
   const uint32_t values[] = {word};
-  return format_localized_text(text_of(id), values);
+  return format_script_text(text_of(id), values);
 }
 
 void show(const mString& text) {
