@@ -111,6 +111,19 @@ void IGO3DObjectiveTextWidget::ShowNextMessage() {
   objective_message_timing(*current, duration);
 }
 
+void IGO3DObjectiveTextWidget::ClearMessages(bool fade) {
+  queue.clear();
+  if (!fade || current == nullptr || current->active == 0) {
+    ShowNextMessage();
+    return;
+  }
+  // The fade-out starts now, so a text still fading in goes from full.
+  MessageText& m = *current;
+  if (m.clock < m.fade_in_time) m.clock = m.fade_in_time;
+  m.hold_time = m.clock;
+  m.duration = m.clock + clear_fade_time;
+}
+
 void IGO3DObjectiveTextWidget::Advance(float dt) {
   MessageText& m = *current;
   if (!m.active && !m.running) {

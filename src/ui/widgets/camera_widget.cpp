@@ -1,6 +1,8 @@
 #include "ui/widgets/camera_widget.h"
 
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ IGO3DCameraWidget::IGO3DCameraWidget() : IGO3DWidget(0) {
 }
 
 void IGO3DCameraWidget::Init() { SetPosition(320.0f, 240.0f, -514.0f); }
+
+void IGO3DCameraWidget::ResetPos() {
+  SetPosition(320.0f, 240.0f, -514.0f);
+  SetTilt(0.0f);
+  SetSpin(0.0f);
+  SetRotation(0.0f);
+}
+
+void IGO3DCameraWidget::RestoreModelTransform() {
+  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
+}
 
 void IGO3DCameraWidget::BindAssets() {
   if (assets_bound) return;

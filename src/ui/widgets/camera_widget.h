@@ -38,6 +38,10 @@ class IGO3DCameraWidget : public IGO3DWidget {
   void MoveToMemberTransform(IGO3DWidget* widget, int32_t member, float time, const matrix4x4& marker);
   // Back home over `time` seconds, the marker transform the identity.
   void MoveHome(float time);
+  // Back at home at once: (320, 240, -514), no tilt, spin or rotation.
+  void ResetPos();
+  // The model takes the pose it was made with, where its animations start.
+  void RestoreModelTransform();
   void SetEditMode(uint8_t on) { edit_mode = on; }
 
   // Camera member names, hashed on first use.
