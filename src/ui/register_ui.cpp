@@ -8,6 +8,7 @@
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/agility_gauge.h"
 #include "ui/hud/face_buttons.h"
+#include "ui/hud/health_ring.h"
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
@@ -20,10 +21,10 @@
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
 #include "ui/trackers/entity_tracker_links.h"
+#include "ui/trackers/fog_marker.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/objects/finger_of_god.h"
 
 namespace {
 
@@ -109,9 +110,8 @@ void register_ui() {
   // Empty until the session loads the level's character list into it.
   if (g_ui_character_info_table == nullptr) g_ui_character_info_table = new (std::nothrow) ui_character_info_table;
   actor_ui.install({forget_entity});
-  finger_of_god_ui.install({[](uint32_t entity, int32_t icon) {
-    if (UIFrontEnd* root = fe_ui_root()) root->SetTargetIcon(entity, icon);
-  }});
+  fog_marker_install_services();
+  health_ring_install_services();
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
   progression_message_hooks.install(messages);
@@ -156,7 +156,8 @@ void unregister_ui() {
   mission_ui.reset(&mission_ui_services::poi_line_check);
   quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
   progression_message_hooks.reset(&progression_message_services::dialog_free);
-  finger_of_god_ui.reset();
+  fog_marker_reset_services();
+  health_ring_reset_services();
   actor_ui.reset();
   hud_text_link_reset();
   delete g_movie_manager;

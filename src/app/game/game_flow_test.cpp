@@ -900,19 +900,20 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   for (const std::string& line : d.trace)
     trace.push_back("P+" + std::to_string(std::stoi(line) - from) + line.substr(line.find(':')));
   EXPECT_EQ(trace, (std::vector<std::string>{
-                       "P+1: 12 none menu -2 book 1",
+                       "P+1: 12 none menu -2 book 0",
                        "P+1: IGO3DScrapbook::open 0",
-                       "P+23: 12 none menu -2 book 2",
-                       "P+55: 12 none menu -2 book 2 save row 1 state 1",
-                       "P+77: 12 none menu -2 book 2 save row 1 state 0",
-                       "P+92: 12 none menu -2 book 2",
-                       "P+112: 12 none menu -2 book 2 load row 0 state 1",
-                       "P+134: 12 none menu -2 book 2 load row 1 state 1",
-                       "P+146: 12 none menu -2 book 2 load row 1 state 2",
-                       "P+168: 12 none menu -2 book 2 load row 1 state 3",
-                       "P+184: 20 none menu -2",
-                       "P+184: IGO3DScrapbook::Close",
-                       "P+185: 9 none menu -2",
+                       "P+23: 12 none menu -2 book 1",
+                       "P+55: 12 none menu -2 book 2",
+                       "P+87: 12 none menu -2 book 2 save row 1 state 1",
+                       "P+109: 12 none menu -2 book 2 save row 1 state 0",
+                       "P+124: 12 none menu -2 book 2",
+                       "P+144: 12 none menu -2 book 2 load row 0 state 1",
+                       "P+166: 12 none menu -2 book 2 load row 1 state 1",
+                       "P+178: 12 none menu -2 book 2 load row 1 state 2",
+                       "P+200: 12 none menu -2 book 2 load row 1 state 3",
+                       "P+216: 20 none menu -2",
+                       "P+216: IGO3DScrapbook::Close",
+                       "P+217: 9 none menu -2",
                    }));
   EXPECT_FALSE(game_test::boot_driver::book()->IsOpen());
   EXPECT_FALSE(g->paused);

@@ -414,3 +414,30 @@ void matrix4x3_from_matrix4x4(float out[4][3], const matrix4x4& in) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) out[r][c] = in.m[r][c];
 }
+
+matrix4x4& matrix4x4_add(matrix4x4& out, const matrix4x4& a, const matrix4x4& b) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.m[r][c] = a.m[r][c] + b.m[r][c];
+  return out;
+}
+
+matrix4x4& matrix4x4_subtract(matrix4x4& out, const matrix4x4& a, const matrix4x4& b) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.m[r][c] = a.m[r][c] - b.m[r][c];
+  return out;
+}
+
+void matrix4x4_blend(const matrix4x4& a, const matrix4x4& b, matrix4x4& out, float t) {
+  if (t <= 0.0f) {
+    out = a;
+    return;
+  }
+  if (t >= 1.0f) {
+    out = b;
+    return;
+  }
+  matrix4x4 d;
+  matrix4x4_subtract(d, b, a);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.m[r][c] = a.m[r][c] + d.m[r][c] * t;
+}

@@ -87,6 +87,13 @@ matrix4x4& matrix4x4_add_position(matrix4x4& m, const vector3d& offset);
 
 matrix4x4& matrix4x4_transposed(matrix4x4& out, const matrix4x4& in);
 
+// Element by element; out may be a or b.
+matrix4x4& matrix4x4_add(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+matrix4x4& matrix4x4_subtract(matrix4x4& out, const matrix4x4& a, const matrix4x4& b);
+// a at t <= 0, b at t >= 1, else a + (b - a) x t element by element. The
+// camera blends between poses with it.
+void matrix4x4_blend(const matrix4x4& a, const matrix4x4& b, matrix4x4& out, float t);
+
 // m = m x b over all sixteen elements.
 matrix4x4& matrix4x4_multiply_full(matrix4x4& m, const matrix4x4& b);
 // Affine product a x b; the w column of out's rows 0-2 is not written, and

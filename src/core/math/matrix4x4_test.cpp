@@ -422,3 +422,40 @@ TEST(Matrix4x4RotateAboutNegativeX, TurnsTheAxesAndKeepsThePositionRow) {
 }
 
 }  // namespace
+
+namespace {
+
+matrix4x4 counting(float from) {
+  matrix4x4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m.m[r][c] = from + static_cast<float>(r * 4 + c);
+  return m;
+}
+
+TEST(Matrix4x4, AddSubtractAndBlendElementByElement) {
+  const matrix4x4 a = counting(1.0f), b = counting(11.0f);
+  matrix4x4 out;
+  matrix4x4_add(out, a, b);
+  expect_row(out, 2, 1 + 8 + 11 + 8, 1 + 9 + 11 + 9, 1 + 10 + 11 + 10, 1 + 11 + 11 + 11);
+  matrix4x4_subtract(out, b, a);
+  for (int r = 0; r < 4; ++r) expect_row(out, r, 10, 10, 10, 10);
+  struct row {
+    float t, first;
+  };
+  // Half way is the mean; outside 0..1 the ends exactly.
+  for (const row& r : {row{0.5f, 6.0f}, row{-1.0f, 1.0f}, row{0.0f, 1.0f}, row{2.0f, 11.0f}, row{1.0f, 11.0f},
+                       row{0.25f, 3.5f}}) {
+    matrix4x4_blend(a, b, out, r.t);
+    EXPECT_EQ(out.m[0][0], r.first) << r.t;
+    EXPECT_EQ(out.m[3][3], r.first + 15.0f) << r.t;
+  }
+  matrix4x4 in_place = a;
+  matrix4x4_add(in_place, in_place, b);
+  EXPECT_EQ(in_place.m[1][1], 6.0f + 16.0f) << "out may be a";
+}
+
+TEST(FastTan, FollowsTheTangentThroughTheFourCosines) {
+  for (float x : {0.0f, 0.3f, -0.7f, 1.2f, 2.5f}) EXPECT_NEAR(fast_tan(x), std::tan(x), 2e-4f * (1 + std::fabs(std::tan(x)))) << x;
+}
+
+}  // namespace

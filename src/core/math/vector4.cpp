@@ -112,3 +112,9 @@ vector4& vector4_sin_cos(vector4& out, const vector4& in) {
                     vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi));
   return out;
 }
+
+float fast_tan(float x) {
+  const vector4 lanes = vector4_cos(vector4(x + three_half_pi, x, 0.0f, 0.0f),
+                                    vector4(inverse_two_pi, inverse_two_pi, inverse_two_pi, inverse_two_pi));
+  return lanes.x / lanes.y;
+}

@@ -42,6 +42,8 @@ vector4 vector4_cos(const vector4& angles, const vector4& scales);
 // (sin in.x, cos in.y, cos in.z, cos in.w) through the same four cosines,
 // the first lane shifted by 3 pi / 2; returns out.
 vector4& vector4_sin_cos(vector4& out, const vector4& in);
+// tan x as cos(x + 3 pi / 2) / cos x, both lanes of the four cosines.
+float fast_tan(float x);
 
 // The unit direction of an azimuth and an elevation in radians:
 // (cos e cos a, sin e, cos e sin a, 0), the four cosines through vector4_cos

@@ -3,6 +3,7 @@
 // and the destroy step's destroyer queue and explosion.
 
 #include "interfaces/damage/damage_frame.h"
+#include "interfaces/damage/damage_health_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,26 @@ TEST_F(DamageFrame, AnInterfaceReleasedDuringTheWalkIsSkipped) {
   EXPECT_EQ(*damage_interface_pending_list(), std::vector<damage_interface*>{d});
   hooks.on_life_bar = nullptr;
   d->life_bar = nullptr;
+}
+
+TEST_F(DamageFrame, EachUpdateHandsTheOwnerAndItsHitPointsToTheHealthRing) {
+  struct seen {
+    entity_base* owner;
+    int32_t current, low, high;
+  };
+  static std::vector<seen> rings;
+  rings.clear();
+  scoped_install<damage_health_ring_services> ring{
+      damage_health_ring, {[](entity_base* o, int32_t c, int32_t l, int32_t h) { rings.push_back({o, c, l, h}); }}};
+  d->hit_points.reset(30, 5, 80);
+  d->invulnerability_timer = 1.0f;
+  d->queue_update();
+  damage_interface_frame_advance(0.1f);
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_EQ(rings[0].owner, d->owner);
+  EXPECT_EQ(rings[0].current, 30);
+  EXPECT_EQ(rings[0].low, 5);
+  EXPECT_EQ(rings[0].high, 80);
 }
 
 TEST_F(DamageFrame, TheListsGoWithTheLastInterface) {

@@ -17,6 +17,7 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/hud/hud_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/list_box.h"
@@ -470,13 +471,6 @@ bool UIMainMenu::AnySaveExists() const {
   return false;
 }
 
-mString UIMainMenu::LongWaitText() const {
-  std::string text = global_text_by_index(3519);
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) text.resize(text.size() - 3);
-  const float past = timer - long_wait_seconds;
-  const int dots = past > 0.0f ? static_cast<int>(past / 0.5f) % 4 : 0;
-  text.append(static_cast<size_t>(dots), '.');
-  return mString(text.c_str());
-}
+mString UIMainMenu::LongWaitText() const { return waiting_dots_text(timer); }
 
 void UIMainMenu::PlayCredits() { ui_front_end_links().play_movie("credits"); }

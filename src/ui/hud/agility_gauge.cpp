@@ -111,6 +111,16 @@ void IGO3DAgilityTest::SetButtonGlyph(int32_t challenge_button) {
   if (hotspot != nullptr) glyph->SetPosition2D(hotspot->GetX(), hotspot->GetY() - sweep_above);
 }
 
+void IGO3DAgilityTest::SetButtons(std::vector<int32_t> buttons) {
+  if (buttons.empty()) {
+    delete glyph;
+    glyph = nullptr;
+    crossed = 0;
+    return;
+  }
+  SetButtonGlyph(buttons.front());
+}
+
 void IGO3DAgilityTest::SetPeriod(float seconds) { period = std::max(seconds, 0.0f); }
 
 void IGO3DAgilityTest::LightHotspot() {
@@ -178,7 +188,7 @@ void agility_test_install_hooks() {
     if (IGO3DAgilityTest* g = root_gauge()) g->SetCrossed(on);
   };
   s.set_button_glyph = [](int32_t button) {
-    if (IGO3DAgilityTest* g = root_gauge()) g->SetButtonGlyph(button);
+    if (IGO3DAgilityTest* g = root_gauge()) g->SetButtons({button});
   };
   s.is_visible = [] {
     IGO3DAgilityTest* g = root_gauge();

@@ -6,6 +6,7 @@
 // hotspot spins its rotator and glows in over 0.2 s when lit.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/widgets/widget.h"
 
@@ -61,6 +62,9 @@ class IGO3DAgilityTest : public IGO3DWidget {
   void SetCrossed(bool on);
   // A new glyph of the challenge button's type.
   void SetButtonGlyph(int32_t challenge_button);
+  // The prompt for a button sequence: only its first button is shown. An
+  // empty sequence leaves no prompt at all (the old one is gone either way).
+  void SetButtons(std::vector<int32_t> buttons);
   void SetPeriod(float seconds);
   // Lights the hotspot once and holds the glyph on it.
   void LightHotspot();

@@ -115,6 +115,26 @@ TEST_F(Agility, TheFailedLookIsTheGlyphsCrossAndGoesWhenShownAgain) {
   EXPECT_FALSE(a.glyph->IsVisible());
 }
 
+TEST_F(Agility, ButtonsShowTheFirstButtonsGlyphAndAnEmptySequenceNone) {
+  IGO3DAgilityTest a;
+  a.Init();
+  a.SetButtons({12, 3});
+  ASSERT_NE(a.glyph, nullptr);
+  EXPECT_EQ(a.glyph->type, 4);
+  a.SetButtons({16});
+  ASSERT_NE(a.glyph, nullptr);
+  EXPECT_EQ(a.glyph->type, 12);
+  a.SetCrossed(true);
+  a.SetButtons({});
+  EXPECT_EQ(a.glyph, nullptr);
+  EXPECT_EQ(a.crossed, 0);
+  // Nothing to sweep or draw, and the timing reads as a miss.
+  a.SetShown(true);
+  a.Update(0.1f);
+  a.Draw();
+  EXPECT_FLOAT_EQ(a.GetAccuracy(), 0.0f);
+}
+
 TEST_F(Agility, TheAgilityStatesHooksReachTheRootsGauge) {
   agility_test_install_hooks();
   EXPECT_FALSE(agility_widget().is_visible());

@@ -67,7 +67,7 @@ class IGO3DFaceButtonWidget : public IGO3DWidget {
   explicit IGO3DFaceButtonWidget(int32_t glyph_type);
   ~IGO3DFaceButtonWidget() override;
 
-  void Init() override { SetVisible(true); }
+  void Init() override { InitShown(); }
   void Update(float dt) override;
   void Draw() override;
   void BindAssets() override;

@@ -13,7 +13,9 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/hud/hud_links.h"
 #include "ui/radar/radar_marker_widgets.h"
+#include "ui/trackers/fog_marker.h"
 #include "ui/widgets/widget_records.h"
+#include "world/objects/finger_of_god.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -133,6 +135,7 @@ IGO3DRadarWidget::IGO3DRadarWidget()
 
 IGO3DRadarWidget::~IGO3DRadarWidget() {
   if (root_member == this) root_member = nullptr;
+  RemoveAllFogs();
   delete default_widget;
   delete hero_widget;
   delete city_life_widget;
@@ -140,6 +143,27 @@ IGO3DRadarWidget::~IGO3DRadarWidget() {
   delete range_info;
   delete ring_widget;
   delete city_life_ring_widget;
+}
+
+void IGO3DRadarWidget::BindAssets() {
+  IGO3DWidget::BindAssets();
+  north_arrow_member = FindMemberIndex(compute_string_hash("NORTHARROW"));
+  vector_path_member = FindMemberIndex(compute_string_hash("VECTOR_PATH"));
+}
+
+void IGO3DRadarWidget::UpdateFogMarkers(float) { fog_markers_switch(fog_markers, fog_markers_in_mission()); }
+
+void IGO3DRadarWidget::RemoveFog(finger_of_god* marker) {
+  if (marker == nullptr) return;
+  auto it = std::find(fog_markers.begin(), fog_markers.end(), marker);
+  if (it == fog_markers.end()) return;
+  fog_markers.erase(it);
+  delete marker;
+}
+
+void IGO3DRadarWidget::RemoveAllFogs() {
+  for (finger_of_god* m : fog_markers) delete m;
+  fog_markers.clear();
 }
 
 bool IGO3DRadarWidget::MatchesCode(int32_t code) const {

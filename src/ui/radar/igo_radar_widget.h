@@ -24,6 +24,7 @@ class IGO3DRadarCityLifeRingPoi;
 class IGO3DRadarHeightLine;
 class IGO3DRadarRangeInfo;
 class IGO3DRadarRingPoi;
+class finger_of_god;
 
 // A marker the radar draws; its tracker owns it, copies its entity's
 // position into it every frame and runs its Update.
@@ -92,13 +93,25 @@ class IGO3DRadarWidget : public IGO3DWidget {
   IGO3DRadarWidget();
   ~IGO3DRadarWidget() override;
 
+  // Starts shown.
+  void Init() override { InitShown(); }
   // The zoom tween while visible: both zooms eased toward their targets,
   // and the tween ended once 0.35 s have passed.
   void Update(float dt) override;
   // The street view and the markers, while visible.
   void Draw() override;
-  // TODO(ui): the finger-of-god fog markers' per-frame upkeep.
-  void UpdateFogMarkers() {}
+  // The model, then the north arrow's and the vector path's members (-2
+  // when the model has no such member).
+  void BindAssets() override;
+  // The fog markers switched with the mission state (the UI root's update
+  // runs it after the trackers'); the frame time is not used.
+  void UpdateFogMarkers(float dt);
+  // Takes the marker out of the list and deletes it; a marker the list does
+  // not hold (or null) is left alone.
+  void RemoveFog(finger_of_god* marker);
+  // Every marker deleted; the UI root runs it while its tracker table and
+  // zoom map are still there for the markers to leave.
+  void RemoveAllFogs();
 
   // The radar's own query: true for the codes 4, 23, 27 and 31.
   virtual bool MatchesCode(int32_t code) const;
@@ -141,6 +154,8 @@ class IGO3DRadarWidget : public IGO3DWidget {
   // From whichever list holds it, keeping the order of the rest.
   void RemoveMarker(radar_marker* m);
 
+  // The fog markers, owned.
+  std::vector<finger_of_god*> fog_markers;
   std::vector<radar_marker*> general_markers;
   std::vector<radar_marker*> city_life_markers;
 
@@ -154,6 +169,9 @@ class IGO3DRadarWidget : public IGO3DWidget {
   float range_target = 1.0f, range_start = 1.0f;
   float icon_target = 1.0f, icon_start = 1.0f;
   int32_t tween = tween_none;
+
+  int32_t north_arrow_member = -2;
+  int32_t vector_path_member = -2;
 
   nglTexture* background = nullptr;
   nglTexture* mask = nullptr;

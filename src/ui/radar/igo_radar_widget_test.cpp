@@ -39,6 +39,15 @@ TEST(radar_map_state, a_lock_needs_a_positive_zoom_and_an_unlock_always_resets_t
   EXPECT_EQ(radar.buildings_invisible, 0);
 }
 
+TEST(radar_binding, a_radar_without_its_model_holds_minus_two_for_both_members) {
+  IGO3DRadarWidget radar;
+  radar.north_arrow_member = 7;
+  radar.vector_path_member = 7;
+  radar.BindAssets();
+  EXPECT_EQ(radar.north_arrow_member, -2);
+  EXPECT_EQ(radar.vector_path_member, -2);
+}
+
 TEST(radar_zoom_tween, eases_by_log10_over_its_length_and_ends_each_state) {
   IGO3DRadarWidget radar;
   EXPECT_EQ(radar.TweenZoom(0.3f, 1.0f, 0.45f), 0.3f) << "outside the moving states the current value stays";

@@ -205,7 +205,11 @@ UIFrontEnd::~UIFrontEnd() {
   delete nav_bar;
   delete objectives_dialog;
   delete button_tips;
+  // The radar's fog markers take their trackers and map points with them:
+  // they go while the table and the map are still there.
+  if (radar != nullptr) radar->RemoveAllFogs();
   delete entity_trackers;
+  entity_trackers = nullptr;
   delete radar;
   delete scrapbook;
   delete zoom_map;

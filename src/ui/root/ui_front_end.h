@@ -24,6 +24,8 @@
 #include "ui/widgets/decay_timer.h"
 
 class IGO3DWidget;
+class finger_of_god;
+struct vector3d;
 class entity_tracker_table;
 class IGO3DScrapbook;
 class IGO3DRadarWidget;
@@ -164,6 +166,13 @@ class UIFrontEnd {
   void SetTargetIcon(uint32_t handle, int32_t icon);
   void RemoveTargetIcon(uint32_t handle);
   void ClearTargetIcons();
+
+  // ---- fog markers (ui/trackers/fog_marker.cpp) ----
+  // A placed marker in the radar's list, or null without a radar.
+  finger_of_god* CreateFogFingerOfGod(const vector3d& at, float radius, float time_limit, bool mission_marker,
+                                      bool second_flag);
+  finger_of_god* CreateFogFingerOfGod(bool mission_marker);
+  void RemoveFogFingerOfGod(finger_of_god* marker);
 
   // ---- the frame (ui_front_end_update.cpp) ----
   void CheckControllerPause();

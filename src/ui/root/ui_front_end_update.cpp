@@ -15,6 +15,7 @@
 #include "ui/hud/background_effects.h"
 #include "ui/hud/boss_meters.h"
 #include "ui/hud/buddy_summon.h"
+#include "ui/hud/hud_support.h"
 #include "ui/hud/combo_meter.h"
 #include "ui/hud/distance_gauge.h"
 #include "ui/hud/enemy_health.h"
@@ -247,7 +248,7 @@ void UIFrontEnd::Update(float dt) {
   step("UIFrontEnd::UpdateRegisteredWidgets");
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Update(dt);
-  if (radar != nullptr) radar->UpdateFogMarkers();
+  if (radar != nullptr) radar->UpdateFogMarkers(dt);
 
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
@@ -396,12 +397,12 @@ void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
       game.hero_control_blend(fade);
     }
     if (!loading_screen->suspended) sound_post_event("ui_loading_unmute");
-    for (; loading_screen->hero_freezes > 0; --loading_screen->hero_freezes) game.set_hero_frozen(false);
+    release_hero_freezes(loading_screen->hero_freezes);
     loading_screen->hold = 0;
     loading_screen->hint_picked = 0;
   }
   if (game.game_paused()) game.unpause();
-  for (; cutscene_freeze_count > 0; --cutscene_freeze_count) game.set_hero_frozen(false);
+  release_hero_freezes(cutscene_freeze_count);
 }
 
 void UIFrontEnd::SetLetterbox(float time, float amount) {

@@ -23,31 +23,27 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
 #include "ui/pause/pages/skills_page.h"
+#include "ui/pause/pages/mission_log_page.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "world/missions/quests/quest_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/screens/loading_screen.h"
-#include "world/missions/quests/quest_manager.h"
 #include "world/missions/mission_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
 
-IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
-    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {}
-
-bool IGO3DScrapbookStationWidget::UnlockTest(bool force, const char* quest_name) const {
-  if (force) unlocked = true;
-  const quest_manager* quests = g_quest_manager;
-  if (quests == nullptr || quests->quests.empty()) return true;
-  // TODO(ui): the front end's start-up flag and the quest manager's unlock
-  // flag are not kept yet; both read as set.
-  const uint32_t state = quests->quest_progress(quests->find_quest_index(quest_name));
-  const bool finished = state == quest_manager::quest_awaiting_turn_in || state == quest_manager::quest_completed;
-  return finished || unlocked;
+bool IGO3DScrapbookStationWidget::StationUnlocked(bool force, const char* quest_name) const {
+  if (force) unlocked = 1;
+  if (g_quest_manager == nullptr || g_quest_manager->quests.empty()) return true;
+  const quest_manager::quest_record* q = g_quest_manager->find_quest(quest_name);
+  const bool done = q != nullptr && (q->progress == quest_manager::quest_awaiting_turn_in ||
+                                     q->progress == quest_manager::quest_completed);
+  return done || unlocked != 0;
 }
 
 IGO3DTabPageWidget::IGO3DTabPageWidget(uint32_t name_hash) : IGO3DSlideableWidget(name_hash) {
@@ -254,9 +250,11 @@ void IGO3DScrapbookTabPages::DrawMember(nglMesh* mesh, int32_t member, const mat
   if (IsMemberDrawn(member)) IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
 }
 
-void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) {
-  AddTabTitle(mString(global_text_table() != nullptr ? global_text_by_index(title_text_id) : "INVALID_GTE"));
+void IGO3DTabPageWidget::AddTabByTextIndex(int32_t text_index) {
+  AddTabTitle(mString(global_text_table() != nullptr ? global_text_by_index(text_index) : "INVALID_GTE"));
 }
+
+void IGO3DScrapbookTabPages::AddPage(int32_t title_text_id) { AddTabByTextIndex(title_text_id); }
 
 IGO3DScrapbook& IGO3DScrapbook::instance() {
   if (root_member != nullptr) return *root_member;

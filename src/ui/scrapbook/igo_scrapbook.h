@@ -68,22 +68,17 @@ class IGO3DScrapbookStationWidget : public IGO3DWidget {
   // The pause button may close the book from this page.
   virtual bool CanClose() const { return true; }
 
-  // The pages' unlock test: asked with force, the page stays unlocked from
-  // then on. Open while there is no quest manager or it holds no quests at
-  // all; otherwise once the named quest is finished, or once unlocked.
-  bool UnlockTest(bool force, const char* quest_name) const;
-  mutable bool unlocked = false;
+  // The pages' unlock test: open while there are no quests (a game before
+  // its quest list, and the front end), else once the named quest is done
+  // (awaiting its turn-in or completed), or for good once a caller asked
+  // with `force`.
+  bool StationUnlocked(bool force, const char* quest_name) const;
+  // Set by a forced unlock test and kept.
+  mutable uint8_t unlocked = 0;
 };
 
-// TODO(ui): the mission log's contents; until they exist it is not
-// available, so the book opens on the options page.
-class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
- public:
-  IGO3DScrapbook_MissionLog();
-  // Its own title while it may be opened, else the locked page's.
-  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
-  bool IsAvailable(bool) const override { return false; }
-};
+// The mission log: ui/pause/pages/mission_log_page.h.
+class IGO3DScrapbook_MissionLog;
 
 // The skills page: ui/pause/pages/skills_page.h.
 class IGO3DScrapbook_Skills;
@@ -157,6 +152,9 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   void NextPage() { SelectPage(current_page + 1); }
   void PreviousPage() { SelectPage(current_page - 1); }
   void AddTabTitle(mString title) { page_names.push_back(title); }
+  // A tab titled with the global text; "INVALID_GTE" while the game holds
+  // no text table.
+  void AddTabByTextIndex(int32_t text_index);
 
   std::vector<IGO3DText*> labels;  // owned; one per visible position, null allowed
   std::vector<mString> page_names;

@@ -1,9 +1,12 @@
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/pause/pages/mission_log_page.h"
 #include "ui/pause/options_page.h"
 #include "ui/pause/pages/skills_page.h"
 #include "world/missions/quests/quest_manager.h"
 
 #include <gtest/gtest.h>
+
+#include "world/missions/quests/quest_manager.h"
 
 #include <string>
 
@@ -112,9 +115,8 @@ TEST_F(Scrapbook, TabsAreTitledPerPageAndInvalidWithoutATextTable) {
   IGO3DScrapbook book;
   book.Init();
   ASSERT_EQ(book.tab_pages->page_names.size(), 3u);
-  // The mission log cannot open yet; the skills page opens while the game
-  // holds no quests at all.
-  const char* expected[] = {"Locked", "Skills", "Options"};
+  // Without quests every page is open.
+  const char* expected[] = {"Missions", "Skills", "Options"};
   for (size_t i = 0; i < 3; ++i) EXPECT_STREQ(book.tab_pages->page_names[i].c_str(), expected[i]) << i;
 }
 
@@ -436,9 +438,11 @@ TEST_F(ScrapbookPause, TheTabBarsMemberSetsFollowTheLanguage) {
 }
 
 TEST_F(ScrapbookPause, LockedPagesLandOnTheOptionsPage) {
-  // The skills page stays locked while its quest is not finished.
+  // A quest list whose unlocking quest is still under way locks the log and the skills page.
   quest_manager quests;
-  quests.quests.push_back({"Surgical Strikes", quest_manager::quest_active});
+  quests.quests.push_back({});
+  quests.quests.back().name = "Surgical Strikes";
+  quests.quests.back().progress = quest_manager::quest_active;
   quest_manager* saved = g_quest_manager;
   g_quest_manager = &quests;
   book.Open(0);

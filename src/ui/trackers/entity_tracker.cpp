@@ -31,6 +31,7 @@
 #include "ui/widgets/widget.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
+#include "ui/trackers/fog_marker.h"
 
 namespace {
 
@@ -453,6 +454,7 @@ void entity_tracker::set_fog_requires_senses(bool on) {
 
 void entity_tracker::set_fog_distance_clip(float distance) {
   if (fog == nullptr) return;
+  fog->distance_clip = distance;
   if (entity_base* e = resolve(fog->fog_entity)) entity_set_distance_clip_for(e, distance, 0xCBADF00Du);
 }
 
@@ -554,9 +556,12 @@ void entity_tracker::update(float dt) {
       poi->icon_widget->pulse_alpha = (1.0f - k) * 0.7f;
     }
   }
-  // TODO(ui): the column's fade by the camera's distance joins the fog
-  // column's step here.
-  if (fog != nullptr) fog->update();
+  // The fog column follows its entity and fades by the camera's distance;
+  // its turn toward the hero's eye (fog_holder::update) is its own step.
+  if (fog != nullptr) {
+    const matrix4x4& cam = g_world_view.camera;
+    fog_column_update(*this, vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]));
+  }
   if (stealth_widget != nullptr) {
     const stealth_widget_pair& s = *stealth_widget;
     if (s.appear_direction != 0 || (s.active != 0 && (s.pulse_direction != 0 || s.pulsing != 0))) stealth_widget->update(dt);

@@ -134,6 +134,7 @@ struct fog_holder {
   entity_handle tracked = 0;
   uint8_t visible = 0;
   uint8_t requires_senses = 0;
+  float distance_clip = 0.0f;  // the last distance asked for the column
   color32 colour{255, 255, 255, 255};
 };
 

@@ -351,13 +351,13 @@ TEST_F(EntityTrackers, the_fog_column_spins_in_place_and_turns_from_the_heros_ey
   entity hero(string_hash("tracker_hero"), 0u);
   hud_test::g_hero = &hero;
   t->set_fog_active(true);
-  t->update(0.0f);
+  t->fog->update();
   EXPECT_NE(column->flags & entity_base::flag_visible, 0u);
   column->get_abs_position(at);
   EXPECT_FLOAT_EQ(at.y, 1.3f) << "at the hero's eye";
   EXPECT_FLOAT_EQ(at.z, 0.0f);
   tracked.set_visible(false, false);
-  t->update(0.0f);
+  t->fog->update();
   EXPECT_EQ(column->flags & entity_base::flag_visible, 0u) << "hidden while the tracked entity is out of view";
   hud_test::g_hero = nullptr;
   const entity_handle old = column->handle;

@@ -42,6 +42,10 @@ class IGO3DWidget {
   // Slot 0 on.
   virtual ~IGO3DWidget();
   virtual void Init() {}
+  // The Init of the widgets that start shown.
+  void InitShown() { SetVisible(true); }
+  // A fade runs or the eased move is under way.
+  bool IsAnimating() const { return fading_in != 0 || fading_out != 0 || moving != 0; }
   virtual void Update(float dt);
   virtual void Draw();
   virtual bool IsVisible() const { return (flags & flag_visible) != 0; }

@@ -163,6 +163,22 @@ TEST(WidgetMove, NegativeZeroAndNoDuration) {
 
 // ---- fades and blink ----
 
+TEST(WidgetFade, AnimatingWhileAFadeRunsOrTheMoveIsUnderWay) {
+  IGO3DWidget w(0);
+  EXPECT_FALSE(w.IsAnimating());
+  w.FadeIn(0.5f, 0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(w.IsAnimating());
+  w.UpdateFade(0.6f);
+  EXPECT_FALSE(w.IsAnimating()) << "the fade has ended";
+  w.FadeOut(0.5f, 1.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(w.IsAnimating());
+  w.UpdateFade(0.6f);
+  w.MoveTo(1.0f, 0, 0, 0, 10, 10, 10, 1);
+  EXPECT_TRUE(w.IsAnimating());
+  w.Update(1.5f);
+  EXPECT_FALSE(w.IsAnimating()) << "the move has ended";
+}
+
 TEST(WidgetFade, FadeInHoldsThroughItsDelayThenRisesToTheTarget) {
   IGO3DWidget w(0);
   w.SetAlpha(0.3f);

@@ -496,6 +496,13 @@ bool summon_manager::is_current_summon(int32_t i) const {
   return d != nullptr && d == current;
 }
 
+int32_t summon_manager::summon_id(const summon_descriptor* d) const {
+  if (d == nullptr || progression == nullptr) return -1;
+  for (uint32_t i = 0; i < progression->descriptors.count; ++i)
+    if (progression->descriptors.data[i] == d) return static_cast<int32_t>(i);
+  return -1;
+}
+
 const summon_descriptor* summon_manager::get_unlocked(int32_t i) const {
   if (i < 0 || static_cast<size_t>(i) >= unlocked.size()) return nullptr;
   return unlocked[static_cast<size_t>(i)];

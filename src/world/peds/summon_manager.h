@@ -175,6 +175,9 @@ class summon_manager {
   bool is_current_summon(int32_t i) const;
   // The unlocked summon at i; null outside.
   const summon_descriptor* get_unlocked(int32_t i) const;
+  // A summon's id: its place in the progression's list of summons; -1 for
+  // null or a summon not in that list.
+  int32_t summon_id(const summon_descriptor* d) const;
 
   summon_descriptor* find(const char* name) const;
 

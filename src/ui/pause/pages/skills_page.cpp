@@ -104,7 +104,7 @@ IGO3DScrapbook_Skills::~IGO3DScrapbook_Skills() {
     hud_delete_owned_text(*this, *t);
 }
 
-bool IGO3DScrapbook_Skills::IsAvailable(bool force) const { return UnlockTest(force, unlock_quest); }
+bool IGO3DScrapbook_Skills::IsAvailable(bool force) const { return StationUnlocked(force, unlock_quest); }
 
 bool IGO3DScrapbook_Skills::AnyDialogVisible() const {
   return dialog_visible(purchase_dialog) || dialog_visible(auto_upgrade_dialog);

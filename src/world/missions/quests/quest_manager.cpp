@@ -249,14 +249,15 @@ int32_t quest_manager::find_quest_index(const char* name) const {
   return q != nullptr ? static_cast<int32_t>(q - quests.data()) : -1;
 }
 
+bool quest_manager::passes_filter(const quest_record& q, int32_t mask) {
+  if ((q.progress & static_cast<uint32_t>(mask)) == 0) return false;
+  return mask < 0 || q.desc == nullptr || !quest_kind_is_silent(q.desc->kind);
+}
+
 int32_t quest_manager::count_quests(int32_t mask) const {
   if (mask == all_quests_mask) return static_cast<int32_t>(quests.size());
   int32_t n = 0;
-  for (const quest_record& q : quests) {
-    if ((q.progress & static_cast<uint32_t>(mask)) == 0) continue;
-    if (mask >= 0 && q.desc != nullptr && quest_kind_is_silent(q.desc->kind)) continue;
-    ++n;
-  }
+  for (const quest_record& q : quests) n += passes_filter(q, mask) ? 1 : 0;
   return n;
 }
 
@@ -265,9 +266,7 @@ const quest_manager::quest_record* quest_manager::get_quest_record(int32_t mask,
     return k >= 0 && static_cast<size_t>(k) < quests.size() ? &quests[k] : nullptr;
   for (size_t i = quests.size(); i-- > 0;) {
     const quest_record& q = quests[i];
-    if ((q.progress & static_cast<uint32_t>(mask)) == 0) continue;
-    if (mask >= 0 && q.desc != nullptr && quest_kind_is_silent(q.desc->kind)) continue;
-    if (k-- == 0) return &q;
+    if (passes_filter(q, mask) && k-- == 0) return &q;
   }
   return nullptr;
 }

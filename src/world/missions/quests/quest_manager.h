@@ -175,6 +175,9 @@ class quest_manager {
   // Quests whose state has a bit of the mask, silent kinds left out unless
   // the mask is negative; get_quest counts from the last backwards.
   int32_t count_quests(int32_t mask) const;
+  // Whether a filtered query of that mask lists the quest (not for the mask
+  // of all quests, which lists every one).
+  static bool passes_filter(const quest_record& q, int32_t mask);
   const quest_descriptor* get_quest(int32_t mask, int32_t k) const;
   const quest_record* get_quest_record(int32_t mask, int32_t k) const;
   // Whether the giver has a quest available or awaiting turn-in.

@@ -1,0 +1,394 @@
+#include "ui/pause/pages/mission_log_page.h"
+
+#include <cstdio>
+#include <new>
+
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
+#include "core/strings/string_hash.h"
+#include "resources/text/global_text_table.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/hud/hud_draw.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/scrapbook/sub_tab_pages.h"
+#include "ui/text/text.h"
+#include "ui/text/text_format.h"
+#include "ui/zoommap/igo_zoom_map.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/objectives/mission_progression_data.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
+
+namespace {
+
+void post_sound(const char* name) { sound_post_event(compute_string_hash(name), sound_global_object_first); }
+
+const char* text_of(int32_t index) {
+  const char* t = global_text_by_index(index);
+  return t != nullptr ? t : "";
+}
+
+const quest_manager::quest_record* listed(int32_t entry) {
+  return g_quest_manager != nullptr
+             ? g_quest_manager->get_quest_record(static_cast<int32_t>(IGO3DScrapbook_MissionLog::quest_filter), entry)
+             : nullptr;
+}
+
+// A text of the stage the checkpoint names: its displayable objectives, a
+// line each, those with a score to reach showing it.
+mString stage_objectives_text(const mission_stage_data* stage) {
+  mString out;
+  if (stage == nullptr) return out;
+  bool first = true;
+  for (const auto& [id, child] : stage->children) {
+    if (child == nullptr || !child->has_flag(mission_progression_data::flag_displayable)) continue;
+    if (!first) out += "\n";
+    first = false;
+    const auto* objective = static_cast<const mission_objective_data*>(child);
+    const float target = objective->target_score;
+    if (target != 0.0f && target != 1.0f)
+      out += ui_format_text(text_of(931), {objective->description.c_str(), static_cast<int32_t>(objective->actual_score),
+                                           static_cast<int32_t>(target)});
+    else
+      out += objective->description;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- the line ----
+
+MissionLogLine::MissionLogLine() : IGO3DWidget(compute_string_hash("ui_shell_missions_line")) {
+  title = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_missions_line_title"));
+  xp = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_missions_line_xp_text"));
+  progress = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_missions_line_progress_text"));
+  marker = new (std::nothrow) IGO3DText(compute_string_hash("ui_shell_missions_line_optional"));
+  for (IGO3DText* t : {title, xp, progress, marker}) {
+    if (t == nullptr) continue;
+    t->SetVisible(true);
+    t->SetHighlighted(true);  // dimmed until the line shows the selection
+  }
+  if (marker != nullptr) marker->SetTextById(3240);
+}
+
+MissionLogLine::~MissionLogLine() {
+  for (IGO3DText** t : {&title, &xp, &progress, &marker}) hud_delete_owned_text(*this, *t);
+}
+
+void MissionLogLine::BindAssets() {
+  IGO3DWidget::BindAssets();
+  off_member = FindMemberIndex(compute_string_hash("ui_missions_line_off"));
+  on_member = FindMemberIndex(compute_string_hash("ui_missions_line_on"));
+  for (IGO3DText* t : {title, xp, progress, marker})
+    if (t != nullptr) free_texts.push_back(t);
+}
+
+void MissionLogLine::RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                                  const mesh_instance_record* f, mesh_instance_params* p) {
+  if (no_frame) return;
+  if (member >= 0 && member == (highlighted ? off_member : on_member)) return;
+  IGO3DWidget::RenderMember(mesh, member, placement, world, f, p);
+}
+
+void MissionLogLine::SetTitle(mString text) {
+  if (title != nullptr) title->SetText(text);
+}
+void MissionLogLine::SetXpText(mString text) {
+  if (xp != nullptr) xp->SetText(text);
+}
+void MissionLogLine::SetProgressText(mString text) {
+  if (progress != nullptr) progress->SetText(text);
+}
+
+// ---- the page ----
+
+IGO3DScrapbook_MissionLog::IGO3DScrapbook_MissionLog()
+    : IGO3DScrapbookStationWidget(compute_string_hash("ui_shell_missions")) {
+  for (int32_t i = 0; i < line_count; ++i) {
+    lines[i] = new (std::nothrow) MissionLogLine();
+    if (lines[i] != nullptr) lines[i]->SetPosition(lines[i]->GetX(), lines[i]->GetY() + 3.5f * i, lines[i]->GetDepth());
+  }
+  first_line_y = lines[0] != nullptr ? lines[0]->GetY() : 0.0f;
+  for (auto [control, source] : {std::pair{&stick_up, 13u}, std::pair{&stick_down, 14u}}) {
+    control->clear();
+    control->set_source(source);
+    control->device = game_control::any_device;
+  }
+  constexpr uint32_t axis_sources[4] = {27, 28, 25, 26};
+  for (int i = 0; i < 4; ++i) {
+    map_axes[i].clear();
+    map_axes[i].set_source(axis_sources[i]);
+    map_axes[i].device = game_control::any_device;
+    map_axes[i].flags |= game_control::flag_full_range;
+  }
+}
+
+IGO3DScrapbook_MissionLog::~IGO3DScrapbook_MissionLog() {
+  for (MissionLogLine*& line : lines) {
+    free_widgets.remove(line);
+    delete line;
+    line = nullptr;
+  }
+  stick_up.release_children();
+  stick_down.release_children();
+  for (game_control& c : map_axes) c.release_children();
+}
+
+void IGO3DScrapbook_MissionLog::BindAssets() {
+  IGO3DScrapbookStationWidget::BindAssets();
+  for (MissionLogLine* line : lines)
+    if (line != nullptr) free_widgets.push_back(line);
+}
+
+bool IGO3DScrapbook_MissionLog::IsAvailable(bool force) const { return StationUnlocked(force, unlock_quest); }
+
+IGO3DZoomMap* IGO3DScrapbook_MissionLog::zoom_map() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr ? root->zoom_map : nullptr;
+}
+
+void IGO3DScrapbook_MissionLog::slide_map(float x, float y, int32_t filter) {
+  IGO3DZoomMap* map = zoom_map();
+  if (map == nullptr) return;
+  map->pan_start[0] = map->pan[0];
+  map->pan_start[1] = map->pan[1];
+  map->pan_target[0] = x;
+  map->pan_target[1] = y;
+  map->pan_elapsed = 0.0f;
+  map->pan_duration = map_slide_seconds;
+  map->filter_mode = filter;
+  // TODO(ui): the map's held-by-mission-log byte (1 here, 0 in map focus),
+  // which stops the map's own input step, once the zoom map has it.
+}
+
+void IGO3DScrapbook_MissionLog::leave_map_focus() {
+  if (!map_focus) return;
+  map_focus = 0;
+  // TODO(ui): the scrapbook's pages slide back in (the book has no page
+  // slide yet).
+}
+
+void IGO3DScrapbook_MissionLog::Reset() {
+  slide_map(0.0f, 0.0f, 2);
+  first_visible = 0;
+  leave_map_focus();
+  HideLines();
+}
+
+void IGO3DScrapbook_MissionLog::OnScrapbookClosed() { slide_map(0.0f, 0.0f, 2); }
+
+void IGO3DScrapbook_MissionLog::Activate() {
+  slide_map(map_aside_x, 0.0f, 1);
+  SetVisible(true);
+  first_visible = 0;
+  leave_map_focus();
+  Select(0);
+  UpdatePrompts();
+}
+
+void IGO3DScrapbook_MissionLog::Deactivate() {
+  slide_map(0.0f, 0.0f, 2);
+  SetVisible(false);
+}
+
+void IGO3DScrapbook_MissionLog::OnUp() {
+  if (map_focus) return;
+  const int32_t before = selected;
+  Select(selected - 1);
+  if (selected != before) post_sound("ui_scroll_up");
+}
+
+void IGO3DScrapbook_MissionLog::OnDown() {
+  if (map_focus) return;
+  const int32_t before = selected;
+  Select(selected + 1);
+  if (selected != before) post_sound("ui_scroll_down");
+}
+
+void IGO3DScrapbook_MissionLog::OnConfirm() {
+  if (map_focus) return;
+  map_focus = 1;
+  UpdatePrompts();
+  // TODO(ui): the scrapbook's pages slide out, and the map is let go by the
+  // log (its held byte 0).
+  Select(selected);
+}
+
+void IGO3DScrapbook_MissionLog::OnCancel() {
+  if (map_focus) {
+    leave_map_focus();
+    UpdatePrompts();
+    Select(selected);
+    return;
+  }
+  post_sound("ui_button_cancel");
+  IGO3DScrapbook::instance().Close();
+}
+
+std::vector<int32_t> IGO3DScrapbook_MissionLog::DisplayOrder() {
+  std::vector<int32_t> order;
+  if (g_quest_manager == nullptr) return order;
+  // One pass from the end of the list, as the entries are counted.
+  const std::vector<quest_manager::quest_record>& quests = g_quest_manager->quests;
+  order.reserve(quests.size());
+  std::vector<int32_t> series;
+  int32_t entry = 0;
+  for (size_t i = quests.size(); i-- > 0;) {
+    const quest_manager::quest_record& q = quests[i];
+    if (!quest_manager::passes_filter(q, static_cast<int32_t>(quest_filter))) continue;
+    const bool last = q.desc != nullptr && quest_kind_is_series(q.desc->kind);
+    (last ? series : order).push_back(entry++);
+  }
+  order.insert(order.end(), series.begin(), series.end());
+  return order;
+}
+
+void IGO3DScrapbook_MissionLog::Select(int32_t index) {
+  const std::vector<int32_t> order = DisplayOrder();
+  const int32_t n = static_cast<int32_t>(order.size());
+  selected = n == 0 ? -1 : index < 0 ? 0 : index >= n ? n - 1 : index;
+  // TODO(ui): HighlightQuestMarkers with the selected quest's name: the
+  // pulsing rings of the zoom-map points linked to the radar's points of
+  // interest, once the map's points carry the radar links.
+  LayoutLines(order, n);
+}
+
+int32_t IGO3DScrapbook_MissionLog::ScrollFirst(int32_t first, int32_t sel) {
+  if (sel < first) first = sel;
+  if (sel >= first + 3) first = sel - 3;
+  return first < 0 ? 0 : first;
+}
+
+void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<int32_t>& order, int32_t n) {
+  if (selected < 0 || n == 0 || map_focus) {
+    HideLines();
+    return;
+  }
+  first_visible = ScrollFirst(first_visible, selected);
+  for (int32_t i = 0; i < line_count; ++i) {
+    MissionLogLine* line = lines[i];
+    if (line == nullptr) continue;
+    const int32_t p = first_visible + i;
+    if (p >= n) {
+      if (i > 0 && lines[i - 1] != nullptr) lines[i - 1]->no_frame = n > 1 ? 1 : 0;
+      line->SetVisible(false);
+    } else {
+      line->no_frame = i == line_count - 1 ? 1 : 0;
+      if (p == selected) {
+        line->highlighted = 1;
+        if (i > 0 && lines[i - 1] != nullptr) lines[i - 1]->highlighted = 1;
+      } else {
+        line->highlighted = 0;
+      }
+      FillLine(order[static_cast<size_t>(p)], i, p == selected);
+    }
+    line->SetPosition(line->GetX(), first_line_y + 8.0f * i + 3.5f * i, line->GetDepth());
+  }
+}
+
+mString IGO3DScrapbook_MissionLog::ProgressText(int32_t entry) {
+  mString out;
+  const quest_manager::quest_record* q = listed(entry);
+  if (q == nullptr || q->desc == nullptr) return out;
+  const quest_objective* const* slots = q->desc->objectives;
+  const auto shown = [&](int s) { return slots[s] != nullptr && slots[s]->kind != 0 && slots[s]->kind != 1; };
+  const bool only_kind_6 = (slots[0] != nullptr && slots[0]->kind == 6) || (slots[1] != nullptr && slots[1]->kind == 6);
+  for (int s = 0; s < 2; ++s) {
+    if (s == 1) out += "\n";
+    if (!shown(s) || (only_kind_6 && slots[s]->kind != 6)) continue;
+    const quest_objective& o = *slots[s];
+    const int32_t count = q->counter[s];
+    if (o.kind == 2) {
+      const mission_progression_registry* registry = mission_progression_registry::instance();
+      const uint32_t id = g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->checkpoint_number) : 0u;
+      if (registry != nullptr && registry->stages.size() > id)
+        out += stage_objectives_text(registry->retrieve_stage_data(id));
+      else if (count == 3)
+        out += ui_format_text(text_of(930), {o.text.c_str()});
+      else
+        out += o.text;
+      continue;
+    }
+    out += ui_format_text(text_of(count < o.target ? 931 : 932), {o.text.c_str(), count, o.target});
+  }
+  return out;
+}
+
+int32_t IGO3DScrapbook_MissionLog::QuestXp(int32_t entry) {
+  const quest_manager::quest_record* q = listed(entry);
+  // The quest's experience is its one reward value of the hero's kind.
+  return q != nullptr && q->desc != nullptr ? static_cast<int32_t>(q->desc->rpg_reward) : 0;
+}
+
+void IGO3DScrapbook_MissionLog::FillLine(int32_t entry, int32_t index, bool is_selected) {
+  MissionLogLine* line = lines[index];
+  if (line == nullptr) return;
+  const quest_manager::quest_record* q = listed(entry);
+  if (q == nullptr || q->desc == nullptr) {
+    line->SetVisible(false);
+  } else {
+    line->SetVisible(true);
+    line->SetTitle(q->desc->title);
+    line->SetProgressText(ProgressText(entry));
+    const int32_t xp = QuestXp(entry);
+    line->SetXpText(ui_format_text(text_of(946), {xp}));
+    if (line->xp != nullptr) line->xp->SetVisible(xp > 0);
+    // TODO(world): the quest's marker-suppress byte, once the quest record
+    // carries one; until then every series quest shows its marker.
+    if (line->marker != nullptr) line->marker->SetVisible(quest_kind_is_series(q->desc->kind));
+  }
+  if (static_cast<uint8_t>(is_selected) != line->selected_style) {
+    line->selected_style = is_selected ? 1 : 0;
+    for (IGO3DText* t : {line->title, line->xp, line->progress, line->marker})
+      if (t != nullptr) t->SetHighlighted(!is_selected);
+  }
+}
+
+void IGO3DScrapbook_MissionLog::HideLines() {
+  for (MissionLogLine* line : lines)
+    if (line != nullptr) line->SetVisible(false);
+}
+
+void IGO3DScrapbook_MissionLog::UpdatePrompts() {
+  IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
+  if (bar == nullptr) return;
+  bar->ClearTabs();
+  if (map_focus) {
+    bar->AddTab(1080, mString("~l3"));
+    bar->AddTab(244, mString("~r3"));
+    bar->AddTab(232, mString("~cancel"));
+  } else {
+    bar->AddTab(1080, mString("~updown"));
+    bar->AddTab(359, mString("~confirm"));
+    bar->AddTab(236, mString("~cancel"));
+  }
+  bar->Layout();
+}
+
+void IGO3DScrapbook_MissionLog::RepeatHeldStick() {
+  if (stick_down.is_down(false) && stick_down.get_value(false) > stick_repeat_seconds)
+    Select(selected + 1);
+  else if (stick_up.is_down(false) && stick_up.get_value(false) > stick_repeat_seconds)
+    Select(selected - 1);
+}
+
+void IGO3DScrapbook_MissionLog::Update(float dt) {
+  if (!IsVisible()) return;
+  UpdateFade(dt);
+  UpdateModelAnimation(dt);
+  if (IGO3DZoomMap* map = zoom_map()) {
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+      map_axes[i].update(dt, true, false);
+      v[i] = map_axes[i].get_input_value(true);
+    }
+    // SetInput takes pan y, pan x, tilt, rotate and the height.
+    map->SetInput(v[1], v[0], v[3], v[2], 0.0f);
+  }
+  if (map_focus) return;
+  stick_up.update(dt, false, false);
+  stick_down.update(dt, false, false);
+  RepeatHeldStick();
+}

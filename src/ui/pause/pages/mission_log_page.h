@@ -1,0 +1,112 @@
+#pragma once
+// The mission log, the scrapbook's first page: the quests of the quest
+// manager four lines at a time over the zoom map, which it slides aside
+// while it shows. The listed quests are those active, awaiting their turn-in
+// or failed (the filter 0x2C), the series quests (kinds 8 and 9) after all
+// the others. Confirm hands the map to the player (map focus: the list
+// hides and the prompts name the sticks); cancel gives it back.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/strings/mstring.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "ui/scrapbook/igo_scrapbook.h"
+
+class IGO3DText;
+class IGO3DZoomMap;
+
+class MissionLogLine : public IGO3DWidget {
+ public:
+  MissionLogLine();
+  ~MissionLogLine() override;
+  void BindAssets() override;
+  // No frame member while `no_frame`; the highlighted line draws its on
+  // member, the other lines their off member.
+  void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                    const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+
+  void SetTitle(mString text);
+  void SetXpText(mString text);
+  void SetProgressText(mString text);
+
+  IGO3DText* title = nullptr;
+  IGO3DText* xp = nullptr;
+  IGO3DText* progress = nullptr;
+  IGO3DText* marker = nullptr;
+  uint8_t selected_style = 0;
+  uint8_t highlighted = 0;
+  int32_t off_member = -1;
+  int32_t on_member = -1;
+  uint8_t no_frame = 0;
+};
+
+class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
+ public:
+  static constexpr int32_t line_count = 4;
+  static constexpr uint32_t quest_filter = 0x2C;
+  static constexpr float line_step = 11.5f;  // 8 units of line and 3.5 of gap
+  // A held stick steps the list every frame once held this long.
+  static constexpr float stick_repeat_seconds = 0.25f;
+  // Where the zoom map stands while the log shows, and how long it slides.
+  static constexpr float map_aside_x = -750.0f;
+  static constexpr float map_slide_seconds = 1.0f;
+  static constexpr const char* unlock_quest = "Surgical Strikes";
+
+  IGO3DScrapbook_MissionLog();
+  ~IGO3DScrapbook_MissionLog() override;
+
+  void Update(float dt) override;
+  void BindAssets() override;
+
+  // The scrapbook opens: the map back in the middle, the list hidden.
+  void Reset();
+  void OnScrapbookClosed();
+  void Activate() override;
+  void Deactivate() override;
+  // The pages' unlock test with the quest "Surgical Strikes".
+  bool IsAvailable(bool force) const override;
+  int32_t GetTitleTextId() const override { return IsAvailable(false) ? 706 : 467; }
+  bool CanSwitchPages() const override { return !IsBusy(); }
+  void OnUp() override;
+  void OnDown() override;
+  void OnConfirm() override;
+  void OnCancel() override;
+  void OnStickUp() { OnUp(); }
+  void OnStickDown() { OnDown(); }
+  mString GetPageKey() const { return mString("MISSIONS"); }
+  bool UsesStickNavigation() const { return true; }
+  bool IsBusy() const { return map_focus != 0; }
+
+  // The selection, clamped to the listed quests without wrapping (-1 when
+  // none), and the lines laid out around it.
+  void Select(int32_t index);
+  // The listed entries in display order: the series quests last.
+  static std::vector<int32_t> DisplayOrder();
+  void LayoutLines(const std::vector<int32_t>& order, int32_t n);
+  void FillLine(int32_t entry, int32_t line, bool selected);
+  void HideLines();
+  void UpdatePrompts();
+  // A step of the held sticks: down first, then up.
+  void RepeatHeldStick();
+  // The window's first entry keeps the selection in the four lines.
+  static int32_t ScrollFirst(int32_t first, int32_t selected);
+  // The progress text of a quest's two objective slots.
+  static mString ProgressText(int32_t entry);
+  static int32_t QuestXp(int32_t entry);
+
+  int32_t selected = -1;
+  int32_t first_visible = -1;
+  MissionLogLine* lines[line_count] = {};
+  float first_line_y = 0.0f;
+  uint8_t map_focus = 0;
+  game_control stick_up;
+  game_control stick_down;
+  // The analog inputs that pan (x, y), turn and tilt the map.
+  game_control map_axes[4];
+
+ private:
+  void leave_map_focus();
+  static IGO3DZoomMap* zoom_map();
+  static void slide_map(float x, float y, int32_t filter);
+};
