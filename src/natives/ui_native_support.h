@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/strings/mstring.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
 #include "ui/root/fe_manager.h"
 
 class UIFrontEnd;
@@ -13,3 +16,11 @@ class UIFrontEnd;
 inline UIFrontEnd* ui_native_root() { return g_fe_manager != nullptr ? g_fe_manager->ui : nullptr; }
 
 inline int32_t ui_native_whole(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+
+// The localised text of an id; the empty text outside the table.
+inline mString ui_native_text(int32_t id) {
+  const localized_string_table* table = global_text_table();
+  if (table == nullptr || id < 0 || static_cast<uint32_t>(id) >= table->size()) return mString();
+  const char* text = table->get_string_by_index(id);
+  return mString(text != nullptr ? text : "");
+}
