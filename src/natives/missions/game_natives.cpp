@@ -13,6 +13,7 @@
 #include "natives/debug/debug_inert_natives.h"
 #include "natives/entity/entity_flag_switch_natives.h"
 #include "natives/globals/global_value_natives.h"
+#include "natives/ui/camera_ui_natives.h"
 #include "natives/ui/screen_natives.h"
 #include "natives/entity/entity_lookup_natives.h"
 #include "natives/entity/entity_motion_natives.h"
@@ -329,6 +330,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
     for (const script_core_native& native : global_value_natives()) v.push_back(native);
     for (const script_core_native& native : screen_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_camera_natives()) v.push_back(native);
     return v;
   }();
   return every;
