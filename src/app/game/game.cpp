@@ -97,6 +97,8 @@
 #include "script/vm/script_library.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/front_end.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -200,6 +202,10 @@ void install_natives_clock() {
   natives_camera.install(cameras);
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
+  ai.loading_screen_showing = [] {
+    const UIFrontEnd* ui = fe_ui_root();
+    return ui != nullptr && ui->IsBlackscreen();
+  };
   natives_ai.install(ai);
   // The script controller rests while the zoom map covers the world and
   // while the game is paused other than by a time dilation.

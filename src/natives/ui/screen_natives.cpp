@@ -216,8 +216,10 @@ void create_fog(script_stack* s, const uint8_t*) {
 // ---- the natives with a text and its values ----
 
 // A native whose arguments end in a text id and its values: the machine
-// puts the count of every argument on top of them. Its function gets the
-// arguments and their count; fewer than it needs runs nothing.
+// puts the count of the text id and its values on top of them, after the
+// `fixed` arguments that come first. Its function gets every argument and
+// their number; a count of 0 (no text id) takes the arguments and runs
+// nothing.
 template <uint32_t fixed, void (*run)(const uint8_t* at, uint32_t count)>
 class counted_native final : public script_library_function {
  public:
@@ -228,8 +230,8 @@ class counted_native final : public script_library_function {
     const float counted = script_native_num(count_slot, 0);
     const uint32_t count =
         std::isfinite(counted) ? static_cast<uint32_t>(std::clamp(counted, 0.0f, 65536.0f)) : 0u;
-    const uint8_t* at = script_native_pop_arguments(stack, count * n);
-    if (at != nullptr && count >= fixed) run(at, count);
+    const uint8_t* at = script_native_pop_arguments(stack, (fixed + count) * n);
+    if (at != nullptr && count > 0) run(at, fixed + count);
     return true;
   }
 };
@@ -282,9 +284,9 @@ constexpr script_core_native all[] = {
     entry<4 * n, answer_zero>("slf__bring_up_dialog_box_debug__str__num__num__str__t"),
     entry<n, begin_movie>("slf__begin_movie__str__t"),
     entry<3 * n + v, answer_zero>("slf__offscreen_indicator_add__entity__num__vector3d__num__t"),
-    counted_entry<1, mission_text>("slf__set_mission_text__num__t"),
-    counted_entry<1, help_text>("slf__set_zoom_map_help_text__num__t"),
-    counted_entry<2, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
+    counted_entry<0, mission_text>("slf__set_mission_text__num__t"),
+    counted_entry<0, help_text>("slf__set_zoom_map_help_text__num__t"),
+    counted_entry<1, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
     entry<0, clear_info_screen<true>>("slf__clear_mission_objectives__t"),
     entry<0, clear_info_screen<false>>("slf__clear_3d_dialog_text__t"),
     entry<0, close_info_screen>("slf__close_3d_mission_info_screen__t"),

@@ -8,8 +8,8 @@
 // answer is its neutral value (-1 for a tip or map slot, 0 otherwise).
 //
 // The texts with values (the zoom map's help and meta texts, the mission
-// text) take a text id and any number of values, with the count of all
-// their arguments on top.
+// text) take a text id and any number of values, with the count of the id
+// and the values on top (the meta text's slot comes before them, uncounted).
 
 #include <span>
 

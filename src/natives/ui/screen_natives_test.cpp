@@ -108,8 +108,9 @@ TEST_F(ScreenNatives, TheZoomMapSwitches) {
   EXPECT_TRUE(ui->radar->IsVisible());
 }
 
-// The texts with values: a text id and its values, with the count of every
-// argument on top; each takes all of them off the stack.
+// The texts with values: a text id and its values, with their count on top
+// (the meta text's slot comes first and is not counted); each takes all of
+// them off the stack.
 TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
   lang_writer w;
   w.set_game_texts();
@@ -124,11 +125,11 @@ TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
                    {num_word(901.0f), num_word(40.9f), num_word(75.0f), num_word(3.0f)})
                   .empty());
   EXPECT_EQ(map->help, std::vector<std::string>{"Go 40% of 01:15"});
-  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(3.0f), num_word(900.0f), num_word(2.0f)});
+  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(3.0f), num_word(900.0f), num_word(1.0f)});
   EXPECT_STREQ(map->Poi(3)->meta_text.c_str(), "Bank job");
   EXPECT_TRUE(call("slf__set_mission_text__num__t", {num_word(900.0f), num_word(5.0f), num_word(2.0f)}).empty());
-  // A count below what the native needs takes its arguments and does nothing.
-  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(4.0f), num_word(1.0f)});
+  // A count of 0 (no text id) takes the slot and the count and does nothing.
+  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(4.0f), num_word(0.0f)});
   EXPECT_STREQ(map->Poi(4)->meta_text.c_str(), "");
 
   global_text_table_set(nullptr);
