@@ -243,6 +243,9 @@ void install_natives_clock() {
   };
   globals.clock_held = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   globals.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  globals.stop_vibration = [] {
+    if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
+  };
   natives_globals.install(globals);
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {

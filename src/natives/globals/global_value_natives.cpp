@@ -5,8 +5,6 @@
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/camera.h"
-#include "hwospc/input/input_mgr.h"
-#include "hwospc/input/rumble_request_table.h"
 #include "natives/hero/hero_reach.h"
 #include "natives/player/camera_natives.h"
 #include "natives/player/time_dilation_natives.h"
@@ -106,10 +104,7 @@ void option(script_stack* s, const uint8_t*) {
   push_flag(s, natives_globals().option_settings(&o) && o.*field);
 }
 
-// Every vibration ends at once.
-void stop_vibration(script_stack*, const uint8_t*) {
-  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
-}
+void stop_vibration(script_stack*, const uint8_t*) { natives_globals().stop_vibration(); }
 
 // ---- traffic ----
 

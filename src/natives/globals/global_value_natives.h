@@ -22,7 +22,7 @@ struct natives_option_settings {
 
 // What of the game object the globals read (the game installs it). Defaults:
 // no game, so no camera entity, both cameras off, no frame step, no clock
-// hold, no play time, no option settings.
+// hold, no play time, no option settings, no controller to stop.
 struct natives_globals_services {
   // The game's camera entity (game::get_camera), or null.
   entity_base* (*game_camera)();
@@ -36,6 +36,8 @@ struct natives_globals_services {
   float (*play_timer)();
   // The option settings; false (out untouched) when there are none.
   bool (*option_settings)(natives_option_settings* out);
+  // Ends every vibration of the controller at once; nothing without one.
+  void (*stop_vibration)();
 };
 extern service_table<natives_globals_services> natives_globals;
 

@@ -31,6 +31,7 @@ float g_step = 0.0f, g_dilation = 1.0f;
 bool g_held = false;
 natives_option_settings g_options{};
 bool g_have_options = false;
+int g_vibration_stops = 0;
 
 class GlobalValueNatives : public ::testing::Test {
  protected:
@@ -51,6 +52,7 @@ class GlobalValueNatives : public ::testing::Test {
       if (g_have_options) *out = g_options;
       return g_have_options;
     };
+    s.stop_vibration = [] { ++g_vibration_stops; };
     natives_globals.install(s);
   }
   void TearDown() override {
@@ -136,7 +138,10 @@ TEST_F(GlobalValueNatives, TimeStepsAndTheDilation) {
   EXPECT_EQ(call("slf__get_global_time_dilation__t"), std::vector<float>{0.0f});
 }
 
-TEST_F(GlobalValueNatives, OptionSettingsAnswerByByte) {
+TEST_F(GlobalValueNatives, OptionSettingsAnswerByByteAndTheVibrationStops) {
+  g_vibration_stops = 0;
+  EXPECT_TRUE(call("slf__stop_vibration__t").empty());
+  EXPECT_EQ(g_vibration_stops, 1);
   g_have_options = true;
   g_options = {true, false, true};
   EXPECT_EQ(call("slf__is_vibration_option_enabled__t"), std::vector<float>{1.0f});
