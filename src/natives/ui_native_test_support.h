@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 
@@ -30,6 +31,25 @@ class ui_native_test : public ::testing::Test {
     delete g_fe_manager;
     g_fe_manager = nullptr;
     entity_handle_table_free();
+  }
+  UIFrontEnd* ui = nullptr;
+};
+
+// The same over a started entity world (event handlers, classes), for the
+// functions that reach actors too.
+class ui_native_world_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_test::world_start();
+    g_fe_manager = new FEManager;
+    g_fe_manager->CreateFrontEnd();
+    ASSERT_NE(g_fe_manager->ui, nullptr);
+    ui = g_fe_manager->ui;
+  }
+  void TearDown() override {
+    delete g_fe_manager;
+    g_fe_manager = nullptr;
+    entity_test::world_stop();
   }
   UIFrontEnd* ui = nullptr;
 };

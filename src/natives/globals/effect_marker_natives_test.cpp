@@ -42,14 +42,10 @@ TEST(WorldPointInFrame, TheEntitysOwnPositionIsItsOrigin) {
   }
 }
 
-class EffectMarkerNatives : public ::testing::Test {
+class EffectMarkerNatives : public ui_native_world_test {
  protected:
   void SetUp() override {
-    entity_test::world_start();
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ui = g_fe_manager->ui;
-    ASSERT_NE(ui, nullptr);
+    ui_native_world_test::SetUp();
     hero = std::make_unique<actor>(string_hash("glow_actor"), 0);
     prop = std::make_unique<entity>(string_hash("glow_prop"), 0u);
   }
@@ -57,11 +53,8 @@ class EffectMarkerNatives : public ::testing::Test {
     quell_sense_clear_all();
     hero.reset();
     prop.reset();
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
-    entity_test::world_stop();
+    ui_native_world_test::TearDown();
   }
-  UIFrontEnd* ui = nullptr;
   std::unique_ptr<actor> hero;
   std::unique_ptr<entity> prop;
 };

@@ -73,10 +73,7 @@ void is_blackscreen(script_stack* s, const uint8_t*) {
   push_flag(s, ui != nullptr && ui->IsBlackscreen());
 }
 
-IGO3DZoomMap* zoom_map() {
-  UIFrontEnd* ui = ui_native_root();
-  return ui != nullptr ? ui->zoom_map : nullptr;
-}
+IGO3DZoomMap* zoom_map() { return ui_native_member<&UIFrontEnd::zoom_map>(); }
 
 void is_zoom_map_up(script_stack* s, const uint8_t*) {
   IGO3DZoomMap* z = zoom_map();
@@ -89,8 +86,8 @@ void is_a_poi_featured(script_stack* s, const uint8_t*) {
 }
 
 void ui_camera_entity(script_stack* s, const uint8_t*) {
-  UIFrontEnd* ui = ui_native_root();
-  script_stack_push_word(s, ui != nullptr && ui->camera != nullptr ? ui->camera->model : 0);
+  IGO3DCameraWidget* c = ui_native_member<&UIFrontEnd::camera>();
+  script_stack_push_word(s, c != nullptr ? c->model : 0);
 }
 
 // The interface keeps no lights that scripts address: none is added.

@@ -33,14 +33,10 @@ natives_option_settings g_options{};
 bool g_have_options = false;
 int g_vibration_stops = 0;
 
-class GlobalValueNatives : public ::testing::Test {
+class GlobalValueNatives : public ui_native_world_test {
  protected:
   void SetUp() override {
-    entity_test::world_start();
-    g_fe_manager = new FEManager;
-    g_fe_manager->CreateFrontEnd();
-    ui = g_fe_manager->ui;
-    ASSERT_NE(ui, nullptr);
+    ui_native_world_test::SetUp();
     natives_camera.install({[] { return g_camera; }});
     natives_clock_services clock{};
     clock.global_dilation = [] { return g_dilation; };
@@ -61,11 +57,8 @@ class GlobalValueNatives : public ::testing::Test {
     natives_camera.reset();
     g_camera = nullptr;
     g_held = g_have_options = false;
-    delete g_fe_manager;
-    g_fe_manager = nullptr;
-    entity_test::world_stop();
+    ui_native_world_test::TearDown();
   }
-  UIFrontEnd* ui = nullptr;
 };
 
 // Without a hero, camera, game or options, every global answers its

@@ -21,10 +21,7 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-IGO3DCameraWidget* ui_camera() {
-  UIFrontEnd* ui = ui_native_root();
-  return ui != nullptr ? ui->camera : nullptr;
-}
+IGO3DCameraWidget* ui_camera() { return ui_native_member<&UIFrontEnd::camera>(); }
 
 // ---- the UI camera ----
 

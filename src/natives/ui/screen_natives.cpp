@@ -38,17 +38,11 @@ int32_t whole(float x) { return ui_native_whole(x); }
 
 UIFrontEnd* root() { return ui_native_root(); }
 
-IGO3DZoomMap* zoom_map() {
-  UIFrontEnd* ui = root();
-  return ui != nullptr ? ui->zoom_map : nullptr;
-}
+IGO3DZoomMap* zoom_map() { return ui_native_member<&UIFrontEnd::zoom_map>(); }
 
 // ---- the black screen and the letterbox ----
 
-IGO3DLoadingScreen* black_screen() {
-  UIFrontEnd* ui = root();
-  return ui != nullptr ? ui->loading_screen : nullptr;
-}
+IGO3DLoadingScreen* black_screen() { return ui_native_member<&UIFrontEnd::loading_screen>(); }
 
 // Raised by hand (it stays until a script takes it down), not held through
 // dialogs, with the time-out of 45 s.
@@ -70,10 +64,7 @@ void letterbox(script_stack*, const uint8_t* at) {
 
 // ---- tips ----
 
-IGO3DButtonTips* tips() {
-  UIFrontEnd* ui = root();
-  return ui != nullptr ? static_cast<IGO3DButtonTips*>(ui->button_tips) : nullptr;
-}
+IGO3DButtonTips* tips() { return static_cast<IGO3DButtonTips*>(ui_native_member<&UIFrontEnd::button_tips>()); }
 
 void add_tip(script_stack* s, const uint8_t* at) {
   IGO3DButtonTips* t = tips();
@@ -140,8 +131,7 @@ void kill_map(script_stack*, const uint8_t*) {
 }
 
 void enable_mini_map(script_stack*, const uint8_t* at) {
-  UIFrontEnd* ui = root();
-  if (ui != nullptr && ui->radar != nullptr) ui->radar->SetVisible(script_native_num(at, 0) != 0.0f);
+  if (IGO3DRadarWidget* r = ui_native_member<&UIFrontEnd::radar>()) r->SetVisible(script_native_num(at, 0) != 0.0f);
 }
 
 // ---- movies and the inert debug boxes ----
@@ -155,10 +145,7 @@ void answer_zero(script_stack* s, const uint8_t*) { script_stack_push_num(s, 0.0
 
 // ---- the mission information screen, instructional and hint texts ----
 
-IGO3DPauselessDialogWidget* info_screen() {
-  UIFrontEnd* ui = root();
-  return ui != nullptr ? ui->objectives_dialog : nullptr;
-}
+IGO3DPauselessDialogWidget* info_screen() { return ui_native_member<&UIFrontEnd::objectives_dialog>(); }
 
 // The heading after the clear: the objectives' own (text 340) or none.
 template <bool objectives>
@@ -175,9 +162,8 @@ void close_info_screen(script_stack*, const uint8_t*) {
 
 template <bool hint>
 IGO3DObjectiveTextWidget* text_line() {
-  UIFrontEnd* ui = root();
-  if (ui == nullptr) return nullptr;
-  return hint ? static_cast<IGO3DObjectiveTextWidget*>(ui->hint_text) : ui->mission_text;
+  if (hint) return ui_native_member<&UIFrontEnd::hint_text>();
+  return ui_native_member<&UIFrontEnd::mission_text>();
 }
 
 template <bool hint, bool fade>
