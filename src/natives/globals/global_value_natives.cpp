@@ -16,6 +16,7 @@
 #include "ui/screens/loading_screen.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/peds/placement/ped_spawn_search.h"
 
 constinit service_table<natives_globals_services> natives_globals{answering_nothing<natives_globals_services>()};
 
@@ -51,13 +52,14 @@ void camera_row(script_stack* s, const uint8_t*) {
 void tavik_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().tavik_camera_enabled()); }
 void animated_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().animated_camera_enabled()); }
 
-// The search for another cell of the hero's navigation mesh is not built
-// yet; until then the search finds none and the hero's own position stands,
-// which is what scripts get when no cell qualifies.
-// TODO(ai): navmesh_find_random_cell_point over the hero's navmesh.
+// The centre of another cell of the hero's navigation mesh, or the hero's
+// own position where the search finds none.
 void point_near_hero(script_stack* s, const uint8_t*) {
   vector3d p{0.0f, 0.0f, 0.0f};
-  if (entity_base* h = native_game_hero()) h->get_abs_position(p);
+  if (entity_base* h = native_game_hero()) {
+    h->get_abs_position(p);
+    navmesh_find_random_cell_point(p, true);
+  }
   script_native_push_vector(s, p);
 }
 
