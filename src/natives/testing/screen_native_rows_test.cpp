@@ -224,6 +224,27 @@ ui_camera_inc_rotation                                       |                  
 ui_camera_dec_rotation                                       |                          | empty     | none      | - | 1
 )";
 
+// The rest of the library's natives that had no body: city life's
+// messages, the carry questions, the path graph and AI class of an actor,
+// and the crawl onto a script's line.
+constexpr const char* remaining_rows = R"(
+city_life_failed_message__num                      | num 5                    | empty     | none  | - | 1
+city_life_in_progress_message__num                 | num 5                    | empty     | none  | - | 1
+city_life_xp_message__num__num                     | num 5 num 3              | empty     | none  | - | 1
+city_life_complete_message__num__num__num          | num 5 num 6 num 0        | empty     | none  | - | 1
+update_progression                                 |                          | empty     | none  | - | 1
+entity__ai_can_carry__entity                       | actor0 actor1            | two_actors | num 0 | - | 1
+entity__ai_is_carrying                             | actor0                   | one_actor | num 0 | - | 1
+entity__ai_is_carried                              | dead                     | empty     | num 0 | - | 1
+entity__set_path_graph__str                        | actor0 str graph_a       | one_actor | none  | - | 1
+entity__set_ai_subclass__str                       | actor0 str cop           | one_actor | none  | - | 1
+crawl_attach_to_surface__entity__line_info__vector3d | actor0 null vec 0 1 0  | one_actor | none  | - | 1
+)";
+
+TEST(ScreenNativeRows, TheLastBodiesAnswerNeutrallyWithoutAWorld) {
+  native_case_run_table(remaining_rows, game_and_core_bodies());
+}
+
 TEST(ScreenNativeRows, TheRestOfTheirFamiliesAnswerNeutrallyWithoutAFrontEnd) {
   native_case_run_table(hud_family_rows, game_and_core_bodies());
 }
