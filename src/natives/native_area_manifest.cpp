@@ -1454,6 +1454,17 @@ const native_area_entry manifest[] = {
     {"slf__get_2d_ui_pos_from_world_pos__vector3d__t", "natives/ui"},
     {"slf__entity__play_tentacle_effect__uint__str__t", "natives/player"},
     {"slf__entity__get_tentacle__str__t", "natives/player"},
+    {"slf__city_life_failed_message__num__t", "natives/globals"},
+    {"slf__city_life_in_progress_message__num__t", "natives/globals"},
+    {"slf__city_life_xp_message__num__num__t", "natives/globals"},
+    {"slf__city_life_complete_message__num__num__num__t", "natives/globals"},
+    {"slf__update_progression__t", "natives/globals"},
+    {"slf__entity__ai_can_carry__entity__t", "natives/actors"},
+    {"slf__entity__ai_is_carrying__t", "natives/actors"},
+    {"slf__entity__ai_is_carried__t", "natives/actors"},
+    {"slf__entity__set_path_graph__str__t", "natives/actors"},
+    {"slf__entity__set_ai_subclass__str__t", "natives/actors"},
+    {"slf__crawl_attach_to_surface__entity__line_info__vector3d__t", "natives/actors"},
 };
 
 }  // namespace
