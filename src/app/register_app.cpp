@@ -332,6 +332,14 @@ void install_ui_front_end_services() {
   s.quit = [] {
     if (g_game != nullptr) g_game->quit_requested = true;
   };
+  s.autosave_enabled = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.autosave_enabled; };
+  s.set_autosave_enabled = [](bool on) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->set_autosave_enabled(on);
+  };
+  s.camera_inverted = [] { return g_game != nullptr && g_game->storage != nullptr && *g_game->storage->camera_ud_setting(); };
+  s.set_camera_inverted = [](bool on) {
+    if (g_game != nullptr && g_game->storage != nullptr) *g_game->storage->camera_ud_setting() = on;
+  };
   ui_front_end_links.install(s);
   movie_services m{};
   m.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };

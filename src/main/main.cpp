@@ -2,8 +2,10 @@
 // folder and runs the Windows entry with a game command line.
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
-//          [--workers W] [game command line words...]
+//          [--workers W] [--pause-at F] [game command line words...]
 //
+// With --pause-at the pause control is pressed on the keyboard on rendered
+// world frame F of play, and the pause menu stays open to the end.
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
 // With --frames the window is closed after N passes of the message loop.
 // The game clock is driven: each frame moves it on by S seconds (1/60 unless
@@ -63,6 +65,7 @@
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/demo_observers.h"
 #include "app/demo/drives/demo_pad_script.h"
+#include "app/demo/drives/demo_pause.h"
 #include "app/demo/demo_summary.h"
 #include "app/demo/drives/demo_front_end.h"
 #include "app/demo/drives/demo_walk.h"
@@ -99,8 +102,8 @@ void write_debug_text(const char* text) {
 
 void usage() {
   fprintf(stderr,
-          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] [game "
-          "command line words...]\n");
+          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
+          "[--pause-at F] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -176,6 +179,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       app_worker_limit = static_cast<int32_t>(workers);
+    } else if (word == "--pause-at" && i + 1 < argc) {
+      char* end = nullptr;
+      const long frame = strtol(argv[++i], &end, 10);
+      if (end == nullptr || *end != '\0' || frame <= 0) {
+        fprintf(stderr, "ruvade: --pause-at needs a positive frame number\n");
+        return 2;
+      }
+      demo_pause_drive_set(static_cast<uint32_t>(frame));
     } else if (word == "--walk" && i + 1 < argc) {
       std::vector<vector3d> points;
       if (!parse_walk(argv[++i], points)) {

@@ -7,7 +7,7 @@
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
-#         [-DEXPECT_CITY_LIFE=ON]
+#         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_INTERFACE=ON]
 #         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
@@ -69,6 +69,18 @@
 # successors") and the light traffic on it ("traffic pool ran F frames: S
 # records set up, at most N at once, M moving at the end, C lane changes, D m
 # driven").
+# Every run that plays prints what the interface drew in its frames of play
+# ("interface: H frames drew the HUD (N render nodes), L the loading screen
+# (M), P the pause menu (Q); the radar's scene in R frames (S render nodes)":
+# the render nodes the UI's scenes and the radar's held): play
+# begins behind the loading screen's black cover, whose picture (the demo
+# data's loading-screen model) draws in the first frame of play; the cover
+# goes at its 45 s time-out. PAUSE_AT presses the pause control on that
+# rendered world frame of play (the game's --pause-at) and leaves the pause
+# menu open. EXPECT_INTERFACE: the run is long enough for the cover to go,
+# the HUD (the meters, the portrait, the message box) to draw with the
+# radar's scene, and the pause menu's panel and title bar to draw once it is
+# opened.
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -83,6 +95,9 @@ if(DEFINED STEP)
 endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
+endif()
+if(DEFINED PAUSE_AT)
+  list(APPEND step_words --pause-at ${PAUSE_AT})
 endif()
 set(words_without_workers ${step_words})
 if(DEFINED WORKERS)
@@ -314,6 +329,36 @@ endif()
 # were set up on the lanes, and at the end of the run some were driving.
 if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* records set up, at most [1-9][0-9]* at once, [1-9][0-9]* moving at the end, [0-9]+ lane changes, [1-9][0-9]* m driven")
   message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
+endif()
+# What the interface drew: the loading screen from the first frame of play,
+# and with EXPECT_INTERFACE the HUD once the cover has gone and the pause
+# menu once it is open.
+if(NOT run_output MATCHES "interface: ([0-9]+) frames drew the HUD \\(([0-9]+) render nodes\\), ([0-9]+) the loading screen \\(([0-9]+)\\), ([0-9]+) the pause menu \\(([0-9]+)\\); the radar's scene in ([0-9]+) frames \\(([0-9]+) render nodes\\)")
+  message(FATAL_ERROR "the summary does not tell what the interface drew:\n${run_output}")
+endif()
+set(ui_hud_frames ${CMAKE_MATCH_1})
+set(ui_hud_nodes ${CMAKE_MATCH_2})
+set(ui_loading_frames ${CMAKE_MATCH_3})
+set(ui_loading_nodes ${CMAKE_MATCH_4})
+set(ui_pause_frames ${CMAKE_MATCH_5})
+set(ui_pause_nodes ${CMAKE_MATCH_6})
+set(ui_radar_frames ${CMAKE_MATCH_7})
+if(ui_loading_frames EQUAL 0 OR ui_loading_nodes LESS ui_loading_frames)
+  message(FATAL_ERROR "play began without the loading screen's picture drawn:\n${run_output}")
+endif()
+if(EXPECT_INTERFACE)
+  if(ui_hud_frames EQUAL 0 OR ui_hud_nodes LESS ui_hud_frames)
+    message(FATAL_ERROR "the HUD never drew once the loading screen had gone:\n${run_output}")
+  endif()
+  # The radar opens its scene in every frame the HUD draws.
+  if(NOT ui_radar_frames EQUAL ui_hud_frames)
+    message(FATAL_ERROR "the radar opened its scene in ${ui_radar_frames} frames, the HUD drew in ${ui_hud_frames}:\n${run_output}")
+  endif()
+  # The panel's backing card and the title bar's, in every frame of it.
+  math(EXPR ui_pause_least "2 * ${ui_pause_frames}")
+  if(ui_pause_frames EQUAL 0 OR ui_pause_nodes LESS ui_pause_least)
+    message(FATAL_ERROR "the pause menu's panel and title bar did not draw once it was opened:\n${run_output}")
+  endif()
 endif()
 # The effects and orbiters: the world entity that world-placed effects go to
 # exists with its effect container, and half a second after the last blow

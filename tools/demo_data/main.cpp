@@ -23,7 +23,9 @@
 // city-life kit in the level's pack, and the English
 // text pack, and in partition 3 the population's packs of the city-life
 // kit (its items' script packs and its gang pack); the sound folders, and
-// the sound map, index and table of contents in the "game" pack. Later data joins here as
+// the sound map, index and table of contents in the "game" pack; the
+// interface's layouts and widget models, with the card they are drawn as, in
+// the "game" pack and the level's (demo_ui.h). Later data joins here as
 // the engine learns to read it.
 
 #include <array>
@@ -35,6 +37,7 @@
 #include <utility>
 
 #include "core/strings/string_hash.h"
+#include "demo_ui.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/packs/depot_builder.h"
 #include "fixtures/city/box_trigger_info_writer.h"
@@ -56,7 +59,6 @@
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
-#include "fixtures/ui/ui_kit.h"
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
@@ -185,8 +187,12 @@ void fill_game_pack(pack_writer& w) {
   w.add("level.DESC", 1, levels.finish());
   postprocess_shader_writer::add_to_pack(w);
   add_demo_meters(w);
-  // The layouts the UI root's widgets are built from.
-  ui_kit_add_records(w);
+  // The layouts the UI root's widgets are built from (the root is built in
+  // this pack's context), the models they name and the card their members
+  // are drawn as, for the widgets that first draw during the boot.
+  demo_ui_add_layouts(w);
+  demo_ui_add_models(w);
+  w.add("game_renderer", 25, demo_ui_card_package(), true);
   // The behaviour machines the engine asks for by name, and a guard.
   for (const slim_minimal_file& f : slim_minimal_set(false))
     w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));
@@ -268,8 +274,9 @@ std::vector<uint8_t> level_renderer_package() {
   apk_writer w;
   add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
   // "Building_quad" is the effect the facades' quad materials draw with.
-  ngl_fx_writer::add_effects(
-      w, {ngl_fx_writer::simple_effect(demo_effect), ngl_fx_writer::simple_effect("Building_quad")});
+  // The interface's card joins them, for the widget models made in play.
+  ngl_fx_writer::add_effects(w, {ngl_fx_writer::simple_effect(demo_effect),
+                                 ngl_fx_writer::simple_effect("Building_quad"), demo_ui_card_effect()});
   ngl_fx_writer::material m;
   m.name = demo_material;
   m.effect = demo_effect;
@@ -282,8 +289,11 @@ std::vector<uint8_t> level_renderer_package() {
   facade_main.name = demo_facade_main;
   facade_glass.name = demo_facade_glass;
   facade_glass.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.3f, 0.4f, 0.5f, 1.0f})}};
-  ngl_fx_writer::add_materials(w, {m, facade_main, facade_glass});
-  add_ngl_meshes(w, city_facade_style_meshes({0, 1, 9}, demo_facade_main, demo_facade_glass));
+  ngl_fx_writer::add_materials(w, {m, facade_main, facade_glass, demo_ui_card_material()});
+  // The card the interface's widget models are drawn as joins them.
+  std::vector<ngl_mesh_desc> facades = city_facade_style_meshes({0, 1, 9}, demo_facade_main, demo_facade_glass);
+  facades.push_back(demo_ui_card_mesh());
+  add_ngl_meshes(w, facades);
   // The districts' LOD meshes, which the city's LOD list names.
   std::vector<ngl_mesh_desc> lods;
   for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
@@ -584,6 +594,12 @@ void fill_level_pack(pack_writer& w) {
   w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
+  // Play runs in this pack's context: the widgets built again in play (the
+  // pause menu and the prompts on a change of input device) read their
+  // layouts here, and the widgets that first draw in play make their models
+  // from here.
+  demo_ui_add_layouts(w);
+  demo_ui_add_models(w);
   // The world's missions: one start-point mission round the hero's start,
   // the kit's "m_test", which succeeds as soon as it runs.
   w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world()));

@@ -7,12 +7,14 @@
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/drives/demo_pad_script.h"
+#include "app/demo/drives/demo_pause.h"
 #include "app/demo/drives/demo_walk.h"
 #include "app/demo/drives/hero_ground_probe.h"
 #include "app/demo/reports/interface_report.h"
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/run_checksum.h"
+#include "app/demo/reports/ui_report.h"
 #include "app/world_frame/frame_observers.h"
 
 namespace {
@@ -38,6 +40,8 @@ constexpr placed_observer observers[] = {
     {frame_point_after_triggers, [](world* w, float) { run_checksum_frame(w); }},
     {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
+    {frame_point_world_rendered, [](world*, float) { ui_report_frame(); }},
+    {frame_point_world_rendered, [](world*, float) { demo_pause_drive_step(); }},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/demo/reports/post_process_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
+#include "app/demo/reports/ui_report.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game_flow.h"
 #include "app/game/game_render.h"
@@ -61,6 +62,7 @@ void demo_summary_print(double step, int exit_code) {
          static_cast<unsigned long long>(g_building_facade_totals.quads),
          static_cast<unsigned long long>(g_building_facade_totals.near_cells));
   print_line(post_process_report_line);
+  print_line(ui_report_line);
   print_line(animated_actor_report_line);
   print_line(ai_report_line);
   print_line(ped_report_line);

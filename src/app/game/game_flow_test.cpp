@@ -21,6 +21,7 @@
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
 #include "hero/cameras/camera_switch.h"
+#include "hero/cameras/modes/camera_mode_services.h"
 #include "ui/front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "app/pending_services.h"
@@ -317,6 +318,32 @@ TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
   EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
   g_mission_manager->game_vars_reset = 0;
   g->storage->request_pending = false;
+}
+
+// The options page's autosave and camera invert switches are the game's
+// storage settings: the autosave write keeps the development option's
+// gate, and the hero camera reads the invert setting.
+TEST_F(GameFlow, TheOptionSwitchesAreTheStoragesSettings) {
+  ASSERT_NE(g->storage, nullptr);
+  const bool option_was = option_enable_auto_save.value;
+  option_enable_auto_save.value = true;
+  g->storage->state.autosave_enabled = true;
+  EXPECT_TRUE(ui_front_end_links().autosave_enabled());
+  ui_front_end_links().set_autosave_enabled(false);
+  EXPECT_FALSE(g->storage->state.autosave_enabled);
+  option_enable_auto_save.value = false;
+  ui_front_end_links().set_autosave_enabled(true);
+  EXPECT_FALSE(ui_front_end_links().autosave_enabled()) << "the option is off";
+  option_enable_auto_save.value = option_was;
+
+  EXPECT_FALSE(ui_front_end_links().camera_inverted());
+  ui_front_end_links().set_camera_inverted(true);
+  EXPECT_TRUE(g->storage->state.camera_ud_inverted);
+  bool x = true, y = false;
+  camera_mode_world().camera_invert(&x, &y);
+  EXPECT_FALSE(x);
+  EXPECT_TRUE(y);
+  ui_front_end_links().set_camera_inverted(false);
 }
 
 // A new game starts on "m0_arena" with "ch_quellan" and its flow fields at

@@ -1,6 +1,7 @@
 #include "ui/dialogs/message_box.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <utility>
 
@@ -195,6 +196,9 @@ IGO3DMessageBoxWidget::IGO3DMessageBoxWidget(uint32_t layout_hash, float anchor,
 }
 
 IGO3DMessageBoxWidget::~IGO3DMessageBoxWidget() {
+  // The box hangs at the marker member once the assets are bound: the base
+  // would delete it a second time.
+  std::erase_if(member_texts, [this](const auto& bound) { return bound.second == box; });
   delete box;
   delete marker;
   delete top_cap;

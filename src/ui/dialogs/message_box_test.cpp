@@ -12,6 +12,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_quad.h"
+#include "ui/widgets/widget_model_test_support.h"
 
 namespace {
 
@@ -234,6 +235,25 @@ TEST_F(MessageBoxWidgetDraw, MarkersSitLeftOfTheLinesWithLeftAlignment) {
   EXPECT_FLOAT_EQ(right - w->marker->GetX(), 110.0f);
   EXPECT_FLOAT_EQ(top_right - w->top_cap->GetX(), 110.0f);
   EXPECT_FLOAT_EQ(w->bottom_cap->GetX(), w->top_cap->GetX()) << "one line is first and last";
+}
+
+}  // namespace
+
+namespace {
+
+// The widget's box hangs at its marker model's text member once the assets
+// are bound; the widget still owns it and lets it go once.
+TEST(MessageBoxWidgetModel, TheBoxAtTheMarkerMemberIsDeletedOnceWithTheWidget) {
+  widget_model_world world;
+  world.add_model("ui_single_marker", {"ui_text_marker", "ui_single_marker_back"});
+  auto* w = new IGO3DMessageBoxWidget(compute_string_hash("ui_HUD_unified_message_text"), 1.0f, 0.0f);
+  w->BindAssets();
+  ASSERT_NE(w->model, 0u);
+  const int32_t member = w->FindMemberIndex(compute_string_hash("ui_text_marker"));
+  ASSERT_GE(member, 0);
+  ASSERT_EQ(w->member_texts.count(member), 1u);
+  EXPECT_EQ(w->member_texts.at(member), w->box);
+  delete w;  // a second delete of the box aborts the test
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr ui_front_end_services defaults = [] {
   s.play_movie = [](const char* name) { stub_call("game::play_movie", name); };
   s.bind_player_controls = [](int32_t device) { stub_call("game::bind_player_controls", std::to_string(device)); };
   s.quit = [] { stub_call("platform_shutdown"); };
+  s.set_autosave_enabled = [](bool on) { stub_call("save_slot_manager::set_autosave_enabled", on ? "1" : "0"); };
+  s.set_camera_inverted = [](bool on) { stub_call("camera_invert", on ? "1" : "0"); };
   return s;
 }();
 

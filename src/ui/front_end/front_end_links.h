@@ -1,7 +1,8 @@
 #pragma once
 // What the front-end screens ask of the game above the user interface: the
 // save slots as the storage knows them, the profile's progress, the movie
-// flow, the player's control bindings and the process's end. The app
+// flow, the player's control bindings, the settings the options page
+// switches and the process's end. The app
 // installs the answers at start-up; the defaults answer as a process
 // without a game: no slots known, nothing pending, no progress, and the
 // requests are only recorded.
@@ -49,6 +50,15 @@ struct ui_front_end_services {
   void (*bind_player_controls)(int32_t device);
   // The process ends (the quit entry).
   void (*quit)();
+  // The save slot manager's autosave switch; the manager ignores the write
+  // while the development option "ENABLE_AUTO_SAVE" is off. Without a game
+  // it reads off and a write is only recorded.
+  bool (*autosave_enabled)();
+  void (*set_autosave_enabled)(bool on);
+  // The camera invert setting the hero camera follows (the camera stick's
+  // up and down). Without a game it reads off and a write is only recorded.
+  bool (*camera_inverted)();
+  void (*set_camera_inverted)(bool on);
 };
 
 extern service_table<ui_front_end_services> ui_front_end_links;

@@ -1,7 +1,9 @@
 #include "ui/pause/options_page.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <string>
 
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
@@ -11,6 +13,11 @@
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/pause/options_sub_panel.h"
+#include "ui/pause/panels/boolean_sub_panel.h"
+#include "ui/pause/panels/gamma_sub_panel.h"
+#include "ui/pause/panels/option_switches.h"
+#include "ui/pause/panels/options_controller.h"
+#include "ui/pause/panels/slider_sub_panel.h"
 #include "ui/pause/save_load_panel.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/scrapbook/sub_tab_pages.h"
@@ -48,8 +55,15 @@ IGO3DScrapbook_Options::IGO3DScrapbook_Options()
   entries = make_text<IGO3DListBox>("ui_shell_options_text");
   if (entries != nullptr) entries->SetVisibleRows(visible_rows);
   save_load = new (std::nothrow) IGO3DScrapbook_Options_SaveLoadSubPanel;
+  boolean_panel = new (std::nothrow) IGO3DScrapbook_Options_BooleanSubPanel;
+  volume_panel = new (std::nothrow) IGO3DScrapbook_Options_SliderSubPanel;
+  gamma_panel = new (std::nothrow) IGO3DScrapbook_Options_GammaSubPanel;
   controller_page = make_text<IGO3DScrapbook_Options_SubPanel>("ui_shell_options_controller");
-  // TODO(ui): the controller picture child ("ui_shell_options_controller_xe").
+  // The page's picture is its only child, and the page's own to delete.
+  if (controller_page != nullptr)
+    if (auto* picture = make_text<IGO3DScrapbook_Options_Controller>("ui_shell_options_controller_xe"))
+      controller_page->free_widgets.push_back(picture);
+  for (int32_t i = 0; i < marker_pairs; ++i) active_parts[i] = selected_parts[i] = no_member;
   cannot_save = make_text<IGO3DText>("ui_shell_options_save_load_cant_save_text");
   input_notice = make_text<IGO3DText>("modal_dialog_text");
   if (input_notice != nullptr) input_notice->SetText(mString(global_text_by_index(312)));
@@ -61,8 +75,8 @@ IGO3DScrapbook_Options::~IGO3DScrapbook_Options() {
   free_texts.remove(entries);
   free_texts.remove(cannot_save);
   free_texts.remove(input_notice);
-  free_widgets.remove(save_load);
-  free_widgets.remove(controller_page);
+  for (IGO3DWidget* panel : Panels())
+    free_widgets.remove(panel);
   delete entries;
   delete save_load;
   delete boolean_panel;
@@ -146,6 +160,10 @@ bool IGO3DScrapbook_Options::CanClose() const {
   return panel == nullptr || !panel->IsBusy();
 }
 
+std::array<IGO3DWidget*, 5> IGO3DScrapbook_Options::Panels() const {
+  return {save_load, boolean_panel, volume_panel, gamma_panel, controller_page};
+}
+
 bool IGO3DScrapbook_Options::PanelTakesInput(const IGO3DScrapbook_Options_SubPanel* panel) const {
   return panel->IsVisible() && !panel->IsFading() && panel->IsReady();
 }
@@ -153,9 +171,7 @@ bool IGO3DScrapbook_Options::PanelTakesInput(const IGO3DScrapbook_Options_SubPan
 void IGO3DScrapbook_Options::Activate() {
   SetVisible(true);
   HighlightEntry(0);
-  for (IGO3DWidget* panel : {static_cast<IGO3DWidget*>(save_load), static_cast<IGO3DWidget*>(boolean_panel),
-                             static_cast<IGO3DWidget*>(volume_panel), static_cast<IGO3DWidget*>(gamma_panel),
-                             static_cast<IGO3DWidget*>(controller_page)})
+  for (IGO3DWidget* panel : Panels())
     if (panel != nullptr) panel->SetVisible(false);
   IGO3DScrapbookSubTabPages* bar = IGO3DScrapbook::instance().prompt_bar;
   if (bar == nullptr) return;
@@ -224,7 +240,10 @@ void IGO3DScrapbook_Options::OpenEntry() {
     // With the keyboard the three setting panels share the place: the
     // others go first.
     if (keyboard_layout())
-      for (IGO3DScrapbook_Options_SubPanel* other : {boolean_panel, volume_panel, gamma_panel})
+      for (IGO3DScrapbook_Options_SubPanel* other :
+           {static_cast<IGO3DScrapbook_Options_SubPanel*>(boolean_panel),
+            static_cast<IGO3DScrapbook_Options_SubPanel*>(volume_panel),
+            static_cast<IGO3DScrapbook_Options_SubPanel*>(gamma_panel)})
         if (other != nullptr && other != panel) other->Close();
     panel->Open();
     panel_open = true;
@@ -253,11 +272,18 @@ void IGO3DScrapbook_Options::OpenEntry() {
     case entry_autosave_switch:
     case entry_switch_1:
     case entry_switch_2:
-      // TODO(ui): the switch panel's label and kind.
       open(boolean_panel);
+      if (boolean_panel != nullptr) {
+        const int32_t label = kind == entry_autosave_switch ? 944 : kind == entry_switch_1 ? 3080 : 384;
+        if (boolean_panel->label != nullptr) boolean_panel->label->SetTextById(label);
+        boolean_panel->kind = kind == entry_autosave_switch ? option_switch_autosave
+                              : kind == entry_switch_1      ? option_switch_camera_invert
+                                                            : option_switch_vibration;
+      }
       break;
     case entry_volume:
       open(volume_panel);
+      if (volume_panel != nullptr) volume_panel->SelectSlider(0);
       break;
     case entry_gamma:
       open(gamma_panel);
@@ -306,4 +332,40 @@ void IGO3DScrapbook_Options::Draw() {
   if (!IsVisible()) return;
   IGO3DWidget::Draw();
   if (quit_dialog != nullptr) quit_dialog->Draw();
+}
+
+void IGO3DScrapbook_Options::BindAssets() {
+  if (assets_bound) return;
+  IGO3DWidget::BindAssets();
+  if (entries != nullptr) free_texts.push_back(entries);
+  for (IGO3DWidget* panel : Panels())
+    if (panel != nullptr) free_widgets.push_back(panel);
+  // "ui_options_active_0" and the entry's number from 1, with no padding:
+  // the tenth pair is "ui_options_active_010".
+  for (int32_t n = 1; n <= marker_pairs; ++n) {
+    mString active("ui_options_active_0");
+    mString selected("ui_options_selected_0");
+    const mString number(std::to_string(n).c_str());
+    active += number;
+    selected += number;
+    active_parts[n - 1] = FindMemberIndex(compute_string_hash(active.c_str()));
+    selected_parts[n - 1] = FindMemberIndex(compute_string_hash(selected.c_str()));
+  }
+  if (cannot_save != nullptr) free_texts.push_back(cannot_save);
+  if (input_notice != nullptr) free_texts.push_back(input_notice);
+}
+
+bool IGO3DScrapbook_Options::IsMemberDrawn(int32_t member) const {
+  if (member < 0) return true;
+  for (int32_t i = 0; i < marker_pairs; ++i) {
+    if (member == selected_parts[i]) return false;
+    if (member == active_parts[i]) return i == highlighted && !panel_open;
+  }
+  return true;
+}
+
+void IGO3DScrapbook_Options::DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                        const matrix4x4& world, const mesh_instance_record* render_flags,
+                                        mesh_instance_params* params) {
+  if (IsMemberDrawn(member)) IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
 }

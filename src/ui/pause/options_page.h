@@ -7,6 +7,7 @@
 // page takes them back. The keyboard-and-mouse device leaves out the
 // controller picture and the pad-only switch.
 
+#include <array>
 #include <cstdint>
 
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -16,6 +17,9 @@ class IGO3DText;
 class IGO3DNavButtonWidget;
 class IGO3DScrapbook_Options_SubPanel;
 class IGO3DScrapbook_Options_SaveLoadSubPanel;
+class IGO3DScrapbook_Options_BooleanSubPanel;
+class IGO3DScrapbook_Options_SliderSubPanel;
+class IGO3DScrapbook_Options_GammaSubPanel;
 class IGO3DScrapbookVerifyDialogWidget;
 
 class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
@@ -32,6 +36,9 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
     entry_quit,
   };
   static constexpr int32_t visible_rows = 9;
+  // Marker pairs of the model: one more than the longest list has entries,
+  // and all of them are looked up.
+  static constexpr int32_t marker_pairs = 10;
 
   IGO3DScrapbook_Options();
   ~IGO3DScrapbook_Options() override;
@@ -39,6 +46,14 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   void Init() override;
   void Update(float dt) override;
   void Draw() override;
+  // The list, the five panels and the two notices become children; the
+  // marker pairs are found in the page's model.
+  void BindAssets() override;
+  // A marker pair's part shows only as the active part of the highlighted
+  // entry while no panel is open; the selected parts never show.
+  void DrawMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                  const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  bool IsMemberDrawn(int32_t member) const;
 
   // The page becomes current: shown, entry 0, the panels hidden, and the
   // scrapbook's prompts set.
@@ -76,17 +91,22 @@ class IGO3DScrapbook_Options : public IGO3DScrapbookStationWidget {
   IGO3DScrapbook_Options_SaveLoadSubPanel* save_load = nullptr;
   int32_t highlighted = -1;
   bool panel_open = false;
-  // TODO(ui): the switch, volume and gamma panels; until they exist their
-  // entries open nothing.
-  IGO3DScrapbook_Options_SubPanel* boolean_panel = nullptr;
-  IGO3DScrapbook_Options_SubPanel* volume_panel = nullptr;
-  IGO3DScrapbook_Options_SubPanel* gamma_panel = nullptr;
+  IGO3DScrapbook_Options_BooleanSubPanel* boolean_panel = nullptr;
+  IGO3DScrapbook_Options_SliderSubPanel* volume_panel = nullptr;
+  IGO3DScrapbook_Options_GammaSubPanel* gamma_panel = nullptr;
+  // A plain panel whose one child is the pad's picture.
   IGO3DScrapbook_Options_SubPanel* controller_page = nullptr;
+  // Per entry: its active and its selected part (-2 with no such part).
+  int32_t active_parts[marker_pairs];
+  int32_t selected_parts[marker_pairs];
   IGO3DNavButtonWidget* cancel_prompt = nullptr;  // on the scrapbook's bar, not owned
   IGO3DText* cannot_save = nullptr;
   IGO3DText* input_notice = nullptr;
   IGO3DScrapbookVerifyDialogWidget* quit_dialog = nullptr;
 
  private:
+  // The five panels in their child order: save/load, switch, volume,
+  // gamma, controller page (any of them may be null).
+  std::array<IGO3DWidget*, 5> Panels() const;
   bool PanelTakesInput(const IGO3DScrapbook_Options_SubPanel* panel) const;
 };

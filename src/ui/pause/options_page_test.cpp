@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/input/ui_buttons.h"
+#include "ui/pause/panels/boolean_sub_panel.h"
+#include "ui/pause/panels/gamma_sub_panel.h"
+#include "ui/pause/panels/option_switches.h"
+#include "ui/pause/panels/options_controller.h"
+#include "ui/pause/panels/panels_test_support.h"
+#include "ui/pause/panels/slider_sub_panel.h"
 #include "ui/pause/save_load_panel.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/text/text.h"
 #include "ui/widgets/list_box.h"
+#include "ui/widgets/widget_model_test_support.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
@@ -164,6 +173,106 @@ TEST_F(OptionsPage, TheQuitQuestion) {
   run(page, 0.4f);
   page.OnConfirm();
   EXPECT_EQ(recorded("platform_shutdown").size(), 1u);
+}
+
+// Each switch entry opens the one boolean panel with its own kind and
+// label, and left there flips that setting alone.
+TEST_F(OptionsPage, EachSwitchEntryOpensTheBooleanPanelOnItsOwnSetting) {
+  using panels_test::game_settings;
+  scoped_install<ui_front_end_services> settings(ui_front_end_links, panels_test::settings_services());
+  input_mgr* saved = g_input_mgr;
+  input_mgr manager;
+  g_input_mgr = &manager;
+  struct row {
+    int32_t entry;
+    int32_t kind;
+    const char* label;
+    bool autosave, inverted, muted;
+  };
+  const row rows[] = {
+      {2, option_switch_autosave, "T944", false, false, false},
+      {6, option_switch_camera_invert, "T3080", true, true, false},
+      {7, option_switch_vibration, "T384", true, false, true},
+  };
+  for (const row& r : rows) {
+    game_settings::now() = game_settings();
+    manager.rumble_muted = false;
+    page_t page;
+    page.Init();
+    page.Activate();
+    page.HighlightEntry(r.entry);
+    page.OnConfirm();
+    ASSERT_EQ(page.GetOpenPanel(), page.boolean_panel) << r.entry;
+    EXPECT_EQ(page.boolean_panel->kind, r.kind);
+    EXPECT_STREQ(page.boolean_panel->label->GetText().c_str(), r.label);
+    run(page, 0.55f);
+    page.OnLeft();
+    EXPECT_EQ(game_settings::now().autosave, r.autosave) << r.entry;
+    EXPECT_EQ(game_settings::now().camera_inverted, r.inverted) << r.entry;
+    EXPECT_EQ(manager.rumble_muted, r.muted) << r.entry;
+  }
+  g_input_mgr = saved;
+}
+
+// The volume entry opens the sliders on the top one every time; the gamma
+// and controller entries open their own panels, the controller page with
+// the pad's picture as its child.
+TEST_F(OptionsPage, TheVolumeGammaAndControllerEntriesOpenTheirPanels) {
+  page_t page;
+  page.Init();
+  page.Activate();
+  page.volume_panel->SelectSlider(2);
+  page.HighlightEntry(4);
+  page.OnConfirm();
+  EXPECT_EQ(page.GetOpenPanel(), page.volume_panel);
+  EXPECT_EQ(page.volume_panel->selected, 0);
+  page.Activate();
+  page.Update(0.0f);
+  page.HighlightEntry(5);
+  page.OnConfirm();
+  EXPECT_EQ(page.GetOpenPanel(), page.gamma_panel);
+  EXPECT_TRUE(page.gamma_panel->IsVisible());
+  page.Activate();
+  page.Update(0.0f);
+  page.HighlightEntry(3);
+  page.OnConfirm();
+  EXPECT_EQ(page.GetOpenPanel(), page.controller_page);
+  ASSERT_EQ(page.controller_page->free_widgets.size(), 1u);
+  EXPECT_NE(dynamic_cast<IGO3DScrapbook_Options_Controller*>(page.controller_page->free_widgets.front()), nullptr);
+}
+
+// Ten marker pairs are looked up, "ui_options_active_01" to
+// "ui_options_active_010", although no list has more than nine entries.
+// Only the highlighted entry's active part shows, and only while no panel
+// is open; the selected parts never show.
+TEST_F(OptionsPage, TenMarkerPairsAreLookedUpAndOnlyTheHighlightedActivePartShows) {
+  std::vector<std::string> names = {"frame"};
+  for (int n = 1; n <= 10; ++n) {
+    names.push_back("ui_options_active_0" + std::to_string(n));
+    names.push_back("ui_options_selected_0" + std::to_string(n));
+  }
+  widget_model_world world;
+  world.add_model("ui_options_model", names);
+  page_t page;
+  page.Init();
+  ASSERT_NE(page.LoadModel(compute_string_hash("ui_options_model")), nullptr);
+  page.BindAssets();
+  auto at = [&page](const std::string& name) { return page.FindMemberIndex(compute_string_hash(name.c_str())); };
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_EQ(page.active_parts[n - 1], at("ui_options_active_0" + std::to_string(n))) << n;
+    EXPECT_GE(page.selected_parts[n - 1], 0) << n;
+  }
+  EXPECT_EQ(page.free_widgets.size(), 5u) << "the five panels";
+  page.Activate();
+  page.HighlightEntry(8);
+  EXPECT_TRUE(page.IsMemberDrawn(page.active_parts[8]));
+  EXPECT_FALSE(page.IsMemberDrawn(page.active_parts[0]));
+  EXPECT_FALSE(page.IsMemberDrawn(page.active_parts[9])) << "the tenth pair never has an entry";
+  EXPECT_FALSE(page.IsMemberDrawn(page.selected_parts[8]));
+  EXPECT_TRUE(page.IsMemberDrawn(at("frame")));
+  page.HighlightEntry(4);
+  page.OnConfirm();
+  EXPECT_FALSE(page.IsMemberDrawn(page.active_parts[4])) << "a panel is open";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "render/materials/outdoors.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_view.h"
@@ -296,8 +297,13 @@ nglLightContext* UIFrontEnd::BeginLitScene(const char* name) {
   nglSetClearFlags(6);
   nglSceneUpdateMatricesIfDirty(scene);
 
-  // Widgets take the light set and camera for their parameter blocks.
-  g_igo_draw.light_set = context;
+  // Widgets take the light set and camera for their parameter blocks. A
+  // draw's light set is the environment its lighting is evaluated in (the
+  // scene's light context carries the lights themselves): this frame's
+  // record of the current set's environment, the neutral one while that is
+  // not loaded.
+  const int32_t set = current_light_set >= 0 && current_light_set < 4 ? current_light_set : 0;
+  g_igo_draw.light_set = environment_frame_record_get(static_cast<const Environment*>(environments[set]), false);
   g_igo_draw.camera = camera;
   g_igo_draw.camera_attached_to = camera != nullptr ? camera->attached : nullptr;
 

@@ -10,6 +10,7 @@
 
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/input_test_support.h"
+#include "render/materials/outdoors.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
@@ -201,6 +202,29 @@ TEST_F(ui_draw, the_overlay_opens_two_ortho_scenes_with_the_radar_between_and_a_
   // The light set is only the draw's: nothing else draws with it.
   EXPECT_EQ(g_igo_draw.light_set, nullptr);
   EXPECT_EQ(g_igo_draw.camera, nullptr);
+}
+
+// The renderer reads a draw's light set as the environment its lighting is
+// evaluated in: a widget's is the record of the UI's environment (neutral
+// while "ui" is not loaded), never the scene's light context.
+TEST_F(ui_draw, the_widgets_light_set_is_an_environment_record_not_the_scenes_light_context) {
+  void* seen = nullptr;
+  struct seeing_widget : logging_widget {
+    using logging_widget::logging_widget;
+    void Draw() override {
+      logging_widget::Draw();
+      *seen = g_igo_draw.light_set;
+    }
+    void** seen = nullptr;
+  } watcher{"watcher"};
+  watcher.seen = &seen;
+  root->registered_widgets.push_back(&watcher);
+  registered.push_back(&watcher);
+  fe_manager_draw_igo();
+  const std::vector<nglScene*> scenes = children(overlay_scene());
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_EQ(seen, environment_frame_record_get(nullptr, false));
+  EXPECT_NE(seen, static_cast<void*>(scenes[0]->light_context));
 }
 
 TEST_F(ui_draw, the_first_scene_looks_through_the_camera_widget_which_is_asked_to_draw_once) {

@@ -308,7 +308,8 @@ TEST_F(FrontEndHost, EachLightingModeAddsItsOwnTripleOfLights) {
     r.arrange(root);
     ASSERT_EQ(root->GetLightingMode(), r.mode);
     nglLightContext* remembered = root->BeginLitScene("lights");
-    std::vector<std::array<float, 3>> lit = lights_of(static_cast<nglLightContext*>(g_igo_draw.light_set));
+    // The lights are the scene's; the widgets' light set is its environment.
+    std::vector<std::array<float, 3>> lit = lights_of(nglGetCurrentScene()->light_context);
     nglListEndScene();
     nglSetLightContext(remembered);
     ASSERT_EQ(lit.size(), r.count) << r.mode;
@@ -344,7 +345,8 @@ TEST_F(FrontEndHost, TheUICameraTurnsTheLightsWithIt) {
   ngl_reset_frame();
   ASSERT_EQ(root->GetLightingMode(), 0);
   nglLightContext* remembered = root->BeginLitScene("lights");
-  std::vector<std::array<float, 3>> lit = lights_of(static_cast<nglLightContext*>(g_igo_draw.light_set));
+  // The lights are the scene's; the widgets' light set is its environment.
+  std::vector<std::array<float, 3>> lit = lights_of(nglGetCurrentScene()->light_context);
   nglListEndScene();
   nglSetLightContext(remembered);
   ASSERT_EQ(lit.size(), 3u);

@@ -276,6 +276,9 @@ IGO3DLoadingScreen* covered_loading_screen(const IGO3DScrapbook* book) {
 
 IGO3DScrapbook::~IGO3DScrapbook() {
   if (root_member == this) root_member = nullptr;
+  // The pages hang at the panel's markers but are the book's own: the
+  // panel must not delete them a second time.
+  if (main_panel != nullptr) main_panel->member_widgets.clear();
   for (IGO3DScrapbookStationWidget* s : stations) delete s;
   delete tab_pages;
   delete prompt_bar;

@@ -20,6 +20,7 @@
 #include "ui/text/text_test_support.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/widgets/list_box.h"
+#include "ui/widgets/widget_model_test_support.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/front_end.h"
 #include "core/services/online.h"
@@ -59,6 +60,21 @@ void book_of_test_stations(IGO3DScrapbook& book) {
     delete s;
     s = new test_station;
   }
+}
+
+// With a panel model that carries the page markers the pages hang at them
+// (as Init leaves them once the panel's model loads); the book still owns
+// them and deletes each once.
+TEST_F(Scrapbook, PagesAtThePanelsMarkersAreDeletedOnceWithTheBook) {
+  widget_model_world world;
+  world.add_model("demo_panel", {"missions_marker", "skills_marker", "options_marker"});
+  auto* book = new IGO3DScrapbook;
+  book->Init();
+  ASSERT_NE(book->main_panel->LoadModel(compute_string_hash("demo_panel")), nullptr);
+  const char* const markers[3] = {"missions_marker", "skills_marker", "options_marker"};
+  for (size_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(book->main_panel->AttachWidgetToMarker(book->stations[i], compute_string_hash(markers[i])));
+  delete book;  // a second delete of a page aborts the test
 }
 
 TEST_F(Scrapbook, InitBuildsThreeStationsTheBarsAndTheCaption) {

@@ -1,6 +1,7 @@
 #include "app/hero_links/frame/camera_game_link.h"
 
 #include "app/game/game.h"
+#include "app/game/game_data.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -69,8 +70,14 @@ void install_camera_game_services() {
   services.set_animated_camera = set_animated_camera;
   camera_game.install(services);
   // The unprojection and the view matrix are the renderer's own (the
-  // defaults). TODO(app): the input configuration's camera-invert settings.
+  // defaults). The camera-invert settings are the save data's, which the
+  // options page switches; the camera reads them every frame.
   camera_mode_services modes = {};
+  modes.camera_invert = [](bool* x, bool* y) {
+    game_data* storage = g_game != nullptr ? g_game->storage : nullptr;
+    *x = storage != nullptr && *storage->camera_lr_setting();
+    *y = storage != nullptr && *storage->camera_ud_setting();
+  };
   modes.game_paused = game_paused;
   modes.world_running = world_running;
   modes.floor_height_below = floor_height_below;

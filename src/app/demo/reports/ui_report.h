@@ -1,0 +1,30 @@
+#pragma once
+// What the interface drew in the frames of play, for the headless run's
+// summary: the render nodes the UI's scenes ("UIFrontEnd::Draw (1)" and
+// "(2)") hold once the frame is drawn, before it is sent to the device:
+//
+//   interface: 240 frames drew the HUD (7200 render nodes), 50 the loading screen (150), 30 the pause menu (900);
+//   the radar's scene in 240 frames (2400 render nodes)
+//
+// A frame is the loading screen's while it shows, the pause menu's while
+// the scrapbook is open and the HUD's otherwise; only frames whose UI
+// scenes hold a node count. The HUD's radar draws in a scene of its own
+// ("radar", the city seen from above), counted in every frame it is opened.
+
+#include <cstddef>
+#include <cstdint>
+
+struct nglScene;
+
+struct ui_report_tally {
+  uint32_t hud_frames, loading_frames, pause_frames, radar_frames;
+  uint64_t hud_nodes, loading_nodes, pause_nodes, radar_nodes;
+};
+
+// The render nodes of every UI scene in the tree under `root`.
+uint32_t ui_report_nodes_under(const nglScene* root);
+// Once a world frame, after the world and the interface were drawn.
+void ui_report_frame();
+const ui_report_tally& ui_report_tally_get();
+void ui_report_reset();
+int ui_report_line(char* out, size_t size);

@@ -1,0 +1,32 @@
+#pragma once
+// The demo's user interface resources: the layouts the UI root, the HUD
+// (its meters, portrait, radar and message box), the loading screen and the
+// pause menu read by name, and the widget models those layouts name, whose
+// members are one card each, so that a headless run shows what the
+// interface draws.
+
+#include <cstdint>
+#include <vector>
+
+#include "fixtures/render_data/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl_mesh_writer.h"
+
+class pack_writer;
+
+// The layout records (.UIP3DW and .UIP3DT) of every name the UI kit, the
+// HUD kit and the demo's own screens carry, into a pack whose context
+// widgets are built in.
+void demo_ui_add_layouts(pack_writer& w);
+
+// The widget models as entity templates, into a pack whose merged package
+// carries the card (demo_ui_card_mesh): a model is made in the context its
+// widget first draws in.
+void demo_ui_add_models(pack_writer& w);
+
+// The card the models' members are drawn as, its effect and its material
+// (of the same package), for a pack's merged package; and a merged package
+// of the three alone, for a pack that has none of its own.
+ngl_fx_writer::effect demo_ui_card_effect();
+ngl_fx_writer::material demo_ui_card_material();
+ngl_mesh_desc demo_ui_card_mesh();
+std::vector<uint8_t> demo_ui_card_package();
