@@ -15,12 +15,12 @@ namespace {
 void read(const mString& s) { (void)s.c_str()[s.length()]; }
 
 void read_conversation(const conversation& c) {
-  for (uint32_t i = 0; i < c.side1_speakers.size(); ++i) (void)c.side1_speakers[i];
+  for (uint32_t i = 0; i < c.participants.size(); ++i) (void)c.participants[i];
   for (uint32_t i = 0; i < c.entries.size(); ++i)
     if (const ConversationEntry* e = c.entries[i]) read(e->parameter);
   for (uint32_t i = 0; i < c.line_count(); ++i)
     if (const ConversationLine* l = c.line(static_cast<int32_t>(i)))
-      for (const mString* s : {&l->first_text, &l->second_text, &l->event_name, &l->condition_parameter}) read(*s);
+      for (const mString* s : {&l->reply_label, &l->text, &l->event_name, &l->condition_parameter}) read(*s);
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ IGO3DEnemyHealthManager* enemy_health() {
 // The localised text of an id; the empty text outside the table.
 mString localised(int32_t id) { return ui_native_text(id); }
 
+// The text of a script's text id (the entry after the global texts); the
+// empty text outside the table.
+mString localised_id(int32_t id) {
+  const localized_string_table* table = global_text_table();
+  return mString(table != nullptr ? table->get_string_by_id(id) : "");
+}
+
 // ---- the mission meter ----
 
 // A meter already up keeps its label and value.
@@ -62,7 +69,7 @@ void show_meter_with_label(const mString& label, bool unless_shown) {
 }
 
 void create_meter_num(script_stack* s, const uint8_t* at) {
-  show_meter_with_label(localised(truncated(script_native_num(at, 0))), true);
+  show_meter_with_label(localised_id(truncated(script_native_num(at, 0))), true);
   script_stack_push_num(s, 0.0f);
 }
 
@@ -93,7 +100,7 @@ void set_meter_value(script_stack*, const uint8_t* at) {
 }
 
 void set_meter_label(script_stack*, const uint8_t* at) {
-  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetLabel(localised(truncated(script_native_num(at, n))), false);
+  if (IGO3DMissionSpecificMeter* m = mission_meter()) m->SetLabel(localised_id(truncated(script_native_num(at, n))), false);
 }
 
 // ---- the boss meters ----

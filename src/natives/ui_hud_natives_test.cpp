@@ -166,6 +166,26 @@ TEST(UiHudNativesWithoutRoot, TheMinimapFunctionsDoNothingWithoutAFrontEnd) {
 
 namespace {
 
+// A meter label named by number is the script's text of that id, not a
+// global text at that position.
+TEST_F(UiHudNatives, AMeterLabelByNumberIsTheTextOfThatId) {
+  lang_writer w;
+  w.set_game_texts();
+  w.set_text(40, "global forty");
+  w.set_text(global_text_count + 40, "Health");
+  w.set_text(global_text_count + 41, "Fuel");
+  std::vector<uint8_t> bytes = w.finish();
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(table, nullptr);
+  global_text_table_set(table);
+  call("slf__create_meter__num__t", {num(40.0f)});
+  EXPECT_STREQ(ui->mission_meter->bottom_label->GetText().c_str(), "Health");
+  call("slf__set_meter_label__num__num__t", {num(0.0f), num(41.0f)});
+  EXPECT_STREQ(ui->mission_meter->bottom_label->GetText().c_str(), "Fuel");
+  global_text_table_set(nullptr);
+  table->release_members();
+}
+
 TEST_F(UiHudNatives, TheZoomMapFunctionsFillItsPointTable) {
   lang_writer w;
   w.set_game_texts();

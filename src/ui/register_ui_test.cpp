@@ -82,24 +82,43 @@ TEST(RegisterUi, TheMissionMarkersLineCheckIsThePointOfInterestOne) {
   resource_handler_table_reset();
 }
 
+// The UI registered over a front end with its objectives dialog, for the
+// mission manager's dialogs; all put back at the end.
+class success_dialog_scope {
+ public:
+  success_dialog_scope() : saved_(g_fe_manager), fe_(std::make_unique<FEManager>()) {
+    register_ui();
+    fe_->ui = new UIFrontEnd;
+    if (fe_->ui->objectives_dialog == nullptr) fe_->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
+    g_fe_manager = fe_.get();
+    mission_progression_registry::destroy();
+  }
+  ~success_dialog_scope() {
+    mission_progression_registry::destroy();
+    g_fe_manager = saved_;
+    fe_.reset();
+    unregister_ui();
+    resource_handler_table_reset();
+  }
+  IGO3DPauselessDialogWidget* dialog() const { return fe_->ui->objectives_dialog; }
+
+ private:
+  FEManager* saved_;
+  std::unique_ptr<FEManager> fe_;
+};
+
 // The mission manager's success screen: the mission's objective lines,
 // typed one by one (list mode off), its options by the result kind, opened
 // in mode 1 so the lines scroll.
 TEST(RegisterUi, TheSuccessScreenListsTheMissionsObjectivesAndOpensToScroll) {
-  register_ui();
-  FEManager* saved = g_fe_manager;
-  auto fe = std::make_unique<FEManager>();
-  fe->ui = new UIFrontEnd;
-  if (fe->ui->objectives_dialog == nullptr) fe->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
-  g_fe_manager = fe.get();
-  mission_progression_registry::destroy();
+  success_dialog_scope scope;
   mission_progression_registry* reg = mission_progression_registry::instance();
   for (const char* text : {"first", "second"}) {
     mission_objective_data* o = reg->create_global_objective_data(true, false, false, true);
     o->description = mString(text);
     o->set_flag(mission_progression_data::flag_activated, true);
   }
-  IGO3DPauselessDialogWidget* d = fe->ui->objectives_dialog;
+  IGO3DPauselessDialogWidget* d = scope.dialog();
   d->list_mode = 1;
   mission_ui().open_success_dialog(1, 0);
   ASSERT_EQ(d->lines.size(), 2u);
@@ -110,11 +129,30 @@ TEST(RegisterUi, TheSuccessScreenListsTheMissionsObjectivesAndOpensToScroll) {
   EXPECT_EQ(d->option_label_ids[1], 689);
   EXPECT_TRUE(d->IsOpen());
   EXPECT_EQ(d->mode, 1);
-  mission_progression_registry::destroy();
-  g_fe_manager = saved;
-  fe.reset();
-  unregister_ui();
-  resource_handler_table_reset();
+}
+
+// The success screen's options by the result kind: 0 offers both (410 and
+// 689), 1, 2 and 3 only the second (689, 3043, 410), any other none.
+TEST(RegisterUi, TheSuccessScreenLabelsItsOptionsByTheResultKind) {
+  success_dialog_scope scope;
+  IGO3DPauselessDialogWidget* d = scope.dialog();
+  const struct {
+    int32_t kind;
+    uint8_t first_shown, second_shown;
+    int32_t first_label, second_label;
+  } kinds[] = {{0, 1, 1, 410, 689}, {1, 0, 1, -1, 689}, {2, 0, 1, -1, 3043}, {3, 0, 1, -1, 410}, {7, 0, 0, -1, -1}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    d->Close();
+    d->SetVisible(false);
+    d->option_label_ids[0] = d->option_label_ids[1] = -1;
+    mission_ui().open_success_dialog(k.kind, 0);
+    EXPECT_EQ(d->option1_shown, k.first_shown);
+    EXPECT_EQ(d->option2_shown, k.second_shown);
+    EXPECT_EQ(d->option_label_ids[0], k.first_label);
+    EXPECT_EQ(d->option_label_ids[1], k.second_label);
+    EXPECT_EQ(d->title_text_id, 3436);
+  }
 }
 
 }  // namespace

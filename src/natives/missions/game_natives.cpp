@@ -111,6 +111,8 @@
 #include "natives/sound/sound_natives.h"
 #include "natives/ui_prompt_natives.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
+#include "natives/ui/ui_hud_switch_natives.h"
+#include "natives/ui/ui_hud_text_natives.h"
 #include "natives/ui/ui_widget_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
@@ -329,6 +331,8 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
     for (const script_core_native& native : sound_natives()) v.push_back(native);
     for (const script_core_native& native : ui_widget_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_hud_text_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_hud_switch_natives()) v.push_back(native);
     for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
     for (const script_core_native& native : global_value_natives()) v.push_back(native);
     for (const script_core_native& native : screen_natives()) v.push_back(native);

@@ -120,6 +120,17 @@ const optional_count optional_counts[] = {
     {"slf__apply_radius_damage_adv__vector3d__num__num__t", 3},
     {"slf__cpu_combat_movement__strafe_to_position__vector3d__num__num__t", 3},
     {"slf__cpu_combat_movement__goto_position__vector3d__num__num__t", 3},
+    // The UI's text natives count every slot after the widget, or of the call.
+    {"slf__widget_3d__set_text__num__num__t", 2},
+    {"slf__widget_3d__set_text_debug__num__str__t", 2},
+    {"slf__add_mission_objective__num__t", 1},
+    {"slf__add_3d_objective_text__num__t", 1},
+    {"slf__add_3d_dialog_text__num__t", 1},
+    {"slf__add_mission_objective_debug__str__t", 1},
+    {"slf__add_3d_dialog_text_debug__str__t", 1},
+    {"slf__add_3d_objective_text_debug__str__t", 1},
+    {"slf__set_dvx_instructional_text__num__num__t", 2},
+    {"slf__set_dvx_hint_text__num__num__num__t", 3},
 };
 
 void sweep(std::span<const script_core_native> natives) {

@@ -7,10 +7,12 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
+#include "natives/ui/ui_script_text.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
+#include "ui/hud/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
@@ -36,25 +38,37 @@ void answer_widget(script_stack* s, IGO3DScriptWidget* w) {
   script_stack_push_word(s, word_of(w));
 }
 
+// The creators that find a model or a layout by name, and play_anim, look
+// in the pack of the entity the calling thread runs for first
+// (script_native_owner_context).
+
 void create_model_widget(script_stack* s, const uint8_t* at) {
+  script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
   answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(name_hash(script_native_str(at, 0))) : nullptr);
 }
 
-// The face-button system keeps the glyph models of the buttons.
-// TODO(ui): its glyph model names; until then the empty name, as without
-// the system.
-void create_button_widget(script_stack* s, const uint8_t*) {
+// The face-button system names the glyph model of a button kind; without
+// the system the model has the empty name. The glyph models are the UI's
+// own, so no pack of the thread is asked first.
+void create_button_widget(script_stack* s, const uint8_t* at) {
   UIFrontEnd* ui = fe_ui_root();
-  answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(0) : nullptr);
+  if (ui == nullptr) {
+    answer_widget(s, nullptr);
+    return;
+  }
+  const char* model = ui->face_buttons != nullptr ? face_button_glyph_name(truncated(script_native_num(at, 0))) : "";
+  answer_widget(s, ui->CreateScriptModelWidget(*model != '\0' ? compute_string_hash(model) : 0));
 }
 
 void create_layout_widget(script_stack* s, const uint8_t* at) {
+  script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
   answer_widget(s, ui != nullptr ? ui->CreateScriptWidget(name_hash(script_native_str(at, 0))) : nullptr);
 }
 
 void create_text_widget(script_stack* s, const uint8_t* at) {
+  script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
   answer_widget(s, ui != nullptr ? ui->CreateScriptTextWidget(name_hash(script_native_str(at, 0)),
                                                               name_hash(script_native_str(at, n)))
@@ -63,6 +77,7 @@ void create_text_widget(script_stack* s, const uint8_t* at) {
 
 template <bool mission>
 void create_queued_text(script_stack* s, const uint8_t* at) {
+  script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
   if (ui == nullptr) {
     answer_widget(s, nullptr);
@@ -115,7 +130,8 @@ void set_vector(script_stack*, const uint8_t* at) {
   if (IGO3DScriptWidget* w = live(at)) set(*w, script_native_vector(at, n));
 }
 
-void play_anim(script_stack*, const uint8_t* at) {
+void play_anim(script_stack* s, const uint8_t* at) {
+  script_native_owner_context context(s);
   const char* name = script_native_str(at, n);
   if (IGO3DScriptWidget* w = live(at)) w->PlayAnim(name_hash(name), name);
 }
@@ -131,11 +147,28 @@ void is_anim_playing(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, w != nullptr && w->IsAnimPlaying());
 }
 
-void child_id_from_name(script_stack* s, const uint8_t* at) {
+// The index of the model's named marker, to be used as a text's member.
+void text_id(script_stack* s, const uint8_t* at) {
   IGO3DScriptWidget* w = live(at);
   const int32_t member =
       w != nullptr ? w->FindMemberIndex(name_hash(script_native_str(at, n))) : IGO3DWidget::no_member;
   script_stack_push_num(s, static_cast<float>(member));
+}
+
+// A widget keeps no children by name: always "no member".
+void no_child_by_name(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, static_cast<float>(IGO3DWidget::no_member));
+}
+
+template <bool in>
+void fade(script_stack*, const uint8_t* at) {
+  if (IGO3DScriptWidget* w = live(at)) {
+    const float duration = script_native_num(at, n);
+    if (in)
+      w->FadeIn(duration, 0.0f, 1.0f, 0.0f);
+    else
+      w->FadeOut(duration, 1.0f, 0.0f, 0.0f);
+  }
 }
 
 // ---- texts at members ----
@@ -166,9 +199,18 @@ void set_null_text(script_stack*, const uint8_t* at) {
   if (IGO3DText* t = member_text(at)) t->SetText(mString(""));
 }
 
+// A text that is not there has nothing left to reveal.
 void text_done_updating(script_stack* s, const uint8_t* at) {
   IGO3DText* t = member_text(at);
-  script_native_push_bool(s, t != nullptr && t->IsRevealComplete());
+  script_native_push_bool(s, t == nullptr || t->IsRevealComplete());
+}
+
+// (widget; counted: text member, text id, values): the text of the id,
+// formatted with the values.
+void set_formatted_text(script_stack*, ui_variadic_call c) {
+  IGO3DScriptWidget* w = live(c.at);
+  IGO3DText* t = w != nullptr ? w->GetMemberText(truncated(script_native_num(c.at, n))) : nullptr;
+  if (t != nullptr) t->SetText(ui_script_text(truncated(script_native_num(c.at, 2 * n)), c.values_after(3)));
 }
 
 void end_typewriter(script_stack*, const uint8_t* at) {
@@ -282,10 +324,16 @@ constexpr script_core_native all[] = {
     script_argument_entry<2 * n, play_anim>("slf__widget_3d__play_anim__str__t"),
     script_argument_entry<3 * n, play_button_anim>("slf__widget_3d__play_button_anim__num__num__t"),
     script_argument_entry<n, is_anim_playing>("slf__widget_3d__is_anim_playing__t"),
-    script_argument_entry<2 * n, child_id_from_name>("slf__widget_3d__get_child_id_from_name__str__t"),
+    script_argument_entry<2 * n, text_id>("slf__widget_3d__get_text_id__str__t"),
+    script_argument_entry<2 * n, no_child_by_name>("slf__widget_3d__get_child_id_from_name__str__t"),
+    script_argument_entry<2 * n, no_child_by_name>("slf__widget_3d__get_text_id_from_name__str__t"),
+    script_argument_entry<2 * n, fade<true>>("slf__widget_3d__fade_in__num__t"),
+    script_argument_entry<2 * n, fade<false>>("slf__widget_3d__fade_out__num__t"),
 
-    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetTextById(truncated(x)); }>>(
-        "slf__widget_3d__set_text__num__num__t"),
+    ui_variadic_entry<1, 3, set_formatted_text>("slf__widget_3d__set_text__num__num__t"),
+    ui_variadic_entry<1, 0, ui_variadic_ignore>("slf__widget_3d__set_text_debug__num__str__t"),
+    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetFont(static_cast<uint32_t>(truncated(x)), 2); }>>(
+        "slf__widget_3d__set_text_font__num__num__t"),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetVisible(x != 0.0f); }>>(
         "slf__widget_3d__set_text_shown__num__num__t"),
     script_argument_entry<2 * n, set_null_text>("slf__widget_3d__set_null_text__num__t"),
@@ -307,7 +355,12 @@ constexpr script_core_native all[] = {
       t.SetShadow(true);
       t.SetShadowOffset(o.x, o.y, o.z);
     }>>("slf__widget_3d__set_text_shadow__num__vector3d__t"),
-    script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetShadowAlpha(x); }>>(
+    script_argument_entry<3 * n, text_num<[](T& t, float alpha) {
+      // An alpha of 0 or less (or a NaN) turns the shadow off and keeps its alpha.
+      const bool shown = (alpha > 0.0f);
+      t.SetShadow(shown);
+      if (shown) t.SetShadowAlpha(alpha);
+    }>>(
         "slf__widget_3d__set_text_shadow_alpha__num__num__t"),
     script_argument_entry<4 * n, text_two<[](T& t, float w, float h) { t.SetBoxSize(w, h); }>>(
         "slf__widget_3d__set_text_dimensions__num__num__num__t"),

@@ -9,22 +9,28 @@
 
 #include "core/math/vector3d.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"
+#include "resources/text/localized_string_table.h"
+#include "ui/hud/hud_input_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_root_test_support.h"
 #include "ui/text/text.h"
+#include "ui/text/text_test_support.h"
 #include "ui/widgets/camera_widget.h"
 #include "ui/widgets/script_widget.h"
+#include "ui/widgets/widget_model_test_support.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
 
 uint32_t num(float f) { return float_word(f); }
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+constexpr int32_t clock_separator_index = 258;
 
 std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args, script_instance* instance = nullptr) {
   return call_listed_native(ui_widget_natives(), name, args, instance);
@@ -130,11 +136,12 @@ TEST_F(UiWidgetNatives, AWidgetInNoListIsLeftAloneAndAnswersTheInvalidValue) {
     EXPECT_EQ(call("slf__widget_3d__is_valid__t", {handle}), (std::vector<uint32_t>{num(0)}));
     EXPECT_EQ(call("slf__widget_3d__is_anim_playing__t", {handle}), (std::vector<uint32_t>{num(0)}));
     EXPECT_EQ(call("slf__widget_3d__is_text_done_updating__num__t", {handle, num(1)}),
-              (std::vector<uint32_t>{num(0)}));
+              (std::vector<uint32_t>{num(1)}))
+        << "no text has nothing left to reveal";
     EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {handle, word("slot")}),
               (std::vector<uint32_t>{num(-2)}));
     EXPECT_TRUE(call("slf__widget_3d__set_scale__num__t", {handle, num(9)}).empty());
-    EXPECT_TRUE(call("slf__widget_3d__set_text__num__num__t", {handle, num(1), num(317)}).empty());
+    EXPECT_TRUE(call("slf__widget_3d__set_text__num__num__t", {handle, num(1), num(317), num(2)}).empty());
     EXPECT_TRUE(call("slf__destroy_3d_widget__widget_3d__t", {handle}).empty());
     EXPECT_TRUE(call("slf__move_ui_camera_to_marker__widget_3d__str__num__t", {handle, word("m"), num(1)}).empty());
   }
@@ -176,6 +183,150 @@ TEST_F(UiWidgetNatives, TheCameraIsNudgedAndSentHome) {
   call("slf__move_ui_camera_to_home__num__t", {num(0.75f)});
   EXPECT_FLOAT_EQ(c->move_left, 0.75f);
   EXPECT_EQ(values(), home);
+}
+
+// The text a script sets comes from the string table by id, its button
+// tokens named by their keys while the keyboard is in use, formatted with
+// the values after the id; "$" shows nothing.
+TEST_F(UiWidgetNatives, SetTextFormatsTheLocalisedTextWithTheValuesPassed) {
+  lang_writer lang;
+  lang.set_game_texts();
+  lang.set_text(clock_separator_index, ".");
+  const struct {
+    int32_t id;
+    const char* format;
+    std::vector<float> values;
+    const char* shown;
+  } cases[] = {
+      {10, "Left %t", {125.7f}, "Left 02:05"},
+      {11, "Best %T", {61.5f}, "Best 01:01.500"},
+      {12, "%t / %T", {0.0f, -1.0f}, "--:-- / --:--.---"},
+      {13, "$", {}, ""},
+      {14, "%d of %d at %f, 100%%", {3.9f, 7.0f, 1.0f / 3.0f}, "3 of 7 at 0.333, 100%"},
+      {15, "Press ~jump now", {}, "Press [Space] now"},
+      {16, "%d %d", {4.0f}, "4 0"},  // a value the script did not pass reads 0
+  };
+  for (const auto& c : cases) lang.set_text(global_text_count + c.id, c.format);
+  ui_text_test::global_text_scope texts(lang);
+  hud_test::input_in_use input;
+  input.use(true, {{"~jump", 57}}, [](int) { return std::string("Space"); });
+
+  IGO3DScriptWidget* w = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
+  ASSERT_NE(w, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<uint32_t> args = {word(w), num(2.5f), num(static_cast<float>(c.id))};
+    for (float value : c.values) args.push_back(num(value));
+    args.push_back(num(static_cast<float>(args.size() - 1)));  // the slots after the widget
+    EXPECT_TRUE(call("slf__widget_3d__set_text__num__num__t", args).empty()) << "every slot taken, nothing left";
+    IGO3DText* text = w->GetMemberText(2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetText().c_str(), c.shown);
+  }
+}
+
+// Validity is membership of the UI's lists: a destroyed widget is invalid
+// even while a new one may stand at its address, and one made there again
+// is valid as the list's own.
+TEST_F(UiWidgetNatives, ValidityFollowsTheListsNotTheAddress) {
+  IGO3DScriptWidget* first = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
+  ASSERT_NE(first, nullptr);
+  const uint32_t old_value = word(first);
+  call("slf__destroy_3d_widget__widget_3d__t", {old_value});
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {old_value}), (std::vector<uint32_t>{num(0)}));
+  IGO3DScriptWidget* again = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(1)}));
+  if (word(again) != old_value)
+    EXPECT_EQ(call("slf__widget_3d__is_valid__t", {old_value}), (std::vector<uint32_t>{num(0)}));
+  call("slf__destroy_3d_widget__widget_3d__t", {word(again)});
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(0)}));
+  EXPECT_TRUE(ui->script_widgets.empty());
+}
+
+TEST_F(UiWidgetNatives, FadesAndNamedChildrenAndFonts) {
+  IGO3DScriptWidget* w = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
+  ASSERT_NE(w, nullptr);
+  call("slf__widget_3d__set_alpha__num__t", {word(w), num(0.5f)});
+  call("slf__widget_3d__fade_in__num__t", {word(w), num(2.0f)});
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 0.0f) << "a fade in starts from alpha 0";
+  call("slf__widget_3d__fade_out__num__t", {word(w), num(2.0f)});
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f) << "a fade out starts from alpha 1";
+  // No widget keeps children by name; a model without markers has no text id.
+  for (const char* name : {"slf__widget_3d__get_child_id_from_name__str__t",
+                           "slf__widget_3d__get_text_id_from_name__str__t", "slf__widget_3d__get_text_id__str__t"})
+    EXPECT_EQ(call(name, {word(w), word("slot")}), (std::vector<uint32_t>{num(-2)})) << name;
+  call("slf__widget_3d__set_text_font__num__num__t", {word(w), num(1), num(3.7f)});
+  IGO3DText* text = w->GetMemberText(1);
+  ASSERT_NE(text, nullptr);
+  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {word(w), num(1), num(0.25f)});
+  EXPECT_EQ(text->GetElement()->drop_shadow, 1);
+  EXPECT_FLOAT_EQ(text->GetShadowAlpha(), 0.25f);
+  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {word(w), num(1), num(0.0f)});
+  EXPECT_EQ(text->GetElement()->drop_shadow, 0);
+  EXPECT_FLOAT_EQ(text->GetShadowAlpha(), 0.25f) << "turned off, its alpha kept";
+  // The debug form takes its slots and shows nothing.
+  EXPECT_TRUE(call("slf__widget_3d__set_text_debug__num__str__t", {word(w), num(1), word("x"), num(7), num(3)}).empty());
+}
+
+// Widgets over real models: a marker's index is a text id, never a child's;
+// a button widget takes its glyph's model; a widget whose model the world
+// removed is destroyed by the next test.
+class UiWidgetNativesOverModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = std::make_unique<widget_model_world>();
+    world->add_model("ui_marked", {"score"});
+    world->add_plain_model("ui_button_xe_b");
+    root = std::make_unique<ui_root_test::root_scope>();
+    ui = root->ui;
+    ASSERT_NE(ui, nullptr);
+  }
+  void TearDown() override {
+    root.reset();
+    world.reset();
+  }
+  IGO3DScriptWidget* created(const char* name, std::vector<uint32_t> args) {
+    const std::vector<uint32_t> out = call(name, args);
+    EXPECT_EQ(out.size(), 1u) << name;
+    return out.empty() ? nullptr : reinterpret_cast<IGO3DScriptWidget*>(static_cast<uintptr_t>(out[0]));
+  }
+  std::unique_ptr<widget_model_world> world;
+  std::unique_ptr<ui_root_test::root_scope> root;
+  UIFrontEnd* ui = nullptr;
+};
+
+TEST_F(UiWidgetNativesOverModels, AMarkerIsATextIdAndNoChild) {
+  IGO3DScriptWidget* w = created("slf__create_3d_widget__str__t", {word("ui_marked")});
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->model, 0u);
+  const std::vector<uint32_t> id = call("slf__widget_3d__get_text_id__str__t", {word(w), word("score")});
+  ASSERT_EQ(id.size(), 1u);
+  EXPECT_GE(word_float(id[0]), 0.0f) << "the marker's index";
+  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {word(w), word("score")}),
+            (std::vector<uint32_t>{num(-2)}));
+  EXPECT_EQ(call("slf__widget_3d__get_text_id_from_name__str__t", {word(w), word("score")}),
+            (std::vector<uint32_t>{num(-2)}));
+}
+
+TEST_F(UiWidgetNativesOverModels, AButtonWidgetTakesItsGlyphsModel) {
+  ASSERT_NE(ui->face_buttons, nullptr);
+  IGO3DScriptWidget* b = created("slf__create_3d_button_widget__num__t", {num(3.9f)});
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->model, 0u) << "kind 3: ui_button_xe_b";
+  IGO3DScriptWidget* none = created("slf__create_3d_button_widget__num__t", {num(12)});
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->model, 0u) << "no glyph of kind 12: the empty name";
+}
+
+TEST_F(UiWidgetNativesOverModels, AWidgetWhoseModelDiedIsDestroyedByTheNextTest) {
+  IGO3DScriptWidget* w = created("slf__create_3d_mission_text_widget__str__t", {word("ui_marked")});
+  ASSERT_NE(w, nullptr);
+  auto* model = static_cast<entity_base*>(entity_from_handle(w->model));
+  ASSERT_NE(model, nullptr);
+  world_destroy_entity(&world->list, model);
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(w)}), (std::vector<uint32_t>{num(0)}));
+  EXPECT_TRUE(ui->mission_texts.empty()) << "destroyed by the test";
 }
 
 // An ending instance takes the widgets it made and that are still alive.

@@ -9,6 +9,8 @@
 #include "core/strings/mstring.h"
 #include "resources/types/path_graph_edge.h"
 
+struct script_ref_item;
+
 // The path graph edge and the node across it (path_graph_edge_other_node)
 // come with the path graph resource's own record.
 
@@ -24,15 +26,26 @@ mString texture_base_name(const char* path);
 // The text id of the separator between seconds and thousandths in a clock.
 inline constexpr int32_t clock_separator_text_index = 258;
 
-// Fills a format with 4-byte script values: "%%" a percent sign; "%T" the
-// next value as seconds "mm:ss<separator>thousandths" ("--:--<separator>---"
-// unless above 0); "%t" seconds as "mm:ss" ("--:--" unless above 0); "%d"
-// the next value truncated to a whole number; "%f" the next value in the
-// engine's float form; any other character after '%' gives nothing and
-// takes no value. A directive past the last value reads 0. The separator
-// form takes it from the current language's table (empty without one).
-mString format_localized_text(const char* format, std::span<const uint32_t> values, const char* separator);
-mString format_localized_text(const char* format, std::span<const uint32_t> values);
+// The one formatter of script texts: fills a format with 4-byte script
+// values, taken in order. "%%" a percent sign; "%T" the next value as
+// seconds "mm:ss<separator>thousandths" ("--:--<separator>---" unless above
+// 0); "%t" seconds as "mm:ss" ("--:--" unless above 0); "%d" the next value
+// truncated to a whole number (as the script machine converts); "%f" the next value with three decimals; any
+// other character after '%' gives nothing and takes no value. A directive
+// past the last value reads 0. The second form takes the separator from the
+// current language's table (empty without one).
+mString format_script_text(const char* format, std::span<const uint32_t> values, const char* separator);
+mString format_script_text(const char* format, std::span<const uint32_t> values);
+// The objectives' form: only "%d" and "%f" are conversions, each showing
+// the one value; "%%" is a percent sign, a percent sign ending the text is
+// dropped and any other "%c" is kept as it stands.
+mString format_script_text_objective(const char* format, float value);
+// The same over a script array: each element's first word is a value. No
+// array, or an empty one, leaves the format as it is.
+mString format_script_text_with_args(const char* format, const script_ref_item* array);
+// The localised text of a text id (the empty text outside the table or
+// without one) formatted with the values.
+mString format_script_text_by_id(int32_t text_id, std::span<const uint32_t> values);
 
 // Alignment points a deed of this type is worth: 0, 1, 2, 3, 4 give 2, 5,
 // 10, 15, 200; any other 0.

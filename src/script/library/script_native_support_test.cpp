@@ -1,5 +1,9 @@
 #include "script/library/script_native_support.h"
 
+#include <cstring>
+
+#include "script/vm/instances/script_ref_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,7 +68,7 @@ TEST(ScriptNativeSupport, TextureBaseNameCutsFolderAndExtension) {
   }
 }
 
-TEST(ScriptNativeSupport, FormatLocalizedTextFillsEachDirective) {
+TEST(ScriptNativeSupport, FormatScriptTextFillsEachDirective) {
   const struct {
     const char* format;
     std::vector<float> values;
@@ -80,26 +84,44 @@ TEST(ScriptNativeSupport, FormatLocalizedTextFillsEachDirective) {
       {"100%%", {}, "100%"},
       {"%d of %d", {3.9f, -2.5f}, "3 of -2"},
       {"%f", {1.5f}, "1.500"},
+      {"%f", {1.0f / 3.0f}, "0.333"},
+      {"%t", {125.7f}, "02:05"},
+      {"%T", {61.9999f}, "01:01.999"},
       {"a%qb", {7.0f}, "ab"},
       {"%q%d", {7.0f}, "7"},
       {"plain text", {1.0f}, "plain text"},
       {"%d and %d", {4.0f}, "4 and 0"},
       {"trailing %", {}, "trailing "},
-      {"%d", {1e30f}, "2147483647"},
+      {"%d", {1e30f}, "-2147483648"},  // out of range: the machine's integer indefinite
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     std::vector<uint32_t> words;
     for (float f : c.values) words.push_back(word_of(f));
-    EXPECT_EQ(std::string(format_localized_text(c.format, words, ".").c_str()), c.expected);
+    EXPECT_EQ(std::string(format_script_text(c.format, words, ".").c_str()), c.expected);
   }
 }
 
-TEST(ScriptNativeSupport, FormatLocalizedTextWithoutALanguageTableHasNoSeparator) {
+TEST(ScriptNativeSupport, FormatScriptTextWithoutALanguageTableHasNoSeparator) {
   global_text_table_set(nullptr);
   const uint32_t value = word_of(61.5f);
-  EXPECT_EQ(std::string(format_localized_text("%T", {&value, 1}).c_str()), "01:01500");
-  EXPECT_EQ(std::string(format_localized_text(nullptr, {}).c_str()), "");
+  EXPECT_EQ(std::string(format_script_text("%T", {&value, 1}).c_str()), "01:01500");
+  EXPECT_EQ(std::string(format_script_text(nullptr, {}).c_str()), "");
+}
+
+// The array form reads each element's first word; no array or an empty one
+// leaves the format as it is.
+TEST(ScriptNativeSupport, FormatScriptTextWithArgsTakesTheElementsInOrder) {
+  global_text_table_set(nullptr);
+  script_ref_element elements[2] = {};
+  const uint32_t three = word_of(3.0f), seven = word_of(7.0f);
+  std::memcpy(elements[0].bytes, &three, 4);
+  std::memcpy(elements[1].bytes, &seven, 4);
+  script_ref_item array{elements, 2, 2};
+  EXPECT_EQ(std::string(format_script_text_with_args("%d of %d", &array).c_str()), "3 of 7");
+  script_ref_item empty{nullptr, 0, 0};
+  EXPECT_EQ(std::string(format_script_text_with_args("%d of %d", &empty).c_str()), "%d of %d");
+  EXPECT_EQ(std::string(format_script_text_with_args("%d", nullptr).c_str()), "%d");
 }
 
 TEST(ScriptNativeSupport, AlignmentPointsByType) {

@@ -10,6 +10,7 @@
 #include "script/library/script_native_support.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_number.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -63,9 +64,7 @@ class slf__format_string__num__t final : public script_library_function {
     if (slots > 0) {
       std::vector<uint32_t> values;
       for (int32_t i = 1; i < slots; ++i) values.push_back(script_native_word(at, static_cast<uint32_t>(i) * n));
-      const localized_string_table* table = global_text_table();
-      const char* format = table != nullptr ? table->get_string_by_id(static_cast<int32_t>(script_native_num(at, 0))) : nullptr;
-      text = format_localized_text(format, values);
+      text = format_script_text_by_id(script_number_to_int(script_native_num(at, 0)), values);
     }
     script_native_push_str(stack, text.c_str());
     return true;

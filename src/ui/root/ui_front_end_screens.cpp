@@ -158,8 +158,9 @@ void UIFrontEnd::ShowSpecialMeter(bool on) {
   if (special_meter != nullptr) special_meter->SetVisible(on);
 }
 
-// TODO(ui): the radar widget's visibility, once the radar is a widget.
-void UIFrontEnd::ShowRadar(bool) {}
+void UIFrontEnd::ShowRadar(bool on) {
+  if (radar != nullptr) radar->SetVisible(on);
+}
 
 void UIFrontEnd::ShowMissionMeter(bool on) {
   if (mission_meter != nullptr) mission_meter->SetVisible(on);

@@ -20,6 +20,7 @@ TEST(ObjectiveText, PercentForms) {
       {"100%% done", 1.0f, "100% done"},
       {"half %", 1.0f, "half "},
       {"%s stays", 1.0f, "%s stays"},
+      {"%t and %T are the timers' only", 61.5f, "%t and %T are the timers' only"},
       {"%", 3.0f, ""},
       {"no forms", 3.0f, "no forms"},
       {"", 3.0f, ""},
