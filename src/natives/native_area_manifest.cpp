@@ -679,8 +679,6 @@ const native_area_entry manifest[] = {
     {"slf__add_mission_objective__num__t", "natives/ui"},
     {"slf__add_mission_objective_debug__str__t", "natives/ui"},
     {"slf__bring_up_3d_dialog__num__num__num__t", "natives/ui"},
-    {"slf__clear_dvx_hint_queue__t", "natives/ui"},
-    {"slf__clear_dvx_instructional_queue__t", "natives/ui"},
     {"slf__set_3d_dialog_title__num__t", "natives/ui"},
     {"slf__set_dvx_hint_text__num__num__num__t", "natives/ui"},
     {"slf__set_dvx_hint_text_debug__num__num__str__t", "natives/ui"},

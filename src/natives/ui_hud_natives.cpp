@@ -48,8 +48,6 @@ IGO3DEnemyHealthManager* enemy_health() {
   return ui != nullptr ? ui->enemy_health : nullptr;
 }
 
-// The localised text of an id; the empty text outside the table.
-mString localised(int32_t id) { return ui_native_text(id); }
 
 // The text of a script's text id (the entry after the global texts); the
 // empty text outside the table.
@@ -245,7 +243,7 @@ void set_zoom_map_poi_shown(script_stack*, const uint8_t* at) {
 
 void set_zoom_map_poi_meta_title(script_stack*, const uint8_t* at) {
   if (IGO3DZoomMap* z = zoom_map())
-    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised_id(truncated(script_native_num(at, n))));
 }
 
 void set_zoom_map_safe_zone_state(script_stack*, const uint8_t* at) {

@@ -189,7 +189,7 @@ TEST_F(UiHudNatives, AMeterLabelByNumberIsTheTextOfThatId) {
 TEST_F(UiHudNatives, TheZoomMapFunctionsFillItsPointTable) {
   lang_writer w;
   w.set_game_texts();
-  w.set_text(900, "Bank job");
+  w.set_text(global_text_count + 900, "Bank job");
   std::vector<uint8_t> bytes = w.finish();
   localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
   ASSERT_NE(table, nullptr);

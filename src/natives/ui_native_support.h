@@ -26,7 +26,7 @@ auto ui_native_member() -> std::remove_reference_t<decltype(std::declval<UIFront
 
 inline int32_t ui_native_whole(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
 
-// The localised text of an id; the empty text outside the table.
+// The localised text at a position of the table; the empty text outside it.
 inline mString ui_native_text(int32_t id) {
   const localized_string_table* table = global_text_table();
   if (table == nullptr || id < 0 || static_cast<uint32_t>(id) >= table->size()) return mString();

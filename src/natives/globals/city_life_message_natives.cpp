@@ -42,7 +42,7 @@ mString text_of(float id) {
 // The text filled with one value, the number truncated; a text that asks
 // for more than that value gets zeros, never memory it was not given.
 mString text_with(float id, uint32_t value) {
-  return format_localized_text(text_of(id).c_str(), std::span<const uint32_t>(&value, 1));
+  return format_script_text_by_id(ui_native_whole(id), std::span<const uint32_t>(&value, 1));
 }
 
 void show(const mString& text) {

@@ -102,8 +102,6 @@ close_3d_mission_info_screen                                 |                  
 clear_instructional_text_no_fade                             |                          | empty     | none      | - | 1
 dvx_clear_instructional_text                                 |                          | empty     | none      | - | 1
 hide_dvx_hint_text                                           |                          | empty     | none      | - | 1
-clear_dvx_instructional_queue                                |                          | empty     | none      | - | 1
-clear_dvx_hint_queue                                         |                          | empty     | none      | - | 1
 hide_cutscene                                                |                          | empty     | none      | - | 1
 send_hide_cutscene_quad_signal                               |                          | empty     | none      | - | 1
 create_fog                                                   |                          | empty     | null      | - | 1

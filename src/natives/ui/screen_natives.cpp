@@ -168,13 +168,7 @@ IGO3DObjectiveTextWidget* text_line() {
 
 template <bool hint, bool fade>
 void clear_text_line(script_stack*, const uint8_t*) {
-  if (IGO3DObjectiveTextWidget* w = text_line<hint>()) w->ClearMessages(fade);
-}
-
-// Only what waits goes: nothing new is shown and the current text stays.
-template <bool hint>
-void clear_text_queue(script_stack*, const uint8_t*) {
-  if (IGO3DObjectiveTextWidget* w = text_line<hint>()) w->ClearQueue();
+  if (IGO3DObjectiveTextWidget* w = text_line<hint>()) w->Clear(fade);
 }
 
 // ---- the cut-scene image's overlay ----
@@ -227,12 +221,12 @@ constexpr script_core_native counted_entry(const char* name) {
   return script_native_entry<counted_native<fixed, run>>(name);
 }
 
-// The localised text of the id at `first`, filled with the values after it.
+// The localised text of the text id at `first`, filled with the values
+// after it.
 mString formatted_text(const uint8_t* at, uint32_t first, uint32_t count) {
   std::vector<uint32_t> values;
   for (uint32_t i = first + 1; i < count; ++i) values.push_back(script_native_word(at, i * n));
-  const mString format = ui_native_text(whole(script_native_num(at, first * n)));
-  return format_localized_text(format.c_str(), values);
+  return format_script_text_by_id(whole(script_native_num(at, first * n)), values);
 }
 
 void help_text(const uint8_t* at, uint32_t count) {
@@ -279,8 +273,6 @@ constexpr script_core_native all[] = {
     entry<0, clear_text_line<false, false>>("slf__clear_instructional_text_no_fade__t"),
     entry<0, clear_text_line<false, true>>("slf__dvx_clear_instructional_text__t"),
     entry<0, clear_text_line<true, true>>("slf__hide_dvx_hint_text__t"),
-    entry<0, clear_text_queue<false>>("slf__clear_dvx_instructional_queue__t"),
-    entry<0, clear_text_queue<true>>("slf__clear_dvx_hint_queue__t"),
     entry<0, hide_cutscene>("slf__hide_cutscene__t"),
     entry<0, send_hide_cutscene_quad>("slf__send_hide_cutscene_quad_signal__t"),
     entry<0, create_fog>("slf__create_fog__t"),

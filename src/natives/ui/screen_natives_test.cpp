@@ -114,8 +114,8 @@ TEST_F(ScreenNatives, TheZoomMapSwitches) {
 TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
   lang_writer w;
   w.set_game_texts();
-  w.set_text(900, "Bank job");
-  w.set_text(901, "Go %d%% of %t");
+  w.set_id_text(900, "Bank job");
+  w.set_id_text(901, "Go %d%% of %t");
   std::vector<uint8_t> bytes = w.finish();
   localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
   ASSERT_NE(table, nullptr);
@@ -154,32 +154,44 @@ TEST_F(ScreenNatives, TipsTakeTheirSlotsAndIgnoreIndicesOutside) {
             3.0f);
 }
 
-// The queue clears leave the current text; the clears with a fade let it
-// fade from where it stands, the one without takes it at once.
+// Every clear empties the queue. Without a fade the current text goes at
+// once; with one it starts fading now (over 0.5 s when it would never have
+// faded), and one already fading out goes on as it was.
 TEST_F(ScreenNatives, InstructionalAndHintTextsClear) {
-  IGO3DObjectiveTextWidget* line = ui->mission_text;
-  ASSERT_NE(line, nullptr);
-  line->QueueMessage(mString("first"), 5.0f);
-  line->QueueMessage(mString("second"), 5.0f);
-  line->Update(0.1f);
-  ASSERT_NE(line->current, nullptr);
-  call("slf__clear_dvx_instructional_queue__t", {});
-  EXPECT_TRUE(line->queue.empty());
-  ASSERT_NE(line->current, nullptr);
-  EXPECT_STREQ(line->current->text.c_str(), "first");
-  line->QueueMessage(mString("third"), 5.0f);
-  line->Update(0.1f);
-  const float clock = line->current->clock;
-  call("slf__dvx_clear_instructional_text__t", {});
-  EXPECT_TRUE(line->queue.empty());
-  ASSERT_NE(line->current, nullptr) << "fading out";
-  EXPECT_FLOAT_EQ(line->current->duration, std::max(clock, line->current->fade_in_time) + 0.5f);
-  call("slf__clear_instructional_text_no_fade__t", {});
-  EXPECT_EQ(line->current, nullptr);
-
-  ASSERT_NE(ui->hint_text, nullptr);
-  call("slf__clear_dvx_hint_queue__t", {});
-  call("slf__hide_dvx_hint_text__t", {});
+  const struct {
+    const char* native;
+    bool hint;
+    float duration, hold, clock;
+    bool kept;
+    float want_duration, want_hold, want_clock;
+  } cases[] = {
+      {"slf__dvx_clear_instructional_text__t", false, 5.0f, 4.5f, 1.0f, true, 5.0f, 4.5f, 4.5f},
+      {"slf__dvx_clear_instructional_text__t", false, -1.0f, -1.0f, 2.0f, true, 2.5f, 2.0f, 2.0f},
+      {"slf__dvx_clear_instructional_text__t", false, 5.0f, 4.5f, 4.8f, true, 5.0f, 4.5f, 4.8f},
+      {"slf__hide_dvx_hint_text__t", true, 5.0f, 4.5f, 1.0f, true, 5.0f, 4.5f, 4.5f},
+      {"slf__clear_instructional_text_no_fade__t", false, 5.0f, 4.5f, 1.0f, false, 0.0f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.native);
+    IGO3DObjectiveTextWidget* line =
+        c.hint ? static_cast<IGO3DObjectiveTextWidget*>(ui->hint_text) : ui->mission_text;
+    ASSERT_NE(line, nullptr);
+    delete line->current;
+    line->current = new MessageText(mString("showing"), c.duration, 0.5f, c.hold);
+    line->current->clock = c.clock;
+    line->current->active = line->current->running = 1;
+    line->QueueMessage(mString("waiting"), 5.0f);
+    EXPECT_TRUE(call(c.native, {}).empty());
+    EXPECT_TRUE(line->queue.empty());
+    if (!c.kept) {
+      EXPECT_EQ(line->current, nullptr);
+      continue;
+    }
+    ASSERT_NE(line->current, nullptr);
+    EXPECT_FLOAT_EQ(line->current->duration, c.want_duration);
+    EXPECT_FLOAT_EQ(line->current->hold_time, c.want_hold);
+    EXPECT_FLOAT_EQ(line->current->clock, c.want_clock);
+  }
 }
 
 TEST_F(ScreenNatives, TheMissionInformationScreenClears) {

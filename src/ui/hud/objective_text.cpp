@@ -111,17 +111,22 @@ void IGO3DObjectiveTextWidget::ShowNextMessage() {
   objective_message_timing(*current, duration);
 }
 
-void IGO3DObjectiveTextWidget::ClearMessages(bool fade) {
+void IGO3DObjectiveTextWidget::Clear(bool fade) {
   queue.clear();
-  if (!fade || current == nullptr || current->active == 0) {
-    ShowNextMessage();
+  if (current == nullptr) return;
+  if (!fade) {
+    delete current;
+    current = nullptr;
+    if (body != nullptr) body->SetText(mString(""));
     return;
   }
-  // The fade-out starts now, so a text still fading in goes from full.
   MessageText& m = *current;
-  if (m.clock < m.fade_in_time) m.clock = m.fade_in_time;
-  m.hold_time = m.clock;
-  m.duration = m.clock + clear_fade_time;
+  if (m.duration < 0.0f || m.hold_time < 0.0f) {
+    m.hold_time = m.clock;
+    m.duration = m.clock + clear_fade_time;
+  } else if (m.clock <= m.hold_time) {
+    m.clock = m.hold_time;
+  }
 }
 
 void IGO3DObjectiveTextWidget::Advance(float dt) {
