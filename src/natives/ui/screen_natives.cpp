@@ -1,14 +1,10 @@
 #include "natives/ui/screen_natives.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "core/strings/mstring.h"
+#include "natives/ui/ui_script_text.h"
 #include "natives/ui_native_support.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
-#include "script/library/script_native_support.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
@@ -195,51 +191,17 @@ void create_fog(script_stack* s, const uint8_t*) {
 
 // ---- the natives with a text and its values ----
 
-// A native whose arguments end in a text id and its values: the machine
-// puts the count of the text id and its values on top of them, after the
-// `fixed` arguments that come first. Its function gets every argument and
-// their number; a count of 0 (no text id) takes the arguments and runs
-// nothing.
-template <uint32_t fixed, void (*run)(const uint8_t* at, uint32_t count)>
-class counted_native final : public script_library_function {
- public:
-  explicit counted_native(script_library_class* owner) : script_library_function(owner) {}
-  bool body(script_stack* stack) override {
-    const uint8_t* count_slot = script_native_pop_arguments(stack, n);
-    if (count_slot == nullptr) return true;
-    const float counted = script_native_num(count_slot, 0);
-    const uint32_t count =
-        std::isfinite(counted) ? static_cast<uint32_t>(std::clamp(counted, 0.0f, 65536.0f)) : 0u;
-    const uint8_t* at = script_native_pop_arguments(stack, (fixed + count) * n);
-    if (at != nullptr && count > 0) run(at, fixed + count);
-    return true;
-  }
-};
+int32_t text_id_at(const ui_variadic_call& c, uint32_t slot) { return whole(script_native_num(c.at, slot * n)); }
 
-template <uint32_t fixed, void (*run)(const uint8_t*, uint32_t)>
-constexpr script_core_native counted_entry(const char* name) {
-  return script_native_entry<counted_native<fixed, run>>(name);
+void help_text(script_stack*, ui_variadic_call c) {
+  if (IGO3DZoomMap* z = zoom_map()) z->SetHelpText(ui_script_text(text_id_at(c, 0), c.values_after(1)));
 }
 
-// The localised text of the text id at `first`, filled with the values
-// after it.
-mString formatted_text(const uint8_t* at, uint32_t first, uint32_t count) {
-  std::vector<uint32_t> values;
-  for (uint32_t i = first + 1; i < count; ++i) values.push_back(script_native_word(at, i * n));
-  return format_script_text_by_id(whole(script_native_num(at, first * n)), values);
+// (slot, text id, values): the slot is not counted.
+void poi_meta_text(script_stack*, ui_variadic_call c) {
+  if (IGO3DZoomMap* z = zoom_map())
+    z->SetPoiMetaText(whole(script_native_num(c.at, 0)), ui_script_text(text_id_at(c, 1), c.values_after(2)));
 }
-
-void help_text(const uint8_t* at, uint32_t count) {
-  if (IGO3DZoomMap* z = zoom_map()) z->SetHelpText(formatted_text(at, 0, count));
-}
-
-void poi_meta_text(const uint8_t* at, uint32_t count) {
-  if (IGO3DZoomMap* z = zoom_map()) z->SetPoiMetaText(whole(script_native_num(at, 0)), formatted_text(at, 1, count));
-}
-
-// The mission text has no display of its own in this game: its text and
-// values are taken and nothing is shown.
-void mission_text(const uint8_t*, uint32_t) {}
 
 constexpr script_core_native all[] = {
     entry<n, blackscreen_on<false, false>>("slf__blackscreen_on__num__t"),
@@ -264,9 +226,11 @@ constexpr script_core_native all[] = {
     entry<4 * n, answer_zero>("slf__bring_up_dialog_box_debug__str__num__num__str__t"),
     entry<n, begin_movie>("slf__begin_movie__str__t"),
     entry<3 * n + v, answer_zero>("slf__offscreen_indicator_add__entity__num__vector3d__num__t"),
-    counted_entry<0, mission_text>("slf__set_mission_text__num__t"),
-    counted_entry<0, help_text>("slf__set_zoom_map_help_text__num__t"),
-    counted_entry<1, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
+    // The mission text has no display of its own in this game: its text and
+    // values are taken and nothing is shown.
+    ui_variadic_entry<0, 0, ui_variadic_ignore>("slf__set_mission_text__num__t"),
+    ui_variadic_entry<0, 1, help_text>("slf__set_zoom_map_help_text__num__t"),
+    ui_variadic_entry<1, 2, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
     entry<0, clear_info_screen<true>>("slf__clear_mission_objectives__t"),
     entry<0, clear_info_screen<false>>("slf__clear_3d_dialog_text__t"),
     entry<0, close_info_screen>("slf__close_3d_mission_info_screen__t"),
