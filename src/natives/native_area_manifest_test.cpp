@@ -8,6 +8,7 @@
 #include "natives/missions/game_natives.h"
 #include "script/library/script_core_natives.h"
 #include "script/registry/script_native_registry.h"
+#include "script/registry/script_native_table.h"
 
 namespace {
 
@@ -35,6 +36,23 @@ TEST(NativeAreaManifest, EveryListedNativeHasItsAreasBody) {
       EXPECT_TRUE(listed(game_natives(), e.name));
     }
   }
+  remove_game_native_hooks();
+}
+
+// Scripts may call any native of the library: once the game has installed
+// its natives, not one slot of the registry is left as the placeholder that
+// ends the calling thread.
+TEST(NativeAreaManifest, NoNativeOfTheRegistryStaysThePlaceholder) {
+  install_script_core_natives();
+  install_game_natives();
+  std::string missing;
+  int count = 0;
+  for (const char* name : script_native_names)
+    if (script_native_installed(name) == nullptr) {
+      missing += std::string("\n  ") + name;
+      ++count;
+    }
+  EXPECT_EQ(count, 0) << "natives still without a body:" << missing;
   remove_game_native_hooks();
 }
 

@@ -16,7 +16,6 @@
 #include "ui/root/fe_manager.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/text/text_format.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/objects/finger_of_god.h"
 
@@ -49,13 +48,6 @@ IGO3DEnemyHealthManager* enemy_health() {
   return ui != nullptr ? ui->enemy_health : nullptr;
 }
 
-// The localised text of an id; the empty text outside the table.
-mString localised(int32_t id) {
-  const localized_string_table* table = global_text_table();
-  if (table == nullptr || id < 0 || static_cast<uint32_t>(id) >= table->size()) return mString();
-  const char* text = table->get_string_by_index(id);
-  return mString(text != nullptr ? text : "");
-}
 
 // The text of a script's text id (the entry after the global texts); the
 // empty text outside the table.
@@ -251,12 +243,7 @@ void set_zoom_map_poi_shown(script_stack*, const uint8_t* at) {
 
 void set_zoom_map_poi_meta_title(script_stack*, const uint8_t* at) {
   if (IGO3DZoomMap* z = zoom_map())
-    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
-}
-
-void set_zoom_map_poi_meta_text(script_stack*, const uint8_t* at) {
-  if (IGO3DZoomMap* z = zoom_map())
-    z->SetPoiMetaText(truncated(script_native_num(at, 0)), localised(truncated(script_native_num(at, n))));
+    z->SetPoiMetaTitle(truncated(script_native_num(at, 0)), localised_id(truncated(script_native_num(at, n))));
 }
 
 void set_zoom_map_safe_zone_state(script_stack*, const uint8_t* at) {
@@ -266,15 +253,6 @@ void set_zoom_map_safe_zone_state(script_stack*, const uint8_t* at) {
 
 void snap_to_zoom_map_point(script_stack*, const uint8_t* at) {
   if (IGO3DZoomMap* z = zoom_map()) z->SnapTo(script_native_num(at, 0), script_native_num(at, n));
-}
-
-void set_zoom_map_help_text(script_stack*, const uint8_t* at) {
-  IGO3DZoomMap* z = zoom_map();
-  if (z == nullptr) return;
-  // A translation may hold any "%" sequence: the safe formatter fills none
-  // it is not given.
-  const mString format = localised(truncated(script_native_num(at, 0)));
-  z->SetHelpText(ui_format_text(format.c_str(), {}));
 }
 
 constexpr script_core_native all[] = {
@@ -313,10 +291,8 @@ constexpr script_core_native all[] = {
     entry<n, minimap_wallmode_disable>("slf__minimap_wallmode_disable__num__t"),
     entry<2 * n, set_zoom_map_poi_shown>("slf__set_zoom_map_poi_shown__num__num__t"),
     entry<2 * n, set_zoom_map_poi_meta_title>("slf__set_zoom_map_poi_meta_title__num__num__t"),
-    entry<2 * n, set_zoom_map_poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
     entry<2 * n, set_zoom_map_safe_zone_state>("slf__set_zoom_map_safe_zone_marker_state__num__num__t"),
     entry<2 * n, snap_to_zoom_map_point>("slf__snap_to_zoom_map_point__num__num__t"),
-    entry<n, set_zoom_map_help_text>("slf__set_zoom_map_help_text__num__t"),
     entry<2 * n, set_target_icon>("slf__entity__set_target_icon__num__t"),
     entry<n, clear_target_icon>("slf__entity__clear_target_icon__t"),
     entry<2 * n, finger_of_god_set_poi_icon>("slf__finger_of_god__set_poi_icon__num__t"),

@@ -166,7 +166,6 @@ TEST(UiHudNativesWithoutRoot, TheMinimapFunctionsDoNothingWithoutAFrontEnd) {
 
 namespace {
 
-// A zoom map that keeps the help text it is handed.
 // A meter label named by number is the script's text of that id, not a
 // global text at that position.
 TEST_F(UiHudNatives, AMeterLabelByNumberIsTheTextOfThatId) {
@@ -187,22 +186,15 @@ TEST_F(UiHudNatives, AMeterLabelByNumberIsTheTextOfThatId) {
   table->release_members();
 }
 
-class help_recording_map : public IGO3DZoomMap {
- public:
-  void SetHelpText(const mString& text) override { help.push_back(text.c_str()); }
-  std::vector<std::string> help;
-};
-
 TEST_F(UiHudNatives, TheZoomMapFunctionsFillItsPointTable) {
   lang_writer w;
   w.set_game_texts();
-  w.set_text(900, "Bank job");
-  w.set_text(901, "Press %s to go %d%% of %n the way");
+  w.set_text(global_text_count + 900, "Bank job");
   std::vector<uint8_t> bytes = w.finish();
   localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
   ASSERT_NE(table, nullptr);
   global_text_table_set(table);
-  auto* map = new help_recording_map;
+  auto* map = new IGO3DZoomMap;
   delete ui->zoom_map;
   ui->zoom_map = map;
   g_ui_zoom_map = map;
@@ -212,18 +204,12 @@ TEST_F(UiHudNatives, TheZoomMapFunctionsFillItsPointTable) {
   call("slf__set_zoom_map_poi_shown__num__num__t", {num(450.0f), num(0.0f)});  // outside: nothing
   call("slf__set_zoom_map_poi_meta_title__num__num__t", {num(3.0f), num(900.0f)});
   EXPECT_STREQ(map->Poi(3)->meta_title.c_str(), "Bank job");
-  call("slf__set_zoom_map_poi_meta_text__num__num__t", {num(3.0f), num(900.0f)});
-  EXPECT_STREQ(map->Poi(3)->meta_text.c_str(), "Bank job");
   call("slf__set_zoom_map_safe_zone_marker_state__num__num__t", {num(3.0f), num(2.0f)});
   EXPECT_EQ(map->Poi(3)->safe_zone_state, 2);
   call("slf__snap_to_zoom_map_point__num__num__t", {num(40.0f), num(-20.0f)});
   EXPECT_EQ(map->snapping, 1);
   EXPECT_EQ(map->snap_target[0], 40.0f);
   EXPECT_EQ(map->snap_target[1], -20.0f);
-
-  // The translation's conversions get no values: they stay as they stand.
-  call("slf__set_zoom_map_help_text__num__t", {num(901.0f)});
-  EXPECT_EQ(map->help, std::vector<std::string>{"Press %s to go %d% of %n the way"});
 
   global_text_table_set(nullptr);
   table->release_members();

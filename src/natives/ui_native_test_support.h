@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 
@@ -17,10 +18,16 @@ inline uint32_t num_word(float v) {
   return w;
 }
 
-class ui_native_test : public ::testing::Test {
+// With `world`, over a started entity world (event handlers, classes), for
+// the functions that reach actors too; else over the handle table alone.
+template <bool world>
+class ui_native_fixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    entity_handle_table_init();
+    if (world)
+      entity_test::world_start();
+    else
+      entity_handle_table_init();
     g_fe_manager = new FEManager;
     g_fe_manager->CreateFrontEnd();
     ASSERT_NE(g_fe_manager->ui, nullptr);
@@ -29,7 +36,13 @@ class ui_native_test : public ::testing::Test {
   void TearDown() override {
     delete g_fe_manager;
     g_fe_manager = nullptr;
-    entity_handle_table_free();
+    if (world)
+      entity_test::world_stop();
+    else
+      entity_handle_table_free();
   }
   UIFrontEnd* ui = nullptr;
 };
+
+using ui_native_test = ui_native_fixture<false>;
+using ui_native_world_test = ui_native_fixture<true>;

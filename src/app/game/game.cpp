@@ -84,6 +84,7 @@
 #include "resources/text/localized_string_table.h"
 #include "natives/actors/ai/ai_natives.h"
 #include "natives/camera/presentation_natives.h"
+#include "natives/globals/global_value_natives.h"
 #include "natives/player/camera_natives.h"
 #include "natives/player/hero_natives.h"
 #include "natives/missions/game_natives.h"
@@ -96,6 +97,8 @@
 #include "script/vm/script_library.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/front_end.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -199,6 +202,10 @@ void install_natives_clock() {
   natives_camera.install(cameras);
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
+  ai.loading_screen_showing = [] {
+    const UIFrontEnd* ui = fe_ui_root();
+    return ui != nullptr && ui->IsBlackscreen();
+  };
   natives_ai.install(ai);
   // The script controller rests while the zoom map covers the world and
   // while the game is paused other than by a time dilation.
@@ -224,6 +231,22 @@ void install_natives_clock() {
   };
   natives_presentation.install(presentation);
   hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
+  // The globals read the game's cameras and clocks; the clock holds while
+  // the dilation has paused the game. TODO(app): the player's option
+  // settings, which the globals find absent until the app keeps them.
+  natives_globals_services globals{};
+  globals.game_camera = []() -> entity_base* { return game::get_camera(g_world); };
+  globals.tavik_camera_enabled = [] { return is_tavik_camera_enabled(g_game); };
+  globals.animated_camera_enabled = [] { return is_animated_camera_enabled(g_game); };
+  globals.time_increment = [] {
+    return g_world != nullptr && g_world->clock.last_frame_time >= 0.0f ? g_world->clock.last_frame_time : 0.0f;
+  };
+  globals.clock_held = [] { return g_game != nullptr && g_game->paused_by_dilation; };
+  globals.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  globals.stop_vibration = [] {
+    if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
+  };
+  natives_globals.install(globals);
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {
     return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
@@ -231,6 +254,7 @@ void install_natives_clock() {
 }
 
 void remove_natives_clock() {
+  natives_globals.reset();
   hero_natives_ui.reset();
   natives_presentation.reset();
   script_controller_gate.reset();

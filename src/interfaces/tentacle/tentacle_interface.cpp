@@ -492,6 +492,10 @@ void tentacle_interface::stop_effect(uint32_t i) {
   effect_ids[i] = 0;
 }
 
+void tentacle_interface::play_effect(uint32_t i, string_hash name) {
+  if (polytube* p = tube(i)) p->add_ise_effect_on(name, string_hash());
+}
+
 void tentacle_interface::stop_effects() {
   for (uint32_t i = 0; i < effect_ids.size(); ++i) stop_effect(i);
 }

@@ -134,6 +134,8 @@ class tentacle_interface : public conglomerate_interface {
   void set_effect(uint32_t i, string_hash name);
   // Stops every tube's playing effect; the next visible update starts it again.
   void stop_effects();
+  // Starts the named effect once on the tentacle's tube.
+  void play_effect(uint32_t i, string_hash name);
 
   // The tentacle's polytube, or null before the owner is set.
   polytube* tube(uint32_t i) const { return i < tubes.size() ? tubes[i] : nullptr; }

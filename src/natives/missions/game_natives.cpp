@@ -12,6 +12,11 @@
 #include "natives/debug/debug_draw_natives.h"
 #include "natives/debug/debug_inert_natives.h"
 #include "natives/entity/entity_flag_switch_natives.h"
+#include "natives/globals/city_life_message_natives.h"
+#include "natives/globals/effect_marker_natives.h"
+#include "natives/globals/global_value_natives.h"
+#include "natives/ui/camera_ui_natives.h"
+#include "natives/ui/screen_natives.h"
 #include "natives/entity/entity_lookup_natives.h"
 #include "natives/entity/entity_motion_natives.h"
 #include "natives/entity/entity_render_natives.h"
@@ -335,6 +340,11 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : entity_tracker_natives()) v.push_back(native);
     for (const script_core_native& native : city_life_natives()) v.push_back(native);
     for (const script_core_native& native : fog_natives()) v.push_back(native);
+    for (const script_core_native& native : global_value_natives()) v.push_back(native);
+    for (const script_core_native& native : screen_natives()) v.push_back(native);
+    for (const script_core_native& native : ui_camera_natives()) v.push_back(native);
+    for (const script_core_native& native : effect_marker_natives()) v.push_back(native);
+    for (const script_core_native& native : city_life_message_natives()) v.push_back(native);
     return v;
   }();
   return every;

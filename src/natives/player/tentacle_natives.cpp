@@ -58,6 +58,33 @@ class slf__entity__set_tentacle_effect__uint__str__t final : public script_libra
   }
 };
 
+class slf__entity__play_tentacle_effect__uint__str__t final : public script_library_function {
+ public:
+  explicit slf__entity__play_tentacle_effect__uint__str__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
+    if (at == nullptr) return true;
+    if (tentacle_interface* t = tentacles_of(at))
+      t->play_effect(tentacle_index(at), string_hash(script_native_str(at, 2 * n)));
+    return true;
+  }
+};
+
+// A conglomerate's tentacles by name: no conglomerate keeps a table of
+// named tentacle records yet, so none is found. TODO(entity): the
+// conglomerate's named tentacle table (find_tentacle_by_name).
+class slf__entity__get_tentacle__str__t final : public script_library_function {
+ public:
+  explicit slf__entity__get_tentacle__str__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    script_stack_push_word(stack, 0);
+    return true;
+  }
+};
+
 // (entity, choice, radius) on a polytube: dressed like the entity's styling
 // tentacle when the entity is not the hero, or is the hero in the black suit
 // and the choice is 0.
@@ -115,6 +142,9 @@ const script_core_native all[] = {
         "slf__entity__set_tentacle_default_pct__uint__num__t"),
     script_native_entry<slf__entity__set_tentacle_effect__uint__str__t>(
         "slf__entity__set_tentacle_effect__uint__str__t"),
+    script_native_entry<slf__entity__play_tentacle_effect__uint__str__t>(
+        "slf__entity__play_tentacle_effect__uint__str__t"),
+    script_native_entry<slf__entity__get_tentacle__str__t>("slf__entity__get_tentacle__str__t"),
     script_native_entry<slf__polytube__tentacle_web_set_up__entity__uint__num__t>(
         "slf__polytube__tentacle_web_set_up__entity__uint__num__t"),
     script_native_entry<slf__polytube__reserve_control_pts__num__t>("slf__polytube__reserve_control_pts__num__t"),

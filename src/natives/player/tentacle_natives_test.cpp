@@ -7,6 +7,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_effect_services.h"
 #include "entity/polytube/polytube.h"
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -80,6 +81,36 @@ TEST_F(TentacleNatives, NothingHappensWithoutATentacle) {
   EXPECT_EQ(ifc_->end_target(0), 0u);
   EXPECT_EQ(ifc_->end_target(1), 0u);
   EXPECT_FLOAT_EQ(ifc_->info(1)->default_pct, 10.0f);
+}
+
+// The effect starts on the tube of that tentacle, never on another's; an
+// index past the last starts none; the named lookup finds no tentacle.
+std::vector<std::pair<const entity_base*, uint32_t>> g_started;
+
+TEST_F(TentacleNatives, PlayingAnEffectReachesOnlyThatTentaclesTube) {
+  entity_effect_services fx = entity_effects();
+  fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
+    g_started.emplace_back(e, r.name.value);
+    return 1u;
+  };
+  scoped_install<entity_effect_services> installed(entity_effects, fx);
+  g_started.clear();
+  const char* effect = "tentacle_spark";
+  const uint32_t name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(effect));
+  ASSERT_NE(ifc_->tube(1), nullptr);
+  call("slf__entity__play_tentacle_effect__uint__str__t", owner_->handle, 9, name);
+  EXPECT_TRUE(g_started.empty());
+  call("slf__entity__play_tentacle_effect__uint__str__t", owner_->handle, 1, name);
+  ASSERT_EQ(g_started.size(), 1u);
+  EXPECT_EQ(g_started[0].first, ifc_->tube(1));
+  EXPECT_EQ(g_started[0].second, string_hash("tentacle_spark").value);
+
+  auto native = make_native("slf__entity__get_tentacle__str__t");
+  ASSERT_NE(native, nullptr);
+  native_test_thread t;
+  t.word(0x5A5A5A5A).word(owner_->handle).word(name);
+  EXPECT_TRUE(t.call(native.get()));
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{0x5A5A5A5A, 0u}));
 }
 
 // (polytube, entity, choice, radius): an entity that is not the hero dresses

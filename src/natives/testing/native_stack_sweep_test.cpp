@@ -80,6 +80,8 @@ const named_default named_defaults[] = {
     {"slf__get_mission_caption_index__entity__t", {-1.0f}},
     {"slf__get_mission_index__entity__t", {-1.0f}},
     {"slf__add_boss_meter__entity__num__t", {-1.0f}},  // no meter made: no front end
+    {"slf__add_tip__entity__str__str__num__t", {-1.0f}},  // no tip slot: no front end
+    {"slf__add_zoom_map_safe_zone_marker__entity__t", {-1.0f}},  // no map slot: no front end
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
     {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
     {"slf__peds_safe_to_remove_ped_entity__entity__t", {1.0f}},  // always safe

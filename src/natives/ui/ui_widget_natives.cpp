@@ -253,8 +253,15 @@ void camera_to_marker(script_stack*, const uint8_t* at) {
   c->MoveToMarker(w, name_hash(script_native_str(at, n)), script_native_num(at, 2 * n), none);
 }
 
+// The camera's own animation stops and its model takes its made pose before
+// the camera heads home from where it stands at home.
 void camera_home(script_stack*, const uint8_t* at) {
-  if (IGO3DCameraWidget* c = ui_camera()) c->MoveHome(script_native_num(at, 0));
+  IGO3DCameraWidget* c = ui_camera();
+  if (c == nullptr) return;
+  c->StopAnim();
+  c->RestoreModelTransform();
+  c->ResetPos();
+  c->MoveHome(script_native_num(at, 0));
 }
 
 using W = IGO3DScriptWidget;

@@ -150,23 +150,39 @@ TEST_F(UiWidgetNatives, AWidgetInNoListIsLeftAloneAndAnswersTheInvalidValue) {
   EXPECT_EQ(ui->camera->attached, nullptr);
 }
 
+// Each nudge moves one value of the camera by its step from home (320, 240,
+// -514), and going home puts every value back, whatever the nudges did.
 TEST_F(UiWidgetNatives, TheCameraIsNudgedAndSentHome) {
   IGO3DCameraWidget* c = ui->camera;
   ASSERT_NE(c, nullptr);
-  call("slf__ui_camera_inc_x_pos__t", {});
-  call("slf__ui_camera_dec_y_pos__t", {});
-  call("slf__ui_camera_inc_z_pos__t", {});
-  call("slf__ui_camera_inc_tilt__t", {});
-  call("slf__ui_camera_dec_rotation__t", {});
-  EXPECT_FLOAT_EQ(c->GetX(), 330.0f);
-  EXPECT_FLOAT_EQ(c->GetY(), 230.0f);
-  EXPECT_FLOAT_EQ(c->GetDepth(), -504.0f);
-  EXPECT_FLOAT_EQ(c->GetTilt(), 0.01f);
-  EXPECT_FLOAT_EQ(c->GetRotation(), -0.01f);
+  auto values = [c] {
+    return std::vector<float>{c->GetX(), c->GetY(), c->GetDepth(), c->GetTilt(), c->GetSpin(), c->GetRotation()};
+  };
+  const std::vector<float> home{320.0f, 240.0f, -514.0f, 0.0f, 0.0f, 0.0f};
+  const struct {
+    const char* name;
+    int value;
+    float step;
+  } nudges[] = {{"slf__ui_camera_inc_x_pos__t", 0, 10.0f},     {"slf__ui_camera_dec_x_pos__t", 0, -10.0f},
+                {"slf__ui_camera_inc_y_pos__t", 1, 10.0f},     {"slf__ui_camera_dec_y_pos__t", 1, -10.0f},
+                {"slf__ui_camera_inc_z_pos__t", 2, 10.0f},     {"slf__ui_camera_dec_z_pos__t", 2, -10.0f},
+                {"slf__ui_camera_inc_tilt__t", 3, 0.01f},      {"slf__ui_camera_dec_tilt__t", 3, -0.01f},
+                {"slf__ui_camera_inc_spin__t", 4, 0.01f},      {"slf__ui_camera_dec_spin__t", 4, -0.01f},
+                {"slf__ui_camera_inc_rotation__t", 5, 0.01f},  {"slf__ui_camera_dec_rotation__t", 5, -0.01f}};
+  for (const auto& nudge : nudges) {
+    SCOPED_TRACE(nudge.name);
+    call("slf__move_ui_camera_to_home__num__t", {num(0.0f)});
+    EXPECT_EQ(values(), home);
+    EXPECT_TRUE(call(nudge.name, {}).empty());
+    std::vector<float> want = home;
+    want[nudge.value] += nudge.step;
+    EXPECT_EQ(values(), want);
+  }
   call("slf__ui_camera_set_edit_mode__num__t", {num(1)});
   EXPECT_EQ(c->edit_mode, 1);
   call("slf__move_ui_camera_to_home__num__t", {num(0.75f)});
   EXPECT_FLOAT_EQ(c->move_left, 0.75f);
+  EXPECT_EQ(values(), home);
 }
 
 // The text a script sets comes from the string table by id, its button

@@ -111,6 +111,24 @@ void IGO3DObjectiveTextWidget::ShowNextMessage() {
   objective_message_timing(*current, duration);
 }
 
+void IGO3DObjectiveTextWidget::Clear(bool fade) {
+  queue.clear();
+  if (current == nullptr) return;
+  if (!fade) {
+    delete current;
+    current = nullptr;
+    if (body != nullptr) body->SetText(mString(""));
+    return;
+  }
+  MessageText& m = *current;
+  if (m.duration < 0.0f || m.hold_time < 0.0f) {
+    m.hold_time = m.clock;
+    m.duration = m.clock + clear_fade_time;
+  } else if (m.clock <= m.hold_time) {
+    m.clock = m.hold_time;
+  }
+}
+
 void IGO3DObjectiveTextWidget::Advance(float dt) {
   MessageText& m = *current;
   if (!m.active && !m.running) {

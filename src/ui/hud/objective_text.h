@@ -47,6 +47,11 @@ class IGO3DObjectiveTextWidget : public IGO3DWidget {
 
   // The current message goes; the queue's front (if any) becomes current.
   void ShowNextMessage();
+  // The queue goes, and so does the current text: at once (the body's text
+  // emptied), or with `fade` it starts fading out now, over 0.5 s when it
+  // would never have faded; one already fading out goes on as it was.
+  void Clear(bool fade);
+  static constexpr float clear_fade_time = 0.5f;
 
   std::list<std::pair<mString, float>> queue;
   MessageText* current = nullptr;

@@ -1,6 +1,8 @@
 #include "ui/widgets/camera_widget.h"
 
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ void IGO3DCameraWidget::ResetPos() {
   SetTilt(0.0f);
   SetSpin(0.0f);
   SetRotation(0.0f);
+}
+
+void IGO3DCameraWidget::RestoreModelTransform() {
+  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
 }
 
 void IGO3DCameraWidget::BindAssets() {

@@ -45,6 +45,8 @@ class IGO3DCameraWidget : public IGO3DWidget {
     ResetPos();
     MoveHome(0.0f);
   }
+  // The model takes the pose it was made with, where its animations start.
+  void RestoreModelTransform();
   void SetEditMode(uint8_t on) { edit_mode = on; }
 
   // Camera member names, hashed on first use.

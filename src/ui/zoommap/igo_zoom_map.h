@@ -254,6 +254,8 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   float scrapbook_float = 0.0f;
   // in_transition: the opening runs; snapping: a glide runs.
   uint8_t in_transition = 0, closing = 0, snapping = 0, ready = 1, ready_2 = 1, confirm_blocked = 0;
+  // Scripts set these: input_blocked_1 the map disabled, input_blocked_2
+  // its movement disabled, brought_up a request to bring it up.
   uint8_t input_blocked_1 = 0, input_blocked_2 = 0, brought_up = 0;
   // timers[0] the open, close and glide fade; timers[1] the focus (0 to 3
   // over 1.5 s). featuring holds the frame back once after the focus ends.
@@ -275,6 +277,9 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   float pan[2] = {0.0f, 0.0f}, pan_start[2] = {0.0f, 0.0f}, pan_target[2] = {0.0f, 0.0f};
   float pan_elapsed = 0.0f, pan_duration = 0.0f;
   int32_t featured_point = -1;
+  // The word a script that drives the map keeps: while the map shows with
+  // it clear, the script controller rests.
+  uint32_t script_use = 0;
   uint8_t free_camera_was_on = 0, saved_hold = 0, saved_override = 0;
   std::vector<int32_t> spawn_item_markers;
   std::vector<int32_t> quest_giver_points;

@@ -7,9 +7,8 @@
 //
 // The script functions entity_crawl_attach_to_surface (its own search for
 // the surface nearest to a point, whose line it passes on) and
-// entity_crawl_release_from_surface call these. TODO(natives):
-// crawl_attach_to_surface (entity, line_info, vector3d) waits for the
-// scripts' line_info class.
+// entity_crawl_release_from_surface call these, and so does
+// crawl_attach_to_surface (entity, line_info, vector3d) with a script's line.
 
 #include "core/math/vector3d.h"
 

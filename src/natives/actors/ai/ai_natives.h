@@ -14,8 +14,8 @@ struct ai_core;
 struct natives_ai_services {
   // The hero's AI core; null without a hero or without AI.
   ai_core* (*hero_core)();
-  // Whether the loading screen reports that it is showing.
-  // TODO(ui): the loading screen's own query.
+  // Whether the loading screen reports that it is showing (the game asks
+  // the UI root).
   bool (*loading_screen_showing)();
 };
 // Without a world there is no hero and no loading screen.

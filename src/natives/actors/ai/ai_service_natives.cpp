@@ -10,6 +10,7 @@
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "natives/collision/line_info_natives.h"
 #include "natives/frame/native_entity_argument.h"
 #include "physics/collision/queries/line_info.h"
 #include "core/debug/debug.h"
@@ -164,6 +165,12 @@ void crawl_attach_near(script_stack*, const uint8_t* at) {
     crawl_script_attach(e, line, script_native_vector(at, n + v));
   line.remove_from_check_list();
 }
+// The global form: onto the surface a script's line object hit (its hit
+// point and normal); a line the calling instance does not own is none.
+void crawl_attach_to_line(script_stack* s, const uint8_t* at) {
+  if (const line_info* line = script_owned_line_info(s, script_native_word(at, n)))
+    crawl_script_attach(self(at), *line, script_native_vector(at, 2 * n));
+}
 void crawl_release(script_stack*, const uint8_t* at) { crawl_script_release(self(at), script_native_vector(at, n)); }
 
 template <uint32_t bytes, auto run>
@@ -186,6 +193,7 @@ const script_core_native all[] = {
     entry<n, get_animation_coordinator>("slf__entity__dvx_get_animation_coordinator__t"),
     entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
     entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
+    entry<2 * n + v, crawl_attach_to_line>("slf__crawl_attach_to_surface__entity__line_info__vector3d__t"),
     entry<n, set_needs_repathfind>("slf__entity__dvx_set_needs_repathfind__t"),
     entry<2 * n, restart_timer>("slf__entity__dvx_restart_timer__str__t"),
     entry<2 * n, set_flag<true>>("slf__entity__dvx_set_flag__str__t"),

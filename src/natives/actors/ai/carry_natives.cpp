@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "core/strings/string_hash.h"
+#include "natives/ai/ai_param_natives.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "natives/frame/native_entity_argument.h"
@@ -41,6 +44,41 @@ void drop_manip_obj(script_stack*, const uint8_t* at) {
   if (std_carry_inode* carry = carry_inode_of(e)) carry->drop_all();
 }
 
+// Neither may be carried or carrying already: one actor carries one other.
+void can_carry(script_stack* s, const uint8_t* at) {
+  const std_carry_inode* carrier = carry_inode_of(native_entity_at(at, 0));
+  const std_carry_inode* other = carry_inode_of(native_entity_at(at, n));
+  auto free = [](const std_carry_inode* c) { return !c->is_carried() && !c->holds_actor(); };
+  script_native_push_bool(s, carrier != nullptr && other != nullptr && free(carrier) && free(other));
+}
+
+void is_carrying(script_stack* s, const uint8_t* at) {
+  const std_carry_inode* c = carry_inode_of(native_entity_at(at, 0));
+  script_native_push_bool(s, c != nullptr && (c->holds_actor() || !c->carried_objects.empty()));
+}
+
+void is_carried(script_stack* s, const uint8_t* at) {
+  const std_carry_inode* c = carry_inode_of(native_entity_at(at, 0));
+  script_native_push_bool(s, c != nullptr && c->is_carried());
+}
+
+// An empty name clears the graph an AI walks; a name no loaded graph has
+// changes nothing.
+void set_path_graph(script_stack*, const uint8_t* at) {
+  bool found = false;
+  param_list* params = ai_params_of(script_native_word(at, 0), &found);
+  if (params == nullptr) return;
+  const char* name = script_native_str(at, n);
+  static const uint32_t key = compute_string_hash("PATH_GRAPH");
+  if (name == nullptr || name[0] == '\0')
+    params->set_string(key, "");
+  else if (loaded_path_graph_lookup(name) != nullptr)
+    params->set_string(key, name);
+}
+
+// The AI class of an actor is fixed by its template: scripts change nothing.
+void set_ai_subclass(script_stack*, const uint8_t*) {}
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -50,6 +88,11 @@ const script_core_native all[] = {
     entry<2 * n, carry_pickup>("slf__entity__ai_carry_pickup__entity__t"),
     entry<2 * n, carry_putdown>("slf__entity__ai_carry_putdown__entity__t"),
     entry<n, drop_manip_obj>("slf__entity__drop_manip_obj__t"),
+    entry<2 * n, can_carry>("slf__entity__ai_can_carry__entity__t"),
+    entry<n, is_carrying>("slf__entity__ai_is_carrying__t"),
+    entry<n, is_carried>("slf__entity__ai_is_carried__t"),
+    entry<2 * n, set_path_graph>("slf__entity__set_path_graph__str__t"),
+    entry<2 * n, set_ai_subclass>("slf__entity__set_ai_subclass__str__t"),
 };
 
 }  // namespace

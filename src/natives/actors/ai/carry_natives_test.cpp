@@ -62,4 +62,29 @@ TEST_F(CarryNatives, PickUpPutDownAndDrop) {
   EXPECT_EQ(first.carry->carried_by, nullptr);
 }
 
+// One actor carries one other: neither may be carried or carrying already.
+TEST_F(CarryNatives, CanCarryIsCarryingAndIsCarried) {
+  carrier_actor carrier("carrier");
+  carrier_actor first("first");
+  carrier_actor third("third");
+  first.body.core->flags |= ai_core_flags::slave;
+  auto ask = [](const char* name, std::initializer_list<uint32_t> args) {
+    return word_float(call_listed_native(carry_natives(), name, args).at(0));
+  };
+  EXPECT_EQ(ask("slf__entity__ai_can_carry__entity__t", {carrier.body.handle, first.body.handle}), 1.0f);
+  EXPECT_EQ(ask("slf__entity__ai_is_carrying__t", {carrier.body.handle}), 0.0f);
+  call("slf__entity__ai_carry_pickup__entity__t", {carrier.body.handle, first.body.handle});
+  EXPECT_EQ(ask("slf__entity__ai_is_carrying__t", {carrier.body.handle}), 1.0f);
+  EXPECT_EQ(ask("slf__entity__ai_is_carried__t", {first.body.handle}), 1.0f);
+  EXPECT_EQ(ask("slf__entity__ai_is_carried__t", {carrier.body.handle}), 0.0f);
+  EXPECT_EQ(ask("slf__entity__ai_can_carry__entity__t", {carrier.body.handle, third.body.handle}), 0.0f)
+      << "already carrying";
+  EXPECT_EQ(ask("slf__entity__ai_can_carry__entity__t", {third.body.handle, first.body.handle}), 0.0f)
+      << "already carried";
+  EXPECT_EQ(ask("slf__entity__ai_can_carry__entity__t", {third.body.handle, carrier.body.handle}), 0.0f)
+      << "carries one itself";
+  EXPECT_EQ(ask("slf__entity__ai_can_carry__entity__t", {third.body.handle, 0xDEADu}), 0.0f);
+  call("slf__entity__drop_manip_obj__t", {carrier.body.handle});
+}
+
 }  // namespace

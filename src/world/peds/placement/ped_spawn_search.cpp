@@ -351,7 +351,7 @@ vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell) {
   return navmesh_cell_random_point(out, cell, cell, nullptr);
 }
 
-navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, navmesh** mesh) {
+navmesh_cell* navmesh_cell_near(const vector3d& position, navmesh** mesh) {
   constexpr float reach = 2.0f;
   const region* r = find_pathfinding_region(position);
   if (r == nullptr || !pf_regions().is_loaded(r)) return nullptr;
@@ -360,9 +360,40 @@ navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, 
   float distance = FLT_MAX;
   navmesh* found = region_data_find_cell(graph, position, &cell, vector3d(0.0f, 1.0f, 0.0f), 0, &distance, false, 0);
   if (found == nullptr || cell == nullptr || !(std::fabs(distance) <= reach)) return nullptr;
+  if (mesh != nullptr) *mesh = found;
+  return cell;
+}
+
+navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, navmesh** mesh) {
+  navmesh* found = nullptr;
+  navmesh_cell* cell = navmesh_cell_near(position, &found);
+  if (cell == nullptr) return nullptr;
   navmesh_cell_random_point(point, cell, cell, nullptr);
   if (mesh != nullptr) *mesh = found;
   return cell;
+}
+
+bool navmesh_find_random_cell_point(vector3d& position, bool) {
+  navmesh* mesh = nullptr;
+  const navmesh_cell* own = navmesh_cell_near(position, &mesh);
+  if (own == nullptr || mesh->cell_count() == 0) return false;
+  const int32_t n = rand() % static_cast<int32_t>(mesh->cell_count());
+  if (n < 1) return false;
+  const int32_t start = rand() % n;
+  vector3d own_facing;
+  cell_surface_normal(own, &own_facing, false);
+  const vector3d up(0.0f, 1.0f, 0.0f);
+  for (int32_t k = 0; k < n; ++k) {
+    const navmesh_cell* c = mesh->cells.data[(start + k) % n];
+    if (c == nullptr || c == own) continue;
+    vector3d facing;
+    cell_surface_normal(c, &facing, false);
+    if (vector3d_dot(facing, own_facing) < 0.7f && vector3d_dot(facing, up) < 0.7f) {
+      cell_centroid(c, &position);
+      return true;
+    }
+  }
+  return false;
 }
 
 namespace {

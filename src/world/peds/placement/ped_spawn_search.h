@@ -140,6 +140,16 @@ vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell);
 // that starts there would take its first step, and the navmesh that holds
 // it. Null, and both outputs untouched, where there is none.
 navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, navmesh** mesh);
+// The same cell and navmesh without the point; null (the navmesh untouched)
+// where there is none.
+navmesh_cell* navmesh_cell_near(const vector3d& position, navmesh** mesh);
+// Another cell of the navmesh under the position, facing neither the way
+// that cell faces nor up (a wall or ceiling beside a floor): of a random
+// number of the navmesh's first cells, from a random one of them on, the
+// first such cell's centroid replaces the position. False, the position
+// unchanged, when none of them qualifies or nothing is under the position.
+// The flag is not read.
+bool navmesh_find_random_cell_point(vector3d& position, bool flag);
 // The wandering peds' navmesh walking: their nearest cell and each next
 // step come from the two above.
 void install_ped_navmesh_services();

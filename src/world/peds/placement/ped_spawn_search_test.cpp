@@ -318,6 +318,37 @@ TEST_F(SpawnSearchNavmesh, ARandomPointLiesOnAnInnerPartOfAnEdgeTowardANewNeighb
   expect_near(navmesh_cell_random_point(none, nullptr, nullptr, nullptr), origin, 0.0f);
 }
 
+// From a floor cell only a cell facing neither up nor the same way counts:
+// on an all-floor navmesh the position stays; with one cell turned into a
+// wall, any answer is that cell's centroid.
+TEST_F(SpawnSearchNavmesh, ARandomCellPointIsACellFacingAnotherWay) {
+  vector3d c1;
+  cell_centroid(cell(1), &c1);
+  for (int i = 0; i < 20; ++i) {
+    vector3d p = c1;
+    EXPECT_FALSE(navmesh_find_random_cell_point(p, true));
+    expect_near(p, c1, 0.0f);
+  }
+  const uint8_t kept = cell(5)->orientation;
+  cell(5)->orientation = cell_orient_pos_x;
+  vector3d c5;
+  cell_centroid(cell(5), &c5);
+  int found = 0;
+  for (int i = 0; i < 60; ++i) {
+    vector3d p = c1;
+    if (navmesh_find_random_cell_point(p, true)) {
+      ++found;
+      expect_near(p, c5, 0.0f);
+    } else {
+      expect_near(p, c1, 0.0f);
+    }
+  }
+  EXPECT_GT(found, 0);
+  cell(5)->orientation = kept;
+  vector3d away(500, 0, 500);
+  EXPECT_FALSE(navmesh_find_random_cell_point(away, true));
+}
+
 // The navmesh cell a walker stands on, for its first step: within two
 // units above or below the floor, and nothing farther off.
 TEST_F(SpawnSearchNavmesh, ASpawnPointAtAPositionIsOnTheCellWithinTwoUnits) {

@@ -1,0 +1,18 @@
+#include "natives/globals/city_life_message_natives.h"
+
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+
+namespace {
+
+// No quest progression object is kept yet, so the request reaches nothing.
+// TODO(world): quest_progression::request_update.
+void update_progression(script_stack*, const uint8_t*) {}
+
+constexpr script_core_native all[] = {
+    script_argument_entry<0, update_progression>("slf__update_progression__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> city_life_message_natives() { return all; }

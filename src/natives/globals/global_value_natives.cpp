@@ -1,0 +1,190 @@
+#include "natives/globals/global_value_natives.h"
+
+#include "ai/traffic/pool/traffic_pool.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
+#include "entity/model/entity_base.h"
+#include "hero/cameras/camera.h"
+#include "natives/hero/hero_reach.h"
+#include "natives/player/camera_natives.h"
+#include "natives/player/time_dilation_natives.h"
+#include "natives/ui_native_support.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
+#include "ui/widgets/camera_widget.h"
+#include "ui/zoommap/igo_zoom_map.h"
+#include "world/peds/placement/ped_spawn_search.h"
+
+constinit service_table<natives_globals_services> natives_globals{answering_nothing<natives_globals_services>()};
+
+namespace {
+
+template <auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<0, run>(name);
+}
+
+void push_flag(script_stack* s, bool on) { script_native_push_bool(s, on); }
+
+uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
+
+// ---- the hero and the cameras ----
+
+void hero(script_stack* s, const uint8_t*) { script_stack_push_word(s, handle_of(native_game_hero())); }
+
+void chase_cam(script_stack* s, const uint8_t*) { script_stack_push_word(s, handle_of(natives_globals().game_camera())); }
+
+// Row k of the transform of the camera the game renders from: the x, y
+// and z axes, then the position. No camera, or one not placed, reads zero.
+template <int row>
+void camera_row(script_stack* s, const uint8_t*) {
+  vector3d out{0.0f, 0.0f, 0.0f};
+  if (camera* c = natives_camera().current_camera()) {
+    const matrix4x4* po = c->world_po != nullptr ? c->world_po : c->local_po;
+    if (po != nullptr) out = vector3d(po->m[row][0], po->m[row][1], po->m[row][2]);
+  }
+  script_native_push_vector(s, out);
+}
+
+void tavik_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().tavik_camera_enabled()); }
+void animated_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().animated_camera_enabled()); }
+
+// The centre of another cell of the hero's navigation mesh, or the hero's
+// own position where the search finds none.
+void point_near_hero(script_stack* s, const uint8_t*) {
+  vector3d p{0.0f, 0.0f, 0.0f};
+  if (entity_base* h = native_game_hero()) {
+    h->get_abs_position(p);
+    navmesh_find_random_cell_point(p, true);
+  }
+  script_native_push_vector(s, p);
+}
+
+void player_type(script_stack* s, const uint8_t*) {
+  player_interface* p = native_hero_player();
+  script_stack_push_num(s, p != nullptr ? static_cast<float>(p->get_player_type()) : -1.0f);
+}
+
+// ---- the interface ----
+
+void is_blackscreen(script_stack* s, const uint8_t*) {
+  UIFrontEnd* ui = ui_native_root();
+  push_flag(s, ui != nullptr && ui->IsBlackscreen());
+}
+
+IGO3DZoomMap* zoom_map() { return ui_native_member<&UIFrontEnd::zoom_map>(); }
+
+void is_zoom_map_up(script_stack* s, const uint8_t*) {
+  IGO3DZoomMap* z = zoom_map();
+  push_flag(s, z != nullptr && z->IsShowing());
+}
+
+void is_a_poi_featured(script_stack* s, const uint8_t*) {
+  IGO3DZoomMap* z = zoom_map();
+  push_flag(s, z != nullptr && z->GetFeaturedPoi() != -1);
+}
+
+void ui_camera_entity(script_stack* s, const uint8_t*) {
+  IGO3DCameraWidget* c = ui_native_member<&UIFrontEnd::camera>();
+  script_stack_push_word(s, c != nullptr ? c->model : 0);
+}
+
+// The interface keeps no lights that scripts address: none is added.
+void add_ui_light(script_stack* s, const uint8_t*) { script_stack_push_num(s, -1.0f); }
+
+// ---- options and the controller ----
+
+template <bool natives_option_settings::*field>
+void option(script_stack* s, const uint8_t*) {
+  natives_option_settings o{};
+  push_flag(s, natives_globals().option_settings(&o) && o.*field);
+}
+
+void stop_vibration(script_stack*, const uint8_t*) { natives_globals().stop_vibration(); }
+
+// ---- traffic ----
+
+void traffic_enabled(script_stack* s, const uint8_t*) { script_stack_push_num(s, static_cast<float>(g_traffic.enabled)); }
+
+void traffic_vehicles(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, g_traffic_manager != nullptr ? static_cast<float>(g_traffic_manager->count) : 0.0f);
+}
+
+// ---- time ----
+
+void time_inc(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_globals().time_increment()); }
+
+// Only the dilation scripts set enters: the hero's and the other factors
+// of the clock do not.
+void dilated_time_inc(script_stack* s, const uint8_t*) {
+  const double step = natives_globals().time_increment();
+  script_stack_push_num(s, static_cast<float>(step * static_cast<double>(natives_clock().global_dilation())));
+}
+
+// The held clock reads as stopped, not as the 0.001 the dilation keeps.
+void global_time_dilation(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, natives_globals().clock_held() ? 0.0f : natives_clock().global_dilation());
+}
+
+void play_timer(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_globals().play_timer()); }
+
+// ---- constants ----
+
+void push_zero_word(script_stack* s, const uint8_t*) { script_stack_push_word(s, 0); }
+void push_zero(script_stack* s, const uint8_t*) { script_stack_push_num(s, 0.0f); }
+
+constexpr script_core_native all[] = {
+    entry<hero>("slf__hero__t"),
+    entry<chase_cam>("slf__chase_cam__t"),
+    entry<camera_row<0>>("slf__get_camera_x_facing__t"),
+    entry<camera_row<0>>("slf__get_current_view_cam_x_facing__t"),
+    entry<camera_row<1>>("slf__get_camera_y_facing__t"),
+    entry<camera_row<1>>("slf__get_current_view_cam_y_facing__t"),
+    entry<camera_row<2>>("slf__get_camera_z_facing__t"),
+    entry<camera_row<2>>("slf__get_current_view_cam_z_facing__t"),
+    entry<camera_row<3>>("slf__get_camera_pos__t"),
+    entry<camera_row<3>>("slf__get_current_view_cam_pos__t"),
+    entry<tavik_enabled>("slf__is_tavik_cam_enabled__t"),
+    entry<animated_enabled>("slf__is_animated_cam_enabled__t"),
+    entry<point_near_hero>("slf__get_point_on_same_navmesh_as_hero__t"),
+    entry<player_type>("slf__get_player_type__t"),
+    entry<is_blackscreen>("slf__is_blackscreen__t"),
+    entry<is_zoom_map_up>("slf__is_zoom_map_up__t"),
+    entry<is_a_poi_featured>("slf__is_a_zoom_poi_featured__t"),
+    entry<ui_camera_entity>("slf__get_ui_camera_entity__t"),
+    entry<add_ui_light>("slf__add_ui_light__t"),
+    entry<option<&natives_option_settings::vibration>>("slf__is_vibration_option_enabled__t"),
+    entry<option<&natives_option_settings::camera_ud_inverted>>("slf__is_camera_ud_inverted__t"),
+    entry<option<&natives_option_settings::camera_lr_inverted>>("slf__is_camera_lr_inverted__t"),
+    entry<stop_vibration>("slf__stop_vibration__t"),
+    entry<traffic_enabled>("slf__is_traffic_enabled__t"),
+    entry<traffic_vehicles>("slf__get_num_traffic_vehicles__t"),
+    entry<time_inc>("slf__get_time_inc__t"),
+    entry<dilated_time_inc>("slf__get_dilated_time_inc__t"),
+    entry<global_time_dilation>("slf__get_global_time_dilation__t"),
+    entry<play_timer>("slf__get_hires_real_world_timer__t"),
+    entry<push_zero_word>("slf__get_debug_3d_widget_entity__t"),
+    entry<push_zero_word>("slf__get_root_debug_menu__t"),
+    entry<push_zero>("slf__is_debug_force_script_running__t"),
+    entry<push_zero>("slf__is_debug_force_script_retried__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_x__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_y__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_scale__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_tilt__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_spin__t"),
+    entry<push_zero>("slf__get_debug_3d_widget_rotation__t"),
+    entry<push_zero>("slf__is_motion_sensor_option_enabled__t"),
+    entry<push_zero>("slf__get_red_xp__t"),
+    entry<push_zero>("slf__get_red_xp_percent__t"),
+    entry<push_zero>("slf__get_black_xp__t"),
+    entry<push_zero>("slf__get_black_xp_percent__t"),
+    entry<push_zero>("slf__get_unified_xp__t"),
+    entry<push_zero>("slf__get_unified_xp_percent__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> global_value_natives() { return all; }
