@@ -1568,7 +1568,6 @@ const native_area_entry manifest[] = {
     {"slf__clear_dvx_hint_queue__t", "natives/ui"},
     {"slf__hide_cutscene__t", "natives/ui"},
     {"slf__send_hide_cutscene_quad_signal__t", "natives/ui"},
-    {"slf__create_fog__t", "natives/ui"},
     {"slf__ui_camera_play_anim__str__t", "natives/ui"},
     {"slf__ui_camera_move_to_marker__str__num__t", "natives/ui"},
     {"slf__ui_camera_reset_pos__num__t", "natives/ui"},

@@ -18,7 +18,6 @@
 #include "ui/trackers/button_tips.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
-#include "world/objects/finger_of_god.h"
 
 namespace {
 
@@ -177,18 +176,6 @@ void send_hide_cutscene_quad(script_stack*, const uint8_t*) {
   if (g_fe_manager != nullptr) g_fe_manager->SendHideCutsceneQuadSignal();
 }
 
-// ---- the fog marker made without a place ----
-
-// The calling script owns it; no radar, no marker (the null handle).
-void create_fog(script_stack* s, const uint8_t*) {
-  UIFrontEnd* ui = root();
-  finger_of_god* marker = ui != nullptr ? ui->CreateFogFingerOfGod(true) : nullptr;
-  if (marker != nullptr)
-    if (script_instance* owner = script_native_caller(s))
-      owner->add_owned(script_owned_kind_fingers_of_god, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(marker)));
-  script_stack_push_word(s, marker != nullptr ? marker->handle : 0);
-}
-
 // ---- the natives with a text and its values ----
 
 int32_t text_id_at(const ui_variadic_call& c, uint32_t slot) { return whole(script_native_num(c.at, slot * n)); }
@@ -239,7 +226,6 @@ constexpr script_core_native all[] = {
     entry<0, clear_text_line<true, true>>("slf__hide_dvx_hint_text__t"),
     entry<0, hide_cutscene>("slf__hide_cutscene__t"),
     entry<0, send_hide_cutscene_quad>("slf__send_hide_cutscene_quad_signal__t"),
-    entry<0, create_fog>("slf__create_fog__t"),
 };
 
 }  // namespace

@@ -210,7 +210,6 @@ TEST(ScreenNativesWithoutRoot, NothingHappensAndSlotsAreMinusOne) {
   ASSERT_EQ(g_fe_manager, nullptr);
   EXPECT_EQ(slot_of(call("slf__add_zoom_map_poi__vector3d__num__t", {0u, 0u, 0u, 0u})), -1.0f);
   EXPECT_EQ(slot_of(call("slf__add_tip__entity__str__str__num__t", {0u, 0u, 0u, 0u})), -1.0f);
-  EXPECT_EQ(call("slf__create_fog__t", {}), std::vector<uint32_t>{0u});
   EXPECT_EQ(call("slf__bring_up_dialog_box_debug__str__num__num__str__t", {0u, 0u, 0u, 0u}),
             std::vector<uint32_t>{0u});
   call("slf__blackscreen_on__num__t", {0u});
