@@ -12,6 +12,7 @@
 #include "app/demo/reports/interface_report.h"
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
+#include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/world_frame/frame_observers.h"
 
@@ -36,6 +37,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_pad_script_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { run_checksum_frame(w); }},
+    {frame_point_after_triggers, [](world*, float) { pool_report_sample(); }},
     {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
 };
