@@ -81,6 +81,7 @@
 #include "fixtures/sound/sound_folder_builder.h"
 #include "fixtures/sound/sound_resource_writers.h"
 #include "twl/twl_control.h"
+#include "demo_data/demo_folder.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ const city_layout& demo_city() {
   return city;
 }
 
-std::vector<uint8_t> level_renderer_package() {
+std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additions) {
   apk_writer w;
   add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
   // "Building_quad" is the effect the facades' quad materials draw with.
@@ -288,6 +289,7 @@ std::vector<uint8_t> level_renderer_package() {
   std::vector<ngl_mesh_desc> lods;
   for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
   add_ngl_meshes(w, lods);
+  if (additions.level_renderer) additions.level_renderer(w);
   return w.build();
 }
 
@@ -579,9 +581,9 @@ std::vector<uint8_t> demo_hero_logic_image() {
 // level's contents join it as the engine learns to read them (its world
 // data and renderer resources here, its tree collection through
 // add_demo_trees).
-void fill_level_pack(pack_writer& w) {
+void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   w.add("level.TXT", 3, text_resource_image("The demo level"));
-  w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
+  w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(additions), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
   // The world's missions: one start-point mission round the hero's start,
@@ -727,12 +729,7 @@ pack_build english_text_pack() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder>\n");
-    return 2;
-  }
-  std::filesystem::path folder = argv[1];
+int write_demo_folder(const std::filesystem::path& folder, const demo_folder_additions& additions) {
   std::error_code error;
   std::filesystem::create_directories(folder / "DEBUG", error);
   if (error) {
@@ -772,7 +769,7 @@ int main(int argc, char** argv) {
   pack_writer game, level;
   fill_game_pack(game);
   add_demo_sound(game, root);
-  fill_level_pack(level);
+  fill_level_pack(level, additions);
   add_demo_trees(game, level, level_name, city_side * city_side);
   root.add_pack("game", game.build(), 0);
   root.add_pack(level_name, level.build(), 6);
@@ -802,3 +799,13 @@ int main(int argc, char** argv) {
   printf("demo data written to %s\n", folder.c_str());
   return 0;
 }
+
+#ifndef RUVADE_DEMO_FOLDER_ONLY
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: ruvade_demo_data <folder>\n");
+    return 2;
+  }
+  return write_demo_folder(argv[1], {});
+}
+#endif

@@ -1,0 +1,184 @@
+#include "app/demo/drives/capacity_scene.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ai/traffic/spawn/traffic_spawn.h"
+#include "app/world_frame/world.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_frame.h"
+#include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_state.h"
+
+namespace {
+
+bool g_active = false;
+bool g_density_set = false;
+capacity_scene_plan g_plan;
+uint32_t g_spawned = 0;
+uint32_t g_ring_index = 0;
+
+constexpr const char* header = "ruvade capacity scene 1";
+
+bool number_word(std::istringstream& in, double low, double high, double& out) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  out = strtod(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0' && std::isfinite(out) && out >= low && out <= high;
+}
+
+// An instance the scene spawned and still holds: it moves on a small
+// circle round where it was spawned (so its trail lays points), and the
+// scene lets it go after capacity_scene_hold_frames.
+struct held_instance {
+  FxInstance* instance = nullptr;
+  vector3d centre;
+  float angle = 0.0f;
+  uint32_t frames_left = 0;
+};
+held_instance g_held[efx_instance_capacity];
+
+constexpr float circle_radius = 1.5f;
+constexpr float circle_step = 0.12f;  // radians a frame
+
+matrix4x4 frame_at(const vector3d& centre, float angle) {
+  matrix4x4 m;
+  m.set_identity();
+  m.m[3][0] = centre.x + circle_radius * std::cos(angle);
+  m.m[3][1] = centre.y;
+  m.m[3][2] = centre.z + circle_radius * std::sin(angle);
+  return m;
+}
+
+// Where the next instance goes: a ring of 24 places 6 to 30 m round the
+// hero, a metre up, turning on with each spawn.
+vector3d spawn_centre(const vector3d& hero) {
+  const uint32_t i = g_ring_index++;
+  const float angle = static_cast<float>(i % 24) * (6.2831853f / 24.0f);
+  const float radius = 6.0f + static_cast<float>((i / 24) % 5) * 6.0f;
+  return vector3d(hero.x + radius * std::cos(angle), hero.y + 1.0f, hero.z + radius * std::sin(angle));
+}
+
+// The held instances move on, and those held long enough are let go (their
+// own reference keeps them while their definition still plays).
+void move_held() {
+  for (held_instance& h : g_held) {
+    if (h.instance == nullptr) continue;
+    if (--h.frames_left == 0) {
+      efx_instance_unref(h.instance);
+      h = held_instance{};
+      continue;
+    }
+    h.angle += circle_step;
+    efx_instance_set_target_transform(h.instance, frame_at(h.centre, h.angle));
+  }
+}
+
+void keep_effects_full(const vector3d& hero) {
+  efx_state* s = efx_get_state();
+  if (s == nullptr || g_plan.effect_instances == 0) return;
+  move_held();
+  FxEffectDirectoryEntry* entry = efx_directory_find_entry(compute_string_hash(g_plan.effect_name.c_str()));
+  if (entry == nullptr) return;
+  uint32_t live = s->ring_published - s->ring_tail;
+  uint32_t slot = 0;
+  for (uint32_t n = 0; n < capacity_scene_spawns_per_frame && live < g_plan.effect_instances; ++n) {
+    while (slot < efx_instance_capacity && g_held[slot].instance != nullptr) ++slot;
+    if (slot == efx_instance_capacity) break;
+    const vector3d centre = spawn_centre(hero);
+    FxInstance* instance = efx_spawn(entry, static_cast<double>(efx_get_time_ms()), frame_at(centre, 0.0f));
+    if (instance == nullptr) break;  // the ring is full, or the spawn test culled it
+    g_held[slot] = held_instance{instance, centre, 0.0f, capacity_scene_hold_frames};
+    ++g_spawned;
+    ++live;
+  }
+}
+
+void release_held() {
+  for (held_instance& h : g_held) {
+    if (h.instance != nullptr && efx_get_state() != nullptr) efx_instance_unref(h.instance);
+    h = held_instance{};
+  }
+}
+
+}  // namespace
+
+bool capacity_scene_parse(const std::string& text, capacity_scene_plan& out) {
+  out = capacity_scene_plan{};
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != header) {
+    debug_printf("capacity scene: the text does not begin \"%s\"", header);
+    return false;
+  }
+  uint32_t number = 1;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word[0] == '#') continue;
+    double value = 0.0;
+    std::string rest;
+    if (word == "traffic_density" && number_word(in, 0.0, 1.0, value)) {
+      out.traffic = true;
+      out.traffic_density = static_cast<float>(value);
+    } else if (word == "effect_instances" && number_word(in, 1.0, efx_instance_capacity, value) &&
+               in >> out.effect_name) {
+      out.effect_instances = static_cast<uint32_t>(value);
+    } else {
+      debug_printf("capacity scene: line %u (\"%s\") is no fill this run knows", number, line.c_str());
+      out = capacity_scene_plan{};
+      return false;
+    }
+    if (in >> rest) {
+      debug_printf("capacity scene: line %u (\"%s\") has words past its fill", number, line.c_str());
+      out = capacity_scene_plan{};
+      return false;
+    }
+  }
+  return true;
+}
+
+bool capacity_scene_load(const std::string& path) {
+  capacity_scene_clear();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::stringstream text;
+  text << file.rdbuf();
+  capacity_scene_plan plan;
+  if (!capacity_scene_parse(text.str(), plan)) {
+    debug_printf("capacity scene: %s is not used", path.c_str());
+    return false;
+  }
+  g_plan = plan;
+  g_active = true;
+  return true;
+}
+
+void capacity_scene_clear() {
+  release_held();
+  g_active = false;
+  g_density_set = false;
+  g_plan = capacity_scene_plan{};
+  g_spawned = 0;
+  g_ring_index = 0;
+}
+
+void capacity_scene_step(world* w) {
+  if (!g_active || w == nullptr || w->hero == nullptr) return;
+  if (g_plan.traffic && !g_density_set) {
+    set_traffic_density(g_plan.traffic_density);
+    g_density_set = true;
+  }
+  vector3d hero;
+  w->hero->get_abs_position(hero);
+  keep_effects_full(hero);
+}
+
+uint32_t capacity_scene_spawned() { return g_spawned; }

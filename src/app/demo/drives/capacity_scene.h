@@ -1,0 +1,49 @@
+#pragma once
+// The capacity scene's fills: a data folder with a "capacity_scene.txt"
+// asks the headless run to keep some of the engine's pools full for as long
+// as the hero is in play, where the data alone cannot fill them yet:
+//
+//   ruvade capacity scene 1
+//   traffic_density 1
+//   effect_instances 512 efx_missing
+//
+// "traffic_density v" sets the traffic density as the script native does
+// (1 and up is the densest), once the hero is placed. "effect_instances n
+// name" keeps n instances of the named particle effect alive, spawned on a
+// ring round the hero (at most capacity_scene_spawns_per_frame new ones a
+// frame), each held for capacity_scene_hold_frames and moved on a small
+// circle meanwhile, so effects with trails lay their points; then the run
+// drops its reference and the instance lives as long as its definition plays. The fills run on the main thread at the frame's
+// observer point after the trigger step, so a run with job workers sees the
+// same spawns in the same order as an inline one.
+//
+// A missing file is no capacity scene; a damaged one (an unknown word, a
+// number out of range) is reported and nothing is filled.
+
+#include <cstdint>
+#include <string>
+
+class world;
+
+inline constexpr uint32_t capacity_scene_spawns_per_frame = 64;
+// How long the scene holds an instance it spawned, moving it, before it lets
+// it go: about the scene effect's life at 60 frames a second.
+inline constexpr uint32_t capacity_scene_hold_frames = 120;
+
+struct capacity_scene_plan {
+  bool traffic = false;
+  float traffic_density = 0.0f;
+  uint32_t effect_instances = 0;
+  std::string effect_name;
+};
+
+// Parses the scene text; false (reported through debug_printf, naming the
+// line) for a text that is not a capacity scene.
+bool capacity_scene_parse(const std::string& text, capacity_scene_plan& out);
+// Reads the folder's file; true when it held a scene, which is then active.
+bool capacity_scene_load(const std::string& path);
+void capacity_scene_clear();
+// Once a world frame (the observer point after the triggers).
+void capacity_scene_step(world* w);
+// Effect instances the scene has spawned so far (for its tests).
+uint32_t capacity_scene_spawned();
