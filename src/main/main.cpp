@@ -245,8 +245,9 @@ int main(int argc, char** argv) {
   load_pad_script(data_folder);
   // A capacity scene's folder asks for the fills its data cannot make yet.
   if (capacity_scene_load(data_folder + "/capacity_scene.txt")) debug_printf("ruvade: capacity scene");
+  if (frame_times) frame_time_report_install_first();
   demo_observers_install();
-  if (frame_times) frame_time_report_install();
+  if (frame_times) frame_time_report_install_last();
   // The run passes the front end by pressing start: the start screen, then
   // the main menu's "new game".
   demo_front_end_drive_enable(true);

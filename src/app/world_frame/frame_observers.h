@@ -27,7 +27,7 @@ inline constexpr uint32_t frame_point_world_frame_end = 102;
 // the point (0 at frame_point_world_rendered).
 using frame_observer = void (*)(world* w, float dt);
 
-inline constexpr uint32_t frame_observer_capacity = 24;
+inline constexpr uint32_t frame_observer_capacity = 32;
 
 // Adds `observer` at `point`. A point the frame does not offer, a null
 // observer or a full list is reported and nothing is added: false.

@@ -18,8 +18,13 @@ struct tally {
 };
 tally g_tally;
 
-clock_type::time_point g_marks[frame_time_report_parts];
-uint32_t g_next_mark = 0;
+// The parts' spans: each starts once the observers at its first point have
+// run and ends before those at its last point run, so the report times the
+// game's steps and not the run's own watchers.
+clock_type::time_point g_starts[frame_time_report_parts];
+double g_parts[frame_time_report_parts];
+uint32_t g_next_part = 0;  // the part the next "start" mark opens
+bool g_open = false;
 clock_type::time_point g_last_drawn;
 bool g_have_drawn = false;
 double g_pending_whole = -1.0;
@@ -28,24 +33,34 @@ double seconds(clock_type::time_point a, clock_type::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-void mark(uint32_t i) {
-  g_marks[i] = clock_type::now();
-  g_next_mark = i + 1;
+// Closes the open part (if it is `part`) ...
+void close_part(uint32_t part) {
+  const clock_type::time_point now = clock_type::now();
+  if (!g_open || g_next_part != part + 1) return;
+  g_parts[part] = seconds(g_starts[part], now);
+  g_open = false;
+}
+// ... and opens the next.
+void open_part(uint32_t part) {
+  if (part != 0 && (g_open || g_next_part != part)) return;
+  g_next_part = part + 1;
+  g_open = true;
+  g_starts[part] = clock_type::now();
 }
 
-void on_begin(world*, float) { mark(0); }
-void on_animation(world*, float) { mark(1); }
-void on_ai(world*, float) { mark(2); }
-void on_triggers(world*, float) { mark(3); }
+void on_begin(world*, float) { open_part(0); }
+void after_animation_first(world*, float) { close_part(0); }
+void after_animation_last(world*, float) { open_part(1); }
+void after_ai_first(world*, float) { close_part(1); }
+void after_ai_last(world*, float) { open_part(2); }
+void after_triggers_first(world*, float) { close_part(2); }
+void after_triggers_last(world*, float) { open_part(3); }
 void on_end(world*, float) {
-  const clock_type::time_point now = clock_type::now();
-  if (g_next_mark != frame_time_report_parts) return;  // a frame without all its points
-  double parts[frame_time_report_parts];
-  for (uint32_t i = 0; i + 1 < frame_time_report_parts; ++i) parts[i] = seconds(g_marks[i], g_marks[i + 1]);
-  parts[frame_time_report_parts - 1] = seconds(g_marks[frame_time_report_parts - 1], now);
-  frame_time_report_observe(parts, g_pending_whole);
+  close_part(3);
+  if (g_next_part != frame_time_report_parts || g_open) return;  // a frame without all its points
+  frame_time_report_observe(g_parts, g_pending_whole);
   g_pending_whole = -1.0;
-  g_next_mark = 0;
+  g_next_part = 0;
 }
 void on_drawn(world*, float) {
   const clock_type::time_point now = clock_type::now();
@@ -58,26 +73,41 @@ struct placed {
   uint32_t point;
   frame_observer observer;
 };
-constexpr placed observers[] = {
-    {frame_point_world_frame_begin, on_begin}, {frame_point_after_animation, on_animation},
-    {frame_point_after_ai, on_ai},             {frame_point_after_triggers, on_triggers},
-    {frame_point_world_frame_end, on_end},     {frame_point_world_rendered, on_drawn},
+// Ahead of every other observer at their points ...
+constexpr placed first_observers[] = {
+    {frame_point_after_animation, after_animation_first},
+    {frame_point_after_ai, after_ai_first},
+    {frame_point_after_triggers, after_triggers_first},
+    {frame_point_world_frame_end, on_end},
+};
+// ... and after them.
+constexpr placed last_observers[] = {
+    {frame_point_world_frame_begin, on_begin},     {frame_point_after_animation, after_animation_last},
+    {frame_point_after_ai, after_ai_last},         {frame_point_after_triggers, after_triggers_last},
+    {frame_point_world_rendered, on_drawn},
 };
 
 }  // namespace
 
-void frame_time_report_install() {
-  frame_time_report_remove();
-  for (const placed& p : observers) frame_observer_add(p.point, p.observer);
+void frame_time_report_install_first() {
+  for (const placed& p : first_observers) frame_observer_remove(p.observer);
+  for (const placed& p : first_observers) frame_observer_add(p.point, p.observer);
+}
+
+void frame_time_report_install_last() {
+  for (const placed& p : last_observers) frame_observer_remove(p.observer);
+  for (const placed& p : last_observers) frame_observer_add(p.point, p.observer);
 }
 
 void frame_time_report_remove() {
-  for (const placed& p : observers) frame_observer_remove(p.observer);
+  for (const placed& p : first_observers) frame_observer_remove(p.observer);
+  for (const placed& p : last_observers) frame_observer_remove(p.observer);
 }
 
 void frame_time_report_reset() {
   g_tally = tally{};
-  g_next_mark = 0;
+  g_next_part = 0;
+  g_open = false;
   g_have_drawn = false;
   g_pending_whole = -1.0;
 }

@@ -7,7 +7,10 @@
 //   44-48 0.03), whole frame 3.456 ms, so the rest (render, device, pump) 2.222 ms
 //
 // The world frame runs from its begin point to its end point; its four parts
-// are the spans between the points after steps 8, 18 and 43. The whole frame
+// are the spans between the points after steps 8, 18 and 43, each without
+// the other observers at those points (the run's samples and drives, which
+// are not the game's work): the report's marks go first and last at each
+// point. The whole frame
 // runs from one world drawing's end to the next, so it holds the world frame,
 // the render with the stand-in device's own work, and the message pump. The
 // first frame_time_report_warm_up world frames (the city streaming in, the
@@ -19,8 +22,11 @@
 inline constexpr uint32_t frame_time_report_warm_up = 300;
 inline constexpr uint32_t frame_time_report_parts = 4;
 
-// Hangs the report's observers on the frame (and takes them off).
-void frame_time_report_install();
+// Hangs the report's observers on the frame: the marks that end a part
+// before any other observer is added, those that begin one after all the
+// others. frame_time_report_remove takes them all off.
+void frame_time_report_install_first();
+void frame_time_report_install_last();
 void frame_time_report_remove();
 void frame_time_report_reset();
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "app/world_frame/frame_observers.h"
 
 namespace {
 
@@ -28,6 +32,35 @@ TEST(FrameTimeReport, TheLineAveragesThePartsPastTheWarmUp) {
   EXPECT_EQ(line(),
             "frame times: 2 world frames after 300, world frame 7.000 ms (steps 0-8 2.000, 9-18 2.000, 19-43 2.000, "
             "44-48 1.000), whole frame 20.000 ms, so the rest (render, device, pump) 13.000 ms");
+  frame_time_report_reset();
+}
+
+void slow_observer(world*, float) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// The parts are timed between the report's own marks, which sit ahead of
+// and behind every other observer at each point: an observer's work at a
+// point falls outside every part.
+TEST(FrameTimeReport, ObserversAtThePointsAreLeftOutOfTheParts) {
+  frame_observers_clear();
+  frame_time_report_reset();
+  const double none[frame_time_report_parts] = {};
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(none, -1.0);
+  frame_time_report_install_first();
+  for (uint32_t point : {frame_point_after_animation, frame_point_after_ai, frame_point_after_triggers})
+    frame_observer_add(point, slow_observer);
+  frame_time_report_install_last();
+  frame_observers_notify(frame_point_world_frame_begin, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_animation, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_ai, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_triggers, nullptr, 0.0f);
+  frame_observers_notify(frame_point_world_frame_end, nullptr, 0.0f);
+  frame_time_report_remove();
+  frame_observer_remove(slow_observer);
+  const std::string text = line();
+  ASSERT_NE(text.find("1 world frames after 300"), std::string::npos) << text;
+  // 60 ms slept at the points; the frame between the marks took next to nothing.
+  const double world_ms = std::stod(text.substr(text.find("world frame ") + 12));
+  EXPECT_LT(world_ms, 5.0) << text;
   frame_time_report_reset();
 }
 
