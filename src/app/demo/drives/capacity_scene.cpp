@@ -178,7 +178,11 @@ void capacity_scene_step(world* w) {
   }
   vector3d hero;
   w->hero->get_abs_position(hero);
-  keep_effects_full(hero);
+  capacity_scene_fill(hero);
+}
+
+void capacity_scene_fill(const vector3d& hero) {
+  if (g_active) keep_effects_full(hero);
 }
 
 uint32_t capacity_scene_spawned() { return g_spawned; }

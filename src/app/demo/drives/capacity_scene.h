@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/math/vector3d.h"
+
 class world;
 
 inline constexpr uint32_t capacity_scene_spawns_per_frame = 64;
@@ -43,7 +45,10 @@ bool capacity_scene_parse(const std::string& text, capacity_scene_plan& out);
 // Reads the folder's file; true when it held a scene, which is then active.
 bool capacity_scene_load(const std::string& path);
 void capacity_scene_clear();
-// Once a world frame (the observer point after the triggers).
+// Once a world frame (the observer point after the triggers): with the hero
+// placed, the traffic density once, then the fills round the hero.
 void capacity_scene_step(world* w);
+// The frame's fills round a point (what the step does with the hero's).
+void capacity_scene_fill(const vector3d& around);
 // Effect instances the scene has spawned so far (for its tests).
 uint32_t capacity_scene_spawned();
