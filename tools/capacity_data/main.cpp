@@ -3,12 +3,15 @@
 // long one that walks, jumps, swings and fights through the city, and a
 // "capacity_scene.txt" that asks the headless run for the fills the data
 // cannot make yet (the traffic density at its top, the particle runtime's
-// instance ring kept full):
+// instance ring kept full with the scene's effect, the props' physics
+// started):
 //
 //   ruvade_capacity_data <folder>
 //
-// What the data already fills stays the demo's: the impostor crowd at its
-// records, the twelve street peds, the crates, the missions and city life.
+// The data adds the scene's particle effect to the level's renderer package
+// and 172 props to the first district; the rest stays the demo's: the
+// impostor crowd at its records, the twelve street peds, the twenty crates,
+// the missions and city life.
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 
 #include "demo_data/demo_folder.h"
 #include "fixtures/effects/efxb_writer.h"
+#include "fixtures/packs/toc_writer.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/scripts/pad_script_writer.h"
 
@@ -78,6 +82,24 @@ void add_capacity_effect(apk_writer& w) {
   efxb_writer::add_effects(w, {e});
 }
 
+// The props beside the demo's twenty crates: enough to fill the physics
+// entity pool (192) with them, on a grid over the first district, high
+// enough to fall onto its roofs, in three layers so they land on each other.
+constexpr uint32_t capacity_prop_count = 172;
+constexpr const char* capacity_prop_prefix = "capacity_prop";
+
+std::vector<demo_folder_prop> capacity_props() {
+  std::vector<demo_folder_prop> props;
+  for (uint32_t i = 0; i < capacity_prop_count; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "%s_%03u", capacity_prop_prefix, i);
+    const uint32_t cell = i % 60, layer = i / 60;
+    props.push_back({name, 8.0f + 8.5f * static_cast<float>(cell % 10), 30.0f + 2.0f * static_cast<float>(layer),
+                     10.0f + 14.0f * static_cast<float>(cell / 10)});
+  }
+  return props;
+}
+
 bool write_text(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -90,7 +112,9 @@ const char* const capacity_scene_text =
     "traffic_density 1\n"
     "# The particle runtime's instance ring, all 512, six sparks each: the\n"
     "# particle pool's 3,072.\n"
-    "effect_instances 512 capacity_sparks\n";
+    "effect_instances 512 capacity_sparks\n"
+    "# The physics entity pool, with the first district's props.\n"
+    "props 172 capacity_prop\n";
 
 }  // namespace
 
@@ -102,6 +126,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   demo_folder_additions additions;
   additions.level_renderer = add_capacity_effect;
+  additions.first_district_props = capacity_props();
+  // The first district's pack grows by the props' images: its slots double.
+  additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 2; };
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {

@@ -4,12 +4,26 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 class apk_writer;
+struct toc_layout;
+
+// A crate like the demo's own (a unit cube with its convex hull and a
+// physical interface, collisions on, out of limbo), named and placed.
+struct demo_folder_prop {
+  std::string name;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
 
 // What a writer building on the demo folder adds to its packs; nothing by
 // default, which is the demo folder itself.
 struct demo_folder_additions {
+  // Changes the run's memory layout before the packs are sized against it.
+  std::function<void(toc_layout& layout)> layout;
+  // More crates in the first district, after the demo's twenty.
+  std::vector<demo_folder_prop> first_district_props;
   // Called once the level's renderer resources are in its merged package
   // (a pack holds one merged package, so what joins the level's goes here).
   std::function<void(apk_writer& level_package)> level_renderer;

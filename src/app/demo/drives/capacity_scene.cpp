@@ -1,6 +1,7 @@
 #include "app/demo/drives/capacity_scene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -9,7 +10,10 @@
 #include "app/world_frame/world.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
@@ -22,6 +26,8 @@ bool g_density_set = false;
 capacity_scene_plan g_plan;
 uint32_t g_spawned = 0;
 uint32_t g_ring_index = 0;
+uint32_t g_next_prop = 0;
+uint32_t g_props_started = 0;
 
 constexpr const char* header = "ruvade capacity scene 1";
 
@@ -100,6 +106,24 @@ void keep_effects_full(const vector3d& hero) {
   }
 }
 
+// The props' physics, started as a thrown prop's (no velocity) that stays
+// in the pool at rest: at most capacity_scene_prop_starts_per_frame a frame,
+// and none while the physics entity pool is full, so the scene never asks
+// the pool for more than it holds.
+void start_props() {
+  for (uint32_t n = 0; n < capacity_scene_prop_starts_per_frame && g_next_prop < g_plan.props; ++n) {
+    if (g_phys_entity_records.full()) return;
+    char name[64];
+    snprintf(name, sizeof name, "%s_%03u", g_plan.prop_prefix.c_str(), g_next_prop);
+    const uint32_t id = compute_string_hash(name);
+    entity_base* e = find_entity_any_flavor(&id);
+    if (e == nullptr) return;  // its district has not loaded yet
+    ++g_next_prop;
+    const vector4 still(0, 0, 0, 0);
+    if (phys_entity_start(e, 0, &still, 0.0f, nullptr) != nullptr) ++g_props_started;
+  }
+}
+
 void release_held() {
   for (held_instance& h : g_held) {
     if (h.instance != nullptr && efx_get_state() != nullptr) efx_instance_unref(h.instance);
@@ -131,6 +155,8 @@ bool capacity_scene_parse(const std::string& text, capacity_scene_plan& out) {
     } else if (word == "effect_instances" && number_word(in, 1.0, efx_instance_capacity, value) &&
                in >> out.effect_name) {
       out.effect_instances = static_cast<uint32_t>(value);
+    } else if (word == "props" && number_word(in, 1.0, 999.0, value) && in >> out.prop_prefix) {
+      out.props = static_cast<uint32_t>(value);
     } else {
       debug_printf("capacity scene: line %u (\"%s\") is no fill this run knows", number, line.c_str());
       out = capacity_scene_plan{};
@@ -168,6 +194,8 @@ void capacity_scene_clear() {
   g_plan = capacity_scene_plan{};
   g_spawned = 0;
   g_ring_index = 0;
+  g_next_prop = 0;
+  g_props_started = 0;
 }
 
 void capacity_scene_step(world* w) {
@@ -182,7 +210,11 @@ void capacity_scene_step(world* w) {
 }
 
 void capacity_scene_fill(const vector3d& hero) {
-  if (g_active) keep_effects_full(hero);
+  if (!g_active) return;
+  keep_effects_full(hero);
+  start_props();
 }
+
+uint32_t capacity_scene_props_started() { return g_props_started; }
 
 uint32_t capacity_scene_spawned() { return g_spawned; }

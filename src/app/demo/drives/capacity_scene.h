@@ -6,6 +6,7 @@
 //   ruvade capacity scene 1
 //   traffic_density 1
 //   effect_instances 512 efx_missing
+//   props 172 capacity_prop
 //
 // "traffic_density v" sets the traffic density as the script native does
 // (1 and up is the densest), once the hero is placed. "effect_instances n
@@ -13,7 +14,11 @@
 // ring round the hero (at most capacity_scene_spawns_per_frame new ones a
 // frame), each held for capacity_scene_hold_frames and moved on a small
 // circle meanwhile, so effects with trails lay their points; then the run
-// drops its reference and the instance lives as long as its definition plays. The fills run on the main thread at the frame's
+// drops its reference and the instance lives as long as its definition plays.
+// "props n prefix" starts the physics of the entities "prefix_000" to
+// "prefix_<n-1>" as props that stay in the physics pools at rest (a few a
+// frame, none while the physics entity pool is full), so the pools hold
+// props falling and props at rest. The fills run on the main thread at the frame's
 // observer point after the trigger step, so a run with job workers sees the
 // same spawns in the same order as an inline one.
 //
@@ -31,12 +36,16 @@ inline constexpr uint32_t capacity_scene_spawns_per_frame = 64;
 // How long the scene holds an instance it spawned, moving it, before it lets
 // it go: about the scene effect's life at 60 frames a second.
 inline constexpr uint32_t capacity_scene_hold_frames = 120;
+// The physics entity starts a frame, below the physics start queue's 50.
+inline constexpr uint32_t capacity_scene_prop_starts_per_frame = 40;
 
 struct capacity_scene_plan {
   bool traffic = false;
   float traffic_density = 0.0f;
   uint32_t effect_instances = 0;
   std::string effect_name;
+  uint32_t props = 0;
+  std::string prop_prefix;
 };
 
 // Parses the scene text; false (reported through debug_printf, naming the
@@ -50,5 +59,7 @@ void capacity_scene_clear();
 void capacity_scene_step(world* w);
 // The frame's fills round a point (what the step does with the hero's).
 void capacity_scene_fill(const vector3d& around);
-// Effect instances the scene has spawned so far (for its tests).
+// Effect instances the scene has spawned and props it has started so far
+// (for its tests).
 uint32_t capacity_scene_spawned();
+uint32_t capacity_scene_props_started();

@@ -13,11 +13,15 @@ namespace {
 TEST(CapacityScene, TheTextNamesTheFills) {
   capacity_scene_plan plan;
   ASSERT_TRUE(capacity_scene_parse(
-      "ruvade capacity scene 1\n# a comment\n\ntraffic_density 1\neffect_instances 512 efx_missing\n", plan));
+      "ruvade capacity scene 1\n# a comment\n\ntraffic_density 1\neffect_instances 512 efx_missing\n"
+      "props 172 capacity_prop\n",
+      plan));
   EXPECT_TRUE(plan.traffic);
   EXPECT_FLOAT_EQ(plan.traffic_density, 1.0f);
   EXPECT_EQ(plan.effect_instances, 512u);
   EXPECT_EQ(plan.effect_name, "efx_missing");
+  EXPECT_EQ(plan.props, 172u);
+  EXPECT_EQ(plan.prop_prefix, "capacity_prop");
   ASSERT_TRUE(capacity_scene_parse("ruvade capacity scene 1\n", plan));
   EXPECT_FALSE(plan.traffic);
   EXPECT_EQ(plan.effect_instances, 0u);
@@ -35,12 +39,15 @@ TEST(CapacityScene, ADamagedTextIsRefusedWhole) {
       "ruvade capacity scene 1\neffect_instances 0 efx_missing\n",
       "ruvade capacity scene 1\neffect_instances 12\n",
       "ruvade capacity scene 1\neffect_instances 12 efx_missing extra\n",
+      "ruvade capacity scene 1\nprops 0 capacity_prop\n",
+      "ruvade capacity scene 1\nprops 12\n",
   };
   for (const char* text : bad) {
     capacity_scene_plan plan;
     EXPECT_FALSE(capacity_scene_parse(text, plan)) << text;
     EXPECT_FALSE(plan.traffic) << text;
     EXPECT_EQ(plan.effect_instances, 0u) << text;
+    EXPECT_EQ(plan.props, 0u) << text;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "physics/game/phys_records.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
@@ -22,11 +23,13 @@ enum : uint32_t {
   pool_trails,
   pool_trail_points,
   pool_entity_trackers,
+  pool_physics_entities,
+  pool_physics_bodies,
 };
 
 const char* const pool_names[pool_report_pool_count] = {
-    "peds in play", "impostors", "traffic records", "effect instances",
-    "particles",    "trails",    "trail points",    "entity trackers",
+    "peds in play",    "impostors",     "traffic records", "effect instances", "particles",
+    "trails",          "trail points",  "entity trackers", "physics entities", "physics bodies",
 };
 
 pool_report_entry g_pools[pool_report_pool_count];
@@ -85,6 +88,11 @@ void pool_report_sample() {
     pool_report_observe(pool_trails, count_of(s->trails_in_use), efx_trail_capacity);
     pool_report_observe(pool_trail_points, count_of(s->trail_points_in_use), efx_trail_point_capacity);
   }
+  // The props' physics: the entities with a physics record and their bodies.
+  pool_report_observe(pool_physics_entities, count_of(g_phys_entity_records.count()),
+                      static_cast<uint32_t>(g_phys_entity_records.capacity));
+  pool_report_observe(pool_physics_bodies, count_of(g_phys_body_records.count()),
+                      static_cast<uint32_t>(g_phys_body_records.capacity));
   if (UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr)
     pool_report_observe(pool_entity_trackers, count_of(ui->entity_trackers->count()), entity_tracker_table::capacity);
 }

@@ -9,6 +9,7 @@
 #include "app/game/game_render.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
+#include "physics/game/phys_records.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
@@ -112,6 +113,16 @@ void run_checksum_frame(const world* w) {
         link = p->next;
       }
     }
+  }
+  // The props with physics, in the pool's order, each where its entity is.
+  for (int32_t i = 0; i < g_phys_entity_records.count(); ++i) {
+    const entity_base* owner = g_phys_entity_records.at(i)->owner;
+    if (owner == nullptr || owner->world_po == nullptr) {
+      f.word(0);
+      continue;
+    }
+    f.word(owner->id);
+    f.point(vector3d(owner->world_po->m[3][0], owner->world_po->m[3][1], owner->world_po->m[3][2]));
   }
   // The counts the summary prints.
   f.word(frame_render_entity_draws());

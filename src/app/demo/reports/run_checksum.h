@@ -3,7 +3,8 @@
 // two headless runs can be compared frame by frame and not only by their
 // totals: the hero's, the peds' and the impostor crowd's positions, the
 // traffic records' places and speeds, the particle runtime's live instances
-// and their sprites, and the counts the run's summary prints. A run that takes a different path anywhere changes it from the
+// and their sprites, the props with physics, and the counts the run's
+// summary prints. A run that takes a different path anywhere changes it from the
 // frame the paths part on.
 //
 //   state checksum: 0x1f3a99c2 over 657 world frames
