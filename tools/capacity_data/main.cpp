@@ -9,7 +9,7 @@
 //   ruvade_capacity_data <folder>
 //
 // The data adds the scene's particle effect to the level's renderer package
-// and 172 props to the first district; the rest stays the demo's: the
+// and 192 props to the first district; the rest stays the demo's: the
 // impostor crowd at its records, the twelve street peds, the twenty crates,
 // the missions and city life.
 
@@ -83,9 +83,10 @@ void add_capacity_effect(apk_writer& w) {
 }
 
 // The props beside the demo's twenty crates: enough to fill the physics
-// entity pool (192) with them, on a grid over the first district, high
-// enough to fall onto its roofs, in three layers so they land on each other.
-constexpr uint32_t capacity_prop_count = 172;
+// entity pool (192, with the demo's twenty) and the HUD's tracker table
+// (192), on a grid over the first district, high enough to fall onto
+// its roofs, in layers so they land on each other.
+constexpr uint32_t capacity_prop_count = 192;
 constexpr const char* capacity_prop_prefix = "capacity_prop";
 
 std::vector<demo_folder_prop> capacity_props() {
@@ -114,7 +115,9 @@ const char* const capacity_scene_text =
     "# particle pool's 3,072.\n"
     "effect_instances 512 capacity_sparks\n"
     "# The physics entity pool, with the first district's props.\n"
-    "props 172 capacity_prop\n";
+    "props 192 capacity_prop\n"
+    "# The HUD's tracker table, one tracker a prop.\n"
+    "prop_trackers 192\n";
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 #include "entity/model/entity.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_world.h"
+#include "ui/trackers/entity_tracker.h"
+#include "ui/trackers/entity_tracker_links.h"
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
@@ -28,6 +30,8 @@ uint32_t g_spawned = 0;
 uint32_t g_ring_index = 0;
 uint32_t g_next_prop = 0;
 uint32_t g_props_started = 0;
+uint32_t g_trackers_made = 0;
+uint32_t g_next_tracked = 0;
 
 constexpr const char* header = "ruvade capacity scene 1";
 
@@ -106,21 +110,44 @@ void keep_effects_full(const vector3d& hero) {
   }
 }
 
+entity_base* prop(uint32_t i) {
+  char name[64];
+  snprintf(name, sizeof name, "%s_%03u", g_plan.prop_prefix.c_str(), i);
+  const uint32_t id = compute_string_hash(name);
+  return find_entity_any_flavor(&id);
+}
+
 // The props' physics, started as a thrown prop's (no velocity) that stays
 // in the pool at rest: at most capacity_scene_prop_starts_per_frame a frame,
 // and none while the physics entity pool is full, so the scene never asks
-// the pool for more than it holds.
+// the pool for more than it holds (the props past it stay as they stand).
 void start_props() {
   for (uint32_t n = 0; n < capacity_scene_prop_starts_per_frame && g_next_prop < g_plan.props; ++n) {
     if (g_phys_entity_records.full()) return;
-    char name[64];
-    snprintf(name, sizeof name, "%s_%03u", g_plan.prop_prefix.c_str(), g_next_prop);
-    const uint32_t id = compute_string_hash(name);
-    entity_base* e = find_entity_any_flavor(&id);
+    entity_base* e = prop(g_next_prop);
     if (e == nullptr) return;  // its district has not loaded yet
     ++g_next_prop;
     const vector4 still(0, 0, 0, 0);
     if (phys_entity_start(e, 0, &still, 0.0f, nullptr) != nullptr) ++g_props_started;
+  }
+}
+
+// HUD trackers shown on the mini-map for the props in turn, while the scene
+// asks for more and the tracker table has room: the scene never asks a full
+// table for one.
+void track_props() {
+  entity_tracker_table* table = ui_entity_trackers();
+  if (table == nullptr) return;
+  while (g_trackers_made < g_plan.prop_trackers && g_next_tracked < g_plan.props &&
+         table->count() < entity_tracker_table::capacity) {
+    entity_base* e = prop(g_next_tracked);
+    if (e == nullptr) return;
+    ++g_next_tracked;
+    bool made = false;
+    const uint32_t handle = table->create_tracker(e->handle, &made);
+    if (!made) continue;
+    ++g_trackers_made;
+    if (entity_tracker* t = table->lookup(handle)) t->set_mini_map_active(true);
   }
 }
 
@@ -157,6 +184,8 @@ bool capacity_scene_parse(const std::string& text, capacity_scene_plan& out) {
       out.effect_instances = static_cast<uint32_t>(value);
     } else if (word == "props" && number_word(in, 1.0, 999.0, value) && in >> out.prop_prefix) {
       out.props = static_cast<uint32_t>(value);
+    } else if (word == "prop_trackers" && number_word(in, 1.0, entity_tracker_table::capacity, value)) {
+      out.prop_trackers = static_cast<uint32_t>(value);
     } else {
       debug_printf("capacity scene: line %u (\"%s\") is no fill this run knows", number, line.c_str());
       out = capacity_scene_plan{};
@@ -196,6 +225,8 @@ void capacity_scene_clear() {
   g_ring_index = 0;
   g_next_prop = 0;
   g_props_started = 0;
+  g_trackers_made = 0;
+  g_next_tracked = 0;
 }
 
 void capacity_scene_step(world* w) {
@@ -213,6 +244,7 @@ void capacity_scene_fill(const vector3d& hero) {
   if (!g_active) return;
   keep_effects_full(hero);
   start_props();
+  track_props();
 }
 
 uint32_t capacity_scene_props_started() { return g_props_started; }

@@ -6,7 +6,8 @@
 //   ruvade capacity scene 1
 //   traffic_density 1
 //   effect_instances 512 efx_missing
-//   props 172 capacity_prop
+//   props 192 capacity_prop
+//   prop_trackers 192
 //
 // "traffic_density v" sets the traffic density as the script native does
 // (1 and up is the densest), once the hero is placed. "effect_instances n
@@ -18,7 +19,9 @@
 // "props n prefix" starts the physics of the entities "prefix_000" to
 // "prefix_<n-1>" as props that stay in the physics pools at rest (a few a
 // frame, none while the physics entity pool is full), so the pools hold
-// props falling and props at rest. The fills run on the main thread at the frame's
+// props falling and props at rest. "prop_trackers n" gives the first n of
+// those props a HUD tracker shown on the mini-map, as long as the tracker
+// table has room. The fills run on the main thread at the frame's
 // observer point after the trigger step, so a run with job workers sees the
 // same spawns in the same order as an inline one.
 //
@@ -46,6 +49,7 @@ struct capacity_scene_plan {
   std::string effect_name;
   uint32_t props = 0;
   std::string prop_prefix;
+  uint32_t prop_trackers = 0;
 };
 
 // Parses the scene text; false (reported through debug_printf, naming the

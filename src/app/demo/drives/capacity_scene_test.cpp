@@ -14,7 +14,7 @@ TEST(CapacityScene, TheTextNamesTheFills) {
   capacity_scene_plan plan;
   ASSERT_TRUE(capacity_scene_parse(
       "ruvade capacity scene 1\n# a comment\n\ntraffic_density 1\neffect_instances 512 efx_missing\n"
-      "props 172 capacity_prop\n",
+      "props 172 capacity_prop\nprop_trackers 192\n",
       plan));
   EXPECT_TRUE(plan.traffic);
   EXPECT_FLOAT_EQ(plan.traffic_density, 1.0f);
@@ -22,6 +22,7 @@ TEST(CapacityScene, TheTextNamesTheFills) {
   EXPECT_EQ(plan.effect_name, "efx_missing");
   EXPECT_EQ(plan.props, 172u);
   EXPECT_EQ(plan.prop_prefix, "capacity_prop");
+  EXPECT_EQ(plan.prop_trackers, 192u);
   ASSERT_TRUE(capacity_scene_parse("ruvade capacity scene 1\n", plan));
   EXPECT_FALSE(plan.traffic);
   EXPECT_EQ(plan.effect_instances, 0u);
@@ -41,6 +42,7 @@ TEST(CapacityScene, ADamagedTextIsRefusedWhole) {
       "ruvade capacity scene 1\neffect_instances 12 efx_missing extra\n",
       "ruvade capacity scene 1\nprops 0 capacity_prop\n",
       "ruvade capacity scene 1\nprops 12\n",
+      "ruvade capacity scene 1\nprop_trackers 193\n",
   };
   for (const char* text : bad) {
     capacity_scene_plan plan;
