@@ -1,15 +1,16 @@
 // Writes the capacity scene's data folder: the demo city (the demo data
 // folder, written by the same code) with the hero's pad script replaced by a
-// long one that walks, jumps, swings and fights through the city, and a
-// "capacity_scene.txt" that asks the headless run for the fills the data
-// cannot make yet (the traffic density at its top, the particle runtime's
-// instance ring kept full with the scene's effect, the props' physics
-// started):
+// long one that runs, jumps, pulls the swing trigger and fights through the
+// city, and a "capacity_scene.txt" that asks the headless run for the fills
+// the data cannot make yet (the traffic density at its top, the particle
+// runtime's instance ring kept full with the scene's effect, the props'
+// physics started and a HUD tracker on each):
 //
 //   ruvade_capacity_data <folder>
 //
 // The data adds the scene's particle effect to the level's renderer package
-// and 192 props to the first district; the rest stays the demo's: the
+// and 192 props to the first district (whose pack slots it doubles for
+// them); the rest stays the demo's: the
 // impostor crowd at its records, the twelve street peds, the twenty crates,
 // the missions and city life.
 
@@ -37,13 +38,13 @@ pad_script_writer capacity_pad_script() {
   pad_script_state forward;
   forward.left_y = 32767;
   for (int round = 0; round < 24; ++round) {
-    pad_script_state swing = forward;
-    swing.buttons = pad_buttons("X").buttons;
+    pad_script_state jump = forward;
+    jump.buttons = pad_buttons("X").buttons;
     pad_script_state swinging = forward;
     swinging.right_trigger = pad_buttons("R2").right_trigger;
     pad_script_state turning = forward;
     turning.right_x = (round % 2 == 0) ? 16000 : -16000;
-    w.hold(40, forward).hold(4, swing).hold(50, swinging).hold(20, turning);
+    w.hold(40, forward).hold(4, jump).hold(50, swinging).hold(20, turning);
     w.press(4, "SQUARE").rest(6).press(4, "SQUARE").rest(6).press(4, "TRIANGLE").rest(8);
     w.press(4, "R1+X").rest(10);
   }
