@@ -5,6 +5,9 @@
 # (a short minimum time, one repetition) to check that every one still
 # builds and runs; without it each runs as long as Google Benchmark decides,
 # for figures. Further --benchmark_* flags in RUVADE_BENCH_FLAGS.
+# "bench.sh capacity_frame" runs the capacity scene's frame budget and its
+# 3,000-frame inline-against-threaded comparison instead
+# (scripts/capacity_frame.sh).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 root="$ruvade_root"
@@ -12,6 +15,12 @@ build="${RUVADE_BENCH_BUILD_DIR:-$root/build-bench}"
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 names=("$@")
+
+# The capacity scene's frame budget runs the game itself, not a benchmark
+# program (scripts/capacity_frame.sh).
+if [ ${#names[@]} -eq 1 ] && [ "${names[0]}" = "capacity_frame" ]; then
+  exec "$root/scripts/capacity_frame.sh"
+fi
 
 "$root/scripts/setup.sh"
 ruvade_cache_setup

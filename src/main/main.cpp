@@ -2,7 +2,8 @@
 // folder and runs the Windows entry with a game command line.
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
-//          [--workers W] [--pause-at F] [game command line words...]
+//          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
+//          [game command line words...]
 //
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
@@ -28,7 +29,12 @@
 // back, the most impostors in the crowd), one with the frames
 // the device presented and its calls per frame, and the state checksum
 // folded over every world frame ("state checksum: 0x... over N world
-// frames"), which tells apart two runs that took different paths.
+// frames"), which tells apart two runs that took different paths; with
+// --checksum-log its value after each world frame goes to FILE, one line a
+// frame, to find the frame two runs part on. --frame-times adds a last line
+// with the real time the world frame and its parts took, and the whole
+// frame (app/demo/reports/frame_time_report.h): the machine's figures, so
+// runs that are compared leave it off.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
@@ -45,6 +51,10 @@
 // and plays the script on it, one frame per frame of the hero's controller;
 // the summary then tells what the controller saw ("player controller: N
 // frames, X pressed as JUMP on frame a, ..., average speed s").
+// A data folder with a "capacity_scene.txt" (tools/capacity_data) keeps the
+// pools it names full once the hero is placed (app/demo/drives/capacity_scene.h);
+// every run's summary gives each fixed pool's high-water mark and limit
+// ("pool particles: at most N of 3072 (...)").
 // All of these watch the game from the frame's observer points, installed
 // here before the entry runs (app/demo/demo_observers.h), never from inside
 // its steps; the summary is printed from what they saw.
@@ -62,11 +72,14 @@
 #include "common/game_clock.h"
 #include "app/app.h"
 #include "app/demo/reports/city_view_report.h"
+#include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/demo_observers.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/drives/demo_pause.h"
 #include "app/demo/demo_summary.h"
+#include "app/demo/reports/frame_time_report.h"
+#include "app/demo/reports/run_checksum.h"
 #include "app/demo/drives/demo_front_end.h"
 #include "app/demo/drives/demo_walk.h"
 #include "app/demo/drives/hero_ground_probe.h"
@@ -103,7 +116,7 @@ void write_debug_text(const char* text) {
 void usage() {
   fprintf(stderr,
           "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
-          "[--pause-at F] [game command line words...]\n");
+          "[--pause-at F] [--checksum-log file] [--frame-times] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -151,6 +164,8 @@ int main(int argc, char** argv) {
   long frames = 0;
   double step = 1.0 / 60.0;
   std::string command_line;
+  std::string checksum_log;
+  bool frame_times = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -187,6 +202,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       demo_pause_drive_set(static_cast<uint32_t>(frame));
+    } else if (word == "--frame-times") {
+      frame_times = true;
+    } else if (word == "--checksum-log" && i + 1 < argc) {
+      checksum_log = argv[++i];
     } else if (word == "--walk" && i + 1 < argc) {
       std::vector<vector3d> points;
       if (!parse_walk(argv[++i], points)) {
@@ -235,7 +254,11 @@ int main(int argc, char** argv) {
   hero_ground_probe_set_period(hero_ground_probe_frames);
   demo_crate_drop_enable(true);
   load_pad_script(data_folder);
+  // A capacity scene's folder asks for the fills its data cannot make yet.
+  if (capacity_scene_load(data_folder + "/capacity_scene.txt")) debug_printf("ruvade: capacity scene");
+  if (frame_times) frame_time_report_install_first();
   demo_observers_install();
+  if (frame_times) frame_time_report_install_last();
   // The run passes the front end by pressing start: the start screen, then
   // the main menu's "new game".
   demo_front_end_drive_enable(true);
@@ -247,6 +270,16 @@ int main(int argc, char** argv) {
   if (exit_code == 0) exit_code = game_exit_code;
 
   demo_summary_print(step, exit_code);
+  if (!checksum_log.empty() && !run_checksum_write_history(checksum_log.c_str()))
+    fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
+  capacity_scene_clear();
+  if (frame_times) {
+    char line[512];
+    frame_time_report_line(line, sizeof line);
+    printf("%s\n", line);
+    fflush(stdout);
+    frame_time_report_remove();
+  }
   demo_front_end_drive_enable(false);
   demo_observers_remove();
   {

@@ -83,6 +83,7 @@
 #include "fixtures/sound/sound_folder_builder.h"
 #include "fixtures/sound/sound_resource_writers.h"
 #include "twl/twl_control.h"
+#include "demo_data/demo_folder.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ const city_layout& demo_city() {
   return city;
 }
 
-std::vector<uint8_t> level_renderer_package() {
+std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additions) {
   apk_writer w;
   add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
   // "Building_quad" is the effect the facades' quad materials draw with.
@@ -298,6 +299,7 @@ std::vector<uint8_t> level_renderer_package() {
   std::vector<ngl_mesh_desc> lods;
   for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
   add_ngl_meshes(w, lods);
+  if (additions.level_renderer) additions.level_renderer(w);
   return w.build();
 }
 
@@ -398,6 +400,19 @@ std::vector<uint8_t> demo_crate_hull_package() {
   return hull_package_write(d, demo_crate_hull);
 }
 
+entity_image_contents demo_crate(const char* name, float x, float y, float z) {
+  entity_image_contents crate = demo_entity(name, "actor", x, z);
+  crate.position[1] = y;
+  crate.flags = 0x4000;     // collisions; out of limbo
+  crate.flags2 |= 0x800;  // collides by its mesh or hull
+  crate.colgeom.class_hash = compute_string_hash("cg_convex_hull");
+  crate.colgeom.size = cg_convex_hull_size;
+  crate.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
+                         {colgeom_data_key_offset + 4, convex_hull_type}};
+  give_demo_crate_interfaces(crate);  // a physical interface
+  return crate;
+}
+
 void add_demo_crates(const city_region_layout& region, scene_entity_container_contents& c) {
   std::vector<std::array<float, 3>> spots;
   for (const city_building& b : region.buildings)
@@ -407,20 +422,11 @@ void add_demo_crates(const city_region_layout& region, scene_entity_container_co
   for (size_t i = 0; i < spots.size(); ++i) {
     char name[32];
     snprintf(name, sizeof name, "demo_crate_%02u", static_cast<unsigned>(i));
-    entity_image_contents crate = demo_entity(name, "actor", spots[i][0], spots[i][2]);
-    crate.position[1] = spots[i][1];
-    crate.flags = 0x4000;     // collisions; out of limbo
-    crate.flags2 |= 0x800;  // collides by its mesh or hull
-    crate.colgeom.class_hash = compute_string_hash("cg_convex_hull");
-    crate.colgeom.size = cg_convex_hull_size;
-    crate.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
-                           {colgeom_data_key_offset + 4, convex_hull_type}};
-    give_demo_crate_interfaces(crate);  // a physical interface
-    c.add(crate);
+    c.add(demo_crate(name, spots[i][0], spots[i][1], spots[i][2]));
   }
 }
 
-district_pack_contents district_contents(const std::string& name) {
+district_pack_contents district_contents(const std::string& name, const demo_folder_additions& additions) {
   district_pack_contents contents;
   scene_entity_container_contents& c = contents.entities;
   if (name == first_district) {
@@ -470,6 +476,7 @@ district_pack_contents district_contents(const std::string& name) {
       c.add(ped);
     }
     add_demo_crates(*demo_city().find(name), c);
+    for (const demo_folder_prop& p : additions.first_district_props) c.add(demo_crate(p.name.c_str(), p.x, p.y, p.z));
     return contents;
   }
   if (name != middle_district) return contents;
@@ -589,9 +596,9 @@ std::vector<uint8_t> demo_hero_logic_image() {
 // level's contents join it as the engine learns to read them (its world
 // data and renderer resources here, its tree collection through
 // add_demo_trees).
-void fill_level_pack(pack_writer& w) {
+void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   w.add("level.TXT", 3, text_resource_image("The demo level"));
-  w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
+  w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(additions), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
   // Play runs in this pack's context: the widgets built again in play (the
@@ -682,8 +689,9 @@ void fill_level_pack(pack_writer& w) {
 // environment boxes with their cosmetic environments. Its parent is the
 // level's pack, where the environments they name lie.
 constexpr uint32_t environment_boxes_per_district = 2;
-pack_build city_district_pack(const std::string& name) {
-  pack_writer w = city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name));
+pack_build city_district_pack(const std::string& name, const demo_folder_additions& additions) {
+  pack_writer w =
+      city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name, additions));
   if (name == first_district) {
     w.add(name + "_renderer", 25, district_renderer_package(), true);
     // The walker's animation logic, beside its skeleton and animations.
@@ -743,12 +751,7 @@ pack_build english_text_pack() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder>\n");
-    return 2;
-  }
-  std::filesystem::path folder = argv[1];
+int write_demo_folder(const std::filesystem::path& folder, const demo_folder_additions& additions) {
   std::error_code error;
   std::filesystem::create_directories(folder / "DEBUG", error);
   if (error) {
@@ -784,18 +787,19 @@ int main(int argc, char** argv) {
   }
   data_root root(folder.string());
   root.toc.layouts.push_back(demo_layout());
+  if (additions.layout) additions.layout(root.toc.layouts[0]);
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   pack_writer game, level;
   fill_game_pack(game);
   add_demo_sound(game, root);
-  fill_level_pack(level);
+  fill_level_pack(level, additions);
   add_demo_trees(game, level, level_name, city_side * city_side);
   root.add_pack("game", game.build(), 0);
   root.add_pack(level_name, level.build(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
   add_mission_kit_packs(root);
   for (const std::string& name : district_names())
-    root.add_pack(name, city_district_pack(name), district_pack_partition, level_name);
+    root.add_pack(name, city_district_pack(name, additions), district_pack_partition, level_name);
   // The packs the kit's spawn resources name: its items' script packs and
   // the gang pack of "hood_a"'s pack list, for the region pack manager.
   city_life_kit_add_population_packs(root, level_name);
@@ -818,3 +822,13 @@ int main(int argc, char** argv) {
   printf("demo data written to %s\n", folder.c_str());
   return 0;
 }
+
+#ifndef RUVADE_DEMO_FOLDER_ONLY
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: ruvade_demo_data <folder>\n");
+    return 2;
+  }
+  return write_demo_folder(argv[1], {});
+}
+#endif

@@ -5,6 +5,7 @@
 #include "app/demo/reports/city_life_report.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/reports/draw_digest.h"
+#include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/drives/demo_pause.h"
@@ -13,6 +14,7 @@
 #include "app/demo/reports/interface_report.h"
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
+#include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/demo/reports/ui_report.h"
 #include "app/world_frame/frame_observers.h"
@@ -37,7 +39,9 @@ constexpr placed_observer observers[] = {
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_pad_script_step(w); }},
+    {frame_point_after_triggers, [](world* w, float) { capacity_scene_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { run_checksum_frame(w); }},
+    {frame_point_after_triggers, [](world*, float) { pool_report_sample(); }},
     {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
     {frame_point_world_rendered, [](world*, float) { ui_report_frame(); }},

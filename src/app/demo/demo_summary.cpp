@@ -11,6 +11,7 @@
 #include "app/demo/reports/interface_report.h"
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
+#include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/post_process_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
@@ -74,6 +75,13 @@ void demo_summary_print(double step, int exit_code) {
   print_line(hero_meters_report_line);
   print_line(combo_tracker_report_line);
   print_line(demo_pad_script_line);
+  // How full each of the engine's fixed pools got, so a pool that never
+  // filled shows.
+  for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
+    char line[256];
+    pool_report_line(i, line, sizeof line);
+    printf("%s\n", line);
+  }
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

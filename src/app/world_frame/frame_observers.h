@@ -18,12 +18,16 @@ inline constexpr uint32_t frame_point_after_ai = 18;        // the AI step
 inline constexpr uint32_t frame_point_after_triggers = 43;  // the trigger step, before the region table's
 // Once game::render has drawn the world, after its last pass.
 inline constexpr uint32_t frame_point_world_rendered = 100;
+// As the world frame begins (before its step 0) and once its last step has
+// run: what a watcher times the frame between.
+inline constexpr uint32_t frame_point_world_frame_begin = 101;
+inline constexpr uint32_t frame_point_world_frame_end = 102;
 
 // w is the world of the frame; dt the world frame's raw step as it stands at
 // the point (0 at frame_point_world_rendered).
 using frame_observer = void (*)(world* w, float dt);
 
-inline constexpr uint32_t frame_observer_capacity = 16;
+inline constexpr uint32_t frame_observer_capacity = 32;
 
 // Adds `observer` at `point`. A point the frame does not offer, a null
 // observer or a full list is reported and nothing is added: false.

@@ -79,6 +79,7 @@ void world_frame_advance(world* w, float dt) {
   // factor of the clock changes the steps after it.
   const world_clock& clock = w->clock;
   entity* hero = w->hero;
+  frame_observers_notify(frame_point_world_frame_begin, w, dt);
 
   frame_scratch_reset();  // the frame's passes take their arrays afresh
   animation_step_done = false;  // 0
@@ -243,4 +244,5 @@ void world_frame_advance(world* w, float dt) {
   ai_avoidance_frame_advance();  // 47
 
   pin_hero(w);  // 48
+  frame_observers_notify(frame_point_world_frame_end, w, dt);
 }

@@ -188,6 +188,18 @@ TEST_F(WorldFrameAdvance, ObserversRunRightAfterTheirStepsAndNowhereElse) {
                 step("region_table_frame_update", 0.05f)}));
 }
 
+// The frame's first and last points bracket every step, so a watcher that
+// times the frame between them times all of it and nothing else.
+TEST_F(WorldFrameAdvance, TheBeginAndEndPointsBracketEveryStep) {
+  frame_observer_add(frame_point_world_frame_begin, [](world* w, float dt) { record_observer("begin", w, dt); });
+  frame_observer_add(frame_point_world_frame_end, [](world* w, float dt) { record_observer("end", w, dt); });
+  const std::vector<std::string> calls = frame(0.05f);
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front(), step("observer begin world", 0.05f));
+  EXPECT_EQ(calls.back(), step("observer end world", 0.05f));
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find("observer") != std::string::npos; }), 2);
+}
+
 // The trace is for tests alone: with it off, as in a normal run, the same
 // full frame runs and leaves no record of its steps.
 TEST_F(WorldFrameAdvance, WithTheFrameTraceOffTheFrameRecordsNoSteps) {

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/game/game_render.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
+#include "physics/game/phys_records.h"
+#include "world/effects/particles/efx_state.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 
@@ -43,6 +46,7 @@ struct fnv {
 
 uint32_t g_checksum = 0;
 uint32_t g_frames = 0;
+std::vector<uint32_t> g_history;
 
 }  // namespace
 
@@ -89,6 +93,37 @@ void run_checksum_frame(const world* w) {
       f.number(r.speed);
     }
   }
+  // The particle runtime: each live instance by slot, where it is, and its
+  // sprites in their list's order (the draw's kept order), with the pools'
+  // counts.
+  if (const efx_state* s = efx_get_state()) {
+    f.word(static_cast<uint32_t>(s->particles_in_use));
+    f.word(static_cast<uint32_t>(s->trails_in_use));
+    f.word(static_cast<uint32_t>(s->trail_points_in_use));
+    for (int32_t i = 0; i < efx_instance_capacity; ++i) {
+      const FxInstance& instance = s->instances[i];
+      if (instance.definition == nullptr) continue;
+      f.word(static_cast<uint32_t>(i));
+      f.point(vector3d(instance.transform.m[3][0], instance.transform.m[3][1], instance.transform.m[3][2]));
+      uint16_t link = instance.sprite_list;
+      for (int32_t n = 0; n < efx_particle_capacity && link != efx_no_link; ++n) {
+        const FxParticle* p = efx_particle_at(const_cast<efx_state*>(s), link);
+        f.point(vector3d(p->position[0], p->position[1], p->position[2]));
+        f.word(static_cast<uint32_t>(p->birth_ms));
+        link = p->next;
+      }
+    }
+  }
+  // The props with physics, in the pool's order, each where its entity is.
+  for (int32_t i = 0; i < g_phys_entity_records.count(); ++i) {
+    const entity_base* owner = g_phys_entity_records.at(i)->owner;
+    if (owner == nullptr || owner->world_po == nullptr) {
+      f.word(0);
+      continue;
+    }
+    f.word(owner->id);
+    f.point(vector3d(owner->world_po->m[3][0], owner->world_po->m[3][1], owner->world_po->m[3][2]));
+  }
   // The counts the summary prints.
   f.word(frame_render_entity_draws());
   const city_view_totals city = city_view_totals_get();
@@ -100,6 +135,7 @@ void run_checksum_frame(const world* w) {
   f.number(traffic.distance);
   g_checksum = f.h;
   ++g_frames;
+  g_history.push_back(g_checksum);
 }
 
 uint32_t run_checksum_value() { return g_checksum; }
@@ -110,7 +146,15 @@ int run_checksum_line(char* out, size_t size) {
   return n < 0 ? 0 : n;
 }
 
+bool run_checksum_write_history(const char* path) {
+  FILE* out = fopen(path, "w");
+  if (out == nullptr) return false;
+  for (size_t i = 0; i < g_history.size(); ++i) fprintf(out, "%zu 0x%08x\n", i + 1, g_history[i]);
+  return fclose(out) == 0;
+}
+
 void run_checksum_reset() {
   g_checksum = 0;
   g_frames = 0;
+  g_history.clear();
 }

@@ -2,8 +2,9 @@
 // A checksum of the world's moving state, taken once a world frame, so that
 // two headless runs can be compared frame by frame and not only by their
 // totals: the hero's, the peds' and the impostor crowd's positions, the
-// traffic records' places and speeds, and the counts the run's summary
-// prints. A run that takes a different path anywhere changes it from the
+// traffic records' places and speeds, the particle runtime's live instances
+// and their sprites, the props with physics, and the counts the run's
+// summary prints. A run that takes a different path anywhere changes it from the
 // frame the paths part on.
 //
 //   state checksum: 0x1f3a99c2 over 657 world frames
@@ -24,5 +25,9 @@ uint32_t run_checksum_value();
 uint32_t run_checksum_frames();
 // The summary line (no newline); answers the characters written.
 int run_checksum_line(char* out, size_t size);
+// Writes the value after each world frame, one line a frame ("N 0x..."),
+// so two runs can be compared frame by frame; false when the file cannot be
+// written.
+bool run_checksum_write_history(const char* path);
 // Back to no frames.
 void run_checksum_reset();

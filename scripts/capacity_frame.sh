@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# capacity_frame.sh: the capacity scene's frame budget and its determinism
+# over a long run (scripts/bench.sh capacity_frame runs it). Builds the game
+# and the capacity scene's writer in build-bench, writes the scene and then:
+#   1. runs 3,000 world frames inline and with 3 workers and compares the
+#      state checksum after every world frame (the first frame they part on
+#      fails the case);
+#   2. times the world frame (and its parts between the frame's observer
+#      points, and the whole frame with the render and the stand-in device)
+#      at 0, 1 and 3 workers, pinned to four cores, the worker counts
+#      interleaved over RUVADE_CAPACITY_REPEATS rounds (3), each run's own
+#      line printed and the median of each count's world frame;
+#   3. counts the instructions of an inline run under callgrind
+#      (RUVADE_CAPACITY_CALLGRIND_FRAMES frames, 904: 600 world frames),
+#      per world frame and per step, and the render's with the device's share.
+# RUVADE_CAPACITY_CORES names the cores (0-3), RUVADE_CAPACITY_FRAMES the
+# frames of the long runs (3304: play begins at frame 304);
+# RUVADE_CAPACITY_NO_BUILD=1 uses the build folder as it stands.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+root="$ruvade_root"
+build="${RUVADE_BENCH_BUILD_DIR:-$root/build-bench}"
+frames="${RUVADE_CAPACITY_FRAMES:-3304}"
+cores="${RUVADE_CAPACITY_CORES:-0-3}"
+repeats="${RUVADE_CAPACITY_REPEATS:-3}"
+callgrind_frames="${RUVADE_CAPACITY_CALLGRIND_FRAMES:-904}"
+
+if [ "${RUVADE_CAPACITY_NO_BUILD:-0}" != 1 ]; then
+  RUVADE_BUILD_TARGETS="ruvade ruvade_capacity_data" "$root/scripts/build.sh" "$build" -DRUVADE_BENCH=ON
+fi
+game="$build/src/ruvade"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+data="$work/capacity"
+"$build/tools/ruvade_capacity_data" "$data" >/dev/null
+
+pin=()
+if command -v taskset >/dev/null 2>&1; then pin=(taskset -c "$cores"); fi
+status=0
+
+echo "== capacity scene: $frames frames inline against 3 workers"
+for workers in 0 3; do
+  "${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" \
+    --checksum-log "$work/checksums_$workers.txt" >"$work/summary_$workers.txt" 2>/dev/null
+done
+world_frames=$(wc -l <"$work/checksums_0.txt")
+if cmp -s "$work/checksums_0.txt" "$work/checksums_3.txt" && cmp -s "$work/summary_0.txt" "$work/summary_3.txt"; then
+  echo "the same state checksum in each of $world_frames world frames, and the same summary"
+else
+  first=$(diff <(cat "$work/checksums_0.txt") <(cat "$work/checksums_3.txt") | sed -n 's/^< \([0-9]*\) .*/\1/p' | head -1)
+  echo "the runs part at world frame ${first:-(the summary only)}"
+  status=1
+fi
+grep '^pool ' "$work/summary_0.txt"
+
+echo "== capacity scene: frame times, pinned to cores $cores"
+for round in $(seq 1 "$repeats"); do
+  for workers in 0 1 3; do
+    line=$("${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
+      grep '^frame times:')
+    echo "workers $workers, round $round: $line"
+    echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms.*/\1/p' <<<"$line")" >>"$work/times.txt"
+  done
+done
+for workers in 0 1 3; do
+  median=$(awk -v w="$workers" '$1 == w { print $2 }' "$work/times.txt" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  echo "workers $workers: world frame median $median ms"
+  echo "$workers $median" >>"$work/medians.txt"
+done
+awk '{ m[$1] = $2 } END { if (m[3] > 0) printf "3 workers run the world frame %.2fx as fast as inline\n", m[0] / m[3] }' "$work/medians.txt"
+
+if command -v valgrind >/dev/null 2>&1; then
+  echo "== capacity scene: instructions inline, $callgrind_frames frames under callgrind"
+  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=world_frame_advance(world*, float)" \
+    "--toggle-collect=game_render(game*)" "--toggle-collect=nglPresent()" --callgrind-out-file="$work/callgrind.out" \
+    "$game" --data "$data" --frames "$callgrind_frames" --workers 0 >/dev/null 2>"$work/callgrind.log"
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind.out" || status=1
+else
+  echo "capacity scene: no valgrind, no instruction counts"
+fi
+exit $status

@@ -1,0 +1,148 @@
+#include "app/demo/reports/frame_time_report.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/world_frame/frame_observers.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct tally {
+  uint32_t seen = 0;     // world frames observed, warm-up included
+  uint32_t counted = 0;  // past the warm-up
+  double parts[frame_time_report_parts] = {};
+  uint32_t wholes = 0;
+  double whole = 0.0;
+};
+tally g_tally;
+
+// The parts' spans: each starts once the observers at its first point have
+// run and ends before those at its last point run, so the report times the
+// game's steps and not the run's own watchers.
+clock_type::time_point g_starts[frame_time_report_parts];
+double g_parts[frame_time_report_parts];
+uint32_t g_next_part = 0;  // the part the next "start" mark opens
+bool g_open = false;
+clock_type::time_point g_last_drawn;
+bool g_have_drawn = false;
+double g_pending_whole = -1.0;
+
+double seconds(clock_type::time_point a, clock_type::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Closes the open part (if it is `part`) ...
+void close_part(uint32_t part) {
+  const clock_type::time_point now = clock_type::now();
+  if (!g_open || g_next_part != part + 1) return;
+  g_parts[part] = seconds(g_starts[part], now);
+  g_open = false;
+}
+// ... and opens the next.
+void open_part(uint32_t part) {
+  if (part != 0 && (g_open || g_next_part != part)) return;
+  g_next_part = part + 1;
+  g_open = true;
+  g_starts[part] = clock_type::now();
+}
+
+void on_begin(world*, float) { open_part(0); }
+void after_animation_first(world*, float) { close_part(0); }
+void after_animation_last(world*, float) { open_part(1); }
+void after_ai_first(world*, float) { close_part(1); }
+void after_ai_last(world*, float) { open_part(2); }
+void after_triggers_first(world*, float) { close_part(2); }
+void after_triggers_last(world*, float) { open_part(3); }
+void on_end(world*, float) {
+  close_part(3);
+  if (g_next_part != frame_time_report_parts || g_open) return;  // a frame without all its points
+  frame_time_report_observe(g_parts, g_pending_whole);
+  g_pending_whole = -1.0;
+  g_next_part = 0;
+}
+void on_drawn(world*, float) {
+  const clock_type::time_point now = clock_type::now();
+  if (g_have_drawn) g_pending_whole = seconds(g_last_drawn, now);
+  g_last_drawn = now;
+  g_have_drawn = true;
+}
+
+struct placed {
+  uint32_t point;
+  frame_observer observer;
+};
+// Ahead of every other observer at their points ...
+constexpr placed first_observers[] = {
+    {frame_point_after_animation, after_animation_first},
+    {frame_point_after_ai, after_ai_first},
+    {frame_point_after_triggers, after_triggers_first},
+    {frame_point_world_frame_end, on_end},
+};
+// ... and after them.
+constexpr placed last_observers[] = {
+    {frame_point_world_frame_begin, on_begin},     {frame_point_after_animation, after_animation_last},
+    {frame_point_after_ai, after_ai_last},         {frame_point_after_triggers, after_triggers_last},
+    {frame_point_world_rendered, on_drawn},
+};
+
+}  // namespace
+
+void frame_time_report_install_first() {
+  for (const placed& p : first_observers) frame_observer_remove(p.observer);
+  for (const placed& p : first_observers) frame_observer_add(p.point, p.observer);
+}
+
+void frame_time_report_install_last() {
+  for (const placed& p : last_observers) frame_observer_remove(p.observer);
+  for (const placed& p : last_observers) frame_observer_add(p.point, p.observer);
+}
+
+void frame_time_report_remove() {
+  for (const placed& p : first_observers) frame_observer_remove(p.observer);
+  for (const placed& p : last_observers) frame_observer_remove(p.observer);
+}
+
+void frame_time_report_reset() {
+  g_tally = tally{};
+  g_next_part = 0;
+  g_open = false;
+  g_have_drawn = false;
+  g_pending_whole = -1.0;
+}
+
+void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole) {
+  ++g_tally.seen;
+  if (g_tally.seen <= frame_time_report_warm_up) return;
+  ++g_tally.counted;
+  for (uint32_t i = 0; i < frame_time_report_parts; ++i) g_tally.parts[i] += parts[i];
+  if (whole >= 0.0) {
+    ++g_tally.wholes;
+    g_tally.whole += whole;
+  }
+}
+
+int frame_time_report_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  int n = 0;
+  if (g_tally.counted == 0) {
+    n = std::snprintf(out, size, "frame times: %u world frames, none past the first %u", g_tally.seen,
+                      frame_time_report_warm_up);
+  } else {
+    const double c = g_tally.counted;
+    double part_ms[frame_time_report_parts];
+    double world_ms = 0.0;
+    for (uint32_t i = 0; i < frame_time_report_parts; ++i) {
+      part_ms[i] = 1000.0 * g_tally.parts[i] / c;
+      world_ms += part_ms[i];
+    }
+    const double whole_ms = g_tally.wholes != 0 ? 1000.0 * g_tally.whole / g_tally.wholes : 0.0;
+    n = std::snprintf(out, size,
+                      "frame times: %u world frames after %u, world frame %.3f ms (steps 0-8 %.3f, 9-18 %.3f, "
+                      "19-43 %.3f, 44-48 %.3f), whole frame %.3f ms, so the rest (render, device, pump) %.3f ms",
+                      g_tally.counted, frame_time_report_warm_up, world_ms, part_ms[0], part_ms[1], part_ms[2],
+                      part_ms[3], whole_ms, whole_ms - world_ms);
+  }
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Where a headless run's real time goes, for measuring the frame (not for
+// comparing runs: the figures are the machine's). Timed between the frame's
+// observer points with the machine's steady clock, never the game clock:
+//
+//   frame times: 2697 world frames after 300, world frame 1.234 ms (steps 0-8 0.40, 9-18 0.30, 19-43 0.50,
+//   44-48 0.03), whole frame 3.456 ms, so the rest (render, device, pump) 2.222 ms
+//
+// The world frame runs from its begin point to its end point; its four parts
+// are the spans between the points after steps 8, 18 and 43, each without
+// the other observers at those points (the run's samples and drives, which
+// are not the game's work): the report's marks go first and last at each
+// point. The whole frame
+// runs from one world drawing's end to the next, so it holds the world frame,
+// the render with the stand-in device's own work, and the message pump. The
+// first frame_time_report_warm_up world frames (the city streaming in, the
+// pools filling) are left out.
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr uint32_t frame_time_report_warm_up = 300;
+inline constexpr uint32_t frame_time_report_parts = 4;
+
+// Hangs the report's observers on the frame: the marks that end a part
+// before any other observer is added, those that begin one after all the
+// others. frame_time_report_remove takes them all off.
+void frame_time_report_install_first();
+void frame_time_report_install_last();
+void frame_time_report_remove();
+void frame_time_report_reset();
+
+// The tally's step: one world frame's parts, in seconds, and the whole
+// frame's time that ended with it (negative: none yet).
+void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole);
+// The summary line (no newline); the characters written.
+int frame_time_report_line(char* out, size_t size);

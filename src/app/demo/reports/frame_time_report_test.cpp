@@ -1,0 +1,67 @@
+#include "app/demo/reports/frame_time_report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/world_frame/frame_observers.h"
+
+namespace {
+
+std::string line() {
+  char text[512];
+  frame_time_report_line(text, sizeof text);
+  return text;
+}
+
+// The warm-up frames are left out, the parts are averaged in milliseconds
+// and the world frame is their sum; a frame with no whole-frame time counts
+// in the world frame's mean and not in the whole frame's.
+TEST(FrameTimeReport, TheLineAveragesThePartsPastTheWarmUp) {
+  frame_time_report_reset();
+  EXPECT_EQ(line(), "frame times: 0 world frames, none past the first 300");
+  const double slow[frame_time_report_parts] = {1.0, 1.0, 1.0, 1.0};
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(slow, 9.0);
+  EXPECT_EQ(line(), "frame times: 300 world frames, none past the first 300");
+  const double a[frame_time_report_parts] = {0.001, 0.002, 0.003, 0.0005};
+  const double b[frame_time_report_parts] = {0.003, 0.002, 0.001, 0.0015};
+  frame_time_report_observe(a, -1.0);
+  frame_time_report_observe(b, 0.020);
+  EXPECT_EQ(line(),
+            "frame times: 2 world frames after 300, world frame 7.000 ms (steps 0-8 2.000, 9-18 2.000, 19-43 2.000, "
+            "44-48 1.000), whole frame 20.000 ms, so the rest (render, device, pump) 13.000 ms");
+  frame_time_report_reset();
+}
+
+void slow_observer(world*, float) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// The parts are timed between the report's own marks, which sit ahead of
+// and behind every other observer at each point: an observer's work at a
+// point falls outside every part.
+TEST(FrameTimeReport, ObserversAtThePointsAreLeftOutOfTheParts) {
+  frame_observers_clear();
+  frame_time_report_reset();
+  const double none[frame_time_report_parts] = {};
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(none, -1.0);
+  frame_time_report_install_first();
+  for (uint32_t point : {frame_point_after_animation, frame_point_after_ai, frame_point_after_triggers})
+    frame_observer_add(point, slow_observer);
+  frame_time_report_install_last();
+  frame_observers_notify(frame_point_world_frame_begin, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_animation, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_ai, nullptr, 0.0f);
+  frame_observers_notify(frame_point_after_triggers, nullptr, 0.0f);
+  frame_observers_notify(frame_point_world_frame_end, nullptr, 0.0f);
+  frame_time_report_remove();
+  frame_observer_remove(slow_observer);
+  const std::string text = line();
+  ASSERT_NE(text.find("1 world frames after 300"), std::string::npos) << text;
+  // 60 ms slept at the points; the frame between the marks took next to nothing.
+  const double world_ms = std::stod(text.substr(text.find("world frame ") + 12));
+  EXPECT_LT(world_ms, 5.0) << text;
+  frame_time_report_reset();
+}
+
+}  // namespace

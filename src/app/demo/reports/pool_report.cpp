@@ -1,0 +1,115 @@
+#include "app/demo/reports/pool_report.h"
+
+#include <cstdio>
+
+#include "ai/traffic/pool/traffic_pool.h"
+#include "physics/game/phys_records.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
+#include "world/effects/particles/efx_state.h"
+#include "world/peds/crowd/fake_peds.h"
+#include "world/peds/crowd/ped_manager.h"
+#include "world/peds/crowd/ped_settings.h"
+
+namespace {
+
+enum : uint32_t {
+  pool_peds,
+  pool_impostors,
+  pool_traffic,
+  pool_effect_instances,
+  pool_particles,
+  pool_trails,
+  pool_trail_points,
+  pool_entity_trackers,
+  pool_physics_entities,
+  pool_physics_bodies,
+};
+
+const char* const pool_names[pool_report_pool_count] = {
+    "peds in play",    "impostors",     "traffic records", "effect instances", "particles",
+    "trails",          "trail points",  "entity trackers", "physics entities", "physics bodies",
+};
+
+pool_report_entry g_pools[pool_report_pool_count];
+
+uint32_t count_of(int32_t n) { return n > 0 ? static_cast<uint32_t>(n) : 0u; }
+
+}  // namespace
+
+void pool_report_reset() {
+  for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
+    g_pools[i] = pool_report_entry{};
+    g_pools[i].name = pool_names[i];
+  }
+}
+
+void pool_report_observe(uint32_t pool, uint32_t in_use, uint32_t limit) {
+  if (pool >= pool_report_pool_count) return;
+  pool_report_entry& p = g_pools[pool];
+  if (p.name == nullptr) p.name = pool_names[pool];
+  if (!p.seen || in_use > p.most) {
+    p.most = in_use;
+    p.limit = limit;
+  } else if (in_use == p.most) {
+    p.limit = limit;
+  }
+  p.seen = true;
+  if (limit != 0 && in_use >= limit) ++p.full_frames;
+}
+
+const pool_report_entry& pool_report_get(uint32_t pool) {
+  static const pool_report_entry none{};
+  if (pool >= pool_report_pool_count) return none;
+  if (g_pools[pool].name == nullptr) g_pools[pool].name = pool_names[pool];
+  return g_pools[pool];
+}
+
+void pool_report_sample() {
+  pool_report_observe(pool_peds, count_of(g_peds_in_play_count), count_of(max_peds()));
+  // Alpha 0 marks a free impostor record; the records below the capacity
+  // are the ones the crowd's settings ask for.
+  uint32_t impostors = 0;
+  for (int32_t i = 0; i < g_fake_peds.capacity; ++i)
+    if (g_fake_peds.records[i].alpha != 0) ++impostors;
+  pool_report_observe(pool_impostors, impostors, count_of(g_fake_peds.capacity));
+  if (g_traffic_manager != nullptr && g_traffic_manager->records != nullptr) {
+    uint32_t records = 0;
+    for (uint32_t i = 0; i < traffic_pool_size; ++i)
+      if (g_traffic_manager->is_in_use(i)) ++records;
+    pool_report_observe(pool_traffic, records, traffic_pool_size);
+  }
+  if (const efx_state* s = efx_get_state()) {
+    // The ring's live range is the instances published and not yet collected.
+    const uint32_t live = s->ring_published - s->ring_tail;
+    pool_report_observe(pool_effect_instances, live, efx_instance_capacity);
+    pool_report_observe(pool_particles, count_of(s->particles_in_use), efx_particle_capacity);
+    pool_report_observe(pool_trails, count_of(s->trails_in_use), efx_trail_capacity);
+    pool_report_observe(pool_trail_points, count_of(s->trail_points_in_use), efx_trail_point_capacity);
+  }
+  // The props' physics: the entities with a physics record and their bodies.
+  pool_report_observe(pool_physics_entities, count_of(g_phys_entity_records.count()),
+                      static_cast<uint32_t>(g_phys_entity_records.capacity));
+  pool_report_observe(pool_physics_bodies, count_of(g_phys_body_records.count()),
+                      static_cast<uint32_t>(g_phys_body_records.capacity));
+  if (UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr)
+    pool_report_observe(pool_entity_trackers, count_of(ui->entity_trackers->count()), entity_tracker_table::capacity);
+}
+
+int pool_report_line(uint32_t pool, char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const pool_report_entry& p = pool_report_get(pool);
+  int n = 0;
+  if (p.name == nullptr) {
+    n = std::snprintf(out, size, "pool %u: no such pool", pool);
+  } else if (!p.seen) {
+    n = std::snprintf(out, size, "pool %s: not in play", p.name);
+  } else if (p.full_frames != 0) {
+    n = std::snprintf(out, size, "pool %s: at most %u of %u (full in %u frames)", p.name, p.most, p.limit,
+                      p.full_frames);
+  } else {
+    n = std::snprintf(out, size, "pool %s: at most %u of %u (never full)", p.name, p.most, p.limit);
+  }
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}

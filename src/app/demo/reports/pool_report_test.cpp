@@ -1,0 +1,59 @@
+#include "app/demo/reports/pool_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string line_of(uint32_t pool) {
+  char line[256];
+  pool_report_line(pool, line, sizeof line);
+  return line;
+}
+
+struct sample {
+  uint32_t in_use, limit;
+};
+
+// The line keeps the most one sample held, with that sample's limit, and
+// tells apart a pool that filled, one that never did and one never made.
+TEST(PoolReport, EachLineGivesTheHighWaterMarkItsLimitAndWhetherItFilled) {
+  struct row {
+    std::vector<sample> samples;
+    const char* line;
+  };
+  const row rows[] = {
+      {{}, "pool effect instances: not in play"},
+      {{{3, 512}, {40, 512}, {7, 512}}, "pool effect instances: at most 40 of 512 (never full)"},
+      {{{512, 512}, {100, 512}, {512, 512}}, "pool effect instances: at most 512 of 512 (full in 2 frames)"},
+      // A pool whose limit grows (the impostors' settings): full at the
+      // small limit counts, and the mark keeps the limit it was taken at.
+      {{{20, 20}, {30, 128}, {25, 128}}, "pool effect instances: at most 30 of 128 (full in 1 frames)"},
+      {{{0, 0}}, "pool effect instances: at most 0 of 0 (never full)"},
+  };
+  for (const row& r : rows) {
+    pool_report_reset();
+    for (const sample& s : r.samples) pool_report_observe(3, s.in_use, s.limit);
+    EXPECT_EQ(line_of(3), r.line);
+  }
+  pool_report_reset();
+}
+
+TEST(PoolReport, PoolsKeepTheirOwnTalliesAndABadIndexIsNamed) {
+  pool_report_reset();
+  pool_report_observe(1, 128, 128);
+  pool_report_observe(2, 50, 2048);
+  pool_report_observe(99, 1, 1);
+  EXPECT_EQ(line_of(1), "pool impostors: at most 128 of 128 (full in 1 frames)");
+  EXPECT_EQ(line_of(2), "pool traffic records: at most 50 of 2048 (never full)");
+  EXPECT_EQ(line_of(0), "pool peds in play: not in play");
+  EXPECT_EQ(line_of(99), "pool 99: no such pool");
+  char tiny[8];
+  EXPECT_EQ(pool_report_line(1, tiny, sizeof tiny), 7);
+  EXPECT_EQ(std::string(tiny), "pool im");
+  pool_report_reset();
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The demo data folder as a whole, for the writers that build on it (the
+// capacity scene's writer adds to it): what ruvade_demo_data writes.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class apk_writer;
+struct toc_layout;
+
+// A crate like the demo's own (a unit cube with its convex hull and a
+// physical interface, collisions on, out of limbo), named and placed.
+struct demo_folder_prop {
+  std::string name;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// What a writer building on the demo folder adds to its packs; nothing by
+// default, which is the demo folder itself.
+struct demo_folder_additions {
+  // Changes the run's memory layout before the packs are sized against it.
+  std::function<void(toc_layout& layout)> layout;
+  // More crates in the first district, after the demo's twenty.
+  std::vector<demo_folder_prop> first_district_props;
+  // Called once the level's renderer resources are in its merged package
+  // (a pack holds one merged package, so what joins the level's goes here).
+  std::function<void(apk_writer& level_package)> level_renderer;
+};
+
+// Writes every file of the demo folder into `folder` (made if missing) and
+// says so on stdout; 0, or 1 after a message on stderr when a file cannot be
+// written.
+int write_demo_folder(const std::filesystem::path& folder, const demo_folder_additions& additions);
