@@ -14,6 +14,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "ui/hud/hud_links.h"
@@ -38,6 +39,14 @@ entity_handle actor_or_none(entity_handle h) {
   return e != nullptr && e->is_actor() ? h : 0;
 }
 
+// A vehicle's driver's seat, read as one word without the occupant lock:
+// the damage jobs run under the UI lock, which the seat operations never
+// wait for, and a handle read as a seat empties resolves to nothing.
+entity_handle first_occupant(const entity_base* vehicle) {
+  const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
+  return seats != nullptr ? __atomic_load_n(&seats->seats[0], __ATOMIC_RELAXED) : 0;
+}
+
 // The current target as the ring compares it: its lock-on record decides,
 // read under the record list's lock, since scripts and the frame drop
 // records while the damage jobs run.
@@ -47,9 +56,7 @@ entity_handle first_target(entity_handle h) {
   recursive_lock_guard hold(&list.lock);
   const combat_target_record* r = list.find(h);
   if (r == nullptr) return actor_or_none(h);
-  // TODO(ui): a vehicle's record names its first occupant once the seats
-  // answer it.
-  if (r->kind == combat_target_kind::vehicle) return 0;
+  if (r->kind == combat_target_kind::vehicle) return first_occupant(resolve(h));
   return actor_or_none(r->entity);
 }
 

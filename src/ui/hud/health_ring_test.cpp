@@ -12,6 +12,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
@@ -135,6 +136,28 @@ TEST_F(HealthRing, TheTargetsChooseColourAndPulseTheFirstTargetWinning) {
   EXPECT_EQ(ring().colour, plain_white);
   EXPECT_FLOAT_EQ(h.scale, 1.0f);
   EXPECT_EQ(ring().scalings, 2);
+}
+
+// A vehicle locked on as a target stands for its driver: the ring of the
+// car's first occupant takes the target's colours, the car's own does not.
+TEST_F(HealthRing, AVehicleTargetNamesItsFirstOccupant) {
+  owner_entity car(true);
+  occupant_interface* seats = create_occupant_interface_on_demand(&car);
+  ASSERT_NE(seats, nullptr);
+  seats->seats[0] = owner().handle;
+  ASSERT_NE(combat_target_list_get_or_create(car.handle, combat_target_kind::vehicle, true), nullptr);
+  health_ring driver(ring().handle, owner().handle);
+  driver.update(50, 0, 100, targeting(car.handle));
+  EXPECT_EQ(ring().colour, target_blue);
+  ring_entity car_ring;
+  health_ring on_car(car_ring.handle, car.handle);
+  on_car.update(50, 0, 100, targeting(car.handle));
+  EXPECT_EQ(car_ring.colour, plain_white);
+  seats->seats[0] = 0;
+  driver.update(50, 0, 100, targeting(car.handle));
+  EXPECT_EQ(ring().colour, plain_white) << "an empty driver's seat names nobody";
+  car_ring.set_parent(nullptr);
+  combat_target_list_remove(combat_target_list_find(car.handle));
 }
 
 TEST_F(HealthRing, AGoneRingEntityIsLeftAlone) {

@@ -42,8 +42,11 @@ class ui_character_info_table {
   // A later record of a key replaces the earlier one.
   void add(uint32_t key, const ui_character_info& record) { records[key] = record; }
   const ui_character_info* find(uint32_t key) const;
-  // The key of the record at a list position; 0 when none has it.
+  // The key of the record at a list position, the first in key order when
+  // several have it; 0 (the hash of no name) when none has it.
   uint32_t key_of_index(int32_t index) const;
+  // The same walk under the name the ally slots look an ally up by.
+  uint32_t find_key_by_index(int32_t index) const { return key_of_index(index); }
   // The list position of a key's record; -1 when there is none.
   int32_t index_of_key(uint32_t key) const;
   uint32_t size() const { return static_cast<uint32_t>(records.size()); }

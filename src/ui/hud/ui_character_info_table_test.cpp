@@ -65,6 +65,21 @@ TEST_F(CharacterInfoTable, KeysValuesAndUpperCasedDisplayTexts) {
   EXPECT_EQ(table.key_of_index(2), compute_string_hash("boss"));
 }
 
+TEST(CharacterInfoTableLookups, AKeyByIndexIsTheFirstInKeyOrderOrTheEmptyHash) {
+  ui_character_info_table table;
+  ui_character_info at_3;
+  at_3.index = 3;
+  table.add(900u, at_3);
+  table.add(400u, at_3);
+  ui_character_info at_1;
+  at_1.index = 1;
+  table.add(100u, at_1);
+  EXPECT_EQ(table.find_key_by_index(3), 400u);
+  EXPECT_EQ(table.find_key_by_index(1), 100u);
+  EXPECT_EQ(table.find_key_by_index(2), compute_string_hash(""));
+  EXPECT_EQ(table.find_key_by_index(-1), 0u);
+}
+
 TEST_F(CharacterInfoTable, EntriesJoiningToOneKeyLeaveTheLaterOne) {
   const std::vector<char_info_entry_desc> entries = {
       {"first", "ab", 1.0f, 0.0f, 1, "", "c"},

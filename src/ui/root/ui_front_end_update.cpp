@@ -30,6 +30,7 @@
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/button_tips.h"
 #include "ui/trackers/entity_tracker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
@@ -76,7 +77,10 @@ void UIFrontEnd::LateUpdate() {
   if (entity_trackers != nullptr) entity_trackers->place_on_screen();
   // TODO(ui): the zoom map's late step (it acts only while the map is open)
   // once the zoom map has one; the face buttons' late step does nothing.
-  if (button_tips != nullptr) button_tips->Update(0.0f);
+  if (button_tips != nullptr) {
+    button_tips->Update(0.0f);
+    if (auto* tips = dynamic_cast<IGO3DButtonTips*>(button_tips)) tips->UpdateLineChecks();
+  }
 }
 
 void UIFrontEnd::CollectUpdateOrder() {

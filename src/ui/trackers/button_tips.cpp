@@ -139,6 +139,40 @@ void IGO3DButtonTips::Update(float) {
     if (t.free == 0) UpdateTip(t, v);
 }
 
+void IGO3DButtonTips::UpdateLineChecks() {
+  const tip_view v = tip_view_now();
+  for (button_tip& t : tips)
+    if (t.free == 0) CheckTip(t, v);
+}
+
+void IGO3DButtonTips::CheckTip(button_tip& tip, const tip_view& v) {
+  if (entity_from_handle(tip.entity) == nullptr && tip.point.x == 0.0f && tip.point.y == 0.0f &&
+      tip.point.z == 0.0f) {
+    // Freed records are never visited again, so their glyphs go with them.
+    tip.free = 1;
+    HideGlyphs(tip);
+    return;
+  }
+  IGO3DFaceButtonSystem* f = Buttons();
+  if (f == nullptr) return;
+  const vector3d at = GetTipPoint(tip);
+  bool off_screen = false;
+  const vector3d s = ProjectTipToScreen(v, at, &off_screen);
+  bool any = false;
+  for (int32_t id : tip.glyph_id)
+    if (id >= 0 && f->IsGameButtonShown(id)) {
+      f->SetGameButtonPos(id, s.x, s.y);
+      f->MoveGameButton(id, s.x, s.y);
+      any = true;
+    }
+  if (!any) return;
+  // Hidden by alpha rather than removed: the glyphs stay the tip's, and a
+  // clear line next frame shows them where they are.
+  const bool visible = !off_screen && !TipLineBlocked(v.camera, at);
+  for (int32_t id : tip.glyph_id)
+    if (id >= 0 && f->IsGameButtonShown(id)) f->SetGameButtonAlpha(id, visible ? 1.0f : 0.0f);
+}
+
 void IGO3DButtonTips::UpdateTip(button_tip& tip, const tip_view& v) {
   if (tip.range > 0.0f) {
     vector3d hero_at{0.0f, 0.0f, 0.0f}, at = tip.point;

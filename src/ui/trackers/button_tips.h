@@ -65,6 +65,13 @@ class IGO3DButtonTips : public IGO3DWidget {
   void Update(float dt) override;
   void Draw() override {}
   void UpdateTip(button_tip& tip, const tip_view& v);
+  // The late step after every HUD update: CheckTip for each tip in use.
+  void UpdateLineChecks();
+  // A tip whose entity is gone (and that has no point of its own) ends: its
+  // record is freed and its glyphs go. Otherwise its glyphs are placed where
+  // the tip shows on the screen and shown only while the point is on screen
+  // and nothing static stands between the camera and it.
+  void CheckTip(button_tip& tip, const tip_view& v);
   // The entity's position, raised along its up axis by its visual radius x
   // the height factor for an actor; the stored point when the entity is
   // gone.

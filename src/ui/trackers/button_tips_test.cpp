@@ -131,6 +131,48 @@ TEST_F(ButtonTips, an_off_screen_point_gets_glyphs_with_alpha_0) {
   EXPECT_EQ(buttons.Find(tips.tips[i].glyph_id[0])->GetAlpha(), 0.0f);
 }
 
+// The late line checks: a tip on screen with a clear line shows its glyph
+// where it projects; behind the camera it is hidden, and a tip whose entity
+// went ends without a line check.
+TEST_F(ButtonTips, the_line_checks_show_and_hide_glyphs_and_end_tips_whose_entity_went) {
+  const tip_view v = test_view();
+  const int32_t i = tips.AddTip(target->handle, "~cross", "~square", 1.0f, 0.0f);
+  tips.UpdateTip(tips.tips[i], v);
+  const int32_t a = tips.tips[i].glyph_id[0], b = tips.tips[i].glyph_id[1];
+  ASSERT_TRUE(shown(a));
+  ASSERT_TRUE(shown(b));
+  {
+    recursive_lock_guard guard(&buttons.lock);
+    buttons.Find(a)->SetAlpha(0.0f);
+  }
+  tips.CheckTip(tips.tips[i], v);
+  {
+    recursive_lock_guard guard(&buttons.lock);
+    EXPECT_EQ(buttons.Find(a)->GetAlpha(), 1.0f) << "on screen, nothing in the way";
+    EXPECT_EQ(buttons.Find(b)->GetAlpha(), 1.0f);
+  }
+  target->set_abs_position(vector3d(0.0f, 0.0f, -8.0f));
+  tips.CheckTip(tips.tips[i], v);
+  {
+    recursive_lock_guard guard(&buttons.lock);
+    EXPECT_EQ(buttons.Find(a)->GetAlpha(), 0.0f) << "behind the camera";
+    EXPECT_EQ(buttons.Find(b)->GetAlpha(), 0.0f);
+  }
+  target.reset();
+  tips.CheckTip(tips.tips[i], v);
+  EXPECT_EQ(tips.tips[i].free, 1) << "the tip ends with its entity";
+  EXPECT_FALSE(shown(a));
+  EXPECT_FALSE(shown(b));
+}
+
+TEST_F(ButtonTips, a_tip_with_a_point_of_its_own_outlives_its_entity) {
+  const int32_t i = tips.AddTip(target->handle, "~cross", nullptr, 1.0f, 0.0f);
+  tips.tips[i].point = vector3d(0.0f, 0.0f, 5.0f);
+  target.reset();
+  tips.CheckTip(tips.tips[i], test_view());
+  EXPECT_EQ(tips.tips[i].free, 0);
+}
+
 TEST(button_tip_projection, behind_goes_to_a_side_edge_and_above_is_pinned_to_the_top) {
   tip_view v = test_view();
   v.fov_degrees = 90.0f;  // the test projection's own

@@ -24,6 +24,7 @@
 #include "core/debug/debug.h"
 #include "ui/front_end.h"
 #include "ui/hud/hud_links.h"
+#include "ui/hud/hud_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/radar/igo_radar_widget.h"
@@ -71,10 +72,6 @@ entity_base* make_world_entity(const char* name, uint32_t creation_flags) {
   return e;
 }
 
-void destroy_world_entity(entity_handle& h) {
-  if (entity_base* e = resolve(h)) scene_entity_world().destroy_entity(e);
-  h = 0;
-}
 
 entity* full_entity(entity_handle h) {
   entity_base* e = resolve(h);
@@ -207,7 +204,7 @@ IGO3DWPTWidget::IGO3DWPTWidget() {
   }
 }
 
-IGO3DWPTWidget::~IGO3DWPTWidget() { destroy_world_entity(ring_entity); }
+IGO3DWPTWidget::~IGO3DWPTWidget() { release_held_entity(&ring_entity); }
 
 entity_base* IGO3DWPTWidget::ring() const { return resolve(ring_entity); }
 
@@ -259,7 +256,7 @@ fog_holder::fog_holder(entity_handle tracked_) : tracked(tracked_) {
   simple_rotators_set(fog_entity, vector3d(0.0f, 1.0f, 0.0f), 0.08f);
 }
 
-fog_holder::~fog_holder() { destroy_world_entity(fog_entity); }
+fog_holder::~fog_holder() { release_held_entity(&fog_entity); }
 
 void fog_holder::update() {
   if (fog_entity == 0 || tracked == 0 || visible == 0) return;

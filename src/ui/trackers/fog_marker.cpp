@@ -14,6 +14,7 @@
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_markers.h"
 #include "world/objects/finger_of_god.h"
 
 namespace {
@@ -92,6 +93,68 @@ void release(const finger_of_god& marker) {
     if (IGO3DZoomMap* map = zoom_map()) map->RemovePoi(marker.map_slot);
 }
 
+// The quest givers keep their markers by the marker's own handle and their
+// trackers as a number, -1 for none.
+finger_of_god* marker_of(uint32_t handle) { return handle != 0 ? finger_of_god_from_handle(handle) : nullptr; }
+
+int32_t tracker_number(uint32_t tracker) {
+  return tracker == finger_of_god::no_tracker ? -1 : static_cast<int32_t>(tracker);
+}
+
+template <class F>
+void with_quest_tracker(int32_t tracker, F&& f) {
+  if (tracker >= 0) with_tracker(static_cast<uint32_t>(tracker), f);
+}
+
+void install_quest_giver_markers() {
+  quest_marker_services s = quest_marker_hooks();
+  s.add_fog_finger_of_god = [](const vector3d& at, float radius, float time_limit, int32_t mission_marker,
+                               int32_t second_flag) -> uint32_t {
+    UIFrontEnd* root = fe_ui_root();
+    finger_of_god* m =
+        root != nullptr ? root->CreateFogFingerOfGod(at, radius, time_limit, mission_marker != 0, second_flag != 0)
+                        : nullptr;
+    return m != nullptr ? m->handle : 0;
+  };
+  s.remove_fog_finger_of_god = [](uint32_t marker) {
+    UIFrontEnd* root = fe_ui_root();
+    if (finger_of_god* m = marker_of(marker); m != nullptr && root != nullptr) root->RemoveFogFingerOfGod(m);
+  };
+  s.marker_alive = [](uint32_t marker) { return marker_of(marker) != nullptr; };
+  s.marker_active = [](uint32_t marker) {
+    const finger_of_god* m = marker_of(marker);
+    return m != nullptr && m->active != 0;
+  };
+  s.move_marker = [](uint32_t marker, const vector3d& at) {
+    if (finger_of_god* m = marker_of(marker)) m->set_position(at);
+  };
+  s.marker_tracker = [](uint32_t marker) {
+    const finger_of_god* m = marker_of(marker);
+    return m != nullptr ? tracker_number(m->tracker) : -1;
+  };
+  s.set_wpt_widget_active = [](int32_t tracker, bool on, bool sticky) {
+    with_quest_tracker(tracker, [on, sticky](entity_tracker& t) { t.set_wpt_widget_active(on, sticky); });
+  };
+  s.set_wpt_widget_render_scale = [](int32_t tracker, float scale) {
+    with_quest_tracker(tracker, [scale](entity_tracker& t) { t.set_wpt_widget_render_scale(scale); });
+  };
+  s.tracker_poi_active = [](int32_t tracker) {
+    bool on = false;
+    with_quest_tracker(tracker, [&on](entity_tracker& t) { on = t.get_poi_active(); });
+    return on;
+  };
+  s.set_poi_active = [](int32_t tracker, bool on) {
+    with_quest_tracker(tracker, [on](entity_tracker& t) { t.set_poi_active(on); });
+  };
+  s.set_radar_icon = [](uint32_t marker, uint32_t icon) {
+    if (finger_of_god* m = marker_of(marker)) m->set_poi_icon(static_cast<int32_t>(icon));
+  };
+  // TODO(ui): the trackers' display distance, the tracker map with its
+  // quest-event names and quest-target flags, and the localised texts by
+  // hash keep the defaults until the trackers carry them.
+  quest_marker_hooks.install(s);
+}
+
 }  // namespace
 
 void fog_marker_install_services() {
@@ -113,9 +176,13 @@ void fog_marker_install_services() {
   };
   s.release = release;
   finger_of_god_ui.install(s);
+  install_quest_giver_markers();
 }
 
-void fog_marker_reset_services() { finger_of_god_ui.reset(); }
+void fog_marker_reset_services() {
+  quest_marker_hooks.reset();
+  finger_of_god_ui.reset();
+}
 
 entity_tracker* fog_marker_tracker(const finger_of_god& marker) {
   entity_tracker_table* trackers = table();

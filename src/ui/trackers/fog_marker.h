@@ -1,7 +1,8 @@
 #pragma once
 // The interface's side of the fog markers (finger_of_god, world/objects):
 // each marker's tracker with its fog column, and its zoom map point, set up,
-// shown and hidden as the marker asks; the radar's switching of its markers
+// shown and hidden as the marker asks; the markers the quest givers make
+// and steer by handle (quest_marker_hooks, world/missions); the radar's switching of its markers
 // with the mission state; and the fog column's fade as the camera comes
 // near.
 
@@ -12,7 +13,8 @@
 class entity_tracker;
 class finger_of_god;
 
-// Installs and resets the marker's answers (register_ui).
+// Installs and resets the marker's answers and the quest givers' markers
+// over them (register_ui).
 void fog_marker_install_services();
 void fog_marker_reset_services();
 

@@ -16,6 +16,7 @@
 #include "ui/trackers/entity_tracker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_markers.h"
 #include "world/objects/finger_of_god.h"
 #include "world/objects/triggers/sphere_trigger.h"
 #include "world/objects/triggers/trigger_manager.h"
@@ -112,6 +113,44 @@ TEST_F(FogMarkers, PlacingMakesTheEntityTrackerMapPointAndTriggerAndShowsThem) {
   EXPECT_EQ(p->type, zoom_map_poi::free_type) << "the map's point is freed for the next one";
   EXPECT_EQ(root->entity_trackers->lookup(tracker), nullptr) << "the tracker goes with the marker";
   EXPECT_EQ(entity_from_handle(entity), nullptr) << "and the entity";
+}
+
+// The quest givers' markers: made, steered and removed by the marker's
+// handle, their tracker by its number; a removed marker is no longer alive
+// and answers no tracker.
+TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
+  const quest_marker_services& ui = quest_marker_hooks();
+  const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(root->radar->fog_markers.size(), 1u);
+  finger_of_god* m = root->radar->fog_markers[0];
+  EXPECT_EQ(m->handle, h);
+  EXPECT_EQ(m->mission_marker, 0);
+  EXPECT_EQ(m->second_flag, 1);
+  EXPECT_TRUE(ui.marker_alive(h));
+  EXPECT_TRUE(ui.marker_active(h));
+  const int32_t tracker = ui.marker_tracker(h);
+  ASSERT_GE(tracker, 0);
+  entity_tracker* t = fog_marker_tracker(*m);
+  ASSERT_NE(t, nullptr);
+  ui.set_wpt_widget_active(tracker, true, false);
+  EXPECT_EQ(t->wpt_active, 1);
+  ui.set_poi_active(tracker, false);
+  EXPECT_FALSE(ui.tracker_poi_active(tracker));
+  ui.set_poi_active(tracker, true);
+  EXPECT_TRUE(ui.tracker_poi_active(tracker));
+  ui.move_marker(h, vector3d(7.0f, 0.0f, 8.0f));
+  EXPECT_FLOAT_EQ(m->position.x, 7.0f);
+  EXPECT_FLOAT_EQ(root->zoom_map->Poi(m->map_slot)->position.z, 8.0f);
+
+  ui.remove_fog_finger_of_god(h);
+  EXPECT_TRUE(root->radar->fog_markers.empty());
+  EXPECT_FALSE(ui.marker_alive(h));
+  EXPECT_FALSE(ui.marker_active(h));
+  EXPECT_EQ(ui.marker_tracker(h), -1);
+  ui.remove_fog_finger_of_god(h);  // a marker already gone: nothing
+  ui.move_marker(h, vector3d(0.0f, 0.0f, 0.0f));
+  ui.set_poi_active(tracker, true);
 }
 
 TEST_F(FogMarkers, RemovingNullOrAMarkerNotInTheListDoesNothing) {

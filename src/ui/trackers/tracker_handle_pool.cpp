@@ -47,10 +47,10 @@ void tracker_handle_pool::reset() {
   used_count = 0;
   free_count = 0;
   for (int32_t i = 0; i < capacity; ++i) slots[i] = {static_cast<uint32_t>(i), nullptr};
-  refill();
+  refill_free_cache();
 }
 
-void tracker_handle_pool::refill() {
+void tracker_handle_pool::refill_free_cache() {
   for (int32_t i = 0; i < capacity && free_count < cache_room; ++i)
     if (!in_use(i)) free_cache[free_count++] = i;
 }
@@ -58,7 +58,7 @@ void tracker_handle_pool::refill() {
 uint32_t tracker_handle_pool::acquire(entity_tracker* tracker) {
   guard held(*this);
   if (used_count >= capacity) return 0;
-  if (free_count == 0) refill();
+  if (free_count == 0) refill_free_cache();
   if (free_count == 0) return 0;
   slot& s = slots[free_cache[--free_count]];
   s.handle = (s.handle | slot_size) + double_slot_size;

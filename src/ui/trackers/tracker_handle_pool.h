@@ -45,6 +45,11 @@ class tracker_handle_pool {
   entity_tracker* release(uint32_t handle);
   // Whether the slot of that index holds a live handle.
   bool in_use(int32_t index) const { return (slots[index].handle & slot_size) != 0; }
+  // Adds the free slots from index 0 upwards to the free cache until it
+  // holds eight, never looking past the capacity. The reset and a creation
+  // that finds the cache empty call it on an empty cache, so it never adds
+  // a slot the cache already holds.
+  void refill_free_cache();
 
   // The pool's lock. Script threads change trackers under it while the main
   // thread updates them, and the UI's lock is only ever taken inside it:
@@ -68,9 +73,4 @@ class tracker_handle_pool {
   int32_t free_cache[cache_room];
   int32_t free_count;
   recursive_lock lock{};
-
- private:
-  // Fills the empty free cache with the lowest free slots, at most 8 and
-  // never past the capacity.
-  void refill();
 };

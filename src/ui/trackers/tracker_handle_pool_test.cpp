@@ -97,4 +97,27 @@ TEST(tracker_handle_pool, the_refill_stops_at_the_capacity_and_a_full_pool_gives
   EXPECT_EQ(p.acquire(fake(12)), 0u);
 }
 
+// The refill on its own: the lowest free slots, eight at most, and only as
+// far as the capacity (a pool of 10 with slots 0..7 taken has two to give).
+TEST(tracker_handle_pool, the_refill_takes_the_lowest_free_slots_up_to_eight_within_the_capacity) {
+  struct row {
+    int32_t capacity;
+    int32_t taken;  // slots 0 .. taken-1 in use before the refill
+    std::vector<int32_t> cached;
+  } rows[] = {
+      {192, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {192, 8, {8, 9, 10, 11, 12, 13, 14, 15}},
+      {10, 8, {8, 9}},
+      {10, 10, {}},
+  };
+  for (const row& r : rows) {
+    tracker_handle_pool p(r.capacity);
+    for (int32_t i = 0; i < r.taken; ++i) p.slots[i].handle |= p.slot_size;
+    p.free_count = 0;
+    p.refill_free_cache();
+    ASSERT_EQ(p.free_count, static_cast<int32_t>(r.cached.size())) << r.capacity << "/" << r.taken;
+    for (size_t k = 0; k < r.cached.size(); ++k) EXPECT_EQ(p.free_cache[k], r.cached[k]) << k;
+  }
+}
+
 }  // namespace

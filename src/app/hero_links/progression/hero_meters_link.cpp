@@ -39,7 +39,7 @@ void subtract_from_meter(uint32_t type, float v) {
 // their value is the time held.
 bool update_summon_control(int32_t id, float dt, float* value) {
   static constexpr int32_t ids[4] = {24, 22, 21, 23};
-  static game_control controls[4] = {game_control(24), game_control(22), game_control(21), game_control(23)};
+  static game_control controls[4] = {game_control(24u), game_control(22u), game_control(21u), game_control(23u)};
   for (int i = 0; i < 4; ++i) {
     if (ids[i] != id) continue;
     game_control& c = controls[i];

@@ -49,6 +49,12 @@ game_control::game_control(uint32_t source_id) {
   flags |= flag_full_range;
 }
 
+game_control::game_control(int32_t control_id) {
+  clear();
+  set_source(static_cast<uint32_t>(control_id));
+  press_threshold = 0.4f;
+}
+
 game_control::game_control(const game_control& other) {
   clear();
   assign(other);

@@ -54,6 +54,11 @@ struct game_control {
   game_control() = default;
   // A fresh control bound to the source, full range.
   explicit game_control(uint32_t source);
+  // A fresh control for an input control id, as the cut-scene player and
+  // menus make theirs: mode 4 on any device, bound to the id, a press at
+  // 0.4 and only the half of an axis the id names. An unsigned source picks
+  // the constructor above.
+  explicit game_control(int32_t control_id);
   // A fresh control that is a deep copy of the other.
   game_control(const game_control& other);
   game_control& operator=(const game_control& other);

@@ -116,7 +116,7 @@ TEST(game_control, edge_list) {
        [](const rig& r) { EXPECT_FLOAT_EQ(r.c.value, -0.8f); }},
       {"a control made for a source keeps the full range: the bound-to-a-source bit is the full-range bit",
        [](rig& r) {
-         game_control made(25);
+         game_control made(25u);
          EXPECT_NE(made.flags & 0x100, 0);
          EXPECT_EQ(game_control::flag_full_range, 0x100);
          r.c = made;
@@ -390,6 +390,37 @@ TEST(game_control, set_source_maps_half_axes_and_sets_thresholds) {
     EXPECT_EQ(c.tap_count, 0);
     EXPECT_EQ(c.press_delay_timer, 0.2f);
   }
+}
+
+// The id constructor against the source one: the same binding, but a press
+// at 0.4 and no full range; a literal int takes the id form.
+TEST(game_control, the_id_constructor_binds_the_id_with_a_press_at_0_4) {
+  struct row {
+    int32_t id;
+    uint32_t slot;
+    bool inverted;
+    float release;
+  } rows[] = {{1, 1, false, 0.5f}, {11, 11, false, 0.5f}, {13, 25, true, 0.25f}, {24, 30, false, 0.25f}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.id);
+    const game_control c(w.id);
+    EXPECT_EQ(c.combine_mode, 4u);
+    EXPECT_EQ(c.device, game_control::any_device);
+    EXPECT_EQ(c.source, w.slot);
+    EXPECT_EQ(c.child_a, nullptr);
+    EXPECT_EQ(c.value, 0.0f);
+    EXPECT_EQ(c.analog, 0.0f);
+    EXPECT_EQ(c.held_time, 0.0f);
+    EXPECT_EQ(c.press_delay_timer, 0.0f);
+    EXPECT_EQ(c.press_threshold, 0.4f);
+    EXPECT_EQ(c.release_threshold, w.release);
+    EXPECT_EQ((c.flags & game_control::flag_inverted) != 0, w.inverted);
+    EXPECT_EQ(c.flags & game_control::flag_full_range, 0);
+    const game_control by_source(static_cast<uint32_t>(w.id));
+    EXPECT_NE(by_source.flags & game_control::flag_full_range, 0);
+  }
+  EXPECT_EQ(game_control(1).press_threshold, 0.4f);
+  EXPECT_NE(game_control(200).flags & game_control::flag_disabled, 0) << "no slot of the input manager";
 }
 
 // Logical controls built on shared base controls the way the player

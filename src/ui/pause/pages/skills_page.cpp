@@ -229,7 +229,7 @@ void IGO3DScrapbook_Skills::ConfirmUpgrade() {
   }
   if (dialog_visible(auto_upgrade_dialog)) {
     if (!ready(auto_upgrade_dialog)) return;
-    if (store != nullptr) store->auto_upgrade = !store->auto_upgrade;
+    if (store != nullptr) store->set_auto_upgrade(!store->auto_upgrade);
     auto_upgrade_dialog->Dismiss();
     ui_sound_post("ui_upgrade_purchase");
     return;

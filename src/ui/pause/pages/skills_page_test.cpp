@@ -185,8 +185,10 @@ TEST_F(SkillsPage, TheTriangleTogglesAutoUpgradeBehindItsDialog) {
   page->OnMenuButton4();
   ASSERT_TRUE(page->auto_upgrade_dialog->IsVisible());
   run(0.4f);
+  store.dirty = false;
   page->OnConfirm();
   EXPECT_TRUE(store.auto_upgrade);
+  EXPECT_TRUE(store.dirty) << "the store's setter: the upgrades are worked out again in the new mode";
   run(0.4f);
   page->OnMenuButton4();
   run(0.4f);

@@ -297,6 +297,7 @@ bool quest_manager::is_quest_done(int32_t i) const {
   return s == quest_awaiting_turn_in || s == quest_completed;
 }
 bool quest_manager::is_quest_completed(int32_t i) const { return quest_progress(i) == quest_completed; }
+bool quest_manager::is_finished(const char* name) const { return is_quest_done(find_quest_index(name)); }
 
 bool quest_manager::is_quest_complete(int32_t i) {
   if (complete_active_quests) return true;

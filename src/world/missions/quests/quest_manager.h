@@ -167,6 +167,9 @@ class quest_manager {
   bool is_quest_failed(int32_t quest);
   bool is_quest_done(int32_t quest) const;
   bool is_quest_completed(int32_t quest) const;
+  // The quest of exactly that name awaits its turn-in or is completed;
+  // false for a name no quest has.
+  bool is_finished(const char* name) const;
   void mark_availability_dirty() { availability_dirty = 1; }
   void reset_all();
   void remind_waiting_now();

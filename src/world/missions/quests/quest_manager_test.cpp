@@ -26,6 +26,22 @@ std::vector<std::string> engine_calls(const char* call) {
   return out;
 }
 
+TEST(QuestManager, AQuestIsFinishedAwaitingItsTurnInOrCompletedAndOnlyByItsExactName) {
+  quest_manager qm;
+  const uint32_t states[] = {quest_manager::quest_locked,    quest_manager::quest_available,
+                             quest_manager::quest_active,    quest_manager::quest_awaiting_turn_in,
+                             quest_manager::quest_completed, quest_manager::quest_failed,
+                             quest_manager::quest_retired};
+  for (uint32_t s : states) qm.quests.push_back({"q_" + std::to_string(s), s});
+  for (uint32_t s : states)
+    EXPECT_EQ(qm.is_finished(("q_" + std::to_string(s)).c_str()),
+              s == quest_manager::quest_awaiting_turn_in || s == quest_manager::quest_completed)
+        << s;
+  EXPECT_FALSE(qm.is_finished("Q_16")) << "names compare exactly";
+  EXPECT_FALSE(qm.is_finished("q_unknown"));
+  EXPECT_FALSE(qm.is_finished(nullptr));
+}
+
 TEST(QuestManager, StartedCombatMovesRaiseGameEventThreeOnceAtTheNextFrame) {
   quest_manager quests;
   platform::call_log_clear();

@@ -510,6 +510,12 @@ void upgrade_manager::update_one(int32_t index) {
   r->state = state_available;
 }
 
+void upgrade_manager::set_auto_upgrade(uint8_t on) {
+  auto_upgrade = on != 0;
+  dirty = true;
+  advance_cursors();
+}
+
 void upgrade_manager::advance_cursors() {
   if (!auto_upgrade) return;
   auto advance = [](const std::vector<rpg_upgrade*>& track) {

@@ -182,6 +182,9 @@ class upgrade_manager {
   // Auto-upgrade mode only: each cursor past the purchased and locked
   // entries of its track.
   void advance_cursors();
+  // Switches the auto-upgrade mode (the skills page's toggle): an update is
+  // due and, with the mode on, the cursors are counted again.
+  void set_auto_upgrade(uint8_t on);
   // Achievement 71 once every upgrade is purchased.
   void check_all_purchased();
   // Every level reward of that level or below is purchased.

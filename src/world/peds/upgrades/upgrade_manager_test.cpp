@@ -411,6 +411,26 @@ TEST_F(UpgradeStore, AutoUpgradeBuysOnlyAtTheCursorOneEntryAFrame) {
   EXPECT_TRUE(achievement_tracker::get()->is_awarded(upgrade_manager::all_purchased_achievement));
 }
 
+// The toggle asks for an update and, switched on, counts the cursors past
+// what is already purchased or locked; switched off it leaves them.
+TEST_F(UpgradeStore, SwitchingAutoUpgradeMarksAnUpdateAndCountsTheCursorsWhenOn) {
+  load({u("R0", 0, 10.0f, {}, 0), u("R1", 0, 10.0f, {}, 1), u("B0", 1, 10.0f, {}, 0)});
+  store.set_state_saving(0, upgrade_manager::state_purchased);
+  store.set_state_saving(1, upgrade_manager::state_available);
+  store.set_state_saving(2, upgrade_manager::state_locked);
+  store.dirty = false;
+  store.set_auto_upgrade(0);
+  EXPECT_FALSE(store.auto_upgrade);
+  EXPECT_TRUE(store.dirty);
+  EXPECT_EQ(store.red_cursor, 0u) << "off: the cursors stay";
+  store.dirty = false;
+  store.set_auto_upgrade(1);
+  EXPECT_TRUE(store.auto_upgrade);
+  EXPECT_TRUE(store.dirty);
+  EXPECT_EQ(store.red_cursor, 1u) << "past the purchased R0";
+  EXPECT_EQ(store.black_cursor, 1u) << "past the locked B0";
+}
+
 TEST_F(UpgradeStore, WithoutAutoUpgradeOnlyFreeUpgradesAreBought) {
   // A free upgrade with a quest (met) is not given at load; it waits for PAID.
   quests.quests.push_back({"rescue", quest_manager::quest_completed});
