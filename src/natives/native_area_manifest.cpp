@@ -185,8 +185,8 @@ const native_area_entry manifest[] = {
     {"slf__is_any_act_pack_ready__t", "natives/missions"},
     {"slf__is_displaying_cutscene__t", "natives/missions"},
     {"slf__set_loading_hint_stage__num__t", "natives/missions"},
-    // Quest events and the conversation and dialog waits; the front end's
-    // side is still its recording entries (ui/root/script_dialog_entries.h).
+    // Quest events and the conversation and dialog waits, over the front
+    // end's calls in ui/root/script_dialog_entries.h.
     {"slf__quest_event__str__t", "natives/missions"},
     {"slf__give_quest__str__t", "natives/missions"},
     {"slf__is_quelly_near_quest_giver__t", "natives/missions"},

@@ -181,6 +181,8 @@ void grunt_widget(script_stack*, const uint8_t*) {
 }
 
 // The root holds no ally health bar: these find none and change nothing.
+// TODO(ui): the UI root's ally health meter (icon, bound entity, value and
+// its slide in and out).
 void ally_health_nothing(script_stack*, const uint8_t*) {}
 
 // ---- the target icons ----

@@ -97,3 +97,4 @@ uint8_t g_ui_quellsense_flag = 0;
 uint8_t g_ui_sense_effect_bytes[2] = {0, 0};
 
 bool ui_zoom_map_is_open() { return g_ui_zoom_map != nullptr && g_ui_zoom_map->IsShowing(); }
+bool ui_zoom_map_brought_up() { return g_ui_zoom_map != nullptr && g_ui_zoom_map->brought_up != 0; }

@@ -51,6 +51,9 @@ extern IGO3DZoomMap* g_ui_zoom_map;
 // The member exists and is open or in its transition: the world draw, the
 // entity draw and the script controller gate all ask this.
 bool ui_zoom_map_is_open();
+// The member exists and a script asked to bring it up: the script
+// controller keeps running under such a map.
+bool ui_zoom_map_brought_up();
 
 // The user interface's quellsense flag: while it is set scripts see the
 // hero's quellsense as on. TODO(ui): the pause menu's pages set and clear

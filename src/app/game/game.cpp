@@ -207,10 +207,12 @@ void install_natives_clock() {
     return ui != nullptr && ui->IsBlackscreen();
   };
   natives_ai.install(ai);
-  // The script controller rests while the zoom map covers the world and
-  // while the game is paused other than by a time dilation.
+  // The script controller rests while the zoom map covers the world (unless
+  // a script brought the map up) and while the game is paused other than by
+  // a time dilation.
   script_controller_gate_services gate{};
   gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
+  gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
   gate.game_paused = [] { return g_game != nullptr && g_game->paused; };
   gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   script_controller_gate.install(gate);

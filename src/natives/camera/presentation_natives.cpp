@@ -6,6 +6,7 @@
 #include "hero/cameras/camera_fov.h"
 #include "hero/cameras/camera_switch.h"
 #include "natives/player/camera_natives.h"
+#include "natives/ui_native_support.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "world/missions/mission_manager.h"
@@ -91,6 +92,12 @@ void enable(script_stack*, const uint8_t* at) {
   g_presentation_switches.*disabled = script_native_num(at, 0) == 0.0f ? 1 : 0;
 }
 
+// The UI root keeps the byte; its draw leaves the trackers' icons out while
+// it is set. Without a root there is nothing to hide.
+void enable_pois(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = ui_native_root()) ui->pois_disabled = script_native_num(at, 0) == 0.0f ? 1 : 0;
+}
+
 void enable_bloom(script_stack*, const uint8_t* at) {
   g_presentation_switches.bloom = script_native_above(script_native_num(at, 0), 0.0001f) ? 1 : 0;
 }
@@ -114,7 +121,7 @@ const script_core_native all[] = {
     entry<n, set_blur>("slf__set_blur__num__t"),
     entry<n, enable<&ps::pause_disabled>>("slf__enable_pause__num__t"),
     entry<n, enable<&ps::interface_disabled>>("slf__enable_interface__num__t"),
-    entry<n, enable<&ps::pois_hidden>>("slf__enable_pois__num__t"),
+    entry<n, enable_pois>("slf__enable_pois__num__t"),
     entry<n, enable_bloom>("slf__enable_bloom__num__t"),
 };
 

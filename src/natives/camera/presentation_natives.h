@@ -31,14 +31,13 @@ extern service_table<natives_presentation_services> natives_presentation;
 
 // The switches the presentation natives store, from the script's side made
 // the owners' values. TODO(app): the application object keeps the blur
-// amount and the interface- and pause-disabled bytes; TODO(ui): the in-game
-// interface manager keeps the points-of-interest-hidden byte; TODO(world):
-// the renderer's bloom switch. Until then their readers find them here.
+// amount and the interface- and pause-disabled bytes; TODO(world): the
+// renderer's bloom switch. Until then their readers find them here. (The
+// points-of-interest switch is the UI root's own byte.)
 struct presentation_switches {
   float blur = 0.0f;
   uint8_t interface_disabled = 0;
   uint8_t pause_disabled = 0;
-  uint8_t pois_hidden = 0;
   uint8_t bloom = 1;
 };
 extern presentation_switches g_presentation_switches;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -16,6 +17,7 @@
 #include "natives/native_call_test_support.h"
 #include "natives/player/camera_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
+#include "natives/ui_native_test_support.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
@@ -154,8 +156,6 @@ TEST_F(PresentationNatives, PresentationSwitches) {
   EXPECT_EQ(s.pause_disabled, 0);
   call("slf__enable_interface__num__t", {w(0.0f)});
   EXPECT_EQ(s.interface_disabled, 1);
-  call("slf__enable_pois__num__t", {w(0.0f)});
-  EXPECT_EQ(s.pois_hidden, 1);
   call("slf__enable_bloom__num__t", {w(0.0001f)});
   EXPECT_EQ(s.bloom, 0);
   call("slf__enable_bloom__num__t", {w(0.001f)});
@@ -184,6 +184,17 @@ freeze_hero__num | num 1 | empty | none | - | 1
 
 TEST(PresentationNativeRows, WithoutAGameNothingChanges) {
   native_case_run_table(no_game_rows, presentation_natives());
+}
+
+// The points of interest are the UI root's own switch: an enable given 0
+// hides them, any other number shows them.
+class PresentationUINatives : public ui_native_test {};
+
+TEST_F(PresentationUINatives, EnablePoisSetsTheUIRootsByte) {
+  for (const auto& [value, disabled] : {std::pair{0.0f, 1}, {1.0f, 0}, {0.0f, 1}, {-3.0f, 0}}) {
+    call_listed_native(presentation_natives(), "slf__enable_pois__num__t", {num_word(value)});
+    EXPECT_EQ(ui->pois_disabled, disabled) << value;
+  }
 }
 
 }  // namespace

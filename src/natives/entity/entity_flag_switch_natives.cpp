@@ -3,6 +3,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "entity/actor/actor.h"
+#include "hero/cameras/targets/combat_target_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
@@ -127,9 +128,9 @@ void set_distance_clip(script_stack*, const uint8_t* at) {
   if (e == nullptr) return;
   const float distance = script_native_num(at, n);
   e->set_distance_clip(find_nearest_distance_clip(distance), marker);
-  // TODO(ui): the hero's lock-on record of the entity takes the distance
-  // as its far range (a negative one restores its defaults) once the HUD
-  // natives give a find for it.
+  // The hero's lock-on record of the entity, when it has one, takes the
+  // distance as its far range (a negative one restores its defaults).
+  combat_target_script_set_distance_clip(e->handle, distance);
 }
 
 void was_occluded_last_frame(script_stack* s, const uint8_t* at) {

@@ -12,6 +12,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/measures/distance_clip_range.h"
+#include "hero/cameras/targets/combat_target_list.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
 #include "script/library/script_native_frame.h"
@@ -181,6 +182,24 @@ TEST_F(EntityFlagSwitchNatives, DistanceClipsTakeTheNearestClass) {
     EXPECT_EQ(e.get_distance_clip(), clip_class) << distance;
     EXPECT_EQ((e.flags2 & entity_base::flags2_far_clip) != 0, distance > 250.0f && clip_class != 0) << distance;
   }
+}
+
+// The entity's lock-on record takes the clip distance as its far range; a
+// negative one gives back its defaults; an entity without a record gets
+// none.
+TEST_F(EntityFlagSwitchNatives, DistanceClipsReachTheLockOnRecord) {
+  entity e(string_hash("flag_lock_on"), 0);
+  call("slf__entity__set_distance_clip__num__t", {e.handle, float_word(80.0f)});
+  EXPECT_EQ(combat_target_list_find(e.handle), nullptr);
+  combat_target_script_set_zlock_ranges(e.handle, 10.0f, 20.0f);
+  combat_target_record* r = combat_target_list_find(e.handle);
+  ASSERT_NE(r, nullptr);
+  call("slf__entity__set_distance_clip__num__t", {e.handle, float_word(80.0f)});
+  EXPECT_FLOAT_EQ(r->far_range, 80.0f);
+  call("slf__entity__set_distance_clip_far__num__t", {e.handle, float_word(-1.0f)});
+  EXPECT_FLOAT_EQ(r->near_range, 50.0f);
+  EXPECT_FLOAT_EQ(r->far_range, r->kind == 4 ? 400.0f : 250.0f);
+  combat_target_list_remove(r);
 }
 
 // Collisions and ignorance reach actors only, and need both live.

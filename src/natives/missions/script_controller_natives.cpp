@@ -226,12 +226,15 @@ void script_controller_update(script_controller* controller, float dt) {
   }
 }
 
-// TODO(ui): a zoom map that a script brought up keeps the controller
-// running; the zoom map keeps no bring-up request yet, so while it covers
-// the world the controller rests.
+// While the zoom map covers the world the controller rests, unless a
+// script brought the map up: that script still reads its buttons on it,
+// and the pause then has no say.
 void update_script_controller(float dt) {
   if (g_script_controller == nullptr) return;
-  if (script_controller_gate().zoom_map_up()) return;
+  if (script_controller_gate().zoom_map_up()) {
+    if (script_controller_gate().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
+    return;
+  }
   if (script_controller_gate().game_paused() && !script_controller_gate().paused_by_dilation()) return;
   script_controller_update(g_script_controller, dt);
 }

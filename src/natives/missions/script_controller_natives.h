@@ -20,6 +20,8 @@ class game_axis;
 struct script_controller_gate_services {
   // The user interface's full-screen zoom map exists and shows.
   bool (*zoom_map_up)();
+  // The zoom map's bring-up request is set: a script brought it up.
+  bool (*zoom_map_brought_up)();
   bool (*game_paused)();
   // The pause came from a global time dilation at or below 0.001.
   bool (*paused_by_dilation)();

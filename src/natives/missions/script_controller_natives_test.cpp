@@ -35,6 +35,7 @@ struct gate_state {
   bool zoom_map = false;
   bool paused = false;
   bool by_dilation = false;
+  bool brought_up = false;
 };
 gate_state gate;
 
@@ -51,7 +52,7 @@ class ScriptControllerNatives : public ::testing::Test {
     event_registry_setup();
     script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
     gate = {};
-    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.paused; },
+    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; }, [] { return gate.paused; },
                                     [] { return gate.by_dilation; }});
     input = std::make_unique<scripted_input>();
     script_controller_create();
@@ -154,7 +155,8 @@ TEST_F(ScriptControllerNatives, ATriggerLastsOneFrameAndTheHeldTimeGrowsUntilLet
 
 // Paused by the pause menu the controller keeps its state and raises
 // nothing; held by a time dilation, or with no pause, it runs; under the
-// zoom map it rests.
+// zoom map it rests, unless a script brought the map up, and then even a
+// pause does not stop it.
 TEST_F(ScriptControllerNatives, TheGateDecidesWhetherTheControllerRuns) {
   script_control_watchers_frame(dt);
   const uint32_t& pressed = watch("START_PRESSED");
@@ -166,13 +168,16 @@ TEST_F(ScriptControllerNatives, TheGateDecidesWhetherTheControllerRuns) {
       {{true, false, false}, false},
       {{false, true, true}, true},
       {{false, false, false}, true},
+      {{true, false, false, true}, true},
+      {{true, true, false, true}, true},
+      {{false, false, false, true}, true},
   };
   for (const auto& c : cases) {
     gate = c.state;
     const uint32_t before = pressed;
     level(11, 1.0f);
     script_control_watchers_frame(dt);
-    EXPECT_EQ(pressed - before, c.runs ? 1u : 0u) << c.state.zoom_map << c.state.paused << c.state.by_dilation;
+    EXPECT_EQ(pressed - before, c.runs ? 1u : 0u) << c.state.zoom_map << c.state.paused << c.state.by_dilation << c.state.brought_up;
     gate = {};
     level(11, 0.0f);
     if (c.runs) script_control_watchers_frame(dt);

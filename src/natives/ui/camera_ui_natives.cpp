@@ -33,10 +33,17 @@ void play_anim(script_stack*, const uint8_t* at) {
   c->PlayAnim(compute_string_hash(name), name);
 }
 
-// The interface has no backdrop widget whose markers the camera could fly
-// to, so the camera stays where it is, as it does for a marker a model
-// lacks. TODO(ui): the front end's backdrop widget.
-void move_to_backdrop_marker(script_stack*, const uint8_t*) {}
+// Without a backdrop the camera stays where it is, as it does for a marker
+// the backdrop's model lacks.
+void move_to_backdrop_marker(script_stack*, const uint8_t* at) {
+  IGO3DCameraWidget* c = ui_camera();
+  IGO3DWidget* backdrop = ui_native_member<&UIFrontEnd::backdrop>();
+  if (c == nullptr || backdrop == nullptr) return;
+  const char* name = script_native_str(at, 0);
+  matrix4x4 none;
+  none.set_identity();
+  c->MoveToMarker(backdrop, name != nullptr ? compute_string_hash(name) : 0, script_native_num(at, n), none);
+}
 
 void reset_pos(script_stack*, const uint8_t* at) {
   if (IGO3DCameraWidget* c = ui_camera()) {

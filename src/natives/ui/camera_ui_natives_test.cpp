@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "core/strings/string_hash.h"
 #include "natives/native_call_test_support.h"
 #include "natives/ui_native_test_support.h"
 #include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/root/ui_root_test_support.h"
 #include "ui/widgets/camera_widget.h"
+#include "ui/widgets/widget_model_test_support.h"
 
 namespace {
 
@@ -101,6 +106,29 @@ TEST(CameraUiNativesWithoutRoot, NothingToReachAnswersNeutrally) {
             (std::vector<uint32_t>{0u, 0u, 0u}));
   call("slf__ui_camera_reset_pos__num__t", {num_word(1.0f)});
   call("slf__set_cutscene_texture__str__t", {text_word("image")});
+}
+
+// The camera flies to a marker of the backdrop's model by name; a name the
+// model lacks, or no backdrop, leaves it where it is.
+TEST(CameraUiBackdrop, TheCameraFliesToABackdropMarker) {
+  widget_model_world world;
+  world.add_model("ui_backdrop", {"frame", "shelf"});
+  ui_root_test::root_scope root;
+  UIFrontEnd* ui = root.ui;
+  ASSERT_NE(ui, nullptr);
+  IGO3DCameraWidget* c = ui->camera;
+  ASSERT_NE(c, nullptr);
+  call("slf__ui_camera_move_to_marker__str__num__t", {text_word("shelf"), num_word(0.5f)});
+  EXPECT_EQ(c->attached, nullptr);
+  ui->backdrop = new IGO3DWidget(0);
+  ui->backdrop->LoadModel(compute_string_hash("ui_backdrop"));
+  call("slf__ui_camera_move_to_marker__str__num__t", {text_word("none"), num_word(0.5f)});
+  EXPECT_EQ(c->attached, nullptr);
+  call("slf__ui_camera_move_to_marker__str__num__t", {text_word("shelf"), num_word(0.5f)});
+  EXPECT_EQ(c->attached, ui->backdrop);
+  EXPECT_EQ(ui->backdrop->camera_member, ui->backdrop->FindMemberIndex(compute_string_hash("shelf")));
+  EXPECT_FLOAT_EQ(c->move_duration, 0.5f);
+  c->MoveHome(0.0f);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "core/strings/mstring.h"
 #include "natives/ui/ui_script_text.h"
 #include "natives/ui_native_support.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "script/library/script_native_support.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
@@ -190,6 +193,14 @@ void poi_meta_text(script_stack*, ui_variadic_call c) {
     z->SetPoiMetaText(whole(script_native_num(c.at, 0)), ui_script_text(text_id_at(c, 1), c.values_after(2)));
 }
 
+// The mission text is formatted, but no line of the interface shows it: it
+// has no place on the screen yet. TODO(ui): the line that shows it.
+void mission_text(script_stack*, ui_variadic_call c) {
+  const localized_string_table* table = global_text_table();
+  const char* text = table != nullptr ? table->get_string_by_id(text_id_at(c, 0)) : nullptr;
+  (void)format_script_text_mission(text != nullptr ? text : "", c.values_after(1));
+}
+
 constexpr script_core_native all[] = {
     entry<n, blackscreen_on<false, false>>("slf__blackscreen_on__num__t"),
     entry<n, blackscreen_on<true, false>>("slf__blackscreen_on_from_cutscene__num__t"),
@@ -215,7 +226,7 @@ constexpr script_core_native all[] = {
     entry<3 * n + v, answer_zero>("slf__offscreen_indicator_add__entity__num__vector3d__num__t"),
     // The mission text has no display of its own in this game: its text and
     // values are taken and nothing is shown.
-    ui_variadic_entry<0, 0, ui_variadic_ignore>("slf__set_mission_text__num__t"),
+    ui_variadic_entry<0, 1, mission_text>("slf__set_mission_text__num__t"),
     ui_variadic_entry<0, 1, help_text>("slf__set_zoom_map_help_text__num__t"),
     ui_variadic_entry<1, 2, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
     entry<0, clear_info_screen<true>>("slf__clear_mission_objectives__t"),

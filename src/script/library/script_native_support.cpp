@@ -96,15 +96,23 @@ class text_builder {
 
 namespace {
 
-// The two rule sets of the one formatter: the script texts' (every
-// directive, the values in order, an unknown one dropped) and the
-// objectives' (only %d and %f, each showing the one value, an unknown one
-// kept as it stands).
-enum class text_rules { script, objective };
+// The rule sets of the one formatter: the script texts' (every directive,
+// the values in order, an unknown one dropped), the objectives' (only %d
+// and %f, each showing the one value, an unknown one kept as it stands) and
+// the mission text's (%d, %f and %s, whose value is the id of a localised
+// text put in its place; the clock directives dropped like any unknown).
+enum class text_rules { script, objective, mission };
+
+const char* localized_text_of(int32_t text_id) {
+  const localized_string_table* table = global_text_table();
+  const char* text = table != nullptr ? table->get_string_by_id(text_id) : nullptr;
+  return text != nullptr ? text : "";
+}
 
 mString format_with(const char* format, std::span<const uint32_t> values, const char* separator, text_rules rules) {
   if (format == nullptr) return mString();
   const bool objective = rules == text_rules::objective;
+  const bool mission = rules == text_rules::mission;
   if (separator == nullptr) separator = "";
   text_builder out;
   size_t next = 0;
@@ -129,6 +137,7 @@ mString format_with(const char* format, std::span<const uint32_t> values, const 
         out.append('%');
         break;
       case 'T': {
+        if (mission) break;
         if (objective) {
           out.append(c, 2);
           break;
@@ -151,6 +160,7 @@ mString format_with(const char* format, std::span<const uint32_t> values, const 
         break;
       }
       case 't': {
+        if (mission) break;
         if (objective) {
           out.append(c, 2);
           break;
@@ -171,6 +181,13 @@ mString format_with(const char* format, std::span<const uint32_t> values, const 
         break;
       case 'f':
         out.three_decimals(value_at(values, next++));
+        break;
+      case 's':
+        if (mission) {
+          out.append(localized_text_of(script_number_to_int(value_at(values, next++))));
+          break;
+        }
+        if (objective) out.append(c, 2);
         break;
       default:
         if (objective) out.append(c, 2);
@@ -199,6 +216,10 @@ mString format_script_text(const char* format, std::span<const uint32_t> values)
   const localized_string_table* table = global_text_table();
   const char* separator = table != nullptr ? table->get_string_by_index(clock_separator_text_index) : "";
   return format_script_text(format, values, separator);
+}
+
+mString format_script_text_mission(const char* format, std::span<const uint32_t> values) {
+  return format_with(format, values, "", text_rules::mission);
 }
 
 mString format_script_text_with_args(const char* format, const script_ref_item* array) {

@@ -40,6 +40,11 @@ mString format_script_text(const char* format, std::span<const uint32_t> values)
 // the one value; "%%" is a percent sign, a percent sign ending the text is
 // dropped and any other "%c" is kept as it stands.
 mString format_script_text_objective(const char* format, float value);
+// The mission text's form: "%%", "%d" and "%f" as above, "%s" the
+// localised text whose id is the next value (the empty text for an id the
+// table lacks); "%T", "%t" and any other "%c" give nothing and take no
+// value.
+mString format_script_text_mission(const char* format, std::span<const uint32_t> values);
 // The same over a script array: each element's first word is a value. No
 // array, or an empty one, leaves the format as it is.
 mString format_script_text_with_args(const char* format, const script_ref_item* array);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
 
 namespace {
 
@@ -107,6 +109,38 @@ TEST(ScriptNativeSupport, FormatScriptTextWithoutALanguageTableHasNoSeparator) {
   const uint32_t value = word_of(61.5f);
   EXPECT_EQ(std::string(format_script_text("%T", {&value, 1}).c_str()), "01:01500");
   EXPECT_EQ(std::string(format_script_text(nullptr, {}).c_str()), "");
+}
+
+// The mission text puts the localised text of the id a "%s" takes in its
+// place; the clock directives are not its own and take no value.
+TEST(ScriptNativeSupport, FormatScriptTextMissionNamesTextsByTheirIds) {
+  lang_writer texts;
+  texts.set_id_text(40, "the docks");
+  std::vector<uint8_t> bytes = texts.finish();
+  global_text_table_set(localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  const struct {
+    const char* format;
+    std::vector<float> values;
+    const char* expected;
+  } cases[] = {
+      {"go to %s", {40.0f}, "go to the docks"},
+      {"%s then %d", {40.9f, 3.0f}, "the docks then 3"},
+      {"%s|", {900.0f}, "|"},
+      {"%t%T%f%%", {2.5f}, "2.500%"},
+      {"%s", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<uint32_t> words;
+    for (float f : c.values) words.push_back(word_of(f));
+    EXPECT_EQ(std::string(format_script_text_mission(c.format, words).c_str()), c.expected);
+  }
+  global_text_table_set(nullptr);
+  const uint32_t id = word_of(40.0f);
+  EXPECT_EQ(std::string(format_script_text_mission("at %s.", {&id, 1}).c_str()), "at .");
+  // The script form still drops a "%s" and keeps its value for the next.
+  const uint32_t words[] = {word_of(5.0f)};
+  EXPECT_EQ(std::string(format_script_text("%s%d", words, ".").c_str()), "5");
 }
 
 // The array form reads each element's first word; no array or an empty one

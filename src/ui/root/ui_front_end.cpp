@@ -242,6 +242,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete save_indicator;
   delete camera;
   delete text_sample;
+  delete backdrop;
 }
 
 void UIFrontEnd::Init() {

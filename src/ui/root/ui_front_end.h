@@ -314,6 +314,9 @@ class UIFrontEnd {
   UILegalScreen* legal_screen = nullptr;
   UIMainMenu* main_menu = nullptr;
   IGO3DCameraWidget* camera = nullptr;
+  // The widget whose model's markers the UI camera can fly to by name;
+  // owned, and absent until a screen sets one.
+  IGO3DWidget* backdrop = nullptr;
   IGO3DEnemyHealthManager* enemy_health = nullptr;
   IGO3DMissionSpecificMeter* mission_meter = nullptr;
   IGO3DUILightWidget* lights[4][3] = {};
