@@ -15,6 +15,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/shaders/ngl_builtin_shaders.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
@@ -253,6 +254,18 @@ void movie_manager::update(float dt) {
   BinkNextFrame(movie);
 }
 
+// The scene's set-up callback, before its lists draw: the chroma planes go
+// to stages 1 and 2 (clamped) and the colour rows to c0-c3 for the movie
+// shader, so nothing drawn in between can take the stages first.
+void movie_manager::bind_chroma(void* data) {
+  const movie_manager* m = static_cast<const movie_manager*>(data);
+  if (m == nullptr || nglDevice == nullptr) return;
+  constexpr uint32_t linear_clamped = 0x31;
+  if (m->display[plane_cr] != nullptr) nglBindTexture(1, m->display[plane_cr], linear_clamped, 0);
+  if (m->display[plane_cb] != nullptr) nglBindTexture(2, m->display[plane_cb], linear_clamped, 0);
+  nglDevice->SetPixelShaderConstantF(0, &ngl_movie_yuv_rows[0][0], 4);
+}
+
 void movie_manager::render() {
   if (state != state_playing) return;
   ngl_record_call("movie_manager::render");
@@ -291,10 +304,12 @@ void movie_manager::render() {
   nglSetQuadUV(&quad, 0.0f, 0.0f, 1.0f, 1.0f);
   nglSetQuadRect(&quad, x0, y0, x1, y1);
   nglSetQuadTexture(&quad, display[plane_y]);
-  // TODO(render): the movie pixel shader forming the colour from Y (stage 0),
-  // Cr (stage 1) and Cb (stage 2); until the renderer has it the picture
-  // shows its Y plane.
-  if (!picture[cur]) nglSetQuadColor(&quad, ngl_color32(0));
+  if (picture[cur]) {
+    nglSetSceneCallback(1, &movie_manager::bind_chroma, this);
+    nglSetQuadPixelShader(&quad, ngl_builtin_pixel_shader(ngl_ps_movie_yuv));
+  } else {
+    nglSetQuadColor(&quad, ngl_color32(0));
+  }
   nglListAddQuad(&quad);
   if (s.credits_active) credits_roll_draw(s.credits_clock);
   nglListEndScene();

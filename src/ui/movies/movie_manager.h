@@ -65,6 +65,7 @@ class movie_manager {
   mString current;  // the movie opened last
 
  private:
+  static void bind_chroma(void* data);
   bool create_movie_textures();
   void destroy_movie_textures();
   void next_buffer();

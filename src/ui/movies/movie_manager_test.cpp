@@ -22,7 +22,9 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/shaders/ngl_builtin_shaders.h"
 #include "render/ngl/textures/ngl_quad.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
 
@@ -341,6 +343,62 @@ TEST_F(movie_test, full_screen_movies_are_letterboxed_on_a_4_3_display) {
   }
   ngl_reset_frame();
   nglVideoMode = saved;
+}
+
+// The picture draws with the movie shader: Y on stage 0, Cr on 1, Cb on 2,
+// the colour rows in c0-c3. Before a frame is decoded the quad keeps the
+// default shader and its transparent colour.
+TEST_F(movie_test, the_picture_is_drawn_with_the_yuv_shader_over_its_three_planes) {
+  ngliCreateBuiltinShaders();
+  nglTexture* target = nglCreateTexture(ngl_texture_render_target, D3DFMT_A8R8G8B8, 64, 64, 1, 1);
+  ASSERT_NE(target, nullptr);
+  write("intro", attract_movie());
+  const uint32_t movie_program = ngl_builtin_pixel_program(ngl_ps_movie_yuv);
+  for (bool decoded : {true, false}) {
+    mm->play("intro", false);
+    g_movie_settings.letterbox_fit = false;
+    if (decoded) mm->update(0.1f);
+    ngl_reset_frame();
+    d3d9_control_clear_log();
+    mm->render();
+    // The test's screen: the movie's scene draws into a target of its own.
+    for (nglScene* c = nglGetRootScene()->first_child; c != nullptr; c = c->next_sibling)
+      if (c->name != nullptr && std::string(c->name) == "bink movie") c->colour_target = target;
+    nglListSend();  // presents: the frame's draws are the last frame's
+    const d3d9_draw_snapshot* found = nullptr;
+    for (const d3d9_draw_snapshot& d : d3d9_control_last_frame().draws)
+      if (d.pixel_shader_id == movie_program) found = &d;
+    if (!decoded) {
+      EXPECT_EQ(found, nullptr) << "no picture yet";
+      mm->stop();
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->pixel_shader, nullptr);
+    for (const char* sampler : {"s0", "s1", "s2"}) EXPECT_NE(found->pixel_shader->find(sampler), nullptr) << sampler;
+    EXPECT_EQ(found->textures[0], mm->display_texture(0)->d3d_texture);
+    EXPECT_EQ(found->textures[1], mm->display_texture(1)->d3d_texture);
+    EXPECT_EQ(found->textures[2], mm->display_texture(2)->d3d_texture);
+    const std::vector<float> rows = d3d9_snapshot_constant(*found, true, "yuv_to_rgb");
+    ASSERT_EQ(rows.size(), 16u);
+    // Studio black and white with neutral chroma, and a saturated red.
+    const auto apply = [&](int row, float y, float cr, float cb) {
+      const float* r = &rows[static_cast<size_t>(row) * 4];
+      return r[0] * y / 255.0f + r[1] * cr / 255.0f + r[2] * cb / 255.0f + r[3];
+    };
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(apply(c, 16, 128, 128), 0.0f, 1e-4f) << c;
+      EXPECT_NEAR(apply(c, 235, 128, 128), 1.0f, 1e-4f) << c;
+    }
+    EXPECT_NEAR(apply(0, 81, 240, 90), 1.0f, 0.01f);
+    EXPECT_NEAR(apply(1, 81, 240, 90), 0.0f, 0.01f);
+    EXPECT_NEAR(apply(2, 81, 240, 90), 0.0f, 0.01f);
+    EXPECT_EQ(apply(3, 81, 240, 90), 1.0f);
+    mm->stop();
+  }
+  ngl_reset_frame();
+  nglDestroyTexture(target);
+  ngliReleaseBuiltinShaders();
 }
 
 }  // namespace

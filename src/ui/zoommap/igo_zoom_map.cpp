@@ -244,7 +244,9 @@ matrix4x4 IGO3DZoomMap::ComposeView() {
 }
 
 void IGO3DZoomMap::ViewStep(float dt) {
-  if (in_transition != 0 || closing != 0 || input_blocked_1 != 0 || input_blocked_2 != 0) return;
+  if (in_transition != 0 || closing != 0 || input_blocked_1 != 0 || input_blocked_2 != 0 ||
+      held_by_mission_log != 0)
+    return;
 
   const float m = std::max(std::fabs(pan_y_input), std::fabs(pan_x_input));
   pan_speed_level = std::min(5, static_cast<int32_t>(m * 5.4f));

@@ -257,6 +257,9 @@ class IGO3DZoomMap : public IGOGenericInputListener {
   // Scripts set these: input_blocked_1 the map disabled, input_blocked_2
   // its movement disabled, brought_up a request to bring it up.
   uint8_t input_blocked_1 = 0, input_blocked_2 = 0, brought_up = 0;
+  // The mission log holds the map while its list shows, so the sticks
+  // scroll the list instead of panning; map focus lets go.
+  uint8_t held_by_mission_log = 0;
   // timers[0] the open, close and glide fade; timers[1] the focus (0 to 3
   // over 1.5 s). featuring holds the frame back once after the focus ends.
   IGOGenericDecayTimer timers[2];

@@ -215,7 +215,8 @@ TEST_F(zoom_map, the_pan_speed_level_and_the_blocked_steps) {
   EXPECT_NEAR(map.look_point.y, -50.0f, 1e-3f) << "pan y goes a quarter turn from the yaw";
 
   for (uint8_t IGO3DZoomMap::*flag : {&IGO3DZoomMap::in_transition, &IGO3DZoomMap::closing,
-                                      &IGO3DZoomMap::input_blocked_1, &IGO3DZoomMap::input_blocked_2}) {
+                                      &IGO3DZoomMap::input_blocked_1, &IGO3DZoomMap::input_blocked_2,
+                                      &IGO3DZoomMap::held_by_mission_log}) {
     IGO3DZoomMap m;
     m.*flag = 1;
     m.SetInput(0.0f, 0.0f, 0.0f, 1.0f, 0.0f);

@@ -217,7 +217,7 @@ TEST_F(NglDeviceTest, CreationRunsItsStepsInOrder) {
   for (int i = 0; i < ngl_builtin_pixel_shader_count; ++i)
     EXPECT_EQ(d3d9_control_shader_program(ngl_builtin_pixel_shader(i)->d3d_shader), ngl_builtin_pixel_program(i));
   EXPECT_EQ(ngl_builtin_vertex_shader_count, 7);
-  EXPECT_EQ(ngl_builtin_pixel_shader_count, 12);
+  EXPECT_EQ(ngl_builtin_pixel_shader_count, 13);  // the movie shader the 13th
 }
 
 TEST_F(NglDeviceTest, FrameBuffersAreNamedScreenTargetsAndTheBackBufferIsBoundAndCleared) {

@@ -52,11 +52,30 @@ std::vector<d3d9_blob::constant> vertex_constants(int index) {
 std::vector<d3d9_blob::constant> pixel_constants(int index) {
   if (index == ngl_ps_solid) return {{"colour", 2, 0, 1}};
   if (index == ngl_ps_radar_blit) return {{"cutoff", 2, 0, 1}, {"colour", 2, 1, 1}, {"s0", 3, 0, 1}};
+  if (index == ngl_ps_movie_yuv)
+    return {{"yuv_to_rgb", 2, 0, 4}, {"s0", 3, 0, 1}, {"s1", 3, 1, 1}, {"s2", 3, 2, 1}};
   if (index == ngl_ps_colour) return {};
   return {{"s0", 3, 0, 1}};
 }
 
+constexpr float luma_scale = 255.0f / 219.0f;
+constexpr float chroma_scale = 255.0f / 224.0f;
+constexpr float black = 16.0f / 255.0f;
+constexpr float neutral = 128.0f / 255.0f;
+constexpr float kr = 0.299f, kb = 0.114f, kg = 1.0f - kr - kb;
+constexpr float cr_to_r = 2.0f * (1.0f - kr) * chroma_scale;
+constexpr float cb_to_b = 2.0f * (1.0f - kb) * chroma_scale;
+constexpr float cr_to_g = -cr_to_r * kr / kg;
+constexpr float cb_to_g = -cb_to_b * kb / kg;
+
 }  // namespace
+
+const float ngl_movie_yuv_rows[4][4] = {
+    {luma_scale, cr_to_r, 0.0f, -luma_scale * black - cr_to_r * neutral},
+    {luma_scale, cr_to_g, cb_to_g, -luma_scale * black - (cr_to_g + cb_to_g) * neutral},
+    {luma_scale, 0.0f, cb_to_b, -luma_scale * black - cb_to_b * neutral},
+    {0.0f, 0.0f, 0.0f, 1.0f},
+};
 
 const nglVertexFormat* ngl_builtin_format(int index) {
   return index >= 0 && index < ngl_builtin_format_count ? &formats[index] : nullptr;

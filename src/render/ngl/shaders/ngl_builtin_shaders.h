@@ -32,6 +32,7 @@ enum : int {
   ngl_ps_luminance,          // luminance of stage 0
   ngl_ps_solid,              // constant colour register 0
   ngl_ps_radar_blit,         // stage 0 × colour (c1), alpha ramped by the cutoff (c0)
+  ngl_ps_movie_yuv,          // colour from Y (stage 0), Cr (stage 1), Cb (stage 2) by c0-c3
   ngl_builtin_pixel_shader_count
 };
 
@@ -46,6 +47,12 @@ constexpr uint32_t ngl_builtin_pixel_program(int index) {
   return index == ngl_ps_blit ? d3d9_blob::native_copy_program
                               : ngl_builtin_program_base + 0x200u + static_cast<uint32_t>(index);
 }
+
+// The movie shader's colour rows (c0-c3): each output channel is
+// row . (Y, Cr, Cb, 1) over the planes' unit values, the studio-swing
+// (16-235 luma, 16-240 chroma) conversion of standard-definition video, so
+// Y 16 is black and Y 235 white with neutral chroma at 128.
+extern const float ngl_movie_yuv_rows[4][4];
 
 // Made by the device creation; released with the device.
 void ngliCreateBuiltinShaders();

@@ -157,28 +157,36 @@ void IGO3DScrapbook_MissionLog::slide_map(float x, float y, int32_t filter) {
   map->pan_elapsed = 0.0f;
   map->pan_duration = map_slide_seconds;
   map->filter_mode = filter;
-  // TODO(ui): the map's held-by-mission-log byte (1 here, 0 in map focus),
-  // which stops the map's own input step, once the zoom map has it.
+}
+
+void IGO3DScrapbook_MissionLog::hold_map(bool held) {
+  if (IGO3DZoomMap* map = zoom_map()) map->held_by_mission_log = held ? 1 : 0;
 }
 
 void IGO3DScrapbook_MissionLog::leave_map_focus() {
   if (!map_focus) return;
   map_focus = 0;
+  hold_map(true);
   // TODO(ui): the scrapbook's pages slide back in (the book has no page
   // slide yet).
 }
 
 void IGO3DScrapbook_MissionLog::Reset() {
   slide_map(0.0f, 0.0f, 2);
+  hold_map(true);
   first_visible = 0;
   leave_map_focus();
   HideLines();
 }
 
-void IGO3DScrapbook_MissionLog::OnScrapbookClosed() { slide_map(0.0f, 0.0f, 2); }
+void IGO3DScrapbook_MissionLog::OnScrapbookClosed() {
+  slide_map(0.0f, 0.0f, 2);
+  hold_map(true);
+}
 
 void IGO3DScrapbook_MissionLog::Activate() {
   slide_map(map_aside_x, 0.0f, 1);
+  hold_map(true);
   SetVisible(true);
   first_visible = 0;
   leave_map_focus();
@@ -209,8 +217,9 @@ void IGO3DScrapbook_MissionLog::OnConfirm() {
   if (map_focus) return;
   map_focus = 1;
   UpdatePrompts();
-  // TODO(ui): the scrapbook's pages slide out, and the map is let go by the
-  // log (its held byte 0).
+  hold_map(false);
+  // TODO(ui): the scrapbook's pages slide out (the book has no page slide
+  // yet).
   Select(selected);
 }
 

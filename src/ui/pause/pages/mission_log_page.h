@@ -119,4 +119,6 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   void leave_map_focus();
   static IGO3DZoomMap* zoom_map();
   static void slide_map(float x, float y, int32_t filter);
+  // Whether the log holds the map's own input step; nothing without a map.
+  static void hold_map(bool held);
 };

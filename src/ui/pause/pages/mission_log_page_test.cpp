@@ -388,6 +388,30 @@ TEST_F(MissionLogMap, TheMapSlidesAsideWhileTheLogShowsAndBackOtherwise) {
   expect_slide(0.0f, 2);
 }
 
+// The log holds the map's own input step while its list shows; map focus
+// hands it to the player, and hiding the page leaves the byte as it was.
+TEST_F(MissionLogMap, TheLogHoldsTheMapUnlessInMapFocus) {
+  quest_set set;
+  set.load_plain(2);
+  Log log;
+  const auto held = [&] { return static_cast<int>(map->held_by_mission_log); };
+  log.Reset();
+  EXPECT_EQ(held(), 1);
+  log.Activate();
+  EXPECT_EQ(held(), 1);
+  log.OnConfirm();
+  EXPECT_EQ(held(), 0);
+  log.Deactivate();
+  EXPECT_EQ(held(), 0) << "Deactivate leaves it";
+  log.Activate();
+  log.OnConfirm();
+  log.OnCancel();
+  EXPECT_EQ(held(), 1);
+  map->held_by_mission_log = 0;
+  log.OnScrapbookClosed();
+  EXPECT_EQ(held(), 1);
+}
+
 }  // namespace
 
 namespace {
