@@ -34,6 +34,9 @@ constexpr uint32_t report_step_bytes = 0x100000;
 
 memory_heap* heap_list;
 memory_heap* default_heap;
+// The default heap's pools, set before the heap is published: the free path
+// compares a page's directory with it in one load.
+small_pools_directory* default_heap_pools;
 // The default heap while its constructor runs, and the thread running it.
 memory_heap* constructing_heap;
 uint32_t constructing_thread;
@@ -254,6 +257,7 @@ memory_heap* memory_heap::init_default() {
     heap = new (default_heap_storage)
         memory_heap("default", memory_heap_kind_growing, pools, default_heap_capacity, nullptr);
     refresh_marks(true);
+    __atomic_store_n(&default_heap_pools, heap->pools, __ATOMIC_RELAXED);
     __atomic_store_n(&default_heap, heap, __ATOMIC_RELEASE);
     constructing_heap = nullptr;
     constructing_thread = 0;
@@ -560,12 +564,13 @@ void* heap_alloc(size_t size) {
   if (__builtin_expect(size <= small_pools_largest_block, 1) && cache.state == small_block_cache_live &&
       callout_depth == 0) {
     const uint32_t k = size > 4 ? (uint32_t)(size - 1) >> 2 : 0u;  // class size 4 (k + 1)
-    small_block_cache_class& c = cache.classes[k];
-    const uint32_t n = c.count;
+    small_block_cache_class* c = &cache.classes[k];
+    asm("" : "+r"(c));  // its slots from this register, not from the cache's again
+    const uint32_t n = c->count;
     const int32_t pending = cache.pending_bytes + (int32_t)(4 * (k + 1));
     if (n != 0 && pending <= small_block_cache_fold_step) {
-      void* block = c.blocks[n - 1];
-      c.count = n - 1;
+      void* block = c->blocks[n - 1];
+      c->count = n - 1;
       *static_cast<uint32_t*>(block) = 0;  // no mark left for a later free to mistake
       cache.pending_bytes = pending;
       return block;
@@ -611,7 +616,7 @@ void heap_free(void* block) {
     small_block_cache* cache = &small_block_cache_own;
     asm("" : "+r"(cache));
     if (cache->state == small_block_cache_live &&
-        page->directory == __atomic_load_n(&default_heap, __ATOMIC_RELAXED)->pools) {
+        page->directory == __atomic_load_n(&default_heap_pools, __ATOMIC_RELAXED)) {
       const uint32_t index = small_page_index(page, block);
       if (index < page->block_count && small_page_block_in_use(page, index) &&
           *static_cast<uint32_t*>(block) != small_block_cache_mark(block)) {
