@@ -1,12 +1,14 @@
 // The moved-entity pass with two hundred capsule actors walking for two
 // seconds into a thin wall of the test city and into each other (one frame
-// of 1/30 s: every actor moved, marked, the pass run), against Bullet's
-// btCollisionWorld::convexSweepTest of the same capsules over the same
-// static boxes (each capsule swept from where it stands to where it walks,
-// stopped at its first hit). Both crowds start again every 60 frames.
-// Besides the time per frame ours reports the records, the groups of the
-// first grouping and the sub-steps of a frame. Without Bullet the reference
-// reports a skip.
+// of 1/30 s: every actor moved, marked, the pass run), against Bullet doing
+// the same work: the same capsules, each an object of a btCollisionWorld
+// beside the static boxes, swept with btCollisionWorld::convexSweepTest
+// against the static world and against one another (each stopped at its
+// first hit and put back into the broadphase where it stopped), in as many
+// sub-steps a frame as our pass took on that frame of the walk. Both crowds
+// start again every 60 frames. Besides the time per frame each reports the
+// sub-steps of a frame; ours also the records and the groups of the first
+// grouping. Without Bullet the reference reports a skip.
 
 #include <benchmark/benchmark.h>
 
@@ -133,9 +135,39 @@ void moved_entity_pass_ruvade(benchmark::State& state) {
   state.counters["substeps"] = substeps / n;
 }
 
+// The sub-steps our pass takes on each frame of the 60-frame walk (the walk
+// is the same every time it starts again).
+const std::vector<uint32_t>& substeps_of_the_walk() {
+  static const std::vector<uint32_t> steps = [] {
+    scene& s = the_scene();
+    std::vector<uint32_t> out;
+    s.restart();
+    for (int f = 0; f < restart_frames; ++f) {
+      s.frame();
+      out.push_back(trajectory_pass_last_statistics().substeps);
+    }
+    s.restart();
+    return out;
+  }();
+  return steps;
+}
+
+#ifdef BENCH_HAVE_BULLET
+// The closest hit of a capsule's sweep, not counting the capsule itself.
+struct closest_not_me : btCollisionWorld::ClosestConvexResultCallback {
+  closest_not_me(const btCollisionObject* me, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), me_(me) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return proxy->m_clientObject != me_ && ClosestConvexResultCallback::needsCollision(proxy);
+  }
+  const btCollisionObject* me_;
+};
+#endif
+
 void moved_entity_pass_bullet(benchmark::State& state) {
 #ifdef BENCH_HAVE_BULLET
   scene& s = the_scene();
+  const std::vector<uint32_t>& substeps = substeps_of_the_walk();
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher(&configuration);
   btDbvtBroadphase broadphase;
@@ -156,28 +188,47 @@ void moved_entity_pass_bullet(benchmark::State& state) {
     }
   btCapsuleShape capsule(capsule_radius, capsule_height - 2.0f * capsule_radius);
   const float lift = capsule_height * 0.5f;
-  std::vector<btVector3> at(s.walkers.size());
+  std::vector<std::unique_ptr<btCollisionObject>> walkers;
+  for (size_t i = 0; i < s.walkers.size(); ++i) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(&capsule);
+    world.addCollisionObject(o.get());
+    walkers.push_back(std::move(o));
+  }
+  auto place = [&](size_t i, const btVector3& at) {
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(at);
+    walkers[i]->setWorldTransform(t);
+    world.updateSingleAabb(walkers[i].get());
+  };
   auto restart = [&] {
     for (size_t i = 0; i < s.walkers.size(); ++i)
-      at[i] = btVector3(s.walkers[i].start.x, s.walkers[i].start.y + lift + 0.01f, s.walkers[i].start.z);
+      place(i, btVector3(s.walkers[i].start.x, s.walkers[i].start.y + lift + 0.01f, s.walkers[i].start.z));
   };
   restart();
   int f = 0;
+  double steps_run = 0;
   for (auto _ : state) {
-    if (f++ % restart_frames == 0) restart();
-    for (size_t i = 0; i < s.walkers.size(); ++i) {
-      btTransform from, to;
-      from.setIdentity();
-      to.setIdentity();
-      from.setOrigin(at[i]);
-      const btVector3 target = at[i] + btVector3(0, 0, s.walkers[i].direction * walk_speed * frame_time);
-      to.setOrigin(target);
-      btCollisionWorld::ClosestConvexResultCallback result(at[i], target);
-      world.convexSweepTest(&capsule, from, to, result);
-      at[i] = result.hasHit() ? at[i].lerp(target, result.m_closestHitFraction) : target;
-    }
-    benchmark::DoNotOptimize(at.data());
+    const int frame = f++ % restart_frames;
+    if (frame == 0) restart();
+    const uint32_t steps = substeps[static_cast<size_t>(frame)] != 0 ? substeps[static_cast<size_t>(frame)] : 1;
+    const float step_time = frame_time / static_cast<float>(steps);
+    for (uint32_t step = 0; step < steps; ++step)
+      for (size_t i = 0; i < s.walkers.size(); ++i) {
+        const btTransform& from = walkers[i]->getWorldTransform();
+        const btVector3 at = from.getOrigin();
+        btTransform to = from;
+        const btVector3 target = at + btVector3(0, 0, s.walkers[i].direction * walk_speed * step_time);
+        to.setOrigin(target);
+        closest_not_me result(walkers[i].get(), at, target);
+        world.convexSweepTest(&capsule, from, to, result);
+        place(i, result.hasHit() ? at.lerp(target, result.m_closestHitFraction) : target);
+      }
+    steps_run += steps;
+    benchmark::DoNotOptimize(walkers.data());
   }
+  state.counters["substeps"] = steps_run / static_cast<double>(state.iterations());
 #else
   for (auto _ : state) {
   }

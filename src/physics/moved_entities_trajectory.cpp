@@ -63,8 +63,8 @@ void library_update_bounds(trajectory_record* r, const trajectory_group&) {
 
 trajectory_hit* library_sweep_test(trajectory_record* r, trajectory_group*, const collision_trajectory_filter_t&) {
   auto it = entries().find(r);
-  motion_capsule start, end;
-  if (it == entries().end() || !trajectory_world_capsules(r, start, end)) return nullptr;
+  motion_capsule start;
+  if (it == entries().end() || !trajectory_world_start_capsule(r, start)) return nullptr;
   query_scratch& scratch = frame_scratch().scratch;
   closest_points_pair_t* contacts =
       local_collision_gather_capsule_contacts(it->second->candidates, start.a, start.b, start.radius, 0.0f);
@@ -92,8 +92,8 @@ trajectory_hit* library_sweep_test(trajectory_record* r, trajectory_group*, cons
 void library_resolve_hits(trajectory_record* r, trajectory_hit* hits) {
   if (hits == nullptr) return;
   for (trajectory_hit* h = hits; h != nullptr; h = h->next) h->contact->next = h->next ? h->next->contact : nullptr;
-  motion_capsule start, end;
-  if (!trajectory_world_capsules(r, start, end)) return;
+  motion_capsule start;
+  if (!trajectory_world_start_capsule(r, start)) return;
   trajectory_resolve_contacts(r, hits->contact, start);
   for (trajectory_hit* h = hits; h != nullptr; h = h->next) h->contact->next = nullptr;
 }

@@ -34,6 +34,9 @@ constexpr uint32_t report_step_bytes = 0x100000;
 
 memory_heap* heap_list;
 memory_heap* default_heap;
+// The default heap's pools, set before the heap is published: the free path
+// compares a page's directory with it in one load.
+small_pools_directory* default_heap_pools;
 // The default heap while its constructor runs, and the thread running it.
 memory_heap* constructing_heap;
 uint32_t constructing_thread;
@@ -254,6 +257,7 @@ memory_heap* memory_heap::init_default() {
     heap = new (default_heap_storage)
         memory_heap("default", memory_heap_kind_growing, pools, default_heap_capacity, nullptr);
     refresh_marks(true);
+    __atomic_store_n(&default_heap_pools, heap->pools, __ATOMIC_RELAXED);
     __atomic_store_n(&default_heap, heap, __ATOMIC_RELEASE);
     constructing_heap = nullptr;
     constructing_thread = 0;
@@ -507,22 +511,72 @@ void* side_realloc(void* block, size_t size, size_t alignment) {
 }  // namespace
 #endif
 
-void* heap_alloc(size_t size) {
-#if defined(RUVADE_SYSTEM_ALLOCATOR)
-  return memory_heap::get_default()->alloc(size, 0);
-#else
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+namespace {
+
+// Everything but the thread cache's common case, out of line: the entry
+// points below then need no more registers than the call hands them, and
+// save and restore none.
+__attribute__((noinline)) void* heap_alloc_general(size_t size) {
   // A call out of the heap code takes a side block, unless the system
   // serves every block (then the default heap has no pools, and the test
   // below sends every request to the heap's own entry point).
   if (callout_depth != 0 && !system_blocks()) return mspace_side_alloc(size, 0);
-  // The bulk of the program's requests: a small block from the thread's
-  // cache, without the general path's tests.
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
   if (heap != nullptr && size <= small_pools_largest_block && heap->pools != nullptr) {
     void* block = small_block_cache_alloc(heap, size < 4 ? 4 : (uint32_t)(size + 3) & ~3u);
     if (block != nullptr) return block;
   }
   return memory_heap::get_default()->alloc(size, 0);
+}
+
+__attribute__((noinline)) void heap_free_general(void* block) {
+  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
+  if (heap != nullptr) {
+    small_page* page = small_pools_lookup(block);
+    if (page != nullptr && page->directory == heap->pools) {
+      small_block_cache_free(heap, page, block);
+      return;
+    }
+  }
+  heap = entry_heap();
+  if (heap == nullptr)
+    ::mspace_free(block, false);
+  else if (block != nullptr)
+    heap->free(block);
+}
+
+}  // namespace
+#endif
+
+void* heap_alloc(size_t size) {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return memory_heap::get_default()->alloc(size, 0);
+#else
+  // The bulk of the program's requests: a small block from the thread's
+  // cache. A live cache means the default heap and its pools exist (only
+  // their paths start it), so neither is looked at here; a class whose
+  // cache is empty, a count that must be folded into the heap's figure and
+  // a call out of the heap code all take the general path.
+  small_block_cache* cache_pointer = &small_block_cache_own;
+  asm("" : "+r"(cache_pointer));  // as in heap_free
+  small_block_cache& cache = *cache_pointer;
+  if (__builtin_expect(size <= small_pools_largest_block, 1) && cache.state == small_block_cache_live &&
+      callout_depth == 0) {
+    const uint32_t k = size > 4 ? (uint32_t)(size - 1) >> 2 : 0u;  // class size 4 (k + 1)
+    small_block_cache_class* c = &cache.classes[k];
+    asm("" : "+r"(c));  // its slots from this register, not from the cache's again
+    const uint32_t n = c->count;
+    const int32_t pending = cache.pending_bytes + (int32_t)(4 * (k + 1));
+    if (n != 0 && pending <= small_block_cache_fold_step) {
+      void* block = c->blocks[n - 1];
+      c->count = n - 1;
+      *static_cast<uint32_t*>(block) = 0;  // no mark left for a later free to mistake
+      cache.pending_bytes = pending;
+      return block;
+    }
+  }
+  return heap_alloc_general(size);
 #endif
 }
 
@@ -550,19 +604,38 @@ void heap_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   memory_heap::get_default()->free(block);
 #else
-  memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
-  if (heap != nullptr) {
-    small_page* page = small_pools_lookup(block);
-    if (page != nullptr && page->directory == heap->pools) {
-      small_block_cache_free(heap, page, block);
-      return;
+  // A block of the default heap's pools into the thread's cache, with both
+  // double-free checks (a clear bit: free in the pools; the mark: free in a
+  // cache). Anything else, and every case that is not plainly good, takes
+  // the general path, which makes the same checks again.
+  small_page* page = small_pools_lookup(block);
+  if (page != nullptr) {
+    // One pointer to the thread's cache, so that every word of it is
+    // reached from one register (hidden from the compiler, which otherwise
+    // rebuilds each address from the thread segment and runs out of them).
+    small_block_cache* cache = &small_block_cache_own;
+    asm("" : "+r"(cache));
+    if (cache->state == small_block_cache_live &&
+        page->directory == __atomic_load_n(&default_heap_pools, __ATOMIC_RELAXED)) {
+      const uint32_t index = small_page_index(page, block);
+      if (index < page->block_count && small_page_block_in_use(page, index) &&
+          *static_cast<uint32_t*>(block) != small_block_cache_mark(block)) {
+        const uint32_t size = page->block_size;
+        small_block_cache_class* c = &cache->classes[size / 4 - 1];
+        asm("" : "+r"(c));  // its slots from this register, not from the cache's again
+        const uint32_t n = c->count;
+        const int32_t pending = cache->pending_bytes - (int32_t)size;
+        if (n < c->limit && pending >= -small_block_cache_fold_step) {
+          *static_cast<uint32_t*>(block) = small_block_cache_mark(block);
+          c->blocks[n] = block;
+          c->count = n + 1;
+          cache->pending_bytes = pending;
+          return;
+        }
+      }
     }
   }
-  heap = entry_heap();
-  if (heap == nullptr)
-    ::mspace_free(block, false);
-  else if (block != nullptr)
-    heap->free(block);
+  heap_free_general(block);
 #endif
 }
 

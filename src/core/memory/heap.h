@@ -41,7 +41,7 @@ class memory_heap {
   uint32_t system_bytes;
   // Usable sizes of mspace blocks + class sizes of small blocks, changed by
   // interlocked steps from any thread. The default heap's small blocks are
-  // counted per thread and added in one step every 4 KB of change, at each
+  // counted per thread and added in one step every 32 KB of change, at each
   // exchange with the pools and when the thread ends, so no change is lost.
   // The system allocator's build counts its blocks' usable sizes.
   uint32_t allocated_bytes;

@@ -568,3 +568,35 @@ TEST(SmallBlockCache, ABlockFreedWhileItsClassIsRefilledGoesBackSoundly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that keeps 64 large blocks live at a time, round after round,
+// serves them from its own cache: the blocks it frees stay in use as far as
+// their pages know, none going back to the shared pools between rounds.
+TEST(SmallBlockCache, RoundsOfSixtyFourLargeBlocksStayInTheThreadsCache) {
+  SKIP_WITH_SYSTEM_ALLOCATOR();
+  for (const uint32_t size : {128u, 200u, 256u}) {
+    int given_back = 0;
+    std::thread worker([&] {
+      // One block kept aside first leaves a refill's worth less one in the
+      // cache, so the rounds never line up with the refills.
+      void* aside = heap_alloc(size);
+      void* blocks[64];
+      for (int round = 0; round < 4; ++round) {
+        for (void*& block : blocks) block = heap_alloc(size);
+        for (void* block : blocks) heap_free(block);
+        for (void* block : blocks) {
+          small_page* page = small_pools_lookup(block);
+          if (page == nullptr || !small_page_block_in_use(page, small_page_index(page, block))) ++given_back;
+        }
+      }
+      heap_free(aside);
+      small_block_cache_flush();
+    });
+    worker.join();
+    EXPECT_EQ(given_back, 0) << size << "-byte blocks went back to the pools between rounds";
+  }
+}
+
+}  // namespace

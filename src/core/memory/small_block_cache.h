@@ -18,19 +18,26 @@
 
 class memory_heap;
 
-// Blocks kept per class: about 8 KB of them, at least 64 and at most 256.
+// Blocks kept per class: about 8 KB of them, at least 80 and at most 256.
 // A thread that frees a burst of blocks made by another (a producer handing
 // its work on) keeps them for its own next burst instead of passing them
 // through the pools, whose pages and bitmaps every thread writes: for the
-// small classes a burst of a few hundred blocks is common.
+// small classes a burst of a few hundred blocks is common. The least is a
+// burst of 64 and a refill's leftovers: with room for 64 only, a thread that
+// keeps 64 large blocks live at a time gave half of them back to the pools
+// on every round and took them again on the next.
 constexpr uint32_t small_block_cache_depth = 256;  // room per class (the largest limit)
 constexpr uint32_t small_block_cache_refill = 16;  // blocks taken from the pools at once
+constexpr uint32_t small_block_cache_least = 64 + small_block_cache_refill;
 constexpr uint32_t small_block_cache_limit(uint32_t class_size) {
-  return 8192 / class_size > small_block_cache_depth ? small_block_cache_depth
-         : 8192 / class_size < 64                     ? 64
-                                                      : 8192 / class_size;
+  return 8192 / class_size > small_block_cache_depth   ? small_block_cache_depth
+         : 8192 / class_size < small_block_cache_least ? small_block_cache_least
+                                                       : 8192 / class_size;
 }
-constexpr int32_t small_block_cache_fold_step = 4096;
+// 32 KB: a thread that keeps a few dozen large blocks live at a time swings
+// its count by some 16 KB each round, and with a smaller step each round
+// made several interlocked adds on the one line every thread's figure shares.
+constexpr int32_t small_block_cache_fold_step = 32768;
 
 struct small_block_cache_class {
   uint32_t count;

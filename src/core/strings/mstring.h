@@ -98,12 +98,21 @@ class mString {
     // The image's words mean nothing until fixed, and nothing reads them
     // while the cursors move, so the string is only written once.
     int32_t length = static_cast<int32_t>(info.read_prefix());
-    uint8_t* text = length < 1 ? nullptr : info.take(section, 1, static_cast<uint32_t>(length) + 1);
+    uint8_t* text = nullptr;
+    if (length >= 1) {
+      // A cursor that can take the text and step to the next 4-aligned
+      // address in one move saves a second pass over its checks.
+      if constexpr (requires { info.take_text(section, 1u); }) {
+        text = info.take_text(section, static_cast<uint32_t>(length));
+      } else {
+        text = info.take(section, 1, static_cast<uint32_t>(length) + 1);
+        if (text) info.align(section, 4);
+      }
+    }
     if (!text) {
       init_empty();
       return;
     }
-    info.align(section, 4);
     if (text[length] == 0) {
       length_ = length;
       text_ = reinterpret_cast<char*>(text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -305,36 +306,74 @@ void proximity_cache_release_pool() {
 
 // ---- the sweep step ----
 
-motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
-                                           entity_base* e, query_scratch& scratch,
-                                           local_collision_result** out_uncached) {
+namespace {
+
+// A record's bounding sphere with the record, in a run of memory: the
+// candidate search tests every record of the group against each record's
+// sphere, and walking the group's links for it waited on every record.
+struct group_sphere {
+  vector3d centre;
+  float radius;
+  trajectory_record* record;
+};
+
+// Whether the record's sphere reaches the sphere (c, r): the test that turns
+// most records away.
+inline bool spheres_touch(const vector3d& centre, float radius, const vector3d& c, float r) {
+  vector3d d = sub(centre, c);
+  float reach = radius + r;
+  return !(d.x * d.x + d.y * d.y + d.z * d.z > reach * reach);
+}
+
+// The candidates of the entry's sweep: the group's records whose spheres
+// touch it (each_near(c, r, take) hands take each of them, in the group's
+// order, until take answers false), then the proximity cache's.
+template <class EACH_NEAR>
+motion_candidate* gather_candidates(const sweep_entry& entry, entity_base* e, query_scratch& scratch,
+                                    local_collision_result** out_uncached, EACH_NEAR each_near) {
   *out_uncached = nullptr;
   vector3d c;
   float r;
   motion_bounding_sphere(entry, c, r);
   motion_candidate* first = nullptr;
-  for (trajectory_record* other = group.first; other != nullptr; other = other->next) {
+  each_near(c, r, [&](trajectory_record* other) {
     entity_base* oe = other->entity;
-    // The sphere test first: it turns most records away.
-    vector3d d = sub(other->centre, c);
-    float reach = other->radius + r;
-    if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
-    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
-    if (!motion_valid_pair(oe, e)) continue;
-    if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) continue;
+    if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) return true;
+    if (!motion_valid_pair(oe, e)) return true;
+    if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) return true;
     auto* node = static_cast<motion_candidate*>(scratch.take(&scratch, sizeof(motion_candidate)));
-    if (node == nullptr) break;
+    if (node == nullptr) return false;
     *node = motion_candidate{first, oe, other->parent, local_collision_primitive::kind_entity, other};
     first = node;
-  }
+    return true;
+  });
   bool kept = true;
   local_collision_result* cached = proximity_cache_query(&scratch, e, entry, &kept);
   if (!kept) *out_uncached = cached;
   motion_candidate* rest = cached != nullptr ? motion_result_candidates(cached) : nullptr;
-  // An entity the cache names too is taken from there.
+  // An entity the cache names too is taken from there. The cache's objects
+  // are read into one run of memory first (when they fit), so that testing
+  // each record against them follows no list links: a linked walk waits on
+  // every node, and the walk ran once for each record of the group.
+  constexpr uint32_t named_room = 256;
+  const void* named_objects[named_room];
+  uint32_t named_count = 0;
+  bool named_all = first != nullptr;
+  for (motion_candidate* n = first != nullptr ? rest : nullptr; n != nullptr; n = n->next) {
+    if (named_count == named_room) {
+      named_all = false;
+      break;
+    }
+    named_objects[named_count++] = n->object;
+  }
   for (motion_candidate** link = &first; *link != nullptr;) {
     bool named = false;
-    for (motion_candidate* n = rest; n != nullptr && !named; n = n->next) named = n->object == (*link)->object;
+    const void* object = (*link)->object;
+    if (named_all) {
+      for (uint32_t i = 0; i < named_count; ++i) named |= named_objects[i] == object;
+    } else {
+      for (motion_candidate* n = rest; n != nullptr && !named; n = n->next) named = n->object == object;
+    }
     if (named)
       *link = (*link)->next;  // scratch nodes go back with the scratch
     else
@@ -347,11 +386,26 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   return first;
 }
 
+}  // namespace
+
+motion_candidate* gather_motion_candidates(const sweep_entry& entry, const trajectory_group& group,
+                                           entity_base* e, query_scratch& scratch,
+                                           local_collision_result** out_uncached) {
+  return gather_candidates(entry, e, scratch, out_uncached, [&group](const vector3d& c, float r, auto take) {
+    for (trajectory_record* other = group.first; other != nullptr; other = other->next)
+      if (spheres_touch(other->centre, other->radius, c, r) && !take(other)) return;
+  });
+}
+
+
 namespace {
 
 // A record's entry: the world capsules of a capsule-driven record and its
 // candidates; nothing otherwise.
-void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch) {
+// With spheres, the group's records are searched through them (they hold the
+// group's records in its order); without, through the group's links.
+void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
+                   const std::vector<group_sphere>* spheres = nullptr) {
   entry = sweep_entry{};
   if (!r->capsule_driven) return;
   clear_w_column(r->start_transform);
@@ -364,7 +418,15 @@ void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry&
   const float start_radius = entry.start.radius, end_radius = entry.end.radius;
   entry.start.radius += 0.02f;
   entry.end.radius += 0.02f;
-  entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
+  if (spheres != nullptr)
+    entry.candidates = gather_candidates(entry, r->entity, scratch, &entry.uncached,
+                                         [spheres](const vector3d& c, float radius, auto take) {
+                                           for (const group_sphere& o : *spheres)
+                                             if (spheres_touch(o.centre, o.radius, c, radius) && !take(o.record))
+                                               return;
+                                         });
+  else
+    entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
   entry.start.radius = start_radius;
   entry.end.radius = end_radius;
   // The end segment starts where the start segment does: the sweep tests
@@ -428,12 +490,15 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
     return;
   }
   static thread_local trajectory_bind_index index;
+  static thread_local std::vector<group_sphere> spheres;
   uint32_t i = 0;
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     index.build(g->first);
+    spheres.clear();
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) spheres.push_back({r->centre, r->radius, r});
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
       sweep_entry& entry = list[i++];
-      prepare_entry(r, *g, entry, scratch);
+      prepare_entry(r, *g, entry, scratch, &spheres);
       index.bind(entry.candidates);
       entries[r] = &entry;
     }

@@ -204,8 +204,8 @@ bool sweep_segment_against_moving_body(trajectory_record* moving, entity_base* e
   end = add(end, scale(direction, radius));
   vector3d point, normal;
   bool hit = false;
-  motion_capsule a, b;
-  if (trajectory_world_capsules(moving, a, b)) {
+  motion_capsule a;
+  if (trajectory_world_start_capsule(moving, a)) {
     hit = segment_capsule_surface_hit(start, end, a.a, a.b, a.radius, point, normal);
   } else if (e != nullptr && e->get_colgeom() != nullptr) {
     matrix4x4 at = moving->start_transform;

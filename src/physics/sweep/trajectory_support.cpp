@@ -391,11 +391,16 @@ void trajectory_set_velocity(trajectory_record* t, const vector3d& v) {
   set_position(t->end_transform, add(position(t->start_transform), scale(v, t->step)));
 }
 
-bool trajectory_world_capsules(trajectory_record* t, motion_capsule& start, motion_capsule& end) {
+bool trajectory_world_start_capsule(trajectory_record* t, motion_capsule& start) {
   if (!t->capsule_driven) return false;
   clear_w_column(t->start_transform);
   clear_w_column(t->end_transform);
   start = transform(t->start_transform, t->start_capsule);
+  return true;
+}
+
+bool trajectory_world_capsules(trajectory_record* t, motion_capsule& start, motion_capsule& end) {
+  if (!trajectory_world_start_capsule(t, start)) return false;
   end = transform(t->end_transform, t->end_capsule);
   return true;
 }

@@ -67,6 +67,9 @@ void trajectory_set_velocity(trajectory_record* t, const vector3d& v);
 // The start and end capsules in the world (false, nothing written, without
 // a capsule).
 bool trajectory_world_capsules(trajectory_record* t, motion_capsule& start, motion_capsule& end);
+// The start capsule alone, for the many tests against a moving body that
+// read nothing else.
+bool trajectory_world_start_capsule(trajectory_record* t, motion_capsule& start);
 // The sphere round the record's swept volume: centre and radius.
 void trajectory_bounding_sphere(trajectory_record* t, float sphere[4]);
 

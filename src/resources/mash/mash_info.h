@@ -91,6 +91,9 @@ struct mash_info {
   uint8_t* take(uint32_t section, uint32_t alignment, uint32_t bytes);
   // take() one check at a time, recording the first fault: its slow path.
   uint8_t* take_checked(uint32_t section, uint32_t alignment, uint32_t bytes);
+  // A string's text: take(section, 1, length + 1), then align(section, 4)
+  // when it was had, in one move.
+  uint8_t* take_text(uint32_t section, uint32_t length);
   // take() of count elements of elem_size bytes (count × elem_size checked).
   uint8_t* take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size);
   // Advances by bytes without aligning; false on a fault.
@@ -144,6 +147,24 @@ inline uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t b
     }
   }
   return take_checked(section, alignment, bytes);
+}
+
+inline uint8_t* mash_info::take_text(uint32_t section, uint32_t length) {
+  if (section <= 1 && fault == mash_fault_none) {
+    const uint32_t at = cursor[section];
+    const uint32_t end = size[section];
+    uint8_t* const p = base[section] + at;
+    if (at <= end && length < end - at) {
+      // The step to 4-alignment stops at the end, as align() does.
+      const uint32_t next = at + length + 1;
+      const uint32_t pad = static_cast<uint32_t>((0u - reinterpret_cast<uintptr_t>(p + length + 1)) & 3u);
+      cursor[section] = pad <= end - next ? next + pad : end;
+      return p;
+    }
+  }
+  uint8_t* p = take_checked(section, 1, length + 1);
+  if (p != nullptr) align(section, 4);
+  return p;
 }
 
 inline uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size) {

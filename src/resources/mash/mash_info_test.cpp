@@ -188,6 +188,38 @@ TEST(MashInfo, AlignmentNearTheEndStopsAtTheEnd) {
   EXPECT_FALSE(info.ok());
 }
 
+// A text takes its bytes and the terminator, then steps to the next
+// 4-aligned address, stopping at the end as align() does; without room for
+// the terminator it faults and leaves the cursor where it was.
+TEST(MashInfo, TextTakesItsTerminatorAndAlignsAfter) {
+  struct row {
+    uint32_t start, size, length;
+    bool taken;
+    uint32_t cursor_after;
+  } rows[] = {
+      {0, 16, 4, true, 8},   // 5 bytes, padded to 8
+      {0, 16, 3, true, 4},   // ends on a boundary: no pad
+      {1, 16, 2, true, 4},   // unaligned start
+      {0, 6, 4, true, 6},    // the pad would pass the end: stops there
+      {0, 5, 4, true, 5},    // the terminator is the last byte
+      {0, 4, 4, false, 0},   // no room for the terminator
+      {8, 6, 1, false, 8},   // cursor already past a shrunk stream
+  };
+  for (const row& r : rows) {
+    alignas(16) uint8_t m[16] = {};
+    mash_info info(2, m, r.size, false);
+    info.cursor[0] = r.start;
+    uint8_t* text = info.take_text(0, r.length);
+    EXPECT_EQ(text, r.taken ? m + r.start : nullptr) << "start " << r.start << " length " << r.length;
+    EXPECT_EQ(info.cursor[0], r.cursor_after) << "start " << r.start << " length " << r.length;
+    EXPECT_EQ(info.ok(), r.taken) << "start " << r.start << " length " << r.length;
+  }
+  alignas(16) uint8_t m[16] = {};
+  mash_info bad(2, m, 16, false);
+  EXPECT_EQ(bad.take_text(2, 3), nullptr);
+  EXPECT_EQ(bad.fault, mash_fault_bad_section);
+}
+
 TEST(MashInfo, SkipPaddingSkipsFillAndRoundsDown) {
   struct row {
     uint32_t start;

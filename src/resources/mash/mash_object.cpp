@@ -51,14 +51,27 @@ const mash_class_entry* own_class_entry(uint32_t hash) {
 
 mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, void* owner,
                                     uint32_t section) {
-  info.skip_padding(section);
+  // skip_padding() and room() in one pass over the cursor: a fix-up reads
+  // an object here for every element of every pointer vector.
+  if (section > 1) {
+    info.fail(mash_fault_bad_section);
+    return nullptr;
+  }
   if (!info.ok()) return nullptr;
-  uint32_t room = info.room(section);
+  const uint8_t* const start = info.base[section];
+  const uint32_t end = info.size[section];
+  uint32_t at = info.cursor[section];
+  while (at < end && start[at] == mash_fill) ++at;
+  // An object whose own first byte is 0xA1 was skipped into; it starts at a
+  // multiple of 4, so rounding down finds it again.
+  at &= ~3u;
+  info.cursor[section] = at;
+  const uint32_t room = at > end ? 0 : end - at;
   if (room < sizeof(uint32_t)) {
     info.fail(mash_fault_overrun);
     return nullptr;
   }
-  uint8_t* p = info.here(section);
+  uint8_t* p = info.base[section] + at;
   uint32_t hash;
   std::memcpy(&hash, p, sizeof(hash));
   // The common case, an object of exactly the declared class: the registry
@@ -72,7 +85,7 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
       }
       std::memcpy(p, &entry->vtable, sizeof(entry->vtable));
       auto* object = reinterpret_cast<mash_virtual_base*>(p);
-      info.cursor[section] += entry->size;
+      info.cursor[section] = at + entry->size;
       object->unmash(info, owner, section);
       return object;
     }

@@ -25,10 +25,13 @@ T** mash_ptr_slots_unmash(mash_info& info, uint32_t section, uint32_t& count, RE
     count = 0;
     return nullptr;
   }
-  std::memset(slots, 0, count * sizeof(T*));
-  for (uint32_t i = 0; i < count; ++i) {
+  // Each slot is written as its element is read; only a failed read clears
+  // the slots after it, so a good load passes over the array once.
+  const uint32_t n = count;
+  for (uint32_t i = 0; i < n; ++i) {
     T* element = read();
     if (element == nullptr) {
+      std::memset(slots + i, 0, (n - i) * sizeof(T*));
       count = i;
       break;
     }

@@ -58,16 +58,23 @@ struct mash_vector {
   // Places the elements (after unmash_count) in the section, each fixed by
   // its own unmash when it has one. A fault leaves the vector empty.
   void unmash(mash_info& info, void* owner, uint32_t section) {
-    data = nullptr;
-    if (count != 0) {
-      data = reinterpret_cast<T*>(info.take_array(section, mash_alignment_v<T>, count, sizeof(T)));
-      if (data == nullptr) count = 0;
+    // Worked in locals and written once at the end: every store into the
+    // loaded bytes may alias the cursor, so writing the header as it goes
+    // makes the compiler read the cursor back after each word.
+    uint32_t n = count;
+    T* elements = nullptr;
+    if (n != 0) {
+      elements = reinterpret_cast<T*>(info.take_array(section, mash_alignment_v<T>, n, sizeof(T)));
+      if (elements == nullptr) n = 0;
       if constexpr (mash_unmashable<T>)
-        for (uint32_t i = 0; i < count && info.ok(); ++i) data[i].unmash(info, owner, section);
+        for (uint32_t i = 0; i < n && info.ok(); ++i) elements[i].unmash(info, owner, section);
     }
-    capacity = count;
-    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
-                                            reinterpret_cast<uintptr_t>(this));
+    const uint32_t extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
+                                                  reinterpret_cast<uintptr_t>(this));
+    data = elements;
+    count = n;
+    capacity = n;
+    in_place_extent = extent;
   }
 
   bool lies_in_place(const void* p) const { return mash_lies_in_place(this, in_place_extent, p); }

@@ -283,7 +283,12 @@ void gather_entities_segment(primitive_list_t& pool, local_collision_primitive**
   if (filter == nullptr || filter == local_collision::entfilter_reject_all()) return;
   entity_slot_scope slot(query);
   entity_local_collision_visitor visitor(head, filter, &query, &pool);
-  subdivision_visit_segment_box(the_entity_grid(), query.segment_start, query.segment_end, visitor);
+  // The grid's walk with the visitor's own (final) visit inline: a crowd
+  // puts many entities in every box, and a call through the visitor's table
+  // for each cost more than the visit.
+  entity_grid& grid = the_entity_grid();
+  const striped_read_guard hold(grid.lock);
+  grid.each_in_box(query.segment_start, query.segment_end, [&visitor](entity_base* e) { visitor.visit(e); });
 }
 
 void gather_entities_sphere(primitive_list_t& pool, local_collision_primitive** head,
@@ -291,7 +296,9 @@ void gather_entities_sphere(primitive_list_t& pool, local_collision_primitive** 
   if (filter == nullptr || filter == local_collision::entfilter_reject_all()) return;
   entity_slot_scope slot(query);
   entity_local_collision_visitor visitor(head, filter, &query, &pool);
-  subdivision_visit_sphere_box(the_entity_grid(), query.sphere_centre, query.radius, visitor, 0);
+  // As for the segment.
+  entity_grid_each_in_sphere_box(the_entity_grid(), query.sphere_centre, query.radius,
+                                 [&visitor](entity_base* e) { visitor.visit(e); });
 }
 
 // Runs the terrain visitor over the static trees of the selected regions,
