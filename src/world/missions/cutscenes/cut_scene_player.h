@@ -85,7 +85,8 @@ struct cut_scene_player_services {
   bool (*camera_focus)(float* a, float* b);
 
   // ---- the user interface and the audio ----
-  // TODO(ui): the front end's letterbox, black screen and HUD.
+  // The app installs the letterbox. TODO(ui): the HUD hiding and the black
+  // screen's fades and question, which nothing installs yet.
   void (*set_letterbox)(float time, float amount);
   void (*set_hud_hidden)(bool hidden);
   bool (*black_screen_shown)();
