@@ -2,12 +2,14 @@
 # FRAMES frames with WORKERS job workers (0: every job on the main thread),
 # then checks the summary's pool lines:
 #   cmake -DWRITER=<capacity writer> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
-#         [-DWORKERS=<n>] [-DEXPECT_FULL=<pool;pool...>] [-DCOMPARE_WORKERS=<n;...>]
-#         [-DRUN_TIMEOUT=<s>] -P capacity_run.cmake
+#         [-DWORKERS=<n>] [-DEXPECT_FULL=<pool;pool...>] [-DEXPECT_LINES=<regex;regex...>]
+#         [-DCOMPARE_WORKERS=<n;...>] [-DRUN_TIMEOUT=<s>] -P capacity_run.cmake
 # The run must reach play and end with exit code 0. Every pool line must read
 # "pool NAME: at most H of L (...)" with H no more than L, or "not in play";
 # each pool named in EXPECT_FULL must have been at its limit ("full in N
-# frames"). A pool the engine refuses to overfill says so through its own
+# frames"); each regex of EXPECT_LINES must match a whole line of the summary
+# (a pool whose own rules keep it below its size says so on a line of its
+# own). A pool the engine refuses to overfill says so through its own
 # message on stderr; a line above its limit is an overflow nobody reported.
 # COMPARE_WORKERS runs the scene again with each of those worker counts and
 # compares the state checksum after every world frame (--checksum-log) and
@@ -64,6 +66,11 @@ endforeach()
 foreach(pool IN LISTS EXPECT_FULL)
   if(NOT run_output MATCHES "\npool ${pool}: at most ([0-9]+) of ([0-9]+) \\(full in [0-9]+ frames\\)")
     message(FATAL_ERROR "the capacity scene never filled the pool ${pool}:\n${run_output}")
+  endif()
+endforeach()
+foreach(pattern IN LISTS EXPECT_LINES)
+  if(NOT run_output MATCHES "\n${pattern}\n")
+    message(FATAL_ERROR "no line of the summary reads \"${pattern}\":\n${run_output}")
   endif()
 endforeach()
 

@@ -8,11 +8,11 @@
 //
 //   ruvade_capacity_data <folder>
 //
-// The data adds the scene's particle effect to the level's renderer package
-// and 192 props to the first district (whose pack slots it doubles for
-// them); the rest stays the demo's: the
-// impostor crowd at its records, the twelve street peds, the twenty crates,
-// the missions and city life.
+// The data adds the scene's particle effect to the level's renderer package,
+// 192 props to the first district (whose pack slots it doubles for them)
+// and five lanes a way to each street of the road network; the rest stays
+// the demo's: the impostor crowd at its records, the twelve street peds,
+// the twenty crates, the missions and city life.
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/toc_writer.h"
 #include "fixtures/packs/apk_writer.h"
+#include "fixtures/roads/road_network_builder.h"
 #include "fixtures/scripts/pad_script_writer.h"
 
 namespace {
@@ -102,6 +103,18 @@ std::vector<demo_folder_prop> capacity_props() {
   return props;
 }
 
+// The capacity city's streets: the demo's grid of a street at every district
+// edge with a light at every crossing, each street five lanes a way instead
+// of two, so the lanes in the spawn ring (100 to 600 m round the camera) hold
+// more records than the traffic pool keeps (180, the farthest trimmed) and
+// the records change lanes at every crossing and queue at its lights.
+constexpr float capacity_road_width = 25.0f;  // the lanes count a lane a way for each 5 m
+
+void capacity_roads(road_grid_desc& roads) {
+  roads.profiles = {road_profile_two_way(capacity_road_width)};
+  roads.signals = true;
+}
+
 bool write_text(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
   demo_folder_additions additions;
   additions.level_renderer = add_capacity_effect;
   additions.first_district_props = capacity_props();
+  additions.roads = capacity_roads;
   // The first district's pack grows by the props' images: its slots double.
   additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 2; };
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class apk_writer;
+struct road_grid_desc;
 struct toc_layout;
 
 // A crate like the demo's own (a unit cube with its convex hull and a
@@ -27,6 +28,9 @@ struct demo_folder_additions {
   // Called once the level's renderer resources are in its merged package
   // (a pack holds one merged package, so what joins the level's goes here).
   std::function<void(apk_writer& level_package)> level_renderer;
+  // Changes the level's street grid (its profiles, lanes and signals) before
+  // the road network is written from it.
+  std::function<void(road_grid_desc& roads)> roads;
 };
 
 // Writes every file of the demo folder into `folder` (made if missing) and

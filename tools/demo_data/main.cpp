@@ -625,6 +625,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   roads.columns = city_side;
   roads.rows = city_side;
   roads.block = district_size;
+  if (additions.roads) additions.roads(roads);
   w.add(level_name, 12, road_map_image(road_grid(roads)));
   // The vehicle models the session's traffic chooses from.
   w.add("vehicles", 28, depot_image(depot_city()));

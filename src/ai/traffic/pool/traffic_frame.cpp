@@ -108,6 +108,7 @@ void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
 
 const traffic_pool_tally& traffic_pool_tally_get() { return tally; }
 void traffic_pool_tally_spawned() { ++tally.spawned; }
+void traffic_pool_tally_signal_stop() { ++tally.signal_stops; }
 void traffic_pool_tally_moving(uint32_t moving) { tally.moving = moving; }
 void traffic_pool_tally_note(double distance, uint32_t lane_changes) {
   tally.distance += distance;

@@ -213,29 +213,39 @@ TEST_F(TrafficGrid, EnteringTheNextLaneWaitsOnTheLightUnlessTheTurnIsGranted) {
     s.lane_signal_state = lane_light_from_test;
     return s;
   }());
+  const uint32_t stops = traffic_pool_tally_get().signal_stops;
   lane_light = 0;
   EXPECT_TRUE(traffic_may_enter_next_lane(m(), r));
   ASSERT_NE(r->occupancy_entry, nullptr);
   EXPECT_EQ(r->occupancy_entry->key,
             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lane_end_intersection(r->next_lane, 0))));
-  // Caution: it waits, once.
+  EXPECT_EQ(traffic_pool_tally_get().signal_stops, stops);
+  // Caution: it waits, once, and the wait is one stop however long it lasts.
   lane_light = 1;
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
   EXPECT_NE(r->flags & traffic_flag_waiting, 0u);
   const size_t queued = g_traffic_junction_queue.size();
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
   EXPECT_EQ(g_traffic_junction_queue.size(), queued);
+  EXPECT_EQ(traffic_pool_tally_get().signal_stops, stops + 1);
   // A granted turn goes on red too, and the grant is used up.
   r->flags |= traffic_flag_next_turns | traffic_flag_granted;
   lane_light = 2;
   EXPECT_TRUE(traffic_may_enter_next_lane(m(), r));
   EXPECT_EQ(r->flags & (traffic_flag_waiting | traffic_flag_granted), 0u);
-  // A blocked junction or a spectacle on the lane keeps it out.
+  // Red at the next approach after it went: a stop of its own.
+  r->flags &= ~traffic_flag_next_turns;
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_EQ(traffic_pool_tally_get().signal_stops, stops + 2);
+  r->flags &= ~traffic_flag_waiting;
+  // A blocked junction or a spectacle on the lane keeps it out, and is no
+  // stop at a light.
   lane_light = 0;
   r->occupancy_entry->blocked = 1;
   r->flags |= traffic_flag_granted;
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
   EXPECT_EQ(r->flags & traffic_flag_granted, 0u);
+  EXPECT_EQ(traffic_pool_tally_get().signal_stops, stops + 2);
   r->occupancy_entry->blocked = 0;
   g_traffic_lanes[straight].spectacle_weight = 1;
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));

@@ -408,11 +408,14 @@ struct traffic_pool_tally {
   uint32_t most_in_use;  // records in use at once, at most
   uint32_t lane_changes;
   uint32_t moving;       // records that moved in the last pool update
+  uint32_t signal_stops;  // records that met a light not at green and waited
   double distance;       // metres driven by all records
 };
 const traffic_pool_tally& traffic_pool_tally_get();
 // Counts one record set up.
 void traffic_pool_tally_spawned();
+// Counts one record starting to wait at a light.
+void traffic_pool_tally_signal_stop();
 
 // ---- the simulation step ----
 inline constexpr uint32_t traffic_lane_change_capacity = 1024;

@@ -234,7 +234,9 @@ bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r) {
     return true;
   }
   if ((r->flags & traffic_flag_waiting) != 0) return false;
+  // The stop, once: a record already waiting stays the same stop.
   r->flags |= traffic_flag_waiting;
+  traffic_pool_tally_signal_stop();
   const vector3d f = vector3d_sub(xyz(r->segment_to), xyz(r->segment_from));
   const vector3d g = vector3d_sub(next->end, next->start);
   if (f.z * g.x - f.x * g.z > 0.0f && lane_is_outermost(r->lane) && r->handle != 0)

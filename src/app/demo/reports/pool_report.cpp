@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "physics/game/phys_records.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -34,6 +35,16 @@ const char* const pool_names[pool_report_pool_count] = {
 
 pool_report_entry g_pools[pool_report_pool_count];
 
+struct traffic_trim_entry {
+  bool seen = false;
+  uint32_t most = 0, trim_limit = 0, trim_frames = 0, lane_changes = 0, signal_stops = 0;
+};
+traffic_trim_entry g_traffic_trim;
+
+int written(int n, size_t size) {
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}
+
 uint32_t count_of(int32_t n) { return n > 0 ? static_cast<uint32_t>(n) : 0u; }
 
 }  // namespace
@@ -43,6 +54,7 @@ void pool_report_reset() {
     g_pools[i] = pool_report_entry{};
     g_pools[i].name = pool_names[i];
   }
+  g_traffic_trim = traffic_trim_entry{};
 }
 
 void pool_report_observe(uint32_t pool, uint32_t in_use, uint32_t limit) {
@@ -79,6 +91,8 @@ void pool_report_sample() {
     for (uint32_t i = 0; i < traffic_pool_size; ++i)
       if (g_traffic_manager->is_in_use(i)) ++records;
     pool_report_observe(pool_traffic, records, traffic_pool_size);
+    const traffic_pool_tally& t = traffic_pool_tally_get();
+    pool_report_observe_traffic(records, static_cast<uint32_t>(traffic_trim_limit), t.lane_changes, t.signal_stops);
   }
   if (const efx_state* s = efx_get_state()) {
     // The ring's live range is the instances published and not yet collected.
@@ -111,5 +125,35 @@ int pool_report_line(uint32_t pool, char* out, size_t size) {
   } else {
     n = std::snprintf(out, size, "pool %s: at most %u of %u (never full)", p.name, p.most, p.limit);
   }
-  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+  return written(n, size);
+}
+
+void pool_report_observe_traffic(uint32_t in_use, uint32_t trim_limit, uint32_t lane_changes, uint32_t signal_stops) {
+  traffic_trim_entry& t = g_traffic_trim;
+  t.seen = true;
+  t.most = in_use > t.most ? in_use : t.most;
+  t.trim_limit = trim_limit;
+  if (in_use >= trim_limit) ++t.trim_frames;
+  t.lane_changes = lane_changes;
+  t.signal_stops = signal_stops;
+}
+
+int pool_report_traffic_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const traffic_trim_entry& t = g_traffic_trim;
+  int n = 0;
+  if (!t.seen) {
+    n = std::snprintf(out, size, "traffic records: not in play");
+  } else if (t.trim_frames != 0) {
+    n = std::snprintf(out, size,
+                      "traffic records: at the trim limit of %u in %u frames (the spawner keeps at most %u of the "
+                      "pool's %u, trimming the farthest), %u lane changes, %u signal stops",
+                      t.trim_limit, t.trim_frames, t.trim_limit, traffic_pool_size, t.lane_changes, t.signal_stops);
+  } else {
+    n = std::snprintf(out, size,
+                      "traffic records: at most %u, under the trim limit of %u (never at it), %u lane changes, "
+                      "%u signal stops",
+                      t.most, t.trim_limit, t.lane_changes, t.signal_stops);
+  }
+  return written(n, size);
 }

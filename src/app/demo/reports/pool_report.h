@@ -35,3 +35,14 @@ void pool_report_observe(uint32_t pool, uint32_t in_use, uint32_t limit);
 const pool_report_entry& pool_report_get(uint32_t pool);
 // The summary line of one pool (no newline) into out; the characters written.
 int pool_report_line(uint32_t pool, char* out, size_t size);
+
+// The traffic pool's records never reach its 2048: the spawner trims the
+// farthest past its trim limit (180) every pool update, so the traffic line
+// names how often the records stood at the trim limit instead, with the lane
+// changes the records made and their stops at lights (the traffic tallies at
+// the sample):
+//
+//   traffic records: at the trim limit of 180 in 311 frames (...), 33 lane changes, 12 signal stops
+void pool_report_observe_traffic(uint32_t in_use, uint32_t trim_limit, uint32_t lane_changes, uint32_t signal_stops);
+// The traffic line (no newline) into out; the characters written.
+int pool_report_traffic_line(char* out, size_t size);

@@ -56,4 +56,41 @@ TEST(PoolReport, PoolsKeepTheirOwnTalliesAndABadIndexIsNamed) {
   pool_report_reset();
 }
 
+std::string traffic_line() {
+  char line[256];
+  pool_report_traffic_line(line, sizeof line);
+  return line;
+}
+
+// The traffic line counts the samples at the trim limit (the pool's own
+// size is out of the records' reach) and gives the latest tallies.
+TEST(PoolReport, TheTrafficLineCountsFramesAtTheTrimLimit) {
+  struct row {
+    std::vector<sample> samples;  // records, trim limit
+    const char* line;
+  };
+  const row rows[] = {
+      {{}, "traffic records: not in play"},
+      {{{12, 180}, {147, 180}, {90, 180}},
+       "traffic records: at most 147, under the trim limit of 180 (never at it), 3 lane changes, 2 signal stops"},
+      {{{180, 180}, {179, 180}, {180, 180}},
+       "traffic records: at the trim limit of 180 in 2 frames (the spawner keeps at most 180 of the pool's 2048, "
+       "trimming the farthest), 3 lane changes, 2 signal stops"},
+  };
+  for (const row& r : rows) {
+    pool_report_reset();
+    uint32_t k = 0;
+    for (const sample& s : r.samples) {
+      ++k;
+      pool_report_observe_traffic(s.in_use, s.limit, k, k - 1);
+    }
+    EXPECT_EQ(traffic_line(), r.line);
+  }
+  pool_report_reset();
+  EXPECT_EQ(traffic_line(), "traffic records: not in play");
+  char tiny[9];
+  EXPECT_EQ(pool_report_traffic_line(tiny, sizeof tiny), 8);
+  EXPECT_EQ(std::string(tiny), "traffic ");
+}
+
 }  // namespace
