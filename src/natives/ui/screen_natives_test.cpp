@@ -45,10 +45,26 @@ class ScreenNatives : public ui_native_test {
     g_ui_zoom_map = map;
   }
   void TearDown() override {
+    if (texts != nullptr) {
+      global_text_table_set(nullptr);
+      texts->release_members();
+    }
     g_ui_zoom_map = nullptr;
     ui_native_test::TearDown();
   }
+  // The game's texts with these by id as the global text table.
+  void load_texts(std::initializer_list<std::pair<int32_t, const char*>> by_id) {
+    lang_writer w;
+    w.set_game_texts();
+    for (auto [id, text] : by_id) w.set_id_text(id, text);
+    text_bytes = w.finish();
+    texts = localized_string_table_fixup(text_bytes.data(), static_cast<uint32_t>(text_bytes.size()));
+    ASSERT_NE(texts, nullptr);
+    global_text_table_set(texts);
+  }
   help_recording_map* map = nullptr;
+  std::vector<uint8_t> text_bytes;
+  localized_string_table* texts = nullptr;
 };
 
 TEST_F(ScreenNatives, TheBlackScreenComesUpAndGoesDown) {
@@ -113,14 +129,7 @@ TEST_F(ScreenNatives, TheZoomMapSwitches) {
 // (the meta text's slot comes first and is not counted); each takes all of
 // them off the stack.
 TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
-  lang_writer w;
-  w.set_game_texts();
-  w.set_id_text(900, "Bank job");
-  w.set_id_text(901, "Go %d%% of %t");
-  std::vector<uint8_t> bytes = w.finish();
-  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  load_texts({{900, "Bank job"}, {901, "Go %d%% of %t"}});
 
   EXPECT_TRUE(call("slf__set_zoom_map_help_text__num__t",
                    {num_word(901.0f), num_word(40.9f), num_word(75.0f), num_word(3.0f)})
@@ -131,9 +140,6 @@ TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
   // A count of 0 (no text id) takes the slot and the count and does nothing.
   call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(4.0f), num_word(0.0f)});
   EXPECT_STREQ(map->Poi(4)->meta_text.c_str(), "");
-
-  global_text_table_set(nullptr);
-  table->release_members();
 }
 
 TEST_F(ScreenNatives, TipsTakeTheirSlotsAndIgnoreIndicesOutside) {
@@ -198,14 +204,7 @@ TEST_F(ScreenNatives, InstructionalAndHintTextsClear) {
 // whatever the line showed or had waiting, and holds there until it is
 // turned off, when it fades out over 0.5 s.
 TEST_F(ScreenNatives, TheMissionTextShowsOnTheMissionTextLineUntilTurnedOff) {
-  lang_writer w;
-  w.set_game_texts();
-  w.set_id_text(900, "Bank job");
-  w.set_id_text(902, "Reach the %s in %d:%d");
-  std::vector<uint8_t> bytes = w.finish();
-  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  load_texts({{900, "Bank job"}, {902, "Reach the %s in %d:%d"}});
   IGO3DObjectiveTextWidget* line = ui->mission_text;
   ASSERT_NE(line, nullptr);
   ASSERT_NE(line->body, nullptr);
@@ -231,9 +230,6 @@ TEST_F(ScreenNatives, TheMissionTextShowsOnTheMissionTextLineUntilTurnedOff) {
   EXPECT_EQ(line->current, nullptr) << "gone once faded";
   call("slf__turn_off_mission_text__t", {});
   EXPECT_EQ(line->current, nullptr);
-
-  global_text_table_set(nullptr);
-  table->release_members();
 }
 
 TEST_F(ScreenNatives, TheMissionInformationScreenClears) {

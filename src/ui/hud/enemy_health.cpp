@@ -92,6 +92,15 @@ void IGO3DEnemyHealthWidget::SlideOut() {
   IGO3DSlideableWidget::SlideOut(slide_time, vector3d(GetX(), GetY(), GetDepth()), slid_out);
 }
 
+void IGO3DEnemyHealthWidget::SlideByRequest(bool in) {
+  SetShown(in);
+  if (in) {
+    SlideIn();
+  } else {
+    SlideOut();
+  }
+}
+
 void IGO3DEnemyHealthWidget::ParkOffScreen() {
   slid_out = vector3d(parked_x, GetY(), GetDepth());
   SetPosition(slid_out.x, slid_out.y, slid_out.z);
@@ -200,15 +209,11 @@ void IGO3DEnemyHealthManager::SetBossIcon(int32_t index) {
 }
 
 void IGO3DEnemyHealthManager::SlideInBoss() {
-  if (enemy == nullptr) return;
-  enemy->SetShown(true);
-  enemy->SlideIn();
+  if (enemy != nullptr) enemy->SlideByRequest(true);
 }
 
 void IGO3DEnemyHealthManager::SlideOutBoss() {
-  if (enemy == nullptr) return;
-  enemy->SetShown(false);
-  enemy->SlideOut();
+  if (enemy != nullptr) enemy->SlideByRequest(false);
 }
 
 int32_t IGO3DEnemyHealthManager::IconOf(uint32_t handle, entity_base* e, bool with_variant) const {

@@ -73,6 +73,8 @@ class IGO3DEnemyHealthWidget : public IGO3DIconHealthWidget {
   virtual void SlideIn();
   // Towards the slid-out position over the slide time.
   virtual void SlideOut();
+  // A script's request: shown and sliding in, or not shown and sliding out.
+  void SlideByRequest(bool in);
   // Slid-out position (parked x, y, z); moved there at once and hidden.
   virtual void ParkOffScreen();
   // A bar top (value) or base (trailing value) with its fill offset.

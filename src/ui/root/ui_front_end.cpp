@@ -388,13 +388,9 @@ void UIFrontEnd::SetAllyHealthValue(float value) {
 }
 
 void UIFrontEnd::SlideInAllyHealth() {
-  if (ally_health == nullptr) return;
-  ally_health->SetShown(true);
-  ally_health->SlideIn();
+  if (ally_health != nullptr) ally_health->SlideByRequest(true);
 }
 
 void UIFrontEnd::SlideOutAllyHealth() {
-  if (ally_health == nullptr) return;
-  ally_health->SetShown(false);
-  ally_health->SlideOut();
+  if (ally_health != nullptr) ally_health->SlideByRequest(false);
 }
