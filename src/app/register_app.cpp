@@ -182,10 +182,9 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
          damage_interface_hit_points(entity_get_interface(hero, interface_type_damage), hit_points, maximum);
 }
 
-// What the UI root asks of the game. TODO(app): the pause-disabled flag (the
-// game keeps none yet), the hero's pause block and respawn of its player
-// interface, the world's respawn reset, the script function call and the
-// position cache.
+// What the UI root asks of the game. TODO(app): the hero's pause block and
+// respawn of its player interface, the world's respawn reset, the script
+// function call and the position cache.
 void install_ui_game_services() {
   ui_game_services s{};
   s.game_paused = [] { return g_game != nullptr && g_game->paused; };
