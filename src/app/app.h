@@ -29,6 +29,13 @@ class app : public singleton, public keld_base {
   game* game_object;         // also published in g_game
   hires_timer frame_timer;   // restarted by each tick once dt has been taken
   int32_t render_skip_frames;  // coming ticks that skip rendering; never left below 0
+  // The presentation switches scripts set: the full-screen blur amount the
+  // post-process reads, and the bytes that switch the interface off (the
+  // HUD reads it) and keep the player from pausing (the pause gate reads
+  // it).
+  float blur_amount = 0.0f;
+  uint8_t interface_disabled = 0;
+  uint8_t pause_disabled = 0;
 };
 
 // The process-wide app; set by app_create, null when its allocation failed.

@@ -71,6 +71,7 @@
 #include "interfaces/time/time_interface.h"
 #include "natives/register_natives.h"
 #include "physics/register_physics.h"
+#include "render/postprocess/post_process_chain.h"
 #include "render/lights/light_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
@@ -181,10 +182,9 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
          damage_interface_hit_points(entity_get_interface(hero, interface_type_damage), hit_points, maximum);
 }
 
-// What the UI root asks of the game. TODO(app): the pause-disabled flag (the
-// game keeps none yet), the hero's pause block and respawn of its player
-// interface, the world's respawn reset, the script function call and the
-// position cache.
+// What the UI root asks of the game. TODO(app): the hero's pause block and
+// respawn of its player interface, the world's respawn reset, the script
+// function call and the position cache.
 void install_ui_game_services() {
   ui_game_services s{};
   s.game_paused = [] { return g_game != nullptr && g_game->paused; };
@@ -224,9 +224,9 @@ void install_ui_game_services() {
   };
   s.animated_camera_on = [] { return g_game != nullptr && is_animated_camera_enabled(g_game); };
   s.world_running = [] { return g_game != nullptr && g_game->world_running; };
-  // TODO(app): the game keeps no interface-off flag yet (the script native
-  // that switches the interface is still a placeholder); the interface is on.
-  s.interface_off = [] { return false; };
+  // The app's bytes that scripts switch.
+  s.interface_off = [] { return g_app != nullptr && g_app->interface_disabled != 0; };
+  s.pause_disabled = [] { return g_app != nullptr && g_app->pause_disabled != 0; };
   s.hero_health_fraction = [](float* fraction) {
     float hit_points = 0.0f, maximum = 0.0f;
     if (!ui_hero_hit_points(&hit_points, &maximum)) return false;
@@ -364,6 +364,8 @@ void register_app() {
   // The light grids span the world's regions.
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
+  // The post-process blurs the screen by the app's blur amount.
+  post_process_app.install({[] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
   // The facades hand their instances the region's building LOD parameters.
   building_region_lod_param = [](region* r) -> const building_lod_horizon* {
     return r != nullptr && r->building_lod.param != nullptr ? &r->building_lod : nullptr;
@@ -506,6 +508,7 @@ void unregister_app() {
   light_world.reset();
   building_region_lod_param = nullptr;
   ngl_shader_game.reset();
+  post_process_app.reset();
   render_skip.reset();
   region_spawn.reset();
   mission_game.reset();

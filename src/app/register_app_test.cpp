@@ -28,9 +28,11 @@
 #include "hwospc/input/devices/keyjoy_device.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "world/peds/mission_memory_manager.h"
+#include "natives/camera/presentation_natives.h"
 #include "physics/engine/phys_world.h"
 #include "render/lights/frame_lights.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/postprocess/post_process_chain.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/partitions/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
@@ -218,6 +220,34 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
   g_world->hero = nullptr;
   delete g_app;
   g_app = nullptr;
+}
+
+// The presentation switches scripts set are the app's: the natives reach
+// them through the app's hooks, the pause gate and the HUD read the two
+// bytes and the post-process the blur amount.
+TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersReadThem) {
+  service_tables_reset_all();
+  make_app();
+  const natives_presentation_services& natives = natives_presentation();
+  ASSERT_EQ(natives.pause_disabled(), &g_app->pause_disabled);
+  ASSERT_EQ(natives.interface_disabled(), &g_app->interface_disabled);
+  ASSERT_EQ(natives.blur_amount(), &g_app->blur_amount);
+  const ui_game_services& ui = ui_game_links();
+  EXPECT_FALSE(ui.pause_disabled());
+  EXPECT_FALSE(ui.interface_off());
+  EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
+  *natives.pause_disabled() = 1;
+  EXPECT_TRUE(ui.pause_disabled());
+  EXPECT_FALSE(ui.interface_off());
+  *natives.interface_disabled() = 1;
+  EXPECT_TRUE(ui.interface_off());
+  *natives.blur_amount() = 2.5f;
+  EXPECT_EQ(post_process_app().blur_amount(), 2.5f);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(natives_presentation().pause_disabled(), nullptr) << "no app, nothing to set";
+  EXPECT_FALSE(ui_game_links().pause_disabled());
+  EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
 }
 
 // The save indicator reads the storage's phases from the game's storage:

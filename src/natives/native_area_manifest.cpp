@@ -553,7 +553,7 @@ const native_area_entry manifest[] = {
     {"slf__end_vm_profile_time__t", "natives/debug"},
     {"slf__profile_end__t", "natives/debug"},
     {"slf__end_exitable_state__t", "natives/debug"},
-    {"slf__turn_off_mission_text__t", "natives/debug"},
+    {"slf__turn_off_mission_text__t", "natives/ui"},
     {"slf__end_traffic_minigame__t", "natives/debug"},
     {"slf__inc_debug_3d_widget_alignment__t", "natives/debug"},
     {"slf__debug_3d_widget_reset_starting_pos__t", "natives/debug"},

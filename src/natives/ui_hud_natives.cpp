@@ -180,10 +180,37 @@ void grunt_widget(script_stack*, const uint8_t*) {
   if (IGO3DEnemyHealthManager* m = enemy_health()) m->SetGruntBarsEnabled(on);
 }
 
-// The root holds no ally health bar: these find none and change nothing.
-// TODO(ui): the UI root's ally health meter (icon, bound entity, value and
-// its slide in and out).
-void ally_health_nothing(script_stack*, const uint8_t*) {}
+// ---- the ally health bar (the root's, of the boss bar's kind) ----
+
+void slide_in_ally_health(script_stack*, const uint8_t*) {
+  if (UIFrontEnd* ui = root()) ui->SlideInAllyHealth();
+}
+
+void slide_out_ally_health(script_stack*, const uint8_t*) {
+  if (UIFrontEnd* ui = root()) ui->SlideOutAllyHealth();
+}
+
+void set_ally_health_icon(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = root()) ui->SetAllyHealthIcon(truncated(script_native_num(at, 0)));
+}
+
+void set_ally_health_icon_entity(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = root()) {
+    ui->SetAllyHealthIcon(truncated(script_native_num(at, n)));
+    ui->SetAllyHealthEntity(script_native_word(at, 0));
+  }
+}
+
+void clear_ally_health(script_stack*, const uint8_t*) {
+  if (UIFrontEnd* ui = root()) {
+    ui->SetAllyHealthIcon(-1);
+    ui->SetAllyHealthEntity(0);
+  }
+}
+
+void set_ally_health_value(script_stack*, const uint8_t* at) {
+  if (UIFrontEnd* ui = root()) ui->SetAllyHealthValue(script_native_num(at, 0));
+}
 
 // ---- the target icons ----
 
@@ -280,12 +307,12 @@ constexpr script_core_native all[] = {
     entry<0, clear_boss_health>("slf__clear_boss_health_widget__t"),
     entry<0, grunt_widget<true>>("slf__enable_grunt_widget__t"),
     entry<0, grunt_widget<false>>("slf__disable_grunt_widget__t"),
-    entry<n, ally_health_nothing>("slf__set_ally_health_icon__num__t"),
-    entry<2 * n, ally_health_nothing>("slf__set_ally_health_icon__entity__num__t"),
-    entry<0, ally_health_nothing>("slf__slide_in_ally_health_widget__t"),
-    entry<0, ally_health_nothing>("slf__slide_out_ally_health_widget__t"),
-    entry<0, ally_health_nothing>("slf__clear_ally_health_widget__t"),
-    entry<n, ally_health_nothing>("slf__set_ally_health_meter_value__num__t"),
+    entry<n, set_ally_health_icon>("slf__set_ally_health_icon__num__t"),
+    entry<2 * n, set_ally_health_icon_entity>("slf__set_ally_health_icon__entity__num__t"),
+    entry<0, slide_in_ally_health>("slf__slide_in_ally_health_widget__t"),
+    entry<0, slide_out_ally_health>("slf__slide_out_ally_health_widget__t"),
+    entry<0, clear_ally_health>("slf__clear_ally_health_widget__t"),
+    entry<n, set_ally_health_value>("slf__set_ally_health_meter_value__num__t"),
     entry<n, enable_summon_power_mode>("slf__enable_summon_power_mode__num__t"),
     entry<v + n, lock_minimap>("slf__lock_minimap__vector3d__num__t"),
     entry<0, unlock_minimap>("slf__unlock_minimap__t"),

@@ -1,4 +1,5 @@
 #include "app/game/game.h"
+#include "app/app.h"
 #include "app/entity_links/effects_link.h"
 
 #include <algorithm>
@@ -231,6 +232,11 @@ void install_natives_clock() {
   presentation.set_hero_frozen = [](bool freeze) {
     if (g_game != nullptr) g_game->set_hero_frozen(freeze);
   };
+  presentation.blur_amount = []() -> float* { return g_app != nullptr ? &g_app->blur_amount : nullptr; };
+  presentation.interface_disabled = []() -> uint8_t* {
+    return g_app != nullptr ? &g_app->interface_disabled : nullptr;
+  };
+  presentation.pause_disabled = []() -> uint8_t* { return g_app != nullptr ? &g_app->pause_disabled : nullptr; };
   natives_presentation.install(presentation);
   hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
   // The globals read the game's cameras and clocks; the clock holds while

@@ -7,14 +7,13 @@
 #include "hero/cameras/camera_switch.h"
 #include "natives/player/camera_natives.h"
 #include "natives/ui_native_support.h"
+#include "render/postprocess/post_process_chain.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "world/missions/mission_manager.h"
 
 constinit service_table<natives_presentation_services> natives_presentation{
     answering_nothing<natives_presentation_services>()};
-
-presentation_switches g_presentation_switches;
 
 namespace {
 
@@ -84,12 +83,15 @@ void freeze_hero(script_stack*, const uint8_t* at) {
   }
 }
 
-void set_blur(script_stack*, const uint8_t* at) { g_presentation_switches.blur = script_native_num(at, 0); }
+// Without an app there is nothing to store them in.
+void set_blur(script_stack*, const uint8_t* at) {
+  if (float* blur = natives_presentation().blur_amount()) *blur = script_native_num(at, 0);
+}
 
 // An enable native given 0 sets the disabled byte.
-template <uint8_t presentation_switches::*disabled>
+template <uint8_t* (*natives_presentation_services::*disabled)()>
 void enable(script_stack*, const uint8_t* at) {
-  g_presentation_switches.*disabled = script_native_num(at, 0) == 0.0f ? 1 : 0;
+  if (uint8_t* byte = (natives_presentation().*disabled)()) *byte = script_native_num(at, 0) == 0.0f ? 1 : 0;
 }
 
 // The UI root keeps the byte; its draw leaves the trackers' icons out while
@@ -99,7 +101,7 @@ void enable_pois(script_stack*, const uint8_t* at) {
 }
 
 void enable_bloom(script_stack*, const uint8_t* at) {
-  g_presentation_switches.bloom = script_native_above(script_native_num(at, 0), 0.0001f) ? 1 : 0;
+  g_post_process_bloom_on = script_native_above(script_native_num(at, 0), 0.0001f) ? 1 : 0;
 }
 
 template <uint32_t bytes, auto run>
@@ -107,7 +109,7 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-using ps = presentation_switches;
+using ps = natives_presentation_services;
 const script_core_native all[] = {
     entry<n, tavik_cam<true>>("slf__enable_tavik_cam__num__t"),
     entry<n, tavik_cam<false>>("slf__disable_tavik_cam__num__t"),

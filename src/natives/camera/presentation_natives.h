@@ -26,20 +26,15 @@ struct natives_presentation_services {
   bool* (*animated_camera_inhibit)();
   // game::set_hero_frozen.
   void (*set_hero_frozen)(bool freeze);
+  // The application's presentation values, or null without an app: the
+  // blur amount the post-process reads and the interface- and
+  // pause-disabled bytes the HUD and the pause gate read.
+  float* (*blur_amount)();
+  uint8_t* (*interface_disabled)();
+  uint8_t* (*pause_disabled)();
 };
 extern service_table<natives_presentation_services> natives_presentation;
 
-// The switches the presentation natives store, from the script's side made
-// the owners' values. TODO(app): the application object keeps the blur
-// amount and the interface- and pause-disabled bytes; TODO(world): the
-// renderer's bloom switch. Until then their readers find them here. (The
-// points-of-interest switch is the UI root's own byte.)
-struct presentation_switches {
-  float blur = 0.0f;
-  uint8_t interface_disabled = 0;
-  uint8_t pause_disabled = 0;
-  uint8_t bloom = 1;
-};
-extern presentation_switches g_presentation_switches;
-
+// The bloom switch is the renderer's own byte (g_post_process_bloom_on) and
+// the points-of-interest switch the UI root's.
 std::span<const script_core_native> presentation_natives();

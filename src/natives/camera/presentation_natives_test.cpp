@@ -18,6 +18,7 @@
 #include "natives/player/camera_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
 #include "natives/ui_native_test_support.h"
+#include "render/postprocess/post_process_chain.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
@@ -33,6 +34,10 @@ struct fake_game {
   camera* tavik = nullptr;
   bool tavik_enabled = false;
   std::vector<std::string> log;
+  // The application's presentation values.
+  float blur = 0.0f;
+  uint8_t interface_disabled = 0, pause_disabled = 0;
+  bool has_app = true;
 };
 fake_game* g_fake = nullptr;
 
@@ -68,6 +73,9 @@ class PresentationNatives : public entity_test::world_fixture {
     p.enable_animated_camera = [] { g_fake->log.push_back("animated on"); };
     p.animated_camera_inhibit = []() -> bool* { return &g_fake->suppressed; };
     p.set_hero_frozen = [](bool freeze) { g_fake->log.push_back(freeze ? "freeze" : "release"); };
+    p.blur_amount = []() -> float* { return g_fake->has_app ? &g_fake->blur : nullptr; };
+    p.interface_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->interface_disabled : nullptr; };
+    p.pause_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->pause_disabled : nullptr; };
     presentation.emplace(natives_presentation, p);
     natives_camera_services c{};
     c.current_camera = []() -> camera* { return g_fake->current; };
@@ -144,27 +152,38 @@ TEST_F(PresentationNatives, FreezesBalance) {
   g_mission_manager = previous;
 }
 
-// The switches from the script's side: an enable given 0 sets the disabled
-// byte; bloom turns on only above 0.0001.
+// The switches from the script's side: an enable given 0 sets the app's
+// disabled byte; the blur amount is the app's too, and bloom (the
+// renderer's switch) turns on only above 0.0001. Without an app the app's
+// values are left alone.
 TEST_F(PresentationNatives, PresentationSwitches) {
-  presentation_switches& s = g_presentation_switches;
   call("slf__set_blur__num__t", {w(0.25f)});
-  EXPECT_EQ(s.blur, 0.25f);
+  EXPECT_EQ(fake.blur, 0.25f);
   call("slf__enable_pause__num__t", {w(0.0f)});
-  EXPECT_EQ(s.pause_disabled, 1);
+  EXPECT_EQ(fake.pause_disabled, 1);
   call("slf__enable_pause__num__t", {w(1.0f)});
-  EXPECT_EQ(s.pause_disabled, 0);
+  EXPECT_EQ(fake.pause_disabled, 0);
   call("slf__enable_interface__num__t", {w(0.0f)});
-  EXPECT_EQ(s.interface_disabled, 1);
+  EXPECT_EQ(fake.interface_disabled, 1);
+  EXPECT_EQ(fake.pause_disabled, 0);
+  call("slf__enable_interface__num__t", {w(-2.0f)});
+  EXPECT_EQ(fake.interface_disabled, 0);
   call("slf__enable_bloom__num__t", {w(0.0001f)});
-  EXPECT_EQ(s.bloom, 0);
+  EXPECT_EQ(g_post_process_bloom_on, 0);
   call("slf__enable_bloom__num__t", {w(0.001f)});
-  EXPECT_EQ(s.bloom, 1);
+  EXPECT_EQ(g_post_process_bloom_on, 1);
   call("slf__inhibit_animated_cam__num__t", {w(1.0f)});
   EXPECT_TRUE(fake.suppressed);
   call("slf__enable_animated_cam__num__t", {w(5.0f)});
   EXPECT_EQ(fake.log, (std::vector<std::string>{"animated on"}));
-  g_presentation_switches = presentation_switches{};
+
+  fake.has_app = false;
+  call("slf__set_blur__num__t", {w(0.75f)});
+  call("slf__enable_pause__num__t", {w(0.0f)});
+  call("slf__enable_interface__num__t", {w(0.0f)});
+  EXPECT_EQ(fake.blur, 0.25f);
+  EXPECT_EQ(fake.pause_disabled, 0);
+  EXPECT_EQ(fake.interface_disabled, 0);
 }
 
 // Without a game each native takes its arguments and changes nothing.

@@ -117,7 +117,6 @@ const script_core_native all[] = {
     script_inert_entry<0, r::none>("slf__end_vm_profile_time__t"),
     script_inert_entry<0, r::none>("slf__profile_end__t"),
     script_inert_entry<0, r::none>("slf__end_exitable_state__t"),
-    script_inert_entry<0, r::none>("slf__turn_off_mission_text__t"),
     script_inert_entry<0, r::none>("slf__end_traffic_minigame__t"),
     script_inert_entry<0, r::none>("slf__inc_debug_3d_widget_alignment__t"),
     script_inert_entry<0, r::none>("slf__debug_3d_widget_reset_starting_pos__t"),

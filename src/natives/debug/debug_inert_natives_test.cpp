@@ -112,7 +112,6 @@ slf__begin_vm_profile_time__t |  | empty | none | frames=1 | 1
 slf__end_vm_profile_time__t |  | empty | none | frames=1 | 1
 slf__profile_end__t |  | empty | none | frames=1 | 1
 slf__end_exitable_state__t |  | empty | none | frames=1 | 1
-slf__turn_off_mission_text__t |  | empty | none | frames=1 | 1
 slf__end_traffic_minigame__t |  | empty | none | frames=1 | 1
 slf__inc_debug_3d_widget_alignment__t |  | empty | none | frames=1 | 1
 slf__debug_3d_widget_reset_starting_pos__t |  | empty | none | frames=1 | 1
@@ -169,7 +168,7 @@ TEST(DebugInertNatives, EachBodyRemovesTheBytesItsNameGives) {
     EXPECT_EQ(t.words().at(0), 0x5A5A5A5Au);
     EXPECT_LE(t.words().size(), 2u);
   }
-  EXPECT_EQ(seen.size(), 117u);
+  EXPECT_EQ(seen.size(), 116u);
 }
 
 // The empty text is a new script string per call, owned like every str

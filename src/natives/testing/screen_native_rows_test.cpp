@@ -197,6 +197,7 @@ destroy_all_3d_mission_text_widgets                          |                  
 destroy_all_3d_hint_text_widgets                             |                          | empty     | none      | - | 1
 destroy_all_3d_widgets                                       |                          | empty     | none      | - | 1
 hide_all_3d_mission_text_widgets                             |                          | empty     | none      | - | 1
+turn_off_mission_text                                        |                          | empty     | none      | - | 1
 hide_all_3d_hint_text_widgets                                |                          | empty     | none      | - | 1
 disable_boss_meter                                           |                          | empty     | none      | - | 1
 remove_all_boss_meters                                       |                          | empty     | none      | - | 1

@@ -1,5 +1,6 @@
 #include "natives/testing/native_case_table_test_support.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/hud/boss_meters.h"
+#include "ui/hud/enemy_health.h"
 #include "ui/hud/face_buttons.h"
 #include "ui/hud/hud_meters.h"
 #include "ui/hud/objective_text.h"
@@ -169,6 +171,12 @@ enable_radar__num                                | num 1                        
 add_boss_meter__num                              | num 0                        | front_end | any1 | boss_meters=1 | 1
 add_boss_meter__num                              | num 3                        | front_end | num -1 | boss_meters=0 | 1
 remove_all_boss_meters                           |                              | front_end | none | boss_meters=0 | 1
+slide_in_ally_health_widget                      |                              | front_end | none | ally_state=1 ally_shown=1 | 1
+slide_out_ally_health_widget                     |                              | front_end | none | ally_state=5 ally_shown=0 | 1
+set_ally_health_icon__num                        | num 2.7                      | front_end | none | ally_icon=2 | 1
+set_ally_health_icon__entity__num                | word 77 num 3                | front_end | none | ally_icon=3 ally_entity=77 | 1
+clear_ally_health_widget                         |                              | front_end | none | ally_icon=-1 ally_entity=0 | 1
+set_ally_health_meter_value__num                 | num 0.5                      | front_end | none | ally_value=50 | 1
 show_game_button__num                            | num 2                        | front_end | any1 | glyphs=1 | 1
 show_game_button__num                            | num 12                       | front_end | num -1 | glyphs=0 | 1
 is_X_over_button_shown__num                      | num 1                        | front_end | num 0 | - | 1
@@ -220,11 +228,18 @@ TEST(UiNativeRows, RowsOverAFrontEnd) {
   probes["boss_meters"] = root_probe([](const UIFrontEnd& ui) { return ui.boss_meters->meters.size(); });
   probes["glyphs"] = root_probe([](const UIFrontEnd& ui) { return ui.face_buttons->glyphs.size(); });
   probes["meter"] = root_probe([](const UIFrontEnd& ui) { return ui.mission_meter->IsVisible() ? 1 : 0; });
+  probes["ally_state"] = root_probe([](const UIFrontEnd& ui) { return ui.ally_health->slide_state; });
+  probes["ally_shown"] = root_probe([](const UIFrontEnd& ui) { return ui.ally_health->shown; });
+  probes["ally_icon"] = root_probe([](const UIFrontEnd& ui) { return ui.ally_health->icon; });
+  probes["ally_entity"] = root_probe([](const UIFrontEnd& ui) { return ui.ally_health_entity; });
+  probes["ally_value"] =
+      root_probe([](const UIFrontEnd& ui) { return static_cast<int>(std::lround(ui.ally_health->value * 100.0f)); });
   native_case_run_table(front_end_rows, natives);
   g_root.reset();
   native_case_setups().erase("front_end");
   for (const char* probe :
-       {"widgets", "dialog_lines", "dialog_open", "instructional", "hints", "radar", "boss_meters", "glyphs", "meter"})
+       {"widgets", "dialog_lines", "dialog_open", "instructional", "hints", "radar", "boss_meters", "glyphs", "meter",
+        "ally_state", "ally_shown", "ally_icon", "ally_entity", "ally_value"})
     probes.erase(probe);
 }
 

@@ -193,12 +193,22 @@ void poi_meta_text(script_stack*, ui_variadic_call c) {
     z->SetPoiMetaText(whole(script_native_num(c.at, 0)), ui_script_text(text_id_at(c, 1), c.values_after(2)));
 }
 
-// The mission text is formatted, but no line of the interface shows it: it
-// has no place on the screen yet. TODO(ui): the line that shows it.
+// The mission text takes the HUD's mission-text line at once, ahead of any
+// instructional text waiting there, and holds until a script turns it off.
 void mission_text(script_stack*, ui_variadic_call c) {
+  IGO3DObjectiveTextWidget* line = text_line<false>();
+  if (line == nullptr) return;
   const localized_string_table* table = global_text_table();
   const char* text = table != nullptr ? table->get_string_by_id(text_id_at(c, 0)) : nullptr;
-  (void)format_script_text_mission(text != nullptr ? text : "", c.values_after(1));
+  line->Clear(false);
+  line->QueueMessage(format_script_text_mission(text != nullptr ? text : "", c.values_after(1)), -1.0f);
+  line->ShowNextMessage();
+}
+
+// The line's text fades out as any cleared text does; nothing waits behind
+// it.
+void turn_off_mission_text(script_stack*, const uint8_t*) {
+  if (IGO3DObjectiveTextWidget* line = text_line<false>()) line->Clear(true);
 }
 
 constexpr script_core_native all[] = {
@@ -224,9 +234,8 @@ constexpr script_core_native all[] = {
     entry<4 * n, answer_zero>("slf__bring_up_dialog_box_debug__str__num__num__str__t"),
     entry<n, begin_movie>("slf__begin_movie__str__t"),
     entry<3 * n + v, answer_zero>("slf__offscreen_indicator_add__entity__num__vector3d__num__t"),
-    // The mission text has no display of its own in this game: its text and
-    // values are taken and nothing is shown.
     ui_variadic_entry<0, 1, mission_text>("slf__set_mission_text__num__t"),
+    entry<0, turn_off_mission_text>("slf__turn_off_mission_text__t"),
     ui_variadic_entry<0, 1, help_text>("slf__set_zoom_map_help_text__num__t"),
     ui_variadic_entry<1, 2, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
     entry<0, clear_info_screen<true>>("slf__clear_mission_objectives__t"),

@@ -16,6 +16,7 @@
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/message_text.h"
+#include "ui/text/text.h"
 #include "ui/trackers/button_tips.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
@@ -44,10 +45,26 @@ class ScreenNatives : public ui_native_test {
     g_ui_zoom_map = map;
   }
   void TearDown() override {
+    if (texts != nullptr) {
+      global_text_table_set(nullptr);
+      texts->release_members();
+    }
     g_ui_zoom_map = nullptr;
     ui_native_test::TearDown();
   }
+  // The game's texts with these by id as the global text table.
+  void load_texts(std::initializer_list<std::pair<int32_t, const char*>> by_id) {
+    lang_writer w;
+    w.set_game_texts();
+    for (auto [id, text] : by_id) w.set_id_text(id, text);
+    text_bytes = w.finish();
+    texts = localized_string_table_fixup(text_bytes.data(), static_cast<uint32_t>(text_bytes.size()));
+    ASSERT_NE(texts, nullptr);
+    global_text_table_set(texts);
+  }
   help_recording_map* map = nullptr;
+  std::vector<uint8_t> text_bytes;
+  localized_string_table* texts = nullptr;
 };
 
 TEST_F(ScreenNatives, TheBlackScreenComesUpAndGoesDown) {
@@ -112,14 +129,7 @@ TEST_F(ScreenNatives, TheZoomMapSwitches) {
 // (the meta text's slot comes first and is not counted); each takes all of
 // them off the stack.
 TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
-  lang_writer w;
-  w.set_game_texts();
-  w.set_id_text(900, "Bank job");
-  w.set_id_text(901, "Go %d%% of %t");
-  std::vector<uint8_t> bytes = w.finish();
-  localized_string_table* table = localized_string_table_fixup(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  ASSERT_NE(table, nullptr);
-  global_text_table_set(table);
+  load_texts({{900, "Bank job"}, {901, "Go %d%% of %t"}});
 
   EXPECT_TRUE(call("slf__set_zoom_map_help_text__num__t",
                    {num_word(901.0f), num_word(40.9f), num_word(75.0f), num_word(3.0f)})
@@ -127,13 +137,9 @@ TEST_F(ScreenNatives, TextsWithValuesTakeTheirCountAndFormat) {
   EXPECT_EQ(map->help, std::vector<std::string>{"Go 40% of 01:15"});
   call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(3.0f), num_word(900.0f), num_word(1.0f)});
   EXPECT_STREQ(map->Poi(3)->meta_text.c_str(), "Bank job");
-  EXPECT_TRUE(call("slf__set_mission_text__num__t", {num_word(900.0f), num_word(5.0f), num_word(2.0f)}).empty());
   // A count of 0 (no text id) takes the slot and the count and does nothing.
   call("slf__set_zoom_map_poi_meta_text__num__num__t", {num_word(4.0f), num_word(0.0f)});
   EXPECT_STREQ(map->Poi(4)->meta_text.c_str(), "");
-
-  global_text_table_set(nullptr);
-  table->release_members();
 }
 
 TEST_F(ScreenNatives, TipsTakeTheirSlotsAndIgnoreIndicesOutside) {
@@ -194,6 +200,38 @@ TEST_F(ScreenNatives, InstructionalAndHintTextsClear) {
   }
 }
 
+// The mission text shows on the HUD's mission-text line at once, in place of
+// whatever the line showed or had waiting, and holds there until it is
+// turned off, when it fades out over 0.5 s.
+TEST_F(ScreenNatives, TheMissionTextShowsOnTheMissionTextLineUntilTurnedOff) {
+  load_texts({{900, "Bank job"}, {902, "Reach the %s in %d:%d"}});
+  IGO3DObjectiveTextWidget* line = ui->mission_text;
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(line->body, nullptr);
+  line->QueueMessage(mString("instructions"), 5.0f);
+  line->Update(0.1f);
+  line->QueueMessage(mString("waiting"), 5.0f);
+
+  EXPECT_TRUE(call("slf__set_mission_text__num__t",
+                   {num_word(902.0f), num_word(900.0f), num_word(4.0f), num_word(30.0f), num_word(4.0f)})
+                  .empty());
+  ASSERT_NE(line->current, nullptr);
+  EXPECT_STREQ(line->body->GetText().c_str(), "Reach the Bank job in 4:30");
+  EXPECT_TRUE(line->queue.empty()) << "the instructional text waiting there is dropped";
+  for (int i = 0; i < 20; ++i) line->Update(1.0f);
+  ASSERT_NE(line->current, nullptr) << "it holds until turned off";
+  EXPECT_TRUE(line->current->active && line->current->running);
+  EXPECT_FLOAT_EQ(line->current->alpha, 1.0f);
+
+  EXPECT_TRUE(call("slf__turn_off_mission_text__t", {}).empty());
+  ASSERT_NE(line->current, nullptr);
+  EXPECT_FLOAT_EQ(line->current->duration, line->current->clock + 0.5f) << "it fades out now";
+  for (int i = 0; i < 4; ++i) line->Update(0.2f);
+  EXPECT_EQ(line->current, nullptr) << "gone once faded";
+  call("slf__turn_off_mission_text__t", {});
+  EXPECT_EQ(line->current, nullptr);
+}
+
 TEST_F(ScreenNatives, TheMissionInformationScreenClears) {
   IGO3DPauselessDialogWidget* d = ui->objectives_dialog;
   ASSERT_NE(d, nullptr);
@@ -215,6 +253,8 @@ TEST(ScreenNativesWithoutRoot, NothingHappensAndSlotsAreMinusOne) {
   call("slf__blackscreen_on__num__t", {0u});
   call("slf__hide_cutscene__t", {});
   call("slf__set_zoom_map_help_text__num__t", {num_word(900.0f), num_word(1.0f)});
+  EXPECT_TRUE(call("slf__set_mission_text__num__t", {num_word(900.0f), num_word(1.0f)}).empty());
+  EXPECT_TRUE(call("slf__turn_off_mission_text__t", {}).empty());
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 post_process_chain* g_post_process_chain = nullptr;
 post_process_frame_stats g_post_process_stats = {0, 0, 0};
 post_process_cut_scene_dof g_cut_scene_depth_of_field = {false, 0.0f, 0.0f, 0.0f};
+uint8_t g_post_process_bloom_on = 1;
+constinit service_table<post_process_app_services> post_process_app{
+    answering_nothing<post_process_app_services>()};
 float gamma_brightness = 0.0f;
 
 namespace {
@@ -320,16 +323,20 @@ void post_process_chain::build_passes(const texture_entry& scene, BackbufferText
   }
 
   // The bloom pyramid.
+  auto gaussian_kernel = [this](uint32_t radius) {
+    return filters[radius > 3 ? filter_gaussian_blur_15x15
+                   : radius < 2 ? filter_gaussian_blur_3x3
+                                : filter_gaussian_blur_7x7];
+  };
   const gaussian_blur_params& blur_value = blur.current;
   const bool blurring = blur_value.passes >= 1 && blur_value.radius >= 1;
-  Filter* kernel = filters[blur_value.radius > 3   ? filter_gaussian_blur_15x15
-                           : blur_value.radius < 2 ? filter_gaussian_blur_3x3
-                                                   : filter_gaussian_blur_7x7];
+  Filter* kernel = gaussian_kernel(blur_value.radius);
   blur_axis[0] = {blur_value.passes, blur_value.radius, 0};
   blur_axis[1] = {blur_value.passes, blur_value.radius, 1};
   const disc_blur_params& disc = disc_blur.current;
   const bool disc_blurring = disc.radius > active_threshold && disc.passes >= 1;
-  const uint32_t pyramid = std::min(bloom_levels, levels);
+  const bool bloom_on = g_post_process_bloom_on != 0;
+  const uint32_t pyramid = bloom_on ? std::min(bloom_levels, levels) : 0;
   for (uint32_t level = 0; level < pyramid; ++level) {
     if (level > 0) {
       passes.add_single(down_sample, B[level], A[level - 1], &first_level_range);
@@ -362,6 +369,18 @@ void post_process_chain::build_passes(const texture_entry& scene, BackbufferText
     adapted_current ^= 1u;
   } else if (rate < 0.0f) {
     clear_render_target(&adapted_luminance[adapted_current], 0);
+  }
+
+  // Without bloom the level the tone mapping adds is black: level 0 blended
+  // with weights of 0.
+  if (!bloom_on && levels > 0) {
+    TextureArray sources;
+    sources.add_with_surface(*A[0]);
+    sources.add_with_surface(*A[0]);
+    TextureArray target;
+    target.add_with_surface(*B[0]);
+    passes.add(filters[filter_blend], &target, &sources, &black_level);
+    swap_level(0);
   }
 
   // The weighted fold of the pyramid, smallest level first, into A[0].
@@ -402,6 +421,14 @@ void post_process_chain::build_passes(const texture_entry& scene, BackbufferText
     passes.add(filter, other, &sources, parameters);
     std::swap(latest, other);
   };
+  const float screen_blur = post_process_app().blur_amount();
+  if (screen_blur > active_threshold) {
+    const uint32_t radius = std::clamp(rounded(screen_blur), 1u, blur_radius_limit);
+    screen_blur_axis[0] = {1, radius, 0};
+    screen_blur_axis[1] = {1, radius, 1};
+    add_effect(gaussian_kernel(radius), &screen_blur_axis[0], nullptr);
+    add_effect(gaussian_kernel(radius), &screen_blur_axis[1], nullptr);
+  }
   if (radial_blur.current.strength > active_threshold)
     for (uint32_t pass = 0; pass < radial_blur.current.passes; ++pass)
       add_effect(filters[filter_radial_blur], &radial_blur.current, nullptr);

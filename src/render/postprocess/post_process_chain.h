@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "render/postprocess/passes/filter.h"
 #include "render/postprocess/passes/filter_pass.h"
 #include "render/postprocess/passes/filters.h"
@@ -95,6 +96,18 @@ extern post_process_cut_scene_dof g_cut_scene_depth_of_field;
 // TODO(ui): the gamma panel sets it.
 extern float gamma_brightness;
 
+// The bloom switch scripts flip, a process-wide byte on from the start.
+// Off, the chain builds no bloom pyramid: the tone mapping adds a black
+// level in its place, so the scene shows with its exposure and no glow.
+extern uint8_t g_post_process_bloom_on;
+
+// What the chain reads of the application, which owns it (the app installs
+// it): the full-screen blur amount scripts set, 0 (none) without an app.
+struct post_process_app_services {
+  float (*blur_amount)();
+};
+extern service_table<post_process_app_services> post_process_app;
+
 class post_process_chain {
  public:
   static constexpr uint32_t mip_levels = 10;
@@ -127,7 +140,10 @@ class post_process_chain {
   uint32_t render(IDirect3DSurface9* output, nglTexture* scene_texture);
   // The frame's pass list from the scene entry, with the two screen-sized
   // buffers the tone mapping and the optional effects write, for the output
-  // the last pass will write (render runs and resets it).
+  // the last pass will write (render runs and resets it). The application's
+  // blur amount, above 0.001, is the first optional effect: a horizontal and
+  // a vertical gaussian pass over the whole screen, of the radius the amount
+  // rounds to (1 to 7).
   void build_passes(const texture_entry& scene, BackbufferTextureArray& ldr2, BackbufferTextureArray& back,
                     IDirect3DSurface9* output);
 
@@ -182,6 +198,8 @@ class post_process_chain {
   // The blocks the frame's passes point at until the list has run.
   filter_range first_level_range = {0, 1};
   gaussian_blur_params blur_axis[2] = {};
+  gaussian_blur_params screen_blur_axis[2] = {};
+  blend_params black_level = {0.0f, 0.0f};
   float adapt_parameter = 0.0f;
   blend_params fold[bloom_levels - 1] = {};
 };

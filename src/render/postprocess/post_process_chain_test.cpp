@@ -331,6 +331,87 @@ TEST_F(post_process_chain_device, optional_effects_alternate_between_the_two_scr
   EXPECT_EQ(even.back(), "down_sample ldr2>back");
 }
 
+// With the bloom switch off no pyramid is built: level 0 is blended to
+// black, and that is the level the tone mapping adds.
+TEST_F(post_process_chain_device, bloom_off_builds_no_pyramid_and_tone_maps_a_black_level) {
+  g_post_process_bloom_on = 0;
+  const std::vector<std::string> expected = {
+      "luminosity scene>b0",
+      "luminosity_range_avg b0>b2",
+      "luminosity_range_avg_accum b2>b4",
+      "luminosity_range_avg_accum b4>b6",
+      "luminosity_range_avg_accum b6>b8",
+      "luminosity_range_avg_accum b8>avg",
+      "adapt avg,ad0>ad1",
+      "blend b0,b0>a0",
+      "bloom scene,a0,ad1>ldr2",
+  };
+  texture_entry scene;
+  scene.desc = scene_texture;
+  BackbufferTextureArray ldr2(ngl_back_buffer_ldr2());
+  BackbufferTextureArray back(nglGetBackBuffer());
+  chain->build_passes(scene, ldr2, back, nglGetBackBuffer()->surface);
+  EXPECT_EQ(describe(), expected);
+  const filter_pass* blend = chain->passes.first;
+  while (blend != nullptr && blend->filter != chain->filters[filter_blend]) blend = blend->next;
+  ASSERT_NE(blend, nullptr);
+  const auto* weights = static_cast<const blend_params*>(blend->parameters);
+  EXPECT_EQ(weights->a, 0.0f);
+  EXPECT_EQ(weights->b, 0.0f);
+  chain->passes.reset();
+  g_post_process_bloom_on = 1;
+  EXPECT_EQ(count_of(build(), "blend"), 7u) << "back on: the full fold";
+}
+
+// The application's blur amount blurs the whole screen first among the
+// optional effects: a horizontal and a vertical pass of the radius it
+// rounds to, 1 to 7, with the kernel the radius chooses.
+TEST_F(post_process_chain_device, the_apps_blur_amount_adds_a_full_screen_gaussian_pair) {
+  static float amount = 0.0f;
+  scoped_install<post_process_app_services> app{post_process_app, {[] { return amount; }}};
+  const struct {
+    float amount;
+    const char* kernel;  // null: no blur
+    uint32_t radius;
+  } rows[] = {
+      {0.0f, nullptr, 0},  {0.001f, nullptr, 0}, {0.25f, "gaussian_blur_3x3", 1},
+      {2.6f, "gaussian_blur_7x7", 3}, {40.0f, "gaussian_blur_15x15", 7},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.amount);
+    amount = r.amount;
+    texture_entry scene;
+    scene.desc = scene_texture;
+    BackbufferTextureArray ldr2(ngl_back_buffer_ldr2());
+    BackbufferTextureArray back(nglGetBackBuffer());
+    chain->build_passes(scene, ldr2, back, nglGetBackBuffer()->surface);
+    const std::vector<std::string> passes = describe();
+    std::vector<const filter_pass*> list;
+    for (const filter_pass* p = chain->passes.first; p != nullptr; p = p->next) list.push_back(p);
+    ASSERT_GE(passes.size(), 3u);
+    // The adapted luminance alternates between its two entries by frame.
+    auto tone_mapping = [](const std::string& pass) { return pass.rfind("bloom scene,a0,ad", 0) == 0; };
+    if (r.kernel == nullptr) {
+      EXPECT_TRUE(tone_mapping(passes.back())) << passes.back();
+      chain->passes.reset();
+      continue;
+    }
+    const std::string kernel = r.kernel;
+    const size_t n = passes.size();
+    EXPECT_TRUE(tone_mapping(passes[n - 4])) << passes[n - 4];
+    EXPECT_EQ(passes[n - 3], kernel + " ldr2>back");
+    EXPECT_EQ(passes[n - 2], kernel + " back>ldr2");
+    EXPECT_EQ(passes[n - 1], "down_sample ldr2>back") << "two effects end reading the output";
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+      const auto* p = static_cast<const gaussian_blur_params*>(list[n - 3 + axis]->parameters);
+      EXPECT_EQ(p->passes, 1u);
+      EXPECT_EQ(p->radius, r.radius);
+      EXPECT_EQ(p->axis, axis);
+    }
+    chain->passes.reset();
+  }
+}
+
 TEST_F(post_process_chain_device, a_negative_adaptation_rate_clears_the_adapted_luminance_instead) {
   chain->adaptation_rate.set(single_float{-1.0f}, 0, 0);
   d3d9_control_clear_log();

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Where a bar waits off screen: x 200, its own y and depth.
-constexpr float parked_x = 200.0f;
-
 entity_base* entity_of(uint32_t handle) {
   return handle != 0 ? static_cast<entity_base*>(entity_from_handle(handle)) : nullptr;
 }
@@ -75,15 +72,16 @@ void IGO3DIconHealthWidget::ApplyCharacterKey(uint32_t key) {
 // ---- the enemy and grunt bars ----
 
 IGO3DEnemyHealthWidget::IGO3DEnemyHealthWidget()
-    : IGO3DEnemyHealthWidget(compute_string_hash("ui_hud_enemy"), "enemy", 0.35f) {}
+    : IGO3DEnemyHealthWidget(compute_string_hash("ui_hud_enemy"), "enemy", 0.35f, 200.0f) {}
 
-IGO3DEnemyHealthWidget::IGO3DEnemyHealthWidget(uint32_t name_hash, const char* kind, float slide_seconds)
-    : IGO3DIconHealthWidget(name_hash), kind_(kind) {
+IGO3DEnemyHealthWidget::IGO3DEnemyHealthWidget(uint32_t name_hash, const char* kind, float slide_seconds,
+                                               float parked)
+    : IGO3DIconHealthWidget(name_hash), parked_x(parked), kind_(kind) {
   slide_time = slide_seconds;
 }
 
 IGO3DGruntHealthWidget::IGO3DGruntHealthWidget()
-    : IGO3DEnemyHealthWidget(compute_string_hash("ui_hud_grunt"), "grunt", 0.5f) {}
+    : IGO3DEnemyHealthWidget(compute_string_hash("ui_hud_grunt"), "grunt", 0.5f, 200.0f) {}
 
 void IGO3DEnemyHealthWidget::SlideIn() {
   IGO3DSlideableWidget::SlideIn(slide_time, vector3d(GetX(), GetY(), GetDepth()), home);
@@ -92,6 +90,15 @@ void IGO3DEnemyHealthWidget::SlideIn() {
 
 void IGO3DEnemyHealthWidget::SlideOut() {
   IGO3DSlideableWidget::SlideOut(slide_time, vector3d(GetX(), GetY(), GetDepth()), slid_out);
+}
+
+void IGO3DEnemyHealthWidget::SlideByRequest(bool in) {
+  SetShown(in);
+  if (in) {
+    SlideIn();
+  } else {
+    SlideOut();
+  }
 }
 
 void IGO3DEnemyHealthWidget::ParkOffScreen() {
@@ -202,15 +209,11 @@ void IGO3DEnemyHealthManager::SetBossIcon(int32_t index) {
 }
 
 void IGO3DEnemyHealthManager::SlideInBoss() {
-  if (enemy == nullptr) return;
-  enemy->SetShown(true);
-  enemy->SlideIn();
+  if (enemy != nullptr) enemy->SlideByRequest(true);
 }
 
 void IGO3DEnemyHealthManager::SlideOutBoss() {
-  if (enemy == nullptr) return;
-  enemy->SetShown(false);
-  enemy->SlideOut();
+  if (enemy != nullptr) enemy->SlideByRequest(false);
 }
 
 int32_t IGO3DEnemyHealthManager::IconOf(uint32_t handle, entity_base* e, bool with_variant) const {
@@ -237,7 +240,7 @@ void IGO3DEnemyHealthManager::Update(float dt) {
     if (t != 0) {
       show = true;
       entity_base* e = entity_of(t);
-      if (const damage_interface* d = e != nullptr ? damage_interface_of(e) : nullptr) value = d->get_health_fraction();
+      hud_entity_health_fraction(t, &value);
       icon = IconOf(t, e, true);
       changed = e != last_target;
       last_target = e;
@@ -282,12 +285,8 @@ void IGO3DEnemyHealthManager::Update(float dt) {
     if (enemy != nullptr) {
       float boss_value = 0.0f;
       if (boss != 0) {
-        entity_base* b = entity_of(boss);
-        if (const damage_interface* d = b != nullptr ? damage_interface_of(b) : nullptr) {
-          boss_value = d->get_health_fraction();
-          sound_set_boss_health(boss_value);
-        }
-        if (!boss_icon_fixed) enemy->SetIcon(IconOf(boss, b, false));
+        if (hud_entity_health_fraction(boss, &boss_value)) sound_set_boss_health(boss_value);
+        if (!boss_icon_fixed) enemy->SetIcon(IconOf(boss, entity_of(boss), false));
       }
       enemy->SetValue(boss_value);
       enemy->large = 1;
@@ -296,6 +295,14 @@ void IGO3DEnemyHealthManager::Update(float dt) {
 
   if (enemy != nullptr) enemy->Update(dt);
   if (grunt != nullptr) grunt->Update(dt);
+}
+
+bool hud_entity_health_fraction(uint32_t handle, float* fraction) {
+  entity_base* e = entity_of(handle);
+  const damage_interface* d = e != nullptr ? damage_interface_of(e) : nullptr;
+  if (d == nullptr) return false;
+  *fraction = d->get_health_fraction();
+  return true;
 }
 
 void hud_life_bar_update(void* bar, float dt) {

@@ -54,6 +54,10 @@ class IGO3DIconHealthWidget : public IGO3DSlideableWidget {
 class IGO3DEnemyHealthWidget : public IGO3DIconHealthWidget {
  public:
   IGO3DEnemyHealthWidget();
+  // A bar of this kind from another layout: the ally's bar is one, with
+  // the enemy's parts ("enemy" in its node names) and its own place off
+  // screen.
+  IGO3DEnemyHealthWidget(uint32_t name_hash, const char* kind, float slide_seconds, float parked_x);
 
   // The bar follows the manager's request: in from hidden (or back from a
   // slide out when the target changed), out once it is shown.
@@ -69,7 +73,9 @@ class IGO3DEnemyHealthWidget : public IGO3DIconHealthWidget {
   virtual void SlideIn();
   // Towards the slid-out position over the slide time.
   virtual void SlideOut();
-  // Slid-out position (200, y, z); moved there at once and hidden.
+  // A script's request: shown and sliding in, or not shown and sliding out.
+  void SlideByRequest(bool in);
+  // Slid-out position (parked x, y, z); moved there at once and hidden.
   virtual void ParkOffScreen();
   // A bar top (value) or base (trailing value) with its fill offset.
   virtual void RenderBar(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
@@ -80,9 +86,8 @@ class IGO3DEnemyHealthWidget : public IGO3DIconHealthWidget {
 
   uint8_t shown = 0;
   uint8_t target_changed = 0;
-
- protected:
-  IGO3DEnemyHealthWidget(uint32_t name_hash, const char* kind, float slide_seconds);
+  // Where the bar waits off screen: x 200 for the enemy and grunt bars.
+  float parked_x = 200.0f;
 
  private:
   const char* kind_;  // "enemy" or "grunt" in the node names
@@ -128,6 +133,10 @@ class IGO3DEnemyHealthManager {
   // "Variant_ID" when with_variant): -1 when neither gives one.
   int32_t IconOf(uint32_t handle, entity_base* e, bool with_variant) const;
 };
+
+// The health fraction of the entity a handle names, into `fraction`; false
+// (and nothing written) for no entity or one without a damage interface.
+bool hud_entity_health_fraction(uint32_t handle, float* fraction);
 
 // The per-entity life bar the damage interfaces hold (a bar of this kind):
 // advanced with the frame time, freed with the interface. The app installs

@@ -235,6 +235,90 @@ TEST_F(EnemyHealth, ARootsTargetIconWinsOverTheScriptData) {
   EXPECT_EQ(m.enemy->portrait_frame, 6);
 }
 
+// The root's ally bar is a bar of the boss bar's kind from its own layout
+// (x 520 in the kit): it waits at x 460 and slides in and out over 0.35 s.
+TEST_F(EnemyHealth, TheRootsAllyBarSlidesInFromX460AndBackOutOver035Seconds) {
+  UIFrontEnd root;
+  root.Init();
+  IGO3DEnemyHealthWidget* ally = root.ally_health;
+  ASSERT_NE(ally, nullptr);
+  EXPECT_NE(ally, root.enemy_health->enemy);
+  EXPECT_FLOAT_EQ(ally->home.x, 520.0f);
+  EXPECT_FLOAT_EQ(ally->home.y, 160.0f);
+  EXPECT_FLOAT_EQ(ally->GetX(), 460.0f);
+  EXPECT_FALSE(ally->IsVisible());
+
+  root.SlideInAllyHealth();
+  EXPECT_TRUE(ally->IsVisible());
+  EXPECT_EQ(ally->slide_state, S::slide_sliding_in);
+  root.UpdateAllyHealth(0.175f);
+  EXPECT_GT(ally->GetX(), 460.0f);
+  EXPECT_LT(ally->GetX(), 520.0f);
+  EXPECT_FLOAT_EQ(ally->GetY(), 160.0f);
+  root.UpdateAllyHealth(0.17f);
+  EXPECT_EQ(ally->slide_state, S::slide_sliding_in) << "0.345 s: still on its way";
+  root.UpdateAllyHealth(0.01f);
+  EXPECT_EQ(ally->slide_state, S::slide_shown);
+  EXPECT_FLOAT_EQ(ally->GetX(), 520.0f);
+  root.UpdateAllyHealth(1.0f);
+  EXPECT_EQ(ally->slide_state, S::slide_shown) << "the script's request keeps it in";
+
+  root.SlideOutAllyHealth();
+  EXPECT_EQ(ally->slide_state, S::slide_sliding_out);
+  root.UpdateAllyHealth(0.175f);
+  EXPECT_GT(ally->GetX(), 460.0f);
+  EXPECT_LT(ally->GetX(), 520.0f);
+  root.UpdateAllyHealth(0.18f);
+  EXPECT_FLOAT_EQ(ally->GetX(), 460.0f);
+  root.UpdateAllyHealth(0.0f);
+  EXPECT_EQ(ally->slide_state, S::slide_hidden);
+  EXPECT_FALSE(ally->IsVisible());
+  root.UpdateAllyHealth(1.0f);
+  EXPECT_EQ(ally->slide_state, S::slide_hidden) << "no request: it stays out";
+}
+
+// A value set by script or read from the bound entity: a drop leaves the
+// trailing part behind to drain; the icon shows its portrait until -1
+// clears it; an unbound or vanished entity leaves the last value.
+TEST_F(EnemyHealth, TheAllyBarsValueTrailsItsDropsFollowsItsEntityAndItsIconClears) {
+  UIFrontEnd root;
+  root.Init();
+  IGO3DEnemyHealthWidget* ally = root.ally_health;
+  ASSERT_NE(ally, nullptr);
+  root.SetAllyHealthValue(1.0f);
+  root.SetAllyHealthValue(0.6f);
+  EXPECT_FLOAT_EQ(ally->value, 0.6f);
+  ASSERT_TRUE(ally->trailing);
+  EXPECT_FLOAT_EQ(ally->trailing_value, 1.0f);
+  root.UpdateAllyHealth(0.1f);
+  EXPECT_LT(ally->trailing_value, 1.0f);
+  EXPECT_GT(ally->trailing_value, 0.6f);
+  EXPECT_FLOAT_EQ(ally->value, 0.6f) << "no entity bound: the script's value stays";
+
+  target->set_health(30);
+  root.SetAllyHealthEntity(target->handle);
+  root.UpdateAllyHealth(0.1f);
+  EXPECT_FLOAT_EQ(ally->value, 0.3f);
+  EXPECT_TRUE(ally->trailing);
+  target->set_health(90);
+  root.UpdateAllyHealth(0.1f);
+  EXPECT_FLOAT_EQ(ally->value, 0.9f);
+  EXPECT_FALSE(ally->trailing) << "a rise snaps the trailing part up";
+  EXPECT_FLOAT_EQ(ally->trailing_value, 0.9f);
+  const uint32_t gone = stranger->handle;
+  stranger_.reset();
+  root.SetAllyHealthEntity(gone);
+  root.UpdateAllyHealth(0.1f);
+  EXPECT_FLOAT_EQ(ally->value, 0.9f);
+
+  root.SetAllyHealthIcon(1);
+  EXPECT_EQ(ally->icon, 1);
+  EXPECT_EQ(ally->portrait_frame, 6);
+  root.SetAllyHealthIcon(-1);
+  EXPECT_EQ(ally->icon, -1);
+  EXPECT_EQ(ally->portrait_frame, -1);
+}
+
 TEST_F(EnemyHealth, TheDamageFramesLifeBarHooksAdvanceAndFreeABar) {
   auto* bar = new IGO3DIconHealthWidget(0);
   bar->SetValue(1.0f);

@@ -173,6 +173,10 @@ UIFrontEnd::UIFrontEnd() {
   g_ui_senses_hud_force = false;
   text_sample = make<IGO3DTextDebugWidget>("text sample", false);
   enemy_health = make<IGO3DEnemyHealthManager>("enemy-health manager", false, static_cast<const UIFrontEnd*>(this));
+  // The ally's bar is the boss bar's kind from its own layout, waiting
+  // further in than the enemy's.
+  ally_health = make<IGO3DEnemyHealthWidget>("ally health", false, compute_string_hash("ui_hud_ally"), "enemy",
+                                              0.35f, 460.0f);
   mission_text = make<IGO3DObjectiveTextWidget>("mission text", false);
   hint_text = make<IGO3DHintTextWidget>("hint text", false);
 
@@ -217,6 +221,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete loading_screen;
   delete conversation_menu;
   delete enemy_health;
+  delete ally_health;
   delete combo_meter;
   delete hero_health;
   delete announcements;
@@ -264,6 +269,7 @@ void UIFrontEnd::Init() {
     if (enemy_health->enemy != nullptr) enemy_health->enemy->ParkOffScreen();
     if (enemy_health->grunt != nullptr) enemy_health->grunt->ParkOffScreen();
   }
+  if (ally_health != nullptr) ally_health->ParkOffScreen();
   if (combo_meter != nullptr) combo_meter->Init();
   if (hero_health != nullptr) hero_health->Init();
   if (hero_portrait != nullptr) hero_portrait->Init();
@@ -371,4 +377,20 @@ void UIFrontEnd::ClearTargetIcons() {
   target_icons.clear();
 }
 
-void UIFrontEnd::SetAllyHealthIcon(uint32_t, int32_t) {}
+void UIFrontEnd::SetAllyHealthIcon(int32_t icon) {
+  if (ally_health != nullptr) ally_health->SetIcon(icon);
+}
+
+void UIFrontEnd::SetAllyHealthEntity(uint32_t handle) { ally_health_entity = handle; }
+
+void UIFrontEnd::SetAllyHealthValue(float value) {
+  if (ally_health != nullptr) ally_health->SetValue(value);
+}
+
+void UIFrontEnd::SlideInAllyHealth() {
+  if (ally_health != nullptr) ally_health->SlideByRequest(true);
+}
+
+void UIFrontEnd::SlideOutAllyHealth() {
+  if (ally_health != nullptr) ally_health->SlideByRequest(false);
+}

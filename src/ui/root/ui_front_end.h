@@ -45,6 +45,7 @@ class IGO3DSpecialMeterWidget;
 class IGO3DHeroHealthWidget;
 class IGO3DMissionSpecificMeter;
 class IGO3DEnemyHealthManager;
+class IGO3DEnemyHealthWidget;
 class IGO3DBossMeterSystem;
 class IGO3DComboMeterWidget;
 class IGO3DBuddySummonWidget;
@@ -193,8 +194,19 @@ class UIFrontEnd {
   void SetLetterbox(float time, float amount);
   void OnMissionTerminated();
   void ResetScreenStateForMission();
-  // Does nothing: the root holds no ally health widget.
-  void SetAllyHealthIcon(uint32_t handle, int32_t icon);
+  // The ally health bar, a bar of the boss bar's kind that scripts drive:
+  // its portrait from a character list position (-1 clears it), the entity
+  // whose health it follows each frame (0: none, the value stays as set),
+  // its value (a drop starts the trailing part) and its slides, in from x
+  // 460 and back out over 0.35 s. Nothing without the bar.
+  void SetAllyHealthIcon(int32_t icon);
+  void SetAllyHealthEntity(uint32_t handle);
+  void SetAllyHealthValue(float value);
+  void SlideInAllyHealth();
+  void SlideOutAllyHealth();
+  // The bound entity's health into the bar, then the bar's update (a step
+  // of the members' update).
+  void UpdateAllyHealth(float dt);
 
   // ---- the draw (ui_front_end_draw.cpp) ----
   // The in-game interface: the first orthographic scene with the members in
@@ -318,6 +330,8 @@ class UIFrontEnd {
   // owned, and absent until a screen sets one.
   IGO3DWidget* backdrop = nullptr;
   IGO3DEnemyHealthManager* enemy_health = nullptr;
+  IGO3DEnemyHealthWidget* ally_health = nullptr;
+  uint32_t ally_health_entity = 0;
   IGO3DMissionSpecificMeter* mission_meter = nullptr;
   IGO3DUILightWidget* lights[4][3] = {};
   void* environments[4] = {};

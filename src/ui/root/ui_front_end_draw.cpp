@@ -185,6 +185,7 @@ void UIFrontEnd::DrawHud() {
   if (!conversation) draw_member(button_tips);
   if (ped_warning != nullptr) ped_warning->Draw();
   if (enemy_health != nullptr) enemy_health->Draw();
+  draw_member(ally_health);
   draw_member(distance_gauge);
   if (boss_meters != nullptr) boss_meters->Draw();
   draw_member(district_marker);

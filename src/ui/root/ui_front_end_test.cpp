@@ -15,6 +15,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
+#include "ui/hud/enemy_health.h"
 #include "ui/hud/hud_senses.h"
 #include "ui/front_end_input.h"
 #include "ui/front_end/front_end_links.h"
@@ -292,11 +293,16 @@ TEST_F(ui_root, target_icons_answer_minus_one_when_absent) {
   EXPECT_EQ(root->GetTargetIcon(1), -1);
 }
 
-TEST_F(ui_root, the_ally_health_icon_changes_nothing) {
-  const int32_t state = root->ui_state;
-  root->SetAllyHealthIcon(5, 2);
-  EXPECT_EQ(root->ui_state, state);
-  EXPECT_EQ(root->GetTargetIcon(5), -1);
+// The ally bar is a member the frame advances: a slide asked for runs in
+// the root's update.
+TEST_F(ui_root, the_ally_health_bar_is_built_with_the_root_and_slides_in_the_update) {
+  ASSERT_NE(root->ally_health, nullptr);
+  EXPECT_FLOAT_EQ(root->ally_health->GetX(), 460.0f);
+  root->SlideInAllyHealth();
+  root->Update(0.2f);
+  root->Update(0.2f);
+  EXPECT_EQ(root->ally_health->slide_state, IGO3DSlideableWidget::slide_shown);
+  EXPECT_FLOAT_EQ(root->ally_health->GetX(), root->ally_health->home.x);
 }
 
 // ---- the update ----

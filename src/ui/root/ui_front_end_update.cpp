@@ -261,6 +261,7 @@ void UIFrontEnd::Update(float dt) {
   if (ped_warning != nullptr) ped_warning->Update(dt);
   if (ally_summon != nullptr) ally_summon->Update(dt);
   if (enemy_health != nullptr) enemy_health->Update(dt);
+  UpdateAllyHealth(dt);
   for (IGO3DWidget* w : update_order_[1]) w->Update(dt);
   if (boss_meters != nullptr) boss_meters->Update(dt);
   if (!scrapbook->IsOpen()) objectives_dialog->Update(dt);
@@ -429,4 +430,14 @@ void UIFrontEnd::OnMissionTerminated() {
   ResetScreenStateForMission();
   // TODO(ui): the radar widget's visibility and the health meters once they
   // are widgets of their own.
+}
+
+void UIFrontEnd::UpdateAllyHealth(float dt) {
+  if (ally_health == nullptr) return;
+  // A bound ally's health is read each frame; a handle that names no entity
+  // any more leaves the last value.
+  float fraction = 0.0f;
+  if (ally_health_entity != 0 && hud_entity_health_fraction(ally_health_entity, &fraction))
+    ally_health->SetValue(fraction);
+  ally_health->Update(dt);
 }
