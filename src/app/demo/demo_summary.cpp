@@ -75,6 +75,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(hero_meters_report_line);
   print_line(combo_tracker_report_line);
   print_line(demo_pad_script_line);
+  print_line(demo_pad_script_moves_line);
   // How full each of the engine's fixed pools got, so a pool that never
   // filled shows.
   for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
