@@ -66,6 +66,11 @@ foreach(pool IN LISTS EXPECT_FULL)
     message(FATAL_ERROR "the capacity scene never filled the pool ${pool}:\n${run_output}")
   endif()
 endforeach()
+# The sound kit sets no limit to its voices, so they are no pool line: the
+# summary gives the most one sound frame started and the run's total.
+if(NOT run_output MATCHES "\nsound voices: at most [0-9]+ in one sound frame, [0-9]+ in all \\(no limit\\)\n")
+  message(FATAL_ERROR "the summary does not count the sound voices:\n${run_output}")
+endif()
 # The hero fights through the scene: his controller reads the script's
 # melee press and its swing trigger as their commands, and he goes into
 # the combat state. His swings are counted beside it; he takes none yet,

@@ -83,6 +83,7 @@ void demo_summary_print(double step, int exit_code) {
     pool_report_line(i, line, sizeof line);
     printf("%s\n", line);
   }
+  print_line(pool_report_voices_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();
