@@ -49,6 +49,11 @@ float g_volume_mirror[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 float g_job_dt = 0.0f;
 sound_frame_inputs g_job_inputs;
 bool g_waited = true;
+// The voices counted at the last wait of game_sound_wait_job, and the count
+// of the frame that wait ended (main thread only).
+uint32_t g_voices_at_wait = 0;
+bool g_voices_waited = false;
+uint32_t g_frame_voices = 0;
 
 void (*g_step_observer)(int step) = nullptr;
 void step(int n) {
@@ -104,6 +109,9 @@ bool sound_is_shut_down() { return g_shut_down; }
 
 void game_sound_init() {
   platform::call_log_record("engine", "game_sound_init");
+  // A new run's sound frames count from its own first wait.
+  g_voices_waited = false;
+  g_frame_voices = 0;
   // The heap list never lets a heap go, so the sound layer's heap is made
   // once, its object taken from the default heap, and kept for the process.
   if (audio_heap_object == nullptr) {
@@ -280,7 +288,13 @@ void game_sound_wait_job(float dt) {
   frame_trace("game_sound_wait_job", dt);
   wait_if_needed(false, true);
   g_job_dt = dt;
+  const uint32_t voices = sound_voices_started();
+  g_frame_voices = g_voices_waited ? voices - g_voices_at_wait : 0;
+  g_voices_at_wait = voices;
+  g_voices_waited = true;
 }
+
+uint32_t sound_frame_voices() { return g_frame_voices; }
 
 void game_sound_submit_job(const sound_frame_inputs& inputs) {
   frame_trace("game_sound_submit_job");

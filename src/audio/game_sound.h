@@ -92,6 +92,11 @@ void game_sound_wait_jobs_once(int a, int b);
 void stream_act_sound_banks(float dt);
 void game_sound_wait_job(float dt);
 void game_sound_submit_job(const sound_frame_inputs& inputs);
+// The voices of the last sound frame waited for: the events the kit took
+// between the last two waits of game_sound_wait_job (the main thread's posts
+// in between and the whole of the job's), so the count is the same whether
+// the job ran on a worker or at once. 0 before the second wait.
+uint32_t sound_frame_voices();
 // The frame itself: listener, moved entities, volumes, banks, render.
 void game_sound_frame_advance(float dt, const sound_frame_inputs& inputs);
 

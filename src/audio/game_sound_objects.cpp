@@ -24,6 +24,7 @@ std::mutex g_calls_lock;
 std::vector<sound_object_call>* g_calls = nullptr;
 uint32_t g_next_object_id = sound_first_entity_object_id;
 uint32_t g_calls_made = 0;
+std::atomic<uint32_t> g_voices_started{0};
 
 void keep(const sound_object_call& call) {
   std::lock_guard<std::mutex> guard(g_calls_lock);
@@ -121,12 +122,18 @@ float sound_mission_meter() { return g_mission_meter.load(std::memory_order_rela
 void sound_set_boss_health(float value) { g_boss_health.store(value, std::memory_order_relaxed); }
 float sound_boss_health() { return g_boss_health.load(std::memory_order_relaxed); }
 
+uint32_t sound_voices_started() { return g_voices_started.load(std::memory_order_relaxed); }
+void sound_note_voice_started() { g_voices_started.fetch_add(1, std::memory_order_relaxed); }
+
 bool sound_post_event(uint32_t event_hash, uint32_t object) {
   keep({sound_object_call::post, object, event_hash, 0, 0.0f});
   if (pack_mode) return true;
   const uint32_t id = sound_index_find_id(kind_event, event_hash);
   if (id == 0) return false;
-  if (AK::SoundEngine::PostEvent(id, object) != AK_INVALID_PLAYING_ID) return true;
+  if (AK::SoundEngine::PostEvent(id, object) != AK_INVALID_PLAYING_ID) {
+    sound_note_voice_started();
+    return true;
+  }
   // The pause flow goes on whether or not the kit took its events.
   return event_hash == event_global_pause || event_hash == event_global_unpause;
 }

@@ -48,6 +48,12 @@ void sound_set_position(uint32_t object, const vector3d& position, const vector3
 // False when the event is absent from the index or the kit refused it (the
 // pause events answer true even then, so the pause flow goes on).
 bool sound_post_event(uint32_t event_hash, uint32_t object);
+// The voices the kit has taken since start-up: the events it gave a playing
+// id, posted through sound_post_event or a sound_response. The kit sets no
+// limit to how many play at once; each one ends at the render after its
+// post. Counted from either thread.
+uint32_t sound_voices_started();
+void sound_note_voice_started();
 // Always true; a parameter absent from the index goes to the kit with id 0.
 bool sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
 // False when either name is absent or the value is "DEFAULT".

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "audio/game_sound_objects.h"
+#include "audio/sound_response.h"
 #include "audio/sound_test_support.h"
 #include "common/call_log.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
 #include "core/options/program_options.h"
+#include "core/strings/string_hash.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "wwise/wwise_control.h"
 
@@ -302,6 +304,40 @@ TEST_F(GameSoundRunning, WithJobsOffTheSubmitRunsTheFrameAtOnce) {
   game_sound_submit_job(camera_and_hero());
   EXPECT_EQ(wwise_control_render_calls(), renders + 1);
   game_sound_wait_jobs_once(0, 1);
+  jobs_enabled = saved;
+}
+
+// A sound frame's voices are the events the kit took between two waits for
+// the job: the main thread's posts and the job's own, a sound response's
+// too; a post the kit refused or the index lacks is no voice.
+TEST_F(GameSoundRunning, ASoundFramesVoicesAreTheEventsTheKitTookBetweenTwoWaits) {
+  const bool saved = jobs_enabled;
+  jobs_enabled = false;
+  sound_entity_services hooks{};
+  hooks.moved_entities_advance = [](float, const uint32_t*, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) sound_post_event(compute_string_hash("PAUSE_GAME"), sound_global_object_first);
+  };
+  sound_entity.install(hooks);
+  sound_frame_inputs in = camera_and_hero();
+  in.moved_count = 3;
+  game_sound_wait_job(0.033f);
+  EXPECT_EQ(sound_frame_voices(), 0u);  // no frame yet
+  const uint32_t started = sound_voices_started();
+  game_sound_submit_job(in);  // the job posts three
+  sound_post_event(compute_string_hash("PAUSE_GAME"), sound_global_object_first);
+  wwise_control_refuse_event(0x502);
+  EXPECT_FALSE(sound_post_event(compute_string_hash("UNPAUSE_GAME"), sound_global_object_first));
+  EXPECT_FALSE(sound_post_event(compute_string_hash("no_such_event"), sound_global_object_first));
+  sound_response response(compute_string_hash("PAUSE_GAME"), sound_global_object_first);
+  response.post();
+  game_sound_wait_jobs_once(0, 1);
+  EXPECT_EQ(sound_frame_voices(), 0u);  // counted at the frame's next wait
+  game_sound_wait_job(0.033f);
+  EXPECT_EQ(sound_frame_voices(), 5u);
+  EXPECT_EQ(sound_voices_started(), started + 5);
+  game_sound_wait_job(0.033f);
+  EXPECT_EQ(sound_frame_voices(), 0u);  // a frame that posted nothing
+  response.clear();
   jobs_enabled = saved;
 }
 

@@ -29,6 +29,7 @@ void sound_response::post() {
   playing_id = AK::SoundEngine::PostEvent(id, object, AK_EndOfEvent | AK_EnableGetSourcePlayPosition, end_of_event,
                                           this);
   __atomic_store_n(&active, static_cast<uint8_t>(playing_id != 0), __ATOMIC_RELEASE);
+  if (playing_id != 0) sound_note_voice_started();
 }
 
 void sound_response::clear() {

@@ -73,6 +73,24 @@ foreach(pattern IN LISTS EXPECT_LINES)
     message(FATAL_ERROR "no line of the summary reads \"${pattern}\":\n${run_output}")
   endif()
 endforeach()
+# The sound kit sets no limit to its voices, so they are no pool line: the
+# summary gives the most one sound frame started and the run's total.
+if(NOT run_output MATCHES "\nsound voices: at most [0-9]+ in one sound frame, [0-9]+ in all \\(no limit\\)\n")
+  message(FATAL_ERROR "the summary does not count the sound voices:\n${run_output}")
+endif()
+# The hero fights through the scene: his controller reads the script's
+# melee press and its swing trigger as their commands, and he goes into
+# the combat state. His swings are counted beside it; he takes none yet,
+# as his jump never leaves the street (the hero's data has no jump layer).
+if(NOT run_output MATCHES "as COMBAT_LIGHT_MELEE on frame [0-9]+" OR NOT run_output MATCHES ", R2 as SWING on frame [0-9]+")
+  message(FATAL_ERROR "the hero's controller never read the melee press or the swing trigger:\n${run_output}")
+endif()
+if(NOT run_output MATCHES "\nhero moves: [0-9]+ swings? \\([0-9]+ frames\\), ([0-9]+) fights? \\(([0-9]+) frames\\), [0-9]+ jumps?\n")
+  message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
+endif()
+if(CMAKE_MATCH_1 EQUAL 0)
+  message(FATAL_ERROR "the hero never fought:\n${run_output}")
+endif()
 
 foreach(workers IN LISTS COMPARE_WORKERS)
   run_scene(${workers} other_output other_log)

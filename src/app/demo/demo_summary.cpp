@@ -75,6 +75,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(hero_meters_report_line);
   print_line(combo_tracker_report_line);
   print_line(demo_pad_script_line);
+  print_line(demo_pad_script_moves_line);
   // How full each of the engine's fixed pools got, so a pool that never
   // filled shows.
   for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
@@ -83,6 +84,7 @@ void demo_summary_print(double step, int exit_code) {
     printf("%s\n", line);
   }
   print_line(pool_report_traffic_line);
+  print_line(pool_report_voices_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

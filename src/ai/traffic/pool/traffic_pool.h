@@ -362,6 +362,11 @@ traffic_vehicle* traffic_unlink_record(traffic_manager& m, traffic_vehicle* r);
 void traffic_request_light_entity(traffic_vehicle* r);
 void traffic_return_light_entity(traffic_vehicle* r);
 void traffic_release_engine_sound(traffic_vehicle* r);
+// The engine sound slots of the records nearest the camera: a record near
+// the camera with its light entity takes one while one is free (a used
+// bitset, so at most 32).
+inline constexpr uint32_t traffic_engine_sound_capacity = 32;
+uint32_t traffic_engine_sounds_in_use();
 void traffic_vehicle_update_piece(traffic_vehicle* r);
 vector4 bezier_point4(const vector4* p, float t);
 void traffic_vehicle_advance(traffic_vehicle* r, float dt, float clock);

@@ -125,6 +125,38 @@ TEST(TrafficRecords, OrderTestOnLanesAndTurnCurves) {
   EXPECT_FALSE(traffic_vehicle_is_behind(&b, &a));
 }
 
+// The near records with a light entity take the 32 engine sound slots, the
+// thirty-third none; a record that leaves the camera's neighbourhood gives
+// its slot back, and the next near record takes it.
+TEST(TrafficRecords, NearRecordsTakeTheThirtyTwoEngineSoundSlots) {
+  static traffic_vehicle records[34];
+  for (traffic_vehicle& r : records) {
+    r = traffic_vehicle();
+    r.light_entity = reinterpret_cast<entity_base*>(&r);
+    r.flags |= traffic_flag_near;
+  }
+  const uint32_t before = traffic_engine_sounds_in_use();
+  ASSERT_EQ(before, 0u);
+  for (uint32_t i = 0; i < 33; ++i) traffic_speed_control(&records[i], 0.1f);
+  EXPECT_EQ(traffic_engine_sounds_in_use(), traffic_engine_sound_capacity);
+  EXPECT_EQ(records[32].engine_sound, nullptr);
+  records[5].flags &= ~traffic_flag_near;
+  traffic_speed_control(&records[5], 0.1f);
+  EXPECT_EQ(records[5].engine_sound, nullptr);
+  EXPECT_EQ(traffic_engine_sounds_in_use(), traffic_engine_sound_capacity - 1);
+  traffic_speed_control(&records[33], 0.1f);
+  EXPECT_NE(records[33].engine_sound, nullptr);
+  EXPECT_EQ(traffic_engine_sounds_in_use(), traffic_engine_sound_capacity);
+  // Without a light entity a near record takes none.
+  traffic_vehicle plain;
+  plain.flags |= traffic_flag_near;
+  traffic_release_engine_sound(&records[33]);
+  traffic_speed_control(&plain, 0.1f);
+  EXPECT_EQ(plain.engine_sound, nullptr);
+  for (traffic_vehicle& r : records) traffic_release_engine_sound(&r);
+  EXPECT_EQ(traffic_engine_sounds_in_use(), 0u);
+}
+
 TEST(TrafficRecords, TheHundredAndTwentySeventhLightEntityRecordStandsStill) {
   g_traffic_moved_entities = 0;
   static traffic_vehicle records[127];

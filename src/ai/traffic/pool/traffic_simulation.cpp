@@ -28,7 +28,7 @@ namespace {
 
 // The engine sounds of the records nearest the camera. TODO(audio): the
 // sound layer's vehicle emitters start, follow and stop with the slots.
-vehicle_sound_slot engine_sounds[32];
+vehicle_sound_slot engine_sounds[traffic_engine_sound_capacity];
 uint32_t engine_sounds_used = 0;
 
 constexpr vector3d up_axis(0.0f, 1.0f, 0.0f);
@@ -90,10 +90,12 @@ void swap_with_next(traffic_manager& m, traffic_vehicle* a) {
 
 }  // namespace
 
+uint32_t traffic_engine_sounds_in_use() { return static_cast<uint32_t>(__builtin_popcount(engine_sounds_used)); }
+
 void traffic_release_engine_sound(traffic_vehicle* r) {
   if (r->engine_sound == nullptr) return;
   const uint32_t i = static_cast<uint32_t>(r->engine_sound - engine_sounds);
-  if (i < 32) engine_sounds_used &= ~(1u << i);
+  if (i < traffic_engine_sound_capacity) engine_sounds_used &= ~(1u << i);
   r->engine_sound->started = 0;
   r->engine_sound = nullptr;
 }

@@ -20,11 +20,20 @@ constexpr demo_pad_tally fresh_tally = {0, 0.0f,
                                         {{"JUMP", 0, 0, {}},
                                          {"COMBAT_BOOST_AIR_ATTACK", 46, 0, {}},
                                          {"EVADE", 13, 0, {}},
-                                         {"COMBAT_LIGHT_MELEE", 28, 0, {}}},
+                                         {"COMBAT_LIGHT_MELEE", 28, 0, {}},
+                                         {"SWING", 3, 0, {}}},
                                         {},
                                         0,
                                         0.0f,
-                                        0.0f};
+                                        0.0f,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        -1};
+
+bool swinging(int32_t id) { return id == hero_state_swing || id == hero_state_pole_swinging; }
 
 struct script_state {
   std::vector<pad_script_frame> frames;
@@ -107,6 +116,18 @@ void demo_pad_script_step(world* w) {
   const int32_t id = pi->get_state_id();
   const bool changed = t.state_count == 0 || t.states[t.state_count - 1].id != id;
   if (changed && t.state_count < std::size(t.states)) t.states[t.state_count++] = {id, t.frames};
+  // The list above stops at sixteen; the counts go on over the whole run.
+  const bool entered = id != t.last_state;
+  t.last_state = id;
+  if (swinging(id)) {
+    t.swings += entered ? 1 : 0;
+    ++t.swing_frames;
+  } else if (id == hero_state_combat) {
+    t.fights += entered ? 1 : 0;
+    ++t.fight_frames;
+  } else if (id == hero_state_jump && entered) {
+    ++t.jumps;
+  }
   for (demo_pad_command_seen& seen : t.seen) {
     if (seen.frame != 0) continue;
     const game_control* c = pi->get_logical_control(seen.index);
@@ -143,6 +164,13 @@ void demo_pad_script_line(char* out, size_t size) {
   std::snprintf(speed, sizeof(speed), ", average speed %.2f", t.frames != 0 ? t.speed_sum / t.frames : 0.0f);
   line += speed;
   std::snprintf(out, size, "%s", line.c_str());
+}
+
+void demo_pad_script_moves_line(char* out, size_t size) {
+  const demo_pad_tally& t = state().tally;
+  std::snprintf(out, size, "hero moves: %u swing%s (%u frames), %u fight%s (%u frames), %u jump%s", t.swings,
+                t.swings == 1 ? "" : "s", t.swing_frames, t.fights, t.fights == 1 ? "" : "s", t.fight_frames, t.jumps,
+                t.jumps == 1 ? "" : "s");
 }
 
 const demo_pad_tally& demo_pad_tally_get() { return state().tally; }

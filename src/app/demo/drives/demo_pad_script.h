@@ -9,12 +9,16 @@
 // line tells what the controller saw ("player controller: N frames, X
 // pressed as JUMP on frame a, L1+X as COMBAT_BOOST_AIR_ATTACK on frame b,
 // R1+X as EVADE on frame c, SQUARE as COMBAT_LIGHT_MELEE on frame d,
-// hero states 1 (frame 1) 5 (frame 32) 1 (frame 70), rose h m, average
+// R2 as SWING on frame e, hero states 1 (frame 1) 5 (frame 32) 1 (frame 70), rose h m, average
 // speed s"): for each command the buttons that were down on the first frame
 // it read pressed ("JUMP never pressed" when it did not), the hero's state
 // ids in the order he took them with the frame each began (the first
 // sixteen), how far he rose above where he stood on the first frame, and
-// his average speed over the frames.
+// his average speed over the frames. A second line counts his moves over
+// the whole run, past the sixteen states the first one lists ("hero moves:
+// 0 swings (0 frames), 3 fights (57 frames), 1 jump"): the times he went
+// into a web or pole swing, into a fight (the combat state) and into a
+// jump, and the controller frames he spent swinging and fighting.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +56,15 @@ struct demo_pad_state_seen {
 struct demo_pad_tally {
   uint32_t frames;
   float speed_sum;
-  demo_pad_command_seen seen[4];
+  demo_pad_command_seen seen[5];
   demo_pad_state_seen states[16];
   uint32_t state_count;
   float start_height;  // where he stood on the first frame
   float rise;          // his highest above it
+  uint32_t swings, swing_frames;  // web and pole swings begun; frames in one
+  uint32_t fights, fight_frames;  // combat states begun; frames in one
+  uint32_t jumps;
+  int32_t last_state;  // the state id of the last frame; -1 before the first
 };
+void demo_pad_script_moves_line(char* out, size_t size);
 const demo_pad_tally& demo_pad_tally_get();

@@ -4,6 +4,8 @@
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
+#include "audio/game_sound.h"
+#include "audio/game_sound_objects.h"
 #include "physics/game/phys_records.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -26,14 +28,18 @@ enum : uint32_t {
   pool_entity_trackers,
   pool_physics_entities,
   pool_physics_bodies,
+  pool_engine_sounds,
 };
 
 const char* const pool_names[pool_report_pool_count] = {
     "peds in play",    "impostors",     "traffic records", "effect instances", "particles",
     "trails",          "trail points",  "entity trackers", "physics entities", "physics bodies",
+    "engine sounds",
 };
 
 pool_report_entry g_pools[pool_report_pool_count];
+bool g_voices_seen = false;
+uint32_t g_voices_most = 0;
 
 struct traffic_trim_entry {
   bool seen = false;
@@ -50,6 +56,8 @@ uint32_t count_of(int32_t n) { return n > 0 ? static_cast<uint32_t>(n) : 0u; }
 }  // namespace
 
 void pool_report_reset() {
+  g_voices_seen = false;
+  g_voices_most = 0;
   for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
     g_pools[i] = pool_report_entry{};
     g_pools[i].name = pool_names[i];
@@ -93,6 +101,8 @@ void pool_report_sample() {
     pool_report_observe(pool_traffic, records, traffic_pool_size);
     const traffic_pool_tally& t = traffic_pool_tally_get();
     pool_report_observe_traffic(records, static_cast<uint32_t>(traffic_trim_limit), t.lane_changes, t.signal_stops);
+    // The sound voices with a limit: the near records' engine sounds.
+    pool_report_observe(pool_engine_sounds, traffic_engine_sounds_in_use(), traffic_engine_sound_capacity);
   }
   if (const efx_state* s = efx_get_state()) {
     // The ring's live range is the instances published and not yet collected.
@@ -109,6 +119,22 @@ void pool_report_sample() {
                       static_cast<uint32_t>(g_phys_body_records.capacity));
   if (UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr)
     pool_report_observe(pool_entity_trackers, count_of(ui->entity_trackers->count()), entity_tracker_table::capacity);
+  // The last sound frame waited for (on this thread, before the world
+  // frame), so a worker's sound job running now does not move it.
+  pool_report_observe_voices(sound_frame_voices());
+}
+
+void pool_report_observe_voices(uint32_t frame_voices) {
+  if (!g_voices_seen || frame_voices > g_voices_most) g_voices_most = frame_voices;
+  g_voices_seen = true;
+}
+
+int pool_report_voices_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const int n = g_voices_seen ? std::snprintf(out, size, "sound voices: at most %u in one sound frame, %u in all (no limit)",
+                                              g_voices_most, sound_voices_started())
+                              : std::snprintf(out, size, "sound voices: never sampled");
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }
 
 int pool_report_line(uint32_t pool, char* out, size_t size) {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t pool_report_pool_count = 10;
+inline constexpr uint32_t pool_report_pool_count = 11;
 
 struct pool_report_entry {
   const char* name;
@@ -46,3 +46,13 @@ int pool_report_line(uint32_t pool, char* out, size_t size);
 void pool_report_observe_traffic(uint32_t in_use, uint32_t trim_limit, uint32_t lane_changes, uint32_t signal_stops);
 // The traffic line (no newline) into out; the characters written.
 int pool_report_traffic_line(char* out, size_t size);
+// The sound layer's voices are no pool: the sound kit sets no limit to how
+// many play at once (each event ends at the render after its post). The
+// report keeps the most one sound frame started, over the sampled frames,
+// and the total the run started, for a line of their own:
+//
+//   sound voices: at most 14 in one sound frame, 2210 in all (no limit)
+//
+// "never sampled" when no frame was sampled.
+void pool_report_observe_voices(uint32_t frame_voices);
+int pool_report_voices_line(char* out, size_t size);

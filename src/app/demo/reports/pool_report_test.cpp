@@ -93,4 +93,22 @@ TEST(PoolReport, TheTrafficLineCountsFramesAtTheTrimLimit) {
   EXPECT_EQ(std::string(tiny), "traffic ");
 }
 
+// The voices keep the most one sampled sound frame started; before any
+// sample the line says so rather than claim none played.
+TEST(PoolReport, TheVoicesLineKeepsTheMostOneSoundFrameStarted) {
+  pool_report_reset();
+  char line[160];
+  pool_report_voices_line(line, sizeof line);
+  EXPECT_EQ(std::string(line), "sound voices: never sampled");
+  for (uint32_t v : {3u, 0u, 17u, 9u}) pool_report_observe_voices(v);
+  pool_report_voices_line(line, sizeof line);
+  EXPECT_EQ(std::string(line).rfind("sound voices: at most 17 in one sound frame, ", 0), 0u) << line;
+  EXPECT_NE(std::string(line).find(" in all (no limit)"), std::string::npos) << line;
+  pool_report_reset();
+  pool_report_observe_voices(0);
+  pool_report_voices_line(line, sizeof line);
+  EXPECT_EQ(std::string(line).rfind("sound voices: at most 0 in one", 0), 0u) << line;
+  pool_report_reset();
+}
+
 }  // namespace

@@ -1,0 +1,74 @@
+#include "app/demo/drives/demo_pad_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game/game_test_support.h"
+#include "interfaces/player/player_interface.h"
+
+namespace {
+
+class DemoPadScript : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_world;
+    ASSERT_NE(w, nullptr);
+    demo_pad_script_set({}, nullptr);
+    auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
+    w->entity_list.add(hero);
+    w->hero = hero;
+    interface_table_get_or_create(hero, interface_type_player,
+                                  [] { return static_cast<generic_interface*>(new player_interface()); });
+    pi = player_interface_of(hero);
+    ASSERT_NE(pi, nullptr);
+    pi->set_active(true);
+  }
+  void TearDown() override {
+    demo_pad_script_set({}, nullptr);
+    app_fixture::TearDown();
+  }
+  // One controller frame with the hero in each state in turn.
+  void play(const std::vector<int32_t>& states) {
+    for (int32_t id : states) {
+      pi->state_id = id;
+      demo_pad_script_step(w);
+    }
+  }
+  std::string moves() const {
+    char line[160];
+    demo_pad_script_moves_line(line, sizeof line);
+    return line;
+  }
+
+  world* w = nullptr;
+  player_interface* pi = nullptr;
+};
+
+// The moves are counted as the hero goes into each state, past the sixteen
+// state changes the controller line lists: a web or pole swing, a fight, a
+// jump; a state held for frames is one move of that many frames.
+TEST_F(DemoPadScript, TheHerosMovesAreCountedOverTheWholeRun) {
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 0 fights (0 frames), 0 jumps");
+  std::vector<int32_t> states = {hero_state_standing, hero_state_jump, hero_state_jump, hero_state_swing,
+                                 hero_state_swing, hero_state_swing, hero_state_falling};
+  // Twenty changes between standing and a fight: the list stops at sixteen.
+  for (int i = 0; i < 10; ++i) states.insert(states.end(), {hero_state_combat, hero_state_combat, hero_state_standing});
+  states.insert(states.end(), {hero_state_pole_swinging, hero_state_swing, hero_state_combat});
+  play(states);
+  EXPECT_EQ(demo_pad_tally_get().state_count, 16u);
+  EXPECT_EQ(moves(), "hero moves: 3 swings (5 frames), 11 fights (21 frames), 1 jump");
+}
+
+// A hero who starts in a fight has begun one on the first frame.
+TEST_F(DemoPadScript, AMoveHeldFromTheFirstFrameCountsOnce) {
+  play({hero_state_combat, hero_state_combat});
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 1 fight (2 frames), 0 jumps");
+  pi->set_active(false);
+  play({hero_state_swing});
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 1 fight (2 frames), 0 jumps") << "an inactive controller";
+}
+
+}  // namespace
