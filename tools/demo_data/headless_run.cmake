@@ -7,7 +7,7 @@
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
-#         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_INTERFACE=ON]
+#         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
 #         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
@@ -74,13 +74,14 @@
 # (M), P the pause menu (Q); the radar's scene in R frames (S render nodes)":
 # the render nodes the UI's scenes and the radar's held): play
 # begins behind the loading screen's black cover, whose picture (the demo
-# data's loading-screen model) draws in the first frame of play; the cover
-# goes at its 45 s time-out. PAUSE_AT presses the pause control on that
-# rendered world frame of play (the game's --pause-at) and leaves the pause
-# menu open. EXPECT_INTERFACE: the run is long enough for the cover to go,
-# the HUD (the meters, the portrait, the message box) to draw with the
-# radar's scene, and the pause menu's panel and title bar to draw once it is
-# opened.
+# data's loading-screen model) draws in the first frame of play; the first
+# district's script takes the cover down in that frame, and it fades out over
+# a second (its picture's cards thinning as it goes). PAUSE_AT presses the
+# pause control on that rendered world frame of play (the game's --pause-at)
+# and leaves the pause menu open. EXPECT_HUD: the run is long enough for the
+# cover to go and the HUD (the meters, the portrait, the message box) to draw
+# with the radar's scene. EXPECT_INTERFACE: that, and the pause menu's panel
+# and title bar draw once it is opened.
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -331,8 +332,8 @@ if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* reco
   message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
 endif()
 # What the interface drew: the loading screen from the first frame of play,
-# and with EXPECT_INTERFACE the HUD once the cover has gone and the pause
-# menu once it is open.
+# with EXPECT_HUD or EXPECT_INTERFACE the HUD once the cover has gone, and
+# with EXPECT_INTERFACE the pause menu once it is open.
 if(NOT run_output MATCHES "interface: ([0-9]+) frames drew the HUD \\(([0-9]+) render nodes\\), ([0-9]+) the loading screen \\(([0-9]+)\\), ([0-9]+) the pause menu \\(([0-9]+)\\); the radar's scene in ([0-9]+) frames \\(([0-9]+) render nodes\\)")
   message(FATAL_ERROR "the summary does not tell what the interface drew:\n${run_output}")
 endif()
@@ -346,7 +347,7 @@ set(ui_radar_frames ${CMAKE_MATCH_7})
 if(ui_loading_frames EQUAL 0 OR ui_loading_nodes LESS ui_loading_frames)
   message(FATAL_ERROR "play began without the loading screen's picture drawn:\n${run_output}")
 endif()
-if(EXPECT_INTERFACE)
+if(EXPECT_HUD OR EXPECT_INTERFACE)
   if(ui_hud_frames EQUAL 0 OR ui_hud_nodes LESS ui_hud_frames)
     message(FATAL_ERROR "the HUD never drew once the loading screen had gone:\n${run_output}")
   endif()
@@ -354,6 +355,8 @@ if(EXPECT_INTERFACE)
   if(NOT ui_radar_frames EQUAL ui_hud_frames)
     message(FATAL_ERROR "the radar opened its scene in ${ui_radar_frames} frames, the HUD drew in ${ui_hud_frames}:\n${run_output}")
   endif()
+endif()
+if(EXPECT_INTERFACE)
   # The panel's backing card and the title bar's, in every frame of it.
   math(EXPR ui_pause_least "2 * ${ui_pause_frames}")
   if(ui_pause_frames EQUAL 0 OR ui_pause_nodes LESS ui_pause_least)

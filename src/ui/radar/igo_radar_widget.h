@@ -14,6 +14,7 @@
 
 #include "core/math/records/color32.h"
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 #include "ui/widgets/widget.h"
 
 struct nglTexture;
@@ -61,7 +62,12 @@ struct radar_marker {
   uint8_t pulsing = 0;
   float pulse_value = 1.0f;
   int32_t pulse_count = 0;
-  int32_t zoom_map_marker = 0;
+  // The zoom-map point linked to this one (the zoom map adds it while it
+  // shows and stores its slot here), -1 for none.
+  int32_t zoom_map_marker = -1;
+  // The names the point answers, a city-life event's quest events; null
+  // for a point without names. Its tracker owns them.
+  const std::vector<mString>* names = nullptr;
   uint8_t pulled_to_rim = 0;
   // A city-life marker's own: whether any member gave it a position, and
   // whether its event is live (the timer restarting at each change).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
@@ -572,6 +571,9 @@ void entity_tracker::update(float dt) {
 
 city_life_tracker::city_life_tracker(int32_t icon_, int32_t image) : icon(icon_) {
   marker = new radar_marker(icon, image);
+  // The radar's point answers the event's quest events (the mission log
+  // rings the zoom-map points of the selected quest's).
+  marker->names = &quest_events;
 }
 
 city_life_tracker::~city_life_tracker() { drop_marker(marker); }
@@ -613,11 +615,8 @@ bool city_life_tracker::a_quest_waits() const {
       default: break;
     }
     // The quest waits on an event when one of its objectives names it.
-    for (const quest_objective* o : q.desc->objectives) {
-      if (o == nullptr) continue;
-      for (const mString& name : quest_events)
-        if (strcasecmp(o->name.c_str(), name.c_str()) == 0) return true;
-    }
+    for (const mString& name : quest_events)
+      if (quest_manager::objective_named(q.desc, name.c_str())) return true;
   }
   return false;
 }

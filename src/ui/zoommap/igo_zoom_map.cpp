@@ -754,8 +754,11 @@ void IGO3DZoomMap::RemoveTrackerPois() {
   entity_tracker_table* table = ui_entity_trackers();
   if (table == nullptr) return;
   for (auto& [id, tracker] : table->city_life_map)
-    if (tracker != nullptr && tracker->marker != nullptr && tracker->marker->shown_on_mini_map != 0)
+    if (tracker != nullptr && tracker->marker != nullptr && tracker->marker->shown_on_mini_map != 0) {
       RemovePoi(tracker->marker->zoom_map_marker);
+      // The slot may go to another point: the marker keeps no stale link.
+      tracker->marker->zoom_map_marker = -1;
+    }
 }
 
 void IGO3DZoomMap::RemoveQuestGiverPois() {

@@ -887,9 +887,24 @@ TEST_F(zoom_map_city_life, trackers_on_the_mini_map_get_points_while_the_map_is_
   EXPECT_FALSE(map.IsPoiUsed(slot));
 
   map.AddCityLifeMarkers();
-  ASSERT_TRUE(map.IsPoiUsed(shown->marker->zoom_map_marker));
+  const int32_t again = shown->marker->zoom_map_marker;
+  ASSERT_TRUE(map.IsPoiUsed(again));
   root->ResetHUD();
-  EXPECT_FALSE(map.IsPoiUsed(shown->marker->zoom_map_marker)) << "the HUD's reset removes them";
+  EXPECT_FALSE(map.IsPoiUsed(again)) << "the HUD's reset removes them";
+  EXPECT_EQ(shown->marker->zoom_map_marker, -1) << "and the marker keeps no link to the freed slot";
+}
+
+// A marker the map never gave a point has no link, so taking the trackers'
+// points away leaves the map's other points alone, slot 0 among them.
+TEST_F(zoom_map_city_life, a_marker_without_a_point_takes_none_away) {
+  entity_tracker_table& table = *root->entity_trackers;
+  IGO3DZoomMap& map = *root->zoom_map;
+  const int32_t other = map.AddPoi(vector3d(10.0f, 0.0f, 10.0f), 30, 0);
+  ASSERT_EQ(other, 0);
+  city_life_tracker* t = table.find_city_life_tracker(table.create_city_life_tracker(15, 40));
+  EXPECT_EQ(t->marker->zoom_map_marker, -1);
+  map.RemoveTrackerPois();
+  EXPECT_TRUE(map.IsPoiUsed(other));
 }
 
 }  // namespace

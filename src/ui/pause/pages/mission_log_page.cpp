@@ -7,6 +7,7 @@
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/hud_draw.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/sub_tab_pages.h"
@@ -17,6 +18,7 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_queries.h"
 #include "world/missions/quests/quest_resources.h"
 
 namespace {
@@ -256,10 +258,38 @@ void IGO3DScrapbook_MissionLog::Select(int32_t index) {
   const std::vector<int32_t> order = DisplayOrder();
   const int32_t n = static_cast<int32_t>(order.size());
   selected = n == 0 ? -1 : index < 0 ? 0 : index >= n ? n - 1 : index;
-  // TODO(ui): HighlightQuestMarkers with the selected quest's name: the
-  // pulsing rings of the zoom-map points linked to the radar's points of
-  // interest, once the map's points carry the radar links.
+  if (selected >= 0)
+    if (const quest_manager::quest_record* q = listed(order[static_cast<size_t>(selected)]))
+      HighlightQuestMarkers(q->name);
   LayoutLines(order, n);
+}
+
+void IGO3DScrapbook_MissionLog::HighlightQuestMarkers(const std::string& quest) {
+  IGO3DZoomMap* map = zoom_map();
+  UIFrontEnd* root = fe_ui_root();
+  if (map == nullptr || root == nullptr || root->radar == nullptr) return;
+  const IGO3DRadarWidget& radar = *root->radar;
+  const auto each_point = [&radar](auto&& f) {
+    for (const std::vector<radar_marker*>* list : {&radar.general_markers, &radar.city_life_markers})
+      for (const radar_marker* m : *list)
+        if (m != nullptr) f(*m);
+  };
+  each_point([map](const radar_marker& m) {
+    if (zoom_map_poi* p = map->Poi(m.zoom_map_marker)) p->follows_entity = 0;
+  });
+  // A failed quest reads as one on offer, and only a running one rings.
+  if (g_quest_manager == nullptr ||
+      get_quest_state(*g_quest_manager, quest.c_str(), true) != quest_manager::quest_active)
+    return;
+  each_point([map, &quest](const radar_marker& m) {
+    zoom_map_poi* p = map->Poi(m.zoom_map_marker);
+    if (p == nullptr) return;
+    bool named = false;
+    if (m.names != nullptr)
+      for (const mString& name : *m.names)
+        if (g_quest_manager->name_belongs_to_quest(quest.c_str(), name.c_str())) named = true;
+    p->follows_entity = named ? 1 : 0;
+  });
 }
 
 int32_t IGO3DScrapbook_MissionLog::ScrollFirst(int32_t first, int32_t sel) {

@@ -7,6 +7,7 @@
 // hides and the prompts name the sticks); cancel gives it back.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/strings/mstring.h"
@@ -87,6 +88,10 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   void FillLine(int32_t entry, int32_t line, bool selected);
   void HideLines();
   void UpdatePrompts();
+  // The zoom map rings the points linked to the radar's points of interest
+  // that the quest names, while it is active; every other such point loses
+  // its ring.
+  void HighlightQuestMarkers(const std::string& quest);
   // A step of the held sticks: down first, then up.
   void RepeatHeldStick();
   // The window's first entry keeps the selection in the four lines.

@@ -12,7 +12,9 @@
 #include "resources/mash/mash_object.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/fe_manager.h"
+#include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -410,6 +412,61 @@ TEST_F(MissionLogMap, TheLogHoldsTheMapUnlessInMapFocus) {
   map->held_by_mission_log = 0;
   log.OnScrapbookClosed();
   EXPECT_EQ(held(), 1);
+}
+
+// The radar's points of interest ring their zoom-map points while the
+// selected quest runs and names them: a city-life event answers by its quest
+// events, a tracker's plain point has no names, and a map point no radar
+// point links to is not the log's to touch.
+TEST_F(MissionLogMap, TheSelectedRunningQuestRingsTheMapPointsItNames) {
+  ASSERT_NE(fe_ui_root()->radar, nullptr);
+  const auto quest = [](const char* name, uint32_t state, const char* first, const char* second) {
+    quest_log_kit_entry e;
+    e.quest.name = e.quest.title = name;
+    e.quest.objectives[0] = quest_objective_desc{3, first, 1, "first"};
+    e.quest.objectives[1] = quest_objective_desc{3, second, 1, "second"};
+    e.state = state;
+    e.counters = {0, 0};
+    return e;
+  };
+  quest_set set;
+  // Listed from the last: "Robbery", "Turf", "Done", "Lost". The robbery's
+  // second point, the getaway, is not on the radar.
+  set.load({quest("Lost", quest_manager::quest_failed, "bank_job", "x"),
+            quest("Done", quest_manager::quest_awaiting_turn_in, "bank_job", "gang_war"),
+            quest("Turf", quest_manager::quest_active, "gang_war", "y"),
+            quest("Robbery", quest_manager::quest_active, "bank_job", "getaway")});
+  city_life_tracker bank(radar_marker::city_life_icon, 40);
+  city_life_tracker gang(radar_marker::city_life_icon, 41);
+  bank.add_quest_event(mString("bank_job"));
+  gang.add_quest_event(mString("parade"));
+  gang.add_quest_event(mString("gang_war"));
+  bank.marker->zoom_map_marker = map->AddPoi(vector3d(10.0f, 0.0f, 10.0f), 40, 0);
+  gang.marker->zoom_map_marker = map->AddPoi(vector3d(20.0f, 0.0f, 10.0f), 41, 0);
+  struct plain_point {
+    radar_marker m{3, 0};
+    ~plain_point() { IGO3DRadarWidget::instance().RemoveMarker(&m); }
+  } plain;
+  plain.m.zoom_map_marker = map->AddPoi(vector3d(30.0f, 0.0f, 10.0f), 30, 0);
+  const int32_t lone = map->AddPoi(vector3d(40.0f, 0.0f, 10.0f), 30, 0);
+  for (int32_t slot : {plain.m.zoom_map_marker, lone}) map->Poi(slot)->follows_entity = 1;
+  const auto rings = [&] {
+    std::vector<int> out;
+    for (int32_t slot : {bank.marker->zoom_map_marker, gang.marker->zoom_map_marker, plain.m.zoom_map_marker, lone})
+      out.push_back(map->Poi(slot)->follows_entity);
+    return out;
+  };
+  Log log;
+  log.Activate();
+  ASSERT_EQ(titles(log), (std::vector<std::string>{"Robbery", "Turf", "Done", "Lost"}));
+  EXPECT_EQ(rings(), (std::vector<int>{1, 0, 0, 1})) << "the robbery names the bank job";
+  log.OnDown();
+  EXPECT_EQ(rings(), (std::vector<int>{0, 1, 0, 1})) << "the turf war names the gang's second event";
+  log.Select(2);
+  EXPECT_EQ(rings(), (std::vector<int>{0, 0, 0, 1})) << "a quest awaiting its turn-in rings nothing";
+  map->Poi(bank.marker->zoom_map_marker)->follows_entity = 1;
+  log.Select(3);
+  EXPECT_EQ(rings(), (std::vector<int>{0, 0, 0, 1})) << "nor does a failed one, read as on offer";
 }
 
 }  // namespace

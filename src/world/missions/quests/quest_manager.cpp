@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "common/call_log.h"
@@ -242,6 +243,18 @@ const quest_manager::quest_record* quest_manager::find_quest(const char* name) c
   for (const quest_record& q : quests)
     if (q.name == name) return &q;
   return nullptr;
+}
+
+bool quest_manager::objective_named(const quest_descriptor* desc, const char* name) {
+  if (desc == nullptr || name == nullptr) return false;
+  for (const quest_objective* o : desc->objectives)
+    if (o != nullptr && strcasecmp(o->name.c_str(), name) == 0) return true;
+  return false;
+}
+
+bool quest_manager::name_belongs_to_quest(const char* quest, const char* point) const {
+  const quest_record* q = find_quest(quest);
+  return q != nullptr && objective_named(q->desc, point);
 }
 
 int32_t quest_manager::find_quest_index(const char* name) const {

@@ -199,6 +199,15 @@ class quest_manager {
   // the state of an index, 0 outside the table.
   const quest_record* find_quest(const char* name) const;
   int32_t find_quest_index(const char* name) const;
+  // Whether the quest of exactly that name lists the point's name among its
+  // map points (letter case aside, as the city-life events keep their quest
+  // events upper-cased); false for a name no quest has.
+  // TODO(world): the stored 276-byte quest has no list of map points of its
+  // own; its objectives' names, which the events on the radar answer, stand
+  // for it.
+  bool name_belongs_to_quest(const char* quest, const char* point) const;
+  // Whether an objective of the quest is named so, letter case aside.
+  static bool objective_named(const quest_descriptor* desc, const char* name);
   uint32_t quest_progress(int32_t index) const {
     return index >= 0 && static_cast<uint32_t>(index) < quests.size() ? quests[index].progress : 0;
   }

@@ -194,6 +194,27 @@ TEST_F(QuestKit, QuestEventsAreUpperCasedAndCompleteTheQuest) {
   EXPECT_EQ(engine_calls("quest_rpg_reward").size(), 5u);
 }
 
+// A quest's map points are named by its objectives, letter case aside; an
+// empty slot names nothing and a quest is found by its exact name only.
+TEST_F(QuestKit, AQuestsMapPointsAreItsObjectivesNames) {
+  std::vector<quest_desc> quests = quest_kit_quests();
+  quests[0].objectives[2] = quest_objective_desc{5, "DOCKS_FIGHT", 1, "DOCKS"};
+  load(quests);
+  const struct {
+    const char* quest;
+    const char* point;
+    bool belongs;
+  } cases[] = {
+      {"q_punch", "PUNCH", true},        {"q_punch", "punch", true},     {"q_punch", "docks_fight", true},
+      {"q_punch", "PUNC", false},        {"q_punch", "M_TEST", false},   {"q_mission", "M_TEST", true},
+      {"Q_PUNCH", "PUNCH", false},       {"q_nobody", "PUNCH", false},   {"q_punch", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qm.name_belongs_to_quest(c.quest, c.point), c.belongs) << c.quest << " / " << c.point;
+  EXPECT_FALSE(qm.name_belongs_to_quest(nullptr, "PUNCH"));
+  EXPECT_FALSE(qm.name_belongs_to_quest("q_punch", nullptr));
+}
+
 TEST_F(QuestKit, WithoutTheSpawnTableManagerQuestEventsDoNothing) {
   load();
   qm.frame(0.1f);
