@@ -9,8 +9,10 @@
 //   ruvade_capacity_data <folder>
 //
 // The data adds the scene's particle effect to the level's renderer package,
-// 192 props to the first district (whose pack slots it doubles for them)
-// and five lanes a way to each street of the road network; the rest stays
+// 192 props to the first district (whose pack slots it doubles for them),
+// five lanes a way to each street of the road network, the names the
+// scene's game code posts to the sound index and the traffic's light
+// vehicle entity to the level's pack (capacity_voices.h); the rest stays
 // the demo's: the impostor crowd at its records, the twelve street peds,
 // the twenty crates, the missions and city life.
 
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "capacity_data/capacity_voices.h"
 #include "demo_data/demo_folder.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/toc_writer.h"
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
   additions.roads = capacity_roads;
   // The first district's pack grows by the props' images: its slots double.
   additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 2; };
+  add_capacity_voices(additions);
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 class apk_writer;
+class pack_writer;
+class sound_index_writer;
 struct road_grid_desc;
 struct toc_layout;
 
@@ -31,6 +33,12 @@ struct demo_folder_additions {
   // Changes the level's street grid (its profiles, lanes and signals) before
   // the road network is written from it.
   std::function<void(road_grid_desc& roads)> roads;
+  // More names in the sound index, after the demo's own (whose ids run
+  // from 1 without a gap, so the next free id is one past its entry count).
+  std::function<void(sound_index_writer& index)> sound_index;
+  // More resources in the level's own pack, after the demo's (entity
+  // templates the level's code makes by name find them there).
+  std::function<void(pack_writer& level_pack)> level_pack;
 };
 
 // Writes every file of the demo folder into `folder` (made if missing) and

@@ -205,7 +205,7 @@ void fill_game_pack(pack_writer& w) {
 // names the game posts and sets (the hero's, the vehicles', the cut
 // scenes', the ambience's and the music's). TODO(audio): the bank files themselves
 // come with the kit stand-in's bank writer.
-void add_demo_sound(pack_writer& w, data_root& root) {
+void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions& additions) {
   sound_folder_builder folders(root);
   const sound_map_writer map = sound_map_writer::standard();
   for (const sound_map_writer::group& g : map.groups)
@@ -226,6 +226,7 @@ void add_demo_sound(pack_writer& w, data_root& root) {
   for (const char* state : {"music_intensity", "low", "mid", "high", "time_of_day", "night", "morning", "afternoon",
                             "evening"})
     index.add("state", state, id++);
+  if (additions.sound_index) additions.sound_index(index);
   w.add("sound.sndids", 100, index.finish());
 }
 
@@ -683,6 +684,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     moves.tricks = {C::instant(10, "FLIP", 20.0f, 5.0f, 0.5f), C::holdable(11, "WEB_HANG", 5.0f, 40.0f, 10.0f, 5.0f, 0.5f)};
     add_combo_moves(w, "common_combo_moves", moves);
   }
+  if (additions.level_pack) additions.level_pack(w);
 }
 
 // A district's pack: its entity list and script, its buildings' meshes
@@ -792,7 +794,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   pack_writer game, level;
   fill_game_pack(game);
-  add_demo_sound(game, root);
+  add_demo_sound(game, root, additions);
   fill_level_pack(level, additions);
   add_demo_trees(game, level, level_name, city_side * city_side);
   root.add_pack("game", game.build(), 0);

@@ -209,4 +209,5 @@ void traffic_light_pool_update() {
   }
   g_traffic_acquire_queue.erase(g_traffic_acquire_queue.begin(),
                                 g_traffic_acquire_queue.begin() + static_cast<std::ptrdiff_t>(served));
+  traffic_spawn_tally_light_entities(p.pooled + p.in_use);
 }

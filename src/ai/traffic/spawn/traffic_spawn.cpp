@@ -101,6 +101,9 @@ constinit service_table<traffic_spawn_services> traffic_spawn_hooks{spawn_defaul
 
 const traffic_spawn_tally& traffic_spawn_tally_get() { return tally; }
 void traffic_spawn_tally_demoted() { ++tally.demoted; }
+void traffic_spawn_tally_light_entities(uint32_t held) {
+  if (held > tally.light_entities_most) tally.light_entities_most = held;
+}
 
 // ---- density ----
 

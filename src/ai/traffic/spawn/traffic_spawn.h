@@ -131,6 +131,11 @@ struct traffic_spawn_tally {
   uint32_t promoted;
   uint32_t demoted;
   uint32_t trimmed;
+  // The most light entities the pool held at once, on its free lists and
+  // handed to records: the pool itself is gone by the time a summary reads
+  // this (the traffic's shut-down resets it).
+  uint32_t light_entities_most;
 };
 const traffic_spawn_tally& traffic_spawn_tally_get();
 void traffic_spawn_tally_demoted();
+void traffic_spawn_tally_light_entities(uint32_t held);

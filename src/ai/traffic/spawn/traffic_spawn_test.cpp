@@ -338,6 +338,22 @@ TEST_F(TrafficLightPool, PrewarmsTwoHundredHiddenEntitiesAndReusesThem) {
   EXPECT_TRUE(destroyed_entities.empty());
 }
 
+// The run's summary is printed after the traffic's shut-down has reset the
+// pool, so the tally keeps the most the pool held, free and handed out.
+TEST_F(TrafficLightPool, TheTallyKeepsTheMostHeldPastTheReset) {
+  traffic_light_pool_update();
+  traffic_vehicle* r = place(0, 50.0f);
+  traffic_request_light_entity(r);
+  traffic_light_pool_update();
+  ASSERT_EQ(traffic_light_pool_pooled() + traffic_light_pool_in_use(), 200u);
+  const uint32_t most = traffic_spawn_tally_get().light_entities_most;
+  EXPECT_GE(most, 200u);
+  traffic_return_light_entity(r);
+  traffic_light_pool_reset();
+  EXPECT_EQ(traffic_light_pool_pooled() + traffic_light_pool_in_use(), 0u);
+  EXPECT_EQ(traffic_spawn_tally_get().light_entities_most, most);
+}
+
 // The release queue names entities by handle: one destroyed after it was
 // queued is dropped, never touched.
 TEST_F(TrafficLightPool, AnEntityGoneBeforeItsReleaseIsDropped) {
