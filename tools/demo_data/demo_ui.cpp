@@ -7,6 +7,8 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
 #include "fixtures/ui/ui_param_writer.h"
+#include "fixtures/ui/uip3dt_writer.h"
+#include "fixtures/ui/uip3dw_writer.h"
 #include "fixtures/ui/widget_model_kit.h"
 
 namespace {
@@ -41,7 +43,53 @@ const std::vector<demo_model>& demo_models() {
   return models;
 }
 
+// The front end's screens: the legal notice with its title in each
+// language (the screen draws the one of the current language), and the
+// start screen's and the main menu's backdrops in the two forms.
+const std::vector<demo_model>& front_end_models() {
+  static const std::vector<demo_model> models = {
+      {"ui_legalscreen",
+       "ui_legalscreen_model",
+       320.0f,
+       240.0f,
+       {"notice", "title_en", "title_fr", "title_it", "title_es"}},
+      {"ui_startscreen", "ui_startscreen_model", 320.0f, 240.0f, {"logo", "screen_reg", "screen_wide"}},
+      {"ui_mainmenu", "ui_mainmenu_model", 320.0f, 240.0f, {"screen_reg", "screen_wide"}},
+  };
+  return models;
+}
+
+// The records the screens' constructors read besides the screens' own: the
+// start screen's title, the main menu's prompt, its lists and its prompt bar.
+constexpr const char* front_end_record_names[] = {"ui_startscreen_title", "ui_mainmenu_prompt_text",
+                                                  "ui_mainmenu_options_text", "ui_mainmenu_nav_bar",
+                                                  "ui_mainmenu_nav_bar_button"};
+
+constexpr uint32_t widget_record_type = 42;
+constexpr uint32_t text_record_type = 43;
+
+// A name's widget and text records, as every layout name has both.
+void add_records(pack_writer& w, const std::string& name, const uip3dw_record& widget) {
+  uip3dt_record text;
+  text.elements.emplace_back();
+  text.elements[0].x = widget.x;
+  text.elements[0].y = widget.y;
+  w.add(name + ".UIP3DW", widget_record_type, uip3dw_write(widget));
+  w.add(name + ".UIP3DT", text_record_type, uip3dt_write(text));
+}
+
 }  // namespace
+
+void demo_ui_add_front_end_layouts(pack_writer& w) {
+  for (const demo_model& m : front_end_models()) {
+    uip3dw_record r;
+    r.model = m.name;
+    r.x = m.x;
+    r.y = m.y;
+    add_records(w, m.layout, r);
+  }
+  for (const char* name : front_end_record_names) add_records(w, name, uip3dw_record{});
+}
 
 void demo_ui_add_layouts(pack_writer& w) {
   ui_param_writer records;
@@ -59,6 +107,8 @@ void demo_ui_add_models(pack_writer& w) {
   for (const hud_kit_model& m : hud_kit_models())
     w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
   for (const demo_model& m : demo_models())
+    w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
+  for (const demo_model& m : front_end_models())
     w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
 }
 
