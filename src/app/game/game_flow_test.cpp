@@ -20,6 +20,7 @@
 #include "app/game/game_packs.h"
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
+#include "app/world_frame/frame_observers.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "ui/front_end.h"
@@ -886,6 +887,26 @@ TEST_F(FrontEndBoot, TheScreensReadTheirLayoutsFromTheLogoPack) {
   worldly_pack_slot* first = resource_partition_first_slot(3);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first->name.c_str(), "quellanlogo");
+}
+
+// A frame drawn without a world running (the front end's) calls the
+// front-end draw point and not the world's; play calls the world's only.
+TEST_F(FrontEndBoot, FrontEndFramesCallTheirOwnDrawPoint) {
+  static int front_end_frames, world_frames;
+  front_end_frames = world_frames = 0;
+  ASSERT_TRUE(frame_observer_add(frame_point_front_end_rendered, [](world*, float) { ++front_end_frames; }));
+  ASSERT_TRUE(frame_observer_add(frame_point_world_rendered, [](world*, float) { ++world_frames; }));
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d;
+  boot(d);
+  EXPECT_GT(front_end_frames, 0);
+  EXPECT_EQ(world_frames, 0);
+  const int before = front_end_frames;
+  d.pump(3);
+  EXPECT_EQ(front_end_frames, before);
+  EXPECT_GT(world_frames, 0);
+  frame_observers_clear();
 }
 
 // From play: the pause control opens the pause menu on the options page
