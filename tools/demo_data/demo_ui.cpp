@@ -60,35 +60,33 @@ const std::vector<demo_model>& front_end_models() {
 }
 
 // The records the screens' constructors read besides the screens' own: the
-// start screen's title, the main menu's prompt, its lists and its prompt bar.
-constexpr const char* front_end_record_names[] = {"ui_startscreen_title", "ui_mainmenu_prompt_text",
-                                                  "ui_mainmenu_options_text", "ui_mainmenu_nav_bar",
-                                                  "ui_mainmenu_nav_bar_button"};
+// start screen's title, the main menu's prompt, its lists and its prompt bar
+// with the texts of its prompt (the kit's, as the HUD's prompts have them).
+constexpr const char* front_end_record_names[] = {
+    "ui_startscreen_title", "ui_mainmenu_prompt_text", "ui_mainmenu_options_text", "ui_mainmenu_nav_bar",
+    "ui_mainmenu_nav_bar_button", "nav_button_text", "nav_button_face", "nav_button_face_PC_FIGS"};
 
 constexpr uint32_t widget_record_type = 42;
 constexpr uint32_t text_record_type = 43;
 
-// A name's widget and text records, as every layout name has both.
-void add_records(pack_writer& w, const std::string& name, const uip3dw_record& widget) {
-  uip3dt_record text;
-  text.elements.emplace_back();
-  text.elements[0].x = widget.x;
-  text.elements[0].y = widget.y;
-  w.add(name + ".UIP3DW", widget_record_type, uip3dw_write(widget));
-  w.add(name + ".UIP3DT", text_record_type, uip3dt_write(text));
-}
-
 }  // namespace
 
 void demo_ui_add_front_end_layouts(pack_writer& w) {
+  // The kit's records for the names it has, the writers' defaults for the rest.
+  ui_param_writer records;
+  std::vector<std::string> names;
   for (const demo_model& m : front_end_models()) {
-    uip3dw_record r;
+    uip3dw_record& r = records.widget(m.layout);
     r.model = m.name;
     r.x = m.x;
     r.y = m.y;
-    add_records(w, m.layout, r);
+    names.push_back(m.layout);
   }
-  for (const char* name : front_end_record_names) add_records(w, name, uip3dw_record{});
+  names.insert(names.end(), std::begin(front_end_record_names), std::end(front_end_record_names));
+  for (const std::string& name : names) {
+    w.add(name + ".UIP3DW", widget_record_type, uip3dw_write(records.widget(name)));
+    w.add(name + ".UIP3DT", text_record_type, uip3dt_write(records.text(name)));
+  }
 }
 
 void demo_ui_add_layouts(pack_writer& w) {
