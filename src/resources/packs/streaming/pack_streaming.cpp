@@ -88,9 +88,6 @@ void request_pack_optional_wait(const char* name, bool wait) {
 
 namespace {
 constexpr uint32_t script_pack_partition = 3;
-}  // namespace
-
-namespace {
 
 // A heap partition (kind 2) has no fixed slots: the pack gets an empty slot
 // of its sizes, taken again or cut from the heap. Null (reported) when the
