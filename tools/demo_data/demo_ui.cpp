@@ -7,6 +7,8 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
 #include "fixtures/ui/ui_param_writer.h"
+#include "fixtures/ui/uip3dt_writer.h"
+#include "fixtures/ui/uip3dw_writer.h"
 #include "fixtures/ui/widget_model_kit.h"
 
 namespace {
@@ -41,7 +43,51 @@ const std::vector<demo_model>& demo_models() {
   return models;
 }
 
+// The front end's screens: the legal notice with its title in each
+// language (the screen draws the one of the current language), and the
+// start screen's and the main menu's backdrops in the two forms.
+const std::vector<demo_model>& front_end_models() {
+  static const std::vector<demo_model> models = {
+      {"ui_legalscreen",
+       "ui_legalscreen_model",
+       320.0f,
+       240.0f,
+       {"notice", "title_en", "title_fr", "title_it", "title_es"}},
+      {"ui_startscreen", "ui_startscreen_model", 320.0f, 240.0f, {"logo", "screen_reg", "screen_wide"}},
+      {"ui_mainmenu", "ui_mainmenu_model", 320.0f, 240.0f, {"screen_reg", "screen_wide"}},
+  };
+  return models;
+}
+
+// The records the screens' constructors read besides the screens' own: the
+// start screen's title, the main menu's prompt, its lists and its prompt bar
+// with the texts of its prompt (the kit's, as the HUD's prompts have them).
+constexpr const char* front_end_record_names[] = {
+    "ui_startscreen_title", "ui_mainmenu_prompt_text", "ui_mainmenu_options_text", "ui_mainmenu_nav_bar",
+    "ui_mainmenu_nav_bar_button", "nav_button_text", "nav_button_face", "nav_button_face_PC_FIGS"};
+
+constexpr uint32_t widget_record_type = 42;
+constexpr uint32_t text_record_type = 43;
+
 }  // namespace
+
+void demo_ui_add_front_end_layouts(pack_writer& w) {
+  // The kit's records for the names it has, the writers' defaults for the rest.
+  ui_param_writer records;
+  std::vector<std::string> names;
+  for (const demo_model& m : front_end_models()) {
+    uip3dw_record& r = records.widget(m.layout);
+    r.model = m.name;
+    r.x = m.x;
+    r.y = m.y;
+    names.push_back(m.layout);
+  }
+  names.insert(names.end(), std::begin(front_end_record_names), std::end(front_end_record_names));
+  for (const std::string& name : names) {
+    w.add(name + ".UIP3DW", widget_record_type, uip3dw_write(records.widget(name)));
+    w.add(name + ".UIP3DT", text_record_type, uip3dt_write(records.text(name)));
+  }
+}
 
 void demo_ui_add_layouts(pack_writer& w) {
   ui_param_writer records;
@@ -59,6 +105,8 @@ void demo_ui_add_models(pack_writer& w) {
   for (const hud_kit_model& m : hud_kit_models())
     w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
   for (const demo_model& m : demo_models())
+    w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
+  for (const demo_model& m : front_end_models())
     w.add(m.name, entity_template_type, widget_model_image(m.members, card_mesh));
 }
 

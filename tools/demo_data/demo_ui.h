@@ -18,6 +18,12 @@ class pack_writer;
 // widgets are built in.
 void demo_ui_add_layouts(pack_writer& w);
 
+// The front end's layouts (the legal screen, the start screen with its
+// title, the main menu with its texts, lists and prompt bar), into the pack
+// the screens are built in: the title logo's, in the user interface's slot
+// of partition 3. Their models are demo_ui_add_models's.
+void demo_ui_add_front_end_layouts(pack_writer& w);
+
 // The widget models as entity templates, into a pack whose merged package
 // carries the card (demo_ui_card_mesh): a model is made in the context its
 // widget first draws in.

@@ -8,7 +8,7 @@
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
-#         -P headless_run.cmake
+#         [-DEXPECT_FRONT_END=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -82,6 +82,11 @@
 # cover to go and the HUD (the meters, the portrait, the message box) to draw
 # with the radar's scene. EXPECT_INTERFACE: that, and the pause menu's panel
 # and title bar draw once it is opened.
+# Every run that plays prints what the front end drew before play ("front
+# end: L frames drew the legal screen (N render nodes), S the start screen
+# (M), K the main menu (P)": the render nodes of the UI's scenes in the
+# frames each screen showed). EXPECT_FRONT_END: each of the three drew its
+# model (a node at least in each of its frames) on the way into play.
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -330,6 +335,23 @@ endif()
 # were set up on the lanes, and at the end of the run some were driving.
 if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* records set up, at most [1-9][0-9]* at once, [1-9][0-9]* moving at the end, [0-9]+ lane changes, [1-9][0-9]* m driven")
   message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
+endif()
+# What the front end drew before play.
+if(NOT run_output MATCHES "front end: ([0-9]+) frames drew the legal screen \\(([0-9]+) render nodes\\), ([0-9]+) the start screen \\(([0-9]+)\\), ([0-9]+) the main menu \\(([0-9]+)\\)")
+  message(FATAL_ERROR "the summary does not tell what the front end drew:\n${run_output}")
+endif()
+set(front_end_draws "legal screen|${CMAKE_MATCH_1}|${CMAKE_MATCH_2}" "start screen|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}"
+    "main menu|${CMAKE_MATCH_5}|${CMAKE_MATCH_6}")
+if(EXPECT_FRONT_END)
+  foreach(screen IN LISTS front_end_draws)
+    string(REPLACE "|" ";" screen_fields "${screen}")
+    list(GET screen_fields 0 screen_name)
+    list(GET screen_fields 1 screen_frames)
+    list(GET screen_fields 2 screen_nodes)
+    if(screen_frames EQUAL 0 OR screen_nodes LESS screen_frames)
+      message(FATAL_ERROR "the front end's ${screen_name} did not draw before play (${screen_frames} frames, ${screen_nodes} render nodes):\n${run_output}")
+    endif()
+  endforeach()
 endif()
 # What the interface drew: the loading screen from the first frame of play,
 # with EXPECT_HUD or EXPECT_INTERFACE the HUD once the cover has gone, and

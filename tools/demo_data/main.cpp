@@ -25,8 +25,9 @@
 // kit (its items' script packs and its gang pack); the sound folders, and
 // the sound map, index and table of contents in the "game" pack; the
 // interface's layouts and widget models, with the card they are drawn as, in
-// the "game" pack and the level's (demo_ui.h). Later data joins here as
-// the engine learns to read it.
+// the "game" pack and the level's, and the front end's layouts in the title
+// logo's pack in partition 3 (demo_ui.h). Later data joins here as the
+// engine learns to read it.
 
 #include <array>
 #include <cstdio>
@@ -800,6 +801,13 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   root.add_pack("game", game.build(), 0);
   root.add_pack(level_name, level.build(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
+  // The title logo's pack, which the boot load streams into the user
+  // interface's slot of partition 3 before the front end builds its screens
+  // there: it holds their layouts.
+  pack_writer logo;
+  logo.add("logo.TXT", 3, text_resource_image("The demo's title"));
+  demo_ui_add_front_end_layouts(logo);
+  root.add_pack("quellanlogo", logo.build(), 3);
   add_mission_kit_packs(root);
   for (const std::string& name : district_names())
     root.add_pack(name, city_district_pack(name, additions), district_pack_partition, level_name);

@@ -46,6 +46,7 @@ constexpr placed_observer observers[] = {
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
     {frame_point_world_rendered, [](world*, float) { ui_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { demo_pause_drive_step(); }},
+    {frame_point_front_end_rendered, [](world*, float) { ui_report_front_end_frame(); }},
 };
 
 }  // namespace

@@ -63,6 +63,7 @@ void demo_summary_print(double step, int exit_code) {
          static_cast<unsigned long long>(g_building_facade_totals.quads),
          static_cast<unsigned long long>(g_building_facade_totals.near_cells));
   print_line(post_process_report_line);
+  print_line(ui_report_front_end_line);
   print_line(ui_report_line);
   print_line(animated_actor_report_line);
   print_line(ai_report_line);

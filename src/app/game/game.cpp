@@ -551,11 +551,10 @@ void game::on_boot_packs_loaded() {
   soap::online_define_game_settings(*soap::online::get());
   // TODO(world): the content extension manager.
   if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
-  // Fonts, then the UI root, then the front end with its screens: the
-  // front end is active before the first frame of the boot load.
+  // Fonts, then the UI root. Its front-end screens wait for the boot load:
+  // they are built from the title logo's pack, which is not in yet.
   fe_manager_start();
   fe_manager_create_front_end();
-  fe_manager_start_front_end();
   if (!pack_mode) player_interface_statics_setup();
   // TODO(world): the terrain-type table; TODO(entity): the debug message
   // output.

@@ -168,7 +168,12 @@ void boot_load(game* g, float dt) {
     g->level = const_cast<void*>(game_select_level_layout(g->name.c_str()));
     g->level_name = level_record_pack_name(g->level);
     partition_streamer_enable(script_partition);
-    // TODO(world): the title logo and its display.
+    // The title logo's pack streams into the first slot of partition 3, the
+    // user interface's: the front-end screens are built in that slot's
+    // context once it is in, so they read their layouts from it. (Once only:
+    // a first frame tried again after a refused session has its screens.)
+    game_flow_show_logo(g);
+    if (!front_end_running()) fe_manager_start_front_end();
     g->load_phase = 1;
     start_game_session(true, false);
     if (g->quit_requested) return;
@@ -227,8 +232,11 @@ void world_load(game* g, float dt) {
     if (!front_end) game_flow_interface_frame(g, dt);
     return;
   }
-  // The front end's screens live until play begins.
+  // The front end's screens live until play begins, and with them the
+  // logo's pack they were built from: its slot of partition 3 is free for
+  // the missions' and scripts' packs from then on.
   fe_manager_destroy_screens();
+  if (g->logo_shown) game_flow_hide_logo(g);
   loading_screen_loading_finished();
   // TODO(world): the game's post-load step.
   loading_screen_blackscreen_on(0.0f, true, 0, false, false, 45.0f);

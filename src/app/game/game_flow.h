@@ -7,8 +7,10 @@
 
 // The front end and the flow (a decision the game frame keeps): the boot
 // packs' set-up makes the front-end manager with its fonts, then the UI
-// root, then enters the front end (the active flag set and the legal screen,
-// start screen and main menu made) before the first frame of the boot load.
+// root; the boot load's first frame streams the title logo's pack into the
+// first slot of partition 3 and, once it is in, enters the front end there
+// (the active flag set and the legal screen, start screen and main menu
+// made from that pack's layouts) before its first interface frame.
 // The front end's frames get the game's load phase as their mode: 1 during
 // the boot load (the legal screen), 2 after it (held, nothing shown), 3 from
 // the world load on (the start screen, then the main menu). The world load

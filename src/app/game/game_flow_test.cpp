@@ -20,6 +20,7 @@
 #include "app/game/game_packs.h"
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
+#include "app/world_frame/frame_observers.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "ui/front_end.h"
@@ -45,6 +46,7 @@
 #include "fixtures/entities/hero_template_writer.h"
 #include "fixtures/game_data/level_descriptor_writer.h"
 #include "fixtures/packs/pack_writer.h"
+#include "fixtures/ui/uip3dw_writer.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
@@ -60,6 +62,7 @@
 #include "xinput/xinput_control.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
+#include "ui/widgets/widget_records.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
 #include "world/missions/mission_manager.h"
@@ -88,7 +91,12 @@ class GameFlow : public game_test::app_fixture {
     root.add_pack("game", game_pack.build());
     pack_writer logo_pack;
     logo_pack.add("logo.TXT", 3, text_resource_image("logo"));
-    root.add_pack("quellanlogo", logo_pack.build());
+    // The front end's screens are built in the logo pack's slot: a layout
+    // there is the one the legal screen reads.
+    uip3dw_record legal;
+    legal.x = legal_screen_x;
+    logo_pack.add("ui_legalscreen.UIP3DW", 42, uip3dw_write(legal));
+    root.add_pack("quellanlogo", logo_pack.build(), 3);
     ASSERT_TRUE(root.write_toc());
     root.make_current();
     // The packs are read through the job queue and the file library, as
@@ -120,6 +128,8 @@ class GameFlow : public game_test::app_fixture {
   pack_reading reading;
   // The size of each pack slot of the layout.
   uint32_t slot_size = 0x10000;
+  // Where the logo pack's layout puts the legal screen.
+  static constexpr float legal_screen_x = 123.0f;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
@@ -818,8 +828,8 @@ std::vector<std::string> from_world_load(const std::vector<std::string>& trace) 
   return out;
 }
 
-// The front end is entered in the first frame (before the boot load's),
-// shows the legal screen through the boot load, the start screen once the
+// The front end is entered in the boot load's first frame, once the logo
+// pack is in, shows the legal screen through the boot load, the start screen once the
 // world load begins, and holds the world load until "new game" (the profile
 // holds progress and slot 0 no save: no question); the screens are
 // destroyed once, on the way into play.
@@ -828,13 +838,15 @@ TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
   soap::profile::get()->refresh();
   game_test::boot_driver d;
   d.pump();
+  EXPECT_FALSE(front_end_running());
+  d.pump();
   EXPECT_TRUE(front_end_running());
   boot(d);
   EXPECT_EQ(from_world_load(d.trace), (std::vector<std::string>{
-                                          "1: 2 none menu -1",
-                                          "1: FEManager::StartFrontEnd",
-                                          "1: UIFrontEnd::CreateScreens",
+                                          "1: 2 none menu -2",
                                           "2: 2 legal menu -1",
+                                          "2: FEManager::StartFrontEnd",
+                                          "2: UIFrontEnd::CreateScreens",
                                           "boot: 3 legal menu -1",
                                           "boot: 4 legal menu -1",
                                           "boot: 5 none menu -1",
@@ -850,10 +862,51 @@ TEST_F(FrontEndBoot, TheGoldenTraceFromBootToPlay) {
                                       }));
   EXPECT_FALSE(front_end_running());
   EXPECT_TRUE(g->world_running);
+  // The logo's pack, which the screens were built from, goes as play begins.
+  EXPECT_FALSE(g->logo_shown);
   // Play draws the in-game interface and no front-end screen.
   d.pump(2);
   EXPECT_TRUE(game_test::boot_driver::drew_scene("UIFrontEnd::Draw (1)"));
   EXPECT_FALSE(game_test::boot_driver::drew_scene("UIFrontEnd::DrawFrontEnd"));
+}
+
+// The screens are built in the first slot of partition 3 once the boot
+// load has streamed the logo pack into it, so the legal screen reads the
+// layout that pack holds (not the default one of a slot still empty), and
+// the logo stays shown through the front end.
+TEST_F(FrontEndBoot, TheScreensReadTheirLayoutsFromTheLogoPack) {
+  game_test::boot_driver d;
+  d.pump(2);
+  ASSERT_TRUE(front_end_running());
+  UIFrontEnd* ui = fe_ui_root();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(ui->legal_screen, nullptr);
+  ASSERT_NE(ui->legal_screen->parameters, nullptr);
+  EXPECT_EQ(ui->legal_screen->parameters->x, legal_screen_x);
+  EXPECT_TRUE(g->logo_shown);
+  worldly_pack_slot* first = resource_partition_first_slot(3);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name.c_str(), "quellanlogo");
+}
+
+// A frame drawn without a world running (the front end's) calls the
+// front-end draw point and not the world's; play calls the world's only.
+TEST_F(FrontEndBoot, FrontEndFramesCallTheirOwnDrawPoint) {
+  static int front_end_frames, world_frames;
+  front_end_frames = world_frames = 0;
+  ASSERT_TRUE(frame_observer_add(frame_point_front_end_rendered, [](world*, float) { ++front_end_frames; }));
+  ASSERT_TRUE(frame_observer_add(frame_point_world_rendered, [](world*, float) { ++world_frames; }));
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  game_test::boot_driver d;
+  boot(d);
+  EXPECT_GT(front_end_frames, 0);
+  EXPECT_EQ(world_frames, 0);
+  const int before = front_end_frames;
+  d.pump(3);
+  EXPECT_EQ(front_end_frames, before);
+  EXPECT_GT(world_frames, 0);
+  frame_observers_clear();
 }
 
 // From play: the pause control opens the pause menu on the options page

@@ -179,6 +179,7 @@ void game_render(game* g) {
   }
   if (!g->world_running) {
     fe_manager_draw_igo();
+    frame_observers_notify(frame_point_front_end_rendered, g->world_object, 0.0f);
     return;
   }
 

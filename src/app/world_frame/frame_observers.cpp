@@ -15,7 +15,8 @@ uint32_t entry_count = 0;
 bool offered(uint32_t point) {
   return point == frame_point_after_animation || point == frame_point_after_ai ||
          point == frame_point_after_triggers || point == frame_point_world_rendered ||
-         point == frame_point_world_frame_begin || point == frame_point_world_frame_end;
+         point == frame_point_world_frame_begin || point == frame_point_world_frame_end ||
+         point == frame_point_front_end_rendered;
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ inline constexpr uint32_t frame_point_world_rendered = 100;
 // run: what a watcher times the frame between.
 inline constexpr uint32_t frame_point_world_frame_begin = 101;
 inline constexpr uint32_t frame_point_world_frame_end = 102;
+// Once game::render has drawn the front end's frame (no world running).
+inline constexpr uint32_t frame_point_front_end_rendered = 103;
 
 // w is the world of the frame; dt the world frame's raw step as it stands at
-// the point (0 at frame_point_world_rendered).
+// the point (0 at frame_point_world_rendered and frame_point_front_end_rendered).
 using frame_observer = void (*)(world* w, float dt);
 
 inline constexpr uint32_t frame_observer_capacity = 32;

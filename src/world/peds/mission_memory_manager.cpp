@@ -42,32 +42,6 @@ worldly_pack_slot* loaded_slot(uint32_t partition, const char* name) {
   return p != nullptr && name != nullptr ? p->find_loaded_slot(compute_string_hash(name)) : nullptr;
 }
 
-// A slot of the partition that no pack occupies, that no queued request
-// names, cut from the same memory (block `tag`, or the heap) and large
-// enough: a load takes it again instead of cutting a new one.
-worldly_pack_slot* reusable_slot(resource_partition* p, int32_t tag, const uint32_t sizes[2]) {
-  for (uint32_t i = 0; i < p->slots.size(); ++i) {
-    worldly_pack_slot* s = p->slots[i];
-    if (s->state != pack_slot_empty || s == p->streamer.slot || p->arena_of_slot(s) != tag) continue;
-    bool named = false;
-    for (const pack_request& r : p->streamer.queue) named = named || r.slot_index == static_cast<int32_t>(i);
-    if (named) continue;
-    bool fits = true;
-    for (uint32_t j = 0; j < 2; ++j) {
-      if (sizes[j] == 0) continue;
-      fits = fits && s->part_buffer[j] != nullptr && s->part_capacity[j] >= rounded(sizes[j]);
-    }
-    if (fits) return s;
-  }
-  return nullptr;
-}
-
-int32_t index_of(const resource_partition* p, const worldly_pack_slot* s) {
-  for (uint32_t i = 0; i < p->slots.size(); ++i)
-    if (p->slots[i] == s) return static_cast<int32_t>(i);
-  return -1;
-}
-
 template <typename Queue>
 auto find_record(Queue& queue, const char* name, const int32_t* number) {
   const uint32_t hash = hash_of(name);
@@ -218,7 +192,7 @@ bool mission_memory_manager::load_pack(const char* name, int32_t tag, uint32_t p
     return false;
   }
   const uint32_t sizes[2] = {entry->part_size[0], entry->part_size[1]};
-  worldly_pack_slot* slot = reusable_slot(p, tag, sizes);
+  worldly_pack_slot* slot = p->reusable_slot(tag, sizes);
   if (slot == nullptr) slot = p->create_pack_slot(sizes, tag);
   for (uint32_t j = 0; j < 2; ++j) {
     if (sizes[j] != 0 && slot->part_buffer[j] == nullptr) {
@@ -231,7 +205,7 @@ bool mission_memory_manager::load_pack(const char* name, int32_t tag, uint32_t p
   // count back, whatever events it raised on the way.
   const int32_t before = in_flight;
   ++in_flight;
-  if (!p->streamer.queue_request(name, index_of(p, slot), &mission_memory_manager_pack_slot_event)) {
+  if (!p->streamer.queue_request(name, p->slot_index(slot), &mission_memory_manager_pack_slot_event)) {
     in_flight = before;
     debug_printf("mission memory: the request of pack %s was refused\n", shown);
     return false;

@@ -4,6 +4,7 @@
 
 #include "common/game_clock.h"
 #include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/front_end_input.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/root/fe_manager.h"
@@ -19,9 +20,13 @@ bool press_frame = false;
 int held_button = -1;
 
 // Start, except on a question whose cursor is not on its first answer
-// ("yes"): there the cursor goes up first.
+// ("yes"): there the cursor goes up first; and nothing in the frame the
+// title shows first (it has not been updated while visible yet), so the
+// title is drawn before start takes it away.
 int button_to_press() {
   UIFrontEnd* root = fe_ui_root();
+  const UIStartScreen* title = root != nullptr ? root->start_screen : nullptr;
+  if (title != nullptr && title->IsVisible() && title->pulse_time == 0.0f) return -1;
   const UIMainMenu* menu = root != nullptr ? root->main_menu : nullptr;
   if (menu != nullptr && menu->IsVisible() &&
       (menu->state == UIMainMenu::state_new_game_no_progress || menu->state == UIMainMenu::state_overwrite_slot_0) &&
@@ -37,6 +42,8 @@ bool drive(int index) {
     seen_clock = now;
     press_frame = !press_frame;
     held_button = press_frame ? button_to_press() : -1;
+    // A frame that waits (the title's first) hands its press to the next.
+    if (press_frame && held_button < 0) press_frame = false;
   }
   return index == held_button || ui_button_read_devices(index);
 }

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "entity/handles/entity_handle.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "ui/front_end/ui_main_menu.h"
+#include "ui/front_end/ui_screens.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -63,6 +66,28 @@ void ui_report_frame() {
   }
 }
 
+void ui_report_front_end_frame() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root == nullptr) return;
+  const uint32_t nodes = ui_report_nodes_under(nglGetRootScene());
+  if (nodes == 0) return;
+  // A screen without its model (no layout named one) drew its backdrop
+  // alone: such a frame is not counted.
+  auto shows = [](const IGO3DWidget* screen) {
+    return screen != nullptr && screen->IsVisible() && entity_from_handle(screen->model) != nullptr;
+  };
+  if (shows(root->legal_screen)) {
+    ++g_tally.legal_frames;
+    g_tally.legal_nodes += nodes;
+  } else if (shows(root->start_screen)) {
+    ++g_tally.start_frames;
+    g_tally.start_nodes += nodes;
+  } else if (shows(root->main_menu)) {
+    ++g_tally.menu_frames;
+    g_tally.menu_nodes += nodes;
+  }
+}
+
 const ui_report_tally& ui_report_tally_get() { return g_tally; }
 
 void ui_report_reset() { g_tally = ui_report_tally{}; }
@@ -76,5 +101,16 @@ int ui_report_line(char* out, size_t size) {
                    static_cast<unsigned long long>(t.loading_nodes), t.pause_frames,
                    static_cast<unsigned long long>(t.pause_nodes), t.radar_frames,
                    static_cast<unsigned long long>(t.radar_nodes));
+  return n < 0 ? 0 : n;
+}
+
+int ui_report_front_end_line(char* out, size_t size) {
+  const ui_report_tally& t = g_tally;
+  int n = snprintf(out, size,
+                   "front end: %u frames drew the legal screen (%llu render nodes), %u the start screen (%llu), %u the "
+                   "main menu (%llu)",
+                   t.legal_frames, static_cast<unsigned long long>(t.legal_nodes), t.start_frames,
+                   static_cast<unsigned long long>(t.start_nodes), t.menu_frames,
+                   static_cast<unsigned long long>(t.menu_nodes));
   return n < 0 ? 0 : n;
 }

@@ -19,12 +19,23 @@ struct nglScene;
 struct ui_report_tally {
   uint32_t hud_frames, loading_frames, pause_frames, radar_frames;
   uint64_t hud_nodes, loading_nodes, pause_nodes, radar_nodes;
+  // The front end's frames before play, by the screen that shows.
+  uint32_t legal_frames, start_frames, menu_frames;
+  uint64_t legal_nodes, start_nodes, menu_nodes;
 };
 
 // The render nodes of every UI scene in the tree under `root`.
 uint32_t ui_report_nodes_under(const nglScene* root);
 // Once a world frame, after the world and the interface were drawn.
 void ui_report_frame();
+// Once a front-end frame (no world running), after the front end was drawn:
+// the frame is the screen's that shows (the legal screen, the start screen,
+// the main menu), counted when the screen has its model (its layout named
+// one that could be made) and the UI's scenes hold a node:
+//
+//   front end: 230 frames drew the legal screen (460 render nodes), 2 the start screen (4), 58 the main menu (116)
+void ui_report_front_end_frame();
 const ui_report_tally& ui_report_tally_get();
 void ui_report_reset();
 int ui_report_line(char* out, size_t size);
+int ui_report_front_end_line(char* out, size_t size);

@@ -79,6 +79,31 @@ worldly_pack_slot* resource_partition::create_pack_slot(const uint32_t sizes[2],
   return slot;
 }
 
+worldly_pack_slot* resource_partition::reusable_slot(int32_t heap_number, const uint32_t sizes[2]) const {
+  recursive_lock_guard guard(&resource_system_lock);
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    worldly_pack_slot* s = slots[i];
+    if (s->state != pack_slot_empty || s == streamer.slot || arena_of_slot(s) != heap_number) continue;
+    bool named = false;
+    for (const pack_request& r : streamer.queue) named = named || r.slot_index == static_cast<int32_t>(i);
+    if (named) continue;
+    bool fits = true;
+    for (uint32_t j = 0; j < 2; ++j) {
+      if (sizes[j] == 0) continue;
+      const uint32_t wanted = round_to_page(sizes[j]);
+      fits = fits && wanted != 0 && s->part_buffer[j] != nullptr && s->part_capacity[j] >= wanted;
+    }
+    if (fits) return s;
+  }
+  return nullptr;
+}
+
+int32_t resource_partition::slot_index(const worldly_pack_slot* slot) const {
+  for (uint32_t i = 0; i < slots.size(); ++i)
+    if (slots[i] == slot) return static_cast<int32_t>(i);
+  return -1;
+}
+
 worldly_pack_slot* resource_partition::find_slot(uint32_t name_hash) const {
   recursive_lock_guard guard(&resource_system_lock);
   for (worldly_pack_slot* s : slots)

@@ -44,6 +44,13 @@ class resource_partition {
   // heap_number >= 0, from the pool's arena when it is a heap pool, else
   // from the pool in order.
   worldly_pack_slot* create_pack_slot(const uint32_t sizes[2], int32_t heap_number);
+  // A slot that no pack occupies, that no queued request names, cut from
+  // the same memory (region arena `heap_number`, or -1 the rest) and large
+  // enough for sizes[0] and sizes[1]: a load takes it again instead of
+  // cutting a new one. Null when there is none.
+  worldly_pack_slot* reusable_slot(int32_t heap_number, const uint32_t sizes[2]) const;
+  // The slot's index in the slot array, or -1.
+  int32_t slot_index(const worldly_pack_slot* slot) const;
   // First slot not empty whose key names the hash; or null.
   worldly_pack_slot* find_slot(uint32_t name_hash) const;
   // The same among loaded slots.

@@ -297,6 +297,38 @@ TEST_F(Streamer, AScriptPackIsRequestedAndReleasedWithAWaitEach) {
   release_script_pack_and_wait(nullptr);
 }
 
+// Partition 3 as a heap has no slot until a pack asks for one: the script
+// pack gets a slot cut to its sizes, loads into it and becomes the
+// partition's first slot; released, its slot is taken again by the next
+// request instead of a new one being cut; a pack the table does not list
+// is reported and cuts nothing.
+TEST_F(Streamer, AScriptPackInAHeapPartitionGetsASlotCutForIt) {
+  root_.add_pack("quellanlogo", text_pack({"logo"}));
+  toc_layout layout;
+  layout.partitions[3] = {2, {0x20000, 0}, 8};
+  root_.toc.layouts.push_back(layout);
+  root_.toc.pool_size[0] = layout_pool_size(layout);
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition* p = resource_partition_get(3);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->slots.empty());
+  request_script_pack_and_wait("quellanlogo");
+  ASSERT_EQ(p->slots.size(), 1u);
+  EXPECT_EQ(p->slots[0]->state, pack_slot_loaded);
+  EXPECT_EQ(resource_partition_first_slot(3), p->slots[0]);
+  request_script_pack_and_wait("quellanlogo");  // held already: nothing more
+  EXPECT_EQ(p->slots.size(), 1u);
+  release_script_pack_and_wait("quellanlogo");
+  EXPECT_EQ(p->slots[0]->state, pack_slot_empty);
+  request_script_pack_and_wait("quellanlogo");
+  EXPECT_EQ(p->slots.size(), 1u);
+  EXPECT_EQ(p->slots[0]->state, pack_slot_loaded);
+  request_script_pack_and_wait("no_such_pack");
+  EXPECT_TRUE(capture_.contains("pack no_such_pack is not in the table of contents"));
+  EXPECT_EQ(p->slots.size(), 1u);
+}
+
 // The budget rule of the tick.
 TEST(StreamingBudget, RaisedWhileTheScreenIsBlackOrBeforeTheWorldStarts) {
   static bool started, black;

@@ -5,6 +5,8 @@
 #include "core/strings/string_hash.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_system.h"
 
 namespace {
 
@@ -86,10 +88,39 @@ void request_pack_optional_wait(const char* name, bool wait) {
 
 namespace {
 constexpr uint32_t script_pack_partition = 3;
+
+// A heap partition (kind 2) has no fixed slots: the pack gets an empty slot
+// of its sizes, taken again or cut from the heap. Null (reported) when the
+// table of contents does not list it or the heap has no room.
+resource_partition* request_into_heap(resource_partition* p, const char* name) {
+  if (p->find_slot(compute_string_hash(name)) != nullptr) return p;
+  const pack_toc_entry* entry =
+      g_ruvade_toc != nullptr ? ruvade_toc_find(g_ruvade_toc, compute_string_hash(name)) : nullptr;
+  if (entry == nullptr) {
+    debug_printf("pack %s is not in the table of contents\n", name);
+    return nullptr;
+  }
+  const uint32_t sizes[2] = {entry->part_size[0], entry->part_size[1]};
+  worldly_pack_slot* slot = p->reusable_slot(-1, sizes);
+  if (slot == nullptr) slot = p->create_pack_slot(sizes, -1);
+  for (uint32_t j = 0; j < 2; ++j) {
+    if (sizes[j] != 0 && slot->part_buffer[j] == nullptr) {
+      debug_printf("pack %s: partition %u has no room for part %u of %u bytes\n", name, p->index, j, sizes[j]);
+      return nullptr;
+    }
+  }
+  p->streamer.queue_request(name, p->slot_index(slot));
+  return p;
+}
+
 }  // namespace
 
 void request_script_pack_and_wait(const char* name) {
-  resource_partition* p = request_into(script_pack_partition, name);
+  resource_partition* p = resource_partition_get(script_pack_partition);
+  if (p != nullptr && p->kind == 2 && name != nullptr)
+    p = request_into_heap(p, name);
+  else
+    p = request_into(script_pack_partition, name);
   if (p != nullptr) p->streamer.wait_until_settled(wait_callback_for(script_pack_partition), settle_step);
 }
 

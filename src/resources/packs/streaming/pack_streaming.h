@@ -45,9 +45,10 @@ void request_region_pack(const char* name);                 // partition 11
 void request_pack_and_wait(const char* name);               // partition 1, then waits
 void request_pack_optional_wait(const char* name, bool wait);  // partition 9
 // A script's pack by name (partition 3, where the script library's
-// requests go), then the wait until settled; and its release: a slot that
-// holds the pack loaded is unloaded, then the wait again. Releasing a pack
-// no slot holds does nothing.
+// requests go; a heap partition cuts it a slot of the pack's sizes, or takes
+// an empty one that fits again), then the wait until settled; and its
+// release: a slot that holds the pack loaded is unloaded, then the wait
+// again. Releasing a pack no slot holds does nothing.
 void request_script_pack_and_wait(const char* name);
 void release_script_pack_and_wait(const char* name);
 // Waits until settled, unloads all the partition's packs, waits again.
