@@ -557,3 +557,67 @@ TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_nee
 }
 
 }  // namespace
+
+namespace {
+
+// The objects and kinds of a candidate list, in its order.
+std::vector<std::pair<const void*, uint8_t>> listed(motion_candidate* list) {
+  std::vector<std::pair<const void*, uint8_t>> out;
+  for (; list != nullptr; list = list->next) out.emplace_back(list->object, list->kind);
+  return out;
+}
+
+TEST_F(motion_support, the_filtered_step_finds_the_moving_candidates_the_group_walk_finds) {
+  // A row of capsules in the sky with spheres of different sizes, spaced so
+  // that neighbours touch, just touch or just miss; then the same with one
+  // record's sphere not a number, which touches every sweep. The filtered
+  // step's sorted search must hand each sweep the same records in the same
+  // order as walking the group.
+  constexpr int count = 60;
+  for (const bool with_nan : {false, true}) {
+    SCOPED_TRACE(with_nan ? "a sphere that is not a number" : "finite spheres");
+    std::vector<solid> solids(count);
+    std::vector<trajectory_record> records(count);
+    for (int i = 0; i < count; ++i) {
+      give_hull(solids[static_cast<size_t>(i)]);
+      trajectory_record& r = records[static_cast<size_t>(i)];
+      r = trajectory_record{};
+      r.entity = &solids[static_cast<size_t>(i)];
+      r.capsule_driven = 1;
+      r.step = 1.0f / 30.0f;
+      // Out of order along x, in three rows.
+      const float x = sky.x + 0.21f * static_cast<float>((i * 17) % count) - 7.0f;
+      const float z = sky.z + 0.5f * static_cast<float>(i % 3);
+      r.start_transform = at(x, sky.y, z);
+      r.end_transform = at(x + 0.1f, sky.y, z);
+      r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
+      r.end_capsule = r.start_capsule;
+      r.centre = vector3d(x + 0.05f, sky.y + 0.5f, z);
+      r.radius = i % 7 == 0 ? 2.5f : 0.9f + 0.01f * static_cast<float>(i % 5);
+      r.next = i + 1 < count ? &records[static_cast<size_t>(i + 1)] : nullptr;
+    }
+    if (with_nan) records[13].centre.y = std::nanf("");
+    trajectory_group g{};
+    g.first = records.data();
+    g.remaining = 1.0f / 30.0f;
+
+    sweep_entry_map walked, filtered;
+    sweep_prepare_groups(&g, arena.scratch, walked);
+    std::vector<std::vector<std::pair<const void*, uint8_t>>> expected;
+    for (const trajectory_record& r : records) expected.push_back(listed(walked.at(&r)->candidates));
+    g.step = 0.0f;
+    sweep_prepare_groups_filtered(&g, arena.scratch, filtered);
+    size_t moving = 0;
+    for (int i = 0; i < count; ++i) {
+      const trajectory_record* r = &records[static_cast<size_t>(i)];
+      EXPECT_EQ(listed(filtered.at(r)->candidates), expected[static_cast<size_t>(i)]) << "record " << i;
+      moving += expected[static_cast<size_t>(i)].size();
+    }
+    // Some records meet, many do not (with the NaN, every sweep meets it).
+    EXPECT_GT(moving, static_cast<size_t>(with_nan ? 2 * (count - 1) : count));
+    EXPECT_LT(moving, static_cast<size_t>(count * (count - 1) / 2));
+    proximity_cache_clear(&arena.scratch);
+  }
+}
+
+}  // namespace
