@@ -261,6 +261,7 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
     give_node(n);
   }
 
+  r += proximity_cache_reach;
   uint32_t buffer = entity_query_buffer_acquire(false);
   local_collision_result* result = motion_query_sphere(c, r, key_entity);
   entity_query_buffer_release(buffer, false);

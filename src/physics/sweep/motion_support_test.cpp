@@ -152,12 +152,15 @@ TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
   local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at(sky, 2.0f));
   EXPECT_EQ(proximity_cache_misses(), misses + 1);
   EXPECT_EQ(motion_query_results_live(), live + 1);
-  // Within, and out by less than 0.01: the cached result.
+  // Within, and out by less than the query's extra reach and the 0.01: the
+  // cached result.
   EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.5f), 1.5f)), first);
   EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.005f), 2.0f)), first);
-  EXPECT_EQ(proximity_cache_hits(), hits + 2);
+  const float room = proximity_cache_reach + proximity_cache_slack;
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(room * 0.9f), 2.0f)), first);
+  EXPECT_EQ(proximity_cache_hits(), hits + 3);
   // Reaching farther: the node is replaced and its result released.
-  kept_query(&arena.scratch, key(0x1000), entry_at(above(1), 2.0f));
+  kept_query(&arena.scratch, key(0x1000), entry_at(above(room * 1.1f), 2.0f));
   EXPECT_EQ(motion_query_results_live(), live + 1) << "the replaced result was given back";
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 1u);
@@ -331,7 +334,8 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   EXPECT_FLOAT_EQ(e.end.b.x, 10.0f);
   EXPECT_FLOAT_EQ(e.end.b.z, -1.0f);
   // Radii back as they were; the candidates were gathered 0.02 wider: the
-  // sphere the cache keeps holds the wider sweep and no more.
+  // sphere the cache keeps holds the wider sweep and the query's extra
+  // reach, and no more.
   EXPECT_FLOAT_EQ(e.start.radius, 0.5f);
   EXPECT_FLOAT_EQ(e.end.radius, 0.5f);
   EXPECT_EQ(proximity_cache_misses(), misses + 1) << "one query, for the driven record";
@@ -341,7 +345,10 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   const uint32_t hits = proximity_cache_hits();
   kept_query(&arena.scratch, &mover, wide);
   EXPECT_EQ(proximity_cache_hits(), hits + 1);
-  wide.start.radius = wide.end.radius = 0.54f;
+  wide.start.radius = wide.end.radius = 0.52f + proximity_cache_reach;
+  kept_query(&arena.scratch, &mover, wide);
+  EXPECT_EQ(proximity_cache_hits(), hits + 2);
+  wide.start.radius = wide.end.radius = 0.54f + proximity_cache_reach;
   kept_query(&arena.scratch, &mover, wide);
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
   // A record that is not capsule-driven is swept without candidates.
