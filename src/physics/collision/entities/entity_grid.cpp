@@ -48,6 +48,32 @@ bool grow_by_geometry(const entity_base* e, const matrix4x4& m, vector3d& min, v
 
 // ---- the grid ----
 
+namespace {
+
+// The entry in the list of every cell from lo to hi (x, z), once a list
+// however many of its cells hash there; and out of them again.
+template <class LIST_OF>
+void file_in_cells(uint32_t index, const int32_t lo[2], const int32_t hi[2], LIST_OF list_of) {
+  for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+    for (int32_t cz = lo[1]; cz <= hi[1]; ++cz) {
+      std::vector<uint32_t>& b = list_of(cx, cz);
+      if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
+    }
+}
+
+void drop(std::vector<uint32_t>& list, uint32_t index) {
+  const auto it = std::find(list.begin(), list.end(), index);
+  if (it != list.end()) list.erase(it);
+}
+
+template <class LIST_OF>
+void unfile_from_cells(uint32_t index, const int32_t lo[2], const int32_t hi[2], LIST_OF list_of) {
+  for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+    for (int32_t cz = lo[1]; cz <= hi[1]; ++cz) drop(list_of(cx, cz), index);
+}
+
+}  // namespace
+
 int32_t entity_grid::find(const entity_base* e) const {
   const auto it = index_.find(e);
   return it == index_.end() ? -1 : static_cast<int32_t>(it->second);
@@ -61,26 +87,20 @@ void entity_grid::link(uint32_t index) {
     large_.push_back(index);
     return;
   }
-  // A bucket lists an entry once however many of its cells hash there.
-  for (int32_t cx = n.cell_min[0]; cx <= n.cell_max[0]; ++cx)
-    for (int32_t cz = n.cell_min[1]; cz <= n.cell_max[1]; ++cz) {
-      std::vector<uint32_t>& b = buckets_[bucket_of(cx, cz)];
-      if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
-    }
+  file_in_cells(index, n.cell_min, n.cell_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return buckets_[bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::unlink(uint32_t index) {
   entry& n = entries_[index];
-  auto drop = [index](std::vector<uint32_t>& list) {
-    const auto it = std::find(list.begin(), list.end(), index);
-    if (it != list.end()) list.erase(it);
-  };
   if (n.large) {
-    drop(large_);
+    drop(large_, index);
     return;
   }
-  for (int32_t cx = n.cell_min[0]; cx <= n.cell_max[0]; ++cx)
-    for (int32_t cz = n.cell_min[1]; cz <= n.cell_max[1]; ++cz) drop(buckets_[bucket_of(cx, cz)]);
+  unfile_from_cells(index, n.cell_min, n.cell_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return buckets_[bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::fine_cells(entry& n) {
@@ -102,26 +122,21 @@ void entity_grid::fine_link(uint32_t index) {
     fine_large_.push_back(index);
     return;
   }
-  for (int32_t cx = n.fine_min[0]; cx <= n.fine_max[0]; ++cx)
-    for (int32_t cz = n.fine_min[1]; cz <= n.fine_max[1]; ++cz) {
-      std::vector<uint32_t>& b = fine_buckets_[fine_bucket_of(cx, cz)];
-      if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
-    }
+  file_in_cells(index, n.fine_min, n.fine_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return fine_buckets_[fine_bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::fine_unlink(uint32_t index) {
   entry& n = entries_[index];
   if (n.large) return;
-  auto drop = [index](std::vector<uint32_t>& list) {
-    const auto it = std::find(list.begin(), list.end(), index);
-    if (it != list.end()) list.erase(it);
-  };
   if (n.fine_large) {
-    drop(fine_large_);
+    drop(fine_large_, index);
     return;
   }
-  for (int32_t cx = n.fine_min[0]; cx <= n.fine_max[0]; ++cx)
-    for (int32_t cz = n.fine_min[1]; cz <= n.fine_max[1]; ++cz) drop(fine_buckets_[fine_bucket_of(cx, cz)]);
+  unfile_from_cells(index, n.fine_min, n.fine_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return fine_buckets_[fine_bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {

@@ -113,22 +113,16 @@ class entity_grid {
   // entities overlap than it sorts.
   template <class F>
   bool each_in_box_fine(const float qmin[3], const float qmax[3], int32_t x0, int32_t z0, F& f) const;
-  static uint32_t fine_bucket_of(int32_t cx, int32_t cz) {
-    const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
-    return h & (fine_bucket_count - 1);
+  static uint32_t fine_bucket_of(int32_t cx, int32_t cz) { return cell_hash(cx, cz) & (fine_bucket_count - 1); }
+  static int32_t fine_cell_of(float v) { return cell_along(v, fine_cell_size, 1.0e8f); }
+  static uint32_t cell_hash(int32_t cx, int32_t cz) {
+    return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
   }
-  static int32_t fine_cell_of(float v) {
-    const float c = std::floor(v / fine_cell_size);
-    return static_cast<int32_t>(std::clamp(c, -1.0e8f, 1.0e8f));
+  static int32_t cell_along(float v, float size, float limit) {
+    return static_cast<int32_t>(std::clamp(std::floor(v / size), -limit, limit));
   }
-  static uint32_t bucket_of(int32_t cx, int32_t cz) {
-    const uint32_t h = static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
-    return h & (bucket_count - 1);
-  }
-  static int32_t cell_of(float v) {
-    const float c = std::floor(v / cell_size);
-    return static_cast<int32_t>(std::clamp(c, -1.0e6f, 1.0e6f));
-  }
+  static uint32_t bucket_of(int32_t cx, int32_t cz) { return cell_hash(cx, cz) & (bucket_count - 1); }
+  static int32_t cell_of(float v) { return cell_along(v, cell_size, 1.0e6f); }
 
   std::vector<entry> entries_;
   std::vector<uint32_t> free_;
