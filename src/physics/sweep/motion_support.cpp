@@ -319,36 +319,58 @@ struct group_sphere {
   trajectory_record* record;
 };
 
-// A group's spheres sorted along x, for the candidate search: a sweep asks
-// only the spheres whose x reaches its own, and a crowd of two hundred is
-// otherwise two hundred tests for every sweep of every sub-step. The search
-// still hands the records on in the group's order.
+// A group's spheres sorted along the level axis (x or z) on which their
+// centres spread the most, for the candidate search: a sweep asks only the
+// spheres whose centre lies within reach along that axis and along the
+// other level axis, and a crowd of two hundred is otherwise two hundred
+// tests for every sweep of every sub-step. The search still hands the
+// records on in the group's order.
+inline float along(const vector3d& v, int axis) { return axis == 0 ? v.x : v.z; }
+
 struct group_sphere_index {
-  std::vector<float> x;           // the sorted centres' x
-  std::vector<uint32_t> order;    // the sphere of each x, as its place in the group
+  int axis = 0;                   // 0: x, 2: z
+  std::vector<float> key;         // the sorted centres along the axis
+  std::vector<float> across;      // and along the other level axis
+  std::vector<uint32_t> order;    // the sphere of each key, as its place in the group
   std::vector<uint32_t> touched;  // one search's places (kept for its room)
   float largest_radius = 0.0f;
 
   void build(const std::vector<group_sphere>& spheres) {
     const uint32_t n = static_cast<uint32_t>(spheres.size());
-    order.resize(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&spheres](uint32_t a, uint32_t b) { return spheres[a].centre.x < spheres[b].centre.x; });
-    x.resize(n);
     largest_radius = 0.0f;
     // A sphere that is not finite (or has a negative radius) would not sort
     // or bound, and a NaN touches everything: such a group is searched whole.
     bool whole = false;
+    float lo[2] = {0, 0}, hi[2] = {0, 0};
     for (uint32_t i = 0; i < n; ++i) {
-      const group_sphere& o = spheres[order[i]];
-      x[i] = o.centre.x;
+      const group_sphere& o = spheres[i];
       if (!(o.radius >= 0.0f) || !std::isfinite(o.radius) || !std::isfinite(o.centre.x) ||
           !std::isfinite(o.centre.y) || !std::isfinite(o.centre.z))
         whole = true;
       largest_radius = std::max(largest_radius, o.radius);
+      const float level[2] = {o.centre.x, o.centre.z};
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = i == 0 ? level[k] : std::min(lo[k], level[k]);
+        hi[k] = i == 0 ? level[k] : std::max(hi[k], level[k]);
+      }
     }
-    if (whole || !std::isfinite(largest_radius)) largest_radius = std::numeric_limits<float>::infinity();
+    if (whole || !std::isfinite(largest_radius)) {
+      largest_radius = std::numeric_limits<float>::infinity();
+      return;
+    }
+    axis = hi[1] - lo[1] > hi[0] - lo[0] ? 2 : 0;
+    const int other = 2 - axis;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&spheres, this](uint32_t a, uint32_t b) {
+      return along(spheres[a].centre, axis) < along(spheres[b].centre, axis);
+    });
+    key.resize(n);
+    across.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      key[i] = along(spheres[order[i]].centre, axis);
+      across[i] = along(spheres[order[i]].centre, other);
+    }
   }
 };
 
@@ -362,8 +384,8 @@ inline bool spheres_touch(const vector3d& centre, float radius, const vector3d& 
 
 // take(record) for each sphere of the group that touches (c, r), in the
 // group's order, until take answers false: the spheres whose centre lies
-// within r plus the largest radius of c along x (and a little more, for
-// rounding) are tested as the whole group would be.
+// within r plus the largest radius of c along both level axes (and a little
+// more, for rounding) are tested as the whole group would be.
 template <class TAKE>
 void each_touching(const std::vector<group_sphere>& spheres, group_sphere_index& sorted, const vector3d& c, float r,
                    TAKE take) {
@@ -373,12 +395,15 @@ void each_touching(const std::vector<group_sphere>& spheres, group_sphere_index&
       if (spheres_touch(o.centre, o.radius, c, r) && !take(o.record)) return;
     return;
   }
-  const float slack = 1e-3f + 1e-5f * (std::fabs(c.x) + window);
-  const float lo = c.x - window - slack, hi = c.x + window + slack;
+  const float at = along(c, sorted.axis), off = along(c, 2 - sorted.axis);
+  const float reach = window + 1e-3f + 1e-5f * (std::fabs(c.x) + std::fabs(c.z) + window);
+  const float lo = at - reach, hi = at + reach;
   std::vector<uint32_t>& touched = sorted.touched;
   touched.clear();
-  for (auto at = std::lower_bound(sorted.x.begin(), sorted.x.end(), lo); at != sorted.x.end() && *at <= hi; ++at) {
-    const uint32_t i = sorted.order[static_cast<size_t>(at - sorted.x.begin())];
+  for (auto k = std::lower_bound(sorted.key.begin(), sorted.key.end(), lo); k != sorted.key.end() && *k <= hi; ++k) {
+    const size_t place = static_cast<size_t>(k - sorted.key.begin());
+    if (std::fabs(sorted.across[place] - off) > reach) continue;
+    const uint32_t i = sorted.order[place];
     if (spheres_touch(spheres[i].centre, spheres[i].radius, c, r)) touched.push_back(i);
   }
   std::sort(touched.begin(), touched.end());

@@ -576,13 +576,21 @@ std::vector<std::pair<const void*, uint8_t>> listed(motion_candidate* list) {
 
 TEST_F(motion_support, the_filtered_step_finds_the_moving_candidates_the_group_walk_finds) {
   // A row of capsules in the sky with spheres of different sizes, spaced so
-  // that neighbours touch, just touch or just miss; then the same with one
-  // record's sphere not a number, which touches every sweep. The filtered
-  // step's sorted search must hand each sweep the same records in the same
-  // order as walking the group.
+  // that neighbours touch, just touch or just miss, along x, along z and
+  // scattered over both; then along x with one record's sphere not a
+  // number, which touches every sweep. The filtered step's sorted search must hand each sweep the same
+  // records in the same order as walking the group.
   constexpr int count = 60;
-  for (const bool with_nan : {false, true}) {
-    SCOPED_TRACE(with_nan ? "a sphere that is not a number" : "finite spheres");
+  struct layout {
+    bool along_z, scattered, with_nan;
+  };
+  for (const layout l : {layout{false, false, false}, layout{true, false, false}, layout{true, true, false},
+                         layout{false, false, true}}) {
+    const bool with_nan = l.with_nan;
+    SCOPED_TRACE(with_nan        ? "a sphere that is not a number"
+                 : l.scattered ? "scattered over both axes"
+                 : l.along_z   ? "along z"
+                               : "along x");
     std::vector<solid> solids(count);
     std::vector<trajectory_record> records(count);
     for (int i = 0; i < count; ++i) {
@@ -592,9 +600,12 @@ TEST_F(motion_support, the_filtered_step_finds_the_moving_candidates_the_group_w
       r.entity = &solids[static_cast<size_t>(i)];
       r.capsule_driven = 1;
       r.step = 1.0f / 30.0f;
-      // Out of order along x, in three rows.
-      const float x = sky.x + 0.21f * static_cast<float>((i * 17) % count) - 7.0f;
-      const float z = sky.z + 0.5f * static_cast<float>(i % 3);
+      // Out of order along the row, in three rows.
+      const float row = 0.21f * static_cast<float>((i * 17) % count) - 7.0f;
+      const float side = l.scattered ? 0.17f * static_cast<float>((i * 29) % count) - 5.0f
+                                     : 0.5f * static_cast<float>(i % 3);
+      const float x = sky.x + (l.along_z ? side : row);
+      const float z = sky.z + (l.along_z ? row : side);
       r.start_transform = at(x, sky.y, z);
       r.end_transform = at(x + 0.1f, sky.y, z);
       r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
