@@ -7,8 +7,9 @@
 // first hit and put back into the broadphase where it stopped), in as many
 // sub-steps a frame as our pass took on that frame of the walk. Both crowds
 // start again every 60 frames. Besides the time per frame each reports the
-// sub-steps of a frame; ours also the records and the groups of the first
-// grouping. Without Bullet the reference reports a skip.
+// sub-steps of a frame; ours also the records, the groups of the first
+// grouping and the proximity cache's hits and misses (a miss is a sphere
+// query of the world). Without Bullet the reference reports a skip.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision_frame.h"
 #include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_support.h"
 #include "physics/sweep/trajectory_test_support.h"
 
@@ -121,6 +123,7 @@ void moved_entity_pass_ruvade(benchmark::State& state) {
   s.restart();
   int f = 0;
   double records = 0, groups = 0, substeps = 0;
+  const uint32_t hits0 = proximity_cache_hits(), misses0 = proximity_cache_misses();
   for (auto _ : state) {
     if (f++ % restart_frames == 0) s.restart();
     s.frame();
@@ -133,6 +136,8 @@ void moved_entity_pass_ruvade(benchmark::State& state) {
   state.counters["records"] = records / n;
   state.counters["groups"] = groups / n;
   state.counters["substeps"] = substeps / n;
+  state.counters["cache_hits"] = (proximity_cache_hits() - hits0) / n;
+  state.counters["cache_misses"] = (proximity_cache_misses() - misses0) / n;
 }
 
 // The sub-steps our pass takes on each frame of the 60-frame walk (the walk

@@ -1,6 +1,7 @@
 #include "physics/moved_entities_trajectory.h"
 
 #include "core/base/stub_log.h"
+#include "core/locks/visit_slots.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
@@ -234,6 +235,11 @@ trajectory_record* trajectory_sweep_records(trajectory_record* records, float dt
 }
 
 void trajectory_pass_run(float dt, const trajectory_collision_ops& ops) {
+  // Every sweep of every sub-step asks a sphere query, each of which walks
+  // the entity and static slot sets: inside a keep the thread takes its own
+  // slot back for the next walk instead of choosing one under the sets'
+  // selection locks each time.
+  const visit_slots_keep_scope keep;
   ops.scratch_list_open();
   physics_lock_enter();
   uint32_t buffer = entity_query_buffer_acquire(true);

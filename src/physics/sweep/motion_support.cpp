@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -260,6 +261,7 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
     give_node(n);
   }
 
+  r += proximity_cache_reach;
   uint32_t buffer = entity_query_buffer_acquire(false);
   local_collision_result* result = motion_query_sphere(c, r, key_entity);
   entity_query_buffer_release(buffer, false);
@@ -317,12 +319,96 @@ struct group_sphere {
   trajectory_record* record;
 };
 
+// A group's spheres sorted along the level axis (x or z) on which their
+// centres spread the most, for the candidate search: a sweep asks only the
+// spheres whose centre lies within reach along that axis and along the
+// other level axis, and a crowd of two hundred is otherwise two hundred
+// tests for every sweep of every sub-step. The search still hands the
+// records on in the group's order.
+inline float along(const vector3d& v, int axis) { return axis == 0 ? v.x : v.z; }
+
+struct group_sphere_index {
+  int axis = 0;                   // 0: x, 2: z
+  std::vector<float> key;         // the sorted centres along the axis
+  std::vector<float> across;      // and along the other level axis
+  std::vector<uint32_t> order;    // the sphere of each key, as its place in the group
+  std::vector<uint32_t> touched;  // one search's places (kept for its room)
+  float largest_radius = 0.0f;
+
+  void build(const std::vector<group_sphere>& spheres) {
+    const uint32_t n = static_cast<uint32_t>(spheres.size());
+    largest_radius = 0.0f;
+    // A sphere that is not finite (or has a negative radius) would not sort
+    // or bound, and a NaN touches everything: such a group is searched whole.
+    bool whole = false;
+    float lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (uint32_t i = 0; i < n; ++i) {
+      const group_sphere& o = spheres[i];
+      if (!(o.radius >= 0.0f) || !std::isfinite(o.radius) || !std::isfinite(o.centre.x) ||
+          !std::isfinite(o.centre.y) || !std::isfinite(o.centre.z))
+        whole = true;
+      largest_radius = std::max(largest_radius, o.radius);
+      const float level[2] = {o.centre.x, o.centre.z};
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = i == 0 ? level[k] : std::min(lo[k], level[k]);
+        hi[k] = i == 0 ? level[k] : std::max(hi[k], level[k]);
+      }
+    }
+    if (whole || !std::isfinite(largest_radius)) {
+      largest_radius = std::numeric_limits<float>::infinity();
+      return;
+    }
+    axis = hi[1] - lo[1] > hi[0] - lo[0] ? 2 : 0;
+    const int other = 2 - axis;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&spheres, this](uint32_t a, uint32_t b) {
+      return along(spheres[a].centre, axis) < along(spheres[b].centre, axis);
+    });
+    key.resize(n);
+    across.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      key[i] = along(spheres[order[i]].centre, axis);
+      across[i] = along(spheres[order[i]].centre, other);
+    }
+  }
+};
+
 // Whether the record's sphere reaches the sphere (c, r): the test that turns
 // most records away.
 inline bool spheres_touch(const vector3d& centre, float radius, const vector3d& c, float r) {
   vector3d d = sub(centre, c);
   float reach = radius + r;
   return !(d.x * d.x + d.y * d.y + d.z * d.z > reach * reach);
+}
+
+// take(record) for each sphere of the group that touches (c, r), in the
+// group's order, until take answers false: the spheres whose centre lies
+// within r plus the largest radius of c along both level axes (and a little
+// more, for rounding) are tested as the whole group would be.
+template <class TAKE>
+void each_touching(const std::vector<group_sphere>& spheres, group_sphere_index& sorted, const vector3d& c, float r,
+                   TAKE take) {
+  const float window = r + sorted.largest_radius;
+  if (!std::isfinite(window) || !(r >= 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) {
+    for (const group_sphere& o : spheres)
+      if (spheres_touch(o.centre, o.radius, c, r) && !take(o.record)) return;
+    return;
+  }
+  const float at = along(c, sorted.axis), off = along(c, 2 - sorted.axis);
+  const float reach = window + 1e-3f + 1e-5f * (std::fabs(c.x) + std::fabs(c.z) + window);
+  const float lo = at - reach, hi = at + reach;
+  std::vector<uint32_t>& touched = sorted.touched;
+  touched.clear();
+  for (auto k = std::lower_bound(sorted.key.begin(), sorted.key.end(), lo); k != sorted.key.end() && *k <= hi; ++k) {
+    const size_t place = static_cast<size_t>(k - sorted.key.begin());
+    if (std::fabs(sorted.across[place] - off) > reach) continue;
+    const uint32_t i = sorted.order[place];
+    if (spheres_touch(spheres[i].centre, spheres[i].radius, c, r)) touched.push_back(i);
+  }
+  std::sort(touched.begin(), touched.end());
+  for (uint32_t i : touched)
+    if (!take(spheres[i].record)) return;
 }
 
 // The candidates of the entry's sweep: the group's records whose spheres
@@ -405,7 +491,7 @@ namespace {
 // With spheres, the group's records are searched through them (they hold the
 // group's records in its order); without, through the group's links.
 void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
-                   const std::vector<group_sphere>* spheres = nullptr) {
+                   const std::vector<group_sphere>* spheres = nullptr, group_sphere_index* sorted = nullptr) {
   entry = sweep_entry{};
   if (!r->capsule_driven) return;
   clear_w_column(r->start_transform);
@@ -418,7 +504,12 @@ void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry&
   const float start_radius = entry.start.radius, end_radius = entry.end.radius;
   entry.start.radius += 0.02f;
   entry.end.radius += 0.02f;
-  if (spheres != nullptr)
+  if (spheres != nullptr && sorted != nullptr)
+    entry.candidates = gather_candidates(entry, r->entity, scratch, &entry.uncached,
+                                         [spheres, sorted](const vector3d& c, float radius, auto take) {
+                                           each_touching(*spheres, *sorted, c, radius, take);
+                                         });
+  else if (spheres != nullptr)
     entry.candidates = gather_candidates(entry, r->entity, scratch, &entry.uncached,
                                          [spheres](const vector3d& c, float radius, auto take) {
                                            for (const group_sphere& o : *spheres)
@@ -491,14 +582,16 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
   }
   static thread_local trajectory_bind_index index;
   static thread_local std::vector<group_sphere> spheres;
+  static thread_local group_sphere_index sorted;
   uint32_t i = 0;
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     index.build(g->first);
     spheres.clear();
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) spheres.push_back({r->centre, r->radius, r});
+    sorted.build(spheres);
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
       sweep_entry& entry = list[i++];
-      prepare_entry(r, *g, entry, scratch, &spheres);
+      prepare_entry(r, *g, entry, scratch, &spheres, &sorted);
       index.bind(entry.candidates);
       entries[r] = &entry;
     }

@@ -66,9 +66,18 @@ inline constexpr uint32_t proximity_cache_max_blocks = 10;
 // A cached sphere still serves when the new one reaches at most this far
 // beyond it.
 inline constexpr float proximity_cache_slack = 0.01f;
+// A new query asks this much farther than the sweep it is for. The later
+// sub-steps of the frame sweep what is left of the move from where the
+// contacts put the capsule, and a contact turns the move aside: without the
+// room, nearly every sub-step after the first reached out of its first
+// sphere and asked the world again.
+inline constexpr float proximity_cache_reach = 0.15f;
 
 // The cached query result for the key entity when its swept sphere lies
-// within the cached sphere (plus 0.01), else a new query's result, cached.
+// within the cached sphere (plus 0.01), else the result of a new query of
+// the swept sphere grown by proximity_cache_reach, cached with that sphere.
+// A cached result may name more than the sweep reaches; what it reaches is
+// named in the order a query of its own would give.
 // With the node pool exhausted ("Out of pool memory limit") the new result
 // is returned uncached: *kept is false and the caller owns it (release it
 // with motion_release_result once its candidates are no longer used);

@@ -152,12 +152,15 @@ TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
   local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at(sky, 2.0f));
   EXPECT_EQ(proximity_cache_misses(), misses + 1);
   EXPECT_EQ(motion_query_results_live(), live + 1);
-  // Within, and out by less than 0.01: the cached result.
+  // Within, and out by less than the query's extra reach and the 0.01: the
+  // cached result.
   EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.5f), 1.5f)), first);
   EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.005f), 2.0f)), first);
-  EXPECT_EQ(proximity_cache_hits(), hits + 2);
+  const float room = proximity_cache_reach + proximity_cache_slack;
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(room * 0.9f), 2.0f)), first);
+  EXPECT_EQ(proximity_cache_hits(), hits + 3);
   // Reaching farther: the node is replaced and its result released.
-  kept_query(&arena.scratch, key(0x1000), entry_at(above(1), 2.0f));
+  kept_query(&arena.scratch, key(0x1000), entry_at(above(room * 1.1f), 2.0f));
   EXPECT_EQ(motion_query_results_live(), live + 1) << "the replaced result was given back";
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 1u);
@@ -331,7 +334,8 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   EXPECT_FLOAT_EQ(e.end.b.x, 10.0f);
   EXPECT_FLOAT_EQ(e.end.b.z, -1.0f);
   // Radii back as they were; the candidates were gathered 0.02 wider: the
-  // sphere the cache keeps holds the wider sweep and no more.
+  // sphere the cache keeps holds the wider sweep and the query's extra
+  // reach, and no more.
   EXPECT_FLOAT_EQ(e.start.radius, 0.5f);
   EXPECT_FLOAT_EQ(e.end.radius, 0.5f);
   EXPECT_EQ(proximity_cache_misses(), misses + 1) << "one query, for the driven record";
@@ -341,7 +345,10 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   const uint32_t hits = proximity_cache_hits();
   kept_query(&arena.scratch, &mover, wide);
   EXPECT_EQ(proximity_cache_hits(), hits + 1);
-  wide.start.radius = wide.end.radius = 0.54f;
+  wide.start.radius = wide.end.radius = 0.52f + proximity_cache_reach;
+  kept_query(&arena.scratch, &mover, wide);
+  EXPECT_EQ(proximity_cache_hits(), hits + 2);
+  wide.start.radius = wide.end.radius = 0.54f + proximity_cache_reach;
   kept_query(&arena.scratch, &mover, wide);
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
   // A record that is not capsule-driven is swept without candidates.
@@ -554,6 +561,81 @@ TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_nee
   ASSERT_TRUE(names(of_c, b, local_collision_primitive::kind_entity));
   for (motion_candidate* n = of_c; n != nullptr; n = n->next)
     if (n->object == b) EXPECT_EQ(n->trajectory, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The objects and kinds of a candidate list, in its order.
+std::vector<std::pair<const void*, uint8_t>> listed(motion_candidate* list) {
+  std::vector<std::pair<const void*, uint8_t>> out;
+  for (; list != nullptr; list = list->next) out.emplace_back(list->object, list->kind);
+  return out;
+}
+
+TEST_F(motion_support, the_filtered_step_finds_the_moving_candidates_the_group_walk_finds) {
+  // A row of capsules in the sky with spheres of different sizes, spaced so
+  // that neighbours touch, just touch or just miss, along x, along z and
+  // scattered over both; then along x with one record's sphere not a
+  // number, which touches every sweep. The filtered step's sorted search must hand each sweep the same
+  // records in the same order as walking the group.
+  constexpr int count = 60;
+  struct layout {
+    bool along_z, scattered, with_nan;
+  };
+  for (const layout l : {layout{false, false, false}, layout{true, false, false}, layout{true, true, false},
+                         layout{false, false, true}}) {
+    const bool with_nan = l.with_nan;
+    SCOPED_TRACE(with_nan        ? "a sphere that is not a number"
+                 : l.scattered ? "scattered over both axes"
+                 : l.along_z   ? "along z"
+                               : "along x");
+    std::vector<solid> solids(count);
+    std::vector<trajectory_record> records(count);
+    for (int i = 0; i < count; ++i) {
+      give_hull(solids[static_cast<size_t>(i)]);
+      trajectory_record& r = records[static_cast<size_t>(i)];
+      r = trajectory_record{};
+      r.entity = &solids[static_cast<size_t>(i)];
+      r.capsule_driven = 1;
+      r.step = 1.0f / 30.0f;
+      // Out of order along the row, in three rows.
+      const float row = 0.21f * static_cast<float>((i * 17) % count) - 7.0f;
+      const float side = l.scattered ? 0.17f * static_cast<float>((i * 29) % count) - 5.0f
+                                     : 0.5f * static_cast<float>(i % 3);
+      const float x = sky.x + (l.along_z ? side : row);
+      const float z = sky.z + (l.along_z ? row : side);
+      r.start_transform = at(x, sky.y, z);
+      r.end_transform = at(x + 0.1f, sky.y, z);
+      r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
+      r.end_capsule = r.start_capsule;
+      r.centre = vector3d(x + 0.05f, sky.y + 0.5f, z);
+      r.radius = i % 7 == 0 ? 2.5f : 0.9f + 0.01f * static_cast<float>(i % 5);
+      r.next = i + 1 < count ? &records[static_cast<size_t>(i + 1)] : nullptr;
+    }
+    if (with_nan) records[13].centre.y = std::nanf("");
+    trajectory_group g{};
+    g.first = records.data();
+    g.remaining = 1.0f / 30.0f;
+
+    sweep_entry_map walked, filtered;
+    sweep_prepare_groups(&g, arena.scratch, walked);
+    std::vector<std::vector<std::pair<const void*, uint8_t>>> expected;
+    for (const trajectory_record& r : records) expected.push_back(listed(walked.at(&r)->candidates));
+    g.step = 0.0f;
+    sweep_prepare_groups_filtered(&g, arena.scratch, filtered);
+    size_t moving = 0;
+    for (int i = 0; i < count; ++i) {
+      const trajectory_record* r = &records[static_cast<size_t>(i)];
+      EXPECT_EQ(listed(filtered.at(r)->candidates), expected[static_cast<size_t>(i)]) << "record " << i;
+      moving += expected[static_cast<size_t>(i)].size();
+    }
+    // Some records meet, many do not (with the NaN, every sweep meets it).
+    EXPECT_GT(moving, static_cast<size_t>(with_nan ? 2 * (count - 1) : count));
+    EXPECT_LT(moving, static_cast<size_t>(count * (count - 1) / 2));
+    proximity_cache_clear(&arena.scratch);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,26 @@ entity_base* entity_of(const local_collision_primitive* p) {
                                                                            : nullptr;
 }
 
+// Whether the segment's box and the capsule's box (grown by its reach) are
+// apart, so that the segment cannot meet the capsule's surface. A crowd hands
+// every sweep a dozen neighbours that are nowhere near it, and the surface
+// test costs several hundred instructions each. The surface test takes a
+// point on the segment whose square distance from the axis is within 0.01
+// of the square radius: the reach here is that, with room for rounding.
+// NaN coordinates are never apart, and go on to the surface test.
+bool segment_misses_capsule_box(const vector3d& start, const vector3d& end, const motion_capsule& c) {
+  const float reach = std::sqrt(c.radius * c.radius + 0.01f) + 0.05f;
+  const float s[3] = {start.x, start.y, start.z}, e[3] = {end.x, end.y, end.z};
+  const float a[3] = {c.a.x, c.a.y, c.a.z}, b[3] = {c.b.x, c.b.y, c.b.z};
+  for (int k = 0; k < 3; ++k) {
+    const float hi = a[k] + reach, hi2 = b[k] + reach, lo = a[k] - reach, lo2 = b[k] - reach;
+    // Written so that a NaN anywhere makes every comparison false.
+    if (s[k] > hi && s[k] > hi2 && e[k] > hi && e[k] > hi2) return true;
+    if (s[k] < lo && s[k] < lo2 && e[k] < lo && e[k] < lo2) return true;
+  }
+  return false;
+}
+
 void free_contacts(closest_points_pair_t* c) {
   while (c != nullptr) {
     closest_points_pair_t* next = c->next;
@@ -206,6 +226,7 @@ bool sweep_segment_against_moving_body(trajectory_record* moving, entity_base* e
   bool hit = false;
   motion_capsule a;
   if (trajectory_world_start_capsule(moving, a)) {
+    if (segment_misses_capsule_box(start, end, a)) return false;
     hit = segment_capsule_surface_hit(start, end, a.a, a.b, a.radius, point, normal);
   } else if (e != nullptr && e->get_colgeom() != nullptr) {
     matrix4x4 at = moving->start_transform;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/math/geometry/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/events/event_registry.h"
@@ -284,3 +285,36 @@ TEST(trajectory_events, the_deepest_entity_whose_physics_may_start_is_noticed_on
 }
 
 }  // namespace
+
+// A standing capsule that does not move this sub-step, and segments passing
+// it at every distance around the surface test's tolerance, above, below and
+// short of it: the sweep against the moving body finds exactly what the
+// surface test finds, so the box that turns the far ones away never turns
+// away one that grazes the capsule.
+TEST(trajectory_moving_body, segments_near_a_still_capsule_hit_as_the_surface_test_says) {
+  const vector3d feet(10.0f, 2.0f, -4.0f);
+  trajectory_record body = record(feet, vector3d(0, 0, 0), 5);
+  body.start_capsule = motion_capsule{{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f};
+  const vector3d a(feet.x, feet.y + 0.4f, feet.z), b(feet.x, feet.y + 1.4f, feet.z);
+  int hits = 0, cases = 0;
+  for (float side : {0.0f, 0.2f, 0.39f, 0.4f, 0.405f, 0.41f, 0.412f, 0.415f, 0.42f, 0.46f, 0.5f, 1.0f})
+    for (float up : {-0.46f, -0.42f, -0.41f, -0.4f, 0.0f, 0.7f, 1.0f, 1.8f, 1.81f, 1.82f, 1.85f, 1.9f})
+      for (float reach : {-0.46f, -0.415f, -0.41f, -0.39f, 0.0f, 3.0f}) {
+        local_collision_segment s{};
+        s.start = vector3d(feet.x - 3.0f, feet.y + up, feet.z + side);
+        s.end = vector3d(feet.x + reach, feet.y + up, feet.z + side);
+        vector3d point, normal;
+        const bool expected = segment_capsule_surface_hit(s.start, s.end, a, b, 0.4f, point, normal);
+        const bool got = sweep_segment_against_moving_body(&body, nullptr, s, 0.0f);
+        ++cases;
+        hits += expected;
+        ASSERT_EQ(got, expected) << "side " << side << " up " << up << " reach " << reach;
+        if (!got) continue;
+        EXPECT_EQ(s.hit_point.x, point.x);
+        EXPECT_EQ(s.hit_point.y, point.y);
+        EXPECT_EQ(s.hit_point.z, point.z);
+      }
+  // The table straddles the surface: some of each.
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(hits, cases);
+}

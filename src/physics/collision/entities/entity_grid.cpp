@@ -48,6 +48,32 @@ bool grow_by_geometry(const entity_base* e, const matrix4x4& m, vector3d& min, v
 
 // ---- the grid ----
 
+namespace {
+
+// The entry in the list of every cell from lo to hi (x, z), once a list
+// however many of its cells hash there; and out of them again.
+template <class LIST_OF>
+void file_in_cells(uint32_t index, const int32_t lo[2], const int32_t hi[2], LIST_OF list_of) {
+  for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+    for (int32_t cz = lo[1]; cz <= hi[1]; ++cz) {
+      std::vector<uint32_t>& b = list_of(cx, cz);
+      if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
+    }
+}
+
+void drop(std::vector<uint32_t>& list, uint32_t index) {
+  const auto it = std::find(list.begin(), list.end(), index);
+  if (it != list.end()) list.erase(it);
+}
+
+template <class LIST_OF>
+void unfile_from_cells(uint32_t index, const int32_t lo[2], const int32_t hi[2], LIST_OF list_of) {
+  for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+    for (int32_t cz = lo[1]; cz <= hi[1]; ++cz) drop(list_of(cx, cz), index);
+}
+
+}  // namespace
+
 int32_t entity_grid::find(const entity_base* e) const {
   const auto it = index_.find(e);
   return it == index_.end() ? -1 : static_cast<int32_t>(it->second);
@@ -55,30 +81,62 @@ int32_t entity_grid::find(const entity_base* e) const {
 
 void entity_grid::link(uint32_t index) {
   entry& n = entries_[index];
+  // Appended to each of its lists: every list is in the order of filing.
+  n.filed = next_filed_++;
   if (n.large) {
     large_.push_back(index);
     return;
   }
-  // A bucket lists an entry once however many of its cells hash there.
-  for (int32_t cx = n.cell_min[0]; cx <= n.cell_max[0]; ++cx)
-    for (int32_t cz = n.cell_min[1]; cz <= n.cell_max[1]; ++cz) {
-      std::vector<uint32_t>& b = buckets_[bucket_of(cx, cz)];
-      if (std::find(b.begin(), b.end(), index) == b.end()) b.push_back(index);
-    }
+  file_in_cells(index, n.cell_min, n.cell_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return buckets_[bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::unlink(uint32_t index) {
   entry& n = entries_[index];
-  auto drop = [index](std::vector<uint32_t>& list) {
-    const auto it = std::find(list.begin(), list.end(), index);
-    if (it != list.end()) list.erase(it);
-  };
   if (n.large) {
-    drop(large_);
+    drop(large_, index);
     return;
   }
-  for (int32_t cx = n.cell_min[0]; cx <= n.cell_max[0]; ++cx)
-    for (int32_t cz = n.cell_min[1]; cz <= n.cell_max[1]; ++cz) drop(buckets_[bucket_of(cx, cz)]);
+  unfile_from_cells(index, n.cell_min, n.cell_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return buckets_[bucket_of(cx, cz)];
+  });
+}
+
+void entity_grid::fine_cells(entry& n) {
+  n.fine_min[0] = fine_cell_of(n.min[0]);
+  n.fine_min[1] = fine_cell_of(n.min[2]);
+  n.fine_max[0] = fine_cell_of(n.max[0]);
+  n.fine_max[1] = fine_cell_of(n.max[2]);
+  // The large ones of the wide grid are walked apart; the fine grid has no
+  // room for them either. A box of NaN corners overlaps nothing.
+  n.fine_large = n.large || !(n.fine_max[0] >= n.fine_min[0] && n.fine_max[1] >= n.fine_min[1]) ||
+                 static_cast<int64_t>(n.fine_max[0]) - n.fine_min[0] >= fine_cells_per_axis ||
+                 static_cast<int64_t>(n.fine_max[1]) - n.fine_min[1] >= fine_cells_per_axis;
+}
+
+void entity_grid::fine_link(uint32_t index) {
+  entry& n = entries_[index];
+  if (n.large) return;
+  if (n.fine_large) {
+    fine_large_.push_back(index);
+    return;
+  }
+  file_in_cells(index, n.fine_min, n.fine_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return fine_buckets_[fine_bucket_of(cx, cz)];
+  });
+}
+
+void entity_grid::fine_unlink(uint32_t index) {
+  entry& n = entries_[index];
+  if (n.large) return;
+  if (n.fine_large) {
+    drop(fine_large_, index);
+    return;
+  }
+  unfile_from_cells(index, n.fine_min, n.fine_max, [this](int32_t cx, int32_t cz) -> std::vector<uint32_t>& {
+    return fine_buckets_[fine_bucket_of(cx, cz)];
+  });
 }
 
 void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {
@@ -98,19 +156,28 @@ void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {
   n.cell_max[1] = cell_of(n.max[2]);
   n.large = n.cell_max[0] - n.cell_min[0] >= large_cells_per_axis ||
             n.cell_max[1] - n.cell_min[1] >= large_cells_per_axis;
+  fine_cells(n);
   const int32_t found = find(e);
   if (found >= 0) {
-    entry& old = entries_[static_cast<uint32_t>(found)];
+    const uint32_t at = static_cast<uint32_t>(found);
+    entry& old = entries_[at];
+    const bool same_fine = old.large == n.large && old.fine_large == n.fine_large &&
+                           old.fine_min[0] == n.fine_min[0] && old.fine_min[1] == n.fine_min[1] &&
+                           old.fine_max[0] == n.fine_max[0] && old.fine_max[1] == n.fine_max[1];
+    if (!same_fine) fine_unlink(at);
     const bool same_cells = old.large == n.large && old.cell_min[0] == n.cell_min[0] &&
                             old.cell_min[1] == n.cell_min[1] && old.cell_max[0] == n.cell_max[0] &&
                             old.cell_max[1] == n.cell_max[1];
     if (same_cells) {
+      // It keeps its places in the wide lists.
+      n.filed = old.filed;
       old = n;
-      return;
+    } else {
+      unlink(at);
+      old = n;
+      link(at);
     }
-    unlink(static_cast<uint32_t>(found));
-    old = n;
-    link(static_cast<uint32_t>(found));
+    if (!same_fine) fine_link(at);
     return;
   }
   uint32_t index;
@@ -124,6 +191,7 @@ void entity_grid::place(entity_base* e, const vector3d& a, const vector3d& b) {
   }
   index_.emplace(e, index);
   link(index);
+  fine_link(index);
 }
 
 void entity_grid::remove(const entity_base* e) {
@@ -132,6 +200,7 @@ void entity_grid::remove(const entity_base* e) {
   if (found < 0) return;
   const uint32_t index = static_cast<uint32_t>(found);
   unlink(index);
+  fine_unlink(index);
   entries_[index].e = nullptr;
   index_.erase(e);
   free_.push_back(index);
@@ -144,6 +213,8 @@ void entity_grid::clear() {
   index_.clear();
   for (std::vector<uint32_t>& b : buckets_) b.clear();
   large_.clear();
+  for (std::vector<uint32_t>& b : fine_buckets_) b.clear();
+  fine_large_.clear();
 }
 
 bool entity_grid::contains(const entity_base* e) const { return find(e) >= 0; }

@@ -74,6 +74,55 @@ TEST(EntityGrid, AWalkVisitsEveryEntityWhoseBoxOverlapsOnceAndNoOther) {
   }
 }
 
+TEST(EntityGrid, ASmallWalkInACrowdKeepsTheOrderOfTheWideCells) {
+  // A crowd over a few wide cells, boxes small and some wider than the fine
+  // grid files, moved about (within their wide cells, keeping their places,
+  // and across them), some taken out and filed again. A small walk finds
+  // them through the fine grid; a walk over the whole of the same wide cells
+  // goes through those, and the entities of the small box come in the same
+  // order in both.
+  entity_grid grid;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> place(-40, 40), size(0.2f, 3), nudge(-2, 2), query(0.3f, 6);
+  const std::vector<entity_base*> ents = fake_entities(300);
+  std::vector<box> boxes(ents.size());
+  auto file = [&](size_t i, const vector3d& c) {
+    const float s = i % 20 == 0 ? 9.0f : size(rng);
+    boxes[i] = {vector3d(c.x - s, c.y - s, c.z - s), vector3d(c.x + s, c.y + s, c.z + s)};
+    grid.place(ents[i], boxes[i].min, boxes[i].max);
+  };
+  for (size_t i = 0; i < ents.size(); ++i) file(i, vector3d(place(rng), 0, place(rng)));
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < ents.size(); ++i) {
+      const vector3d c((boxes[i].min.x + boxes[i].max.x) * 0.5f, 0, (boxes[i].min.z + boxes[i].max.z) * 0.5f);
+      if ((i + round) % 17 == 0) {
+        grid.remove(ents[i]);
+        file(i, vector3d(place(rng), 0, place(rng)));
+      } else {
+        file(i, vector3d(c.x + nudge(rng), 0, c.z + nudge(rng)));
+      }
+    }
+  const float wide = entity_grid::cell_size;
+  int crowded = 0;
+  for (int q = 0; q < 400; ++q) {
+    const float s = query(rng);
+    const vector3d c(place(rng), 0, place(rng));
+    const box small{vector3d(c.x - s, -1, c.z - s), vector3d(c.x + s, 1, c.z + s)};
+    const box whole{vector3d(std::floor(small.min.x / wide) * wide, -1, std::floor(small.min.z / wide) * wide),
+                    vector3d((std::floor(small.max.x / wide) + 1) * wide - 0.01f, 1,
+                             (std::floor(small.max.z / wide) + 1) * wide - 0.01f)};
+    std::vector<entity_base*> fine, through_wide;
+    grid.each_in_box(small.min, small.max, [&fine](entity_base* e) { fine.push_back(e); });
+    grid.each_in_box(whole.min, whole.max, [&](entity_base* e) {
+      const size_t i = static_cast<size_t>(std::find(ents.begin(), ents.end(), e) - ents.begin());
+      if (overlaps(boxes[i], small)) through_wide.push_back(e);
+    });
+    ASSERT_EQ(fine, through_wide) << "query " << q;
+    crowded += fine.size() > 2;
+  }
+  EXPECT_GT(crowded, 100) << "most walks meet several entities";
+}
+
 TEST(EntityGrid, PlacingAgainMovesAnEntryAndRemovalTakesItOut) {
   entity_grid grid;
   entity_base* e = fake_entities(1)[0];

@@ -1,5 +1,6 @@
 #include "physics/game/candidates/convex_tests.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/math/geometry/segment_geometry.h"
@@ -57,6 +58,17 @@ const collision_capsule& capsule_of(const collision_geometry& g) { return static
 
 // The radius the entity's bounding pre-tests use: its actor collision
 // radius (0 for an entity that is no actor).
+// Whether the point lies farther than `reach` from the segment's box on an
+// axis, by a margin that covers the rounding of the distance test: then it
+// is farther than `reach` from the segment too, and the distance test (which
+// turns away most candidates of a crowd's sweeps) need not run. Written so
+// that a NaN anywhere is never far.
+bool far_from_segment_box(const vector3d& p, const vector3d& a, const vector3d& b, float reach) {
+  const float r = reach + 0.01f + 1e-5f * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(reach));
+  return (p.x > a.x + r && p.x > b.x + r) || (p.x < a.x - r && p.x < b.x - r) || (p.y > a.y + r && p.y > b.y + r) ||
+         (p.y < a.y - r && p.y < b.y - r) || (p.z > a.z + r && p.z > b.z + r) || (p.z < a.z - r && p.z < b.z - r);
+}
+
 float entity_collision_radius(entity_base* e) {
   return e->is_actor() ? static_cast<actor*>(e)->get_collision_radius() : 0.0f;
 }
@@ -260,7 +272,8 @@ closest_points_pair_t* colgeom_capsule_test(const convex_test_capsule& capsule, 
   make_affine(m);
   const vector3d c = transform(m, g->get_centre());
   const float reach = capsule.radius + g->get_radius();
-  if (segment_point_distance(c, capsule_end_a(capsule), capsule_end_b(capsule)) > reach * reach) return nullptr;
+  const vector3d a = capsule_end_a(capsule), b = capsule_end_b(capsule);
+  if (far_from_segment_box(c, a, b, reach) || segment_point_distance(c, a, b) > reach * reach) return nullptr;
   return capsule_vs_colgeom_contacts(capsule, *g, m);
 }
 
@@ -271,7 +284,7 @@ bool colgeom_segment_test(const vector3d& start, const vector3d& end, entity_bas
   make_affine(m);
   const float r = entity_collision_radius(entity);
   const vector3d c = transform(m, g->get_centre());
-  if (segment_point_distance(c, start, end) > r * r) return false;
+  if (far_from_segment_box(c, start, end, r) || segment_point_distance(c, start, end) > r * r) return false;
   return segment_vs_colgeom(start, end, *g, m, out_point, out_normal);
 }
 

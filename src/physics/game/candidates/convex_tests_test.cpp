@@ -446,6 +446,20 @@ float g_radius_override = -1;
 
 class entity_tests : public entity_test::world_fixture {
  protected:
+  // An actor at the origin whose capsule of radius 100 is a ball about its
+  // bounding centre (0, 1, 0): its geometry test answers whenever a
+  // pre-test lets it.
+  struct wide_actor {
+    collision_capsule wide{nullptr};
+    actor b{string_hash("wide"), 0};
+    wide_actor() {
+      const float wide_shape[7] = {0, 1, 0, 0, 1, 0, 100.0f};
+      wide.set_shape(wide_shape);
+      b.set_colgeom(&wide);
+      b.set_abs_po(at(0, 0, 0));
+    }
+    ~wide_actor() { b.set_colgeom(nullptr); }
+  };
   void SetUp() override {
     world_fixture::SetUp();
     g_radius_override = -1;
@@ -488,12 +502,8 @@ TEST_F(entity_tests, the_bounding_pre_tests_gate_the_geometry_tests) {
   // The sphere pre-test takes up to sqrt((R + r)^2 + 0.0001). A wide
   // capsule about the bounding centre lets the geometry test answer
   // whenever the pre-test passes; R is set apart from it.
-  const float wide_shape[7] = {0, 1, 0, 0, 1, 0, 100.0f};
-  collision_capsule wide(nullptr);
-  wide.set_shape(wide_shape);
-  actor b(string_hash("wide"), 0);
-  b.set_colgeom(&wide);
-  b.set_abs_po(at(0, 0, 0));
+  wide_actor w;
+  actor& b = w.b;
   g_radius_override = 1.0f;  // reach R + r = 2
   EXPECT_TRUE(colgeom_sphere_test(vector3d(std::sqrt(4.00005f), 1, 0), 1.0f, &b, p, n));
   EXPECT_FALSE(colgeom_sphere_test(vector3d(std::sqrt(4.0002f), 1, 0), 1.0f, &b, p, n));
@@ -529,6 +539,37 @@ TEST_F(entity_tests, the_bounding_pre_tests_gate_the_geometry_tests) {
   EXPECT_EQ(colgeom_capsule_test(capsule(vector3d(13.0f, -5, 0), vector3d(13.0f, 5, 0), 1.0f), &a, m), nullptr);
   a.set_colgeom(nullptr);
   b.set_colgeom(nullptr);
+}
+
+TEST_F(entity_tests, the_segment_pre_test_refuses_exactly_what_its_distance_refuses) {
+  // A wide capsule about the bounding centre (0, 1, 0) of an actor far from
+  // the origin, with its collision radius set to 2: a long segment crossing
+  // the geometry hits whenever the pre-test lets it through. Segments pass
+  // the centre at distances about 2, along each axis and askew, and the
+  // answer follows the distance test alone.
+  wide_actor w;
+  actor& b = w.b;
+  g_radius_override = 2.0f;
+  const vector3d origin(300, -20, 150);
+  const vector3d centre(origin.x, origin.y + 1, origin.z);
+  const vector3d offsets[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0.6f, 0.8f, 0}, {0.48f, -0.6f, 0.64f}};
+  const vector3d along[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.8f, 0.64f, 0}};
+  int hits = 0, cases = 0;
+  for (int k = 0; k < 5; ++k)
+    for (float d : {1.9f, 1.99f, 1.999f, 2.0f, 2.001f, 2.005f, 2.01f, 2.02f, 2.05f, 3.0f}) {
+      const vector3d p(centre.x + offsets[k].x * d, centre.y + offsets[k].y * d, centre.z + offsets[k].z * d);
+      const vector3d s(p.x - along[k].x * 150, p.y - along[k].y * 150, p.z - along[k].z * 150);
+      const vector3d e(p.x + along[k].x * 150, p.y + along[k].y * 150, p.z + along[k].z * 150);
+      matrix4x4 m = at(origin.x, origin.y, origin.z);
+      vector3d q, n;
+      const bool expected = segment_point_distance(centre, s, e) <= 4.0f;
+      ASSERT_EQ(colgeom_segment_test(s, e, &b, m, q, n), expected) << "offset " << k << " at " << d;
+      hits += expected;
+      ++cases;
+    }
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(hits, cases);
+  g_radius_override = -1;
 }
 
 TEST_F(entity_tests, a_hull_entity_misses_a_sphere_centred_inside_it) {
