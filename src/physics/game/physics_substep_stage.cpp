@@ -521,7 +521,6 @@ void ragdoll_collision_work(phys_ragdoll_collision* rd, int32_t slot) {
   ragdoll_part_tunnel_guard(rd, context);
   static const float none[2] = {0.0f, 0.0f};
   static const uint32_t settings[2] = {10, 1};
-  phys_candidates_lock();
   for (int32_t i = 0; i < rd->pair_count; ++i) {
     phys_ragdoll_part& a = rd->parts[rd->pairs[i][0]];
     phys_ragdoll_part& b = rd->parts[rd->pairs[i][1]];
@@ -531,7 +530,6 @@ void ragdoll_collision_work(phys_ragdoll_collision* rd, int32_t slot) {
   }
   ragdoll_proxy_contacts(rd, context);
   local_collision_release(pool, &hits);
-  phys_candidates_unlock();
 }
 
 // ---- the stage ----
@@ -556,7 +554,7 @@ void physics_substep_collide() {
   g_phys_contacts.prop_pairs = nullptr;
   g_phys_contacts.request_count = 0;
   g_phys_candidates.arena = &g_stage.arena;
-  g_phys_candidates.root = nullptr;
+  phys_candidates_clear();
   g_stage.item_base = 0;
 
   // 3. Capsule actors stand where their followers were pushed to.
@@ -604,7 +602,7 @@ void physics_substep_collide() {
   g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
   g_phys_contacts.prop_pairs = nullptr;
   g_phys_candidates.arena = nullptr;
-  g_phys_candidates.root = nullptr;
+  phys_candidates_clear();
   g_stage.builder = nullptr;
   g_stage.query_records = nullptr;
   g_stage.query_list = nullptr;

@@ -24,12 +24,12 @@ struct candidate_scope {
     arena.begin = arena.current = arena.mark = g_phys_scratch_block;
     arena.end = g_phys_scratch_block + bytes;
     g_phys_candidates.arena = &arena;
-    g_phys_candidates.root = nullptr;
+    phys_candidates_clear();
     phys_proxy_reports_reset();
   }
   ~candidate_scope() {
     g_phys_candidates.arena = nullptr;
-    g_phys_candidates.root = nullptr;
+    phys_candidates_clear();
     phys_actor_caches_reset();
   }
 };
@@ -149,8 +149,7 @@ TEST_F(Candidates, ALargeBoxIsClippedToOneAndAHalfQueryRadiiAndAQueryOutsideItGe
   EXPECT_NEAR(m.m[3][1] + box->centre.y, -0.5f, 1e-4f);
   EXPECT_NEAR(box->half_extents.y, 0.5f, 1e-4f);
   // The large record itself is filed under the same key but never listed.
-  const phys_collision_proxy* large = g_phys_candidates.root;
-  while (large != nullptr && large->key != clipped->key) large = clipped->key < large->key ? large->left : large->right;
+  const phys_collision_proxy* large = phys_candidate_find(clipped->key);
   ASSERT_NE(large, nullptr);
   EXPECT_NE(large, clipped);
   EXPECT_TRUE(large->large);
@@ -182,7 +181,7 @@ TEST_F(Candidates, EntitiesGetTheirShapeKindAndBody) {
   EXPECT_EQ(follower_make_requested(), 1);
   kinematic_follower* f = follower_of(ents->capsule_actor);
   ASSERT_NE(f, nullptr);
-  g_phys_candidates.root = nullptr;  // the next sub-step's candidates
+  phys_candidates_clear();  // the next sub-step's candidates
   EXPECT_EQ(find_key(gather(vector3d(ents->capsule_actor->world_po->m[3][0], 101.0f,
                                      ents->capsule_actor->world_po->m[3][2]),
                             1.5f, 1),
@@ -234,9 +233,7 @@ TEST_F(Candidates, PatchIndicesThatWouldReachTheNextEntitysKeysAreNotGathered) {
   c.box_max = vector3d(1e6f, 1e6f, 1e6f);
   c.list = {nullptr, 0};
   phys_test::reports().clear();
-  phys_candidates_lock();
   proxy_from_patches(table, 3, c);
-  phys_candidates_unlock();
   ASSERT_EQ(listed(c).size(), 1u);
   EXPECT_EQ(listed(c)[0]->key, key_base_get(ents->mesh_actor));
   EXPECT_EQ(g_phys_proxy_reports.patches_out_of_range, 2u);
@@ -249,7 +246,7 @@ TEST_F(Candidates, ACandidateThatDoesNotFitTheArenaIsSkipped) {
   const phys_query_context c = gather(vector3d(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]), 1.0f, 0);
   EXPECT_TRUE(listed(c).empty());
   EXPECT_GT(g_phys_proxy_reports.candidates_not_carved, 0u);
-  EXPECT_EQ(g_phys_candidates.root, nullptr);
+  EXPECT_TRUE(phys_candidates_empty());
 }
 
 TEST_F(Candidates, WithEveryFollowerTakenACapsuleActorCollidesThroughTheNextBody) {

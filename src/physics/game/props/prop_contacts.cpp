@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_base.h"
@@ -30,6 +31,17 @@ namespace {
 
 thread_local phys_work_order t_order{0, 0};
 bool g_requests_full_said = false;
+
+// The sub-step's shared lists (pair tests, prop pairs, start requests) take
+// records from every collision job: each change is a few stores under this
+// lock, and the lists are put in work order once the jobs are done.
+recursive_lock g_lists_lock{};
+struct lists_scope {
+  lists_scope() { recursive_lock_enter(&g_lists_lock); }
+  ~lists_scope() { recursive_lock_release(&g_lists_lock); }
+  lists_scope(const lists_scope&) = delete;
+  lists_scope& operator=(const lists_scope&) = delete;
+};
 
 template <class T>
 T* carve(uint32_t alignment) {
@@ -112,6 +124,7 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
   p.next = nullptr;
   t->order = phys_work_order_next();
   t->user = user;
+  const lists_scope lists;
   if (g_phys_contacts.pairs_last != nullptr)
     g_phys_contacts.pairs_last->pair.next = &t->pair;
   else
@@ -137,12 +150,14 @@ phys_work_order phys_work_order_next() { return {t_order.item, t_order.seq++}; }
 // ---- start requests ----
 
 bool phys_start_requested(const entity_base* e) {
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return true;
   return false;
 }
 
 bool phys_start_requested_before_now(const entity_base* e) {
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return order_less(g_phys_contacts.requests[i].order, t_order);
   return false;
@@ -153,6 +168,7 @@ bool phys_request_start(entity_base* e) {
   // that asked: the jobs ask in whatever order they run, the inline run in
   // work order, and the starts run in the order kept.
   const phys_work_order order = phys_work_order_next();
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) {
       if (order_less(order, g_phys_contacts.requests[i].order)) g_phys_contacts.requests[i].order = order;
@@ -205,7 +221,9 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
                                    phys_collision_proxy* touched) {
   phys_prop_pair* p = carve<phys_prop_pair>(4);
   if (p == nullptr) return nullptr;
-  *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, phys_work_order_next()};
+  const phys_work_order order = phys_work_order_next();
+  const lists_scope lists;
+  *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, order};
   g_phys_contacts.prop_pairs = p;
   return p;
 }
@@ -294,7 +312,6 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
 
   const uint32_t solid_settings[2] = {0, 0};
   bool static_pair_recorded = false;
-  phys_candidates_lock();
   for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link]) {
     entity_base* other = x->entity;
     if (other != nullptr && (other == e || (other->flags2 & entity_flags2_has_body) || !actors_may_collide(e, other)))
@@ -318,7 +335,6 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       phys_request_start(other);
     }
   }
-  phys_candidates_unlock();
 }
 
 void prop_collision_work(prop_query_record* q, int32_t slot) {

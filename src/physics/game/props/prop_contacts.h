@@ -83,7 +83,7 @@ extern float phys_prop_tunnel_margin;            // 0.095
 void phys_work_item_begin(uint32_t item);
 phys_work_order phys_work_order_next();
 
-// Records that the entity wants starting (the candidate lock held); an
+// Records that the entity wants starting (from any collision job); an
 // entity already requested in this sub-step is not recorded again, but a
 // request made by a later work item (one that ran first on another thread)
 // takes the running item's order. False when the request table is full.
@@ -100,7 +100,7 @@ int32_t phys_run_start_requests();
 // prop pair list newest first, as the inline run leaves it).
 void phys_contacts_sort();
 
-// ---- pair tests (the candidate lock held) ----
+// ---- pair tests (from any collision job: the shared lists take their own lock) ----
 
 // Appends one pair test (shapes, poses, bodies, the key words of the pair's
 // cache record) to the list; nothing when the arena is full. capsule_b: the
