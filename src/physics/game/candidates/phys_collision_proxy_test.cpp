@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "physics/collision/queries/query_test_support.h"
@@ -206,6 +208,48 @@ TEST_F(Candidates, AMeshEntityIsBrokenIntoPatchesUnderItsKeyBase) {
   }
   EXPECT_GT(patches, 0);
   EXPECT_EQ(find_key(c, object_key(ents->mesh_actor)), nullptr);
+}
+
+// Jobs gathering at once share the candidates through the tree's stripes:
+// each job lists what it lists when the jobs run one after another, and a
+// key met by several jobs is one record on each of their lists. Two jobs
+// gather over the same mesh, so they race for the same patch keys.
+TEST_F(Candidates, JobsGatheringAtOnceListWhatTheyListInlineAndShareEachRecord) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d mesh(ents->mesh_actor->world_po->m[3][0], 100.0f, ents->mesh_actor->world_po->m[3][2]);
+  const vector3d hull(ents->hull_actor->world_po->m[3][0], 101.0f, ents->hull_actor->world_po->m[3][2]);
+  const vector3d spots[4] = {mesh, mesh, vector3d(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]), hull};
+  constexpr int jobs = 4;
+  auto keys_of = [](const phys_query_context& c) {
+    std::vector<uint32_t> out;
+    for (phys_collision_proxy* p : listed(c)) out.push_back(p->key);
+    return out;
+  };
+  std::vector<uint32_t> inline_keys[jobs];
+  {
+    candidate_scope scope;
+    for (int j = 0; j < jobs; ++j) inline_keys[j] = keys_of(gather(spots[j], 2.0f, j));
+  }
+  ASSERT_FALSE(inline_keys[0].empty());
+  ASSERT_FALSE(inline_keys[2].empty());
+  for (int round = 0; round < 200; ++round) {
+    candidate_scope scope;
+    phys_query_context contexts[jobs];
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) threads.emplace_back([&, j] { contexts[j] = gather(spots[j], 2.0f, j); });
+    for (std::thread& t : threads) t.join();
+    std::map<uint32_t, phys_collision_proxy*> records;
+    for (int j = 0; j < jobs; ++j) {
+      ASSERT_EQ(keys_of(contexts[j]), inline_keys[j]) << "job " << j << ", round " << round;
+      for (phys_collision_proxy* p : listed(contexts[j])) {
+        if (p->large) continue;  // a clipped copy is the job's own
+        auto [at, added] = records.emplace(p->key, p);
+        EXPECT_EQ(at->second, p) << "key " << p->key << " made twice";
+        if (added) EXPECT_EQ(phys_candidate_find(p->key), p);
+      }
+    }
+    EXPECT_EQ(g_phys_proxy_reports.candidates_not_carved, 0u);
+  }
 }
 
 TEST_F(Candidates, WithEveryKeyBaseTakenAMeshGivesNoPatchesAndSaysSoOnce) {
