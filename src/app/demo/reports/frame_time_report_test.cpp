@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/world_frame/frame_observers.h"
+#include "app/world_frame/world_frame_step_times.h"
 
 namespace {
 
@@ -62,6 +63,46 @@ TEST(FrameTimeReport, ObserversAtThePointsAreLeftOutOfTheParts) {
   const double world_ms = std::stod(text.substr(text.find("world frame ") + 12));
   EXPECT_LT(world_ms, 5.0) << text;
   frame_time_report_reset();
+}
+
+std::string step_line() {
+  char text[2048];
+  frame_time_report_step_line(text, sizeof text);
+  return text;
+}
+
+// Each step's mean over the frames past the warm-up that had step times;
+// the steps that round to nothing are summed at the end.
+TEST(FrameTimeReport, TheStepLineAveragesEachStepPastTheWarmUp) {
+  frame_time_report_reset();
+  EXPECT_EQ(step_line(), "step times: none timed past the first 300 world frames");
+  const double parts[frame_time_report_parts] = {};
+  double steps[world_frame_step_count] = {};
+  steps[27] = 1.0;
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(parts, -1.0, steps);
+  frame_time_report_observe(parts, -1.0);  // a frame without step times counts in neither
+  steps[27] = 0.0004;
+  steps[8] = 0.0001;
+  steps[3] = 0.0000001;
+  frame_time_report_observe(parts, -1.0, steps);
+  steps[27] = 0.0002;
+  steps[8] = 0.0003;
+  frame_time_report_observe(parts, -1.0, steps);
+  EXPECT_EQ(step_line(),
+            "step times: 2 world frames after 300, ms a frame: 8 animation 0.200, 27 physics 0.300; "
+            "the other 47 steps 0.000");
+  frame_time_report_reset();
+}
+
+// The report's marks turn the frame's step timers on and taking them off
+// turns the timers off.
+TEST(FrameTimeReport, InstallingTheMarksTurnsTheStepTimersOn) {
+  frame_observers_clear();
+  frame_time_report_install_first();
+  frame_time_report_install_last();
+  EXPECT_TRUE(world_frame_step_times_enabled());
+  frame_time_report_remove();
+  EXPECT_FALSE(world_frame_step_times_enabled());
 }
 
 }  // namespace
