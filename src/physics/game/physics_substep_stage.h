@@ -80,11 +80,17 @@ struct phys_stage_stats {
   int32_t query_records;  // after the groups merged, summed over the batch rounds
   int32_t batch_rounds;   // prop batches run (more than 1 when props were started)
   int32_t pair_tests;
+  int32_t pair_tests_queried_by_jobs;  // of them, those whose queries ran as the batch's jobs
   int32_t prop_pairs;
   int32_t started;
   int32_t events;
 };
 extern phys_stage_stats g_phys_stage_stats;
+
+// The fewest pair tests whose queries the sub-step hands to the collision
+// jobs (8): below it the jobs cost more than the queries they would share,
+// and the engine's serial collision step runs them.
+extern int32_t phys_stage_pair_jobs_least;
 
 // Bytes of the per-sub-step arena (the scratch block).
 inline constexpr uint32_t phys_stage_arena_bytes = phys_scratch_block_bytes;

@@ -189,6 +189,7 @@ void Stage::threaded_matches_inline(bool walker) {
   const vector3d other_from(b.centre[0] + 1.8f, roof, b.centre[2] + 0.3f);
 
   int32_t pair_tests = 0;
+  int32_t queried_by_jobs = 0;
   auto run = [&](bool jobs) {
     // A fresh world and pools each run: releases leave the pools' orders
     // permuted, and the pools' order is part of what is compared.
@@ -202,6 +203,7 @@ void Stage::threaded_matches_inline(bool walker) {
     jobs_enabled = jobs;
     std::vector<uint64_t> hashes;
     pair_tests = 0;
+    queried_by_jobs = 0;
     for (int frame = 0; frame < 40; ++frame) {
       if (walker) {
         ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
@@ -209,6 +211,7 @@ void Stage::threaded_matches_inline(bool walker) {
       }
       physics_world_step(1.0f / 30);
       pair_tests += g_phys_stage_stats.pair_tests;
+      queried_by_jobs += g_phys_stage_stats.pair_tests_queried_by_jobs;
       hashes.push_back(body_state_hash());
     }
     return hashes;
@@ -234,6 +237,9 @@ void Stage::threaded_matches_inline(bool walker) {
   for (int repeat = 0; repeat < 4; ++repeat) {
     const std::vector<uint64_t> threaded = run(true);
     EXPECT_EQ(threaded, inline_run) << "run " << repeat;
+    // Most sub-steps' pair queries ran on the jobs, their contacts built
+    // afterwards in the list's order.
+    EXPECT_GT(queried_by_jobs, pair_tests / 2) << "run " << repeat;
   }
   prop_collisions_job_type.unregister_type();
   ragdoll_collisions_job_type.unregister_type();
@@ -243,6 +249,47 @@ void Stage::threaded_matches_inline(bool walker) {
 }
 
 TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) { threaded_matches_inline(false); }
+
+// The pair queries handed to the jobs, their contacts built afterwards in
+// the list's order, give what the engine's serial collision step gives.
+TEST_F(Stage, PairQueriesRunAsJobsGiveTheSerialCollisionStep) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const float roof = b.centre[1] * 2.0f;
+  std::vector<actor*> crates;
+  for (int i = 0; i < 12; ++i)
+    crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
+                                        b.centre[2] + 0.3f * (i % 3))));
+  std::vector<matrix4x4> start_poses;
+  for (actor* c : crates) start_poses.push_back(*c->world_po);
+  jobs_enabled = false;
+  const int32_t saved_least = phys_stage_pair_jobs_least;
+  auto run = [&](int32_t least, int32_t& queried_by_jobs) {
+    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
+    fresh_world();
+    for (size_t i = 0; i < crates.size(); ++i) {
+      *crates[i]->world_po = start_poses[i];
+      entity_grid_update(crates[i]);
+    }
+    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+    phys_stage_pair_jobs_least = least;
+    queried_by_jobs = 0;
+    std::vector<uint64_t> hashes;
+    for (int frame = 0; frame < 40; ++frame) {
+      physics_world_step(1.0f / 30);
+      queried_by_jobs += g_phys_stage_stats.pair_tests_queried_by_jobs;
+      hashes.push_back(body_state_hash());
+    }
+    return hashes;
+  };
+  int32_t serial_jobs = 0, jobs = 0;
+  const std::vector<uint64_t> serial = run(INT32_MAX, serial_jobs);
+  const std::vector<uint64_t> by_jobs = run(8, jobs);
+  phys_stage_pair_jobs_least = saved_least;
+  EXPECT_EQ(serial_jobs, 0);
+  EXPECT_GT(jobs, 0);
+  EXPECT_NE(serial.front(), serial.back());
+  EXPECT_EQ(by_jobs, serial);
+}
 TEST_F(Stage, ThreeWorkersGiveTheInlineRunWithACapsuleActorAmongTheProps) { threaded_matches_inline(true); }
 
 struct seen_event {

@@ -500,12 +500,16 @@ bool pose_finite(const matrix4x4& m) {
 
 }  // namespace
 
+bool phys_collide_pair_query(phys_collision_pair& pair) {
+  // A body that blew up must not spread its NaNs into contacts with the
+  // bodies it touches.
+  if (!pose_finite(*pair.pose_a) || !pose_finite(*pair.pose_b)) return false;
+  return phys_gjk_query(*pair.state, pair, 0.1f, false);
+}
+
 void phys_collide_pairs(phys_collision_pair* first) {
   for (phys_collision_pair* pair = first; pair != nullptr; pair = pair->next) {
-    // A body that blew up must not spread its NaNs into contacts with the
-    // bodies it touches.
-    if (!pose_finite(*pair->pose_a) || !pose_finite(*pair->pose_b)) continue;
-    if (!phys_gjk_query(*pair->state, *pair, 0.1f, false)) continue;
+    if (!phys_collide_pair_query(*pair)) continue;
     if (pair->filter != nullptr && !pair->filter->accept(*pair)) continue;
     phys_build_contact_manifold(*pair);
   }
