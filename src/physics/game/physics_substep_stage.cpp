@@ -489,10 +489,12 @@ int32_t phys_ragdoll_count() { return g_ragdoll_count; }
 
 void ragdoll_collisions_jq_callback(jq_job* job) {
   const int32_t slot = job_index(job);
+  phys_work_slot_begin(slot);
   for (int32_t i = g_stage.ragdoll_counter++; i < g_ragdoll_count; i = g_stage.ragdoll_counter++) {
     phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
     ragdoll_collision_work(g_ragdolls[i], slot);
   }
+  phys_work_slot_begin(-1);
 }
 
 void prop_collisions_jq_callback(jq_job* job) {
@@ -509,10 +511,12 @@ void prop_collisions_jq_callback(jq_job* job) {
     }
     return;
   }
+  phys_work_slot_begin(slot);
   for (int32_t i = g_stage.counter1++; i < g_stage.query_count; i = g_stage.counter1++) {
     phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
     prop_collision_work(g_stage.query_list[i], slot);
   }
+  phys_work_slot_begin(-1);
 }
 
 // ---- ragdoll work ----
@@ -651,6 +655,7 @@ void physics_substep_collide() {
   g_phys_contacts.collector = g_stage.builder;
   g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
   g_phys_contacts.prop_pairs = nullptr;
+  phys_work_slots_clear();
   g_phys_contacts.request_count = 0;
   g_phys_candidates.arena = &g_stage.arena;
   phys_candidates_clear();

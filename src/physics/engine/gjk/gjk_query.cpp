@@ -41,7 +41,12 @@ inline vector4 neg3(const vector4& a) { return vector4(-a.x, -a.y, -a.z, 0.0f); 
 inline vector4 cross3(const vector4& a, const vector4& b) {
   return vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
-inline int popcount4(uint32_t s) { return __builtin_popcount(s & 15u); }
+// The simplex's slot sets are four bits: a table, where __builtin_popcount
+// would be a library call on this target (no popcnt instruction assumed).
+inline int popcount4(uint32_t s) {
+  static constexpr uint8_t bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  return bits[s & 15u];
+}
 inline int lowest_slot(uint32_t s) { return __builtin_ctz(s); }
 
 // Rows 0-2 of a pose applied to a direction (its frame to the pose's parent).

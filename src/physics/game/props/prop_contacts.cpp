@@ -32,10 +32,22 @@ namespace {
 thread_local phys_work_order t_order{0, 0};
 bool g_requests_full_said = false;
 
-// The sub-step's shared lists (pair tests, prop pairs, start requests) take
-// records from every collision job: each change is a few stores under this
-// lock, and the lists are put in work order once the jobs are done.
+// The start requests take records from every collision job: each change is
+// a few stores under this lock.
 recursive_lock g_lists_lock{};
+
+// The pair tests and prop pairs a collision job makes go on its slot's own
+// lists, which no other job touches while it runs; sorting the sub-step's
+// lists gathers them first, and the work order makes the gathering order
+// no matter. Off a job (the main thread's passes) records go straight on
+// the shared lists.
+struct alignas(64) slot_lists {
+  phys_pair_test* pairs_first;
+  phys_pair_test* pairs_last;
+  phys_prop_pair* prop_pairs;  // newest first
+};
+slot_lists g_slot_lists[phys_proxy_job_slots];
+thread_local slot_lists* t_lists = nullptr;
 struct lists_scope {
   lists_scope() { recursive_lock_enter(&g_lists_lock); }
   ~lists_scope() { recursive_lock_release(&g_lists_lock); }
@@ -124,12 +136,19 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
   p.next = nullptr;
   t->order = phys_work_order_next();
   t->user = user;
+  auto append = [t](phys_pair_test*& first, phys_pair_test*& last) {
+    if (last != nullptr)
+      last->pair.next = &t->pair;
+    else
+      first = t;
+    last = t;
+  };
+  if (t_lists != nullptr) {
+    append(t_lists->pairs_first, t_lists->pairs_last);
+    return;
+  }
   const lists_scope lists;
-  if (g_phys_contacts.pairs_last != nullptr)
-    g_phys_contacts.pairs_last->pair.next = &t->pair;
-  else
-    g_phys_contacts.pairs_first = t;
-  g_phys_contacts.pairs_last = t;
+  append(g_phys_contacts.pairs_first, g_phys_contacts.pairs_last);
 }
 
 namespace {
@@ -145,6 +164,12 @@ bool listens_for_contacts(const entity_base* e) {
 // ---- work order ----
 
 void phys_work_item_begin(uint32_t item) { t_order = {item, 0}; }
+void phys_work_slot_begin(int32_t slot) {
+  t_lists = slot >= 0 && slot < phys_proxy_job_slots ? &g_slot_lists[slot] : nullptr;
+}
+void phys_work_slots_clear() {
+  for (slot_lists& s : g_slot_lists) s = slot_lists{};
+}
 phys_work_order phys_work_order_next() { return {t_order.item, t_order.seq++}; }
 
 // ---- start requests ----
@@ -202,6 +227,23 @@ void phys_contacts_sort() {
   auto pair_next = [](phys_pair_test* t) -> phys_pair_test*& {
     return *reinterpret_cast<phys_pair_test**>(&t->pair.next);
   };
+  // The jobs' own lists join the shared ones (the sort gives the order).
+  for (slot_lists& s : g_slot_lists) {
+    if (s.pairs_first != nullptr) {
+      if (g_phys_contacts.pairs_last != nullptr)
+        g_phys_contacts.pairs_last->pair.next = &s.pairs_first->pair;
+      else
+        g_phys_contacts.pairs_first = s.pairs_first;
+      g_phys_contacts.pairs_last = s.pairs_last;
+    }
+    while (s.prop_pairs != nullptr) {
+      phys_prop_pair* p = s.prop_pairs;
+      s.prop_pairs = p->next;
+      p->next = g_phys_contacts.prop_pairs;
+      g_phys_contacts.prop_pairs = p;
+    }
+    s = slot_lists{};
+  }
   g_phys_contacts.pairs_first = list_sort(g_phys_contacts.pairs_first, pair_next,
                                           [](const phys_pair_test& a, const phys_pair_test& b) {
                                             return order_less(a.order, b.order);
@@ -222,6 +264,11 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
   phys_prop_pair* p = carve<phys_prop_pair>(4);
   if (p == nullptr) return nullptr;
   const phys_work_order order = phys_work_order_next();
+  if (t_lists != nullptr) {
+    *p = {ragdoll_entity, first, second, touched, t_lists->prop_pairs, order};
+    t_lists->prop_pairs = p;
+    return p;
+  }
   const lists_scope lists;
   *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, order};
   g_phys_contacts.prop_pairs = p;

@@ -81,6 +81,11 @@ extern float phys_prop_tunnel_margin;            // 0.095
 // The running job's work item: every record it makes takes the next order
 // within it.
 void phys_work_item_begin(uint32_t item);
+// The collision job's slot (0-4) whose own lists take the records the
+// running job makes, until the job ends it with -1.
+void phys_work_slot_begin(int32_t slot);
+// Forgets what the slots' lists hold (a sub-step begins).
+void phys_work_slots_clear();
 phys_work_order phys_work_order_next();
 
 // Records that the entity wants starting (from any collision job); an
