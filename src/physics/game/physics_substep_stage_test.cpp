@@ -64,6 +64,32 @@ class Stage : public query_test::query_fixture {
   }
   void threaded_matches_inline(bool walker);
 
+  // Twelve crates in a pile over the roof of the centre district's first
+  // building, and their first poses.
+  std::vector<actor*> crate_pile(std::vector<matrix4x4>& poses) {
+    const city_building& b = city->building(city->centre_region(), 0);
+    const float roof = b.centre[1] * 2.0f;
+    std::vector<actor*> crates;
+    for (int i = 0; i < 12; ++i)
+      crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
+                                          b.centre[2] + 0.3f * (i % 3))));
+    poses.clear();
+    for (actor* c : crates) poses.push_back(*c->world_po);
+    return crates;
+  }
+  // A fresh world and pools each run (releases leave the pools' orders
+  // permuted, and the pools' order is part of what runs compare), the
+  // crates back at their first poses and falling.
+  void drop_again(const std::vector<actor*>& crates, const std::vector<matrix4x4>& poses) {
+    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
+    fresh_world();
+    for (size_t i = 0; i < crates.size(); ++i) {
+      *crates[i]->world_po = poses[i];
+      entity_grid_update(crates[i]);
+    }
+    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+  }
+
   // A prop-able hull actor (a unit cube) at p, in the entity grid.
   actor* hull_prop(const vector3d& p) {
     auto hull = std::make_unique<test_hull>(test_hull::box(vector3d(0, 0, 0), vector3d(0.5f, 0.5f, 0.5f)));
@@ -174,12 +200,8 @@ TEST_F(Stage, ACapsuleActorPushesAPropThroughItsFollower) {
 void Stage::threaded_matches_inline(bool walker) {
   const city_building& b = city->building(city->centre_region(), 0);
   const float roof = b.centre[1] * 2.0f;
-  std::vector<actor*> crates;
-  for (int i = 0; i < 12; ++i)
-    crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
-                                        b.centre[2] + 0.3f * (i % 3))));
   std::vector<matrix4x4> start_poses;
-  for (actor* c : crates) start_poses.push_back(*c->world_po);
+  const std::vector<actor*> crates = crate_pile(start_poses);
   // Two walkers on either side of the pile: their followers are made in the
   // same sub-step by different jobs.
   actor* person = ents->capsule_actor;
@@ -191,15 +213,7 @@ void Stage::threaded_matches_inline(bool walker) {
   int32_t pair_tests = 0;
   int32_t queried_by_jobs = 0;
   auto run = [&](bool jobs) {
-    // A fresh world and pools each run: releases leave the pools' orders
-    // permuted, and the pools' order is part of what is compared.
-    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
-    fresh_world();
-    for (size_t i = 0; i < crates.size(); ++i) {
-      *crates[i]->world_po = start_poses[i];
-      entity_grid_update(crates[i]);
-    }
-    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+    drop_again(crates, start_poses);
     jobs_enabled = jobs;
     std::vector<uint64_t> hashes;
     pair_tests = 0;
@@ -250,27 +264,17 @@ void Stage::threaded_matches_inline(bool walker) {
 
 TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) { threaded_matches_inline(false); }
 
+TEST_F(Stage, ThreeWorkersGiveTheInlineRunWithACapsuleActorAmongTheProps) { threaded_matches_inline(true); }
+
 // The pair queries handed to the jobs, their contacts built afterwards in
 // the list's order, give what the engine's serial collision step gives.
 TEST_F(Stage, PairQueriesRunAsJobsGiveTheSerialCollisionStep) {
-  const city_building& b = city->building(city->centre_region(), 0);
-  const float roof = b.centre[1] * 2.0f;
-  std::vector<actor*> crates;
-  for (int i = 0; i < 12; ++i)
-    crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
-                                        b.centre[2] + 0.3f * (i % 3))));
   std::vector<matrix4x4> start_poses;
-  for (actor* c : crates) start_poses.push_back(*c->world_po);
+  const std::vector<actor*> crates = crate_pile(start_poses);
   jobs_enabled = false;
   const int32_t saved_least = phys_stage_pair_jobs_least;
   auto run = [&](int32_t least, int32_t& queried_by_jobs) {
-    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
-    fresh_world();
-    for (size_t i = 0; i < crates.size(); ++i) {
-      *crates[i]->world_po = start_poses[i];
-      entity_grid_update(crates[i]);
-    }
-    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+    drop_again(crates, start_poses);
     phys_stage_pair_jobs_least = least;
     queried_by_jobs = 0;
     std::vector<uint64_t> hashes;
@@ -290,7 +294,6 @@ TEST_F(Stage, PairQueriesRunAsJobsGiveTheSerialCollisionStep) {
   EXPECT_NE(serial.front(), serial.back());
   EXPECT_EQ(by_jobs, serial);
 }
-TEST_F(Stage, ThreeWorkersGiveTheInlineRunWithACapsuleActorAmongTheProps) { threaded_matches_inline(true); }
 
 struct seen_event {
   uint32_t name;

@@ -11,11 +11,14 @@
 
 namespace {
 
-std::string line() {
-  char text[512];
-  frame_time_report_line(text, sizeof text);
+// One of the report's lines, read into a string.
+std::string read_line(int (*write)(char*, size_t)) {
+  char text[2048];
+  write(text, sizeof text);
   return text;
 }
+std::string line() { return read_line(frame_time_report_line); }
+std::string step_line() { return read_line(frame_time_report_step_line); }
 
 // The warm-up frames are left out, the parts are averaged in milliseconds
 // and the world frame is their sum; a frame with no whole-frame time counts
@@ -63,12 +66,6 @@ TEST(FrameTimeReport, ObserversAtThePointsAreLeftOutOfTheParts) {
   const double world_ms = std::stod(text.substr(text.find("world frame ") + 12));
   EXPECT_LT(world_ms, 5.0) << text;
   frame_time_report_reset();
-}
-
-std::string step_line() {
-  char text[2048];
-  frame_time_report_step_line(text, sizeof text);
-  return text;
 }
 
 // Each step's mean over the frames past the warm-up that had step times;
