@@ -180,14 +180,25 @@ void prop_pair_pass() {
     listens[i] = e != nullptr &&
                  (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
   }
+  // The overlapping pairs among the records in the pass, in the order of a
+  // loop over every pair; each record in the pass is a work item, with or
+  // without pairs.
+  phys_pair_box boxes[decltype(g_phys_body_records)::capacity];
+  int32_t in_pass = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const phys_body_record* r = g_phys_body_records.at(i);
+    if (record_in_pair_passes(r)) boxes[in_pass++] = {r->bounds_min, r->bounds_max, i};
+  }
+  static std::vector<std::pair<int32_t, int32_t>> pairs;  // main thread; kept for its room
+  phys_overlapping_pairs(boxes, in_pass, pairs);
+  size_t next = 0;
   for (int32_t i = 0; i < n; ++i) {
     phys_body_record* a = g_phys_body_records.at(i);
     if (!record_in_pair_passes(a)) continue;
     phys_work_item_begin(g_stage.item_base++);
-    for (int32_t j = i + 1; j < n; ++j) {
+    for (; next < pairs.size() && pairs[next].first == i; ++next) {
+      const int32_t j = pairs[next].second;
       phys_body_record* b = g_phys_body_records.at(j);
-      if (!record_in_pair_passes(b)) continue;
-      if (!phys_bounds_overlap(a->bounds_min, a->bounds_max, b->bounds_min, b->bounds_max)) continue;
       if (listens[i] || listens[j]) phys_prop_pair_add(nullptr, a, b, nullptr);
       pair_test_prop_prop(a, b, phys_prop_coefficients, settings, 0);
     }
@@ -467,6 +478,31 @@ void collide_pairs(phys_pair_test* first, int32_t n) {
 }
 
 }  // namespace
+
+// ---- the prop pair pass's sweep ----
+
+void phys_overlapping_pairs(phys_pair_box* boxes, int32_t n, std::vector<std::pair<int32_t, int32_t>>& out) {
+  out.clear();
+  // NaN bounds fail every comparison of the overlap test: such a box meets
+  // nothing, and must not reach the sort.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isnan(boxes[i].min.x) && !std::isnan(boxes[i].max.x)) boxes[kept++] = boxes[i];
+  std::sort(boxes, boxes + kept, [](const phys_pair_box& a, const phys_pair_box& b) {
+    return a.min.x != b.min.x ? a.min.x < b.min.x : a.index < b.index;
+  });
+  for (int32_t k = 0; k < kept; ++k) {
+    const phys_pair_box& a = boxes[k];
+    // Every later box starts at or after a on x: it overlaps a on x while it
+    // starts before a ends.
+    for (int32_t m = k + 1; m < kept && boxes[m].min.x <= a.max.x; ++m) {
+      const phys_pair_box& b = boxes[m];
+      if (!phys_bounds_overlap(a.min, a.max, b.min, b.max)) continue;
+      out.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
+    }
+  }
+  std::sort(out.begin(), out.end());
+}
 
 // ---- ragdoll registry ----
 

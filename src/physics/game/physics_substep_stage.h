@@ -8,6 +8,8 @@
 // arena and void once it returns.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/math/vector3d.h"
 #include "physics/game/candidates/phys_collision_proxy.h"
@@ -64,6 +66,20 @@ int32_t phys_ragdoll_count();
 
 // The world's sub-step callback.
 void physics_substep_collide();
+
+// One box of the prop pair pass: a body record's bounds and its place in
+// the pool.
+struct phys_pair_box {
+  vector3d min;
+  vector3d max;
+  int32_t index;
+};
+// The pairs of boxes that overlap (closed bounds on all three axes), each
+// as (lower index, higher index), in the order of the lower index and then
+// the higher: the order a loop over every pair of records meets them. The
+// boxes are sorted by their lowest x and swept along it, so boxes far apart
+// on x are never tested; a box with a NaN on x overlaps nothing.
+void phys_overlapping_pairs(phys_pair_box* boxes, int32_t n, std::vector<std::pair<int32_t, int32_t>>& out);
 
 // The two job types' callbacks (payload word 0 points at the job's index).
 void ragdoll_collisions_jq_callback(jq_job* job);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "core/base/process_flags.h"
@@ -293,6 +297,38 @@ TEST_F(Stage, PairQueriesRunAsJobsGiveTheSerialCollisionStep) {
   EXPECT_GT(jobs, 0);
   EXPECT_NE(serial.front(), serial.back());
   EXPECT_EQ(by_jobs, serial);
+}
+
+// The sweep finds exactly the pairs a test of every pair finds, in the same
+// order: boxes that touch at a face or an edge overlap (closed bounds),
+// boxes with a NaN bound overlap nothing, and an inverted box is judged as
+// the pair test judges it.
+TEST(PropPairSweep, FindsThePairsATestOfEveryPairFindsInItsOrder) {
+  std::mt19937 random(176);
+  std::uniform_real_distribution<float> at(0.0f, 20.0f), size(0.0f, 3.0f);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<phys_pair_box> boxes;
+    for (int32_t i = 0; i < 120; ++i) {
+      const vector3d lo(std::floor(at(random)), std::floor(at(random) / 4.0f), std::floor(at(random)));
+      const vector3d hi(lo.x + std::floor(size(random)), lo.y + std::floor(size(random)), lo.z + std::floor(size(random)));
+      boxes.push_back({lo, hi, i});  // whole numbers: many boxes just touch
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    boxes[7].min.x = nan;
+    boxes[8].max.y = nan;
+    std::swap(boxes[9].min.x, boxes[9].max.x);
+    boxes[9].min.x += 1.0f;  // inverted on x
+    std::vector<std::pair<int32_t, int32_t>> every;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        if (phys_bounds_overlap(boxes[i].min, boxes[i].max, boxes[j].min, boxes[j].max))
+          every.emplace_back(boxes[i].index, boxes[j].index);
+    std::vector<std::pair<int32_t, int32_t>> swept;
+    std::vector<phys_pair_box> copy = boxes;
+    phys_overlapping_pairs(copy.data(), static_cast<int32_t>(copy.size()), swept);
+    ASSERT_GT(every.size(), 20u);
+    EXPECT_EQ(swept, every) << "round " << round;
+  }
 }
 
 struct seen_event {
