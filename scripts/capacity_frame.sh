@@ -6,8 +6,9 @@
 #      state checksum after every world frame (the first frame they part on
 #      fails the case);
 #   2. times the world frame (and its parts between the frame's observer
-#      points, and the whole frame with the render and the stand-in device)
-#      at 0, 1 and 3 workers, pinned to four cores, the worker counts
+#      points, each numbered step by the frame's own step timers, and the
+#      whole frame with the render and the stand-in device) at 0, 1 and 3
+#      workers, pinned to four cores, the worker counts
 #      interleaved over RUVADE_CAPACITY_REPEATS rounds (3), each run's own
 #      line printed and the median of each count's world frame;
 #   3. counts the instructions of an inline run under callgrind
@@ -56,9 +57,11 @@ grep '^pool ' "$work/summary_0.txt"
 echo "== capacity scene: frame times, pinned to cores $cores"
 for round in $(seq 1 "$repeats"); do
   for workers in 0 1 3; do
-    line=$("${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
-      grep '^frame times:')
+    "${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
+      grep -E '^(frame|step) times:' >"$work/times_${workers}_$round.txt" || true
+    line=$(grep '^frame times:' "$work/times_${workers}_$round.txt")
     echo "workers $workers, round $round: $line"
+    echo "  $(grep '^step times:' "$work/times_${workers}_$round.txt")"
     echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms.*/\1/p' <<<"$line")" >>"$work/times.txt"
   done
 done

@@ -31,10 +31,11 @@
 // folded over every world frame ("state checksum: 0x... over N world
 // frames"), which tells apart two runs that took different paths; with
 // --checksum-log its value after each world frame goes to FILE, one line a
-// frame, to find the frame two runs part on. --frame-times adds a last line
-// with the real time the world frame and its parts took, and the whole
-// frame (app/demo/reports/frame_time_report.h): the machine's figures, so
-// runs that are compared leave it off.
+// frame, to find the frame two runs part on. --frame-times adds two last
+// lines: the real time the world frame and its parts took, and the whole
+// frame; then each of the frame's numbered steps by its own step timers
+// (app/demo/reports/frame_time_report.h): the machine's figures, so runs
+// that are compared leave it off.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
@@ -277,6 +278,9 @@ int main(int argc, char** argv) {
     char line[512];
     frame_time_report_line(line, sizeof line);
     printf("%s\n", line);
+    char steps[2048];
+    frame_time_report_step_line(steps, sizeof steps);
+    printf("%s\n", steps);
     fflush(stdout);
     frame_time_report_remove();
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/locomotion/walking/ai_avoidance.h"
@@ -11,6 +13,7 @@
 #include "anim/jobs/animation_frame.h"
 #include "anim/scene/scene_anim.h"
 #include "app/world_frame/frame_observers.h"
+#include "app/world_frame/world_frame_step_times.h"
 #include "app/game/game_test_support.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/matrix4x4.h"
@@ -198,6 +201,26 @@ TEST_F(WorldFrameAdvance, TheBeginAndEndPointsBracketEveryStep) {
   EXPECT_EQ(calls.front(), step("observer begin world", 0.05f));
   EXPECT_EQ(calls.back(), step("observer end world", 0.05f));
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.find("observer") != std::string::npos; }), 2);
+}
+
+double g_steps_at_end[world_frame_step_count];
+
+// With the step timers on, each numbered step is stamped, and an observer's
+// time at a point falls in no step: the steps of a frame whose observers
+// slept add up to far less than the sleep.
+TEST_F(WorldFrameAdvance, TheStepTimersStampEveryStepAndLeaveTheObserversOut) {
+  world_frame_step_times_enable(true);
+  frame_observer_add(frame_point_after_ai, [](world*, float) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+  frame_observer_add(frame_point_world_frame_end, [](world*, float) {
+    std::copy_n(world_frame_step_seconds(), world_frame_step_count, g_steps_at_end);
+  });
+  frame(0.05f);
+  world_frame_step_times_enable(false);
+  double sum = 0.0;
+  for (double s : g_steps_at_end) sum += s;
+  EXPECT_GT(sum, 0.0);
+  EXPECT_LT(sum, 0.015);
+  EXPECT_LT(g_steps_at_end[19], 0.015);  // the step after the sleeping point
 }
 
 // The trace is for tests alone: with it off, as in a normal run, the same

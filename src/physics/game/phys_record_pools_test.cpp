@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "physics/engine/phys_test_world.h"
@@ -241,6 +244,37 @@ TEST(PhysScratchArena, CarvesAlignedAndFailsPastTheEnd) {
   EXPECT_EQ(arena.current, bytes + 28);
   EXPECT_EQ(phys_scratch_arena_alloc(arena, 36, 4), bytes + 28);
   EXPECT_EQ(arena.current, bytes + 64);
+}
+
+// The collision jobs carve from one arena at once: every block handed out is
+// aligned, inside the arena and nobody else's, and the arena fills exactly.
+TEST(PhysScratchArena, JobsCarvingAtOnceGetDisjointBlocksUntilItIsFull) {
+  constexpr uint32_t size = 1 << 21;
+  std::vector<unsigned char> storage(size + 16);
+  unsigned char* base = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+  phys_scratch_arena arena{base, base + size, base, base};
+  constexpr int jobs = 4;
+  std::vector<std::pair<uintptr_t, uintptr_t>> blocks[jobs];
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j)
+    threads.emplace_back([&, j] {
+      // 16-aligned 16-byte blocks keep the arena's bytes whole, so it ends full.
+      for (;;) {
+        void* at = phys_scratch_arena_alloc(arena, 16, 16);
+        if (at == nullptr) break;
+        blocks[j].emplace_back(reinterpret_cast<uintptr_t>(at), reinterpret_cast<uintptr_t>(at) + 16);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<std::pair<uintptr_t, uintptr_t>> all;
+  for (const auto& b : blocks) all.insert(all.end(), b.begin(), b.end());
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), size / 16u);
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].first, reinterpret_cast<uintptr_t>(base) + 16 * i);  // no gap, no overlap
+    if (all[i].first != reinterpret_cast<uintptr_t>(base) + 16 * i) break;
+  }
+  EXPECT_EQ(arena.current, base + size);
 }
 
 }  // namespace

@@ -260,12 +260,19 @@ struct phys_scratch_arena {
 static_assert(sizeof(phys_scratch_arena) == 16);
 
 // current rounded up to the alignment (4 or 16); null when the request would
-// pass the end, else the current pointer advances past it.
+// pass the end, else the current pointer advances past it. The collision jobs
+// carve from one arena at once, so the pointer moves by compare-exchange and
+// no lock is taken: what a job carves it alone fills, and the batch's end
+// publishes it to the main thread.
 inline void* phys_scratch_arena_alloc(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment) {
-  const uintptr_t at = (uintptr_t(arena.current) + (alignment - 1)) & ~uintptr_t(alignment - 1);
-  if (at > uintptr_t(arena.end) || bytes > uintptr_t(arena.end) - at) return nullptr;
-  arena.current = reinterpret_cast<unsigned char*>(at + bytes);
-  return reinterpret_cast<void*>(at);
+  unsigned char* current = __atomic_load_n(&arena.current, __ATOMIC_RELAXED);
+  for (;;) {
+    const uintptr_t at = (uintptr_t(current) + (alignment - 1)) & ~uintptr_t(alignment - 1);
+    if (at > uintptr_t(arena.end) || bytes > uintptr_t(arena.end) - at) return nullptr;
+    if (__atomic_compare_exchange_n(&arena.current, &current, reinterpret_cast<unsigned char*>(at + bytes), true,
+                                    __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+      return reinterpret_cast<void*>(at);
+  }
 }
 
 // ---- the start queue ----

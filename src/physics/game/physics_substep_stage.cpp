@@ -83,10 +83,21 @@ struct stage_state {
   std::atomic<int32_t> counter0;
   std::atomic<int32_t> counter1;
   std::atomic<int32_t> ragdoll_counter;
+  std::atomic<int32_t> pair_counter;
+  // The pair tests of step 8 while the jobs run their queries.
+  phys_collision_pair** pairs;
+  struct pair_answer* answers;
+  int32_t pair_count;
   uint32_t item_base;  // work items of earlier batches and passes
   int32_t phase;
 };
 stage_state g_stage;
+
+}  // namespace
+
+int32_t phys_stage_pair_jobs_least = 8;
+
+namespace {
 
 phys_ragdoll_collision* g_ragdolls[phys_ragdoll_capacity];
 int32_t g_ragdoll_count = 0;
@@ -169,14 +180,25 @@ void prop_pair_pass() {
     listens[i] = e != nullptr &&
                  (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
   }
+  // The overlapping pairs among the records in the pass, in the order of a
+  // loop over every pair; each record in the pass is a work item, with or
+  // without pairs.
+  phys_pair_box boxes[decltype(g_phys_body_records)::capacity];
+  int32_t in_pass = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const phys_body_record* r = g_phys_body_records.at(i);
+    if (record_in_pair_passes(r)) boxes[in_pass++] = {r->bounds_min, r->bounds_max, i};
+  }
+  static std::vector<std::pair<int32_t, int32_t>> pairs;  // main thread; kept for its room
+  phys_overlapping_pairs(boxes, in_pass, pairs);
+  size_t next = 0;
   for (int32_t i = 0; i < n; ++i) {
     phys_body_record* a = g_phys_body_records.at(i);
     if (!record_in_pair_passes(a)) continue;
     phys_work_item_begin(g_stage.item_base++);
-    for (int32_t j = i + 1; j < n; ++j) {
+    for (; next < pairs.size() && pairs[next].first == i; ++next) {
+      const int32_t j = pairs[next].second;
       phys_body_record* b = g_phys_body_records.at(j);
-      if (!record_in_pair_passes(b)) continue;
-      if (!phys_bounds_overlap(a->bounds_min, a->bounds_max, b->bounds_min, b->bounds_max)) continue;
       if (listens[i] || listens[j]) phys_prop_pair_add(nullptr, a, b, nullptr);
       pair_test_prop_prop(a, b, phys_prop_coefficients, settings, 0);
     }
@@ -371,7 +393,116 @@ T* stage_carve(uint32_t count, uint32_t alignment) {
   return static_cast<T*>(phys_scratch_arena_alloc(g_stage.arena, sizeof(T) * count, alignment));
 }
 
+// ---- the pair tests ----
+
+// What the contact builder reads of a pair's query: the second shape's pose
+// in the first's frame and the closest points, and whether the pair touches.
+struct alignas(16) pair_answer {
+  matrix4x4 relative;
+  phys_gjk_result result;
+  uint32_t touches;
+};
+
+// Job phase 2: the queries of the sub-step's pair tests, each in a working
+// record of the job's own, its answer kept by the pair's place in the list.
+void pair_query_work() {
+  alignas(16) phys_gjk_state state;
+  for (int32_t i = g_stage.pair_counter++; i < g_stage.pair_count; i = g_stage.pair_counter++) {
+    phys_collision_pair& pair = *g_stage.pairs[i];
+    pair_answer& answer = g_stage.answers[i];
+    phys_gjk_state* const shared = pair.state;
+    pair.state = &state;
+    answer.touches = phys_collide_pair_query(pair) ? 1 : 0;
+    if (answer.touches) {
+      answer.relative = state.relative;
+      answer.result = state.result;
+    }
+    pair.state = shared;
+    pair.result = nullptr;
+  }
+}
+
+// Whether no two pairs share a cache record: a pair's query reads and
+// writes its record, so two pairs of one record must run in list order.
+bool caches_apart(phys_collision_pair* const* pairs, int32_t n, gjk_pair_cache** scratch) {
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (pairs[i]->cache != nullptr) scratch[k++] = pairs[i]->cache;
+  std::sort(scratch, scratch + k);
+  return std::adjacent_find(scratch, scratch + k) == scratch + k;
+}
+
+// Step 8: the engine's collision step over the list in its order. The
+// queries, which are most of it and touch only their own pair (and its
+// cache record), run on the jobs; the contacts are then built one pair after
+// another in the list's order, as the serial step builds them, so the
+// contacts and every later step are the inline run's. A short list, a list
+// with two pairs of one cache record, or an arena too full for the answers
+// runs serially.
+void collide_pairs(phys_pair_test* first, int32_t n) {
+  phys_collision_pair* const head = first != nullptr ? &first->pair : nullptr;
+  unsigned char* const keep = g_stage.arena.current;
+  auto** pairs = n >= phys_stage_pair_jobs_least ? stage_carve<phys_collision_pair*>(static_cast<uint32_t>(n), 4) : nullptr;
+  auto* caches = pairs ? stage_carve<gjk_pair_cache*>(static_cast<uint32_t>(n), 4) : nullptr;
+  auto* answers = caches ? stage_carve<pair_answer>(static_cast<uint32_t>(n), 16) : nullptr;
+  int32_t k = 0;
+  if (answers != nullptr)
+    for (phys_collision_pair* p = head; p != nullptr && k < n; p = p->next) pairs[k++] = p;
+  if (answers == nullptr || k != n || !caches_apart(pairs, n, caches)) {
+    g_stage.arena.current = keep;
+    phys_collide_pairs(head);
+    return;
+  }
+  g_stage.pairs = pairs;
+  g_stage.answers = answers;
+  g_stage.pair_count = n;
+  g_stage.pair_counter = 0;
+  g_stage.phase = 2;
+  run_batch(g_phys_prop_batch, n);
+  g_phys_stage_stats.pair_tests_queried_by_jobs += n;
+  phys_gjk_state& state = *g_phys_contacts.work_block;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!answers[i].touches) continue;
+    phys_collision_pair& pair = *pairs[i];
+    state.relative = answers[i].relative;
+    state.result = answers[i].result;
+    pair.state = &state;
+    pair.result = &state.result;
+    if (pair.filter != nullptr && !pair.filter->accept(pair)) continue;
+    phys_build_contact_manifold(pair);
+  }
+  g_stage.pairs = nullptr;
+  g_stage.answers = nullptr;
+  g_stage.pair_count = 0;
+  g_stage.arena.current = keep;  // nothing carved here outlives the step
+}
+
 }  // namespace
+
+// ---- the prop pair pass's sweep ----
+
+void phys_overlapping_pairs(phys_pair_box* boxes, int32_t n, std::vector<std::pair<int32_t, int32_t>>& out) {
+  out.clear();
+  // NaN bounds fail every comparison of the overlap test: such a box meets
+  // nothing, and must not reach the sort.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isnan(boxes[i].min.x) && !std::isnan(boxes[i].max.x)) boxes[kept++] = boxes[i];
+  std::sort(boxes, boxes + kept, [](const phys_pair_box& a, const phys_pair_box& b) {
+    return a.min.x != b.min.x ? a.min.x < b.min.x : a.index < b.index;
+  });
+  for (int32_t k = 0; k < kept; ++k) {
+    const phys_pair_box& a = boxes[k];
+    // Every later box starts at or after a on x: it overlaps a on x while it
+    // starts before a ends.
+    for (int32_t m = k + 1; m < kept && boxes[m].min.x <= a.max.x; ++m) {
+      const phys_pair_box& b = boxes[m];
+      if (!phys_bounds_overlap(a.min, a.max, b.min, b.max)) continue;
+      out.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
+    }
+  }
+  std::sort(out.begin(), out.end());
+}
 
 // ---- ragdoll registry ----
 
@@ -394,14 +525,20 @@ int32_t phys_ragdoll_count() { return g_ragdoll_count; }
 
 void ragdoll_collisions_jq_callback(jq_job* job) {
   const int32_t slot = job_index(job);
+  phys_work_slot_begin(slot);
   for (int32_t i = g_stage.ragdoll_counter++; i < g_ragdoll_count; i = g_stage.ragdoll_counter++) {
     phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
     ragdoll_collision_work(g_ragdolls[i], slot);
   }
+  phys_work_slot_begin(-1);
 }
 
 void prop_collisions_jq_callback(jq_job* job) {
   const int32_t slot = job_index(job);
+  if (g_stage.phase == 2) {
+    pair_query_work();
+    return;
+  }
   if (g_stage.phase == 0) {
     const int32_t n = g_stage.body_end - g_stage.body_first;
     for (int32_t i = g_stage.counter0++; i < n; i = g_stage.counter0++) {
@@ -410,10 +547,12 @@ void prop_collisions_jq_callback(jq_job* job) {
     }
     return;
   }
+  phys_work_slot_begin(slot);
   for (int32_t i = g_stage.counter1++; i < g_stage.query_count; i = g_stage.counter1++) {
     phys_work_item_begin(g_stage.item_base + static_cast<uint32_t>(i));
     prop_collision_work(g_stage.query_list[i], slot);
   }
+  phys_work_slot_begin(-1);
 }
 
 // ---- ragdoll work ----
@@ -521,7 +660,6 @@ void ragdoll_collision_work(phys_ragdoll_collision* rd, int32_t slot) {
   ragdoll_part_tunnel_guard(rd, context);
   static const float none[2] = {0.0f, 0.0f};
   static const uint32_t settings[2] = {10, 1};
-  phys_candidates_lock();
   for (int32_t i = 0; i < rd->pair_count; ++i) {
     phys_ragdoll_part& a = rd->parts[rd->pairs[i][0]];
     phys_ragdoll_part& b = rd->parts[rd->pairs[i][1]];
@@ -531,7 +669,6 @@ void ragdoll_collision_work(phys_ragdoll_collision* rd, int32_t slot) {
   }
   ragdoll_proxy_contacts(rd, context);
   local_collision_release(pool, &hits);
-  phys_candidates_unlock();
 }
 
 // ---- the stage ----
@@ -554,9 +691,10 @@ void physics_substep_collide() {
   g_phys_contacts.collector = g_stage.builder;
   g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
   g_phys_contacts.prop_pairs = nullptr;
+  phys_work_slots_clear();
   g_phys_contacts.request_count = 0;
   g_phys_candidates.arena = &g_stage.arena;
-  g_phys_candidates.root = nullptr;
+  phys_candidates_clear();
   g_stage.item_base = 0;
 
   // 3. Capsule actors stand where their followers were pushed to.
@@ -585,10 +723,11 @@ void physics_substep_collide() {
 
   // 8. The engine's collision step, in the order of the inline run.
   phys_contacts_sort();
+  const int32_t tests_before = g_phys_stage_stats.pair_tests;
   for (phys_pair_test* t = g_phys_contacts.pairs_first; t != nullptr;
        t = reinterpret_cast<phys_pair_test*>(t->pair.next))
     ++g_phys_stage_stats.pair_tests;
-  phys_collide_pairs(g_phys_contacts.pairs_first ? &g_phys_contacts.pairs_first->pair : nullptr);
+  collide_pairs(g_phys_contacts.pairs_first, g_phys_stage_stats.pair_tests - tests_before);
 
   // 9-11. Events.
   for (phys_prop_pair* p = g_phys_contacts.prop_pairs; p != nullptr; p = p->next) {
@@ -604,7 +743,7 @@ void physics_substep_collide() {
   g_phys_contacts.pairs_first = g_phys_contacts.pairs_last = nullptr;
   g_phys_contacts.prop_pairs = nullptr;
   g_phys_candidates.arena = nullptr;
-  g_phys_candidates.root = nullptr;
+  phys_candidates_clear();
   g_stage.builder = nullptr;
   g_stage.query_records = nullptr;
   g_stage.query_list = nullptr;

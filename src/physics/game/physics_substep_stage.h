@@ -8,6 +8,8 @@
 // arena and void once it returns.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/math/vector3d.h"
 #include "physics/game/candidates/phys_collision_proxy.h"
@@ -65,6 +67,20 @@ int32_t phys_ragdoll_count();
 // The world's sub-step callback.
 void physics_substep_collide();
 
+// One box of the prop pair pass: a body record's bounds and its place in
+// the pool.
+struct phys_pair_box {
+  vector3d min;
+  vector3d max;
+  int32_t index;
+};
+// The pairs of boxes that overlap (closed bounds on all three axes), each
+// as (lower index, higher index), in the order of the lower index and then
+// the higher: the order a loop over every pair of records meets them. The
+// boxes are sorted by their lowest x and swept along it, so boxes far apart
+// on x are never tested; a box with a NaN on x overlaps nothing.
+void phys_overlapping_pairs(phys_pair_box* boxes, int32_t n, std::vector<std::pair<int32_t, int32_t>>& out);
+
 // The two job types' callbacks (payload word 0 points at the job's index).
 void ragdoll_collisions_jq_callback(jq_job* job);
 void prop_collisions_jq_callback(jq_job* job);
@@ -80,11 +96,17 @@ struct phys_stage_stats {
   int32_t query_records;  // after the groups merged, summed over the batch rounds
   int32_t batch_rounds;   // prop batches run (more than 1 when props were started)
   int32_t pair_tests;
+  int32_t pair_tests_queried_by_jobs;  // of them, those whose queries ran as the batch's jobs
   int32_t prop_pairs;
   int32_t started;
   int32_t events;
 };
 extern phys_stage_stats g_phys_stage_stats;
+
+// The fewest pair tests whose queries the sub-step hands to the collision
+// jobs (8): below it the jobs cost more than the queries they would share,
+// and the engine's serial collision step runs them.
+extern int32_t phys_stage_pair_jobs_least;
 
 // Bytes of the per-sub-step arena (the scratch block).
 inline constexpr uint32_t phys_stage_arena_bytes = phys_scratch_block_bytes;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "core/base/process_flags.h"
@@ -63,6 +67,32 @@ class Stage : public query_test::query_fixture {
     phys_actor_caches_reset();
   }
   void threaded_matches_inline(bool walker);
+
+  // Twelve crates in a pile over the roof of the centre district's first
+  // building, and their first poses.
+  std::vector<actor*> crate_pile(std::vector<matrix4x4>& poses) {
+    const city_building& b = city->building(city->centre_region(), 0);
+    const float roof = b.centre[1] * 2.0f;
+    std::vector<actor*> crates;
+    for (int i = 0; i < 12; ++i)
+      crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
+                                          b.centre[2] + 0.3f * (i % 3))));
+    poses.clear();
+    for (actor* c : crates) poses.push_back(*c->world_po);
+    return crates;
+  }
+  // A fresh world and pools each run (releases leave the pools' orders
+  // permuted, and the pools' order is part of what runs compare), the
+  // crates back at their first poses and falling.
+  void drop_again(const std::vector<actor*>& crates, const std::vector<matrix4x4>& poses) {
+    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
+    fresh_world();
+    for (size_t i = 0; i < crates.size(); ++i) {
+      *crates[i]->world_po = poses[i];
+      entity_grid_update(crates[i]);
+    }
+    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+  }
 
   // A prop-able hull actor (a unit cube) at p, in the entity grid.
   actor* hull_prop(const vector3d& p) {
@@ -174,12 +204,8 @@ TEST_F(Stage, ACapsuleActorPushesAPropThroughItsFollower) {
 void Stage::threaded_matches_inline(bool walker) {
   const city_building& b = city->building(city->centre_region(), 0);
   const float roof = b.centre[1] * 2.0f;
-  std::vector<actor*> crates;
-  for (int i = 0; i < 12; ++i)
-    crates.push_back(hull_prop(vector3d(b.centre[0] - 3.0f + 1.1f * (i % 4), roof + 1.0f + 1.1f * (i / 4),
-                                        b.centre[2] + 0.3f * (i % 3))));
   std::vector<matrix4x4> start_poses;
-  for (actor* c : crates) start_poses.push_back(*c->world_po);
+  const std::vector<actor*> crates = crate_pile(start_poses);
   // Two walkers on either side of the pile: their followers are made in the
   // same sub-step by different jobs.
   actor* person = ents->capsule_actor;
@@ -189,19 +215,13 @@ void Stage::threaded_matches_inline(bool walker) {
   const vector3d other_from(b.centre[0] + 1.8f, roof, b.centre[2] + 0.3f);
 
   int32_t pair_tests = 0;
+  int32_t queried_by_jobs = 0;
   auto run = [&](bool jobs) {
-    // A fresh world and pools each run: releases leave the pools' orders
-    // permuted, and the pools' order is part of what is compared.
-    while (g_phys_entity_records.count() > 0) phys_entity_record_destroy(g_phys_entity_records.at(0));
-    fresh_world();
-    for (size_t i = 0; i < crates.size(); ++i) {
-      *crates[i]->world_po = start_poses[i];
-      entity_grid_update(crates[i]);
-    }
-    for (actor* c : crates) start(c, vector4(0, -1, 0, 0));
+    drop_again(crates, start_poses);
     jobs_enabled = jobs;
     std::vector<uint64_t> hashes;
     pair_tests = 0;
+    queried_by_jobs = 0;
     for (int frame = 0; frame < 40; ++frame) {
       if (walker) {
         ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
@@ -209,6 +229,7 @@ void Stage::threaded_matches_inline(bool walker) {
       }
       physics_world_step(1.0f / 30);
       pair_tests += g_phys_stage_stats.pair_tests;
+      queried_by_jobs += g_phys_stage_stats.pair_tests_queried_by_jobs;
       hashes.push_back(body_state_hash());
     }
     return hashes;
@@ -234,6 +255,9 @@ void Stage::threaded_matches_inline(bool walker) {
   for (int repeat = 0; repeat < 4; ++repeat) {
     const std::vector<uint64_t> threaded = run(true);
     EXPECT_EQ(threaded, inline_run) << "run " << repeat;
+    // Most sub-steps' pair queries ran on the jobs, their contacts built
+    // afterwards in the list's order.
+    EXPECT_GT(queried_by_jobs, pair_tests / 2) << "run " << repeat;
   }
   prop_collisions_job_type.unregister_type();
   ragdoll_collisions_job_type.unregister_type();
@@ -243,7 +267,69 @@ void Stage::threaded_matches_inline(bool walker) {
 }
 
 TEST_F(Stage, ThreeWorkersGiveTheInlineRunFrameByFrame) { threaded_matches_inline(false); }
+
 TEST_F(Stage, ThreeWorkersGiveTheInlineRunWithACapsuleActorAmongTheProps) { threaded_matches_inline(true); }
+
+// The pair queries handed to the jobs, their contacts built afterwards in
+// the list's order, give what the engine's serial collision step gives.
+TEST_F(Stage, PairQueriesRunAsJobsGiveTheSerialCollisionStep) {
+  std::vector<matrix4x4> start_poses;
+  const std::vector<actor*> crates = crate_pile(start_poses);
+  jobs_enabled = false;
+  const int32_t saved_least = phys_stage_pair_jobs_least;
+  auto run = [&](int32_t least, int32_t& queried_by_jobs) {
+    drop_again(crates, start_poses);
+    phys_stage_pair_jobs_least = least;
+    queried_by_jobs = 0;
+    std::vector<uint64_t> hashes;
+    for (int frame = 0; frame < 40; ++frame) {
+      physics_world_step(1.0f / 30);
+      queried_by_jobs += g_phys_stage_stats.pair_tests_queried_by_jobs;
+      hashes.push_back(body_state_hash());
+    }
+    return hashes;
+  };
+  int32_t serial_jobs = 0, jobs = 0;
+  const std::vector<uint64_t> serial = run(INT32_MAX, serial_jobs);
+  const std::vector<uint64_t> by_jobs = run(8, jobs);
+  phys_stage_pair_jobs_least = saved_least;
+  EXPECT_EQ(serial_jobs, 0);
+  EXPECT_GT(jobs, 0);
+  EXPECT_NE(serial.front(), serial.back());
+  EXPECT_EQ(by_jobs, serial);
+}
+
+// The sweep finds exactly the pairs a test of every pair finds, in the same
+// order: boxes that touch at a face or an edge overlap (closed bounds),
+// boxes with a NaN bound overlap nothing, and an inverted box is judged as
+// the pair test judges it.
+TEST(PropPairSweep, FindsThePairsATestOfEveryPairFindsInItsOrder) {
+  std::mt19937 random(176);
+  std::uniform_real_distribution<float> at(0.0f, 20.0f), size(0.0f, 3.0f);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<phys_pair_box> boxes;
+    for (int32_t i = 0; i < 120; ++i) {
+      const vector3d lo(std::floor(at(random)), std::floor(at(random) / 4.0f), std::floor(at(random)));
+      const vector3d hi(lo.x + std::floor(size(random)), lo.y + std::floor(size(random)), lo.z + std::floor(size(random)));
+      boxes.push_back({lo, hi, i});  // whole numbers: many boxes just touch
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    boxes[7].min.x = nan;
+    boxes[8].max.y = nan;
+    std::swap(boxes[9].min.x, boxes[9].max.x);
+    boxes[9].min.x += 1.0f;  // inverted on x
+    std::vector<std::pair<int32_t, int32_t>> every;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        if (phys_bounds_overlap(boxes[i].min, boxes[i].max, boxes[j].min, boxes[j].max))
+          every.emplace_back(boxes[i].index, boxes[j].index);
+    std::vector<std::pair<int32_t, int32_t>> swept;
+    std::vector<phys_pair_box> copy = boxes;
+    phys_overlapping_pairs(copy.data(), static_cast<int32_t>(copy.size()), swept);
+    ASSERT_GT(every.size(), 20u);
+    EXPECT_EQ(swept, every) << "round " << round;
+  }
+}
 
 struct seen_event {
   uint32_t name;

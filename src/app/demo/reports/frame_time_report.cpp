@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/world_frame/frame_observers.h"
+#include "app/world_frame/world_frame_step_times.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ struct tally {
   double parts[frame_time_report_parts] = {};
   uint32_t wholes = 0;
   double whole = 0.0;
+  uint32_t stepped = 0;  // counted frames with step times
+  double steps[world_frame_step_count] = {};
 };
 tally g_tally;
 
@@ -58,7 +61,8 @@ void after_triggers_last(world*, float) { open_part(3); }
 void on_end(world*, float) {
   close_part(3);
   if (g_next_part != frame_time_report_parts || g_open) return;  // a frame without all its points
-  frame_time_report_observe(g_parts, g_pending_whole);
+  frame_time_report_observe(g_parts, g_pending_whole,
+                            world_frame_step_times_enabled() ? world_frame_step_seconds() : nullptr);
   g_pending_whole = -1.0;
   g_next_part = 0;
 }
@@ -92,6 +96,7 @@ constexpr placed last_observers[] = {
 void frame_time_report_install_first() {
   for (const placed& p : first_observers) frame_observer_remove(p.observer);
   for (const placed& p : first_observers) frame_observer_add(p.point, p.observer);
+  world_frame_step_times_enable(true);
 }
 
 void frame_time_report_install_last() {
@@ -102,6 +107,7 @@ void frame_time_report_install_last() {
 void frame_time_report_remove() {
   for (const placed& p : first_observers) frame_observer_remove(p.observer);
   for (const placed& p : last_observers) frame_observer_remove(p.observer);
+  world_frame_step_times_enable(false);
 }
 
 void frame_time_report_reset() {
@@ -112,7 +118,7 @@ void frame_time_report_reset() {
   g_pending_whole = -1.0;
 }
 
-void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole) {
+void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole, const double* steps) {
   ++g_tally.seen;
   if (g_tally.seen <= frame_time_report_warm_up) return;
   ++g_tally.counted;
@@ -120,6 +126,10 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
   if (whole >= 0.0) {
     ++g_tally.wholes;
     g_tally.whole += whole;
+  }
+  if (steps != nullptr) {
+    ++g_tally.stepped;
+    for (uint32_t i = 0; i < world_frame_step_count; ++i) g_tally.steps[i] += steps[i];
   }
 }
 
@@ -145,4 +155,34 @@ int frame_time_report_line(char* out, size_t size) {
                       part_ms[3], whole_ms, whole_ms - world_ms);
   }
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}
+
+int frame_time_report_step_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  size_t n = 0;
+  auto put = [&](const char* format, auto... values) {
+    if (n >= size) return;
+    const int k = std::snprintf(out + n, size - n, format, values...);
+    if (k > 0) n += static_cast<size_t>(k);
+  };
+  if (g_tally.stepped == 0) {
+    put("step times: none timed past the first %u world frames", frame_time_report_warm_up);
+  } else {
+    put("step times: %u world frames after %u, ms a frame:", g_tally.stepped, frame_time_report_warm_up);
+    const char* separator = " ";
+    uint32_t others = 0;
+    double other_ms = 0.0;
+    for (uint32_t i = 0; i < world_frame_step_count; ++i) {
+      const double ms = 1000.0 * g_tally.steps[i] / g_tally.stepped;
+      if (ms < 0.0005) {  // rounds to 0.000
+        ++others;
+        other_ms += ms;
+        continue;
+      }
+      put("%s%u %s %.3f", separator, i, world_frame_step_name(i), ms);
+      separator = ", ";
+    }
+    if (others != 0) put("; the other %u steps %.3f", others, other_ms);
+  }
+  return static_cast<int>(n < size ? n : size - 1);
 }

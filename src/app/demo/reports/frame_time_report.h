@@ -14,7 +14,9 @@
 // runs from one world drawing's end to the next, so it holds the world frame,
 // the render with the stand-in device's own work, and the message pump. The
 // first frame_time_report_warm_up world frames (the city streaming in, the
-// pools filling) are left out.
+// pools filling) are left out. Installing the marks turns the frame's own
+// step timers on (app/world_frame/world_frame_step_times.h); removing them
+// turns the timers off.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +32,16 @@ void frame_time_report_install_last();
 void frame_time_report_remove();
 void frame_time_report_reset();
 
-// The tally's step: one world frame's parts, in seconds, and the whole
-// frame's time that ended with it (negative: none yet).
-void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole);
+// The tally's step: one world frame's parts, in seconds, the whole frame's
+// time that ended with it (negative: none yet) and, when the frame's step
+// timers ran, each numbered step's seconds (world_frame_step_count of them).
+void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole,
+                               const double* steps = nullptr);
 // The summary line (no newline); the characters written.
 int frame_time_report_line(char* out, size_t size);
+// The frame's own step timers over the same frames, each step's mean in
+// milliseconds (those that round to 0.000 left out and summed), no newline:
+//
+//   step times: 2697 world frames after 300, ms a frame: 8 animation 0.120, 18 AI 0.210, 27 physics 0.400;
+//   the other 46 steps 0.015
+int frame_time_report_step_line(char* out, size_t size);

@@ -7,14 +7,18 @@
 #include <thread>
 
 #include "app/world_frame/frame_observers.h"
+#include "app/world_frame/world_frame_step_times.h"
 
 namespace {
 
-std::string line() {
-  char text[512];
-  frame_time_report_line(text, sizeof text);
+// One of the report's lines, read into a string.
+std::string read_line(int (*write)(char*, size_t)) {
+  char text[2048];
+  write(text, sizeof text);
   return text;
 }
+std::string line() { return read_line(frame_time_report_line); }
+std::string step_line() { return read_line(frame_time_report_step_line); }
 
 // The warm-up frames are left out, the parts are averaged in milliseconds
 // and the world frame is their sum; a frame with no whole-frame time counts
@@ -62,6 +66,40 @@ TEST(FrameTimeReport, ObserversAtThePointsAreLeftOutOfTheParts) {
   const double world_ms = std::stod(text.substr(text.find("world frame ") + 12));
   EXPECT_LT(world_ms, 5.0) << text;
   frame_time_report_reset();
+}
+
+// Each step's mean over the frames past the warm-up that had step times;
+// the steps that round to nothing are summed at the end.
+TEST(FrameTimeReport, TheStepLineAveragesEachStepPastTheWarmUp) {
+  frame_time_report_reset();
+  EXPECT_EQ(step_line(), "step times: none timed past the first 300 world frames");
+  const double parts[frame_time_report_parts] = {};
+  double steps[world_frame_step_count] = {};
+  steps[27] = 1.0;
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(parts, -1.0, steps);
+  frame_time_report_observe(parts, -1.0);  // a frame without step times counts in neither
+  steps[27] = 0.0004;
+  steps[8] = 0.0001;
+  steps[3] = 0.0000001;
+  frame_time_report_observe(parts, -1.0, steps);
+  steps[27] = 0.0002;
+  steps[8] = 0.0003;
+  frame_time_report_observe(parts, -1.0, steps);
+  EXPECT_EQ(step_line(),
+            "step times: 2 world frames after 300, ms a frame: 8 animation 0.200, 27 physics 0.300; "
+            "the other 47 steps 0.000");
+  frame_time_report_reset();
+}
+
+// The report's marks turn the frame's step timers on and taking them off
+// turns the timers off.
+TEST(FrameTimeReport, InstallingTheMarksTurnsTheStepTimersOn) {
+  frame_observers_clear();
+  frame_time_report_install_first();
+  frame_time_report_install_last();
+  EXPECT_TRUE(world_frame_step_times_enabled());
+  frame_time_report_remove();
+  EXPECT_FALSE(world_frame_step_times_enabled());
 }
 
 }  // namespace

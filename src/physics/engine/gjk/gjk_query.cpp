@@ -41,7 +41,12 @@ inline vector4 neg3(const vector4& a) { return vector4(-a.x, -a.y, -a.z, 0.0f); 
 inline vector4 cross3(const vector4& a, const vector4& b) {
   return vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
-inline int popcount4(uint32_t s) { return __builtin_popcount(s & 15u); }
+// The simplex's slot sets are four bits: a table, where __builtin_popcount
+// would be a library call on this target (no popcnt instruction assumed).
+inline int popcount4(uint32_t s) {
+  static constexpr uint8_t bits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  return bits[s & 15u];
+}
 inline int lowest_slot(uint32_t s) { return __builtin_ctz(s); }
 
 // Rows 0-2 of a pose applied to a direction (its frame to the pose's parent).
@@ -500,12 +505,16 @@ bool pose_finite(const matrix4x4& m) {
 
 }  // namespace
 
+bool phys_collide_pair_query(phys_collision_pair& pair) {
+  // A body that blew up must not spread its NaNs into contacts with the
+  // bodies it touches.
+  if (!pose_finite(*pair.pose_a) || !pose_finite(*pair.pose_b)) return false;
+  return phys_gjk_query(*pair.state, pair, 0.1f, false);
+}
+
 void phys_collide_pairs(phys_collision_pair* first) {
   for (phys_collision_pair* pair = first; pair != nullptr; pair = pair->next) {
-    // A body that blew up must not spread its NaNs into contacts with the
-    // bodies it touches.
-    if (!pose_finite(*pair->pose_a) || !pose_finite(*pair->pose_b)) continue;
-    if (!phys_gjk_query(*pair->state, *pair, 0.1f, false)) continue;
+    if (!phys_collide_pair_query(*pair)) continue;
     if (pair->filter != nullptr && !pair->filter->accept(*pair)) continue;
     phys_build_contact_manifold(*pair);
   }

@@ -128,6 +128,11 @@ enum phys_gjk_code : int32_t {
 // True when the shapes touch or overlap within the margin; then (unless
 // penetration_only) the state's result holds the points and the normal.
 bool phys_gjk_query(phys_gjk_state& state, phys_collision_pair& pair, float margin, bool penetration_only);
+// One pair's query as the collision step asks it, in the pair's own state:
+// false at once when either pose is not finite, else the query with the
+// step's margin (0.1). True when the pair touches and the state holds its
+// result.
+bool phys_collide_pair_query(phys_collision_pair& pair);
 int32_t phys_gjk_distance(phys_gjk_state& state, phys_collision_pair& pair);
 int32_t phys_gjk_run(phys_gjk_state& state, phys_collision_pair& pair, const vector4& initial_direction, bool retry);
 // The direction of least penetration of two overlapping shapes, estimated

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "physics/game/phys_game_calls.h"
 
 void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped) {
@@ -20,7 +21,13 @@ void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped) {
 
 gjk_pair_cache_counts g_gjk_pair_cache_counts{};
 
-gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail) {
+namespace {
+// The cache's tree, pool and counts are shared by the collision jobs; a
+// record once handed out belongs to its pair, which one job asks for, so
+// only the look-up and the insertion are locked.
+recursive_lock g_cache_lock{};
+
+gjk_cache_record* get_locked(uint32_t a, uint32_t b, bool may_fail) {
   const bool swapped = a > b;
   const uint32_t lo = swapped ? b : a;
   const uint32_t hi = swapped ? a : b;
@@ -39,6 +46,15 @@ gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail) {
   r->gjk.flags = swapped ? gjk_cache_swapped : 0;
   r->gjk.point_count = 0;
   gjk_cache_tree_insert(&g_gjk_cache_tree_root, lo, hi, r);
+  return r;
+}
+
+}  // namespace
+
+gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail) {
+  recursive_lock_enter(&g_cache_lock);
+  gjk_cache_record* r = get_locked(a, b, may_fail);
+  recursive_lock_release(&g_cache_lock);
   return r;
 }
 

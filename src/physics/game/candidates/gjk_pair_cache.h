@@ -11,7 +11,8 @@
 // The record of the pair (a, b), in the asked order: a record held the
 // other way round is turned first. A new record when none exists and fewer
 // than 2000 are in use; null when the pool is full (after the pool's
-// out-of-memory line unless may_fail). Callers hold the candidate lock.
+// out-of-memory line unless may_fail). Any collision job may ask: the cache
+// takes its own lock.
 gjk_cache_record* gjk_pair_cache_get(uint32_t a, uint32_t b, bool may_fail);
 // Turns a record to the asked order (swapped: the first shape is the higher
 // key word): the direction is negated and the witness points exchanged.
@@ -20,7 +21,7 @@ void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped);
 void gjk_pair_cache_age();
 
 // The lookups made and how many found a record (so the pair had history),
-// counted under the candidate lock with the lookups; the frame never resets
+// counted under the cache's lock with the lookups; the frame never resets
 // them, whoever reads them does (the benchmarks' hit rate).
 struct gjk_pair_cache_counts {
   uint32_t lookups;

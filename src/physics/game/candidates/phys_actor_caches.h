@@ -3,7 +3,7 @@
 // can push against, and mesh entities a range of candidate keys: kinematic
 // followers of capsule actors, user bodies of moving actors, key bases of
 // mesh entities. They live across frames; the collision jobs make them
-// (under the candidate lock) and the frame step sweeps out those that no
+// (under the candidates' cache lock) and the frame step sweeps out those that no
 // sub-step of the frame used.
 
 #include <cstdint>
@@ -41,7 +41,7 @@ void follower_release(kinematic_follower* f);
 kinematic_follower* follower_get_or_create(entity_base* actor, bool sync);
 // The actor's follower, or null.
 kinematic_follower* follower_of(const entity_base* actor);
-// From the collision jobs (the candidate lock held): the capsule actor's
+// From the collision jobs (the candidates' cache lock held): the capsule actor's
 // follower, marked used; without one a request that the main thread makes it
 // (follower_make_requested) and null for this sub-step. A follower takes a
 // rigid body from the engine's pool, whose order must not depend on which

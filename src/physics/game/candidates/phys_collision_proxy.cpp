@@ -45,10 +45,14 @@ T* carve(uint32_t alignment) {
   return static_cast<T*>(at);
 }
 
+// Counted and said from any job: the count is atomic and the line goes out
+// once, from whichever job turns the flag.
+void count_report(uint32_t& count) { __atomic_fetch_add(&count, 1u, __ATOMIC_RELAXED); }
+bool say_once(bool& said) { return !__atomic_exchange_n(&said, true, __ATOMIC_RELAXED); }
+
 void say_not_carved() {
-  ++g_phys_proxy_reports.candidates_not_carved;
-  if (g_said_not_carved) return;
-  g_said_not_carved = true;
+  count_report(g_phys_proxy_reports.candidates_not_carved);
+  if (!say_once(g_said_not_carved)) return;
   debug_printf("phys_collision_proxy: the scratch arena is full, candidates are skipped this sub-step.\n");
 }
 
@@ -61,9 +65,24 @@ phys_collision_proxy* new_candidate(uint32_t key) {
   return p;
 }
 
-void file_candidate(phys_collision_proxy* p) {
-  phys_avl_insert<phys_collision_proxy, proxy_traits>(&g_phys_candidates.root, p);
-}
+phys_candidate_stripe& stripe_of(uint32_t key) { return g_phys_candidates.stripes[phys_candidate_stripe_of(key)]; }
+
+// Holds a stripe's lock for a scope.
+struct stripe_scope {
+  phys_candidate_stripe& stripe;
+  explicit stripe_scope(phys_candidate_stripe& s) : stripe(s) { recursive_lock_enter(&stripe.lock); }
+  ~stripe_scope() { recursive_lock_release(&stripe.lock); }
+  stripe_scope(const stripe_scope&) = delete;
+  stripe_scope& operator=(const stripe_scope&) = delete;
+};
+
+// The actor caches' lock for a scope.
+struct caches_scope {
+  caches_scope() { phys_candidates_lock(); }
+  ~caches_scope() { phys_candidates_unlock(); }
+  caches_scope(const caches_scope&) = delete;
+  caches_scope& operator=(const caches_scope&) = delete;
+};
 
 void compute_bounds(phys_collision_proxy* p) {
   p->shape->get_bounds(*reinterpret_cast<vector3d*>(p->bounds_min), *reinterpret_cast<vector3d*>(p->bounds_max),
@@ -114,6 +133,7 @@ bool fill_entity(phys_collision_proxy* p, entity_base* e) {
   }
   force_affine(*e->world_po);
   p->transform = e->world_po;
+  const caches_scope caches;
   if (kinematic_follower* f = follower_find_or_request(e); f != nullptr && f->body != nullptr) {
     p->owner_body = f->body;
   } else if (entity_is_fixed_physics_geometry(e)) {
@@ -203,6 +223,29 @@ void gather_mesh_leaves(patch_visitor& v, const local_collision_primitive& hit, 
 void phys_candidates_lock() { recursive_lock_enter(&g_phys_candidates.lock); }
 void phys_candidates_unlock() { recursive_lock_release(&g_phys_candidates.lock); }
 
+uint32_t phys_candidate_stripe_of(uint32_t key) {
+  // Entity and leaf keys are addresses (their low bits alike), patch keys run
+  // on from a base: a multiplicative hash spreads both over the stripes.
+  return (key * 2654435761u) >> (32 - 4);
+}
+static_assert(phys_candidate_stripe_count == 16, "the stripe hash keeps four bits");
+
+phys_collision_proxy* phys_candidate_find(uint32_t key) {
+  phys_candidate_stripe& s = stripe_of(key);
+  const stripe_scope hold(s);
+  return phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
+}
+
+void phys_candidates_clear() {
+  for (phys_candidate_stripe& s : g_phys_candidates.stripes) s.root = nullptr;
+}
+
+bool phys_candidates_empty() {
+  for (const phys_candidate_stripe& s : g_phys_candidates.stripes)
+    if (s.root != nullptr) return false;
+  return true;
+}
+
 const matrix4x4& phys_identity_pose() {
   static const matrix4x4 identity = [] {
     matrix4x4 m;
@@ -243,7 +286,6 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
   for (local_collision_primitive* h = hits; h != nullptr; h = h->next)
     if (is_mesh_entity_hit(*h)) gather_mesh_leaves(visitor, *h, context);
 
-  phys_candidates_lock();
   proxy_from_patches(table, visitor.count, context);
   // Entity hits before static ones, whichever half the query gathered
   // first: the query orders its halves by the walks other threads have in
@@ -252,17 +294,21 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
     if (h->kind == local_collision_primitive::kind_entity && !is_mesh_entity_hit(*h)) proxy_from_hit(*h, context);
   for (local_collision_primitive* h = hits; h != nullptr; h = h->next)
     if (h->kind != local_collision_primitive::kind_entity) proxy_from_hit(*h, context);
-  phys_candidates_unlock();
 }
 
 void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& context) {
   const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit.object)) + phys_proxy_object_key_offset;
-  phys_collision_proxy* p = phys_avl_find<phys_collision_proxy, proxy_traits>(g_phys_candidates.root, key);
-  if (p == nullptr) {
-    p = new_candidate(key);
-    if (p == nullptr || !fill(p, hit)) return;  // nothing filed: the next job tries again
-    compute_bounds(p);
-    file_candidate(p);
+  phys_collision_proxy* p;
+  {
+    phys_candidate_stripe& s = stripe_of(key);
+    const stripe_scope hold(s);
+    p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
+    if (p == nullptr) {
+      p = new_candidate(key);
+      if (p == nullptr || !fill(p, hit)) return;  // nothing filed: the next job tries again
+      compute_bounds(p);
+      phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
+    }
   }
   if (!overlaps_query(p, context)) return;
   if (p->large)
@@ -278,19 +324,23 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
     while (end < count && patches[end].hit == hit) ++end;
     auto* e = static_cast<entity_base*>(hit->object);
     const auto* mesh = static_cast<const cg_mesh*>(e->get_colgeom());
-    const uint32_t base = key_base_get(e);
+    uint32_t base;
+    rigid_body* body;
+    {
+      const caches_scope caches;
+      base = key_base_get(e);
+      body = base == key_base_none ? nullptr : moving_actor_body(e);
+    }
     if (base == key_base_none) {
       // Every key range is taken this frame: no patches for this entity.
-      ++g_phys_proxy_reports.entities_without_key_base;
-      if (!g_said_no_key_base) {
-        g_said_no_key_base = true;
+      count_report(g_phys_proxy_reports.entities_without_key_base);
+      if (say_once(g_said_no_key_base)) {
         debug_printf("OUT_OF_MEMORY, key_base, all %d key bases are in use: mesh patches skipped.\n",
                      key_base_capacity);
       }
       i = end;
       continue;
     }
-    rigid_body* body = moving_actor_body(e);
     const bool user = body != nullptr && (body->flags & rigid_body_user);
     const collision_mesh_leaf* leaves = mesh->mesh->leaves();
     const uint8_t* materials =
@@ -299,19 +349,23 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
       const uint32_t leaf = patches[i].leaf;
       if (leaf >= key_base_span) {
         // Its key would land in the next entity's range.
-        ++g_phys_proxy_reports.patches_out_of_range;
-        if (!g_said_out_of_range) {
-          g_said_out_of_range = true;
+        count_report(g_phys_proxy_reports.patches_out_of_range);
+        if (say_once(g_said_out_of_range)) {
           debug_printf("phys_collision_proxy: a mesh patch index of %u or more is not gathered.\n", key_base_span);
         }
         continue;
       }
       const uint32_t key = base + leaf;
-      phys_collision_proxy* p = phys_avl_find<phys_collision_proxy, proxy_traits>(g_phys_candidates.root, key);
+      phys_candidate_stripe& s = stripe_of(key);
+      recursive_lock_enter(&s.lock);
+      phys_collision_proxy* p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
       if (p == nullptr) {
         p = new_candidate(key);
         auto* shape = p ? carve<phys_gjk_geom_convex_patch>(4) : nullptr;
-        if (shape == nullptr) continue;
+        if (shape == nullptr) {
+          recursive_lock_release(&s.lock);
+          continue;
+        }
         p->shape = new (shape) phys_gjk_geom_convex_patch(mesh, &leaves[leaf]);
         p->surface_id = materials ? materials[leaf] : mesh->mesh->material_id;
         p->entity = e;
@@ -323,8 +377,9 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
           p->transform = e->world_po;
         }
         compute_bounds(p);
-        file_candidate(p);
+        phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
       }
+      recursive_lock_release(&s.lock);
       if (overlaps_query(p, context)) push(p, context);
     }
   }

@@ -68,18 +68,41 @@ inline constexpr float phys_proxy_large_box_clip = 1.5f;
 // Patches of one entity mesh gathered at most.
 inline constexpr uint32_t phys_proxy_patch_capacity = 1024;
 
-// The candidates of the running sub-step: the arena they are carved from,
-// the tree's root and the lock every job takes to make or file one. The
-// stage sets the arena and clears the root at the start of each sub-step.
+// The candidates of the running sub-step: the arena they are carved from
+// (carving takes no lock) and the tree they are filed in by key. The tree is
+// split into stripes by a hash of the key, each with its own root and lock,
+// so jobs gathering near different things do not wait on each other: a job
+// holds one stripe's lock while it looks a key up and, when it is missing,
+// makes, fills and files the candidate. A filed candidate does not change
+// again in the sub-step, so its fields are read without a lock; only its
+// links are written, each job through its own slot. `lock` guards the actor
+// caches that filling a candidate reads and makes (followers, moving-actor
+// bodies, key bases), taken inside a stripe's lock and never the other way
+// round. The stage sets the arena and clears the roots at the start of each
+// sub-step.
+inline constexpr uint32_t phys_candidate_stripe_count = 16;
+struct alignas(64) phys_candidate_stripe {
+  recursive_lock lock;
+  phys_collision_proxy* root;
+};
 struct phys_candidate_set {
   phys_scratch_arena* arena;
-  phys_collision_proxy* root;
+  phys_candidate_stripe stripes[phys_candidate_stripe_count];
   recursive_lock lock;
 };
 extern phys_candidate_set g_phys_candidates;
 
+// The actor caches' lock.
 void phys_candidates_lock();
 void phys_candidates_unlock();
+// The stripe a key files in.
+uint32_t phys_candidate_stripe_of(uint32_t key);
+// The filed candidate of the key, or null (the stripe's lock taken).
+phys_collision_proxy* phys_candidate_find(uint32_t key);
+// Forgets every filed candidate (the arena keeps their bytes).
+void phys_candidates_clear();
+// Whether no candidate is filed.
+bool phys_candidates_empty();
 
 // The pose of static leaves that are placed by their own vertices.
 const matrix4x4& phys_identity_pose();
@@ -94,11 +117,11 @@ struct phys_patch_entry {
   const local_collision_primitive* hit;
   uint32_t leaf;
 };
-// The patches of every gathered mesh, grouped by entity (the lock held).
+// The patches of every gathered mesh, grouped by entity.
 void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_query_context& context);
-// One static leaf or entity hit (the lock held).
+// One static leaf or entity hit.
 void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& context);
-// Carves the part of a large box near the query and lists it (the lock held).
+// Carves the part of a large box near the query and lists it.
 void proxy_clip_large_box(const phys_collision_proxy& candidate, phys_query_context& context);
 
 // Whether two closed boxes overlap on all three axes.

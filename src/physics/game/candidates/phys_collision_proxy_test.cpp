@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "physics/collision/queries/query_test_support.h"
@@ -24,12 +26,12 @@ struct candidate_scope {
     arena.begin = arena.current = arena.mark = g_phys_scratch_block;
     arena.end = g_phys_scratch_block + bytes;
     g_phys_candidates.arena = &arena;
-    g_phys_candidates.root = nullptr;
+    phys_candidates_clear();
     phys_proxy_reports_reset();
   }
   ~candidate_scope() {
     g_phys_candidates.arena = nullptr;
-    g_phys_candidates.root = nullptr;
+    phys_candidates_clear();
     phys_actor_caches_reset();
   }
 };
@@ -149,8 +151,7 @@ TEST_F(Candidates, ALargeBoxIsClippedToOneAndAHalfQueryRadiiAndAQueryOutsideItGe
   EXPECT_NEAR(m.m[3][1] + box->centre.y, -0.5f, 1e-4f);
   EXPECT_NEAR(box->half_extents.y, 0.5f, 1e-4f);
   // The large record itself is filed under the same key but never listed.
-  const phys_collision_proxy* large = g_phys_candidates.root;
-  while (large != nullptr && large->key != clipped->key) large = clipped->key < large->key ? large->left : large->right;
+  const phys_collision_proxy* large = phys_candidate_find(clipped->key);
   ASSERT_NE(large, nullptr);
   EXPECT_NE(large, clipped);
   EXPECT_TRUE(large->large);
@@ -182,7 +183,7 @@ TEST_F(Candidates, EntitiesGetTheirShapeKindAndBody) {
   EXPECT_EQ(follower_make_requested(), 1);
   kinematic_follower* f = follower_of(ents->capsule_actor);
   ASSERT_NE(f, nullptr);
-  g_phys_candidates.root = nullptr;  // the next sub-step's candidates
+  phys_candidates_clear();  // the next sub-step's candidates
   EXPECT_EQ(find_key(gather(vector3d(ents->capsule_actor->world_po->m[3][0], 101.0f,
                                      ents->capsule_actor->world_po->m[3][2]),
                             1.5f, 1),
@@ -207,6 +208,48 @@ TEST_F(Candidates, AMeshEntityIsBrokenIntoPatchesUnderItsKeyBase) {
   }
   EXPECT_GT(patches, 0);
   EXPECT_EQ(find_key(c, object_key(ents->mesh_actor)), nullptr);
+}
+
+// Jobs gathering at once share the candidates through the tree's stripes:
+// each job lists what it lists when the jobs run one after another, and a
+// key met by several jobs is one record on each of their lists. Two jobs
+// gather over the same mesh, so they race for the same patch keys.
+TEST_F(Candidates, JobsGatheringAtOnceListWhatTheyListInlineAndShareEachRecord) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d mesh(ents->mesh_actor->world_po->m[3][0], 100.0f, ents->mesh_actor->world_po->m[3][2]);
+  const vector3d hull(ents->hull_actor->world_po->m[3][0], 101.0f, ents->hull_actor->world_po->m[3][2]);
+  const vector3d spots[4] = {mesh, mesh, vector3d(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]), hull};
+  constexpr int jobs = 4;
+  auto keys_of = [](const phys_query_context& c) {
+    std::vector<uint32_t> out;
+    for (phys_collision_proxy* p : listed(c)) out.push_back(p->key);
+    return out;
+  };
+  std::vector<uint32_t> inline_keys[jobs];
+  {
+    candidate_scope scope;
+    for (int j = 0; j < jobs; ++j) inline_keys[j] = keys_of(gather(spots[j], 2.0f, j));
+  }
+  ASSERT_FALSE(inline_keys[0].empty());
+  ASSERT_FALSE(inline_keys[2].empty());
+  for (int round = 0; round < 200; ++round) {
+    candidate_scope scope;
+    phys_query_context contexts[jobs];
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) threads.emplace_back([&, j] { contexts[j] = gather(spots[j], 2.0f, j); });
+    for (std::thread& t : threads) t.join();
+    std::map<uint32_t, phys_collision_proxy*> records;
+    for (int j = 0; j < jobs; ++j) {
+      ASSERT_EQ(keys_of(contexts[j]), inline_keys[j]) << "job " << j << ", round " << round;
+      for (phys_collision_proxy* p : listed(contexts[j])) {
+        if (p->large) continue;  // a clipped copy is the job's own
+        auto [at, added] = records.emplace(p->key, p);
+        EXPECT_EQ(at->second, p) << "key " << p->key << " made twice";
+        if (added) EXPECT_EQ(phys_candidate_find(p->key), p);
+      }
+    }
+    EXPECT_EQ(g_phys_proxy_reports.candidates_not_carved, 0u);
+  }
 }
 
 TEST_F(Candidates, WithEveryKeyBaseTakenAMeshGivesNoPatchesAndSaysSoOnce) {
@@ -234,9 +277,7 @@ TEST_F(Candidates, PatchIndicesThatWouldReachTheNextEntitysKeysAreNotGathered) {
   c.box_max = vector3d(1e6f, 1e6f, 1e6f);
   c.list = {nullptr, 0};
   phys_test::reports().clear();
-  phys_candidates_lock();
   proxy_from_patches(table, 3, c);
-  phys_candidates_unlock();
   ASSERT_EQ(listed(c).size(), 1u);
   EXPECT_EQ(listed(c)[0]->key, key_base_get(ents->mesh_actor));
   EXPECT_EQ(g_phys_proxy_reports.patches_out_of_range, 2u);
@@ -249,7 +290,7 @@ TEST_F(Candidates, ACandidateThatDoesNotFitTheArenaIsSkipped) {
   const phys_query_context c = gather(vector3d(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]), 1.0f, 0);
   EXPECT_TRUE(listed(c).empty());
   EXPECT_GT(g_phys_proxy_reports.candidates_not_carved, 0u);
-  EXPECT_EQ(g_phys_candidates.root, nullptr);
+  EXPECT_TRUE(phys_candidates_empty());
 }
 
 TEST_F(Candidates, WithEveryFollowerTakenACapsuleActorCollidesThroughTheNextBody) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_base.h"
@@ -30,6 +31,29 @@ namespace {
 
 thread_local phys_work_order t_order{0, 0};
 bool g_requests_full_said = false;
+
+// The start requests take records from every collision job: each change is
+// a few stores under this lock.
+recursive_lock g_lists_lock{};
+
+// The pair tests and prop pairs a collision job makes go on its slot's own
+// lists, which no other job touches while it runs; sorting the sub-step's
+// lists gathers them first, and the work order makes the gathering order
+// no matter. Off a job (the main thread's passes) records go straight on
+// the shared lists.
+struct alignas(64) slot_lists {
+  phys_pair_test* pairs_first;
+  phys_pair_test* pairs_last;
+  phys_prop_pair* prop_pairs;  // newest first
+};
+slot_lists g_slot_lists[phys_proxy_job_slots];
+thread_local slot_lists* t_lists = nullptr;
+struct lists_scope {
+  lists_scope() { recursive_lock_enter(&g_lists_lock); }
+  ~lists_scope() { recursive_lock_release(&g_lists_lock); }
+  lists_scope(const lists_scope&) = delete;
+  lists_scope& operator=(const lists_scope&) = delete;
+};
 
 template <class T>
 T* carve(uint32_t alignment) {
@@ -112,11 +136,19 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
   p.next = nullptr;
   t->order = phys_work_order_next();
   t->user = user;
-  if (g_phys_contacts.pairs_last != nullptr)
-    g_phys_contacts.pairs_last->pair.next = &t->pair;
-  else
-    g_phys_contacts.pairs_first = t;
-  g_phys_contacts.pairs_last = t;
+  auto append = [t](phys_pair_test*& first, phys_pair_test*& last) {
+    if (last != nullptr)
+      last->pair.next = &t->pair;
+    else
+      first = t;
+    last = t;
+  };
+  if (t_lists != nullptr) {
+    append(t_lists->pairs_first, t_lists->pairs_last);
+    return;
+  }
+  const lists_scope lists;
+  append(g_phys_contacts.pairs_first, g_phys_contacts.pairs_last);
 }
 
 namespace {
@@ -132,17 +164,25 @@ bool listens_for_contacts(const entity_base* e) {
 // ---- work order ----
 
 void phys_work_item_begin(uint32_t item) { t_order = {item, 0}; }
+void phys_work_slot_begin(int32_t slot) {
+  t_lists = slot >= 0 && slot < phys_proxy_job_slots ? &g_slot_lists[slot] : nullptr;
+}
+void phys_work_slots_clear() {
+  for (slot_lists& s : g_slot_lists) s = slot_lists{};
+}
 phys_work_order phys_work_order_next() { return {t_order.item, t_order.seq++}; }
 
 // ---- start requests ----
 
 bool phys_start_requested(const entity_base* e) {
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return true;
   return false;
 }
 
 bool phys_start_requested_before_now(const entity_base* e) {
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return order_less(g_phys_contacts.requests[i].order, t_order);
   return false;
@@ -153,6 +193,7 @@ bool phys_request_start(entity_base* e) {
   // that asked: the jobs ask in whatever order they run, the inline run in
   // work order, and the starts run in the order kept.
   const phys_work_order order = phys_work_order_next();
+  const lists_scope lists;
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) {
       if (order_less(order, g_phys_contacts.requests[i].order)) g_phys_contacts.requests[i].order = order;
@@ -186,6 +227,23 @@ void phys_contacts_sort() {
   auto pair_next = [](phys_pair_test* t) -> phys_pair_test*& {
     return *reinterpret_cast<phys_pair_test**>(&t->pair.next);
   };
+  // The jobs' own lists join the shared ones (the sort gives the order).
+  for (slot_lists& s : g_slot_lists) {
+    if (s.pairs_first != nullptr) {
+      if (g_phys_contacts.pairs_last != nullptr)
+        g_phys_contacts.pairs_last->pair.next = &s.pairs_first->pair;
+      else
+        g_phys_contacts.pairs_first = s.pairs_first;
+      g_phys_contacts.pairs_last = s.pairs_last;
+    }
+    while (s.prop_pairs != nullptr) {
+      phys_prop_pair* p = s.prop_pairs;
+      s.prop_pairs = p->next;
+      p->next = g_phys_contacts.prop_pairs;
+      g_phys_contacts.prop_pairs = p;
+    }
+    s = slot_lists{};
+  }
   g_phys_contacts.pairs_first = list_sort(g_phys_contacts.pairs_first, pair_next,
                                           [](const phys_pair_test& a, const phys_pair_test& b) {
                                             return order_less(a.order, b.order);
@@ -205,7 +263,14 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
                                    phys_collision_proxy* touched) {
   phys_prop_pair* p = carve<phys_prop_pair>(4);
   if (p == nullptr) return nullptr;
-  *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, phys_work_order_next()};
+  const phys_work_order order = phys_work_order_next();
+  if (t_lists != nullptr) {
+    *p = {ragdoll_entity, first, second, touched, t_lists->prop_pairs, order};
+    t_lists->prop_pairs = p;
+    return p;
+  }
+  const lists_scope lists;
+  *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, order};
   g_phys_contacts.prop_pairs = p;
   return p;
 }
@@ -294,7 +359,6 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
 
   const uint32_t solid_settings[2] = {0, 0};
   bool static_pair_recorded = false;
-  phys_candidates_lock();
   for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link]) {
     entity_base* other = x->entity;
     if (other != nullptr && (other == e || (other->flags2 & entity_flags2_has_body) || !actors_may_collide(e, other)))
@@ -318,7 +382,6 @@ void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
       phys_request_start(other);
     }
   }
-  phys_candidates_unlock();
 }
 
 void prop_collision_work(prop_query_record* q, int32_t slot) {

@@ -81,9 +81,14 @@ extern float phys_prop_tunnel_margin;            // 0.095
 // The running job's work item: every record it makes takes the next order
 // within it.
 void phys_work_item_begin(uint32_t item);
+// The collision job's slot (0-4) whose own lists take the records the
+// running job makes, until the job ends it with -1.
+void phys_work_slot_begin(int32_t slot);
+// Forgets what the slots' lists hold (a sub-step begins).
+void phys_work_slots_clear();
 phys_work_order phys_work_order_next();
 
-// Records that the entity wants starting (the candidate lock held); an
+// Records that the entity wants starting (from any collision job); an
 // entity already requested in this sub-step is not recorded again, but a
 // request made by a later work item (one that ran first on another thread)
 // takes the running item's order. False when the request table is full.
@@ -100,7 +105,7 @@ int32_t phys_run_start_requests();
 // prop pair list newest first, as the inline run leaves it).
 void phys_contacts_sort();
 
-// ---- pair tests (the candidate lock held) ----
+// ---- pair tests (from any collision job: the shared lists take their own lock) ----
 
 // Appends one pair test (shapes, poses, bodies, the key words of the pair's
 // cache record) to the list; nothing when the arena is full. capsule_b: the

@@ -26,36 +26,50 @@ struct arena_scope {
 };
 
 // Records made by work items finishing in any order come out in the order
-// of the inline run: work item first, then the order within the item.
+// of the inline run: work item first, then the order within the item. The
+// same when the items ran as jobs on slots of their own (each job's records
+// on its slot's lists until the sort gathers them) or, item 1, off a job.
 TEST(ContactOrder, PairTestsAndPropPairsAreSortedByWorkItemWhateverTheThreadOrder) {
-  arena_scope scope;
-  static const float coefficients[2] = {0.6f, 0.3f};
-  static const uint32_t settings[2] = {0, 0};
-  static const phys_gjk_geom_sphere shape(1.0f);
-  // Items 2, 0, 1 finish in that order, making 2, 3 and 1 records each.
-  const std::vector<std::pair<uint32_t, int>> finishing = {{2, 2}, {0, 3}, {1, 1}};
-  for (const auto& [item, n] : finishing) {
-    phys_work_item_begin(item);
-    for (int k = 0; k < n; ++k) {
-      phys_pair_queue(&shape, nullptr, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
-                      item * 100 + k, false);
-      ASSERT_NE(phys_prop_pair_add(nullptr, nullptr, nullptr, nullptr), nullptr);
+  for (const bool on_slots : {false, true}) {
+    SCOPED_TRACE(on_slots ? "on the jobs' slots" : "on the shared lists");
+    arena_scope scope;
+    phys_work_slots_clear();
+    static const float coefficients[2] = {0.6f, 0.3f};
+    static const uint32_t settings[2] = {0, 0};
+    static const phys_gjk_geom_sphere shape(1.0f);
+    // Items 2, 0, 1 finish in that order, making 2, 3 and 1 records each.
+    const std::vector<std::pair<uint32_t, int>> finishing = {{2, 2}, {0, 3}, {1, 1}};
+    for (const auto& [item, n] : finishing) {
+      phys_work_item_begin(item);
+      phys_work_slot_begin(on_slots && item != 1 ? static_cast<int32_t>(item) + 1 : -1);
+      for (int k = 0; k < n; ++k) {
+        phys_pair_queue(&shape, nullptr, nullptr, nullptr, 1, &shape, nullptr, nullptr, 2, coefficients, settings,
+                        item * 100 + k, false);
+        ASSERT_NE(phys_prop_pair_add(nullptr, nullptr, nullptr, nullptr), nullptr);
+      }
+      phys_work_slot_begin(-1);
     }
+    if (on_slots) {  // only item 1's record is on the shared lists yet
+      ASSERT_NE(g_phys_contacts.pairs_first, nullptr);
+      EXPECT_EQ(g_phys_contacts.pairs_first, g_phys_contacts.pairs_last);
+      EXPECT_EQ(g_phys_contacts.pairs_first->user, 100u);
+    }
+    phys_contacts_sort();
+    std::vector<uint32_t> users;
+    for (phys_pair_test* t = g_phys_contacts.pairs_first; t != nullptr;
+         t = reinterpret_cast<phys_pair_test*>(t->pair.next))
+      users.push_back(t->user);
+    EXPECT_EQ(users, (std::vector<uint32_t>{0, 1, 2, 100, 200, 201}));
+    EXPECT_EQ(reinterpret_cast<phys_collision_pair*>(g_phys_contacts.pairs_last), &g_phys_contacts.pairs_last->pair);
+    EXPECT_EQ(g_phys_contacts.pairs_last->user, 201u);
+    EXPECT_EQ(g_phys_contacts.pairs_last->pair.next, nullptr);
+    // Prop pairs newest first, as the inline run pushes them.
+    std::vector<uint32_t> orders;
+    for (phys_prop_pair* p = g_phys_contacts.prop_pairs; p != nullptr; p = p->next)
+      orders.push_back(p->order.item * 100 + p->order.seq);
+    // Each pair test and its prop pair took consecutive orders within the item.
+    EXPECT_EQ(orders, (std::vector<uint32_t>{203, 201, 101, 5, 3, 1}));
   }
-  phys_contacts_sort();
-  std::vector<uint32_t> users;
-  for (phys_pair_test* t = g_phys_contacts.pairs_first; t != nullptr; t = reinterpret_cast<phys_pair_test*>(t->pair.next))
-    users.push_back(t->user);
-  EXPECT_EQ(users, (std::vector<uint32_t>{0, 1, 2, 100, 200, 201}));
-  EXPECT_EQ(reinterpret_cast<phys_collision_pair*>(g_phys_contacts.pairs_last), &g_phys_contacts.pairs_last->pair);
-  EXPECT_EQ(g_phys_contacts.pairs_last->user, 201u);
-  EXPECT_EQ(g_phys_contacts.pairs_last->pair.next, nullptr);
-  // Prop pairs newest first, as the inline run pushes them.
-  std::vector<uint32_t> orders;
-  for (phys_prop_pair* p = g_phys_contacts.prop_pairs; p != nullptr; p = p->next)
-    orders.push_back(p->order.item * 100 + p->order.seq);
-  // Each pair test and its prop pair took consecutive orders within the item.
-  EXPECT_EQ(orders, (std::vector<uint32_t>{203, 201, 101, 5, 3, 1}));
 }
 
 TEST(ContactOrder, AStartIsRequestedOncePerEntityAndRunsInWorkOrder) {
