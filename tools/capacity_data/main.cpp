@@ -9,10 +9,10 @@
 //   ruvade_capacity_data <folder>
 //
 // The data adds the scene's particle effect to the level's renderer package
-// and 192 props to the first district (whose pack slots it doubles for
-// them); the rest stays the demo's: the
-// impostor crowd at its records, the twelve street peds, the twenty crates,
-// the missions and city life.
+// and to the first district (whose pack slots it triples for them) 192
+// props, a brawl of 16 facing pairs of AI fighters and 36 street peds
+// beside the demo's twelve; the rest stays the demo's: the impostor crowd
+// at its records, the twenty crates, the missions and city life.
 
 #include <cstdio>
 #include <filesystem>
@@ -111,8 +111,8 @@ std::vector<demo_folder_prop> capacity_props() {
 }
 
 // The brawl: 32 fighters in 16 facing pairs along the first district's
-// west street, the first of each pair of one gang and the second of the
-// gang it hates (and that hates it back), so every pair fights itself
+// west street, the first of each pair of one team and the second of the
+// team it hates (and that hates it back), so every pair fights itself
 // through the AI frame's combat states. Each fighter thinks with the
 // combat brain on a base machine of the AI's attack state, and plays the
 // combat kit's moves, each over the demo actor's standing animation. The
@@ -123,7 +123,6 @@ constexpr const char* capacity_fighter_logic = "capacity_fighter";
 constexpr const char* capacity_fighter_late_logic = "capacity_fighter_late";
 constexpr const char* capacity_fighter_prefix = "capacity_fighter";
 constexpr uint32_t capacity_fighter_pairs = 16;
-constexpr float capacity_fighter_gap = 0.9f;
 // Two teams that hate each other and not the hero's, so the fight keeps to
 // its pairs.
 constexpr int32_t capacity_fighter_teams[2] = {16, 17};  // special A and B
@@ -182,7 +181,8 @@ void add_capacity_fighter_ai(pack_writer& w) {
 
 void add_capacity_fighters(scene_entity_container_contents& c, uint32_t figure_mesh) {
   for (uint32_t i = 0; i < 2 * capacity_fighter_pairs; ++i) {
-    const combat_kit_pair_spot spot = combat_kit_pair_spot_of(i, {7.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 5.5f}, capacity_fighter_gap);
+    // The kit's own gap: a partner stands within a fighter's reach.
+    const combat_kit_pair_spot spot = combat_kit_pair_spot_of(i, {7.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 5.5f});
     char name[40];
     snprintf(name, sizeof name, "%s_%02u", capacity_fighter_prefix, i);
     entity_image_contents f;
