@@ -8,13 +8,14 @@
 //
 //   ruvade_capacity_data <folder>
 //
-// The data adds the scene's particle effect to the level's renderer package,
-// 192 props to the first district (whose pack slots it doubles for them),
-// five lanes a way to each street of the road network, the names the
-// scene's game code posts to the sound index and the traffic's light
-// vehicle entity to the level's pack (capacity_voices.h); the rest stays
-// the demo's: the impostor crowd at its records, the twelve street peds,
-// the twenty crates, the missions and city life.
+// The data adds the scene's particle effect to the level's renderer package
+// and to the first district (whose pack slots it triples for them) 192
+// props, a brawl of 16 facing pairs of AI fighters and 36 street peds
+// beside the demo's twelve; five lanes a way to each street of the road
+// network; the names the scene's game code posts to the sound index and
+// the traffic's light vehicle entity to the level's pack
+// (capacity_voices.h). The rest stays the demo's: the impostor crowd at
+// its records, the twenty crates, the missions and city life.
 
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,15 @@
 #include <vector>
 
 #include "capacity_data/capacity_voices.h"
+#include "core/strings/string_hash.h"
 #include "demo_data/demo_folder.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
+#include "fixtures/ai_data/demo_actor_writer.h"
+#include "fixtures/anim_graphs/state_graph_builder.h"
+#include "fixtures/city/scene_entity_container_writer.h"
+#include "fixtures/hero_kit/anims/hero_als.h"
+#include "fixtures/hero_kit/moves/combat_kit.h"
+#include "fixtures/packs/pack_writer.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/toc_writer.h"
 #include "fixtures/packs/apk_writer.h"
@@ -118,6 +127,105 @@ void capacity_roads(road_grid_desc& roads) {
   roads.signals = true;
 }
 
+// The brawl: 32 fighters in 16 facing pairs along the first district's
+// west street, the first of each pair of one team and the second of the
+// team it hates (and that hates it back), so every pair fights itself
+// through the AI frame's combat states. Each fighter thinks with the
+// combat brain on a base machine of the AI's attack state, and plays the
+// combat kit's moves, each over the demo actor's standing animation. The
+// crate's hull files each in the entity grid, where the strikes find them.
+constexpr const char* capacity_fighter_ai = "capacity_fighter";
+constexpr const char* capacity_fighter_graph = "capacity_fight";
+constexpr const char* capacity_fighter_logic = "capacity_fighter";
+constexpr const char* capacity_fighter_late_logic = "capacity_fighter_late";
+constexpr const char* capacity_fighter_prefix = "capacity_fighter";
+constexpr uint32_t capacity_fighter_pairs = 16;
+// Two teams that hate each other and not the hero's, so the fight keeps to
+// its pairs.
+constexpr int32_t capacity_fighter_teams[2] = {16, 17};  // special A and B
+constexpr uint32_t core_ai_resource_type = 86;
+constexpr uint32_t state_graph_type = 85;
+
+// The kit's states over the standing animation, with these changes: the
+// attack the brain asks for when it has no chain of its own (kind 0) is the
+// window move, whose hits take whoever stands in reach; each move leaves
+// the combat category once played out, which ends the attack state, so the
+// base machine enters it again and the brain hands it the next; and the
+// window holds only its opening and closing marks (no hit pause to stretch
+// one fighter's round against his partner's). The second of each pair
+// opens his window capacity_fighter_late_by later: two fighters that
+// strike each other in the same frame race for their pair, so on several
+// workers either blow could be the one refused, and the pairs strike in
+// turn instead.
+constexpr float capacity_fighter_late_by = 0.3f;
+
+std::vector<uint8_t> capacity_fighter_logic_image(float window_delay) {
+  namespace l = combat_kit_layout;
+  std::vector<hero_als_state> states = combat_kit_states();
+  for (hero_als_state& s : states) {
+    s.clip.name = "idle_a";
+    // The moves stand the fighter where he is (the standing animation has
+    // no root motion); between them the AI's steering, which the attack
+    // state stops, keeps him filed where he stands.
+    if (s.category == l::category) s.mocomp_class_hash = compute_string_hash("als::use_anim_only");
+    if (s.state == l::ready) {
+      for (hero_als_link& link : s.links)
+        if (link.equals == l::jab_kind) link.target = l::window;
+    } else if (s.category == l::category) {
+      s.then = "Idle_Walk_Run";
+    }
+    if (s.state == l::window)
+      s.clip.events = {{"ATTACK_BEGIN", l::window_begin + window_delay}, {"ATTACK_END", l::window_end + window_delay}};
+  }
+  return als_write_definition(hero_als_definition(states, compute_string_hash("als::direct_mocomp")));
+}
+
+void add_capacity_fighter_ai(pack_writer& w) {
+  w.add(capacity_fighter_graph + std::string(".ASG"), state_graph_type,
+        state_graph_image_from_text(">fight: class=cpu_combat_state always=fight\n"));
+  w.add(capacity_fighter_logic + std::string(".ALS"), demo_actor_logic_type, capacity_fighter_logic_image(0.0f));
+  w.add(capacity_fighter_late_logic + std::string(".ALS"), demo_actor_logic_type,
+        capacity_fighter_logic_image(capacity_fighter_late_by));
+  core_ai_resource_desc fighter;
+  fighter.base_machines = {{compute_string_hash(capacity_fighter_graph), state_graph_type}};
+  ai_module_desc animation;
+  animation.class_name = "als_inode";
+  animation.kind = 10;
+  animation.size = 56;
+  fighter.modules = {animation, cpu_combat_inode_desc(), ai_basic_inode_desc()};
+  w.add(capacity_fighter_ai + std::string(".BAI"), core_ai_resource_type, core_ai_resource_image(fighter));
+}
+
+void add_capacity_fighters(scene_entity_container_contents& c, uint32_t figure_mesh) {
+  for (uint32_t i = 0; i < 2 * capacity_fighter_pairs; ++i) {
+    // The kit's own gap: a partner stands within a fighter's reach.
+    const combat_kit_pair_spot spot = combat_kit_pair_spot_of(i, {7.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 5.5f});
+    char name[40];
+    snprintf(name, sizeof name, "%s_%02u", capacity_fighter_prefix, i);
+    entity_image_contents f;
+    f.class_name = "actor";
+    f.id = compute_string_hash(name);
+    f.name = name;
+    f.flags = 0x100;  // shown, out of limbo
+    for (int k = 0; k < 3; ++k) f.position[k] = spot.position[k];
+    f.faces_back = spot.faces_back;
+    f.mesh_name = figure_mesh;
+    make_demo_walker(f, spot.faces_back ? capacity_fighter_late_logic : capacity_fighter_logic);
+    give_demo_walker_interfaces(f);
+    // Filed in the entity grid, where the strikes' radius queries meet it.
+    give_demo_crate_hull(f);
+    f.ai_holder = true;
+    f.ai_name = compute_string_hash(capacity_fighter_ai);
+    f.ai_type = core_ai_resource_type;
+    f.ai_params = {als_param_desc::of_int("team", capacity_fighter_teams[i % 2])};
+    c.add(f);
+  }
+}
+
+// The walkers on paths beside the brawl: the demo's street peds and as many
+// again, wandering the sidewalks with their path and wander modules.
+constexpr uint32_t capacity_more_street_peds = 36;
+
 bool write_text(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -148,9 +256,13 @@ int main(int argc, char** argv) {
   additions.level_renderer = add_capacity_effect;
   additions.first_district_props = capacity_props();
   additions.roads = capacity_roads;
-  // The first district's pack grows by the props' images: its slots double.
-  additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 2; };
   add_capacity_voices(additions);
+  additions.first_district_entities = add_capacity_fighters;
+  additions.more_street_peds = capacity_more_street_peds;
+  additions.first_district_pack = add_capacity_fighter_ai;
+  // The first district's pack grows by the props' and the fighters' images
+  // and the fighters' logic: its slots triple.
+  additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 3; };
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {

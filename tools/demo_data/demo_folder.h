@@ -2,6 +2,7 @@
 // The demo data folder as a whole, for the writers that build on it (the
 // capacity scene's writer adds to it): what ruvade_demo_data writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@ class apk_writer;
 class pack_writer;
 class sound_index_writer;
 struct road_grid_desc;
+struct entity_image_contents;
+struct scene_entity_container_contents;
 struct toc_layout;
 
 // A crate like the demo's own (a unit cube with its convex hull and a
@@ -20,6 +23,11 @@ struct demo_folder_prop {
   float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
+// Collisions on, with the first district's crate hull (a unit cube round
+// the entity's origin) as the collision geometry: what files an entity in
+// the entity grid that the radius queries of strikes and blasts search.
+void give_demo_crate_hull(entity_image_contents& e);
+
 // What a writer building on the demo folder adds to its packs; nothing by
 // default, which is the demo folder itself.
 struct demo_folder_additions {
@@ -27,6 +35,15 @@ struct demo_folder_additions {
   std::function<void(toc_layout& layout)> layout;
   // More crates in the first district, after the demo's twenty.
   std::vector<demo_folder_prop> first_district_props;
+  // More street peds beside the demo's twelve: the same actors with the
+  // same AI (the sidewalk wander on the ped manager's paths), handed to the
+  // ped manager by the district's script with the rest.
+  uint32_t more_street_peds = 0;
+  // More entities in the first district's entity list, after the props,
+  // drawn as the demo figure (its mesh lies in that district's package),
+  // and more resources in the district's pack beside the demo's AI.
+  std::function<void(scene_entity_container_contents& entities, uint32_t figure_mesh)> first_district_entities;
+  std::function<void(pack_writer& district_pack)> first_district_pack;
   // Called once the level's renderer resources are in its merged package
   // (a pack holds one merged package, so what joins the level's goes here).
   std::function<void(apk_writer& level_package)> level_renderer;

@@ -402,15 +402,24 @@ std::vector<uint8_t> demo_crate_hull_package() {
   return hull_package_write(d, demo_crate_hull);
 }
 
+}  // namespace
+
+void give_demo_crate_hull(entity_image_contents& e) {
+  e.flags |= 0x4000;    // collisions
+  e.flags2 |= 0x800;  // collides by its mesh or hull
+  e.colgeom.class_hash = compute_string_hash("cg_convex_hull");
+  e.colgeom.size = cg_convex_hull_size;
+  e.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
+                     {colgeom_data_key_offset + 4, convex_hull_type}};
+}
+
+namespace {
+
 entity_image_contents demo_crate(const char* name, float x, float y, float z) {
   entity_image_contents crate = demo_entity(name, "actor", x, z);
   crate.position[1] = y;
-  crate.flags = 0x4000;     // collisions; out of limbo
-  crate.flags2 |= 0x800;  // collides by its mesh or hull
-  crate.colgeom.class_hash = compute_string_hash("cg_convex_hull");
-  crate.colgeom.size = cg_convex_hull_size;
-  crate.colgeom.words = {{colgeom_data_key_offset, compute_string_hash(demo_crate_hull)},
-                         {colgeom_data_key_offset + 4, convex_hull_type}};
+  crate.flags = 0;  // out of limbo
+  give_demo_crate_hull(crate);
   give_demo_crate_interfaces(crate);  // a physical interface
   return crate;
 }
@@ -466,9 +475,11 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
     }
     // The peds stand along the district's south street until the ped
     // manager takes them; they are drawn as the demo figure.
-    for (uint32_t i = 0; i < demo_ped_count; ++i) {
-      entity_image_contents ped =
-          demo_entity(demo_ped_name(i).c_str(), "actor", 20.0f + 5.0f * static_cast<float>(i), 3.0f);
+    // More peds than the demo's stand in further rows behind the first.
+    for (uint32_t i = 0; i < demo_ped_count + additions.more_street_peds; ++i) {
+      entity_image_contents ped = demo_entity(demo_ped_name(i).c_str(), "actor",
+                                              20.0f + 5.0f * static_cast<float>(i % demo_ped_count),
+                                              3.0f + 2.0f * static_cast<float>(i / demo_ped_count));
       ped.flags |= 0x100;
       ped.mesh_name = compute_string_hash(demo_mesh);
       make_demo_walker(ped, demo_ped_logic);
@@ -479,6 +490,7 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
     }
     add_demo_crates(*demo_city().find(name), c);
     for (const demo_folder_prop& p : additions.first_district_props) c.add(demo_crate(p.name.c_str(), p.x, p.y, p.z));
+    if (additions.first_district_entities) additions.first_district_entities(c, compute_string_hash(demo_mesh));
     return contents;
   }
   if (name != middle_district) return contents;
@@ -704,13 +716,14 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     // Its script, which hands the peds to the ped manager and deals the
     // walker a few blows once play has begun.
     std::vector<std::string> peds;
-    for (uint32_t i = 0; i < demo_ped_count; ++i) peds.push_back(demo_ped_name(i));
+    for (uint32_t i = 0; i < demo_ped_count + additions.more_street_peds; ++i) peds.push_back(demo_ped_name(i));
     add_demo_district_script(w, name, peds);
     // The guard's AI, which the entity list names: its handlers run before
     // the entity list's, so the guard finds it as the district loads.
     add_demo_guard_ai(w);
     // The peds' AI, named by the peds' holders.
     add_demo_ped_ai(w);
+    if (additions.first_district_pack) additions.first_district_pack(w);
   }
   // Every district's own region spawn interface, the kit's district one with
   // its ring of road points round the district's centre, where city life

@@ -2,10 +2,17 @@
 
 #include <cstdio>
 
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_kinds.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
+#include "entity/actor/actor.h"
+#include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/phys_records.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -29,12 +36,15 @@ enum : uint32_t {
   pool_physics_entities,
   pool_physics_bodies,
   pool_engine_sounds,
+  pool_ai_in_combat,
+  pool_ai_on_paths,
 };
 
 const char* const pool_names[pool_report_pool_count] = {
     "peds in play",    "impostors",     "traffic records", "effect instances", "particles",
     "trails",          "trail points",  "entity trackers", "physics entities", "physics bodies",
     "engine sounds",
+    "AI actors in combat", "AI actors on paths",
 };
 
 pool_report_entry g_pools[pool_report_pool_count];
@@ -52,6 +62,25 @@ int written(int n, size_t size) {
 }
 
 uint32_t count_of(int32_t n) { return n > 0 ? static_cast<uint32_t>(n) : 0u; }
+
+// The AI actors fighting (their base machine in a combat state) and those
+// walking on paths (their wander module in its wander state), over both
+// core lists: the pooled peds think on the light one. The hero's core runs
+// combat states too; he is no AI actor.
+void sample_ai_actors(uint32_t& in_combat, uint32_t& on_paths) {
+  static const uint32_t wander_kind = kind_from_class_hash(ai_wander_inode::mash_class_hash);
+  in_combat = on_paths = 0;
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
+      const ai_core* core = l->core;
+      if (core == nullptr || core->is_suspended()) continue;
+      if (core->owner != nullptr && static_cast<const entity_base*>(core->owner)->is_hero()) continue;
+      const enhanced_state* s = core->base_machine != nullptr ? core->base_machine->get_current_state() : nullptr;
+      if (s != nullptr && s->is_a(combat_state::mash_class_hash)) ++in_combat;
+      const info_node* w = core->get_inode(wander_kind);
+      if (w != nullptr && static_cast<const ai_wander_inode*>(w)->has(wander_flag::IN_WANDER_STATE)) ++on_paths;
+    }
+}
 
 }  // namespace
 
@@ -117,6 +146,13 @@ void pool_report_sample() {
                       static_cast<uint32_t>(g_phys_entity_records.capacity));
   pool_report_observe(pool_physics_bodies, count_of(g_phys_body_records.count()),
                       static_cast<uint32_t>(g_phys_body_records.capacity));
+  // No pool holds AI cores: fighters are bounded by the moving-actor body
+  // pool (past it an actor collides through the world body), walkers on
+  // the sidewalks by the ped cap.
+  uint32_t in_combat = 0, on_paths = 0;
+  sample_ai_actors(in_combat, on_paths);
+  pool_report_observe(pool_ai_in_combat, in_combat, count_of(moving_actor_body_capacity));
+  pool_report_observe(pool_ai_on_paths, on_paths, count_of(max_peds()));
   if (UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr)
     pool_report_observe(pool_entity_trackers, count_of(ui->entity_trackers->count()), entity_tracker_table::capacity);
   // The last sound frame waited for (on this thread, before the world

@@ -9,14 +9,15 @@
 //
 // The limits are the pools' own sizes as the engine holds them at the
 // sample (the impostor crowd's is the record count its settings ask for, the
-// peds' the ped cap). A pool the run never made (its owner was not up) says
+// peds' the ped cap). No pool holds AI cores: the AI actors in combat are
+// held to the moving-actor body pool, those walking on paths to the ped cap. A pool the run never made (its owner was not up) says
 // "not in play". The pools go with their owners when the run ends, so the
 // report samples them as the run goes, once a world frame.
 
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t pool_report_pool_count = 11;
+inline constexpr uint32_t pool_report_pool_count = 13;
 
 struct pool_report_entry {
   const char* name;

@@ -2,8 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/data/ai_resource_handlers.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/states/state_machine.h"
+#include "ai/states/generic_sync_states.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -109,6 +123,74 @@ TEST(PoolReport, TheVoicesLineKeepsTheMostOneSoundFrameStarted) {
   pool_report_voices_line(line, sizeof line);
   EXPECT_EQ(std::string(line).rfind("sound voices: at most 0 in one", 0), 0u) << line;
   pool_report_reset();
+}
+
+// The line of the pool of that name, sampled over every pool's slot (the
+// slots are the report's own order).
+std::string line_named(const std::string& name) {
+  for (uint32_t i = 0; i < pool_report_pool_count; ++i) {
+    const std::string line = line_of(i);
+    if (line.rfind("pool " + name + ":", 0) == 0) return line;
+  }
+  return "no pool " + name;
+}
+
+class PoolReportAi : public entity_test::world_fixture {};
+
+// An AI actor is in combat while its base machine runs a combat state and
+// on a path while its wander module wanders, on either core list; the
+// hero's core and a suspended one count for neither.
+TEST_F(PoolReportAi, CountsFightersByTheirBaseStateAndWalkersByTheirWanderNotTheHeroNorTheSuspended) {
+  debug_capture capture;  // the attack state misses the modules these actors lack
+  // The state graphs' handlers and the states' classes.
+  bind_param_mash_classes();
+  register_mash_classes();
+  resource_handler_table_reset();
+  install_ai_resource_handlers();
+  bind_combat_brain_state_classes();
+  hero_ground_test::graph_pack pack(">fight: class=cpu_combat_state always=fight\n");
+  ASSERT_TRUE(pack.loaded);
+  struct fighter {
+    std::unique_ptr<ai_test::ai_actor> body;
+    std::unique_ptr<state_machine> machine;
+  };
+  std::vector<fighter> fighters;
+  for (const char* name : {"fighter_a", "fighter_b", "the_hero", "resting"}) {
+    fighter f;
+    f.body = std::make_unique<ai_test::ai_actor>(name);
+    ai_core* core = f.body->core;
+    core->owner = f.body.get();
+    core->link_into_active_list();
+    f.machine = std::make_unique<state_machine>(core, pack.graph(), pack.key());
+    core->base_machine = f.machine.get();
+    f.machine->tick(1.0f / 60.0f);
+    ASSERT_NE(f.machine->get_current_state(), nullptr) << name << capture.text();
+    fighters.push_back(std::move(f));
+  }
+  fighters[2].body->flags2 |= entity_base::flags2_hero;
+  fighters[3].body->core->flags |= ai_core_flags::suspended;
+  ai_test::ai_actor walker("walker"), standing("standing");
+  ai_wander_inode* wander = nullptr;
+  for (ai_test::ai_actor* a : {&walker, &standing}) {
+    a->core->owner = a;
+    wander = static_cast<ai_wander_inode*>(a->core->add_inode(new ai_wander_inode()));
+    if (a == &walker) wander->set_bits(wander_flag::IN_WANDER_STATE);
+    // The pooled peds think on the light list.
+    if (a->core->link->list != nullptr) a->core->link->list->remove(a->core->link);
+    ai_light_list.push_back(a->core->link);
+  }
+
+  pool_report_reset();
+  pool_report_sample();
+  EXPECT_EQ(line_named("AI actors in combat"), "pool AI actors in combat: at most 2 of 32 (never full)");
+  EXPECT_EQ(line_named("AI actors on paths").substr(0, 36), "pool AI actors on paths: at most 1 o");
+  pool_report_reset();
+
+  for (fighter& f : fighters) {
+    f.body->core->base_machine = nullptr;
+    if (enhanced_state* s = f.machine->get_current_state()) s->deactivate(nullptr);
+    f.machine.reset();
+  }
 }
 
 }  // namespace

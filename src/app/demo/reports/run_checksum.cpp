@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/game/game_render.h"
 #include "app/world_frame/world.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity.h"
+#include "interfaces/damage/damage_interface.h"
 #include "physics/game/phys_records.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/peds/crowd/fake_peds.h"
@@ -113,6 +116,20 @@ void run_checksum_frame(const world* w) {
         link = p->next;
       }
     }
+  }
+  // The actors the AI runs on its active list (the fighters of a brawl,
+  // whose blows on each other land from the frame's jobs), in the list's
+  // order, each where it is with its hit points.
+  for (const ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next) {
+    actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
+    if (a == nullptr || a->world_po == nullptr) {
+      f.word(0);
+      continue;
+    }
+    f.word(a->id);
+    f.point(vector3d(a->world_po->m[3][0], a->world_po->m[3][1], a->world_po->m[3][2]));
+    const damage_interface* d = damage_interface_of(a);
+    f.word(d != nullptr ? static_cast<uint32_t>(d->hit_points.current) : 0u);
   }
   // The props with physics, in the pool's order, each where its entity is.
   for (int32_t i = 0; i < g_phys_entity_records.count(); ++i) {
