@@ -552,13 +552,7 @@ void add_demo_ped_ai(pack_writer& w) {
     return m;
   };
   // Kinds and sizes as the module classes load them.
-  ai_module_desc layer = module("biped_layer_inode", 12, 176);
-  // A layer's goal and path points follow its parameters: none yet.
-  layer.stream_tail = [](mash_writer& m) {
-    m.vector(0, 16, 4);
-    m.vector(0, 16, 4);
-  };
-  ped.modules = {module("als_inode", 10, 56),       layer,
+  ped.modules = {module("als_inode", 10, 56),       biped_layer_inode_desc(),
                  module("quad_path_inode", 14, 56), module("ai_wander_inode", 8, 144),
                  module("std_fear_inode", 20, 104), module("ai_civilian_inode", 17, 96)};
   w.add(demo_ped_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(ped));
