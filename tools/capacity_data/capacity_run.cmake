@@ -80,8 +80,10 @@ if(NOT run_output MATCHES "\nsound voices: at most [0-9]+ in one sound frame, [0
 endif()
 # The hero fights through the scene: his controller reads the script's
 # melee press and its swing trigger as their commands, and he goes into
-# the combat state. His swings are counted beside it; he takes none yet,
-# as his jump never leaves the street (the hero's data has no jump layer).
+# the combat state. His swings and jumps are counted beside it; he takes
+# none yet, as his jump never leaves the street (his AI has no jump layer
+# until he has a body that lands: tools/fixtures' hero template writer).
+# TODO(physics): require a swing and a jump once he takes them.
 if(NOT run_output MATCHES "as COMBAT_LIGHT_MELEE on frame [0-9]+" OR NOT run_output MATCHES ", R2 as SWING on frame [0-9]+")
   message(FATAL_ERROR "the hero's controller never read the melee press or the swing trigger:\n${run_output}")
 endif()

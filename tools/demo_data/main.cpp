@@ -301,6 +301,9 @@ std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additio
   std::vector<ngl_mesh_desc> lods;
   for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
   add_ngl_meshes(w, lods);
+  // The hero's skeleton and clip, in the level's pack he is made from, so
+  // his animations play wherever he goes in the city.
+  add_demo_figure_animations(w, hero_skeleton_name, hero_anims_name, hero_standing_clip);
   if (additions.level_renderer) additions.level_renderer(w);
   return w.build();
 }
@@ -566,19 +569,13 @@ void add_demo_ped_ai(pack_writer& w) {
     return m;
   };
   // Kinds and sizes as the module classes load them.
-  ai_module_desc layer = module("biped_layer_inode", 12, 176);
-  // A layer's goal and path points follow its parameters: none yet.
-  layer.stream_tail = [](mash_writer& m) {
-    m.vector(0, 16, 4);
-    m.vector(0, 16, 4);
-  };
-  ped.modules = {module("als_inode", 10, 56),       layer,
+  ped.modules = {module("als_inode", 10, 56),       biped_layer_inode_desc(),
                  module("quad_path_inode", 14, 56), module("ai_wander_inode", 8, 144),
                  module("std_fear_inode", 20, 104), module("ai_civilian_inode", 17, 96)};
   w.add(demo_ped_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(ped));
 }
 
-// The hero's animation logic over the demo actor's standing animation: the
+// The hero's animation logic over his standing clip (the demo actor's): the
 // locomotion state moves him along the stick at the speed the standing state
 // asks for (up to demo_hero_run_speed units a second at a full stick); the
 // take-off ("jump") raises its action moment a quarter second in, the
@@ -588,18 +585,18 @@ constexpr float demo_hero_run_speed = 6.0f;
 std::vector<uint8_t> demo_hero_logic_image() {
   hero_als_state run;
   run.state = "Idle_Walk_Run";
-  run.clip.name = "idle_a";
+  run.clip.name = hero_standing_clip;
   run.clip.loops = true;
   run.params = {als_param_desc::of_float("min_velocity", 0.0f),
                 als_param_desc::of_float("max_velocity", demo_hero_run_speed)};
   hero_als_state jump;
   jump.state = "jump";
-  jump.clip.name = "idle_a";
+  jump.clip.name = hero_standing_clip;
   jump.clip.length = 0.8f;
   jump.clip.events = {{"ANIM_ACTION", 0.25f}};
   hero_als_state fall;
   fall.state = "Falling";
-  fall.clip.name = "idle_a";
+  fall.clip.name = hero_standing_clip;
   fall.clip.loops = true;
   fall.mocomp_class_hash = compute_string_hash("als::simple_orientation");
   return als_write_definition(
@@ -648,9 +645,10 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   // The hero the session makes and streams the city around, with his AI,
   // his states and his animation logic; his player interface carries the
   // hero kit's jump table, so X asks for a jump.
-  // TODO(physics): his jump's take-off and flight need a collision body and
-  // a physical interface under gravity that the street holds up, and then
-  // the jump layer among his modules.
+  // TODO(physics): his jump's take-off and flight need a body under gravity
+  // that the street holds up (a physical interface, a managed standing
+  // interface, bounds that keep him in his district a step of gravity under
+  // the street), and then the jump layer among his modules.
   add_hero_template(w, hero_kit_image());
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());

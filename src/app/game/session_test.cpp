@@ -36,6 +36,8 @@
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/resource_system.h"
 #include "entity/actor/actor.h"
+#include "app/game/game_packs.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
@@ -239,6 +241,11 @@ TEST_F(SessionWithHero, TheHeroIsMadeWithItsChaseCameraAndPlacedAtTheStart) {
   world* w = g_game->world_object;
   ASSERT_NE(w->hero, nullptr);
   EXPECT_EQ(w->hero->id, compute_string_hash("ch_quellan"));
+  // Made from the level's pack, he keeps it as his own: his skeleton and
+  // the clips his animation logic plays are found in it.
+  ASSERT_TRUE(w->hero->is_actor());
+  EXPECT_NE(static_cast<actor*>(w->hero)->pack_slot, nullptr);
+  EXPECT_EQ(static_cast<actor*>(w->hero)->pack_slot, resource_partition_first_slot(level_partition));
   vector3d at;
   w->hero->get_abs_position(at);
   EXPECT_EQ(at.x, 7.0f);

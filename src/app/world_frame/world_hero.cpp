@@ -20,6 +20,7 @@
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/world_pack_stack.h"
 
 vector3d hero_start_offset(0.0f, 0.0f, 0.0f);
 
@@ -44,11 +45,16 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   entity_base* made = nullptr;
   {
     // The level's pack holds the template; without a level partition the
-    // current context serves.
-    resource_context_scope scope(resource_partition_first_slot(level_partition));
+    // current context serves. He is made as that pack's own entities are,
+    // with it the world's current pack: he keeps it as his, and his skeleton
+    // and the clips of his animation logic are found in it.
+    resource_pack_slot* level = resource_partition_first_slot(level_partition);
+    resource_context_scope scope(level);
+    if (level != nullptr) world_push_pack(level);
     const uint32_t id = compute_string_hash(w->hero_name.c_str());
     made = world_create_entity(&w->entity_list, compute_string_hash("HERO"), &id, nullptr, 0, nullptr, 0,
                                spawn_argument);
+    if (level != nullptr) world_pop_pack();
   }
   entity* hero = made != nullptr && made->is_entity() ? static_cast<entity*>(made) : nullptr;
   if (hero == nullptr) {

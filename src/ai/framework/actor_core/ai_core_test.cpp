@@ -47,6 +47,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/ai_data/ai_holder_writer.h"
 #include "fixtures/packs/byte_writer.h"
+#include "fixtures/ai_data/ai_resource_layouts.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/mash_writer.h"
@@ -202,6 +203,15 @@ class AiCoreOfActor : public entity_test::world_fixture {
     core_ai_resource_desc twice = cop;
     twice.modules = {module(10), module(10, {als_param_desc::of_int("second", 1)}), module(36)};
     w.add("twice.BAI", core_ai_resource_type, core_ai_resource_image(twice));
+    // The hero's modules: the animation module and the jump layer, with a
+    // module after them; and the same with the layer's record cut short of
+    // its own stream (its point vectors and its jump data's presence byte).
+    core_ai_resource_desc jumper = cop;
+    jumper.modules = {module(10), jump_layer_inode_desc(), module(36)};
+    w.add("jumper.BAI", core_ai_resource_type, core_ai_resource_image(jumper));
+    core_ai_resource_desc cut = jumper;
+    cut.modules[1].stream_tail = nullptr;
+    w.add("cut_jumper.BAI", core_ai_resource_type, core_ai_resource_image(cut));
     pack = std::make_unique<pack_test::loaded_pack>(w);
     {
       resource_context_scope scope(&pack->slot);
@@ -335,6 +345,39 @@ TEST_F(AiCoreOfActor, ADamagedOrDoubledModuleBlockIsReportedAndNeverMisread) {
     ASSERT_NE(core->get_inode(36), nullptr);
     EXPECT_EQ(core->get_inode(36)->get_kind(), 36u);
     EXPECT_EQ(core->get_inode(10)->params().get_int(h("second"), 0, nullptr), 0);
+  }
+}
+
+static_assert(sizeof(biped_layer_inode) == ai_layout::biped_layer_inode);
+static_assert(sizeof(jump_layer_inode) == ai_layout::jump_layer_inode);
+
+// The jump layer loads from its module block as the launch states find it,
+// by its kind, with no jump data of its own; a layer's record without its
+// stream is a damaged block, never a layer read from the next module's
+// bytes.
+TEST_F(AiCoreOfActor, TheJumpLayerLoadsFromItsBlockAndACutRecordIsRefused) {
+  ASSERT_TRUE(loaded);
+  {
+    debug_capture capture;
+    ai_core* core = make("jumper");
+    EXPECT_FALSE(capture.contains("module block"));
+    EXPECT_EQ(core->module_mask, (uint64_t{1} << 10) | (uint64_t{1} << 22) | (uint64_t{1} << 36));
+    jump_layer_inode* layer = find_jump_layer(core);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->get_kind(), 22u);
+    EXPECT_EQ(layer->get_type(), 4);
+    EXPECT_EQ(layer->get_jump_info(), nullptr);
+    EXPECT_EQ(layer->goal_points.size(), 0u);
+    EXPECT_EQ(layer->path_points.size(), 0u);
+    ASSERT_NE(core->get_inode(36), nullptr);
+    EXPECT_EQ(core->get_inode(36)->get_kind(), 36u);
+  }
+  {
+    debug_capture capture;
+    ai_core* core = make("cut_jumper");
+    EXPECT_TRUE(capture.contains("module block"));
+    EXPECT_EQ(core->modules, nullptr);
+    EXPECT_EQ(find_jump_layer(core), nullptr);
   }
 }
 
