@@ -759,8 +759,7 @@ pack_build english_text_pack() {
   texts.set_id_text(0, "Demo data");
   pack_writer w;
   w.add("globaltext_ENGLISH_WIN.LANG", 5, texts.finish());
-  const std::string credits = credits_text();
-  w.add("credits_english.TXT", 3, std::vector<uint8_t>(credits.begin(), credits.end()));
+  w.add("credits_english.TXT", 3, text_resource_image(credits_text()));
   return w.build();
 }
 

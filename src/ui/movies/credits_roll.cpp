@@ -8,6 +8,7 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_text.h"
+#include "resources/handlers/small_resources.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -145,7 +146,11 @@ const credits_line* credits_roll_lines() {
                                                      &size, nullptr)
                                 : nullptr;
   if (found == nullptr) return nullptr;
-  return credits_roll_parse(static_cast<const char*>(found), size);
+  // A text file loads as its mashed text resource: the roll is its text,
+  // with the text's own terminator as the last byte.
+  const text_resource* file = static_cast<const text_resource*>(found);
+  if (file->text.c_str() == nullptr) return nullptr;
+  return credits_roll_parse(file->text.c_str(), static_cast<uint32_t>(file->text.length()) + 1);
 }
 
 void credits_roll_reset() {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "fixtures/movies/movie_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_quad.h"
+#include "resources/packs/pack_test_support.h"
 
 namespace {
 
@@ -132,6 +134,30 @@ TEST_F(credits_test, pictures_scroll_into_the_window_with_their_sizes) {
   }
   ngl_reset_frame();
   nglVideoMode = saved;
+}
+
+// The roll reads the text file the global texts' partition holds, as it
+// loads: a mashed text resource whose text is the roll.
+struct credits_from_pack : pack_test::system_test {
+  void TearDown() override {
+    credits_roll_reset();
+    pack_test::system_test::TearDown();
+  }
+};
+
+TEST_F(credits_from_pack, the_roll_is_the_text_of_the_loaded_text_file) {
+  pack_writer w;
+  w.add("credits_english.TXT", 3, text_resource_image("A name\nAnother\n"));
+  root_.add_pack("texts", w.build());
+  start({0, 0, 1});
+  ASSERT_TRUE(resource_partition_get(2)->streamer.queue_request("texts", 0));
+  resource_partition_get(2)->streamer.wait_until_settled(nullptr, 0.02f);
+  ASSERT_EQ(slot(2)->state, pack_slot_loaded);
+  std::vector<std::string> texts;
+  for (const credits_line* l = credits_roll_lines(); l != nullptr && l->text != nullptr; ++l) texts.push_back(l->text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"A name", "Another"}));
+  resource_partition_get(2)->unload_all();
+  resource_partition_get(2)->streamer.wait_until_settled(nullptr, 0.02f);
 }
 
 }  // namespace
