@@ -168,12 +168,12 @@ inline uint8_t* mash_info::take_text(uint32_t section, uint32_t length) {
 }
 
 inline uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size) {
-  uint64_t bytes = static_cast<uint64_t>(count) * elem_size;
-  if (bytes > 0xFFFFFFFFull) {
+  uint32_t bytes;
+  if (__builtin_mul_overflow(count, elem_size, &bytes)) {
     fail(mash_fault_bad_count);
     return nullptr;
   }
-  return take(section, alignment, static_cast<uint32_t>(bytes));
+  return take(section, alignment, bytes);
 }
 
 inline bool mash_info::skip(uint32_t section, uint32_t bytes) {
