@@ -128,6 +128,12 @@ bench_root* floor_fixup(uint8_t* bytes, uint32_t size, const void* table) {
   return root;
 }
 
+// The fix-up out of line, so a profile counts its instructions apart from
+// the floor's walk and the copies around it.
+[[gnu::noinline]] bench_root* fixup_image(uint8_t* bytes, uint32_t size) {
+  return mash_fixup_resource<bench_root>(bytes, size);
+}
+
 // cold: the image pushed out of the caches before each fix-up; warm: the
 // image just copied in, so it lies in the last-level cache as a pack read a
 // moment ago does.
@@ -162,7 +168,7 @@ void mash_fixup_10mb(benchmark::State& state, bool cold) {
     if (cold) evict_caches();
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    bench_root* root = mash_fixup_resource<bench_root>(work.data(), work.size());
+    bench_root* root = fixup_image(work.data(), static_cast<uint32_t>(work.size()));
     benchmark::DoNotOptimize(root);
     fixing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (root == nullptr || root->items.count != objects) state.SkipWithError("fix-up failed");

@@ -134,14 +134,15 @@ inline void mash_info::align(uint32_t section, uint32_t alignment) {
 inline uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t bytes) {
   // The common case in one pass over the cursor: a good section, no fault
   // yet, and room for the padding and the bytes. Anything else takes the
-  // step by step path, which reports what went wrong.
-  if (section <= 1 && fault == mash_fault_none) {
+  // step by step path, which reports what went wrong. Marked as expected so
+  // the good case is laid out as the straight path of every fix-up.
+  if (__builtin_expect(section <= 1 && fault == mash_fault_none, 1)) {
     const uint32_t at = cursor[section];
     const uint32_t end = size[section];
     uint8_t* const p = base[section] + at;
     const uint32_t pad =
         alignment <= 1 ? 0u : static_cast<uint32_t>((0u - reinterpret_cast<uintptr_t>(p)) & (alignment - 1));
-    if (at <= end && pad <= end - at && bytes <= end - at - pad) {
+    if (__builtin_expect(at <= end && pad <= end - at && bytes <= end - at - pad, 1)) {
       cursor[section] = at + pad + bytes;
       return p + pad;
     }
@@ -150,11 +151,11 @@ inline uint8_t* mash_info::take(uint32_t section, uint32_t alignment, uint32_t b
 }
 
 inline uint8_t* mash_info::take_text(uint32_t section, uint32_t length) {
-  if (section <= 1 && fault == mash_fault_none) {
+  if (__builtin_expect(section <= 1 && fault == mash_fault_none, 1)) {
     const uint32_t at = cursor[section];
     const uint32_t end = size[section];
     uint8_t* const p = base[section] + at;
-    if (at <= end && length < end - at) {
+    if (__builtin_expect(at <= end && length < end - at, 1)) {
       // The step to 4-alignment stops at the end, as align() does.
       const uint32_t next = at + length + 1;
       const uint32_t pad = static_cast<uint32_t>((0u - reinterpret_cast<uintptr_t>(p + length + 1)) & 3u);
@@ -168,12 +169,12 @@ inline uint8_t* mash_info::take_text(uint32_t section, uint32_t length) {
 }
 
 inline uint8_t* mash_info::take_array(uint32_t section, uint32_t alignment, uint32_t count, uint32_t elem_size) {
-  uint64_t bytes = static_cast<uint64_t>(count) * elem_size;
-  if (bytes > 0xFFFFFFFFull) {
+  uint32_t bytes;
+  if (__builtin_mul_overflow(count, elem_size, &bytes)) {
     fail(mash_fault_bad_count);
     return nullptr;
   }
-  return take(section, alignment, static_cast<uint32_t>(bytes));
+  return take(section, alignment, bytes);
 }
 
 inline bool mash_info::skip(uint32_t section, uint32_t bytes) {

@@ -114,6 +114,11 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
   return object;
 }
 
+bool mash_registry_holds(uint32_t hash, const void* table, uint32_t size) {
+  const mash_class_entry* entry = mash_class_registry::find(hash);
+  return entry != nullptr && entry->vtable == table && entry->size == size && entry->is_own_class;
+}
+
 bool mash_unmash_embedded(mash_virtual_base& member, uint32_t declared_hash, uint32_t room,
                           mash_info& info, void* owner, uint32_t section) {
   if (!info.ok()) return false;

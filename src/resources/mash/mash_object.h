@@ -8,8 +8,11 @@
 // its stream records a fault on the cursor and yields null, so no one calls
 // through a wrong class table.
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_virtual_base.h"
@@ -35,6 +38,62 @@ concept mash_unmashable = requires(T& t, mash_info& info) { t.unmash(info, (void
 mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, void* owner,
                                     uint32_t section);
 
+// A class whose objects can be read without asking the registry or calling
+// through the class table: a class of its own (not the root), on the
+// stream's alignment, whose hash cannot be taken for fill.
+template <class B>
+concept mash_devirtualisable = std::is_base_of_v<mash_virtual_base, B> && !std::is_same_v<B, mash_virtual_base> &&
+                               requires { typename B::mash_base_class; } && alignof(B) <= 4 &&
+                               sizeof(B) >= sizeof(uint32_t) && (B::mash_class_hash & 0xFFu) != mash_fill;
+
+// B's class table, once an object read through the registry showed that the
+// registry's table for B's hash is B's own and of B's size; null until then.
+// The registry never changes an entry that has a table, so what was learned
+// holds for the rest of the run, on every thread.
+template <class B>
+inline std::atomic<const void*> mash_own_table{nullptr};
+
+// True when the registry's entry for hash holds `table` and `size`.
+bool mash_registry_holds(uint32_t hash, const void* table, uint32_t size);
+
+// Learns B's table from an object the registry built (see mash_own_table).
+template <class B>
+void mash_learn_own_table(mash_virtual_base* object) {
+  // Pointer identity of the type records: a miss only means nothing is learned.
+  if (&typeid(*object) != &typeid(B)) return;
+  const void* table;
+  std::memcpy(&table, object, sizeof(table));
+  if (mash_registry_holds(B::mash_class_hash, table, sizeof(B)))
+    mash_own_table<B>.store(table, std::memory_order_relaxed);
+}
+
+// An object of exactly class B at the cursor, read without the registry:
+// its table restored from what was learned, the cursor past sizeof(B) and
+// B's own unmash called directly (so the compiler can inline it into the
+// caller's loop). Null, with nothing changed, when the cursor does not plainly
+// hold such an object (fill, another class, a fault, too little room): the
+// general reader then decides.
+template <class B>
+  requires mash_devirtualisable<B>
+B* mash_read_own_object(mash_info& info, void* owner, uint32_t section) {
+  if (section > 1 || info.fault != mash_fault_none) return nullptr;
+  const uint32_t at = info.cursor[section];
+  const uint32_t end = info.size[section];
+  // A 4-aligned offset whose first byte is not fill: the general reader's
+  // skip would stop right here.
+  if ((at & 3u) != 0 || at > end || sizeof(B) > end - at) return nullptr;
+  uint8_t* const p = info.base[section] + at;
+  uint32_t hash;
+  std::memcpy(&hash, p, sizeof(hash));
+  const void* table = mash_own_table<B>.load(std::memory_order_relaxed);
+  if (hash != B::mash_class_hash || table == nullptr) return nullptr;
+  std::memcpy(p, &table, sizeof(table));
+  info.cursor[section] = at + static_cast<uint32_t>(sizeof(B));
+  B* object = static_cast<B*>(reinterpret_cast<mash_virtual_base*>(p));
+  object->B::unmash(info, owner, section);
+  return object;
+}
+
 template <class B>
 B* mash_read_object(mash_info& info, void* owner, uint32_t section) {
   // Objects are used where they lie: a class that needs more than the
@@ -47,7 +106,15 @@ B* mash_read_object(mash_info& info, void* owner, uint32_t section) {
       return nullptr;
     }
   }
-  return static_cast<B*>(mash_read_object(info, B::mash_class_hash, owner, section));
+  if constexpr (mash_devirtualisable<B>) {
+    if (B* object = mash_read_own_object<B>(info, owner, section)) return object;
+    mash_virtual_base* object = mash_read_object(info, B::mash_class_hash, owner, section);
+    if (object != nullptr && mash_own_table<B>.load(std::memory_order_relaxed) == nullptr)
+      mash_learn_own_table<B>(object);
+    return static_cast<B*>(object);
+  } else {
+    return static_cast<B*>(mash_read_object(info, B::mash_class_hash, owner, section));
+  }
 }
 
 // A pointer member to a polymorphic object: its presence byte, then the object.

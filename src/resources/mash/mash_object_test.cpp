@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <typeinfo>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/support/debug_capture.h"
@@ -371,6 +372,112 @@ TEST_F(MashObject, PolymorphicRootOfAKnownTypeAndAFixedRecordPointer) {
   EXPECT_EQ(holder->get_class_hash(), test_holder::mash_class_hash);
   EXPECT_EQ(holder->shapes[0]->id, 5u);
   EXPECT_EQ(counters::post, 1) << "post_unmash ran over the tree";
+}
+
+// A compiled class that claims another class's name: it shares test_shape's
+// hash and layout but is a type of its own, which the registry never heard
+// of. Read through a vector that declares it, the objects must still get the
+// registry's table (test_shape's) on every read, never the claimant's own,
+// even after many objects of that hash went by.
+class test_shape_claimant : public mash_virtual_base {
+  MASH_CLASS(test_shape_claimant, "test_shape", mash_virtual_base)
+ public:
+  // Not test_shape's fix-up: were it run on those objects, their vectors
+  // would be left unread.
+  void unmash(mash_info& info, void* owner, uint32_t section) override { id = 0xBAD; }
+  uint32_t id;
+  mash_vector<uint32_t> values;
+};
+static_assert(sizeof(test_shape_claimant) == sizeof(test_shape));
+
+struct claimant_root {
+  mash_ptr_vector<test_shape_claimant> items;
+  void unmash(mash_info& info, void* owner, uint32_t section) {
+    items.unmash_count(info, this, section);
+    items.unmash(info, this, section);
+  }
+};
+
+TEST_F(MashObject, ObjectsOfADeclaredClassTakeTheRegistrysTableEveryTime) {
+  for (int load = 0; load < 2; ++load) {
+    mash_writer w;
+    w.place(4, sizeof(claimant_root));
+    w.ptr_vector(4);
+    for (uint32_t i = 0; i < 4; ++i) write_shape(w, "test_shape", i + 1, {i});
+    std::vector<uint8_t> image = w.finish(16);
+    fixture_buffer buf(image);
+    mash_info info(2, buf.data(), buf.size(), true);
+    claimant_root* root = mash_unmash_root<claimant_root>(info);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(info.cursor[1], info.size[1]);
+    ASSERT_EQ(root->items.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+      mash_virtual_base* object = root->items[i];
+      EXPECT_EQ(typeid(*object), typeid(test_shape)) << "load " << load << ", object " << i;
+      EXPECT_EQ(static_cast<test_shape*>(object)->kind(), 1u);
+      EXPECT_EQ(root->items[i]->id, i + 1);
+      ASSERT_EQ(root->items[i]->values.count, 1u);
+      EXPECT_EQ(root->items[i]->values[0], i);
+    }
+  }
+}
+
+// A vector of one concrete class, read many times: the objects read after
+// the class is known are fixed exactly as the first (table, members,
+// cursors), and a cut-short image still stops at the object it cannot hold.
+TEST_F(MashObject, AVectorOfOneClassReadsAlikeBeforeAndAfterItsClassIsKnown) {
+  auto build = [](uint32_t n) {
+    mash_writer w;
+    size_t root = w.object("test_holder", sizeof(test_holder));
+    w.m.patch_u32(root + 4, 0x55);
+    w.presence(false);
+    w.ptr_vector(n);
+    for (uint32_t i = 0; i < n; ++i) write_shape(w, "test_shape", i + 1, std::vector<uint32_t>(i % 3, i));
+    return w.finish(16);
+  };
+  const std::vector<uint8_t> image = build(40);
+  for (int load = 0; load < 3; ++load) {
+    fixture_buffer buf(image);
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(info.cursor[1], info.size[1]);
+    ASSERT_EQ(holder->shapes.count, 40u);
+    for (uint32_t i = 0; i < 40; ++i) {
+      test_shape* s = holder->shapes[i];
+      ASSERT_EQ(typeid(*s), typeid(test_shape));
+      EXPECT_EQ(s->id, i + 1);
+      ASSERT_EQ(s->values.count, i % 3);
+      if (i % 3) EXPECT_EQ(s->values[i % 3 - 1], i);
+      EXPECT_TRUE(holder->shapes.lies_in_place(s));
+    }
+  }
+  // The data stream cut short anywhere inside the last object's own bytes:
+  // 39 objects are read and the load fails with the slot after them null,
+  // as the general reader fails it.
+  mash_writer w;
+  w.object("test_holder", sizeof(test_holder));
+  w.presence(false);
+  w.ptr_vector(40);
+  size_t last = 0;
+  for (uint32_t i = 0; i < 40; ++i) last = write_shape(w, "test_shape", i + 1, {});
+  std::vector<uint8_t> full = w.finish();
+  const uint32_t m_end = static_cast<uint32_t>(w.m.size());
+  debug_capture log;
+  for (uint32_t cut = static_cast<uint32_t>(last); cut < last + sizeof(test_shape); cut += 4) {
+    std::vector<uint8_t> b(full.begin(), full.begin() + cut);
+    b.insert(b.end(), full.begin() + m_end, full.end());
+    std::memcpy(&b[8], &cut, 4);
+    fixture_buffer buf(b);
+    mash_info info(2, buf.data(), buf.size(), true);
+    auto* holder = mash_read_object<test_holder>(info, nullptr, 0);
+    ASSERT_NE(holder, nullptr) << cut;
+    // No room for the hash at all, or room for less than the class.
+    EXPECT_EQ(info.fault, cut == last ? mash_fault_overrun : mash_fault_class_too_large) << cut;
+    EXPECT_EQ(holder->shapes.count, 39u) << cut;
+    EXPECT_EQ(holder->shapes.data[39], nullptr) << cut;
+  }
 }
 
 // The root has no base: it derives from nothing, its own class included,
