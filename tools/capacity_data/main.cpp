@@ -261,8 +261,13 @@ int main(int argc, char** argv) {
   additions.more_street_peds = capacity_more_street_peds;
   additions.first_district_pack = add_capacity_fighter_ai;
   // The first district's pack grows by the props' and the fighters' images
-  // and the fighters' logic: its slots triple.
-  additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 3; };
+  // and the fighters' logic: its slots triple. The level's pack, with the
+  // scene's effect and the hero's own skeleton and standing clip, outgrows
+  // the demo's quarter megabyte: its slot doubles.
+  additions.layout = [](toc_layout& layout) {
+    layout.partitions[7].slot_size[0] *= 3;
+    layout.partitions[6].slot_size[0] *= 2;
+  };
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {
