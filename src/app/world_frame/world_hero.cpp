@@ -136,6 +136,7 @@ void world_hero_place_on_floor(entity* hero) {
     gravity_on = (body->flags & physical_interface::flag_gravity) != 0;
   }
   si->probe_floor_falling(0.0f, true, -1.0f, body, v, gravity_on, g);
+  if (!si->is_standing()) hero->set_rel_position(at);
 }
 
 void world_remove_hero(world* w, bool release_pack) {
