@@ -80,17 +80,21 @@ if(NOT run_output MATCHES "\nsound voices: at most [0-9]+ in one sound frame, [0
 endif()
 # The hero fights through the scene: his controller reads the script's
 # melee press and its swing trigger as their commands, and he goes into
-# the combat state. His swings and jumps are counted beside it; he takes
-# none yet, as his jump never leaves the street (his AI has no jump layer
-# until he has a body that lands: tools/fixtures' hero template writer).
-# TODO(physics): require a swing and a jump once he takes them.
+# the combat state. He jumps, pulls the swing trigger in the air and swings
+# off a building, and lands to run and fight on.
 if(NOT run_output MATCHES "as COMBAT_LIGHT_MELEE on frame [0-9]+" OR NOT run_output MATCHES ", R2 as SWING on frame [0-9]+")
   message(FATAL_ERROR "the hero's controller never read the melee press or the swing trigger:\n${run_output}")
 endif()
-if(NOT run_output MATCHES "\nhero moves: [0-9]+ swings? \\([0-9]+ frames\\), ([0-9]+) fights? \\(([0-9]+) frames\\), [0-9]+ jumps?\n")
+if(NOT run_output MATCHES "\nhero moves: ([0-9]+) swings? \\([0-9]+ frames\\), ([0-9]+) fights? \\(([0-9]+) frames\\), ([0-9]+) jumps?\n")
   message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
 endif()
 if(CMAKE_MATCH_1 EQUAL 0)
+  message(FATAL_ERROR "the hero never swung:\n${run_output}")
+endif()
+if(CMAKE_MATCH_4 EQUAL 0)
+  message(FATAL_ERROR "the hero never jumped:\n${run_output}")
+endif()
+if(CMAKE_MATCH_2 EQUAL 0)
   message(FATAL_ERROR "the hero never fought:\n${run_output}")
 endif()
 

@@ -42,10 +42,12 @@
 
 namespace {
 
-// Over 3,000 frames: a round of running on the stick, a jump with the swing
-// trigger pulled while the stick stays forward, a landing, then the melee
-// buttons in a combo and an evade, turning a little on the right stick each
-// round so the hero crosses new streets.
+// Over 3,000 frames: a round of running on the stick, a jump, a pull of the
+// swing trigger on the street (from the ground a swing starts as a jump)
+// and a second one once he is in the air, where it swings him, a landing,
+// then the melee buttons in a combo and an evade, turning a little on the
+// right stick each round so the hero crosses new streets. The trigger is
+// let go between the pulls: a swing starts on a fresh pull only.
 pad_script_writer capacity_pad_script() {
   pad_script_writer w;
   pad_script_state forward;
@@ -57,7 +59,8 @@ pad_script_writer capacity_pad_script() {
     swinging.right_trigger = pad_buttons("R2").right_trigger;
     pad_script_state turning = forward;
     turning.right_x = (round % 2 == 0) ? 16000 : -16000;
-    w.hold(40, forward).hold(4, jump).hold(50, swinging).hold(20, turning);
+    w.hold(40, forward).hold(4, jump).hold(36, forward).hold(4, swinging).hold(14, forward).hold(14, swinging);
+    w.hold(20, turning);
     w.press(4, "SQUARE").rest(6).press(4, "SQUARE").rest(6).press(4, "TRIANGLE").rest(8);
     w.press(4, "R1+X").rest(10);
   }
@@ -261,8 +264,10 @@ int main(int argc, char** argv) {
   additions.more_street_peds = capacity_more_street_peds;
   additions.first_district_pack = add_capacity_fighter_ai;
   // The first district's pack grows by the props' and the fighters' images
-  // and the fighters' logic: its slots triple. The level's pack grows by the
-  // traffic's light vehicle and the scene's sounds: its slot doubles.
+  // and the fighters' logic: its slots triple. The level's pack, with the
+  // scene's effect, the traffic's light vehicle, the scene's sounds and the
+  // hero's own skeleton and standing clip, outgrows the demo's quarter
+  // megabyte: its slot doubles.
   additions.layout = [](toc_layout& layout) {
     layout.partitions[7].slot_size[0] *= 3;
     layout.partitions[6].slot_size[0] *= 2;

@@ -60,6 +60,8 @@
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "fixtures/hero_kit/hero_rig.h"
+#include "fixtures/interfaces/interface_writer_physical.h"
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
@@ -580,7 +582,7 @@ void add_demo_ped_ai(pack_writer& w) {
 // asks for (up to demo_hero_run_speed units a second at a full stick); the
 // take-off ("jump") raises its action moment a quarter second in, the
 // moment his launch waits for; the flight ("Falling") leaves his motion to
-// his physics.
+// his physics; the landing ("Fall_Land") hands him back to the locomotion.
 constexpr float demo_hero_run_speed = 6.0f;
 std::vector<uint8_t> demo_hero_logic_image() {
   hero_als_state run;
@@ -599,8 +601,16 @@ std::vector<uint8_t> demo_hero_logic_image() {
   fall.clip.name = hero_standing_clip;
   fall.clip.loops = true;
   fall.mocomp_class_hash = compute_string_hash("als::simple_orientation");
-  return als_write_definition(
-      hero_als_definition({run, jump, fall}, compute_string_hash("als::direct_mocomp")));
+  // The landing the standing state asks for as he touches down plays out
+  // into the locomotion state, so he runs on the stick again.
+  // His one clip loops, so the landing leaves after its 0.4 s by the time
+  // in the state rather than by a played-out clip.
+  hero_als_state land;
+  land.state = "Fall_Land";
+  land.clip.name = hero_standing_clip;
+  als_definition_desc logic = hero_als_definition({run, jump, fall, land}, compute_string_hash("als::direct_mocomp"));
+  logic.base.states.back().entries.longs.push_back(als_after_seconds(0.4f, "Idle_Walk_Run"));
+  return als_write_definition(logic);
 }
 
 // The level's pack, which the boot requests for the level partition; the
@@ -645,11 +655,15 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   // The hero the session makes and streams the city around, with his AI,
   // his states and his animation logic; his player interface carries the
   // hero kit's jump table, so X asks for a jump.
-  // TODO(physics): his jump's take-off and flight need a body under gravity
-  // that the street holds up (a physical interface, a managed standing
-  // interface, bounds that keep him in his district a step of gravity under
-  // the street), and then the jump layer among his modules.
-  add_hero_template(w, hero_kit_image());
+  // His jump's take-off and flight need a body under gravity that the
+  // street holds up: a physical interface with gravity and a standing
+  // interface the standing pass manages.
+  {
+    physical_interface_desc body;
+    body.flags = physical_interface_layout::flag_enabled | physical_interface_layout::flag_gravity;
+    body.mass = test_hero_layout::mass;
+    add_hero_template(w, hero_kit_image(), {physical_interface_schema(body), test_hero_standing_schema()});
+  }
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
   // The population's spawn resources, the city-life kit's for the demo

@@ -266,6 +266,8 @@ void place_hero_at_start() {
   entity* target = nullptr;
   if (w != nullptr) target = w->hero != nullptr ? w->hero : w->fallback_entity;
   if (target != nullptr) target->set_rel_po(start);
+  // The start district's collision is in by now: the hero stands on it.
+  if (w != nullptr && w->hero != nullptr) world_hero_place_on_floor(w->hero);
   // The hero camera starts on the placed hero: one frame in the free static
   // mode 2 above and 2 behind him, then its mode resets its view once.
   camera* view = w != nullptr ? w->hero_camera : nullptr;

@@ -16,7 +16,10 @@
 #include "hero/cameras/camera_switch.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/physical/physical_interface.h"
+#include "physics/collision_geometry.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -67,6 +70,7 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // The hero's controls: every button and stick on any device, the binding
   // table applied.
   if (player_interface* pi = player_interface_of(hero)) player_interface_prepare_controls(*pi);
+  world_hero_give_capsule(hero);
   vector3d at;
   hero->get_abs_position(at);
   hero->set_rel_position(vector3d(at.x + hero_start_offset.x, at.y + hero_start_offset.y, at.z + hero_start_offset.z));
@@ -91,6 +95,48 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   if (g_meter_manager != nullptr) g_meter_manager->set_owner(hero);
   // TODO(interfaces): the role-playing interface's start step; TODO(world):
   // the mission manager learns of the hero.
+}
+
+void world_hero_give_capsule(entity* hero) {
+  if (hero == nullptr || !hero->is_actor()) return;
+  actor* a = static_cast<actor*>(hero);
+  if (a->get_colgeom() != nullptr) return;
+  // A hero without collision geometry of his own gets the standing capsule
+  // his capsule updater shapes for every state but crawl, radius 0.5, here
+  // about his origin (his floor offset above his feet) and clear of the
+  // floor by a hand's width: his regions are then found from its sphere, not
+  // from the one point of his origin, so a step along a district's edge
+  // does not leave him in none.
+  auto* capsule = new collision_capsule(a);
+  const float shape[7] = {0.0f, -0.4f, 0.0f, 0.0f, 0.4f, 0.0f, 0.5f};
+  capsule->set_shape(shape);
+  a->set_colgeom(capsule);
+}
+
+void world_hero_place_on_floor(entity* hero) {
+  standing_interface* si = hero != nullptr ? find_standing_interface(hero) : nullptr;
+  if (si == nullptr) return;
+  physical_interface* body = find_physical_interface(hero);
+  // His start names the point under his feet, but he stands with his origin
+  // his floor offset above the floor: the floor check is made from there,
+  // so it starts above the street and not in its slab, and snaps him onto
+  // whatever floor lies under him. Standing from his first frame, his first
+  // step of gravity leaves him in his district and the standing pass holds
+  // him up.
+  const float offset = si->get_floor_offset();
+  vector3d at;
+  hero->get_abs_position(at);
+  hero->set_rel_position(vector3d(at.x, at.y + offset, at.z));
+  vector3d v(0.0f, 0.0f, 0.0f);
+  vector3d g(0.0f, -1.0f, 0.0f);
+  bool gravity_on = false;
+  if (body != nullptr) {
+    body->get_velocity(v);
+    g = body->gravity_direction;
+    gravity_on = (body->flags & physical_interface::flag_gravity) != 0;
+  }
+  si->probe_floor_falling(0.0f, true, -1.0f, body, v, gravity_on, g);
+  if (!si->is_standing()) hero->set_rel_position(at);
 }
 
 void world_remove_hero(world* w, bool release_pack) {

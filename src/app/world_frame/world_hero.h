@@ -30,6 +30,15 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument);
 // its default camera. `release_pack` also lets the hero's pack go.
 void world_remove_hero(world* w, bool release_pack);
 
+// Gives a hero without collision geometry his standing capsule (radius 0.5,
+// about his origin), from which his regions are found.
+void world_hero_give_capsule(entity* hero);
+
+// Puts a hero with a standing interface on the floor under his start: his
+// origin his floor offset above it, standing. Without a floor in reach he is
+// left where he is, not standing.
+void world_hero_place_on_floor(entity* hero);
+
 // The kept states given to a new hero: suspended (the suspension holds one
 // of the kept AI disables) or not, controls frozen or not, then the
 // remaining AI disables pushed on its AI, when it has one. The count is used up.

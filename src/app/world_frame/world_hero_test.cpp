@@ -27,6 +27,10 @@
 #include "hero/player_interface/webs/web_dangle.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "physics/collision/static_world/static_world_test_support.h"
+#include "physics/collision_geometry.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "interfaces/time/time_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "resources/packs/resource_context.h"
@@ -119,6 +123,45 @@ TEST_F(WorldHero, NoHeroWhileQuittingOrWithoutItsTemplate) {
   EXPECT_EQ(w->hero_camera, nullptr);
   EXPECT_EQ(g_game->current_camera, nullptr);
   resource_context_pop();
+}
+
+TEST_F(WorldHero, HisPlacementStandsHimHisFloorOffsetAboveTheFloorUnderHim) {
+  // A floor whose top is at y = 2 over x < 10; nothing beyond.
+  static_world_test::loaded_world floor({static_world_test::box_leaf(vector3d(-10, 1, -10), vector3d(10, 2, 10))});
+  ASSERT_TRUE(floor.ok());
+  const struct {
+    vector3d start;
+    bool stands;
+    float y;
+  } rows[] = {{{0, 2, 0}, true, 3.0f},      // his feet on the floor: his origin 1 above it
+              {{0, 1.996f, 0}, true, 3.0f},  // a step of gravity into the floor's top
+              {{0, 2.5f, 0}, true, 3.0f},    // half a metre above it
+              {{20, 0, 0}, false, 0.0f}};    // no floor under him: he is left where he was
+  for (const auto& r : rows) {
+    hero_start_offset = r.start;
+    world_start_hero(w, mString("ch_test"), 0);
+    ASSERT_NE(w->hero, nullptr);
+    standing_interface* si = create_standing_interface_on_demand(w->hero);
+    ASSERT_NE(si, nullptr);
+    si->set_floor_offset_override(1.0f);
+    world_hero_place_on_floor(w->hero);
+    vector3d at;
+    w->hero->get_abs_position(at);
+    EXPECT_EQ(si->is_standing(), r.stands) << r.start.x << " " << r.start.y;
+    EXPECT_NEAR(at.y, r.stands ? r.y : r.start.y, 1e-4f) << r.start.x << " " << r.start.y;
+    EXPECT_NEAR(at.x, r.start.x, 1e-5f);
+    world_remove_hero(w, false);
+  }
+  // A hero without a standing interface is not moved.
+  hero_start_offset = vector3d(0, 2.5f, 0);
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  if (find_standing_interface(w->hero) == nullptr) {
+    world_hero_place_on_floor(w->hero);
+    vector3d at;
+    w->hero->get_abs_position(at);
+    EXPECT_FLOAT_EQ(at.y, 2.5f);
+  }
 }
 
 TEST_F(WorldHero, KeptStatesComeBackWithTheSuspensionHoldingOneAiDisable) {
@@ -364,6 +407,32 @@ class WorldHeroControls : public game_test::app_fixture {
   world* w = nullptr;
   hero_pack heroes;
 };
+
+TEST_F(WorldHeroControls, TheHeroIsAConglomerateWithAStandingCapsuleAboutHisOriginThatFilesHisRegions) {
+  ASSERT_TRUE(heroes.loaded);
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  w->hero->set_rel_position(vector3d(5.0f, 1.0f, 5.0f));
+  ASSERT_TRUE(w->hero->is_actor());
+  // The standing pass manages conglomerates only.
+  EXPECT_TRUE(w->hero->is_conglomerate());
+  const collision_geometry* g = w->hero->get_colgeom();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->get_geometry_kind(), colgeom_kind_capsule);
+  EXPECT_FLOAT_EQ(g->get_capsule_radius(), 0.5f);
+  // His bounds reach 0.9 either side of his origin: a hero whose origin is
+  // a hair past a district's edge is still filed in it.
+  vector3d centre;
+  float radius = 0.0f;
+  entity_bounding_sphere(w->hero, centre, radius);
+  EXPECT_NEAR(centre.x, 5.0f, 1e-5f);
+  EXPECT_NEAR(centre.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(radius, 0.9f, 1e-3f);
+  // One of his own already is kept.
+  actor* a = static_cast<actor*>(w->hero);
+  world_hero_give_capsule(a);
+  EXPECT_EQ(a->get_colgeom(), g);
+}
 
 TEST_F(WorldHeroControls, TheStartedHerosCommandsAreBoundToThePad) {
   world_start_hero(w, mString("ch_test"), 0);

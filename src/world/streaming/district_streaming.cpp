@@ -471,6 +471,11 @@ void region_table::compute_wanted_districts(std::vector<pack_stream_pair>& out) 
   vector3d position;
   hero->get_abs_position(position);
   region* hero_d = find_district_for_point(position, hero_district);
+  // A hero whose origin is a hair past the edge of every district (a jump
+  // off the city's last street) while his bounds are still filed in one is
+  // streamed around that one: asking for none would let his own district go
+  // from under him. A hero whose bounds are in no district is in none.
+  if (hero_d == nullptr) hero_d = hero->get_primary_region();
   region* camera_d = nullptr;
   vector3d camera;
   if (game.camera_position(&camera)) camera_d = find_district_for_point(camera, nullptr);

@@ -385,6 +385,28 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   EXPECT_EQ(g_hook_calls, 0);  // the hero was placed all along
 }
 
+TEST_F(CityWalk, AHeroPastTheCitysEdgeIsStreamedAroundTheDistrictHisBoundsAreFiledIn) {
+  start_city(4);
+  const std::string d00 = grid_name(0, 0);
+  ASSERT_TRUE(walk_to(10, 45));
+  // A jump that ends a millimetre past the first district's western edge,
+  // his bounds still filed in it: the list is made again around it.
+  ASSERT_TRUE(hero.add_region(district(d00)));
+  hero.set_rel_position(vector3d(-0.001f, 10, 45));
+  for (int i = 0; i < 30; ++i) frame();
+  const std::vector<std::string> now = wanted();
+  EXPECT_NE(std::find(now.begin(), now.end(), d00), now.end());
+  EXPECT_EQ(loaded(), now);
+  const std::vector<std::string> gone = of_kind("REGION_UNLOADED ");
+  EXPECT_EQ(std::find(gone.begin(), gone.end(), d00), gone.end());
+  // Filed in none, he is in none: nothing is wanted.
+  hero.remove_region(district(d00));
+  hero.set_rel_position(vector3d(-0.002f, 10, 40));
+  table->invalidate_viewpoint();
+  frame();
+  EXPECT_TRUE(wanted().empty());
+}
+
 TEST_F(CityWalk, WithoutAHeroEveryLoadedDistrictIsUnloadedOnePerUpdate) {
   start_city(4);
   ASSERT_TRUE(walk_to(40, 45));
