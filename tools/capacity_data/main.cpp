@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "capacity_data/capacity_vehicles.h"
 #include "capacity_data/capacity_voices.h"
 #include "demo_data/demo_folder.h"
 #include "fixtures/effects/efxb_writer.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
   // The first district's pack grows by the props' images: its slots double.
   additions.layout = [](toc_layout& layout) { layout.partitions[7].slot_size[0] *= 2; };
   add_capacity_voices(additions);
+  add_capacity_full_vehicles(additions);
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t pool_report_pool_count = 11;
+inline constexpr uint32_t pool_report_pool_count = 12;
 
 struct pool_report_entry {
   const char* name;
