@@ -51,7 +51,8 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
 TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
   install_vehicle_services();
   g_live_vehicle_list.clear();
-  images_.push_back(std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), {}))));
+  images_.push_back(
+      std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), {}))));
   fixture_buffer& image = *images_.back();
   vehicle* cars[2] = {};
   for (vehicle*& car : cars) {
