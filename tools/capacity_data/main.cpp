@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "capacity_data/capacity_vehicles.h"
 #include "capacity_data/capacity_voices.h"
 #include "core/strings/string_hash.h"
 #include "demo_data/demo_folder.h"
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
     layout.partitions[7].slot_size[0] *= 3;
     layout.partitions[6].slot_size[0] *= 2;
   };
+  // The full vehicles chain the layout and level pack hooks set above.
+  add_capacity_full_vehicles(additions);
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},
                                    std::pair<const char*, std::string>{"capacity_scene.txt", capacity_scene_text}}) {

@@ -45,6 +45,42 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   remove_vehicle_services();
 }
 
+// The second vehicle made from one template is a copy of the first one's
+// live bytes, brain pointer and all: the set-up still gives each its own
+// brain, whose record names that vehicle, and both go without a fault.
+TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  images_.push_back(
+      std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), {}))));
+  fixture_buffer& image = *images_.back();
+  vehicle* cars[2] = {};
+  for (vehicle*& car : cars) {
+    entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->is_vehicle());
+    car = static_cast<vehicle*>(e);
+    cars_.push_back(car);
+  }
+  ASSERT_NE(static_cast<void*>(cars[0]), static_cast<void*>(cars[1])) << "the second is a copy, not the image";
+  const vehicle_ai* brains[2] = {vehicle_ai_of(cars[0]), vehicle_ai_of(cars[1])};
+  // A shared brain would be deleted twice by the fixture's release.
+  if (brains[0] == brains[1]) cars[1]->driver_record = nullptr;
+  ASSERT_NE(brains[0], brains[1]);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(brains[i], nullptr);
+    EXPECT_EQ(brains[i]->record->owner, cars[i]);
+  }
+  // The first goes first, as traffic unspawns them, and the second's
+  // release must not reach the first's freed brain.
+  for (vehicle* car : cars) {
+    vehicle_hooks().teardown(car);
+    EXPECT_EQ(car->driver_record, nullptr);
+  }
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+}
+
 // The set-up gives a loaded vehicle its run-time state with the crash ramps'
 // defaults and seats; the entity's mode switch (the hero's throw, the
 // scripts) is the vehicle's condition; the tear-down drops the state.

@@ -60,6 +60,15 @@ void vehicle::post_unmash() {
   conglomerate::post_unmash();
   // The sound block restores itself in the vehicle code's set-up.
   std::memset(small_objects, 0, sizeof(small_objects));
+  // The objects the vehicle code makes for a vehicle (its physics record,
+  // body and wheel controller, its brain) are the set-up's to make. Only the
+  // first instance of a template lies on the image; every later one is a
+  // copy of that instance's live bytes, whose words name the first's
+  // objects, and a copy that took them over would free them a second time.
+  body_record = nullptr;
+  rigid_body = nullptr;
+  wheel_controller = nullptr;
+  driver_record = nullptr;
   vehicle_hooks().setup(this, 1);
 }
 

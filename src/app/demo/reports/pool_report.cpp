@@ -38,13 +38,13 @@ enum : uint32_t {
   pool_engine_sounds,
   pool_ai_in_combat,
   pool_ai_on_paths,
+  pool_full_vehicles,
 };
 
 const char* const pool_names[pool_report_pool_count] = {
     "peds in play",    "impostors",     "traffic records", "effect instances", "particles",
     "trails",          "trail points",  "entity trackers", "physics entities", "physics bodies",
-    "engine sounds",
-    "AI actors in combat", "AI actors on paths",
+    "engine sounds",   "AI actors in combat", "AI actors on paths", "full vehicles",
 };
 
 pool_report_entry g_pools[pool_report_pool_count];
@@ -132,6 +132,10 @@ void pool_report_sample() {
     pool_report_observe_traffic(records, static_cast<uint32_t>(traffic_trim_limit), t.lane_changes, t.signal_stops);
     // The sound voices with a limit: the near records' engine sounds.
     pool_report_observe(pool_engine_sounds, traffic_engine_sounds_in_use(), traffic_engine_sound_capacity);
+    // The vehicles in the world, the near records promoted among them,
+    // against the most the traffic lets live before it makes room.
+    pool_report_observe(pool_full_vehicles, static_cast<uint32_t>(g_live_vehicle_list.size()),
+                        count_of(g_traffic.full_vehicle_limit));
   }
   if (const efx_state* s = efx_get_state()) {
     // The ring's live range is the instances published and not yet collected.

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t pool_report_pool_count = 13;
+inline constexpr uint32_t pool_report_pool_count = 14;
 
 struct pool_report_entry {
   const char* name;
