@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/nal/nal_anim_instance.h"
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
 
 namespace {
@@ -24,13 +25,48 @@ std::vector<registered>& registry() {
   static std::vector<registered> r;
   return r;
 }
+// The watched instances (registry lock).
+std::vector<nalAnimInstance*>& watched() {
+  static std::vector<nalAnimInstance*> w;
+  return w;
+}
 
-void* find(nal_record_type type, uint32_t hash) {
-  std::lock_guard<std::mutex> guard(registry_lock());
+void* find_locked(nal_record_type type, uint32_t hash) {
   auto& r = registry();
   for (auto it = r.rbegin(); it != r.rend(); ++it)
     if (it->type == type && it->hash == hash) return it->record;
   return nullptr;
+}
+
+// An animation leaves with its pack while actors may still play it (a
+// district's copy of a clip the hero also carries, found because the newest
+// copy of a name wins). Each watched instance of it is rebuilt on the copy of
+// the same name still loaded, or on none, so that nothing reads the pack's
+// memory once it is given back. Runs before the pack's memory goes.
+void rebuild_instances_of(const nalAnim* gone, uint32_t hash) {
+  const auto* replacement = static_cast<const nalAnim*>(find_locked(nal_record_type::anim, hash));
+  bool reported = false;
+  for (nalAnimInstance* instance : watched()) {
+    if (instance->anim != gone) continue;
+    if (replacement == nullptr && !reported) {
+      debug_printf("NAL: animation %s is unloaded while it plays; its players fall back to no animation\n",
+                   nal_key_text(gone->key_name, hash));
+      reported = true;
+    }
+    uint32_t flags = instance->flags;
+    const nalTransportDirectory* directory = instance->directory;
+    nalAnimInstance* next = instance->next;
+    uint8_t force_looping = instance->force_looping;
+    nalAnimInstanceDestroy(instance);
+    nalAnimInstanceCreate(instance, replacement, flags, directory);
+    instance->next = next;
+    instance->force_looping = force_looping;
+  }
+}
+
+void* find(nal_record_type type, uint32_t hash) {
+  std::lock_guard<std::mutex> guard(registry_lock());
+  return find_locked(type, hash);
 }
 
 }  // namespace
@@ -43,8 +79,36 @@ void nal_register_record(nal_record_type type, uint32_t hash, void* record) {
 void nal_unregister_record(nal_record_type type, void* record) {
   std::lock_guard<std::mutex> guard(registry_lock());
   auto& r = registry();
-  for (auto it = r.begin(); it != r.end();)
-    it = it->type == type && it->record == record ? r.erase(it) : it + 1;
+  bool removed = false;
+  uint32_t hash = 0;
+  for (auto it = r.begin(); it != r.end();) {
+    if (it->type == type && it->record == record) {
+      removed = true;
+      hash = it->hash;
+      it = r.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (removed && type == nal_record_type::anim) rebuild_instances_of(static_cast<const nalAnim*>(record), hash);
+}
+
+void nal_watch_instance(nalAnimInstance* instance) {
+  if (instance == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  watched().push_back(instance);
+}
+
+void nal_unwatch_instance(nalAnimInstance* instance) {
+  if (instance == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& w = watched();
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i] == instance) {
+      w[i] = w.back();
+      w.pop_back();
+      return;
+    }
 }
 
 const nalSkeleton* nalFindSkeleton(nalResourceKey key) {

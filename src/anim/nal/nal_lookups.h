@@ -60,7 +60,17 @@ const nalSceneAnim* nalFindSceneAnim(nalResourceKey key);
 
 enum class nal_record_type : uint32_t { skeleton, anim, scene_anim };
 void nal_register_record(nal_record_type type, uint32_t hash, void* record);
+// Forgets the record; a watched instance that plays a forgotten animation is
+// rebuilt, in place, on the newest animation of the same key still
+// registered, or on none (it then decodes nothing, and the loss is
+// reported).
 void nal_unregister_record(nal_record_type type, void* record);
+
+// The instances whose owners may outlive the pack of the animation they play
+// (the controller's tracks and the meta animations' instances); unwatch
+// before the instance goes.
+void nal_watch_instance(nalAnimInstance* instance);
+void nal_unwatch_instance(nalAnimInstance* instance);
 
 // True and the index of the first bone whose name hash is the key's; false
 // and 0 otherwise.
