@@ -233,6 +233,52 @@ TEST_F(NalPackUnload, PlayersOfAnUnloadedAnimationTakeTheCopyStillLoadedOrNone) 
   h.release();
 }
 
+// A pack of animations without a skeleton binds to the newest loaded copy of
+// the one they name, a district's; the district unloads while one plays, and
+// then the last copy goes too.
+TEST_F(NalPackUnload, AnimationsBoundToAnUnloadedSkeletonTakeTheCopyStillLoadedOrNone) {
+  nal_memory_image base_skeleton = nal_write_skeleton(desc);
+  nal_memory_image district_skeleton = nal_write_skeleton(desc);
+  nal_memory_image moves = nal_write_anims(desc, {small_anim(desc, "jump", "test_skel")});
+  apk_writer base_writer, district_writer, moves_writer;
+  nal_package_add(base_writer, {{"ASKL", "test_skel", &base_skeleton}});
+  nal_package_add(district_writer, {{"ASKL", "test_skel", &district_skeleton}});
+  nal_package_add(moves_writer, {{"ANIM", "moves", &moves}});
+  auto base = std::make_unique<loaded_package>(base_writer);
+  const nalSkeleton* base_skel = nalFindSkeleton(key("test_skel"));
+  const size_t district_bytes = district_writer.build().size();
+  auto district = std::make_unique<loaded_package>(district_writer);
+  const nalSkeleton* district_skel = nalFindSkeleton(key("test_skel"));
+  loaded_package moves_package(moves_writer);
+  nalAnim* jump = nalFindAnim(key("jump"));
+  ASSERT_NE(jump, nullptr);
+  ASSERT_NE(base_skel, district_skel);
+  ASSERT_EQ(jump->skeleton, district_skel);
+
+  nalAnimInstance* playing = anim_instance_create(jump, nullptr, 0, 0);
+  ASSERT_NE(playing, nullptr);
+  debug_capture capture;
+  unload_and_reuse(district, district_bytes);
+  EXPECT_EQ(jump->skeleton, base_skel);
+  EXPECT_EQ(playing->anim, jump);
+  ASSERT_NE(playing->decoder, nullptr);
+  EXPECT_EQ(capture.text().find("is unloaded while it plays"), std::string::npos);
+  // It decodes against the copy in force.
+  nalPose* pose = anim_pose_create(const_cast<nalSkeleton*>(base_skel));
+  ASSERT_NE(pose, nullptr);
+  nalAnimInstanceEvaluate(playing, 0.5f, 0.0f, pose, nal_skeleton_bone_table(base_skel));
+  EXPECT_NE(pose->valid[0], 0u);
+  anim_pose_release(pose);
+
+  const size_t base_bytes = base_writer.build().size();
+  unload_and_reuse(base, base_bytes);
+  EXPECT_EQ(jump->skeleton, nullptr);
+  EXPECT_EQ(playing->decoder, nullptr);
+  EXPECT_NE(capture.text().find("NAL: skeleton test_skel of animation jump is unloaded while it plays"),
+            std::string::npos);
+  anim_instance_destroy(playing);
+}
+
 TEST_F(NalHandlers, PresetSkeletonIsNotLookedUpButStillMarked) {
   bound_skeleton s = write_skeleton(desc);
   nal_memory_image image = nal_write_anims(desc, {small_anim(desc, "idle", "not_loaded")});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/nal/nal_anim_instance.h"
+#include "anim/nal/nal_checks.h"
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
 
@@ -15,6 +16,7 @@ struct registered {
   nal_record_type type;
   uint32_t hash;
   void* record;
+  nal_resource_extent extent;  // an animation's resource, for binding it again
 };
 
 std::mutex& registry_lock() {
@@ -38,29 +40,61 @@ void* find_locked(nal_record_type type, uint32_t hash) {
   return nullptr;
 }
 
-// An animation leaves with its pack while actors may still play it (a
-// district's copy of a clip the hero also carries, found because the newest
-// copy of a name wins). Each watched instance of it is rebuilt on the copy of
-// the same name still loaded, or on none, so that nothing reads the pack's
-// memory once it is given back. Runs before the pack's memory goes.
-void rebuild_instances_of(const nalAnim* gone, uint32_t hash) {
-  const auto* replacement = static_cast<const nalAnim*>(find_locked(nal_record_type::anim, hash));
-  bool reported = false;
+// Builds the watched instance of the animation anew on the animation given
+// (or none): its decoder was made for the old record.
+void rebuild_instances(const nalAnim* old_anim, const nalAnim* new_anim) {
   for (nalAnimInstance* instance : watched()) {
-    if (instance->anim != gone) continue;
-    if (replacement == nullptr && !reported) {
-      debug_printf("NAL: animation %s is unloaded while it plays; its players fall back to no animation\n",
-                   nal_key_text(gone->key_name, hash));
-      reported = true;
-    }
+    if (instance->anim != old_anim) continue;
     uint32_t flags = instance->flags;
     const nalTransportDirectory* directory = instance->directory;
     nalAnimInstance* next = instance->next;
     uint8_t force_looping = instance->force_looping;
     nalAnimInstanceDestroy(instance);
-    nalAnimInstanceCreate(instance, replacement, flags, directory);
+    nalAnimInstanceCreate(instance, new_anim, flags, directory);
     instance->next = next;
     instance->force_looping = force_looping;
+  }
+}
+
+bool watched_instance_of(const nalAnim* anim) {
+  for (const nalAnimInstance* instance : watched())
+    if (instance->anim == anim) return true;
+  return false;
+}
+
+// An animation leaves with its pack while actors may still play it (a
+// district's copy of a clip the hero also carries, found because the newest
+// copy of a name wins). Its players go on with the copy of the same name
+// still loaded, or with none, so that nothing reads the pack's memory once it
+// is given back. Runs before the pack's memory goes.
+void forget_anim(const nalAnim* gone, uint32_t hash) {
+  const auto* replacement = static_cast<const nalAnim*>(find_locked(nal_record_type::anim, hash));
+  if (replacement == nullptr && watched_instance_of(gone))
+    debug_printf("NAL: animation %s is unloaded while it plays; its players fall back to no animation\n",
+                 nal_key_text(gone->key_name, hash));
+  rebuild_instances(gone, replacement);
+}
+
+// A skeleton leaves with its pack while animations of other packs are bound
+// to it. Each is bound again to the copy of the same name still loaded (when
+// it passes the checks against it), or left without skeleton, and its
+// players are rebuilt either way (their decoders were made for the old one).
+void forget_skeleton(const nalSkeleton* gone, uint32_t hash) {
+  const auto* replacement = static_cast<const nalSkeleton*>(find_locked(nal_record_type::skeleton, hash));
+  for (registered& r : registry()) {
+    if (r.type != nal_record_type::anim) continue;
+    auto* anim = static_cast<nalAnim*>(r.record);
+    if (anim->skeleton != gone) continue;
+    if (replacement == nullptr || r.extent.begin == nullptr || !nal_anim_bind_checked(anim, replacement, r.extent)) {
+      anim->skeleton = nullptr;
+      // The pack's own animations are bound to it too and go right after
+      // it; only a player left with nothing is worth a word.
+      if (watched_instance_of(anim))
+        debug_printf("NAL: skeleton %s of animation %s is unloaded while it plays; its players fall back to no "
+                     "animation\n",
+                     nal_key_text(gone->key_name, hash), nal_key_text(anim->key_name, anim->key_hash));
+    }
+    rebuild_instances(anim, anim);
   }
 }
 
@@ -71,9 +105,9 @@ void* find(nal_record_type type, uint32_t hash) {
 
 }  // namespace
 
-void nal_register_record(nal_record_type type, uint32_t hash, void* record) {
+void nal_register_record(nal_record_type type, uint32_t hash, void* record, nal_resource_extent extent) {
   std::lock_guard<std::mutex> guard(registry_lock());
-  registry().push_back({type, hash, record});
+  registry().push_back({type, hash, record, extent});
 }
 
 void nal_unregister_record(nal_record_type type, void* record) {
@@ -90,7 +124,9 @@ void nal_unregister_record(nal_record_type type, void* record) {
       ++it;
     }
   }
-  if (removed && type == nal_record_type::anim) rebuild_instances_of(static_cast<const nalAnim*>(record), hash);
+  if (!removed) return;
+  if (type == nal_record_type::anim) forget_anim(static_cast<const nalAnim*>(record), hash);
+  if (type == nal_record_type::skeleton) forget_skeleton(static_cast<const nalSkeleton*>(record), hash);
 }
 
 void nal_watch_instance(nalAnimInstance* instance) {
