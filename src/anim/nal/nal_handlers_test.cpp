@@ -260,8 +260,11 @@ TEST_F(NalPackUnload, AnimationsBoundToAnUnloadedSkeletonTakeTheCopyStillLoadedO
   debug_capture capture;
   unload_and_reuse(district, district_bytes);
   EXPECT_EQ(jump->skeleton, base_skel);
-  EXPECT_EQ(playing->anim, jump);
-  ASSERT_NE(playing->decoder, nullptr);
+  // The instance is packed: its fields are read by value.
+  const nalAnim* played = playing->anim;
+  const nalChannelDecoder* decoder = playing->decoder;
+  EXPECT_EQ(played, jump);
+  ASSERT_NE(decoder, nullptr);
   EXPECT_EQ(capture.text().find("is unloaded while it plays"), std::string::npos);
   // It decodes against the copy in force.
   nalPose* pose = anim_pose_create(const_cast<nalSkeleton*>(base_skel));
@@ -273,7 +276,8 @@ TEST_F(NalPackUnload, AnimationsBoundToAnUnloadedSkeletonTakeTheCopyStillLoadedO
   const size_t base_bytes = base_writer.build().size();
   unload_and_reuse(base, base_bytes);
   EXPECT_EQ(jump->skeleton, nullptr);
-  EXPECT_EQ(playing->decoder, nullptr);
+  decoder = playing->decoder;
+  EXPECT_EQ(decoder, nullptr);
   EXPECT_NE(capture.text().find("NAL: skeleton test_skel of animation jump is unloaded while it plays"),
             std::string::npos);
   anim_instance_destroy(playing);
