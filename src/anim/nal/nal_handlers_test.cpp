@@ -213,16 +213,8 @@ TEST_F(NalPackUnload, PlayersOfAnUnloadedAnimationTakeTheCopyStillLoadedOrNone) 
   debug_capture capture;
   unload_and_reuse(district, district_bytes);
 
-  // The walk goes on with the hero's own copy; the run has none left.
-  const nalAnim* hero_walk = nalFindAnim(key("walk"));
-  ASSERT_NE(hero_walk, nullptr);
-  EXPECT_NE(hero_walk, district_walk);
-  EXPECT_EQ(h.get_layer_anim(0), hero_walk);
-  EXPECT_EQ(h.get_layer_anim(1), nullptr);
-  EXPECT_EQ(h.get_layer_anim_float(1), 0.0f);
-  EXPECT_NE(capture.text().find("NAL: animation run is unloaded while it plays"), std::string::npos);
-
-  // The next signal pass reads the copies in force.
+  // The next signal pass reads the copies in force: the walk goes on with
+  // the hero's own copy, the run has none left.
   for (uint32_t layer : {0u, 1u}) {
     layer_anim_entry* track = h.controller->layers[layer].tracks[0];
     track->previous_phase = 0.0f;
@@ -230,6 +222,13 @@ TEST_F(NalPackUnload, PlayersOfAnUnloadedAnimationTakeTheCopyStillLoadedOrNone) 
     scan_track_signals(track, &listener_->owner);
   }
   EXPECT_EQ(raised(), "HERO_STEP");
+  const nalAnim* hero_walk = nalFindAnim(key("walk"));
+  ASSERT_NE(hero_walk, nullptr);
+  EXPECT_NE(hero_walk, district_walk);
+  EXPECT_EQ(h.get_layer_anim(0), hero_walk);
+  EXPECT_EQ(h.get_layer_anim(1), nullptr);
+  EXPECT_EQ(h.get_layer_anim_float(1), 0.0f);
+  EXPECT_NE(capture.text().find("NAL: animation run is unloaded while it plays"), std::string::npos);
   h.release();
 }
 
