@@ -45,11 +45,16 @@ nalAnimInstance* anim_instance_create(const nalAnim* anim, nalSkeleton*, uint32_
   void* memory = heap_alloc(sizeof(nalAnimInstance));
   if (!memory) return nullptr;
   auto* directory = reinterpret_cast<const nalTransportDirectory*>(static_cast<uintptr_t>(argument_b));
-  return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, directory);
+  nalAnimInstance* instance = nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, directory);
+  // The animation may come from another pack than the owner's, which can
+  // unload while the instance still plays it.
+  nal_watch_instance(instance);
+  return instance;
 }
 
 void anim_instance_destroy(nalAnimInstance* instance) {
   if (!instance) return;
+  nal_unwatch_instance(instance);
   nalAnimInstanceDestroy(instance);
   heap_free(instance);
 }

@@ -67,7 +67,7 @@ void anim_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) 
   }
   auto* first = static_cast<nalAnim*>(const_cast<void*>(x.begin));
   nalAnimResolve(first, x);
-  for_each_anim(first, x, [](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a); });
+  for_each_anim(first, x, [&](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a, x); });
 }
 
 void anim_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {

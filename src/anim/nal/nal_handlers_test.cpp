@@ -6,13 +6,17 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/controller/controller_test_support.h"
 #include "anim/nal.h"
 #include "anim/scene/scene_anim.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/apk/apk_package.h"
@@ -46,6 +50,15 @@ struct loaded_package {
     if (dir) apk_release(dir);
   }
 };
+
+// Unloads the package and hands its memory on as a pack slot's buffer is
+// handed to the next pack, so that a reader left behind finds other bytes.
+void unload_and_reuse(std::unique_ptr<loaded_package>& p, size_t bytes) {
+  apk_release(p->dir);
+  p->dir = nullptr;
+  std::memset(p->bytes.get(), 0xFF, bytes);
+  p.reset();
+}
 
 class NalHandlers : public ::testing::Test {
  protected:
@@ -137,6 +150,136 @@ TEST_F(NalHandlers, PackageBindsAnimationsAndScenesAndForgetsThemOnRelease) {
   EXPECT_EQ(nalFindSkeleton(key("test_skel")), nullptr);
   EXPECT_EQ(nalFindAnim(key("idle")), nullptr);
   EXPECT_EQ(nalFindSceneAnim(key("cutscene")), nullptr);
+}
+
+// The hero carries "walk"; a district that loads later carries its own
+// "walk" (the newest copy of a name is the one found) and a "run" the hero
+// lacks. The hero plays both; then the district unloads.
+class NalPackUnload : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    nal_init();
+    controller_test::raised_events().clear();
+    listener_ = std::make_unique<controller_test::listening_owner>(
+        std::vector<const char*>{"HERO_STEP", "DISTRICT_STEP", "RUN_STEP"});
+  }
+  void TearDown() override {
+    listener_.reset();
+    world_fixture::TearDown();
+  }
+  nal_anim_desc signalled(const char* name, const char* signal) {
+    nal_anim_desc a = small_anim(desc, name, "test_skel");
+    a.signals = {{signal, 1, 0, 0}};
+    return a;
+  }
+  std::string raised() {
+    std::string out;
+    for (const auto& r : controller_test::raised_events())
+      for (const char* t : {"HERO_STEP", "DISTRICT_STEP", "RUN_STEP"})
+        if (r.name == compute_string_hash(t)) out += std::string(out.empty() ? "" : " ") + t;
+    return out;
+  }
+  nal_skeleton_desc desc = five_bone_skeleton();
+  std::unique_ptr<controller_test::listening_owner> listener_;
+};
+
+TEST_F(NalPackUnload, PlayersOfAnUnloadedAnimationTakeTheCopyStillLoadedOrNone) {
+  nal_memory_image skeleton = nal_write_skeleton(desc);
+  nal_memory_image hero_anims = nal_write_anims(desc, {signalled("walk", "HERO_STEP")});
+  nal_memory_image district_anims =
+      nal_write_anims(desc, {signalled("walk", "DISTRICT_STEP"), signalled("run", "RUN_STEP")});
+  apk_writer hero_writer, district_writer;
+  nal_package_add(hero_writer, {{"ASKL", "test_skel", &skeleton}, {"ANIM", "hero_anims", &hero_anims}});
+  nal_package_add(district_writer, {{"ANIM", "district_anims", &district_anims}});
+  loaded_package hero(hero_writer);
+  const size_t district_bytes = district_writer.build().size();
+  auto district = std::make_unique<loaded_package>(district_writer);
+  ASSERT_NE(hero.dir, nullptr);
+  ASSERT_NE(district->dir, nullptr);
+
+  const nalAnim* district_walk = nalFindAnim(key("walk"));
+  ASSERT_NE(district_walk, nullptr);
+  const uint8_t* district_begin = district->bytes.get();
+  ASSERT_TRUE(reinterpret_cast<const uint8_t*>(district_walk) >= district_begin &&
+              reinterpret_cast<const uint8_t*>(district_walk) < district_begin + district_bytes);
+  animation_controller_handle h{};
+  h.create(&listener_->owner, nullptr, 0);
+  ASSERT_NE(h.controller, nullptr);
+  h.start_animation(district_walk, nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  h.start_animation(nalFindAnim(key("run")), nullptr, 0.0f, 0.0f, 0, 0, 1, nullptr, nullptr, 0);
+  ASSERT_EQ(h.get_layer_anim(0), district_walk);
+
+  debug_capture capture;
+  unload_and_reuse(district, district_bytes);
+
+  // The next signal pass reads the copies in force: the walk goes on with
+  // the hero's own copy, the run has none left.
+  for (uint32_t layer : {0u, 1u}) {
+    layer_anim_entry* track = h.controller->layers[layer].tracks[0];
+    track->previous_phase = 0.0f;
+    track->phase = 0.9f;
+    scan_track_signals(track, &listener_->owner);
+  }
+  EXPECT_EQ(raised(), "HERO_STEP");
+  const nalAnim* hero_walk = nalFindAnim(key("walk"));
+  ASSERT_NE(hero_walk, nullptr);
+  EXPECT_NE(hero_walk, district_walk);
+  EXPECT_EQ(h.get_layer_anim(0), hero_walk);
+  EXPECT_EQ(h.get_layer_anim(1), nullptr);
+  EXPECT_EQ(h.get_layer_anim_float(1), 0.0f);
+  EXPECT_NE(capture.text().find("NAL: animation run is unloaded while it plays"), std::string::npos);
+  h.release();
+}
+
+// A pack of animations without a skeleton binds to the newest loaded copy of
+// the one they name, a district's; the district unloads while one plays, and
+// then the last copy goes too.
+TEST_F(NalPackUnload, AnimationsBoundToAnUnloadedSkeletonTakeTheCopyStillLoadedOrNone) {
+  nal_memory_image base_skeleton = nal_write_skeleton(desc);
+  nal_memory_image district_skeleton = nal_write_skeleton(desc);
+  nal_memory_image moves = nal_write_anims(desc, {small_anim(desc, "jump", "test_skel")});
+  apk_writer base_writer, district_writer, moves_writer;
+  nal_package_add(base_writer, {{"ASKL", "test_skel", &base_skeleton}});
+  nal_package_add(district_writer, {{"ASKL", "test_skel", &district_skeleton}});
+  nal_package_add(moves_writer, {{"ANIM", "moves", &moves}});
+  auto base = std::make_unique<loaded_package>(base_writer);
+  const nalSkeleton* base_skel = nalFindSkeleton(key("test_skel"));
+  const size_t district_bytes = district_writer.build().size();
+  auto district = std::make_unique<loaded_package>(district_writer);
+  const nalSkeleton* district_skel = nalFindSkeleton(key("test_skel"));
+  loaded_package moves_package(moves_writer);
+  nalAnim* jump = nalFindAnim(key("jump"));
+  ASSERT_NE(jump, nullptr);
+  ASSERT_NE(base_skel, district_skel);
+  ASSERT_EQ(jump->skeleton, district_skel);
+
+  nalAnimInstance* playing = anim_instance_create(jump, nullptr, 0, 0);
+  ASSERT_NE(playing, nullptr);
+  debug_capture capture;
+  unload_and_reuse(district, district_bytes);
+  EXPECT_EQ(jump->skeleton, base_skel);
+  // The instance is packed: its fields are read by value.
+  const nalAnim* played = playing->anim;
+  const nalChannelDecoder* decoder = playing->decoder;
+  EXPECT_EQ(played, jump);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(capture.text().find("is unloaded while it plays"), std::string::npos);
+  // It decodes against the copy in force.
+  nalPose* pose = anim_pose_create(const_cast<nalSkeleton*>(base_skel));
+  ASSERT_NE(pose, nullptr);
+  nalAnimInstanceEvaluate(playing, 0.5f, 0.0f, pose, nal_skeleton_bone_table(base_skel));
+  EXPECT_NE(pose->valid[0], 0u);
+  anim_pose_release(pose);
+
+  const size_t base_bytes = base_writer.build().size();
+  unload_and_reuse(base, base_bytes);
+  EXPECT_EQ(jump->skeleton, nullptr);
+  decoder = playing->decoder;
+  EXPECT_EQ(decoder, nullptr);
+  EXPECT_NE(capture.text().find("NAL: skeleton test_skel of animation jump is unloaded while it plays"),
+            std::string::npos);
+  anim_instance_destroy(playing);
 }
 
 TEST_F(NalHandlers, PresetSkeletonIsNotLookedUpButStillMarked) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "anim/nal/nal_anim_instance.h"
+#include "anim/nal/nal_checks.h"
+#include "core/debug/debug.h"
 #include "core/memory/heap.h"
 
 namespace {
@@ -14,6 +16,7 @@ struct registered {
   nal_record_type type;
   uint32_t hash;
   void* record;
+  nal_resource_extent extent;  // an animation's resource, for binding it again
 };
 
 std::mutex& registry_lock() {
@@ -24,27 +27,124 @@ std::vector<registered>& registry() {
   static std::vector<registered> r;
   return r;
 }
+// The watched instances (registry lock).
+std::vector<nalAnimInstance*>& watched() {
+  static std::vector<nalAnimInstance*> w;
+  return w;
+}
 
-void* find(nal_record_type type, uint32_t hash) {
-  std::lock_guard<std::mutex> guard(registry_lock());
+void* find_locked(nal_record_type type, uint32_t hash) {
   auto& r = registry();
   for (auto it = r.rbegin(); it != r.rend(); ++it)
     if (it->type == type && it->hash == hash) return it->record;
   return nullptr;
 }
 
+// Builds the watched instance of the animation anew on the animation given
+// (or none): its decoder was made for the old record.
+void rebuild_instances(const nalAnim* old_anim, const nalAnim* new_anim) {
+  for (nalAnimInstance* instance : watched()) {
+    if (instance->anim != old_anim) continue;
+    uint32_t flags = instance->flags;
+    const nalTransportDirectory* directory = instance->directory;
+    nalAnimInstance* next = instance->next;
+    uint8_t force_looping = instance->force_looping;
+    nalAnimInstanceDestroy(instance);
+    nalAnimInstanceCreate(instance, new_anim, flags, directory);
+    instance->next = next;
+    instance->force_looping = force_looping;
+  }
+}
+
+bool watched_instance_of(const nalAnim* anim) {
+  for (const nalAnimInstance* instance : watched())
+    if (instance->anim == anim) return true;
+  return false;
+}
+
+// An animation leaves with its pack while actors may still play it (a
+// district's copy of a clip the hero also carries, found because the newest
+// copy of a name wins). Its players go on with the copy of the same name
+// still loaded, or with none, so that nothing reads the pack's memory once it
+// is given back. Runs before the pack's memory goes.
+void forget_anim(const nalAnim* gone, uint32_t hash) {
+  const auto* replacement = static_cast<const nalAnim*>(find_locked(nal_record_type::anim, hash));
+  if (replacement == nullptr && watched_instance_of(gone))
+    debug_printf("NAL: animation %s is unloaded while it plays; its players fall back to no animation\n",
+                 nal_key_text(gone->key_name, hash));
+  rebuild_instances(gone, replacement);
+}
+
+// A skeleton leaves with its pack while animations of other packs are bound
+// to it. Each is bound again to the copy of the same name still loaded (when
+// it passes the checks against it), or left without skeleton, and its
+// players are rebuilt either way (their decoders were made for the old one).
+void forget_skeleton(const nalSkeleton* gone, uint32_t hash) {
+  const auto* replacement = static_cast<const nalSkeleton*>(find_locked(nal_record_type::skeleton, hash));
+  for (registered& r : registry()) {
+    if (r.type != nal_record_type::anim) continue;
+    auto* anim = static_cast<nalAnim*>(r.record);
+    if (anim->skeleton != gone) continue;
+    if (replacement == nullptr || r.extent.begin == nullptr || !nal_anim_bind_checked(anim, replacement, r.extent)) {
+      anim->skeleton = nullptr;
+      // The pack's own animations are bound to it too and go right after
+      // it; only a player left with nothing is worth a word.
+      if (watched_instance_of(anim))
+        debug_printf("NAL: skeleton %s of animation %s is unloaded while it plays; its players fall back to no "
+                     "animation\n",
+                     nal_key_text(gone->key_name, hash), nal_key_text(anim->key_name, anim->key_hash));
+    }
+    rebuild_instances(anim, anim);
+  }
+}
+
+void* find(nal_record_type type, uint32_t hash) {
+  std::lock_guard<std::mutex> guard(registry_lock());
+  return find_locked(type, hash);
+}
+
 }  // namespace
 
-void nal_register_record(nal_record_type type, uint32_t hash, void* record) {
+void nal_register_record(nal_record_type type, uint32_t hash, void* record, nal_resource_extent extent) {
   std::lock_guard<std::mutex> guard(registry_lock());
-  registry().push_back({type, hash, record});
+  registry().push_back({type, hash, record, extent});
 }
 
 void nal_unregister_record(nal_record_type type, void* record) {
   std::lock_guard<std::mutex> guard(registry_lock());
   auto& r = registry();
-  for (auto it = r.begin(); it != r.end();)
-    it = it->type == type && it->record == record ? r.erase(it) : it + 1;
+  bool removed = false;
+  uint32_t hash = 0;
+  for (auto it = r.begin(); it != r.end();) {
+    if (it->type == type && it->record == record) {
+      removed = true;
+      hash = it->hash;
+      it = r.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!removed) return;
+  if (type == nal_record_type::anim) forget_anim(static_cast<const nalAnim*>(record), hash);
+  if (type == nal_record_type::skeleton) forget_skeleton(static_cast<const nalSkeleton*>(record), hash);
+}
+
+void nal_watch_instance(nalAnimInstance* instance) {
+  if (instance == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  watched().push_back(instance);
+}
+
+void nal_unwatch_instance(nalAnimInstance* instance) {
+  if (instance == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& w = watched();
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i] == instance) {
+      w[i] = w.back();
+      w.pop_back();
+      return;
+    }
 }
 
 const nalSkeleton* nalFindSkeleton(nalResourceKey key) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/nal/nal_checks.h"
 #include "anim/nal/nal_data.h"
 
 // A resource key: the name text (may be null) and its string hash. Lookups
@@ -59,8 +60,23 @@ nalAnim* nalFindAnim(nalResourceKey key);
 const nalSceneAnim* nalFindSceneAnim(nalResourceKey key);
 
 enum class nal_record_type : uint32_t { skeleton, anim, scene_anim };
-void nal_register_record(nal_record_type type, uint32_t hash, void* record);
+// An animation comes with the extent of its resource, so that it can be bound
+// again when its skeleton goes.
+void nal_register_record(nal_record_type type, uint32_t hash, void* record, nal_resource_extent extent = {});
+// Forgets the record. A watched instance that plays a forgotten animation is
+// rebuilt, in place, on the newest animation of the same key still
+// registered, or on none (it then decodes nothing, and the loss is
+// reported). An animation bound to a forgotten skeleton is bound to the
+// newest skeleton of the same key still registered that it passes the
+// checks against, or left without (reported), and its watched instances are
+// rebuilt.
 void nal_unregister_record(nal_record_type type, void* record);
+
+// The instances whose owners may outlive the pack of the animation they play
+// (the controller's tracks and the meta animations' instances); unwatch
+// before the instance goes.
+void nal_watch_instance(nalAnimInstance* instance);
+void nal_unwatch_instance(nalAnimInstance* instance);
 
 // True and the index of the first bone whose name hash is the key's; false
 // and 0 otherwise.

@@ -60,6 +60,10 @@ nalAnim* find_in_slot(resource_pack_slot* slot, uint32_t key, bool* ready) {
   return meta_anim().find_animation(key);
 }
 
+// TODO(anim): an entry resolved to another pack's copy of its animation (the
+// newest copy of a name wins) is not resolved again when that pack unloads;
+// the instances made from it are (nal_watch_instance), the entry itself
+// still names the unloaded record.
 void resolve_entry(als_meta_anim_entry& entry) {
   entry.anim = meta_entry_find(entry.name.text, sizeof(entry.name.text));
 }
