@@ -137,16 +137,20 @@ struct core_draws {
 // such frames would run side by side, and which blow got its
 // attacker/victim pair first (the other being refused) would follow the
 // threads. So for every two fighters within reach of each other the later
-// one's frame waits until the earlier one's has ended, whichever threads
-// run them, and the frame comes out as with jobs off. Fighters farther
-// apart run side by side as before.
+// one's frame begins only once the earlier one's has ended, whichever
+// threads run them, and the frame comes out as with jobs off. Fighters
+// farther apart run side by side as before.
 struct frame_order {
   // The earlier places whose frames must end before a place's begins:
-  // after[first[i], first[i + 1]) for place i (empty when nothing is near).
-  std::vector<uint32_t> first;
-  std::vector<uint32_t> after;
-  // Per place: 0 not begun, 1 running, 2 ended.
-  std::unique_ptr<std::atomic<uint32_t>[]> state;
+  // after[first_after[i], first_after[i + 1]) for place i; and the later
+  // places waiting on it: next[first_next[i], first_next[i + 1]).
+  std::vector<uint32_t> first_after, after, first_next, next;
+  // Per place: whether a thread has taken its frame (to run it, or to leave
+  // it to whichever thread ends the last frame it waits on).
+  std::unique_ptr<std::atomic<uint32_t>[]> taken;
+  // Per place: the earlier frames not yet ended, plus one while the thread
+  // that took it is still running those it found not begun.
+  std::unique_ptr<std::atomic<uint32_t>[]> waiting;
   uint32_t capacity = 0;
   bool active = false;
 };
@@ -162,6 +166,20 @@ bool fights(const ai_core* core) {
   const enhanced_state* state = machine != nullptr ? machine->get_current_state() : nullptr;
   return state != nullptr &&
          (state->is_a(combat_state::mash_class_hash) || state->is_a(attack_enabled_state::mash_class_hash));
+}
+
+// One side of the edges as lists by place: for edges sorted by `from`,
+// list[first[i], first[i + 1]) holds the `to` of each edge from place i.
+void list_by_place(const std::vector<std::pair<uint32_t, uint32_t>>& edges, uint32_t n,
+                   std::vector<uint32_t>& first, std::vector<uint32_t>& list) {
+  first.assign(n + 1, 0);
+  list.clear();
+  size_t e = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    first[i] = static_cast<uint32_t>(list.size());
+    for (; e < edges.size() && edges[e].first == i; ++e) list.push_back(edges[e].second);
+  }
+  first[n] = static_cast<uint32_t>(list.size());
 }
 
 // Finds the fighters of the batch within reach of each other (a sweep
@@ -196,19 +214,19 @@ void order_near_fighters(ai_core* const* cores, uint32_t n) {
     }
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end());
-  o.first.assign(n + 1, 0);
-  o.after.clear();
-  size_t e = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    o.first[i] = static_cast<uint32_t>(o.after.size());
-    for (; e < edges.size() && edges[e].first == i; ++e) o.after.push_back(edges[e].second);
-  }
-  o.first[n] = static_cast<uint32_t>(o.after.size());
+  list_by_place(edges, n, o.first_after, o.after);
+  for (std::pair<uint32_t, uint32_t>& e : edges) std::swap(e.first, e.second);
+  std::sort(edges.begin(), edges.end());
+  list_by_place(edges, n, o.first_next, o.next);
   if (o.capacity < n) {
-    o.state = std::make_unique<std::atomic<uint32_t>[]>(n);
+    o.taken = std::make_unique<std::atomic<uint32_t>[]>(n);
+    o.waiting = std::make_unique<std::atomic<uint32_t>[]>(n);
     o.capacity = n;
   }
-  for (uint32_t i = 0; i < n; ++i) o.state[i].store(0, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < n; ++i) {
+    o.taken[i].store(0, std::memory_order_relaxed);
+    o.waiting[i].store(o.first_after[i + 1] - o.first_after[i] + 1, std::memory_order_relaxed);
+  }
   o.active = true;
 }
 
@@ -222,35 +240,41 @@ void run_core_at(ai_core* const* cores, uint32_t place, ai_core_step step) {
   t_core_order = was;
 }
 
-// Runs the frame at a place unless another thread has taken it, the
-// frames it must follow first: each one not yet begun is run here, and one
-// running elsewhere is waited for. A wait is always for an earlier place
-// than any this thread has taken and not ended, and never from inside a
-// frame, so no two threads wait on each other.
+// One count off a place's wait: the thread that takes it to none runs the
+// frame (all it waits on have ended).
+void run_core_when_free(ai_core* const* cores, uint32_t place, ai_core_step step);
+void count_down(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  frame_order& o = core_frame_order;
+  jq_checker::happens_before(&o.waiting[place]);
+  uint32_t left;
+  {
+    jq_checker::hidden_scope hidden;
+    left = o.waiting[place].fetch_sub(1u, std::memory_order_acq_rel) - 1u;
+  }
+  if (left != 0) return;
+  jq_checker::happens_after(&o.waiting[place]);
+  run_core_when_free(cores, place, step);
+}
+void run_core_when_free(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  run_core_at(cores, place, step);
+  const frame_order& o = core_frame_order;
+  for (uint32_t k = o.first_next[place]; k < o.first_next[place + 1]; ++k) count_down(cores, o.next[k], step);
+}
+
+// Takes the frame at a place unless another thread has: first the earlier
+// frames it waits on that nobody has taken, then its own once nothing it
+// waits on runs elsewhere; else it is left to the thread that ends the last
+// of those. No thread ever waits for another.
 void run_core_in_order(ai_core* const* cores, uint32_t place, ai_core_step step) {
   frame_order& o = core_frame_order;
   {
     jq_checker::hidden_scope hidden;
     uint32_t free_state = 0;
-    if (!o.state[place].compare_exchange_strong(free_state, 1u, std::memory_order_acq_rel)) return;
+    if (!o.taken[place].compare_exchange_strong(free_state, 1u, std::memory_order_acq_rel)) return;
   }
-  for (uint32_t k = o.first[place]; k < o.first[place + 1]; ++k) {
-    const uint32_t earlier = o.after[k];
-    run_core_in_order(cores, earlier, step);
-    {
-      jq_checker::hidden_scope hidden;
-      for (int idle = 0; o.state[earlier].load(std::memory_order_acquire) != 2u;)
-        if (++idle < 64)
-          __builtin_ia32_pause();
-        else
-          SwitchToThread();
-    }
-    jq_checker::happens_after(&o.state[earlier]);
-  }
-  run_core_at(cores, place, step);
-  jq_checker::happens_before(&o.state[place]);
-  jq_checker::hidden_scope hidden;
-  o.state[place].store(2u, std::memory_order_release);
+  for (uint32_t k = o.first_after[place]; k < o.first_after[place + 1]; ++k)
+    run_core_in_order(cores, o.after[k], step);
+  count_down(cores, place, step);
 }
 
 // A core job runs a run of consecutive cores of its batch's array, each as
