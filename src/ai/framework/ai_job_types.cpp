@@ -1,7 +1,9 @@
 #include "ai/framework/ai_job_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -9,6 +11,9 @@
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_fd_inode.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/framework/fight_director.h"
 #include "ai/slim/runtime/controllers.h"
 #include "core/jobs/job_batch.h"
@@ -126,6 +131,152 @@ struct core_draws {
   std::optional<own_rand_draws> draws;
 };
 
+// Fighters near each other strike each other inside their frames: with
+// jobs off the earlier in the batch's order runs its whole frame (its blow
+// on the other included) before the later one's begins. On the workers two
+// such frames would run side by side, and which blow got its
+// attacker/victim pair first (the other being refused) would follow the
+// threads. So for every two fighters within reach of each other the later
+// one's frame begins only once the earlier one's has ended, whichever
+// threads run them, and the frame comes out as with jobs off. Fighters
+// farther apart run side by side as before.
+struct frame_order {
+  // The earlier places whose frames must end before a place's begins:
+  // after[first_after[i], first_after[i + 1]) for place i; and the later
+  // places waiting on it: next[first_next[i], first_next[i + 1]).
+  std::vector<uint32_t> first_after, after, first_next, next;
+  // Per place: whether a thread has taken its frame (to run it, or to leave
+  // it to whichever thread ends the last frame it waits on).
+  std::unique_ptr<std::atomic<uint32_t>[]> taken;
+  // Per place: the earlier frames not yet ended, plus one while the thread
+  // that took it is still running those it found not begun.
+  std::unique_ptr<std::atomic<uint32_t>[]> waiting;
+  uint32_t capacity = 0;
+  bool active = false;
+};
+frame_order core_frame_order;
+
+// How far apart two fighters may stand and still reach each other within
+// one frame: a move's area test reaches 5 m by default, and both may step
+// towards the other meanwhile.
+constexpr float combat_order_reach = 8.0f;
+
+bool fights(const ai_core* core) {
+  const state_machine* machine = core->base_machine;
+  const enhanced_state* state = machine != nullptr ? machine->get_current_state() : nullptr;
+  return state != nullptr &&
+         (state->is_a(combat_state::mash_class_hash) || state->is_a(attack_enabled_state::mash_class_hash));
+}
+
+// One side of the edges as lists by place: for edges sorted by `from`,
+// list[first[i], first[i + 1]) holds the `to` of each edge from place i.
+void list_by_place(const std::vector<std::pair<uint32_t, uint32_t>>& edges, uint32_t n,
+                   std::vector<uint32_t>& first, std::vector<uint32_t>& list) {
+  first.assign(n + 1, 0);
+  list.clear();
+  size_t e = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    first[i] = static_cast<uint32_t>(list.size());
+    for (; e < edges.size() && edges[e].first == i; ++e) list.push_back(edges[e].second);
+  }
+  first[n] = static_cast<uint32_t>(list.size());
+}
+
+// Finds the fighters of the batch within reach of each other (a sweep
+// along x over the fighters only) and makes the order the frames keep.
+void order_near_fighters(ai_core* const* cores, uint32_t n) {
+  frame_order& o = core_frame_order;
+  o.active = false;
+  struct fighter_at {
+    float x, z;
+    uint32_t place;
+  };
+  static std::vector<fighter_at> placed;
+  placed.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    const actor* a = cores[i]->get_actor();
+    if (a == nullptr || !fights(cores[i])) continue;
+    vector3d at;
+    a->get_abs_position(at);
+    placed.push_back({at.x, at.z, i});
+  }
+  if (placed.size() < 2) return;
+  std::sort(placed.begin(), placed.end(), [](const fighter_at& a, const fighter_at& b) { return a.x < b.x; });
+  static std::vector<std::pair<uint32_t, uint32_t>> edges;  // (later, earlier)
+  edges.clear();
+  constexpr float reach_squared = combat_order_reach * combat_order_reach;
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size() && placed[j].x - placed[i].x <= combat_order_reach; ++j) {
+      const float dx = placed[j].x - placed[i].x, dz = placed[j].z - placed[i].z;
+      if (dx * dx + dz * dz > reach_squared) continue;
+      const uint32_t a = placed[i].place, b = placed[j].place;
+      edges.emplace_back(std::max(a, b), std::min(a, b));
+    }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end());
+  list_by_place(edges, n, o.first_after, o.after);
+  for (std::pair<uint32_t, uint32_t>& e : edges) std::swap(e.first, e.second);
+  std::sort(edges.begin(), edges.end());
+  list_by_place(edges, n, o.first_next, o.next);
+  if (o.capacity < n) {
+    o.taken = std::make_unique<std::atomic<uint32_t>[]>(n);
+    o.waiting = std::make_unique<std::atomic<uint32_t>[]>(n);
+    o.capacity = n;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    o.taken[i].store(0, std::memory_order_relaxed);
+    o.waiting[i].store(o.first_after[i + 1] - o.first_after[i] + 1, std::memory_order_relaxed);
+  }
+  o.active = true;
+}
+
+void run_core_at(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  const int64_t was = t_core_order;
+  t_core_order = place;
+  {
+    core_draws draws(cores[place]);
+    step(cores[place], place);
+  }
+  t_core_order = was;
+}
+
+// One count off a place's wait: the thread that takes it to none runs the
+// frame (all it waits on have ended).
+void run_core_when_free(ai_core* const* cores, uint32_t place, ai_core_step step);
+void count_down(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  frame_order& o = core_frame_order;
+  jq_checker::happens_before(&o.waiting[place]);
+  uint32_t left;
+  {
+    jq_checker::hidden_scope hidden;
+    left = o.waiting[place].fetch_sub(1u, std::memory_order_acq_rel) - 1u;
+  }
+  if (left != 0) return;
+  jq_checker::happens_after(&o.waiting[place]);
+  run_core_when_free(cores, place, step);
+}
+void run_core_when_free(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  run_core_at(cores, place, step);
+  const frame_order& o = core_frame_order;
+  for (uint32_t k = o.first_next[place]; k < o.first_next[place + 1]; ++k) count_down(cores, o.next[k], step);
+}
+
+// Takes the frame at a place unless another thread has: first the earlier
+// frames it waits on that nobody has taken, then its own once nothing it
+// waits on runs elsewhere; else it is left to the thread that ends the last
+// of those. No thread ever waits for another.
+void run_core_in_order(ai_core* const* cores, uint32_t place, ai_core_step step) {
+  frame_order& o = core_frame_order;
+  {
+    jq_checker::hidden_scope hidden;
+    uint32_t free_state = 0;
+    if (!o.taken[place].compare_exchange_strong(free_state, 1u, std::memory_order_acq_rel)) return;
+  }
+  for (uint32_t k = o.first_after[place]; k < o.first_after[place + 1]; ++k)
+    run_core_in_order(cores, o.after[k], step);
+  count_down(cores, place, step);
+}
+
 // A core job runs a run of consecutive cores of its batch's array, each as
 // a job of its own would: words 0-3 hold the run's first core's place in
 // the array, that place, the run's length and the step.
@@ -134,6 +285,11 @@ void run_cores(jq_job* job) {
   const uint32_t first = job->payload[1];
   const uint32_t count = job->payload[2];
   const ai_core_step step = reinterpret_cast<ai_core_step>(static_cast<uintptr_t>(job->payload[3]));
+  if (step == core_frame_step && core_frame_order.active) {
+    ai_core* const* all = cores - first;
+    for (uint32_t i = 0; i < count; ++i) run_core_in_order(all, first + i, step);
+    return;
+  }
   const int64_t was = t_core_order;
   for (uint32_t i = 0; i < count; ++i) {
     t_core_order = first + i;
@@ -300,7 +456,9 @@ void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scal
   cores.resize(count);
   // Stored only when it changes, as every worker reads it in each step.
   if (scale != time_scale) scale = time_scale;
+  if (step == core_frame_step) order_near_fighters(cores.data(), static_cast<uint32_t>(count));
   ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step);
+  core_frame_order.active = false;
   apply_ordered_writes();
 }
 

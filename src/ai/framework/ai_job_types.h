@@ -44,7 +44,11 @@ inline void ai_keep_core_at(std::vector<ai_core*>& list, size_t place, ai_core* 
 // list and then of the light list, skipping suspended ones (and, for the
 // pre-frame batch, cores without a base machine, whose pre-frame step does
 // nothing); each returns when its jobs have finished. The scale is the
-// frame's time step.
+// frame's time step. In the ai_core batch two fighters (cores in a combat
+// or attack-enabled state) within reach of each other never run their
+// frames side by side: the later in the batch's order begins once the
+// earlier has ended, as with jobs off, so their blows on each other land
+// alike on any number of workers.
 void submit_pre_ai_core_jobs(float time_scale);
 void submit_ai_core_jobs(float time_scale);
 

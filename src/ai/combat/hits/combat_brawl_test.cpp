@@ -2,7 +2,7 @@
 // frames on four workers without a stall, hits land and every pair is given
 // back; attack-enabled fighters sweep their jabs as long without a stall;
 // a run of attackers on defending dummies comes out the same on one worker
-// as on four.
+// as on four, and so do pairs that strike each other in the same frame.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -105,6 +106,22 @@ class CombatBrawl : public entity_test::world_fixture {
     if (check) check(b);
     return digests;
   }
+  // The brawl with jobs off lands more than `least` hits, and on each of
+  // those worker counts comes out the same, frame by frame.
+  void expect_replays(const combat_brawl::options& o, std::initializer_list<int32_t> workers, size_t least) {
+    size_t hits_off = 0;
+    const std::vector<std::string> off = run(o, 0, &hits_off);
+    ASSERT_EQ(off.size(), frames);
+    EXPECT_GT(hits_off, least);
+    for (const int32_t w : workers) {
+      SCOPED_TRACE(testing::Message() << w << " workers");
+      size_t hits = 0;
+      const std::vector<std::string> on = run(o, w, &hits);
+      ASSERT_EQ(on.size(), frames);
+      for (uint32_t f = 0; f < frames; ++f) ASSERT_EQ(off[f], on[f]) << "frame " << f;
+      EXPECT_EQ(hits_off, hits);
+    }
+  }
 };
 
 TEST_F(CombatBrawl, sixteen_pairs_fight_600_frames_on_four_workers_and_every_pair_is_given_back) {
@@ -116,10 +133,9 @@ TEST_F(CombatBrawl, sixteen_pairs_fight_600_frames_on_four_workers_and_every_pai
       SCOPED_TRACE(i);
       // Every hit a fighter heard of was taken from its hit points, once.
       EXPECT_EQ(o.hit_points - b.hit_points(i), b.damage_heard(i));
-      // The second of a dodging or blocking pair is never hurt. (Which of a
-      // pair strikes first varies with the workers, and a fighter struck
-      // first may be kept reeling for the whole run: only the sum over
-      // the eight defenders is sure to have been asked.)
+      // The second of a dodging or blocking pair is never hurt. (A fighter
+      // struck first may be kept reeling for the whole run: only the sum
+      // over the eight defenders is sure to have been asked.)
       const uint32_t kind = (i / 2) % 4;
       if (i % 2 == 1 && (kind == 1 || kind == 2)) {
         EXPECT_EQ(b.hit_points(i), o.hit_points);
@@ -153,21 +169,16 @@ TEST_F(CombatBrawl, attack_enabled_fighters_sweep_their_jabs_through_the_frame_s
 TEST_F(CombatBrawl, attackers_on_defending_dummies_replay_with_jobs_off_and_on_one_worker_and_on_four) {
   combat_brawl::options o;
   o.both_attack = false;
-  size_t hits_off = 0, hits_one = 0, hits_four = 0;
-  const std::vector<std::string> off = run(o, 0, &hits_off);
-  const std::vector<std::string> one = run(o, 1, &hits_one);
-  const std::vector<std::string> four = run(o, 4, &hits_four);
-  ASSERT_EQ(off.size(), frames);
-  ASSERT_EQ(one.size(), frames);
-  ASSERT_EQ(four.size(), frames);
-  EXPECT_GT(hits_off, 16u * 5u);
-  EXPECT_EQ(hits_off, hits_one);
-  EXPECT_EQ(hits_one, hits_four);
-  for (uint32_t f = 0; f < frames; ++f) {
-    ASSERT_EQ(off[f], one[f]) << "frame " << f;
-    ASSERT_EQ(one[f], four[f]) << "frame " << f;
-  }
+  expect_replays(o, {1, 4}, 16u * 5u);
+}
+
+// The two of a pair open their windows together, so each hit frame has
+// both blows asking for the pair at once. Jobs off, the earlier in the
+// frame's order strikes first and its foe's frame runs after the blow; on
+// workers the blows must come out the same (hit points, notices, animation
+// states, positions), frame by frame.
+TEST_F(CombatBrawl, pairs_striking_each_other_in_the_same_frame_replay_with_jobs_off_and_on_one_and_three_workers) {
+  expect_replays(combat_brawl::options{}, {1, 3}, 16u * 10u);
 }
 
 }  // namespace
-

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,13 +185,21 @@ class brawl {
   }
   int32_t hit_points(uint32_t i) const { return damage_interface_of(kit->fighters[i].body->entity)->hit_points.current; }
 
-  // Per fighter: its hit points and what its brain heard, by kind.
+  // Per fighter: its hit points, what its brain heard, by kind, its
+  // animation state and where it stands (the position's exact bits).
   std::string digest() const {
     std::string out;
-    char buffer[96];
+    char buffer[160];
     for (uint32_t i = 0; i < brains.size(); ++i) {
-      std::snprintf(buffer, sizeof buffer, "%u:%d/%zu/%zu/%zu ", i, hit_points(i),
-                    brains[i]->count("on_hit_received"), brains[i]->count("try_dodge"), brains[i]->count("try_block"));
+      vector3d at;
+      kit->fighters[i].body->entity->get_abs_position(at);
+      uint32_t bits[3];
+      std::memcpy(&bits[0], &at.x, 4);
+      std::memcpy(&bits[1], &at.y, 4);
+      std::memcpy(&bits[2], &at.z, 4);
+      std::snprintf(buffer, sizeof buffer, "%u:%d/%zu/%zu/%zu/%08x@%08x,%08x,%08x ", i, hit_points(i),
+                    brains[i]->count("on_hit_received"), brains[i]->count("try_dodge"), brains[i]->count("try_block"),
+                    kit->fighters[i].als->state(), bits[0], bits[1], bits[2]);
       out += buffer;
     }
     return out;
