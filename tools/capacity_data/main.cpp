@@ -157,11 +157,11 @@ constexpr uint32_t state_graph_type = 85;
 // base machine enters it again and the brain hands it the next; and the
 // window holds only its opening and closing marks (no hit pause to stretch
 // one fighter's round against his partner's). The second of each pair
-// opens his window capacity_fighter_late_by later: two fighters that
-// strike each other in the same frame race for their pair, so on several
-// workers either blow could be the one refused, and the pairs strike in
-// turn instead.
-constexpr float capacity_fighter_late_by = 0.3f;
+// has a logic of his own whose window opens capacity_fighter_late_by
+// later; it is 0, so the pairs strike each other in the same frame, which
+// the AI frame replays alike on any number of workers (it runs the frames
+// of fighters standing close in the batch's order).
+constexpr float capacity_fighter_late_by = 0.0f;
 
 std::vector<uint8_t> capacity_fighter_logic_image(float window_delay) {
   namespace l = combat_kit_layout;
