@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ai/traffic/pool/traffic_pool.h"
 #include "script/library/script_native_frame.h"
 
 #include "natives/actors/ai/ai_weapon_natives.h"
@@ -116,7 +117,10 @@ TEST(CityNativeRows, RowsWithNoCity) {
     natives.insert(natives.end(), list.begin(), list.end());
   install_puppet_lock_release_hook();
   install_obstacle_release_hook();
+  // The rows switch the process's traffic on; later tests read its default.
+  const auto traffic_was = g_traffic.enabled;
   native_case_run_table(city_rows, natives);
+  g_traffic.enabled = traffic_was;
   remove_puppet_lock_release_hook();
   set_script_owned_release_hook(script_owned_kind_obstacles, nullptr);
 }
