@@ -1,5 +1,8 @@
 #include "world/effects/particles/efx_forecast.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <cstring>
 
 #include "core/jobs/job_type.h"
@@ -12,21 +15,40 @@
 
 namespace {
 
+// A particle record's words, by their offsets in FxParticle: the first
+// (element, emission, rest age, path phase), the birth, the extra velocity
+// and the position are what a step reads; it writes the rest age and words
+// 3 to 10 (simulated time, extra velocity, sort key, position).
+constexpr int written_first = 3;
+constexpr int written_count = 8;
+static_assert(offsetof(FxParticle, birth_ms) == 8 && offsetof(FxParticle, simulated_ms) == 12 &&
+                  offsetof(FxParticle, extra_velocity) == 16 && offsetof(FxParticle, sort_key) == 28 &&
+                  offsetof(FxParticle, position) == 32 && offsetof(FxParticle, per_type) == 44,
+              "the forecast reads and writes a particle by its words");
+
 // One particle's forecast step: what it read, and what it wrote.
 struct forecast_entry {
   uint16_t link;
-  uint8_t element;
-  uint8_t emission;
-  uint8_t rest_age_in;
   uint8_t rest_age_out;
-  int32_t birth_ms;
-  float position_in[3];
-  float extra_in[3];
-  float position_out[3];
-  float extra_out[3];
-  int32_t simulated_ms;
-  int32_t sort_key;
+  uint8_t pad;
+  uint32_t read[8];
+  uint32_t written[written_count];
 };
+
+inline const uint32_t* words_of(const FxParticle* particle) { return reinterpret_cast<const uint32_t*>(particle); }
+
+// The words a step reads, spelled out: the forecast records them and the
+// update compares them for nearly every particle.
+inline void read_words(const uint32_t* w, uint32_t* out) {
+  out[0] = w[0];
+  out[1] = w[2];
+  out[2] = w[4];
+  out[3] = w[5];
+  out[4] = w[6];
+  out[5] = w[8];
+  out[6] = w[9];
+  out[7] = w[10];
+}
 
 // What an instance's forecast read of the instance, and where its entries
 // lie, list by list in list order.
@@ -58,7 +80,19 @@ uint32_t g_taken = 0;
 
 shared_spin_lock* lock_of(FxInstance* instance) { return reinterpret_cast<shared_spin_lock*>(instance); }
 
-bool same_matrix(const matrix4x4& a, const matrix4x4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit, 16 bytes at a time: the update compares two for each
+// instance.
+bool same_matrix(const matrix4x4& a, const matrix4x4& b) {
+  const auto* x = reinterpret_cast<const uint8_t*>(&a);
+  const auto* y = reinterpret_cast<const uint8_t*>(&b);
+  __m128i all = _mm_set1_epi8(-1);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * k));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 16 * k));
+    all = _mm_and_si128(all, _mm_cmpeq_epi32(u, v));
+  }
+  return _mm_movemask_epi8(all) == 0xFFFF;
+}
 
 // Whether the instance would be stepped by this frame's update, as far as
 // the forecast can tell without the renderer's occlusion test (which only
@@ -79,17 +113,9 @@ void forecast_list(efx_state* state, FxInstance* instance, uint16_t head, uint32
     if (efx_forecast_particle(state, instance, moved, t0, t1)) {
       forecast_entry& e = g_entries[out++];
       e.link = link;
-      e.element = particle->element;
-      e.emission = particle->emission;
-      e.rest_age_in = particle->rest_age;
       e.rest_age_out = moved.rest_age;
-      e.birth_ms = particle->birth_ms;
-      std::memcpy(e.position_in, particle->position, sizeof e.position_in);
-      std::memcpy(e.extra_in, particle->extra_velocity, sizeof e.extra_in);
-      std::memcpy(e.position_out, moved.position, sizeof e.position_out);
-      std::memcpy(e.extra_out, moved.extra_velocity, sizeof e.extra_out);
-      e.simulated_ms = moved.simulated_ms;
-      e.sort_key = moved.sort_key;
+      read_words(words_of(particle), e.read);
+      std::memcpy(e.written, words_of(&moved) + written_first, sizeof e.written);
     }
     link = particle->next;
   }
@@ -209,14 +235,12 @@ bool take(efx_state*, int list, uint16_t link, FxParticle* particle) {
   // Entries follow the list's order; a particle emitted since has none.
   if (e.link != link) return false;
   ++cursor;
-  if (e.element != particle->element || e.emission != particle->emission || e.rest_age_in != particle->rest_age ||
-      e.birth_ms != particle->birth_ms || std::memcmp(e.position_in, particle->position, sizeof e.position_in) != 0 ||
-      std::memcmp(e.extra_in, particle->extra_velocity, sizeof e.extra_in) != 0)
-    return false;
-  std::memcpy(particle->position, e.position_out, sizeof particle->position);
-  std::memcpy(particle->extra_velocity, e.extra_out, sizeof particle->extra_velocity);
-  particle->simulated_ms = e.simulated_ms;
-  particle->sort_key = e.sort_key;
+  uint32_t now[8];
+  read_words(words_of(particle), now);
+  const uint32_t differ = (now[0] ^ e.read[0]) | (now[1] ^ e.read[1]) | (now[2] ^ e.read[2]) | (now[3] ^ e.read[3]) |
+                          (now[4] ^ e.read[4]) | (now[5] ^ e.read[5]) | (now[6] ^ e.read[6]) | (now[7] ^ e.read[7]);
+  if (differ != 0) return false;
+  std::memcpy(reinterpret_cast<uint8_t*>(particle) + 4 * written_first, e.written, sizeof e.written);
   particle->rest_age = e.rest_age_out;
   ++g_taken;
   return true;
