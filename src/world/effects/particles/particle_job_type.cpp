@@ -47,5 +47,9 @@ void particles_frame_advance(float dt) {
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {
   frame_trace("particle_wait_jobs_once");
+  // The update's forecast ranges, when they are queued by now, are run here
+  // too: the main thread has nothing else to do until the update is done.
+  if (particle_forecast_job_type.registered() && g_record_in_use.load())
+    jq_wait(particle_forecast_job_type.id, false, false);
   particle_frame_advance_job_type.wait(set_work_event != 0, set_second_event != 0);
 }
