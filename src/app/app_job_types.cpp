@@ -60,7 +60,6 @@ job_type* const job_types[] = {
     &game_sound_job_type,
     &vehicle_lod_job_type,
     &particle_frame_advance_job_type,
-    &particle_forecast_job_type,
     &ikcrawl_job_type,
 };
 

@@ -32,8 +32,7 @@ const std::vector<std::string> registration_order = {
     "ragdoll_collisions_jqCallback", "physical_interface_jqCallback", "ped_jqCallback", "vendor_jqCallback",
     "fake_ped_jqCallback", "ped_spawn_pos_search_jqCallback", "ped_spawn_quad_search_jqCallback",
     "trigger_enter_jqCallback", "ai_avoidance_jqCallback", "entity_sphere_region_helper_jqCallback",
-    "game_sound_jqCallback", "vehicle_lod_jqCallback", "particle_frame_advance_jqCallback",
-    "particle_forecast_jqCallback", "ikcrawl_jqCallback",
+    "game_sound_jqCallback", "vehicle_lod_jqCallback", "particle_frame_advance_jqCallback", "ikcrawl_jqCallback",
 };
 
 TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {

@@ -4,20 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/process_flags.h"
-#include "core/jobs/job_batch.h"
 #include "core/locks/shared_spin_lock.h"
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_draw.h"
 #include "world/effects/particles/efx_emission.h"
-#include "world/effects/particles/efx_forecast.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_random_table.h"
 #include "world/effects/particles/efx_simulation.h"
-#include "world/effects/particles/particle_job_type.h"
 
 namespace {
 
@@ -347,7 +343,9 @@ void efx_instance_set_target_transform(FxInstance* instance, const matrix4x4& tr
 
 void efx_instance_set_transform(FxInstance* instance, const matrix4x4& transform) { instance->transform = transform; }
 
-bool efx_instance_view_sphere(const FxInstance* instance, float* sphere) {
+void efx_update_instance(efx_state* state, FxInstance* instance) {
+  if (efx_instance_count(instance) == 0 || instance->definition == nullptr) return;
+  if (instance->last_time > state->time_ms) return;
   const FxEffect* definition = instance->definition;
   const matrix4x4& target = instance->target_transform;
   const bool boxed = definition->bounds_tag == box_tag;
@@ -355,24 +353,17 @@ bool efx_instance_view_sphere(const FxInstance* instance, float* sphere) {
     const float* c = definition->bounds_centre;
     if (definition->bounds_flags & 0x2) {
       for (int k = 0; k < 3; ++k)
-        sphere[k] = c[0] * target.m[0][k] + c[1] * target.m[1][k] + c[2] * target.m[2][k] + target.m[3][k];
+        instance->bounds[k] = c[0] * target.m[0][k] + c[1] * target.m[1][k] + c[2] * target.m[2][k] + target.m[3][k];
     } else {
-      for (int k = 0; k < 3; ++k) sphere[k] = c[k] + target.m[3][k];
+      for (int k = 0; k < 3; ++k) instance->bounds[k] = c[k] + target.m[3][k];
     }
-    sphere[3] = definition->bounds_radius;
+    instance->bounds[3] = definition->bounds_radius;
   } else {
-    for (int k = 0; k < 3; ++k) sphere[k] = target.m[3][k];
-    sphere[3] = 1.0f;
+    for (int k = 0; k < 3; ++k) instance->bounds[k] = target.m[3][k];
+    instance->bounds[3] = 1.0f;
   }
-  return boxed && (definition->bounds_flags & 0x1);
-}
-
-void efx_update_instance(efx_state* state, FxInstance* instance) {
-  if (efx_instance_count(instance) == 0 || instance->definition == nullptr) return;
-  if (instance->last_time > state->time_ms) return;
-  const matrix4x4& target = instance->target_transform;
-  const bool tested = efx_instance_view_sphere(instance, instance->bounds);
-  const bool culled = tested && efx_view_sphere_culled(state->current_view, 6, instance->bounds, true);
+  const bool culled =
+      boxed && (definition->bounds_flags & 0x1) && efx_view_sphere_culled(state->current_view, 6, instance->bounds, true);
   const float new_distance =
       instance->distance + distance_between(position_of(target), position_of(instance->previous_transform));
   if (culled) {
@@ -398,32 +389,17 @@ EFX_SSE_ARGS void efx_advance_instance(efx_state* state, FxInstance* instance, d
                        instance->target_transform, instance->start_time, t0, t1, d0, d1);
     if (t1 - instance->start_time > definition->duration_ms) efx_instance_drop_self_ref(instance);
   }
-  efx_forecast_enter(state, instance, t0, t1);
   simulate(state, instance, t0, t1, d1, nullptr, nullptr);
-  efx_forecast_leave();
   instance->last_time = static_cast<int32_t>(t1);
 }
 
-void efx_update_all() { efx_update_all_in_ranges(efx_forecast_ranges()); }
-
-int32_t efx_forecast_ranges() {
-  const efx_state* state = efx_get_state();
-  if (state == nullptr || !jobs_enabled || !particle_forecast_job_type.registered()) return 0;
-  const int32_t threads = jq_thread_count();
-  // A handful of particles is stepped sooner than the jobs are handed out.
-  if (threads < 2 || state->particles_in_use < efx_forecast_least_particles) return 0;
-  // Two ranges a thread, so one late thread holds up little.
-  return threads * 2 < efx_forecast_range_limit ? threads * 2 : efx_forecast_range_limit;
-}
-
-void efx_update_all_in_ranges(int32_t ranges) {
+void efx_update_all() {
   efx_state* state = efx_get_state();
   if (state == nullptr) return;
   global_lock_scope lock;
   efx_ring_enter_reader(state);
   const uint32_t published = __atomic_load_n(&state->ring_published, __ATOMIC_ACQUIRE);
   const uint32_t frame = static_cast<uint32_t>(state->frame_number);
-  efx_forecast_open(state, state->ring_tail, published, ranges);
   for (uint32_t p = state->ring_tail; p != published; ++p) {
     FxInstance* instance = &state->instances[state->ring_slots[p % efx_instance_capacity]];
     if (efx_instance_count(instance) == 0) continue;
@@ -433,6 +409,5 @@ void efx_update_all_in_ranges(int32_t ranges) {
     // The unlock puts its own full barrier before the release.
     lock_of(instance)->unlock_exclusive();
   }
-  efx_forecast_close();
   efx_ring_leave_reader(state);
 }

@@ -49,19 +49,8 @@ void efx_instance_restart(FxInstance* instance, double time_ms);
 void efx_instance_set_target_transform(FxInstance* instance, const matrix4x4& transform);
 void efx_instance_set_transform(FxInstance* instance, const matrix4x4& transform);
 
-// Updates every live instance once in this frame, its particle steps
-// forecast in efx_forecast_ranges() ranges (efx_forecast.h).
+// Updates every live instance once in this frame.
 void efx_update_all();
-// The same with the forecast cut into `ranges` ranges (none below two); the
-// result is the same to the bit for any count.
-void efx_update_all_in_ranges(int32_t ranges);
-// The ranges a frame's forecast takes: two a thread of the job queue while
-// jobs run and at least efx_forecast_least_particles particles live, else 0.
-constexpr int32_t efx_forecast_least_particles = 64;
-int32_t efx_forecast_ranges();
-// The instance's bounding sphere for the view test (x, y, z, radius) from
-// its target transform; true when its definition asks for the test.
-bool efx_instance_view_sphere(const FxInstance* instance, float* sphere);
 void efx_update_instance(efx_state* state, FxInstance* instance);
 // Emits over time while the self reference is held, then moves the
 // particles and trails from t0 to t1 over the path lengths d0 to d1.

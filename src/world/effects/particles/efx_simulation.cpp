@@ -8,7 +8,6 @@
 
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_emission.h"
-#include "world/effects/particles/efx_forecast.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_marks.h"
@@ -60,10 +59,6 @@ struct particle_context {
   float world[3];
   float extra[3];
   bool rested;
-  // A forecast (efx_forecast.h) runs the step on a copy and may change
-  // nothing else: where the step would spawn or call out, it gives up.
-  bool dry;
-  mutable bool gave_up;
   double rest_time;
   double random[3];  // entries r, r + 1, r + 2: the velocity ranges
   const float* samples;  // the element's velocity samples (null: none)
@@ -133,8 +128,6 @@ EFX_HOT void build_context(FxInstance* instance, FxElement& element, uint32_t em
     c.extra[0] = c.extra[1] = c.extra[2] = 0.0f;
   }
   c.rested = false;
-  c.dry = false;
-  c.gave_up = false;
 }
 
 struct dvec {
@@ -394,10 +387,6 @@ void transform_at(const particle_context& c, const float* normal, matrix4x4& out
 void spawn_follow_up(efx_state* state, const particle_context& c, const FxReference& effect, double time,
                      const float* normal) {
   if (effect.pointer == nullptr) return;
-  if (c.dry) {
-    c.gave_up = true;
-    return;
-  }
   matrix4x4 at;
   transform_at(c, normal, at);
   efx_spawn_child_effect(state, c.instance, static_cast<FxEffect*>(effect.pointer), time, at);
@@ -485,12 +474,6 @@ EFX_HOT step_result move_colliding(efx_state* state, particle_context& c, double
                            (e.collision_min[1] + e.collision_max[1]) / 2.0f,
                            (e.collision_min[2] + e.collision_max[2]) / 2.0f};
   const float radius = (e.collision_max[0] - e.collision_min[0]) / 2.0f;
-  // Another installed test may read or change the world: only the game's
-  // own thread, in order, calls it.
-  if (c.dry && state->collision_test != efx_plane_collision_test) {
-    c.gave_up = true;
-    return step_result::moving;
-  }
   for (double t = t0; t < t1;) {
     const double t_end = t + efx_collision_step_ms < t1 ? t + efx_collision_step_ms : t1;
     // A particle caught between planes could bounce without end inside one
@@ -555,24 +538,13 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) { return plan
 
 namespace {
 
-// Dry: the particle is a copy, and a step that would spawn, emit along a
-// path, read the marks or die answers false with *gave_up set.
-template <bool dry>
-EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1,
-                             bool* gave_up = nullptr) {
+EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
   FxElement& element = instance->definition->elements[particle->element];
-  if constexpr (dry) {
-    if (element.type == fx_element_mark || element.path_effect.hash != 0) {
-      *gave_up = true;
-      return false;
-    }
-  }
   // A mark particle whose record was recycled for another emission dies.
   if (element.type == fx_element_mark && !efx_mark_owned_by(particle->per_type & 0xFFFFu, particle)) return false;
   particle_context c;
   build_context(instance, element, particle->emission, particle->birth_ms, particle->position,
                 particle->extra_velocity, false, c);
-  c.dry = dry;
   if (t1 < c.birth) return true;
   if (t0 < c.birth) t0 = c.birth;
   const bool has_path = element.path_effect.hash != 0;
@@ -584,10 +556,6 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
       element_frame(instance, element, c.frame_kind, c.r, true, c);
       from_frame(*c.frame, particle->position, c.world);
     }
-    if constexpr (dry) {
-      *gave_up = true;
-      return false;
-    }
     die(state, c, t0);
     return false;
   }
@@ -597,10 +565,6 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
   }
   if (!(t1 > t0)) {
     if (!dies_after) return true;
-    if constexpr (dry) {
-      *gave_up = true;
-      return false;
-    }
     die(state, c, t0);
     return false;
   }
@@ -610,12 +574,6 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
   step_result result = step_result::moving;
   if (collides) {
     if (particle->rest_age == 0xFF) result = move_colliding(state, c, t0, t1);
-    if constexpr (dry) {
-      if (c.gave_up) {
-        *gave_up = true;
-        return false;
-      }
-    }
   } else if (flags & (fx_element_flags::frame_space_velocity | fx_element_flags::world_space_velocity)) {
     free_step(c, t0, t1, true, true);
   } else {
@@ -637,10 +595,6 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
     particle->path_phase = FX_ProcessEmitting(state, &path, particle->path_phase);
   }
   if (result == step_result::died || dies_after) {
-    if constexpr (dry) {
-      *gave_up = true;
-      return false;
-    }
     die(state, c, t0);
     return false;
   }
@@ -669,13 +623,7 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
 }  // namespace
 
 bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
-  return update_particle<false>(state, instance, particle, t0, t1);
-}
-
-bool efx_forecast_particle(efx_state* state, FxInstance* instance, FxParticle& particle, double t0, double t1) {
-  bool gave_up = false;
-  const bool alive = update_particle<true>(state, instance, &particle, t0, t1, &gave_up);
-  return alive && !gave_up;
+  return update_particle(state, instance, particle, t0, t1);
 }
 
 void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, int list) {
@@ -706,13 +654,7 @@ EFX_SSE_ARGS void efx_update_particle_list(efx_state* state, FxInstance* instanc
     for (uint16_t link = from; link != limit && link != efx_no_link;) {
       FxParticle* particle = efx_particle_at(state, link);
       const uint16_t next = particle->next;
-      // A step forecast on another thread from the same inputs is taken as
-      // it was worked out there.
-      if (efx_forecast_take(state, list, link, particle)) {
-        link = next;
-        continue;
-      }
-      if (!update_particle<false>(state, instance, particle, t0, t1)) {
+      if (!update_particle(state, instance, particle, t0, t1)) {
         if (link == first) first = next;
         efx_remove_particle(state, link, instance, list);
       }

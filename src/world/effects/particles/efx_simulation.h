@@ -39,11 +39,6 @@ EFX_SSE_ARGS void efx_update_particle_list(efx_state* state, FxInstance* instanc
                                            uint16_t stop, int list);
 // Moves one particle; false when it died (its death effect is spawned).
 bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1);
-// The same step worked out on a copy of the particle, changing nothing else:
-// false when the step would spawn an effect, emit along a path, read the
-// marks, call an installed collision test or end the particle's life (the
-// update then does it in order).
-bool efx_forecast_particle(efx_state* state, FxInstance* instance, FxParticle& particle, double t0, double t1);
 void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, int list);
 // The point must be the trail's first.
 void efx_remove_trail_point(efx_state* state, uint16_t link, FxInstance* instance, FxTrail* trail);

@@ -40,16 +40,14 @@ void particles_frame_advance(float dt) {
   g_record_in_use.store(true);
   jq_job job{};
   job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
-  // Queued urgent, so a worker takes it at once and it runs beside the main
-  // thread's steps up to the wait, not in the wait itself.
+  // Queued urgent, so that a worker takes it at once and it runs beside
+  // the main thread's steps up to the wait: a lone job of normal priority
+  // is left to the thread that waits for it, and the whole update then ran
+  // in the wait.
   particle_frame_advance_job_type.submit(job, jq_priority_high);
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {
   frame_trace("particle_wait_jobs_once");
-  // The update's forecast ranges, when they are queued by now, are run here
-  // too: the main thread has nothing else to do until the update is done.
-  if (particle_forecast_job_type.registered() && g_record_in_use.load())
-    jq_wait(particle_forecast_job_type.id, false, false);
   particle_frame_advance_job_type.wait(set_work_event != 0, set_second_event != 0);
 }

@@ -13,9 +13,6 @@
 // Its jobs are queued with particle_frame_advance_job_type.submit (inline
 // while jobs are off).
 extern job_type particle_frame_advance_job_type;
-// The particle update's forecast jobs, one a range of the ring
-// (efx_forecast.h), queued and waited for by the update.
-extern job_type particle_forecast_job_type;
 
 // Advances the particle generators, submitting their update job.
 void particles_frame_advance(float dt);
