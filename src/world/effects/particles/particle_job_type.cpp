@@ -40,7 +40,11 @@ void particles_frame_advance(float dt) {
   g_record_in_use.store(true);
   jq_job job{};
   job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
-  particle_frame_advance_job_type.submit(job);
+  // Queued urgent, so that a worker takes it at once and it runs beside
+  // the main thread's steps up to the wait: a lone job of normal priority
+  // is left to the thread that waits for it, and the whole update then ran
+  // in the wait.
+  particle_frame_advance_job_type.submit(job, jq_priority_high);
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {
