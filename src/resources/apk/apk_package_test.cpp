@@ -245,6 +245,7 @@ TEST_F(Apk, FindEntryBoundsAndOrder) {
 TEST_F(Apk, BlocksAreHandledByTagAndVersionTogether) {
   handle("TEX", 3);
   apk_writer w;
+  w.allow_repeated_tags = true;
   w.add_section("MAIN", std::vector<uint8_t>(64, 0));
   auto& old_tex = w.add_block("TEX", 2, 1, {apk_writer::slot_word(0)});
   w.add_entry(old_tex, "old", {4});

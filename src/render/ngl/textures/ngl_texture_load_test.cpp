@@ -270,6 +270,7 @@ TEST_F(texture_load, RecordsOverEachOtherLoadOnce) {
   std::copy(one.begin(), one.end(), img.begin());
   std::copy(two.begin(), two.end(), img.begin() + 64);  // over the first's last word (0 in both)
   apk_writer w;
+  w.allow_repeated_tags = true;  // two blocks, so the slots can cross
   w.add_section("IMG", img);
   w.add_section("PHYS", phys);
   auto& a = w.add_block("TEX", 3, 2, {apk_writer::slot_word(0, 16), apk_writer::slot_word(1, 16)});
