@@ -12,7 +12,16 @@
 // (outside the benchmark's timing): raw_GBps and ratio_to_raw compare their
 // totals over the same iterations, median_ratio_to_raw is the median of the
 // iterations' own ratios, best_ratio_to_raw the fastest of each.
+//
+// The reference moves no file bytes, and the library cannot do without them:
+// it reads the whole stored file, one piece after another, on one thread. So
+// each iteration also times the floor, the reads and the decodes alone in
+// their cheapest form: the file read in staging-sized pieces into one buffer
+// on a thread of its own while the reference decodes on W threads beside it,
+// nothing waiting on anything. floor_GBps, ratio_to_floor and
+// median_ratio_to_floor compare the library with it as above.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
 
@@ -120,6 +129,25 @@ void BM_raw_decompress(benchmark::State& state) {
 }
 BENCHMARK(BM_raw_decompress)->ArgName("threads")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// The file read through once in staging-sized pieces, each into the same
+// buffer (it stays in the caches): the cheapest way to move its bytes.
+void read_file(const std::string& path, std::vector<uint8_t>* piece) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  off_t at = 0;
+  ssize_t n;
+  while ((n = pread(fd, piece->data(), piece->size(), at)) > 0) at += n;
+  close(fd);
+}
+
+// The floor: the reads beside the reference's decodes, overlapped in full.
+void read_and_decode(const lzo_section& s, const std::string& path, uint8_t* out, int threads,
+                     std::vector<uint8_t>* piece) {
+  std::thread reader(read_file, std::cref(path), piece);
+  raw_decode(s, out, threads);
+  reader.join();
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -152,15 +180,21 @@ void BM_library(benchmark::State& state) {
   nfl_request_params request = {file, on_done, 0, 2, 0, out.data(), 1, s.uncompressed_size,
                                 static_cast<uint32_t>(s.bytes.size()), 0, nullptr};
   raw_decode(s, out.data(), workers);  // the output touched once before either is timed
-  double library_seconds = 0.0, raw_seconds = 0.0;
+  std::vector<uint8_t> piece(0x80000);
+  double library_seconds = 0.0, raw_seconds = 0.0, floor_seconds = 0.0;
   double best_library = 1e30, best_raw = 1e30;
-  std::vector<double> ratios;  // per iteration: reference time over library time
+  std::vector<double> ratios;        // per iteration: reference time over library time
+  std::vector<double> floor_ratios;  // per iteration: floor time over library time
   for (auto _ : state) {
     state.PauseTiming();
     const auto r0 = std::chrono::steady_clock::now();
     raw_decode(s, out.data(), workers);
     benchmark::ClobberMemory();
     const double raw = seconds_since(r0);
+    const auto f0 = std::chrono::steady_clock::now();
+    read_and_decode(s, data().path, out.data(), workers, &piece);
+    benchmark::ClobberMemory();
+    const double floored = seconds_since(f0);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     finished_status = -1;
@@ -175,10 +209,12 @@ void BM_library(benchmark::State& state) {
       break;
     }
     raw_seconds += raw;
+    floor_seconds += floored;
     library_seconds += library;
     best_raw = std::min(best_raw, raw);
     best_library = std::min(best_library, library);
     ratios.push_back(raw / library);
+    floor_ratios.push_back(floored / library);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
   if (library_seconds > 0.0) {
@@ -189,6 +225,9 @@ void BM_library(benchmark::State& state) {
     state.counters["ratio_to_raw"] = raw_seconds / library_seconds;
     state.counters["median_ratio_to_raw"] = median(ratios);
     state.counters["best_ratio_to_raw"] = best_raw / best_library;
+    state.counters["floor_GBps"] = double(floor_ratios.size()) * s.uncompressed_size / floor_seconds / 1e9;
+    state.counters["ratio_to_floor"] = floor_seconds / library_seconds;
+    state.counters["median_ratio_to_floor"] = median(floor_ratios);
   }
   nfl_close(file);
   for (int i = 0; i < 4; ++i) nflUpdate();
