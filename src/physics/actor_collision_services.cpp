@@ -65,6 +65,9 @@ void destroy_entity_record(actor* a) {
   if (r != nullptr && r->owner == a) phys_entity_record_destroy(r);
 }
 void remove_from_world(actor* a) { phys_actor_caches_release(a); }
+// Geometry made at run time (a clone, a capsule given at set-up) is its
+// actor's own and goes when the actor lets it go.
+void destroy(collision_geometry* g) { delete g; }
 // A loaded geometry binds its mesh or hull block by key.
 void post_unmash(collision_geometry* g) { g->post_unmash(); }
 
@@ -99,6 +102,7 @@ actor_physics_services actor_collision_services() {
   s.post_unmash = &post_unmash;
   s.destroy_entity_record = &destroy_entity_record;
   s.remove_from_world = &remove_from_world;
+  s.destroy = &destroy;
   return s;
 }
 

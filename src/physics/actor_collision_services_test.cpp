@@ -127,4 +127,27 @@ TEST(actor_collision_services, ADestroyedActorReleasesItsFollowerMovingBodyAndRe
   phys_actor_caches_reset();
 }
 
+// A capsule made at run time is its actor's: replaced or let go, it is
+// destroyed, where loaded geometry is only let go.
+int g_capsules_destroyed = 0;
+struct counted_capsule : collision_capsule {
+  counted_capsule() : collision_capsule(nullptr) {}
+  ~counted_capsule() override { ++g_capsules_destroyed; }
+};
+
+TEST(actor_collision_services, AnActorDestroysTheGeometryMadeForItAtRunTime) {
+  installed on;
+  g_capsules_destroyed = 0;
+  {
+    actor a{string_hash("actor_collision_services_test_owner"), 0};
+    a.set_colgeom(new counted_capsule);
+    a.set_colgeom(new counted_capsule);
+    EXPECT_EQ(g_capsules_destroyed, 1) << "the replaced capsule";
+    a.set_colgeom(nullptr);
+    EXPECT_EQ(g_capsules_destroyed, 2) << "the capsule let go";
+    a.set_colgeom(new counted_capsule);
+  }
+  EXPECT_EQ(g_capsules_destroyed, 3) << "the capsule of a destroyed actor";
+}
+
 }  // namespace

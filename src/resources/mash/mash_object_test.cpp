@@ -390,34 +390,32 @@ class test_shape_claimant : public mash_virtual_base {
 };
 static_assert(sizeof(test_shape_claimant) == sizeof(test_shape));
 
-struct claimant_root {
-  mash_ptr_vector<test_shape_claimant> items;
-  void unmash(mash_info& info, void* owner, uint32_t section) {
-    items.unmash_count(info, this, section);
-    items.unmash(info, this, section);
-  }
-};
-
 TEST_F(MashObject, ObjectsOfADeclaredClassTakeTheRegistrysTableEveryTime) {
+  // The objects are read as what the stream names (a claimant pointer to a
+  // test_shape would be no claimant at all), so the claimant's fast read is
+  // asked directly: it must refuse each object, learn nothing from it, and
+  // leave the general reader to give it test_shape's table and fix-up.
   for (int load = 0; load < 2; ++load) {
-    mash_writer w;
-    w.place(4, sizeof(claimant_root));
-    w.ptr_vector(4);
-    for (uint32_t i = 0; i < 4; ++i) write_shape(w, "test_shape", i + 1, {i});
-    std::vector<uint8_t> image = w.finish(16);
-    fixture_buffer buf(image);
-    mash_info info(2, buf.data(), buf.size(), true);
-    claimant_root* root = mash_unmash_root<claimant_root>(info);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(info.cursor[1], info.size[1]);
-    ASSERT_EQ(root->items.count, 4u);
     for (uint32_t i = 0; i < 4; ++i) {
-      mash_virtual_base* object = root->items[i];
+      mash_writer w;
+      write_shape(w, "test_shape", i + 1, {i});
+      std::vector<uint8_t> image = w.finish(16);
+      fixture_buffer buf(image);
+      mash_info info(2, buf.data(), buf.size(), true);
+      const uint32_t at = info.cursor[0];
+      EXPECT_EQ(mash_read_own_object<test_shape_claimant>(info, nullptr, 0), nullptr);
+      EXPECT_EQ(info.cursor[0], at) << "nothing taken";
+      mash_virtual_base* object = mash_read_object(info, test_shape::mash_class_hash, nullptr, 0);
+      ASSERT_NE(object, nullptr);
+      ASSERT_TRUE(info.ok());
       EXPECT_EQ(typeid(*object), typeid(test_shape)) << "load " << load << ", object " << i;
-      EXPECT_EQ(static_cast<test_shape*>(object)->kind(), 1u);
-      EXPECT_EQ(root->items[i]->id, i + 1);
-      ASSERT_EQ(root->items[i]->values.count, 1u);
-      EXPECT_EQ(root->items[i]->values[0], i);
+      mash_learn_own_table<test_shape_claimant>(object);
+      EXPECT_EQ(mash_own_table<test_shape_claimant>.load(), nullptr) << "no table learned from another class";
+      auto* shape = static_cast<test_shape*>(object);
+      EXPECT_EQ(shape->kind(), 1u);
+      EXPECT_EQ(shape->id, i + 1);
+      ASSERT_EQ(shape->values.count, 1u);
+      EXPECT_EQ(shape->values[0], i);
     }
   }
 }
