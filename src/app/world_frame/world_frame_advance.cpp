@@ -84,7 +84,7 @@ void world_frame_advance(world* w, float dt) {
   const world_clock& clock = w->clock;
   entity* hero = w->hero;
   frame_observers_notify(frame_point_world_frame_begin, w, dt);
-  world_frame_step_times_clear();
+  if (world_frame_step_times_enabled()) world_frame_step_times_clear();
   world_frame_step_times_restart();
 
   frame_scratch_reset();  // the frame's passes take their arrays afresh

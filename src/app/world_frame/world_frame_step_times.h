@@ -22,7 +22,7 @@ void world_frame_step_times_restart();
 void world_frame_step_time_end(uint32_t step);
 
 // Seconds of each step in the frame in progress or the last one (0 for a
-// step the frame has not reached); cleared by restart at step 0's start.
+// step the frame has not reached); cleared as each timed frame begins.
 const double* world_frame_step_seconds();
 // Forgets the steps' times (a new frame begins).
 void world_frame_step_times_clear();

@@ -174,7 +174,7 @@ int pool_report_voices_line(char* out, size_t size) {
   const int n = g_voices_seen ? std::snprintf(out, size, "sound voices: at most %u in one sound frame, %u in all (no limit)",
                                               g_voices_most, sound_voices_started())
                               : std::snprintf(out, size, "sound voices: never sampled");
-  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+  return written(n, size);
 }
 
 int pool_report_line(uint32_t pool, char* out, size_t size) {
