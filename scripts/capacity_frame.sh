@@ -13,7 +13,10 @@
 #      line printed and the median of each count's world frame;
 #   3. counts the instructions of an inline run under callgrind
 #      (RUVADE_CAPACITY_CALLGRIND_FRAMES frames, 904: 600 world frames),
-#      per world frame and per step, and the render's with the device's share.
+#      per world frame and per step, and the render's with the device's share;
+#      the share run as jobs gives the floor of the frame at 3 workers (the
+#      world thread's own work and a quarter of the jobs'), in ms from the
+#      inline median, against which the 3-worker median is reported.
 # RUVADE_CAPACITY_CORES names the cores (0-3), RUVADE_CAPACITY_FRAMES the
 # frames of the long runs (3304: play begins at frame 304);
 # RUVADE_CAPACITY_NO_BUILD=1 uses the build folder as it stands.
@@ -62,23 +65,31 @@ for round in $(seq 1 "$repeats"); do
     line=$(grep '^frame times:' "$work/times_${workers}_$round.txt")
     echo "workers $workers, round $round: $line"
     echo "  $(grep '^step times:' "$work/times_${workers}_$round.txt")"
-    echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms.*/\1/p' <<<"$line")" >>"$work/times.txt"
+    echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms (median \([0-9.]*\);.*/\1 \2/p' <<<"$line")" >>"$work/times.txt"
   done
 done
+# Per count: the median over the rounds of each run's mean world frame, and
+# of each run's median frame (a frame whose threads lost their processors
+# to another tenant moves a mean, not a median).
+median_of() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 for workers in 0 1 3; do
-  median=$(awk -v w="$workers" '$1 == w { print $2 }' "$work/times.txt" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-  echo "workers $workers: world frame median $median ms"
-  echo "$workers $median" >>"$work/medians.txt"
+  mean=$(awk -v w="$workers" '$1 == w { print $2 }' "$work/times.txt" | median_of)
+  frame=$(awk -v w="$workers" '$1 == w { print $3 }' "$work/times.txt" | median_of)
+  echo "workers $workers: world frame $mean ms (the rounds' median of the runs' means), median frame $frame ms"
+  echo "$workers $frame $mean" >>"$work/medians.txt"
 done
-awk '{ m[$1] = $2 } END { if (m[3] > 0) printf "3 workers run the world frame %.2fx as fast as inline\n", m[0] / m[3] }' "$work/medians.txt"
+awk '{ m[$1] = $2; a[$1] = $3 } END { if (m[3] > 0 && a[3] > 0) printf "3 workers run the median world frame %.2fx as fast as inline (the mean %.2fx)\n", m[0] / m[3], a[0] / a[3] }' "$work/medians.txt"
 
 if command -v valgrind >/dev/null 2>&1; then
   echo "== capacity scene: instructions inline, $callgrind_frames frames under callgrind"
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=world_frame_advance(world*, float)" \
     "--toggle-collect=game_render(game*)" "--toggle-collect=nglPresent()" --callgrind-out-file="$work/callgrind.out" \
     "$game" --data "$data" --frames "$callgrind_frames" --workers 0 >/dev/null 2>"$work/callgrind.log"
-  python3 "$root/scripts/capacity_profile.py" "$work/callgrind.out" || status=1
+  medians=()
+  read -r -a medians < <(awk '{ m[$1] = $2 } END { if (m[0] > 0 && m[3] > 0) print m[0], m[3] }' "$work/medians.txt")
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind.out" "${medians[@]}" || status=1
 else
   echo "capacity scene: no valgrind, no instruction counts"
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""capacity_profile.py <callgrind.out> : the instructions of the capacity
+"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>]: the instructions of the capacity
 scene's frame, from a callgrind profile of an inline run (--workers 0).
 
 Run callgrind with --collect-atstart=no and --toggle-collect for
@@ -10,7 +10,11 @@ steps it calls (each callee's inclusive cost from that call site, summed by
 callee), and the render's and present's a rendered frame with the stand-in
 device's own share: every call from outside platform/d3d9 into a function of
 platform/d3d9, inclusive (so what the device asks of the C library counts as
-the device's). The renders include the boot's (title and front end)."""
+the device's). The renders include the boot's (title and front end).
+Then the share of the world frame run as jobs, the fastest a frame at 3
+workers can be (the world thread's own work and a quarter of the jobs'),
+and, given the inline and 3-worker median times, that floor in ms and the
+measured frame against it."""
 import collections
 import re
 import sys
@@ -63,6 +67,9 @@ WORLD = "world_frame_advance(world*, float)"
 OBSERVERS = "frame_observers_notify(unsigned int, world*, float)"
 PRESENT = "nglPresent()"
 RENDER = "game_render(game*)"
+# The job queue's call of a job's callback and a batch spread's.
+JOB_ENTRY = re.compile(r"\(anonymous namespace\)::(run_callback\(jq_job\*\)|run_spread\(.*\)::\{lambda)")
+SPREAD_HELPER = "(anonymous namespace)::spread_helper(jq_job*)"
 
 def main():
     calls_by_caller, call_count, fn_file = parse(sys.argv[1])
@@ -91,6 +98,33 @@ def main():
         if callee == OBSERVERS:
             continue
         print(f"  {ir / frames:>12,.0f}  {100.0 * ir / world:5.1f}%  {callee}")
+    # The frame's jobs: what the job queue's threads and the batches'
+    # spreads call back, each callee's inclusive cost from those call sites
+    # (the helper that runs a spread's share is a way in, not work). With
+    # the workers taking every job, the rest of the world frame stays on the
+    # world thread: at 3 workers (4 threads) the frame can be no faster than
+    # the world thread's own work plus a quarter of the jobs'.
+    jobs = collections.Counter()
+    for caller, callees in calls_by_caller.items():
+        if JOB_ENTRY.match(caller):
+            for callee, ir in callees.items():
+                if callee != SPREAD_HELPER:
+                    jobs[callee] += ir
+    job_work = min(sum(jobs.values()), world)
+    serial = world - job_work
+    bound = serial + job_work / 4.0
+    print(f"jobs: {job_work / frames:,.0f} instructions a world frame ({100.0 * job_work / world:.1f}%) run as jobs, "
+          f"{serial / frames:,.0f} on the world thread; at 3 workers the world frame takes at least "
+          f"{100.0 * bound / world:.1f}% of its inline instructions' time (at most {world / bound:.2f}x as fast)")
+    for callee, ir in sorted(jobs.items(), key=lambda kv: -kv[1])[:8]:
+        print(f"  {ir / frames:>12,.0f}  {100.0 * ir / world:5.1f}%  {callee}")
+    if len(sys.argv) >= 4:
+        # The measured medians (ms): the floor is the inline frame's time at
+        # that share, and the threaded frame is reported against it.
+        inline_ms, threaded_ms = float(sys.argv[2]), float(sys.argv[3])
+        floor_ms = inline_ms * bound / world
+        print(f"floor at 3 workers: {floor_ms:.3f} ms (the inline median {inline_ms:.3f} ms at that share); "
+              f"measured {threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x the floor")
     render, renders = inclusive(RENDER)
     present, presents = inclusive(PRESENT)
     device = 0

@@ -10,8 +10,8 @@
 //
 // The data adds the scene's particle effect to the level's renderer package
 // and to the first district (whose pack slots it triples for them) 192
-// props, a brawl of 16 facing pairs of AI fighters and 36 street peds
-// beside the demo's twelve; five lanes a way to each street of the road
+// props, a brawl of 16 facing pairs of AI fighters in two files and 36
+// street peds beside the demo's twelve; five lanes a way to each street of the road
 // network; the names the scene's game code posts to the sound index and
 // the traffic's light vehicle entity to the level's pack
 // (capacity_voices.h). The rest stays the demo's: the impostor crowd at
@@ -131,8 +131,8 @@ void capacity_roads(road_grid_desc& roads) {
   roads.signals = true;
 }
 
-// The brawl: 32 fighters in 16 facing pairs along the first district's
-// west street, the first of each pair of one team and the second of the
+// The brawl: 32 fighters in 16 facing pairs in two files along the first
+// district's west street, the first of each pair of one team and the second of the
 // team it hates (and that hates it back), so every pair fights itself
 // through the AI frame's combat states. Each fighter thinks with the
 // combat brain on a base machine of the AI's attack state, and plays the
@@ -144,6 +144,7 @@ constexpr const char* capacity_fighter_logic = "capacity_fighter";
 constexpr const char* capacity_fighter_late_logic = "capacity_fighter_late";
 constexpr const char* capacity_fighter_prefix = "capacity_fighter";
 constexpr uint32_t capacity_fighter_pairs = 16;
+constexpr float capacity_fighter_file_gap = 9.0f;
 // Two teams that hate each other and not the hero's, so the fight keeps to
 // its pairs.
 constexpr int32_t capacity_fighter_teams[2] = {16, 17};  // special A and B
@@ -202,8 +203,15 @@ void add_capacity_fighter_ai(pack_writer& w) {
 
 void add_capacity_fighters(scene_entity_container_contents& c, uint32_t figure_mesh) {
   for (uint32_t i = 0; i < 2 * capacity_fighter_pairs; ++i) {
-    // The kit's own gap: a partner stands within a fighter's reach.
-    const combat_kit_pair_spot spot = combat_kit_pair_spot_of(i, {7.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 5.5f});
+    // The kit's own gap: a partner stands within a fighter's reach. The
+    // pairs stand in two files 9 m apart, every other pair in the second,
+    // so no two pairs stand within the AI frame's 8 m of each other (10 m
+    // at the least): it runs the frames of fighters that close one after
+    // another, and one file 5.5 m a pair would chain all 32 into one
+    // thread's work. The files keep to the street's length and the hero's
+    // way round them.
+    combat_kit_pair_spot spot = combat_kit_pair_spot_of(i, {7.0f, 0.0f, 8.0f}, {0.0f, 0.0f, 5.5f});
+    if ((i / 2) % 2 == 1) spot.position[0] += capacity_fighter_file_gap;
     char name[40];
     snprintf(name, sizeof name, "%s_%02u", capacity_fighter_prefix, i);
     entity_image_contents f;

@@ -1,7 +1,9 @@
 #include "app/demo/reports/frame_time_report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/world_frame/frame_observers.h"
 #include "app/world_frame/world_frame_step_times.h"
@@ -14,6 +16,10 @@ struct tally {
   uint32_t seen = 0;     // world frames observed, warm-up included
   uint32_t counted = 0;  // past the warm-up
   double parts[frame_time_report_parts] = {};
+  // Each counted frame's world frame, for the median: on a shared machine
+  // a few frames whose threads lost their processors move the mean far more
+  // than the frame's own work does.
+  std::vector<double> worlds;
   uint32_t wholes = 0;
   double whole = 0.0;
   uint32_t stepped = 0;  // counted frames with step times
@@ -122,7 +128,12 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
   ++g_tally.seen;
   if (g_tally.seen <= frame_time_report_warm_up) return;
   ++g_tally.counted;
-  for (uint32_t i = 0; i < frame_time_report_parts; ++i) g_tally.parts[i] += parts[i];
+  double world = 0.0;
+  for (uint32_t i = 0; i < frame_time_report_parts; ++i) {
+    g_tally.parts[i] += parts[i];
+    world += parts[i];
+  }
+  g_tally.worlds.push_back(world);
   if (whole >= 0.0) {
     ++g_tally.wholes;
     g_tally.whole += whole;
@@ -148,11 +159,16 @@ int frame_time_report_line(char* out, size_t size) {
       world_ms += part_ms[i];
     }
     const double whole_ms = g_tally.wholes != 0 ? 1000.0 * g_tally.whole / g_tally.wholes : 0.0;
+    std::vector<double> sorted = g_tally.worlds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t k = sorted.size();
+    const double median_ms = 1000.0 * (k % 2 == 1 ? sorted[k / 2] : 0.5 * (sorted[k / 2 - 1] + sorted[k / 2]));
     n = std::snprintf(out, size,
-                      "frame times: %u world frames after %u, world frame %.3f ms (steps 0-8 %.3f, 9-18 %.3f, "
-                      "19-43 %.3f, 44-48 %.3f), whole frame %.3f ms, so the rest (render, device, pump) %.3f ms",
-                      g_tally.counted, frame_time_report_warm_up, world_ms, part_ms[0], part_ms[1], part_ms[2],
-                      part_ms[3], whole_ms, whole_ms - world_ms);
+                      "frame times: %u world frames after %u, world frame %.3f ms (median %.3f; steps 0-8 %.3f, "
+                      "9-18 %.3f, 19-43 %.3f, 44-48 %.3f), whole frame %.3f ms, so the rest (render, device, pump) "
+                      "%.3f ms",
+                      g_tally.counted, frame_time_report_warm_up, world_ms, median_ms, part_ms[0], part_ms[1],
+                      part_ms[2], part_ms[3], whole_ms, whole_ms - world_ms);
   }
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

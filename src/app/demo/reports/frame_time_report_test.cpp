@@ -34,8 +34,13 @@ TEST(FrameTimeReport, TheLineAveragesThePartsPastTheWarmUp) {
   frame_time_report_observe(a, -1.0);
   frame_time_report_observe(b, 0.020);
   EXPECT_EQ(line(),
-            "frame times: 2 world frames after 300, world frame 7.000 ms (steps 0-8 2.000, 9-18 2.000, 19-43 2.000, "
-            "44-48 1.000), whole frame 20.000 ms, so the rest (render, device, pump) 13.000 ms");
+            "frame times: 2 world frames after 300, world frame 7.000 ms (median 7.000; steps 0-8 2.000, 9-18 2.000, "
+            "19-43 2.000, 44-48 1.000), whole frame 20.000 ms, so the rest (render, device, pump) 13.000 ms");
+  // One slow frame moves the mean and not the median (of an odd count, the
+  // middle frame).
+  const double c[frame_time_report_parts] = {0.010, 0.010, 0.010, 0.010};
+  frame_time_report_observe(c, 0.050);
+  EXPECT_NE(line().find("world frame 18.000 ms (median 7.500;"), std::string::npos) << line();
   frame_time_report_reset();
 }
 
