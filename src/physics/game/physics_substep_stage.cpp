@@ -153,6 +153,10 @@ void prop_batch(int32_t first, int32_t end) {
   g_stage.phase = 0;
   g_stage.query_count = n;
   run_batch(g_phys_prop_batch, n);
+  // No job registers an event callback: looked up here, the listeners are
+  // those the jobs would have found.
+  for (int32_t i = 0; i < n; ++i)
+    g_stage.query_records[i].listens = phys_entity_listens_for_contacts(g_stage.query_records[i].body->entity);
   g_stage.query_count = prop_query_groups_merge(g_stage.query_list, n);
   g_stage.phase = 1;
   run_batch(g_phys_prop_batch, g_stage.query_count);
@@ -169,17 +173,11 @@ bool record_in_pair_passes(const phys_body_record* r) {
 
 void prop_pair_pass() {
   static const uint32_t settings[2] = {10, 1};
-  static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
-  static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
   const int32_t n = g_phys_body_records.count();
   // Who listens for the pair events, looked up once a record rather than
   // once a pair (no callback comes or goes during the pass).
   bool listens[decltype(g_phys_body_records)::capacity];
-  for (int32_t i = 0; i < n; ++i) {
-    const entity_base* e = g_phys_body_records.at(i)->entity;
-    listens[i] = e != nullptr &&
-                 (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
-  }
+  for (int32_t i = 0; i < n; ++i) listens[i] = phys_entity_listens_for_contacts(g_phys_body_records.at(i)->entity);
   // The overlapping pairs among the records in the pass, in the order of a
   // loop over every pair; each record in the pass is a work item, with or
   // without pairs.
@@ -403,11 +401,24 @@ struct alignas(16) pair_answer {
   uint32_t touches;
 };
 
+// The jobs of a phase take its items from a shared count in runs of
+// neighbours: records built side by side by different processors would
+// share lines that pass between them with every store, and a record's
+// build is short beside that. A run's items, like a lone item, give the
+// same result on any thread.
+constexpr int32_t phys_stage_record_run = 8;  // query records, a few hundred instructions each
+constexpr int32_t phys_stage_pair_run = 2;    // pair queries, thousands each: the runs stay short to balance
+template <typename F>
+void claim_runs(std::atomic<int32_t>& counter, int32_t n, int32_t run, F&& f) {
+  for (int32_t first = counter.fetch_add(run); first < n; first = counter.fetch_add(run))
+    for (int32_t i = first, end = std::min(first + run, n); i < end; ++i) f(i);
+}
+
 // Job phase 2: the queries of the sub-step's pair tests, each in a working
 // record of the job's own, its answer kept by the pair's place in the list.
 void pair_query_work() {
   alignas(16) phys_gjk_state state;
-  for (int32_t i = g_stage.pair_counter++; i < g_stage.pair_count; i = g_stage.pair_counter++) {
+  claim_runs(g_stage.pair_counter, g_stage.pair_count, phys_stage_pair_run, [&state](int32_t i) {
     phys_collision_pair& pair = *g_stage.pairs[i];
     pair_answer& answer = g_stage.answers[i];
     phys_gjk_state* const shared = pair.state;
@@ -419,7 +430,7 @@ void pair_query_work() {
     }
     pair.state = shared;
     pair.result = nullptr;
-  }
+  });
 }
 
 // Whether no two pairs share a cache record: a pair's query reads and
@@ -541,10 +552,10 @@ void prop_collisions_jq_callback(jq_job* job) {
   }
   if (g_stage.phase == 0) {
     const int32_t n = g_stage.body_end - g_stage.body_first;
-    for (int32_t i = g_stage.counter0++; i < n; i = g_stage.counter0++) {
+    claim_runs(g_stage.counter0, n, phys_stage_record_run, [](int32_t i) {
       prop_query_record_build(g_stage.query_records[i], g_phys_body_records.at(g_stage.body_first + i));
       g_stage.query_list[i] = &g_stage.query_records[i];
-    }
+    });
     return;
   }
   phys_work_slot_begin(slot);

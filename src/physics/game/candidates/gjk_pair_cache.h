@@ -21,7 +21,7 @@ void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped);
 void gjk_pair_cache_age();
 
 // The lookups made and how many found a record (so the pair had history),
-// counted under the cache's lock with the lookups; the frame never resets
+// counted with atomic adds as the jobs look up; the frame never resets
 // them, whoever reads them does (the benchmarks' hit rate).
 struct gjk_pair_cache_counts {
   uint32_t lookups;

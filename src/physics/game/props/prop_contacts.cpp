@@ -151,15 +151,12 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
   append(g_phys_contacts.pairs_first, g_phys_contacts.pairs_last);
 }
 
-namespace {
-
-bool listens_for_contacts(const entity_base* e) {
+bool phys_entity_listens_for_contacts(const entity_base* e) {
   static const uint32_t collide_prop = string_hash("COLLIDE_PROP").value;
   static const uint32_t collide_vehicle = string_hash("COLLIDE_VEHICLE").value;
-  return event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle);
+  return e != nullptr &&
+         (event_has_callbacks(e->handle, collide_prop) || event_has_callbacks(e->handle, collide_vehicle));
 }
-
-}  // namespace
 
 // ---- work order ----
 
@@ -320,12 +317,11 @@ local_collision_primitive* phys_gather_candidates(primitive_list_t& pool, const 
 
 // ---- the prop job ----
 
-void prop_body_contacts(phys_body_record* r, phys_query_context& context) {
+void prop_body_contacts(phys_body_record* r, phys_query_context& context, bool listens) {
   entity_base* e = r->entity;
   rigid_body* rb = r->body;
   const bool vehicle = e->is_vehicle();
   const float* coefficients = vehicle ? phys_vehicle_coefficients : phys_prop_coefficients;
-  const bool listens = listens_for_contacts(e);
 
   // Tunnelling guard: a fast body is put back before a surface its path from
   // the last safe position crossed.
@@ -394,6 +390,6 @@ void prop_collision_work(prop_query_record* q, int32_t slot) {
   context.radius = q->radius;
   context.list = {nullptr, slot};
   local_collision_primitive* hits = phys_gather_candidates(pool, filter, context);
-  for (prop_query_record* m = q; m != nullptr; m = m->next) prop_body_contacts(m->body, context);
+  for (prop_query_record* m = q; m != nullptr; m = m->next) prop_body_contacts(m->body, context, m->listens);
   local_collision_release(pool, &hits);
 }

@@ -139,5 +139,10 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
 
 // ---- the prop job body ----
 
-void prop_body_contacts(phys_body_record* r, phys_query_context& context);
+// Whether an entity listens for the prop contact events (COLLIDE_PROP or
+// COLLIDE_VEHICLE); false for none.
+bool phys_entity_listens_for_contacts(const entity_base* e);
+// A body's contacts; `listens` is phys_entity_listens_for_contacts of its
+// entity, looked up before the batch.
+void prop_body_contacts(phys_body_record* r, phys_query_context& context, bool listens);
 void prop_collision_work(prop_query_record* q, int32_t slot);

@@ -74,6 +74,7 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
   q.next = nullptr;
   q.head = q.tail = &q;
   q.count = 1;
+  q.listens = false;  // the stage looks the listeners up after the build
   phys_body_update_world_bounds(r);
   q.box_min = r->bounds_min;
   q.box_max = r->bounds_max;

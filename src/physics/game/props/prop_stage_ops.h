@@ -37,6 +37,11 @@ struct prop_query_record {
   prop_query_record* head;  // null: heads no group
   prop_query_record* tail;
   int32_t count;
+  // Whether the body's entity listens for its contact events, looked up on
+  // the world thread before the jobs that make its contacts: the event
+  // registry's locks are taken for every look-up, and the jobs of a
+  // sub-step would pass them between them for every body.
+  bool listens;
 };
 
 inline constexpr float prop_sweep_min_distance = 0.095f;
