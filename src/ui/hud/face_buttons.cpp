@@ -461,11 +461,13 @@ int32_t IGO3DFaceButtonSystem::ShowGameButton(int32_t type, float duration, floa
     g->SetSpin(t->GetSpin());
     g->SetWidescreenAlignment(t->GetWidescreenAlignment());
   }
+  // The glyph is whole before it is listed: once listed, another thread may
+  // remove and delete it at any time.
+  g->StartDecay(duration, delay);
   {
     recursive_lock_guard guard(&lock);
     glyphs.push_back(g);
   }
-  g->StartDecay(duration, delay);
   return id;
 }
 
