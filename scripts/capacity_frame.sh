@@ -11,9 +11,10 @@
 #      workers, pinned to four cores, the worker counts
 #      interleaved over RUVADE_CAPACITY_REPEATS rounds (3), each run's own
 #      line printed and the median of each count's world frame;
-#   3. counts the instructions of an inline run under callgrind
-#      (RUVADE_CAPACITY_CALLGRIND_FRAMES frames, 904: 600 world frames),
-#      per world frame and per step, and the render's with the device's share;
+#   3. counts the instructions of two inline runs under callgrind
+#      (RUVADE_CAPACITY_CALLGRIND_FRAMES frames, 904: 600 world frames), the
+#      world frame's per world frame and per step, and the render's with the
+#      device's share;
 #      the share run as jobs gives the floor of the frame at 3 workers (the
 #      world thread's own work and a quarter of the jobs'), in ms from the
 #      inline median, against which the 3-worker median is reported.
@@ -84,12 +85,18 @@ awk '{ m[$1] = $2; a[$1] = $3 } END { if (m[3] > 0 && a[3] > 0) printf "3 worker
 
 if command -v valgrind >/dev/null 2>&1; then
   echo "== capacity scene: instructions inline, $callgrind_frames frames under callgrind"
+  # Two runs: the world frame's (with the jobs it runs) and the render's,
+  # each counted alone, so the render's jobs are not taken for the frame's.
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=world_frame_advance(world*, float)" \
-    "--toggle-collect=game_render(game*)" "--toggle-collect=nglPresent()" --callgrind-out-file="$work/callgrind.out" \
+    --callgrind-out-file="$work/callgrind_world.out" \
     "$game" --data "$data" --frames "$callgrind_frames" --workers 0 >/dev/null 2>"$work/callgrind.log"
   medians=()
   read -r -a medians < <(awk '{ m[$1] = $2 } END { if (m[0] > 0 && m[3] > 0) print m[0], m[3] }' "$work/medians.txt")
-  python3 "$root/scripts/capacity_profile.py" "$work/callgrind.out" "${medians[@]}" || status=1
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "${medians[@]}" || status=1
+  valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=game_render(game*)" "--toggle-collect=nglPresent()" \
+    --callgrind-out-file="$work/callgrind_render.out" \
+    "$game" --data "$data" --frames "$callgrind_frames" --workers 0 >/dev/null 2>>"$work/callgrind.log"
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind_render.out" || status=1
 else
   echo "capacity scene: no valgrind, no instruction counts"
 fi

@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
-"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>]: the instructions of the capacity
-scene's frame, from a callgrind profile of an inline run (--workers 0).
+"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>]: the
+instructions of the capacity scene's frame, from a callgrind profile of an
+inline run (--workers 0) with --collect-atstart=no and --toggle-collect for
+world_frame_advance alone (the world frame with the jobs it runs), or for
+game_render and nglPresent (the render), so only that work is counted; the
+jobs a render runs would otherwise count as the world frame's.
 
-Run callgrind with --collect-atstart=no and --toggle-collect for
-world_frame_advance, game_render and nglPresent, so only the frame's own
-work is counted. Prints the world frame's instructions a world frame
-(world_frame_advance, inclusive, without the run's observers), split by the
-steps it calls (each callee's inclusive cost from that call site, summed by
-callee), and the render's and present's a rendered frame with the stand-in
-device's own share: every call from outside platform/d3d9 into a function of
-platform/d3d9, inclusive (so what the device asks of the C library counts as
-the device's). The renders include the boot's (title and front end).
-Then the share of the world frame run as jobs, the fastest a frame at 3
-workers can be (the world thread's own work and a quarter of the jobs'),
-and, given the inline and 3-worker median times, that floor in ms and the
-measured frame against it."""
+From a world frame profile: its instructions a world frame (world_frame_advance,
+inclusive, without the run's observers), split by the steps it calls (each
+callee's inclusive cost from that call site, summed by callee); the share
+run as jobs and the fastest a frame at 3 workers can be (the world thread's
+own work and a quarter of the jobs'); given the inline and 3-worker median
+times, that floor in ms and the measured frame against it.
+
+From a render profile: the render's and present's instructions a rendered
+frame with the stand-in device's own share (every call from outside
+platform/d3d9 into a function of platform/d3d9, inclusive, so what the
+device asks of the C library counts as the device's). The renders include
+the boot's (title and front end)."""
 import collections
 import re
 import sys
@@ -85,9 +88,17 @@ def main():
                 count += call_count[(caller, target)]
         return total, count
     frame, frames = inclusive(WORLD)
-    if frames == 0:
-        print("capacity profile: no world frame in the profile")
+    render, renders = inclusive(RENDER)
+    if frames == 0 and renders == 0:
+        print("capacity profile: no world frame and no render in the profile")
         return 1
+    if frames:
+        world_part(calls_by_caller, frame, frames)
+    if renders:
+        render_part(calls_by_caller, inclusive, is_device, render, renders)
+    return 0
+
+def world_part(calls_by_caller, frame, frames):
     steps = calls_by_caller[WORLD]
     # The run's own watchers hang on the frame's observer points: not the game's work.
     watchers = steps.get(OBSERVERS, 0)
@@ -125,7 +136,8 @@ def main():
         floor_ms = inline_ms * bound / world
         print(f"floor at 3 workers: {floor_ms:.3f} ms (the inline median {inline_ms:.3f} ms at that share); "
               f"measured {threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x the floor")
-    render, renders = inclusive(RENDER)
+
+def render_part(calls_by_caller, inclusive, is_device, render, renders):
     present, presents = inclusive(PRESENT)
     device = 0
     for caller, callees in calls_by_caller.items():
