@@ -90,7 +90,7 @@ void ours(benchmark::State& state) {
     scene.restart();
     phys_world_set_substep_callback(&timed_stage);
     g_stage_seconds = 0.0;
-    g_gjk_pair_cache_counts = {};
+    gjk_pair_cache_counts_reset();
     state.ResumeTiming();
     const auto t0 = clock_type::now();
     for (int f = 0; f < timed_frames; ++f) prop_scene::scene::step(frame);
@@ -98,8 +98,9 @@ void ours(benchmark::State& state) {
     state.PauseTiming();
     stepped += seconds;
     staged += g_stage_seconds;
-    lookups += g_gjk_pair_cache_counts.lookups;
-    found += g_gjk_pair_cache_counts.found;
+    const gjk_pair_cache_counts counts = gjk_pair_cache_counts_read();
+    lookups += counts.lookups;
+    found += counts.found;
     left = g_phys_body_records.count();
     frames += timed_frames;
     state.ResumeTiming();

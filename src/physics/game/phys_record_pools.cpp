@@ -4,11 +4,15 @@
 #include <cstdint>
 
 #include "physics/engine/phys_pools.h"
+#include "physics/game/candidates/gjk_pair_cache.h"
 #include "physics/game/phys_records.h"
 
 namespace {
 
-void clear_cache_tree_root() { g_gjk_cache_tree_root = nullptr; }
+void clear_cache_tree_root() {
+  g_gjk_cache_tree_root = nullptr;
+  gjk_pair_cache_index_clear();
+}
 
 rigid_body*& leading_body(void* record) { return *static_cast<rigid_body**>(record); }
 
@@ -38,6 +42,36 @@ phys_dense_pool<gjk_cache_record, NUM_PHYS_GJK_CACHE_INFO> g_gjk_cache_records("
                                                                                &clear_cache_tree_root);
 
 alignas(16) unsigned char g_phys_scratch_block[phys_scratch_block_bytes];
+
+uint32_t g_phys_arena_chunk_epoch = 0;
+
+namespace {
+struct arena_chunk {
+  const phys_scratch_arena* arena;
+  uint32_t epoch;
+  uintptr_t at;
+  uintptr_t end;
+};
+thread_local arena_chunk t_chunk{nullptr, 0, 0, 0};
+}  // namespace
+
+void* phys_scratch_arena_alloc_chunked(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment) {
+  const uint32_t epoch = __atomic_load_n(&g_phys_arena_chunk_epoch, __ATOMIC_RELAXED);
+  arena_chunk& c = t_chunk;
+  if (c.arena == &arena && c.epoch == epoch) {
+    const uintptr_t at = (c.at + (alignment - 1)) & ~uintptr_t(alignment - 1);
+    if (at <= c.end && bytes <= c.end - at) {
+      c.at = at + bytes;
+      return reinterpret_cast<void*>(at);
+    }
+  }
+  // A new chunk, on a line boundary; near the arena's end the request is
+  // carved alone.
+  void* chunk = phys_scratch_arena_alloc_shared(arena, phys_arena_chunk_bytes, 64);
+  if (chunk == nullptr) return phys_scratch_arena_alloc_shared(arena, bytes, alignment);
+  c = {&arena, epoch, reinterpret_cast<uintptr_t>(chunk) + bytes, reinterpret_cast<uintptr_t>(chunk) + phys_arena_chunk_bytes};
+  return chunk;
+}
 
 phys_start_queue_t phys_start_queue{};
 

@@ -277,4 +277,57 @@ TEST(PhysScratchArena, JobsCarvingAtOnceGetDisjointBlocksUntilItIsFull) {
   EXPECT_EQ(arena.current, base + size);
 }
 
+// While a batch runs on the workers each thread carves its small records
+// from a chunk of its own: the blocks stay aligned, inside the arena and
+// disjoint, no line holds two threads' records, the arena is used to its
+// end, and once the batch is over the main thread carves on past every
+// chunk.
+TEST(PhysScratchArena, InABatchEachThreadCarvesFromChunksOfItsOwnAndTheArenaGoesOnAfterIt) {
+  constexpr uint32_t size = 1 << 18;
+  std::vector<unsigned char> storage(size + 64);
+  unsigned char* base = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+  phys_scratch_arena arena{base, base + size, base, base};
+  struct block {
+    uintptr_t begin, end;
+    int thread;
+  };
+  constexpr int jobs = 4;
+  std::vector<block> blocks[jobs];
+  phys_arena_chunks_open();
+  std::vector<std::thread> threads;
+  for (int j = 0; j < jobs; ++j)
+    threads.emplace_back([&, j] {
+      for (uint32_t k = 0;; ++k) {
+        const uint32_t bytes = 4 + (k * 37 + uint32_t(j) * 11) % 253;  // up to the largest chunked request
+        const uint32_t alignment = k % 3 == 0 ? 16 : 4;
+        void* at = phys_scratch_arena_alloc(arena, bytes, alignment);
+        if (at == nullptr) break;
+        const uintptr_t a = reinterpret_cast<uintptr_t>(at);
+        EXPECT_EQ(a % alignment, 0u);
+        blocks[j].push_back({a, a + bytes, j});
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  phys_arena_chunks_close();
+  std::vector<block> all;
+  for (const auto& b : blocks) all.insert(all.end(), b.begin(), b.end());
+  std::sort(all.begin(), all.end(), [](const block& x, const block& y) { return x.begin < y.begin; });
+  ASSERT_FALSE(all.empty());
+  EXPECT_GE(all.front().begin, reinterpret_cast<uintptr_t>(base));
+  EXPECT_LE(all.back().end, reinterpret_cast<uintptr_t>(base + size));
+  for (size_t i = 1; i < all.size(); ++i) {
+    ASSERT_LE(all[i - 1].end, all[i].begin) << "blocks " << i - 1 << " and " << i << " overlap";
+    // (Within the last chunk's room the requests are carved alone.)
+    const bool chunked = all[i].end <= reinterpret_cast<uintptr_t>(base + size - phys_arena_chunk_bytes);
+    if (chunked && all[i - 1].thread != all[i].thread)
+      EXPECT_NE((all[i - 1].end - 1) / 64, all[i].begin / 64) << "a shared line";
+  }
+  // Every thread stopped only when not even its request fitted alone.
+  EXPECT_GT(arena.current + 260, base + size);
+  // After the batch the arena's own pointer carves again: from the mark.
+  arena.current = arena.mark = base + size / 2;
+  void* after = phys_scratch_arena_alloc(arena, 16, 16);
+  EXPECT_EQ(after, base + size / 2);
+}
+
 }  // namespace

@@ -264,7 +264,16 @@ static_assert(sizeof(phys_scratch_arena) == 16);
 // carve from one arena at once, so the pointer moves by compare-exchange and
 // no lock is taken: what a job carves it alone fills, and the batch's end
 // publishes it to the main thread.
-inline void* phys_scratch_arena_alloc(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment) {
+//
+// While a batch runs on the workers (the epoch below is odd), small records
+// come from a chunk the carving thread took for itself: records of several
+// jobs side by side in one line would pass that line between processors on
+// every store, and every carve would fight for the one pointer.
+inline constexpr uint32_t phys_arena_chunk_bytes = 2048;
+inline constexpr uint32_t phys_arena_chunk_piece_max = 256;  // larger requests are carved alone
+extern uint32_t g_phys_arena_chunk_epoch;
+void* phys_scratch_arena_alloc_chunked(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment);
+inline void* phys_scratch_arena_alloc_shared(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment) {
   unsigned char* current = __atomic_load_n(&arena.current, __ATOMIC_RELAXED);
   for (;;) {
     const uintptr_t at = (uintptr_t(current) + (alignment - 1)) & ~uintptr_t(alignment - 1);
@@ -273,6 +282,18 @@ inline void* phys_scratch_arena_alloc(phys_scratch_arena& arena, uint32_t bytes,
                                     __ATOMIC_RELAXED, __ATOMIC_RELAXED))
       return reinterpret_cast<void*>(at);
   }
+}
+inline void* phys_scratch_arena_alloc(phys_scratch_arena& arena, uint32_t bytes, uint32_t alignment) {
+  if ((__atomic_load_n(&g_phys_arena_chunk_epoch, __ATOMIC_RELAXED) & 1u) != 0 && bytes <= phys_arena_chunk_piece_max)
+    return phys_scratch_arena_alloc_chunked(arena, bytes, alignment);
+  return phys_scratch_arena_alloc_shared(arena, bytes, alignment);
+}
+// Starts (odd) and ends (even) the chunks' lifetime: a chunk taken in one
+// batch is not used after it, so the main thread may take the arena back to
+// a mark between batches.
+inline void phys_arena_chunks_open() { __atomic_store_n(&g_phys_arena_chunk_epoch, g_phys_arena_chunk_epoch | 1u, __ATOMIC_RELEASE); }
+inline void phys_arena_chunks_close() {
+  __atomic_store_n(&g_phys_arena_chunk_epoch, (g_phys_arena_chunk_epoch | 1u) + 1u, __ATOMIC_RELEASE);
 }
 
 // ---- the start queue ----

@@ -122,6 +122,7 @@ void run_batch(phys_job_batch& batch, int32_t items) {
     batch.workers_awake = 1;
     jq_lock();
     batch.queue_lock_held = 1;
+    phys_arena_chunks_open();
   }
   for (int32_t i = 0; i < n; ++i) {
     jq_job job{};
@@ -136,7 +137,9 @@ void run_batch(phys_job_batch& batch, int32_t items) {
       type.descriptor.callback(&job);
     }
   }
+  const bool chunked = batch.active;
   phys_job_batch_finish(batch, false);
+  if (chunked) phys_arena_chunks_close();
 }
 
 int32_t job_index(const jq_job* job) { return *reinterpret_cast<const int32_t*>(job->payload[0]); }

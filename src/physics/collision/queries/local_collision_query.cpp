@@ -134,9 +134,11 @@ namespace local_collision {
 
 class entity_local_collision_visitor final : public subdivision_visitor {
  public:
+  // `own_walk`: as for the terrain visitor below, the walk is the whole of
+  // its slot's walk.
   entity_local_collision_visitor(local_collision_primitive** head, const entfilter_base* filter,
-                                 local_collision_query* query, primitive_list_t* pool)
-      : head_(head), filter_(filter), query_(query), pool_(pool) {}
+                                 local_collision_query* query, primitive_list_t* pool, bool own_walk)
+      : head_(head), filter_(filter), query_(query), pool_(pool), own_walk_(own_walk) {}
 
   uint32_t visit(void* item) override {
     auto* e = static_cast<entity_base*>(item);
@@ -172,10 +174,30 @@ class entity_local_collision_visitor final : public subdivision_visitor {
   static void set_stamp(entity_base* e, uint32_t slot) {
     if (e->is_entity()) static_cast<entity*>(e)->visited_stamps[slot] = entity_query_slot_stamp(slot);
   }
-  static bool first_visit(entity_base* e, uint32_t slot) {
+  static bool stamp_first_visit(entity_base* e, uint32_t slot) {
     if (stamp_is_current(e, slot)) return false;
     set_stamp(e, slot);
     return true;
+  }
+  // A walk of its own remembers the entities it met in a small table of its
+  // own and stamps only those met after the table filled: the stamps of all
+  // the slots share a line of the entity, and the prop jobs' walks meet the
+  // same entities from every processor, so each stamp passed that line
+  // between them. An entity remembered here never carries this walk's
+  // stamp, so both are asked.
+  bool first_visit(entity_base* e, uint32_t slot) {
+    if (!own_walk_ || !e->is_entity()) return stamp_first_visit(e, slot);
+    const uint32_t h = (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)) * 0x9E3779B1u) >> (32 - met_bits);
+    for (uint32_t i = h;; i = (i + 1) & (met_slots - 1)) {
+      if (met_[i] == e) return false;
+      if (met_[i] == nullptr) {
+        if (met_count_ >= met_most) break;
+        met_[i] = e;
+        ++met_count_;
+        return true;
+      }
+    }
+    return stamp_first_visit(e, slot);
   }
   bool accepts(entity_base* e, entity_base* clone) const {
     return e->get_colgeom() != nullptr && (e->flags & entity_base::flag_collisions) != 0 &&
@@ -188,17 +210,20 @@ class entity_local_collision_visitor final : public subdivision_visitor {
   // clone's own stamp already keeps its members once per query.
   void offer_member(entity_base* m, entity_base* clone, uint32_t slot) {
     if (m == nullptr || !accepts(m, clone)) return;
-    if (clone == nullptr) {
-      if (stamp_is_current(m, slot)) return;
-      set_stamp(m, slot);
-    }
+    if (clone == nullptr && !first_visit(m, slot)) return;
     push(*pool_, head_, m, clone, local_collision_primitive::kind_entity);
   }
 
+  static constexpr uint32_t met_bits = 6;
+  static constexpr uint32_t met_slots = 1u << met_bits;
+  static constexpr uint32_t met_most = met_slots / 2;  // the probes stay short
   local_collision_primitive** head_;
   const entfilter_base* filter_;
   local_collision_query* query_;
   primitive_list_t* pool_;
+  bool own_walk_;
+  uint32_t met_count_ = 0;
+  const entity_base* met_[met_slots] = {};
 };
 
 class terrain_local_collision_visitor final : public subdivision_visitor {
@@ -282,7 +307,7 @@ void gather_entities_segment(primitive_list_t& pool, local_collision_primitive**
                              const local_collision::entfilter_base* filter, local_collision_query& query) {
   if (filter == nullptr || filter == local_collision::entfilter_reject_all()) return;
   entity_slot_scope slot(query);
-  entity_local_collision_visitor visitor(head, filter, &query, &pool);
+  entity_local_collision_visitor visitor(head, filter, &query, &pool, slot.taken);
   // The grid's walk with the visitor's own (final) visit inline: a crowd
   // puts many entities in every box, and a call through the visitor's table
   // for each cost more than the visit.
@@ -295,7 +320,7 @@ void gather_entities_sphere(primitive_list_t& pool, local_collision_primitive** 
                             const local_collision::entfilter_base* filter, local_collision_query& query) {
   if (filter == nullptr || filter == local_collision::entfilter_reject_all()) return;
   entity_slot_scope slot(query);
-  entity_local_collision_visitor visitor(head, filter, &query, &pool);
+  entity_local_collision_visitor visitor(head, filter, &query, &pool, slot.taken);
   // As for the segment.
   entity_grid_each_in_sphere_box(the_entity_grid(), query.sphere_centre, query.radius,
                                  [&visitor](entity_base* e) { visitor.visit(e); });

@@ -406,6 +406,37 @@ TEST_F(LocalQuery, ThreeHundredCandidatesFillTheInlineBufferAndOneBlock) {
   EXPECT_EQ(pool.inline_used(), 0u);
 }
 
+TEST_F(LocalQuery, ACrowdOnCellCornersIsGatheredOnceEachWhetherTheWalkOwnsItsSlotOrNot) {
+  // Sixty actors, each straddling a corner of four cells, so the walk meets
+  // every one four times: more than a walk remembers by itself, so the
+  // later ones are kept once by their stamps.
+  const vector3d c = stand_ins::street_spot(*city, 0, 0);
+  const float cell = entity_grid::cell_size;
+  std::vector<actor*> crowd;
+  for (int i = 0; i < 60; ++i) {
+    const float x = (std::floor(c.x / cell) + float(i % 8) - 4.0f) * cell;
+    const float z = (std::floor(c.z / cell) + float(i / 8) - 4.0f) * cell;
+    actor* a = ents->actor_at(vector3d(x, 150, z), ents->capsule_geometry(0.5f));
+    entity_grid_update(a);
+    crowd.push_back(a);
+  }
+  vector3d lo, hi;
+  ASSERT_TRUE(the_entity_grid().box_of(crowd[0], lo, hi));
+  ASSERT_LT(std::floor(lo.x / cell), std::floor(hi.x / cell));
+  for (const bool caller_slot : {false, true}) {
+    SCOPED_TRACE(caller_slot ? "a slot the caller holds" : "a slot of the walk's own");
+    local_collision_query q = fresh_query();
+    const uint32_t slot = caller_slot ? entity_query_buffer_acquire(false) : 0;
+    if (caller_slot) q.entity_stamp_slot = static_cast<int32_t>(slot);
+    primitive_list_t pool;
+    local_collision_primitive* head = local_collision_query_sphere(pool, c, 200, &g_entities, nullptr, q);
+    for (actor* a : crowd) EXPECT_EQ(count_of(head, a), 1u);
+    EXPECT_EQ(objects_of(head).size(), crowd.size() + 7);  // and the seven stand-in candidates
+    local_collision_release(pool, &head);
+    if (caller_slot) entity_query_buffer_release(slot, false);
+  }
+}
+
 TEST_F(LocalQuery, TheHalvesRunInTheOrderOfTheInFlightCounters) {
   // A segment down through the capsule actor placed above building 0.
   const size_t r = city->centre_region();

@@ -20,11 +20,16 @@ void gjk_pair_cache_orient(gjk_pair_cache& cache, bool swapped);
 // End of a frame: records used in it lose the mark, the others go.
 void gjk_pair_cache_age();
 
-// The lookups made and how many found a record (so the pair had history),
-// counted with atomic adds as the jobs look up; the frame never resets
-// them, whoever reads them does (the benchmarks' hit rate).
+// The lookups made and how many found a record (so the pair had history).
+// Each thread counts on a line of its own as the jobs look up, and the read
+// sums the lines; the frame never resets them, whoever reads them does (the
+// benchmarks' hit rate).
 struct gjk_pair_cache_counts {
   uint32_t lookups;
   uint32_t found;
 };
-extern gjk_pair_cache_counts g_gjk_pair_cache_counts;
+gjk_pair_cache_counts gjk_pair_cache_counts_read();
+void gjk_pair_cache_counts_reset();
+// Empties the key index beside the tree (the record pool's reset, which
+// also clears the tree's root).
+void gjk_pair_cache_index_clear();

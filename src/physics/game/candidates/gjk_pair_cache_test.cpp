@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
 
 #include "physics/engine/phys_test_world.h"
 
@@ -113,6 +117,64 @@ TEST_F(PairCache, AFullPoolGivesPairsWithoutHistory) {
                 "POOL OUT OF MEMORY, phys_gjk_cache_system_avl_tree, INCREASE NUM_PHYS_GJK_CACHE_INFO."),
             1);
   EXPECT_NE(gjk_pair_cache_get(5, 4, true), nullptr);  // known pairs are still found
+}
+
+// Records come and go over many frames: every pair still held is found as
+// the record it had, in either order, and every dropped one comes back new.
+TEST_F(PairCache, OverManyFramesOfChurnEveryHeldPairKeepsItsRecord) {
+  std::map<std::pair<uint32_t, uint32_t>, gjk_cache_record*> held;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE(frame);
+    // Keys from a narrow range, so pairs collide on their home slots.
+    for (int k = 0; k < 120; ++k) {
+      const uint32_t a = 0x1000 + (next() >> 8) % 64 * 16, b = 0x1000 + (next() >> 8) % 64 * 16;
+      gjk_cache_record* r = gjk_pair_cache_get(a, b, true);
+      ASSERT_NE(r, nullptr);
+      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+      EXPECT_EQ(r->gjk.key[0], key.first);
+      EXPECT_EQ(r->gjk.key[1], key.second);
+      const auto it = held.find(key);
+      if (it != held.end()) EXPECT_EQ(it->second, r);
+      held[key] = r;
+      if (next() % 3 != 0) r->gjk.flags |= gjk_cache_used;
+    }
+    gjk_pair_cache_age();
+    for (auto it = held.begin(); it != held.end();)
+      it = gjk_cache_tree_find(g_gjk_cache_tree_root, it->first.first, it->first.second) == it->second ? std::next(it)
+                                                                                                       : held.erase(it);
+    ASSERT_EQ(size_t(g_gjk_cache_records.count()), held.size());
+    for (const auto& [key, r] : held) {
+      EXPECT_EQ(gjk_pair_cache_get(key.second, key.first, true), r);
+      r->gjk.flags |= gjk_cache_used;  // kept through the next age
+    }
+    gjk_pair_cache_age();
+    ASSERT_EQ(size_t(g_gjk_cache_records.count()), held.size());
+  }
+  // A reset forgets every pair.
+  g_gjk_cache_records.reset();
+  gjk_cache_record* fresh = gjk_pair_cache_get(held.begin()->first.first, held.begin()->first.second, true);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->gjk.point_count, 0);
+  EXPECT_EQ(g_gjk_cache_records.count(), 1);
+}
+
+TEST_F(PairCache, LookupsOnSeveralThreadsAreAllCounted) {
+  gjk_pair_cache_counts_reset();
+  // A pair belongs to one job: each thread asks for pairs of its own.
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (uint32_t i = 0; i < 1000; ++i) gjk_pair_cache_get(10 + t, 100 + i % 10, true);
+    });
+  for (std::thread& t : threads) t.join();
+  const gjk_pair_cache_counts counts = gjk_pair_cache_counts_read();
+  EXPECT_EQ(counts.lookups, 4000u);
+  EXPECT_EQ(counts.found, 4000u - 40u);  // each thread's ten pairs were new once
+  EXPECT_EQ(g_gjk_cache_records.count(), 40);
+  gjk_pair_cache_counts_reset();
+  EXPECT_EQ(gjk_pair_cache_counts_read().lookups, 0u);
 }
 
 }  // namespace

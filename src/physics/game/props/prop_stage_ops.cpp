@@ -178,9 +178,19 @@ bool merge_by_sweep(prop_query_record** list, int32_t n) {
     const float to = a->box_min.x + prop_group_max_extent + slack;
     const start* first =
         std::lower_bound(order, order + n, from, [](const start& s, float v) { return s.x < v; });
+    // A later group that does not fit a's box along y or z now never will
+    // in a's turn: a only grows, and no later group changes while a takes
+    // its turn. It is left out of the reach, as the walk would refuse it.
     int32_t count = 0;
-    for (const start* s = first; s != order + n && !(s->x > to); ++s)
-      if (s->index > i && list[s->index]->head != nullptr) reach[count++] = s->index;
+    float lo, hi;
+    for (const start* s = first; s != order + n && !(s->x > to); ++s) {
+      if (s->index <= i) continue;
+      const prop_query_record* b = list[s->index];
+      if (b->head == nullptr || !union_fits(a->box_min.y, a->box_max.y, b->box_min.y, b->box_max.y, lo, hi) ||
+          !union_fits(a->box_min.z, a->box_max.z, b->box_min.z, b->box_max.z, lo, hi))
+        continue;
+      reach[count++] = s->index;
+    }
     std::sort(reach, reach + count);
     for (int32_t k = 0; k < count; ++k) merge_when_it_fits(a, list[reach[k]]);
   }
