@@ -90,6 +90,13 @@ struct stage_state {
   int32_t pair_count;
   uint32_t item_base;  // work items of earlier batches and passes
   int32_t phase;
+  // While the pair queries run on the workers: the candidate arena's room
+  // when they began, and the bytes the jobs' manifold builds have taken of
+  // it so far. Past the room the stage's own builds would find the arena
+  // full (and run here), so the jobs stop building; whichever builds they
+  // make, the contacts are the same.
+  uint32_t manifold_room;
+  std::atomic<uint32_t> manifold_bytes;
 };
 stage_state g_stage;
 
@@ -110,11 +117,15 @@ const int32_t g_job_indices[5] = {0, 1, 2, 3, 4};
 // batch is open (the queue lock held while submitting, the workers kept
 // busy-waiting), else every job's callback at once on this thread; at most
 // five jobs share the items.
+bool phys_batch_may_run_on_workers(const phys_job_batch& batch) {
+  return jobs_enabled && batch.type->registered() && g_phys_job_batch_guard.in_flight <= 0;
+}
+
 void run_batch(phys_job_batch& batch, int32_t items) {
   const int32_t n = std::min(items, 5);
   if (n <= 0) return;
   job_type& type = *batch.type;
-  batch.active = jobs_enabled && type.registered() && g_phys_job_batch_guard.in_flight <= 0;
+  batch.active = phys_batch_may_run_on_workers(batch);
   batch.started = 1;
   if (batch.active) {
     ++g_phys_job_batch_guard.in_flight;
@@ -398,11 +409,69 @@ T* stage_carve(uint32_t count, uint32_t alignment) {
 
 // What the contact builder reads of a pair's query: the second shape's pose
 // in the first's frame and the closest points, and whether the pair touches.
+// A touching pair without a filter also gets its manifold's points, found
+// by the job in an arena of its own: `needed` is how much of the room the
+// build took at its furthest and `used` where it left the cursor, both from
+// the arena's first 16-aligned byte.
 struct alignas(16) pair_answer {
   matrix4x4 relative;
   phys_gjk_result result;
   uint32_t touches;
+  uint32_t built;
+  uint32_t needed;
+  uint32_t used;
+  phys_manifold_points points;
 };
+
+// Each job thread's builder and candidate arena for the manifolds it finds:
+// the size of the stage's own, so a build that fits here fits there
+// whenever the room left there is at least what it needed.
+struct alignas(16) job_builder {
+  phys_contact_builder builder;
+  alignas(16) uint8_t arena_bytes[phys_stage_candidate_arena_bytes];
+  gjk_candidate_arena arena;
+};
+thread_local job_builder* t_builder = nullptr;
+
+job_builder& thread_builder() {
+  if (t_builder == nullptr) {
+    // One per thread for the process's life: the jobs of every sub-step reuse it.
+    static thread_local job_builder storage;
+    t_builder = &storage;
+  }
+  return *t_builder;
+}
+
+// The points of a touching pair's manifold, built as the stage's builder
+// would build them at the start of a fresh arena.
+void pair_manifold_work(const phys_collision_pair& pair, pair_answer& answer) {
+  answer.built = 0;
+  if (pair.filter != nullptr || pair.contact_context == nullptr) return;
+  if (g_stage.manifold_bytes.load(std::memory_order_relaxed) >= g_stage.manifold_room) return;
+  job_builder& jb = thread_builder();
+  jb.arena = {jb.arena_bytes, jb.arena_bytes + sizeof jb.arena_bytes, jb.arena_bytes};
+  jb.builder.arena = &jb.arena;
+  if (!phys_manifold_compute(jb.builder, pair, answer.points)) return;
+  answer.needed = static_cast<uint32_t>(jb.arena.high - jb.arena_bytes);
+  answer.used = static_cast<uint32_t>(jb.arena.cursor - jb.arena_bytes);
+  answer.built = 1;
+  g_stage.manifold_bytes.fetch_add((answer.used + 15) & ~15u, std::memory_order_relaxed);
+}
+
+// Whether a job's build stands for the stage's own at its arena's cursor:
+// the build starts at the cursor rounded up to 16, and every carve it made
+// fits when what it needed fits the room from there. The cursor then moves
+// as the build would have moved it.
+bool take_job_build(gjk_candidate_arena& arena, const pair_answer& answer) {
+  if (!answer.built) return false;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(arena.cursor) + 15) & ~uintptr_t(15);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(arena.end);
+  if (start > end || end - start < answer.needed) return false;
+  arena.cursor = reinterpret_cast<uint8_t*>(start + answer.used);
+  const auto high = reinterpret_cast<uint8_t*>(start + answer.needed);
+  if (high > arena.high) arena.high = high;
+  return true;
+}
 
 // The jobs of a phase take its items from a shared count in runs of
 // neighbours: records built side by side by different processors would
@@ -427,9 +496,12 @@ void pair_query_work() {
     phys_gjk_state* const shared = pair.state;
     pair.state = &state;
     answer.touches = phys_collide_pair_query(pair) ? 1 : 0;
+    answer.built = 0;
     if (answer.touches) {
       answer.relative = state.relative;
       answer.result = state.result;
+      pair.result = &state.result;
+      pair_manifold_work(pair, answer);
     }
     pair.state = shared;
     pair.result = nullptr;
@@ -472,6 +544,13 @@ void collide_pairs(phys_pair_test* first, int32_t n) {
   g_stage.pair_count = n;
   g_stage.pair_counter = 0;
   g_stage.phase = 2;
+  // Built by the jobs only when they run on the workers: inline, each build
+  // runs once, here.
+  const gjk_candidate_arena* arena = g_stage.builder != nullptr ? g_stage.builder->arena : nullptr;
+  g_stage.manifold_room = 0;
+  if (phys_batch_may_run_on_workers(g_phys_prop_batch) && arena != nullptr && arena->cursor < arena->end)
+    g_stage.manifold_room = static_cast<uint32_t>(arena->end - arena->cursor);
+  g_stage.manifold_bytes = 0;
   run_batch(g_phys_prop_batch, n);
   g_phys_stage_stats.pair_tests_queried_by_jobs += n;
   phys_gjk_state& state = *g_phys_contacts.work_block;
@@ -483,6 +562,14 @@ void collide_pairs(phys_pair_test* first, int32_t n) {
     pair.state = &state;
     pair.result = &state.result;
     if (pair.filter != nullptr && !pair.filter->accept(pair)) continue;
+    // The job's points when its build fits where this one would start;
+    // else (the arena near its end) the build runs here.
+    auto* builder = static_cast<phys_contact_builder*>(pair.contact_context);
+    if (builder != nullptr && builder->arena != nullptr && take_job_build(*builder->arena, answers[i])) {
+      phys_manifold_commit(*builder, pair, answers[i].points);
+      ++g_phys_stage_stats.manifolds_built_by_jobs;
+      continue;
+    }
     phys_build_contact_manifold(pair);
   }
   g_stage.pairs = nullptr;

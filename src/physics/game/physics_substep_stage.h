@@ -97,6 +97,7 @@ struct phys_stage_stats {
   int32_t batch_rounds;   // prop batches run (more than 1 when props were started)
   int32_t pair_tests;
   int32_t pair_tests_queried_by_jobs;  // of them, those whose queries ran as the batch's jobs
+  int32_t manifolds_built_by_jobs;     // contacts whose points the jobs found (the rest were built here)
   int32_t prop_pairs;
   int32_t started;
   int32_t events;

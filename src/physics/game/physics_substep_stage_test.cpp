@@ -216,12 +216,14 @@ void Stage::threaded_matches_inline(bool walker) {
 
   int32_t pair_tests = 0;
   int32_t queried_by_jobs = 0;
+  int32_t built_by_jobs = 0;
   auto run = [&](bool jobs) {
     drop_again(crates, start_poses);
     jobs_enabled = jobs;
     std::vector<uint64_t> hashes;
     pair_tests = 0;
     queried_by_jobs = 0;
+    built_by_jobs = 0;
     for (int frame = 0; frame < 40; ++frame) {
       if (walker) {
         ents->move(person, vector3d(walk_from.x + 0.1f * frame, walk_from.y, walk_from.z));
@@ -230,11 +232,13 @@ void Stage::threaded_matches_inline(bool walker) {
       physics_world_step(1.0f / 30);
       pair_tests += g_phys_stage_stats.pair_tests;
       queried_by_jobs += g_phys_stage_stats.pair_tests_queried_by_jobs;
+      built_by_jobs += g_phys_stage_stats.manifolds_built_by_jobs;
       hashes.push_back(body_state_hash());
     }
     return hashes;
   };
   const std::vector<uint64_t> inline_run = run(false);
+  EXPECT_EQ(built_by_jobs, 0);  // off the workers every manifold is built in the list's order
   // The run means something: the crates fell, met the roof and each other.
   EXPECT_NE(inline_run.front(), inline_run.back());
   EXPECT_GT(pair_tests, 12 * 40);
@@ -258,6 +262,8 @@ void Stage::threaded_matches_inline(bool walker) {
     // Most sub-steps' pair queries ran on the jobs, their contacts built
     // afterwards in the list's order.
     EXPECT_GT(queried_by_jobs, pair_tests / 2) << "run " << repeat;
+    // and the jobs found the points of touching pairs' manifolds too.
+    EXPECT_GT(built_by_jobs, 0) << "run " << repeat;
   }
   prop_collisions_job_type.unregister_type();
   ragdoll_collisions_job_type.unregister_type();

@@ -138,6 +138,7 @@ void gjk_contact_collector_begin(gjk_contact_point_collector& collector, gjk_can
   uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
   cursor = (cursor + 15) & ~uintptr_t(15);
   arena->cursor = reinterpret_cast<uint8_t*>(cursor);
+  if (arena->cursor > arena->high) arena->high = arena->cursor;
   collector.first = reinterpret_cast<gjk_contact_candidate*>(cursor);
 }
 
@@ -158,6 +159,7 @@ void add_contact_point(gjk_contact_point_collector& collector, const vector4& po
   }
   auto* candidate = reinterpret_cast<gjk_contact_candidate*>(arena->cursor);
   arena->cursor += sizeof(gjk_contact_candidate);
+  if (arena->cursor > arena->high) arena->high = arena->cursor;
   candidate->offset = d;
   candidate->length_squared = length_squared;
   if (length_squared > 9.999999e-9f) {

@@ -37,6 +37,9 @@ static_assert(sizeof(gjk_contact_candidate) == 32);
 struct gjk_candidate_arena {
   uint8_t* cursor;
   uint8_t* end;
+  // The furthest the cursor has been: what a build needed of the room, so a
+  // build made in another arena is known to fit this one.
+  uint8_t* high = nullptr;
 };
 
 // What gather_contact_points fills: the manifold builder sets the witness

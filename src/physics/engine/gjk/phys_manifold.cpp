@@ -52,6 +52,7 @@ void* carve(gjk_candidate_arena& arena, size_t bytes, size_t alignment) {
   const uintptr_t end = reinterpret_cast<uintptr_t>(arena.end);
   if (at > end || end - at < bytes) return nullptr;
   arena.cursor = reinterpret_cast<uint8_t*>(at + bytes);
+  if (arena.cursor > arena.high) arena.high = arena.cursor;
   return reinterpret_cast<void*>(at);
 }
 
@@ -497,8 +498,8 @@ void phys_contact_warm_start(phys_contact_block& block, const phys_contact_block
   }
 }
 
-void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& pair) {
-  if (pair.result == nullptr || b.arena == nullptr) return;
+bool phys_manifold_compute(phys_contact_builder& b, const phys_collision_pair& pair, phys_manifold_points& out) {
+  if (pair.result == nullptr || b.arena == nullptr) return false;
   const phys_gjk_result& r = *pair.result;
   const vector4 n(r.normal.x, r.normal.y, r.normal.z, 0.0f);
   const vector4 qa = sub3(r.point_a, scale3(n, phys_contact_skin));
@@ -535,7 +536,6 @@ void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& p
       spans_area(fa.collector.candidate_count, fb.collector.candidate_count))
     k = clip_features(b, pair, n, t);
 
-  phys_contact_block* block;
   if (k >= 1) {
     const vector4 m1 = fa.face_normal, m2 = fb.face_normal;
     const float m1n = dot3(m1, n), m2n = dot3(m2, n);
@@ -543,8 +543,6 @@ void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& p
       const vector4 depth = sub3(scale3(m2, 1.0f / m2n), scale3(m1, 1.0f / m1n));
       k = reduce_to_five(b.clipped, k, {dot3(depth, b.frame[0]), dot3(depth, b.frame[1])});
     }
-    block = phys_contact_block_alloc(static_cast<uint32_t>(k), b.pulse_buffer);
-    if (block == nullptr) return;
     // Each point lifted along n onto either fitted face, both faces moved
     // in by the skin.
     const float c1 = dot3(m1, qa), c2 = dot3(m2, qb);
@@ -552,14 +550,27 @@ void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& p
       const vector4 p = add3(scale3(b.frame[0], b.clipped[i].x), scale3(b.frame[1], b.clipped[i].y));
       const vector4 on_a = add3(p, scale3(n, (c1 - dot3(m1, p)) / m1n));
       const vector4 on_b = add3(p, scale3(n, (c2 - dot3(m2, p)) / m2n));
-      block->points_a[i] = transform_point(express_a, on_a);
-      block->points_b[i] = transform_point(b.relative, on_b);
+      out.points_a[i] = transform_point(express_a, on_a);
+      out.points_b[i] = transform_point(b.relative, on_b);
     }
+    out.count = k;
   } else {
-    block = phys_contact_block_alloc(1, b.pulse_buffer);
-    if (block == nullptr) return;
-    block->points_a[0] = transform_point(express_a, qa);
-    block->points_b[0] = transform_point(b.relative, qb);
+    out.points_a[0] = transform_point(express_a, qa);
+    out.points_b[0] = transform_point(b.relative, qb);
+    out.count = 1;
+  }
+  return true;
+}
+
+void phys_manifold_commit(phys_contact_builder& b, phys_collision_pair& pair, const phys_manifold_points& points) {
+  const phys_gjk_result& r = *pair.result;
+  const vector4 n(r.normal.x, r.normal.y, r.normal.z, 0.0f);
+  const int32_t k = points.count;
+  phys_contact_block* block = phys_contact_block_alloc(static_cast<uint32_t>(k), b.pulse_buffer);
+  if (block == nullptr) return;
+  for (int32_t i = 0; i < k; ++i) {
+    block->points_a[i] = points.points_a[i];
+    block->points_b[i] = points.points_b[i];
   }
   b.block = block;
 
@@ -582,4 +593,9 @@ void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& p
   block->next = contact->current;
   contact->current = block;
   phys_contact_warm_start(*block, contact->previous);
+}
+
+void phys_build_contact_manifold(phys_contact_builder& b, phys_collision_pair& pair) {
+  phys_manifold_points points;
+  if (phys_manifold_compute(b, pair, points)) phys_manifold_commit(b, pair, points);
 }

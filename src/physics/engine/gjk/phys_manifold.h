@@ -69,6 +69,18 @@ struct alignas(16) phys_contact_builder {
 // the second-side points into the second body's; a null one counts as the
 // identity.
 void phys_build_contact_manifold(phys_contact_builder& builder, phys_collision_pair& pair);
+// The build in two halves. The first finds the points, in the block's two
+// expressions, from the pair and the builder's arena alone (false: no result
+// or no arena, nothing to build); any thread may run it with a builder of
+// its own. The second carves the block and links it to the pair's contact,
+// on the thread that owns the buffer and the pool.
+struct phys_manifold_points {
+  int32_t count;  // 1 .. phys_manifold_max_points
+  vector4 points_a[phys_manifold_max_points];
+  vector4 points_b[phys_manifold_max_points];
+};
+bool phys_manifold_compute(phys_contact_builder& builder, const phys_collision_pair& pair, phys_manifold_points& out);
+void phys_manifold_commit(phys_contact_builder& builder, phys_collision_pair& pair, const phys_manifold_points& points);
 
 // Carves a block for k points from the buffer (16-aligned) and fills its
 // count and its three array pointers; null when the buffer has no room.
