@@ -431,21 +431,15 @@ struct alignas(16) job_builder {
   alignas(16) uint8_t arena_bytes[phys_stage_candidate_arena_bytes];
   gjk_candidate_arena arena;
 };
-thread_local job_builder* t_builder = nullptr;
-
+// One per thread for the process's life: the jobs of every sub-step reuse it.
 job_builder& thread_builder() {
-  if (t_builder == nullptr) {
-    // One per thread for the process's life: the jobs of every sub-step reuse it.
-    static thread_local job_builder storage;
-    t_builder = &storage;
-  }
-  return *t_builder;
+  static thread_local job_builder storage;
+  return storage;
 }
 
 // The points of a touching pair's manifold, built as the stage's builder
 // would build them at the start of a fresh arena.
 void pair_manifold_work(const phys_collision_pair& pair, pair_answer& answer) {
-  answer.built = 0;
   if (pair.filter != nullptr || pair.contact_context == nullptr) return;
   if (g_stage.manifold_bytes.load(std::memory_order_relaxed) >= g_stage.manifold_room) return;
   job_builder& jb = thread_builder();
@@ -468,8 +462,6 @@ bool take_job_build(gjk_candidate_arena& arena, const pair_answer& answer) {
   const uintptr_t end = reinterpret_cast<uintptr_t>(arena.end);
   if (start > end || end - start < answer.needed) return false;
   arena.cursor = reinterpret_cast<uint8_t*>(start + answer.used);
-  const auto high = reinterpret_cast<uint8_t*>(start + answer.needed);
-  if (high > arena.high) arena.high = high;
   return true;
 }
 

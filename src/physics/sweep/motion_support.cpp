@@ -488,8 +488,9 @@ namespace {
 
 // A record's entry: the world capsules of a capsule-driven record and its
 // candidates; nothing otherwise.
-// With spheres, the group's records are searched through them (they hold the
-// group's records in its order); without, through the group's links.
+// With spheres (and their index), the group's records are searched through
+// them (they hold the group's records in its order); without, through the
+// group's links.
 void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
                    const std::vector<group_sphere>* spheres = nullptr, group_sphere_index* sorted = nullptr) {
   entry = sweep_entry{};
@@ -508,13 +509,6 @@ void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry&
     entry.candidates = gather_candidates(entry, r->entity, scratch, &entry.uncached,
                                          [spheres, sorted](const vector3d& c, float radius, auto take) {
                                            each_touching(*spheres, *sorted, c, radius, take);
-                                         });
-  else if (spheres != nullptr)
-    entry.candidates = gather_candidates(entry, r->entity, scratch, &entry.uncached,
-                                         [spheres](const vector3d& c, float radius, auto take) {
-                                           for (const group_sphere& o : *spheres)
-                                             if (spheres_touch(o.centre, o.radius, c, radius) && !take(o.record))
-                                               return;
                                          });
   else
     entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);

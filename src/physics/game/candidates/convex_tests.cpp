@@ -56,8 +56,6 @@ const cg_convex_hull_data* hull_of(const collision_geometry& g) {
 const cg_mesh* mesh_of(const collision_geometry& g) { return &static_cast<const cg_mesh&>(g); }
 const collision_capsule& capsule_of(const collision_geometry& g) { return static_cast<const collision_capsule&>(g); }
 
-// The radius the entity's bounding pre-tests use: its actor collision
-// radius (0 for an entity that is no actor).
 // Whether the point lies farther than `reach` from the segment's box on an
 // axis, by a margin that covers the rounding of the distance test: then it
 // is farther than `reach` from the segment too, and the distance test (which
@@ -69,6 +67,8 @@ bool far_from_segment_box(const vector3d& p, const vector3d& a, const vector3d& 
          (p.y < a.y - r && p.y < b.y - r) || (p.z > a.z + r && p.z > b.z + r) || (p.z < a.z - r && p.z < b.z - r);
 }
 
+// The radius the entity's bounding pre-tests use: its actor collision
+// radius (0 for an entity that is no actor).
 float entity_collision_radius(entity_base* e) {
   return e->is_actor() ? static_cast<actor*>(e)->get_collision_radius() : 0.0f;
 }

@@ -67,22 +67,6 @@ phys_collision_proxy* new_candidate(uint32_t key) {
 
 phys_candidate_stripe& stripe_of(uint32_t key) { return g_phys_candidates.stripes[phys_candidate_stripe_of(key)]; }
 
-// Holds a stripe's lock for a scope.
-struct stripe_scope {
-  phys_candidate_stripe& stripe;
-  explicit stripe_scope(phys_candidate_stripe& s) : stripe(s) { recursive_lock_enter(&stripe.lock); }
-  ~stripe_scope() { recursive_lock_release(&stripe.lock); }
-  stripe_scope(const stripe_scope&) = delete;
-  stripe_scope& operator=(const stripe_scope&) = delete;
-};
-
-// The actor caches' lock for a scope.
-struct caches_scope {
-  caches_scope() { phys_candidates_lock(); }
-  ~caches_scope() { phys_candidates_unlock(); }
-  caches_scope(const caches_scope&) = delete;
-  caches_scope& operator=(const caches_scope&) = delete;
-};
 
 void compute_bounds(phys_collision_proxy* p) {
   p->shape->get_bounds(*reinterpret_cast<vector3d*>(p->bounds_min), *reinterpret_cast<vector3d*>(p->bounds_max),
@@ -133,7 +117,7 @@ bool fill_entity(phys_collision_proxy* p, entity_base* e) {
   }
   force_affine(*e->world_po);
   p->transform = e->world_po;
-  const caches_scope caches;
+  const recursive_lock_guard caches(&g_phys_candidates.lock);
   if (kinematic_follower* f = follower_find_or_request(e); f != nullptr && f->body != nullptr) {
     p->owner_body = f->body;
   } else if (entity_is_fixed_physics_geometry(e)) {
@@ -232,7 +216,7 @@ static_assert(phys_candidate_stripe_count == 16, "the stripe hash keeps four bit
 
 phys_collision_proxy* phys_candidate_find(uint32_t key) {
   phys_candidate_stripe& s = stripe_of(key);
-  const stripe_scope hold(s);
+  const recursive_lock_guard hold(&s.lock);
   return phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
 }
 
@@ -301,7 +285,7 @@ void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& co
   phys_collision_proxy* p;
   {
     phys_candidate_stripe& s = stripe_of(key);
-    const stripe_scope hold(s);
+    const recursive_lock_guard hold(&s.lock);
     p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
     if (p == nullptr) {
       p = new_candidate(key);
@@ -327,7 +311,7 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
     uint32_t base;
     rigid_body* body;
     {
-      const caches_scope caches;
+      const recursive_lock_guard caches(&g_phys_candidates.lock);
       base = key_base_get(e);
       body = base == key_base_none ? nullptr : moving_actor_body(e);
     }
@@ -357,29 +341,28 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
       }
       const uint32_t key = base + leaf;
       phys_candidate_stripe& s = stripe_of(key);
-      recursive_lock_enter(&s.lock);
-      phys_collision_proxy* p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
-      if (p == nullptr) {
-        p = new_candidate(key);
-        auto* shape = p ? carve<phys_gjk_geom_convex_patch>(4) : nullptr;
-        if (shape == nullptr) {
-          recursive_lock_release(&s.lock);
-          continue;
+      phys_collision_proxy* p;
+      {
+        const recursive_lock_guard hold(&s.lock);
+        p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
+        if (p == nullptr) {
+          p = new_candidate(key);
+          auto* shape = p ? carve<phys_gjk_geom_convex_patch>(4) : nullptr;
+          if (shape == nullptr) continue;
+          p->shape = new (shape) phys_gjk_geom_convex_patch(mesh, &leaves[leaf]);
+          p->surface_id = materials ? materials[leaf] : mesh->mesh->material_id;
+          p->entity = e;
+          p->owner_body = body;
+          if (user) {
+            p->transform = &body->predicted;
+          } else {
+            force_affine(*e->world_po);
+            p->transform = e->world_po;
+          }
+          compute_bounds(p);
+          phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
         }
-        p->shape = new (shape) phys_gjk_geom_convex_patch(mesh, &leaves[leaf]);
-        p->surface_id = materials ? materials[leaf] : mesh->mesh->material_id;
-        p->entity = e;
-        p->owner_body = body;
-        if (user) {
-          p->transform = &body->predicted;
-        } else {
-          force_affine(*e->world_po);
-          p->transform = e->world_po;
-        }
-        compute_bounds(p);
-        phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
       }
-      recursive_lock_release(&s.lock);
       if (overlaps_query(p, context)) push(p, context);
     }
   }

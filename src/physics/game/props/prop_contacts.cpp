@@ -48,12 +48,6 @@ struct alignas(64) slot_lists {
 };
 slot_lists g_slot_lists[phys_proxy_job_slots];
 thread_local slot_lists* t_lists = nullptr;
-struct lists_scope {
-  lists_scope() { recursive_lock_enter(&g_lists_lock); }
-  ~lists_scope() { recursive_lock_release(&g_lists_lock); }
-  lists_scope(const lists_scope&) = delete;
-  lists_scope& operator=(const lists_scope&) = delete;
-};
 
 template <class T>
 T* carve(uint32_t alignment) {
@@ -147,7 +141,7 @@ void phys_pair_queue(const phys_gjk_geom* shape_a, const matrix4x4* pose_a, rigi
     append(t_lists->pairs_first, t_lists->pairs_last);
     return;
   }
-  const lists_scope lists;
+  const recursive_lock_guard lists(&g_lists_lock);
   append(g_phys_contacts.pairs_first, g_phys_contacts.pairs_last);
 }
 
@@ -172,14 +166,14 @@ phys_work_order phys_work_order_next() { return {t_order.item, t_order.seq++}; }
 // ---- start requests ----
 
 bool phys_start_requested(const entity_base* e) {
-  const lists_scope lists;
+  const recursive_lock_guard lists(&g_lists_lock);
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return true;
   return false;
 }
 
 bool phys_start_requested_before_now(const entity_base* e) {
-  const lists_scope lists;
+  const recursive_lock_guard lists(&g_lists_lock);
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) return order_less(g_phys_contacts.requests[i].order, t_order);
   return false;
@@ -190,7 +184,7 @@ bool phys_request_start(entity_base* e) {
   // that asked: the jobs ask in whatever order they run, the inline run in
   // work order, and the starts run in the order kept.
   const phys_work_order order = phys_work_order_next();
-  const lists_scope lists;
+  const recursive_lock_guard lists(&g_lists_lock);
   for (int32_t i = 0; i < g_phys_contacts.request_count; ++i)
     if (g_phys_contacts.requests[i].entity == e) {
       if (order_less(order, g_phys_contacts.requests[i].order)) g_phys_contacts.requests[i].order = order;
@@ -266,7 +260,7 @@ phys_prop_pair* phys_prop_pair_add(entity_base* ragdoll_entity, phys_body_record
     t_lists->prop_pairs = p;
     return p;
   }
-  const lists_scope lists;
+  const recursive_lock_guard lists(&g_lists_lock);
   *p = {ragdoll_entity, first, second, touched, g_phys_contacts.prop_pairs, order};
   g_phys_contacts.prop_pairs = p;
   return p;
