@@ -39,16 +39,23 @@ struct car_answers {
   uint32_t state_word = 0;
   vector3d velocity{0.0f, 0.0f, 0.0f};
 };
+// Set by the tests on the main thread; the answers read it on any thread
+// (searches run on several at once), so a read never inserts.
 inline std::map<const entity_base*, car_answers> g_answers;
 inline entity_base* g_hero = nullptr;
 
+inline car_answers answers_of(const entity_base* v) {
+  const auto it = g_answers.find(v);
+  return it == g_answers.end() ? car_answers{} : it->second;
+}
+
 inline ai_car_vehicle_services test_vehicle_answers() {
   ai_car_vehicle_services s{};
-  s.available_to = [](vehicle* v, bool, uint32_t, uint32_t) { return !g_answers[v].refused; };
+  s.available_to = [](vehicle* v, bool, uint32_t, uint32_t) { return !answers_of(v).refused; };
   s.has_animation = [](entity_base*) { return true; };
-  s.condition = [](vehicle* v) { return g_answers[v].condition; };
-  s.state_word = [](vehicle* v) { return g_answers[v].state_word; };
-  s.velocity = [](entity_base* v) { return g_answers[v].velocity; };
+  s.condition = [](vehicle* v) { return answers_of(v).condition; };
+  s.state_word = [](vehicle* v) { return answers_of(v).state_word; };
+  s.velocity = [](entity_base* v) { return answers_of(v).velocity; };
   s.hero = [] { return g_hero; };
   return s;
 }
