@@ -523,11 +523,17 @@ bool phys_manifold_compute(phys_contact_builder& b, const phys_collision_pair& p
   phys_contact_feature& fa = b.features[0];
   phys_contact_feature& fb = b.features[1];
   begin_feature(fa, b.arena, r.point_a, n, threshold, cone);
-  pair.shape_a->gather_contact_points(fa.collector);
+  // With less room than one candidate left at the aligned cursor, every
+  // point either gathering offered would be dropped (or none would be kept),
+  // and the pair keeps to the GJK point whatever its shapes: once a busy
+  // sub-step has filled the arena, its later pairs skip the walk.
+  const gjk_candidate_arena& arena = *b.arena;
+  const bool room = arena.cursor <= arena.end && static_cast<size_t>(arena.end - arena.cursor) >= sizeof(gjk_contact_candidate);
+  if (room) pair.shape_a->gather_contact_points(fa.collector);
   const matrix4x4& second = pair.state->relative;
   begin_feature(fb, b.arena, inverse_transform_point(second, r.point_b), rotate_in(second, scale3(n, -1.0f)),
                 threshold, cone);
-  pair.shape_b->gather_contact_points(fb.collector);
+  if (room) pair.shape_b->gather_contact_points(fb.collector);
 
   // A collector that found its arena full saw only part of its shape: its
   // feature would be wrong, so the pair keeps to the GJK point.

@@ -346,6 +346,36 @@ TEST_F(Manifold, ACollectorThatFoundItsArenaFullFallsBackToTheGjkPoint) {
   EXPECT_NEAR(on_body.x, on_ground.x, 1e-4);
 }
 
+// The arena's room at the cursor (aligned to 16 first, as each gathering
+// starts) decides whether the shapes are walked: with room for one candidate
+// the first kept corner is stored and the rest dropped, with less nothing
+// is; both give the GJK point, and the cursor ends where the walk left it.
+TEST_F(Manifold, WithoutRoomForACandidateThePairKeepsTheGjkPointAndTheAlignedCursor) {
+  auto upper = make_box({0, 0, 0}, {0.5, 0.5, 0.5});
+  auto floor = ground();
+  const matrix4x4 pose = translation({0.1, 0.53, 0.2});
+  struct row {
+    size_t misalign;  // bytes past a 16-aligned cursor
+    size_t room;      // bytes from the aligned cursor to the end
+    size_t moved;     // the cursor past the aligned one after the build
+  };
+  const size_t c = sizeof(gjk_contact_candidate);
+  for (const row& r : {row{0, 0, 0}, row{0, 8, 0}, row{0, c - 1, 0}, row{5, c - 1, 0}, row{15, 0, 0}, row{0, c, c},
+                       row{9, c + 4, c}}) {
+    SCOPED_TRACE(testing::Message() << "misalign " << r.misalign << " room " << r.room);
+    make_world();
+    reset_arena(16 + r.room);
+    uint8_t* const aligned = arena.cursor + 16;
+    arena.cursor = r.misalign == 0 ? aligned : aligned - 16 + r.misalign;
+    rbc_contact* contact = collide(*upper, pose, *floor, identity);
+    ASSERT_NE(contact, nullptr);
+    ASSERT_EQ(contact->current->point_count, 1u);
+    EXPECT_NEAR(to_world(pose, to_d(contact->current->points_a[0])).y, 0.03 - 0.025, 1e-4);
+    EXPECT_NEAR(to_d(contact->current->points_b[0]).y, 0.025, 1e-4);
+    EXPECT_EQ(arena.cursor, aligned + r.moved);
+  }
+}
+
 TEST_F(Manifold, APairWithANonFinitePoseIsPassedOver) {
   auto upper = make_box({0, 0, 0}, {0.5, 0.5, 0.5});
   auto floor = ground();
@@ -585,7 +615,9 @@ TEST(ManifoldPlane, TheBoundaryWalkFindsTheCommonPartOfRandomPolygons) {
     // Its corners, and where a vertex moved off a shared edge line made its
     // edge cross that line, a point on the common edge as well; all of them
     // within both rectangles (to the 0.001 moves).
-    if (expected_area > 0.5) EXPECT_GE(n, 4) << trial;
+    if (expected_area > 0.5) {
+      EXPECT_GE(n, 4) << trial;
+    }
     for (int32_t i = 0; i < n; ++i)
       for (const auto* r : {&p, &q}) {
         EXPECT_GE(out[i].x, (*r)[0].x - 2e-3f) << trial;
