@@ -70,8 +70,11 @@ bool has_callback(const entity_base* e, const char* name) {
 
 // ---- the sub-step's records ----
 
+// The stage's fields that the jobs only read sit apart from the counters
+// that they take their items from, and each counter has a line of its own:
+// every claim takes its counter's line over, and the reads of the lists
+// beside it would miss after each other thread's claim.
 struct stage_state {
-  phys_scratch_arena arena;
   phys_contact_builder* builder;
   gjk_candidate_arena candidate_arena;
   prop_query_record* query_records;
@@ -80,10 +83,6 @@ struct stage_state {
   // The prop batch's items: body records [body_first, body_end) of the pool.
   int32_t body_first;
   int32_t body_end;
-  std::atomic<int32_t> counter0;
-  std::atomic<int32_t> counter1;
-  std::atomic<int32_t> ragdoll_counter;
-  std::atomic<int32_t> pair_counter;
   // The pair tests of step 8 while the jobs run their queries.
   phys_collision_pair** pairs;
   struct pair_answer* answers;
@@ -96,7 +95,12 @@ struct stage_state {
   // full (and run here), so the jobs stop building; whichever builds they
   // make, the contacts are the same.
   uint32_t manifold_room;
-  std::atomic<uint32_t> manifold_bytes;
+  alignas(64) std::atomic<uint32_t> manifold_bytes;
+  alignas(64) phys_scratch_arena arena;  // the jobs carve their chunks from it
+  alignas(64) std::atomic<int32_t> counter0;
+  alignas(64) std::atomic<int32_t> counter1;
+  alignas(64) std::atomic<int32_t> ragdoll_counter;
+  alignas(64) std::atomic<int32_t> pair_counter;
 };
 stage_state g_stage;
 
@@ -438,18 +442,18 @@ job_builder& thread_builder() {
 }
 
 // The points of a touching pair's manifold, built as the stage's builder
-// would build them at the start of a fresh arena.
-void pair_manifold_work(const phys_collision_pair& pair, pair_answer& answer) {
-  if (pair.filter != nullptr || pair.contact_context == nullptr) return;
-  if (g_stage.manifold_bytes.load(std::memory_order_relaxed) >= g_stage.manifold_room) return;
+// would build them at the start of a fresh arena; answers the bytes of the
+// stage's arena that the build stands for (0: none built).
+uint32_t pair_manifold_work(const phys_collision_pair& pair, pair_answer& answer) {
+  if (pair.filter != nullptr || pair.contact_context == nullptr) return 0;
   job_builder& jb = thread_builder();
   jb.arena = {jb.arena_bytes, jb.arena_bytes + sizeof jb.arena_bytes, jb.arena_bytes};
   jb.builder.arena = &jb.arena;
-  if (!phys_manifold_compute(jb.builder, pair, answer.points)) return;
+  if (!phys_manifold_compute(jb.builder, pair, answer.points)) return 0;
   answer.needed = static_cast<uint32_t>(jb.arena.high - jb.arena_bytes);
   answer.used = static_cast<uint32_t>(jb.arena.cursor - jb.arena_bytes);
   answer.built = 1;
-  g_stage.manifold_bytes.fetch_add((answer.used + 15) & ~15u, std::memory_order_relaxed);
+  return (answer.used + 15) & ~15u;
 }
 
 // Whether a job's build stands for the stage's own at its arena's cursor:
@@ -480,24 +484,37 @@ void claim_runs(std::atomic<int32_t>& counter, int32_t n, int32_t run, F&& f) {
 
 // Job phase 2: the queries of the sub-step's pair tests, each in a working
 // record of the job's own, its answer kept by the pair's place in the list.
+// The bytes the job's builds stand for are added to the stage's count once
+// a run, and the count read back from that add decides whether the next
+// run builds: every add and read takes the count's line from the thread
+// that had it.
 void pair_query_work() {
   alignas(16) phys_gjk_state state;
-  claim_runs(g_stage.pair_counter, g_stage.pair_count, phys_stage_pair_run, [&state](int32_t i) {
-    phys_collision_pair& pair = *g_stage.pairs[i];
-    pair_answer& answer = g_stage.answers[i];
-    phys_gjk_state* const shared = pair.state;
-    pair.state = &state;
-    answer.touches = phys_collide_pair_query(pair) ? 1 : 0;
-    answer.built = 0;
-    if (answer.touches) {
-      answer.relative = state.relative;
-      answer.result = state.result;
-      pair.result = &state.result;
-      pair_manifold_work(pair, answer);
+  const int32_t n = g_stage.pair_count;
+  const uint32_t room = g_stage.manifold_room;
+  uint32_t taken = 0;  // the count as this job last saw it
+  for (int32_t first = g_stage.pair_counter.fetch_add(phys_stage_pair_run); first < n;
+       first = g_stage.pair_counter.fetch_add(phys_stage_pair_run)) {
+    const bool build = taken < room;
+    uint32_t bytes = 0;
+    for (int32_t i = first, end = std::min(first + phys_stage_pair_run, n); i < end; ++i) {
+      phys_collision_pair& pair = *g_stage.pairs[i];
+      pair_answer& answer = g_stage.answers[i];
+      phys_gjk_state* const shared = pair.state;
+      pair.state = &state;
+      answer.touches = phys_collide_pair_query(pair) ? 1 : 0;
+      answer.built = 0;
+      if (answer.touches) {
+        answer.relative = state.relative;
+        answer.result = state.result;
+        pair.result = &state.result;
+        if (build) bytes += pair_manifold_work(pair, answer);
+      }
+      pair.state = shared;
+      pair.result = nullptr;
     }
-    pair.state = shared;
-    pair.result = nullptr;
-  });
+    if (bytes != 0) taken = g_stage.manifold_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  }
 }
 
 // Whether no two pairs share a cache record: a pair's query reads and
