@@ -16,7 +16,8 @@
 #      world frame's per world frame and per step, and the render's with the
 #      device's share;
 #      the share run as jobs gives the floor of the frame at 3 workers (the
-#      world thread's own work and a quarter of the jobs'), in ms from the
+#      world thread's own work and a quarter of the jobs'; and again with the
+#      jobs the frame runs whole, one a frame, counted whole), in ms from the
 #      inline median, against which the 3-worker median is reported.
 # RUVADE_CAPACITY_CORES names the cores (0-3), RUVADE_CAPACITY_FRAMES the
 # frames of the long runs (3304: play begins at frame 304);

@@ -9,9 +9,11 @@ jobs a render runs would otherwise count as the world frame's.
 From a world frame profile: its instructions a world frame (world_frame_advance,
 inclusive, without the run's observers), split by the steps it calls (each
 callee's inclusive cost from that call site, summed by callee); the share
-run as jobs and the fastest a frame at 3 workers can be (the world thread's
-own work and a quarter of the jobs'); given the inline and 3-worker median
-times, that floor in ms and the measured frame against it.
+run as jobs and the fastest a frame at 3 workers can be: the world thread's
+own work and a quarter of the jobs', and again with the jobs that the frame
+runs whole (one a frame, which no count of workers shares out) counted
+whole; given the inline and 3-worker median times, those floors in ms and
+the measured frame against them.
 
 From a render profile: the render's and present's instructions a rendered
 frame with the stand-in device's own share (every call from outside
@@ -27,8 +29,11 @@ def parse(path):
     files = {}
     calls_by_caller = collections.defaultdict(lambda: collections.Counter())
     call_count = collections.Counter()
+    call_site = {}  # (caller, callee): (file, line) of the first call seen
+    line_no = 0
     device_calls = 0
     fn = fl = cfn = cfl = None
+    cur_file = body_file = None
     pending_calls = None
     fn_file = {}
     def name_of(table, text):
@@ -47,6 +52,9 @@ def parse(path):
             elif line.startswith("fl=") or line.startswith("fi=") or line.startswith("fe="):
                 fl = name_of(files, line[3:])
                 if line.startswith("fl="):
+                    body_file = fl
+                cur_file = fl
+                if line.startswith("fl="):
                     fn_file_base = fl
             elif line.startswith("fn="):
                 fn = name_of(names, line[3:])
@@ -58,13 +66,24 @@ def parse(path):
                 fn_file.setdefault(cfn, cfl)
             elif line.startswith("calls="):
                 pending_calls = int(line[6:].split()[0])
-            elif pending_calls is not None and line and (line[0].isdigit() or line[0] in "+-*"):
+            elif line and (line[0].isdigit() or line[0] in "+-*"):
+                # A cost line: its first field is the position, absolute or
+                # relative to the last one.
                 cost = line.split()
-                ir = int(cost[1]) if len(cost) > 1 else 0
-                calls_by_caller[fn][cfn] += ir
-                call_count[(fn, cfn)] += pending_calls
-                pending_calls = None
-    return calls_by_caller, call_count, fn_file
+                at = cost[0]
+                if at == "*":
+                    pass
+                elif at[0] in "+-":
+                    line_no += int(at)
+                else:
+                    line_no = int(at)
+                if pending_calls is not None:
+                    ir = int(cost[1]) if len(cost) > 1 else 0
+                    calls_by_caller[fn][cfn] += ir
+                    call_count[(fn, cfn)] += pending_calls
+                    call_site.setdefault((fn, cfn), (cur_file, line_no))
+                    pending_calls = None
+    return calls_by_caller, call_count, fn_file, call_site
 
 WORLD = "world_frame_advance(world*, float)"
 OBSERVERS = "frame_observers_notify(unsigned int, world*, float)"
@@ -75,7 +94,7 @@ JOB_ENTRY = re.compile(r"\(anonymous namespace\)::(run_callback\(jq_job\*\)|run_
 SPREAD_HELPER = "(anonymous namespace)::spread_helper(jq_job*)"
 
 def main():
-    calls_by_caller, call_count, fn_file = parse(sys.argv[1])
+    calls_by_caller, call_count, fn_file, call_site = parse(sys.argv[1])
     def is_device(fn):
         return "platform/d3d9/" in (fn_file.get(fn) or "")
     def inclusive(target):
@@ -93,12 +112,21 @@ def main():
         print("capacity profile: no world frame and no render in the profile")
         return 1
     if frames:
-        world_part(calls_by_caller, frame, frames)
+        world_part(calls_by_caller, call_count, call_site, frame, frames)
     if renders:
         render_part(calls_by_caller, inclusive, is_device, render, renders)
     return 0
 
-def world_part(calls_by_caller, frame, frames):
+# Jobs that the frame runs whole, one a frame, so no count of workers shares
+# them out: the vehicle LOD step submits the traffic pool's job and waits
+# for it at once, and the particle frame's job runs beside the world
+# thread's steps from its submission (particles_frame_advance) to its wait.
+WAITED_AT_ONCE = ("traffic_pool_job(jq_job*)",)
+PARTICLE_JOB = "(anonymous namespace)::particle_job(jq_job*)"
+PARTICLE_SUBMIT = "particles_frame_advance(float)"
+PARTICLE_WAIT = "particle_wait_jobs_once(int, int)"
+
+def world_part(calls_by_caller, call_count, call_site, frame, frames):
     steps = calls_by_caller[WORLD]
     # The run's own watchers hang on the frame's observer points: not the game's work.
     watchers = steps.get(OBSERVERS, 0)
@@ -116,26 +144,56 @@ def world_part(calls_by_caller, frame, frames):
     # world thread: at 3 workers (4 threads) the frame can be no faster than
     # the world thread's own work plus a quarter of the jobs'.
     jobs = collections.Counter()
+    job_calls = collections.Counter()
     for caller, callees in calls_by_caller.items():
         if JOB_ENTRY.match(caller):
             for callee, ir in callees.items():
                 if callee != SPREAD_HELPER:
                     jobs[callee] += ir
+                    job_calls[callee] += call_count[(caller, callee)]
     job_work = min(sum(jobs.values()), world)
     serial = world - job_work
     bound = serial + job_work / 4.0
     print(f"jobs: {job_work / frames:,.0f} instructions a world frame ({100.0 * job_work / world:.1f}%) run as jobs, "
-          f"{serial / frames:,.0f} on the world thread; at 3 workers the world frame takes at least "
-          f"{100.0 * bound / world:.1f}% of its inline instructions' time (at most {world / bound:.2f}x as fast)")
+          f"{serial / frames:,.0f} on the world thread; with every job shared out, at 3 workers the world frame "
+          f"takes at least {100.0 * bound / world:.1f}% of its inline instructions' time (at most {world / bound:.2f}x as fast)")
     for callee, ir in sorted(jobs.items(), key=lambda kv: -kv[1])[:8]:
-        print(f"  {ir / frames:>12,.0f}  {100.0 * ir / world:5.1f}%  {callee}")
+        print(f"  {ir / frames:>12,.0f}  {100.0 * ir / world:5.1f}%  {callee}  ({job_calls[callee] / frames:.2f} a frame)")
+    # The jobs run whole: one waited for at once adds all of itself to the
+    # world thread's time; the particle job overlaps the world thread's
+    # steps between its submission and its wait (the world frame's callees
+    # called from lines between the two calls), which take the longer of
+    # the two.
+    whole = bound
+    waited = sum(jobs[name] for name in WAITED_AT_ONCE)
+    whole += waited * 3.0 / 4.0
+    particle = jobs.get(PARTICLE_JOB, 0)
+    submit = call_site.get((WORLD, PARTICLE_SUBMIT))
+    wait = call_site.get((WORLD, PARTICLE_WAIT))
+    beside = None
+    if particle and submit and wait and submit[0] == wait[0]:
+        beside = 0
+        for callee, ir in calls_by_caller[WORLD].items():
+            site = call_site.get((WORLD, callee))
+            if site and site[0] == submit[0] and submit[1] < site[1] < wait[1]:
+                beside += ir
+        whole += max(0.0, particle - beside) - particle / 4.0
+    if beside is not None:
+        print(f"jobs run whole: {waited / frames:,.0f} instructions a world frame waited for at once, and the particle "
+              f"job's {particle / frames:,.0f} beside the world thread's {beside / frames:,.0f} between its submission "
+              f"and its wait; counting them whole, the world frame takes at least {100.0 * whole / world:.1f}% "
+              f"(at most {world / whole:.2f}x as fast)")
+    else:
+        whole = bound
     if len(sys.argv) >= 4:
         # The measured medians (ms): the floor is the inline frame's time at
         # that share, and the threaded frame is reported against it.
         inline_ms, threaded_ms = float(sys.argv[2]), float(sys.argv[3])
         floor_ms = inline_ms * bound / world
-        print(f"floor at 3 workers: {floor_ms:.3f} ms (the inline median {inline_ms:.3f} ms at that share); "
-              f"measured {threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x the floor")
+        whole_ms = inline_ms * whole / world
+        print(f"floor at 3 workers: {floor_ms:.3f} ms with every job shared out, {whole_ms:.3f} ms with the jobs "
+              f"run whole counted whole (the inline median {inline_ms:.3f} ms at those shares); measured "
+              f"{threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x and {threaded_ms / whole_ms:.2f}x the floors")
 
 def render_part(calls_by_caller, inclusive, is_device, render, renders):
     present, presents = inclusive(PRESENT)
