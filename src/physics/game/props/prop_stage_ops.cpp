@@ -122,19 +122,18 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
 
 namespace {
 
-// Joins b's group to a's when the union stays within the group limits;
-// whether it joined.
-bool merge_when_it_fits(prop_query_record* a, prop_query_record* b) {
+// Joins b's group to a's when the union stays within the group limits.
+void merge_when_it_fits(prop_query_record* a, prop_query_record* b) {
   // Axis by axis, so most pairs are refused after the first.
   vector3d lo, hi;
   if (!union_fits(a->box_min.x, a->box_max.x, b->box_min.x, b->box_max.x, lo.x, hi.x) ||
       !union_fits(a->box_min.y, a->box_max.y, b->box_min.y, b->box_max.y, lo.y, hi.y) ||
       !union_fits(a->box_min.z, a->box_max.z, b->box_min.z, b->box_max.z, lo.z, hi.z))
-    return false;
+    return;
   vector3d c;
   float r;
   sphere_merge(a->centre, a->radius, b->centre, b->radius, c, r);
-  if (r > prop_group_max_radius) return false;
+  if (r > prop_group_max_radius) return;
   a->tail->next = b->head;
   a->tail = b->tail;
   a->box_min = lo;
@@ -143,7 +142,6 @@ bool merge_when_it_fits(prop_query_record* a, prop_query_record* b) {
   a->radius = r;
   a->count += b->count;
   b->head = nullptr;
-  return true;
 }
 
 // The same merge as the plain walk over every later group, looking only at
@@ -154,33 +152,24 @@ bool merge_when_it_fits(prop_query_record* a, prop_query_record* b) {
 // with nothing done, when the list is too long for the index or a box is
 // not finite or turned inside out along x (the walk's rules keep such
 // boxes).
-//
-// A later group has not had its turn, so its box is still the one it
-// started with: the index keeps copies of those boxes beside their starts,
-// and the scan of a reach reads them in order rather than each record.
 constexpr int32_t sweep_capacity = 512;  // the most query records a sub-step makes
 bool merge_by_sweep(prop_query_record** list, int32_t n) {
   if (n > sweep_capacity) return false;
   struct start {
     float x;
     int32_t index;
-    float y_min, y_max, z_min, z_max;
   };
   start order[sweep_capacity];
   for (int32_t k = 0; k < n; ++k) {
-    const prop_query_record* q = list[k];
-    const float x = q->box_min.x, x_max = q->box_max.x;
+    const float x = list[k]->box_min.x, x_max = list[k]->box_max.x;
     if (!std::isfinite(x) || !std::isfinite(x_max) || x > x_max) return false;
-    order[k] = {x, k, q->box_min.y, q->box_max.y, q->box_min.z, q->box_max.z};
+    order[k] = {x, k};
   }
   std::sort(order, order + n, [](const start& l, const start& r) { return l.x < r.x; });
-  // Whether a group heads none any longer (the walk's null head).
-  bool joined[sweep_capacity];
-  for (int32_t k = 0; k < n; ++k) joined[k] = list[k]->head == nullptr;
   int32_t reach[sweep_capacity];
   for (int32_t i = 0; i + 1 < n; ++i) {
     prop_query_record* a = list[i];
-    if (joined[i]) continue;
+    if (a->head == nullptr) continue;
     // A group that joins starts no further than the limit before a's end
     // and no further than the limit after a's start; the slack covers the
     // rounding of the limits (a candidate too many is only tried).
@@ -192,20 +181,18 @@ bool merge_by_sweep(prop_query_record** list, int32_t n) {
     // A later group that does not fit a's box along y or z now never will
     // in a's turn: a only grows, and no later group changes while a takes
     // its turn. It is left out of the reach, as the walk would refuse it.
-    // The tests are all made and their answer added, without a branch on
-    // each: the reach is a few dozen starts, most of them refused.
-    const float ay0 = a->box_min.y, ay1 = a->box_max.y, az0 = a->box_min.z, az1 = a->box_max.z;
     int32_t count = 0;
+    float lo, hi;
     for (const start* s = first; s != order + n && !(s->x > to); ++s) {
-      float lo, hi;
-      const bool fits_y = union_fits(ay0, ay1, s->y_min, s->y_max, lo, hi);
-      const bool fits_z = union_fits(az0, az1, s->z_min, s->z_max, lo, hi);
-      reach[count] = s->index;
-      count += static_cast<int32_t>((s->index > i) & !joined[s->index] & fits_y & fits_z);
+      if (s->index <= i) continue;
+      const prop_query_record* b = list[s->index];
+      if (b->head == nullptr || !union_fits(a->box_min.y, a->box_max.y, b->box_min.y, b->box_max.y, lo, hi) ||
+          !union_fits(a->box_min.z, a->box_max.z, b->box_min.z, b->box_max.z, lo, hi))
+        continue;
+      reach[count++] = s->index;
     }
     std::sort(reach, reach + count);
-    for (int32_t k = 0; k < count; ++k)
-      if (merge_when_it_fits(a, list[reach[k]])) joined[reach[k]] = true;
+    for (int32_t k = 0; k < count; ++k) merge_when_it_fits(a, list[reach[k]]);
   }
   return true;
 }
