@@ -1,9 +1,11 @@
 #include "hero/cameras/camera_switch.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
@@ -222,6 +224,10 @@ bool view_of(game* the_game, camera_game_view* v) { return camera_game().view(th
 // The queue of camera requests from other threads.
 recursive_lock request_lock = {};
 std::vector<camera_request>* requests = nullptr;  // made with the first request
+// The animated-camera requests queued, kept under the lock: the fighters'
+// jobs ask for the camera's state every frame, and with none queued the
+// answer is the game's own without the lock's line passing between them.
+std::atomic<uint32_t> animated_queued{0};
 
 // Takes the queued requests out under the lock.
 std::vector<camera_request> take_requests() {
@@ -232,6 +238,8 @@ std::vector<camera_request> take_requests() {
     delete requests;
     requests = nullptr;
   }
+  jq_checker::hidden_scope hidden;
+  animated_queued.store(0, std::memory_order_release);
   return out;
 }
 
@@ -241,12 +249,21 @@ void queue_camera_request(const camera_request& request) {
   recursive_lock_guard guard(&request_lock);
   if (requests == nullptr) requests = new std::vector<camera_request>();
   requests->push_back(request);
+  if (request.kind == camera_request::animated) {
+    jq_checker::hidden_scope hidden;
+    animated_queued.fetch_add(1, std::memory_order_release);
+  }
 }
 
 void clear_camera_requests() { take_requests(); }
 
 bool animated_camera_requested(game* the_game) {
+  bool queued;
   {
+    jq_checker::hidden_scope hidden;
+    queued = animated_queued.load(std::memory_order_acquire) != 0;
+  }
+  if (queued) {
     recursive_lock_guard guard(&request_lock);
     if (requests != nullptr)
       for (auto it = requests->rbegin(); it != requests->rend(); ++it)
