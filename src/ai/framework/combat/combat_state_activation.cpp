@@ -2,6 +2,7 @@
 // the move scripts receive, the per-activation fields, the interface marks,
 // and at the end the idle values of the combat layer's variables.
 
+#include <array>
 #include <cfloat>
 
 #include "ai/framework/actor_core/ai_core.h"
@@ -14,6 +15,7 @@
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
+#include "entity/events/event_callback_set.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_interface.h"
@@ -34,6 +36,16 @@ namespace {
 constexpr uint32_t dilation_events[6] = {event_id::TIME_DILATION_SET,  event_id::TIME_DILATION_START,
                                          event_id::TIME_DILATION_END,  event_id::HIT_DILATION,
                                          event_id::HIT_DILATION_TARGET, event_id::HIT_DILATION_WORLD};
+
+// The animation events' ids, hashed once.
+const uint32_t* anim_event_ids() {
+  static const auto ids = [] {
+    std::array<uint32_t, combat_anim_event::count> out{};
+    for (uint32_t i = 0; i < combat_anim_event::count; ++i) out[i] = string_hash(combat_anim_event::names[i]).value;
+    return out;
+  }();
+  return ids.data();
+}
 
 vector3d row(const entity_base* e, int r) {
   if (e == nullptr || e->world_po == nullptr) return vector3d(0.0f, r == 1 ? 1.0f : 0.0f, r == 2 ? 1.0f : 0.0f);
@@ -65,11 +77,14 @@ void combat_state::activate(state_machine* m, const state_graph_node* n, const s
   ai_core* core = get_ai_core();
 
   // 14 animation events with the shared handler, then the dilation events.
-  for (uint32_t i = 0; i < combat_anim_event::count; ++i)
-    anim_event_callbacks[i] =
-        self != nullptr ? self->add_callback(string_hash(combat_anim_event::names[i]).value, &on_combat_anim_event,
-                                             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&anim_events)), false)
-                        : 0;
+  // The fighters' jobs activate states at once: the set takes the registry's
+  // lock once for the 14.
+  if (self != nullptr)
+    add_event_callback_set(anim_event_ids(), combat_anim_event::count, self->handle, &on_combat_anim_event,
+                           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&anim_events)), false,
+                           anim_event_callbacks);
+  else
+    for (uint32_t& id : anim_event_callbacks) id = 0;
   const uint32_t dilation_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(time_dilation));
   const uint32_t self_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
   event_callback_function dilation_handlers[6] = {&on_time_dilation_set, &on_time_dilation_start,
@@ -177,9 +192,7 @@ void combat_state::deactivate(const state_graph_node* next) {
     si->flags &= ~standing_flags_cleared_at_end;
   if (attack_window_open != 0) end_attack_window(nullptr, als, cpu);
   if (self != nullptr) {
-    for (uint32_t i = 0; i < combat_anim_event::count; ++i)
-      if (anim_event_callbacks[i] != 0)
-        self->remove_callback(anim_event_callbacks[i], string_hash(combat_anim_event::names[i]).value);
+    remove_event_callback_set(anim_event_callbacks, anim_event_ids(), combat_anim_event::count, self->handle);
     for (uint32_t i = 0; i < 6; ++i)
       if (dilation_callbacks[i] != 0) self->remove_callback(dilation_callbacks[i], dilation_events[i]);
   }
