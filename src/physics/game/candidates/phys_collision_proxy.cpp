@@ -1,6 +1,7 @@
 #include "physics/game/candidates/phys_collision_proxy.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "core/debug/debug.h"
@@ -66,6 +67,34 @@ phys_collision_proxy* new_candidate(uint32_t key) {
 }
 
 phys_candidate_stripe& stripe_of(uint32_t key) { return g_phys_candidates.stripes[phys_candidate_stripe_of(key)]; }
+
+// The candidates each thread met in the running sub-step, by key. A filed
+// candidate stays as it is until the sub-step ends, so a job takes one it
+// met before from here, without its stripe's lock: every group's query asks
+// for the ground and the walls around it, and those stripes' locks passed
+// between the jobs at each ask. The clears move the sub-step's count on.
+uint32_t g_candidates_sub_step = 0;
+struct met_candidates {
+  static constexpr uint32_t slots = 64;
+  uint32_t sub_step = 0;
+  uint32_t keys[slots] = {};  // 0: empty (no key is 0)
+  phys_collision_proxy* candidates[slots] = {};
+};
+thread_local met_candidates t_met;
+uint32_t met_slot(uint32_t key) { return (key * 2654435761u) >> 26; }
+phys_collision_proxy* met_before(uint32_t key) {
+  if (t_met.sub_step != g_candidates_sub_step) {
+    t_met.sub_step = g_candidates_sub_step;
+    std::fill(std::begin(t_met.keys), std::end(t_met.keys), 0u);
+  }
+  const uint32_t i = met_slot(key);
+  return t_met.keys[i] == key ? t_met.candidates[i] : nullptr;
+}
+void remember_met(uint32_t key, phys_collision_proxy* p) {
+  const uint32_t i = met_slot(key);
+  t_met.keys[i] = key;
+  t_met.candidates[i] = p;
+}
 
 
 void compute_bounds(phys_collision_proxy* p) {
@@ -222,6 +251,7 @@ phys_collision_proxy* phys_candidate_find(uint32_t key) {
 
 void phys_candidates_clear() {
   for (phys_candidate_stripe& s : g_phys_candidates.stripes) s.root = nullptr;
+  ++g_candidates_sub_step;
 }
 
 bool phys_candidates_empty() {
@@ -282,8 +312,8 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
 
 void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& context) {
   const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit.object)) + phys_proxy_object_key_offset;
-  phys_collision_proxy* p;
-  {
+  phys_collision_proxy* p = met_before(key);
+  if (p == nullptr) {
     phys_candidate_stripe& s = stripe_of(key);
     const recursive_lock_guard hold(&s.lock);
     p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
@@ -293,6 +323,7 @@ void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& co
       compute_bounds(p);
       phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
     }
+    remember_met(key, p);
   }
   if (!overlaps_query(p, context)) return;
   if (p->large)
@@ -340,9 +371,9 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
         continue;
       }
       const uint32_t key = base + leaf;
-      phys_candidate_stripe& s = stripe_of(key);
-      phys_collision_proxy* p;
-      {
+      phys_collision_proxy* p = met_before(key);
+      if (p == nullptr) {
+        phys_candidate_stripe& s = stripe_of(key);
         const recursive_lock_guard hold(&s.lock);
         p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
         if (p == nullptr) {
@@ -362,6 +393,7 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
           compute_bounds(p);
           phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
         }
+        remember_met(key, p);
       }
       if (overlaps_query(p, context)) push(p, context);
     }
