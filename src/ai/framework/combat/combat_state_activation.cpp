@@ -87,13 +87,17 @@ void combat_state::activate(state_machine* m, const state_graph_node* n, const s
     for (uint32_t& id : anim_event_callbacks) id = 0;
   const uint32_t dilation_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(time_dilation));
   const uint32_t self_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
-  event_callback_function dilation_handlers[6] = {&on_time_dilation_set, &on_time_dilation_start,
-                                                  &on_time_dilation_end, &on_hit_dilation,
-                                                  &on_hit_dilation,      &on_hit_dilation};
-  for (uint32_t i = 0; i < 6; ++i)
-    dilation_callbacks[i] = self != nullptr ? self->add_callback(dilation_events[i], dilation_handlers[i],
-                                                                 i < 3 ? dilation_word : self_word, false)
-                                            : 0;
+  const event_callback_function dilation_handlers[3] = {&on_time_dilation_set, &on_time_dilation_start,
+                                                        &on_time_dilation_end};
+  // The three hit events share their handler and word: one set.
+  for (uint32_t i = 0; i < 3; ++i)
+    dilation_callbacks[i] =
+        self != nullptr ? self->add_callback(dilation_events[i], dilation_handlers[i], dilation_word, false) : 0;
+  if (self != nullptr)
+    add_event_callback_set(dilation_events + 3, 3, self->handle, &on_hit_dilation, self_word, false,
+                           dilation_callbacks + 3);
+  else
+    for (uint32_t i = 3; i < 6; ++i) dilation_callbacks[i] = 0;
 
   started_on_ground = ground_test() ? 1 : 0;
 
@@ -193,8 +197,7 @@ void combat_state::deactivate(const state_graph_node* next) {
   if (attack_window_open != 0) end_attack_window(nullptr, als, cpu);
   if (self != nullptr) {
     remove_event_callback_set(anim_event_callbacks, anim_event_ids(), combat_anim_event::count, self->handle);
-    for (uint32_t i = 0; i < 6; ++i)
-      if (dilation_callbacks[i] != 0) self->remove_callback(dilation_callbacks[i], dilation_events[i]);
+    remove_event_callback_set(dilation_callbacks, dilation_events, 6, self->handle);
   }
   for (uint32_t& id : anim_event_callbacks) id = 0;
   for (uint32_t& id : dilation_callbacks) id = 0;
