@@ -83,7 +83,7 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
   q.radius = (g != nullptr ? g->get_radius() : 0.0f) + 0.1f;
 
   rigid_body* rb = r->body;
-  rb->flags &= ~rigid_body_swept;
+  bool swept = false;
   const vector3d predicted = position_of(rb->predicted);
   const vector3d d = sub(r->reference, predicted);
   const float d2 = length_sq(d);
@@ -94,7 +94,7 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
     else
       r->sweep_count += 1.0f;
     if (r->sweep_count < prop_sweep_max_count) {
-      rb->flags |= rigid_body_swept;
+      swept = true;
       float* lo = &q.box_min.x;
       float* hi = &q.box_max.x;
       const float dv[3] = {d.x, d.y, d.z};
@@ -108,6 +108,11 @@ void prop_query_record_build(prop_query_record& q, phys_body_record* r) {
       sphere_merge(c, radius, vector3d(c.x + d.x, c.y + d.y, c.z + d.z), radius, q.centre, q.radius);
     }
   }
+  // Stored only when it changes: the records are built on the job threads,
+  // and a store would take the body's line from the world thread, which
+  // reads and writes the body all through the step.
+  const uint32_t flags = swept ? rb->flags | rigid_body_swept : rb->flags & ~rigid_body_swept;
+  if (flags != rb->flags) rb->flags = flags;
   // The candidates must reach the ground under a vehicle's wheels.
   if (const phys_vehicle* wheels = phys_vehicle_of(r->entity))
     phys_vehicle_widen_query(*wheels, rb->predicted, q.box_min, q.box_max, q.centre, q.radius);
