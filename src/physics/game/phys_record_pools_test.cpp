@@ -319,8 +319,9 @@ TEST(PhysScratchArena, InABatchEachThreadCarvesFromChunksOfItsOwnAndTheArenaGoes
     ASSERT_LE(all[i - 1].end, all[i].begin) << "blocks " << i - 1 << " and " << i << " overlap";
     // (Within the last chunk's room the requests are carved alone.)
     const bool chunked = all[i].end <= reinterpret_cast<uintptr_t>(base + size - phys_arena_chunk_bytes);
-    if (chunked && all[i - 1].thread != all[i].thread)
+    if (chunked && all[i - 1].thread != all[i].thread) {
       EXPECT_NE((all[i - 1].end - 1) / 64, all[i].begin / 64) << "a shared line";
+    }
   }
   // Every thread stopped only when not even its request fitted alone.
   EXPECT_GT(arena.current + 260, base + size);

@@ -476,10 +476,11 @@ bool take_job_build(gjk_candidate_arena& arena, const pair_answer& answer) {
 // same result on any thread.
 constexpr int32_t phys_stage_record_run = 8;  // query records, a few hundred instructions each
 constexpr int32_t phys_stage_pair_run = 2;    // pair queries, thousands each: the runs stay short to balance
+// `f(first, end)` is called for each run the job claims.
 template <typename F>
 void claim_runs(std::atomic<int32_t>& counter, int32_t n, int32_t run, F&& f) {
   for (int32_t first = counter.fetch_add(run); first < n; first = counter.fetch_add(run))
-    for (int32_t i = first, end = std::min(first + run, n); i < end; ++i) f(i);
+    f(first, std::min(first + run, n));
 }
 
 // Job phase 2: the queries of the sub-step's pair tests, each in a working
@@ -493,11 +494,10 @@ void pair_query_work() {
   const int32_t n = g_stage.pair_count;
   const uint32_t room = g_stage.manifold_room;
   uint32_t taken = 0;  // the count as this job last saw it
-  for (int32_t first = g_stage.pair_counter.fetch_add(phys_stage_pair_run); first < n;
-       first = g_stage.pair_counter.fetch_add(phys_stage_pair_run)) {
+  claim_runs(g_stage.pair_counter, n, phys_stage_pair_run, [&](int32_t first, int32_t end) {
     const bool build = taken < room;
     uint32_t bytes = 0;
-    for (int32_t i = first, end = std::min(first + phys_stage_pair_run, n); i < end; ++i) {
+    for (int32_t i = first; i < end; ++i) {
       phys_collision_pair& pair = *g_stage.pairs[i];
       pair_answer& answer = g_stage.answers[i];
       phys_gjk_state* const shared = pair.state;
@@ -514,7 +514,7 @@ void pair_query_work() {
       pair.result = nullptr;
     }
     if (bytes != 0) taken = g_stage.manifold_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-  }
+  });
 }
 
 // Whether no two pairs share a cache record: a pair's query reads and
@@ -651,9 +651,11 @@ void prop_collisions_jq_callback(jq_job* job) {
   }
   if (g_stage.phase == 0) {
     const int32_t n = g_stage.body_end - g_stage.body_first;
-    claim_runs(g_stage.counter0, n, phys_stage_record_run, [](int32_t i) {
-      prop_query_record_build(g_stage.query_records[i], g_phys_body_records.at(g_stage.body_first + i));
-      g_stage.query_list[i] = &g_stage.query_records[i];
+    claim_runs(g_stage.counter0, n, phys_stage_record_run, [](int32_t first, int32_t end) {
+      for (int32_t i = first; i < end; ++i) {
+        prop_query_record_build(g_stage.query_records[i], g_phys_body_records.at(g_stage.body_first + i));
+        g_stage.query_list[i] = &g_stage.query_records[i];
+      }
     });
     return;
   }

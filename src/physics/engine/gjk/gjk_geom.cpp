@@ -137,8 +137,7 @@ void gjk_contact_collector_begin(gjk_contact_point_collector& collector, gjk_can
   collector.dropped_count = 0;
   uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
   cursor = (cursor + 15) & ~uintptr_t(15);
-  arena->cursor = reinterpret_cast<uint8_t*>(cursor);
-  if (arena->cursor > arena->high) arena->high = arena->cursor;
+  gjk_arena_advance(*arena, reinterpret_cast<uint8_t*>(cursor));
   collector.first = reinterpret_cast<gjk_contact_candidate*>(cursor);
 }
 
@@ -152,14 +151,12 @@ void add_contact_point(gjk_contact_point_collector& collector, const vector4& po
   // The arena is sized by its builder for the points it expects; a point
   // that no longer fits is counted rather than written past the end.
   gjk_candidate_arena* arena = collector.arena;
-  if (arena->cursor > arena->end ||
-      static_cast<size_t>(arena->end - arena->cursor) < sizeof(gjk_contact_candidate)) {
+  if (!gjk_arena_holds_candidate(*arena)) {
     ++collector.dropped_count;
     return;
   }
   auto* candidate = reinterpret_cast<gjk_contact_candidate*>(arena->cursor);
-  arena->cursor += sizeof(gjk_contact_candidate);
-  if (arena->cursor > arena->high) arena->high = arena->cursor;
+  gjk_arena_advance(*arena, arena->cursor + sizeof(gjk_contact_candidate));
   candidate->offset = d;
   candidate->length_squared = length_squared;
   if (length_squared > 9.999999e-9f) {

@@ -41,6 +41,15 @@ struct gjk_candidate_arena {
   // build made in another arena is known to fit this one.
   uint8_t* high = nullptr;
 };
+// Moves the cursor forward to `to`, keeping `high`.
+inline void gjk_arena_advance(gjk_candidate_arena& arena, uint8_t* to) {
+  arena.cursor = to;
+  if (to > arena.high) arena.high = to;
+}
+// Whether one more candidate fits at the cursor.
+inline bool gjk_arena_holds_candidate(const gjk_candidate_arena& arena) {
+  return arena.cursor <= arena.end && static_cast<size_t>(arena.end - arena.cursor) >= sizeof(gjk_contact_candidate);
+}
 
 // What gather_contact_points fills: the manifold builder sets the witness
 // origin, the unit contact normal, the acceptance limits and the arena, and

@@ -51,8 +51,7 @@ void* carve(gjk_candidate_arena& arena, size_t bytes, size_t alignment) {
   uintptr_t at = (reinterpret_cast<uintptr_t>(arena.cursor) + alignment - 1) & ~uintptr_t(alignment - 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(arena.end);
   if (at > end || end - at < bytes) return nullptr;
-  arena.cursor = reinterpret_cast<uint8_t*>(at + bytes);
-  if (arena.cursor > arena.high) arena.high = arena.cursor;
+  gjk_arena_advance(arena, reinterpret_cast<uint8_t*>(at + bytes));
   return reinterpret_cast<void*>(at);
 }
 
@@ -527,8 +526,7 @@ bool phys_manifold_compute(phys_contact_builder& b, const phys_collision_pair& p
   // point either gathering offered would be dropped (or none would be kept),
   // and the pair keeps to the GJK point whatever its shapes: once a busy
   // sub-step has filled the arena, its later pairs skip the walk.
-  const gjk_candidate_arena& arena = *b.arena;
-  const bool room = arena.cursor <= arena.end && static_cast<size_t>(arena.end - arena.cursor) >= sizeof(gjk_contact_candidate);
+  const bool room = gjk_arena_holds_candidate(*b.arena);
   if (room) pair.shape_a->gather_contact_points(fa.collector);
   const matrix4x4& second = pair.state->relative;
   begin_feature(fb, b.arena, inverse_transform_point(second, r.point_b), rotate_in(second, scale3(n, -1.0f)),

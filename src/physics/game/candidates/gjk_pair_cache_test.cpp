@@ -136,7 +136,9 @@ TEST_F(PairCache, OverManyFramesOfChurnEveryHeldPairKeepsItsRecord) {
       EXPECT_EQ(r->gjk.key[0], key.first);
       EXPECT_EQ(r->gjk.key[1], key.second);
       const auto it = held.find(key);
-      if (it != held.end()) EXPECT_EQ(it->second, r);
+      if (it != held.end()) {
+        EXPECT_EQ(it->second, r);
+      }
       held[key] = r;
       if (next() % 3 != 0) r->gjk.flags |= gjk_cache_used;
     }

@@ -96,11 +96,30 @@ void remember_met(uint32_t key, phys_collision_proxy* p) {
   t_met.candidates[i] = p;
 }
 
-
 void compute_bounds(phys_collision_proxy* p) {
   p->shape->get_bounds(*reinterpret_cast<vector3d*>(p->bounds_min), *reinterpret_cast<vector3d*>(p->bounds_max),
                        *p->transform);
   p->bounds_valid = 1;
+}
+
+// The key's candidate of the sub-step: one this thread met before, or the
+// filed one, or one made, filled by `fill` (false: it did not fit the
+// arena) and filed under the stripe's lock. Null when none could be made;
+// the next job tries again.
+template <typename Fill>
+phys_collision_proxy* find_or_file(uint32_t key, Fill&& fill) {
+  if (phys_collision_proxy* met = met_before(key)) return met;
+  phys_candidate_stripe& s = stripe_of(key);
+  const recursive_lock_guard hold(&s.lock);
+  phys_collision_proxy* p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
+  if (p == nullptr) {
+    p = new_candidate(key);
+    if (p == nullptr || !fill(p)) return nullptr;
+    compute_bounds(p);
+    phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
+  }
+  remember_met(key, p);
+  return p;
 }
 
 void push(phys_collision_proxy* p, phys_query_context& c) {
@@ -312,20 +331,8 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
 
 void proxy_from_hit(const local_collision_primitive& hit, phys_query_context& context) {
   const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hit.object)) + phys_proxy_object_key_offset;
-  phys_collision_proxy* p = met_before(key);
-  if (p == nullptr) {
-    phys_candidate_stripe& s = stripe_of(key);
-    const recursive_lock_guard hold(&s.lock);
-    p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
-    if (p == nullptr) {
-      p = new_candidate(key);
-      if (p == nullptr || !fill(p, hit)) return;  // nothing filed: the next job tries again
-      compute_bounds(p);
-      phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
-    }
-    remember_met(key, p);
-  }
-  if (!overlaps_query(p, context)) return;
+  phys_collision_proxy* p = find_or_file(key, [&hit](phys_collision_proxy* made) { return fill(made, hit); });
+  if (p == nullptr || !overlaps_query(p, context)) return;
   if (p->large)
     proxy_clip_large_box(*p, context);
   else
@@ -371,31 +378,22 @@ void proxy_from_patches(const phys_patch_entry* patches, uint32_t count, phys_qu
         continue;
       }
       const uint32_t key = base + leaf;
-      phys_collision_proxy* p = met_before(key);
-      if (p == nullptr) {
-        phys_candidate_stripe& s = stripe_of(key);
-        const recursive_lock_guard hold(&s.lock);
-        p = phys_avl_find<phys_collision_proxy, proxy_traits>(s.root, key);
-        if (p == nullptr) {
-          p = new_candidate(key);
-          auto* shape = p ? carve<phys_gjk_geom_convex_patch>(4) : nullptr;
-          if (shape == nullptr) continue;
-          p->shape = new (shape) phys_gjk_geom_convex_patch(mesh, &leaves[leaf]);
-          p->surface_id = materials ? materials[leaf] : mesh->mesh->material_id;
-          p->entity = e;
-          p->owner_body = body;
-          if (user) {
-            p->transform = &body->predicted;
-          } else {
-            force_affine(*e->world_po);
-            p->transform = e->world_po;
-          }
-          compute_bounds(p);
-          phys_avl_insert<phys_collision_proxy, proxy_traits>(&s.root, p);
+      phys_collision_proxy* p = find_or_file(key, [&](phys_collision_proxy* made) {
+        auto* shape = carve<phys_gjk_geom_convex_patch>(4);
+        if (shape == nullptr) return false;
+        made->shape = new (shape) phys_gjk_geom_convex_patch(mesh, &leaves[leaf]);
+        made->surface_id = materials ? materials[leaf] : mesh->mesh->material_id;
+        made->entity = e;
+        made->owner_body = body;
+        if (user) {
+          made->transform = &body->predicted;
+        } else {
+          force_affine(*e->world_po);
+          made->transform = e->world_po;
         }
-        remember_met(key, p);
-      }
-      if (overlaps_query(p, context)) push(p, context);
+        return true;
+      });
+      if (p != nullptr && overlaps_query(p, context)) push(p, context);
     }
   }
 }
