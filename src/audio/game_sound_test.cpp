@@ -83,7 +83,9 @@ TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
   bool listed = false;
   for (memory_heap* h = memory_heap::first(); h != nullptr; h = h->next) listed |= (h == heap);
   EXPECT_TRUE(listed);
-  if (first_start) EXPECT_NE(heap->mspace, nullptr);
+  if (first_start) {
+    EXPECT_NE(heap->mspace, nullptr);
+  }
 
   game_sound_term();
   EXPECT_EQ(heap->mspace, nullptr);

@@ -697,7 +697,9 @@ TEST_F(FearModule, TheDriftOfFearAndBravado) {
     f.fear->reset_morale();
     f.fear->morale = r.morale;
     f.fear->post_frame_advance(0.1f);  // the hold has run out; no roll yet
-    if (r.morale > 0.0f && r.bravado_speed <= 0.0001f) EXPECT_EQ(f.fear->morale, 0.0f) << "straight to calm";
+    if (r.morale > 0.0f && r.bravado_speed <= 0.0001f) {
+      EXPECT_EQ(f.fear->morale, 0.0f) << "straight to calm";
+    }
     for (int i = 0; i < 9; ++i) f.fear->post_frame_advance(0.1f);
     EXPECT_NEAR(f.fear->morale, r.after, 1e-5f);
   }

@@ -197,7 +197,9 @@ TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
       ai_module_pass(0.1f, module_frame_pass);
       ai_module_pass(0.2f, module_post_frame_pass);
     }
-    if (with_jobs) EXPECT_GT(ai_frame_test::callbacks_in_parallel.load(), 0u);
+    if (with_jobs) {
+      EXPECT_GT(ai_frame_test::callbacks_in_parallel.load(), 0u);
+    }
     for (size_t j = 0; j < modules.size(); ++j) {
       const recording_module* m = modules[j];
       EXPECT_EQ(m->frames, expected[j] ? 3u : 0u) << j;
@@ -618,7 +620,9 @@ TEST_F(AiJobs, EachThreadsRunsShortenTowardItsSharesEnd) {
       uint32_t share = 0;
       for (size_t r = t; r < lengths.size(); r += 4) {
         share += lengths[r];
-        if (r >= 4) EXPECT_LE(lengths[r], lengths[r - 4]) << "run " << r;
+        if (r >= 4) {
+          EXPECT_LE(lengths[r], lengths[r - 4]) << "run " << r;
+        }
       }
       EXPECT_LE(lengths[lengths.size() - 4 + t] * 4, lengths[t]) << "share " << t;
       EXPECT_NEAR(share, n / 4.0, 8.0) << "share " << t;

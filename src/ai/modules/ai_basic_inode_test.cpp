@@ -264,7 +264,9 @@ TEST_F(BasicModule, ConditionalSlotWriteOnlyOverTheKindAskedFor) {
     const uint32_t before = basic->get_target_type(r.slot);
     EXPECT_EQ(basic->set_target_entity_if_kind(r.slot, &first, r.when), r.written);
     EXPECT_EQ(basic->get_target_type(r.slot), r.written ? static_cast<uint32_t>(ai_target_entity) : before);
-    if (r.written) EXPECT_EQ(basic->get_target_entity(r.slot), &first);
+    if (r.written) {
+      EXPECT_EQ(basic->get_target_entity(r.slot), &first);
+    }
   }
   EXPECT_FALSE(basic->set_target_entity_if_kind(2, &second, ai_target_invalid));
   EXPECT_EQ(basic->get_target_entity(2), &first) << "the first write stands";

@@ -467,9 +467,10 @@ class SwiftSurfaceServices : public ScriptServices {
   // The layer's machine made as the core's frame makes it, and sent to the
   // node.
   void run(const char* node) {
-    if (core()->locomotion_machine == nullptr)
+    if (core()->locomotion_machine == nullptr) {
       ASSERT_NE(core()->create_machine(nullptr, swift->layer->get_machine_id(), &core()->locomotion_machine),
                 nullptr);
+    }
     core()->locomotion_machine->goto_state(h(node), 0, NO_EXIT);
   }
 

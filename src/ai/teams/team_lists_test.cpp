@@ -115,7 +115,9 @@ TEST_F(TeamLists, WalkingByTeamVisitsEachMaskedTeamOnceAndThenIsDone) {
     // Asked again from the start, it walks the same teams.
     q.first();
     EXPECT_EQ(q.is_done(), c.teams.empty());
-    if (!c.teams.empty()) EXPECT_EQ(q.team, c.teams.front());
+    if (!c.teams.empty()) {
+      EXPECT_EQ(q.team, c.teams.front());
+    }
   }
 }
 

@@ -69,7 +69,9 @@ TEST(AiWeaponEntry, FixUpSetsThePointersAndDropsEntriesOutOfRange) {
     ASSERT_TRUE(ai_weapon_entries_unmash(*v, info, 0)) << r.what;
     EXPECT_EQ(v->in_place_extent, b.size()) << "to the end of the last entry: " << r.what;
     ASSERT_EQ(v->count, r.kept.size()) << r.what;
-    if (r.entries.empty()) EXPECT_EQ(v->data, nullptr) << r.what;
+    if (r.entries.empty()) {
+      EXPECT_EQ(v->data, nullptr) << r.what;
+    }
     for (uint32_t i = 0; i < v->count; ++i) {
       EXPECT_EQ(v->data[i]->weapon_name(), r.kept[i]) << r.what;
       EXPECT_TRUE(v->lies_in_place(v->data[i])) << r.what;

@@ -533,7 +533,9 @@ TEST_F(GameData, EachRequestRestartsTheFlowAndMarksItselfPending) {
     EXPECT_TRUE(data->request_pending);
     EXPECT_EQ(data->state.request_is_save, r.is_save);
     EXPECT_EQ(data->state.load_requested, !r.is_save);
-    if (r.is_save) EXPECT_EQ(data->state.menu_save, r.menu_save);
+    if (r.is_save) {
+      EXPECT_EQ(data->state.menu_save, r.menu_save);
+    }
     EXPECT_EQ(data->state.request_slot, r.slot);
     EXPECT_EQ(data->state.request_op, r.op);
     EXPECT_EQ(data->state.timed_slot, r.timed_slot);
@@ -941,9 +943,15 @@ TEST_F(SaveFlow, EachSignInStateFollowsTheServicesAnswers) {
     EXPECT_EQ(data->state.sign_in_state, c.to);
     EXPECT_EQ(script.calls, c.calls);
     EXPECT_EQ(data->state.operation_pending, c.still_pending);
-    if (c.to == sign_in_ready) EXPECT_EQ(data->state.storage_state, 0);
-    if (c.from == 4 && c.to == 3) EXPECT_TRUE(data->state.force_device_choice);
-    if (c.a.reselect) EXPECT_EQ(data->state.storage_state, 3);
+    if (c.to == sign_in_ready) {
+      EXPECT_EQ(data->state.storage_state, 0);
+    }
+    if (c.from == 4 && c.to == 3) {
+      EXPECT_TRUE(data->state.force_device_choice);
+    }
+    if (c.a.reselect) {
+      EXPECT_EQ(data->state.storage_state, 3);
+    }
     for (int32_t slot : data->state.slot_state) EXPECT_EQ(slot, c.slots_emptied ? save_slot_empty : save_slot_used);
   }
 }

@@ -1006,7 +1006,9 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   EXPECT_FALSE(game_test::boot_driver::book()->IsOpen());
   EXPECT_FALSE(g->paused);
   EXPECT_TRUE(fe_ui_root()->loading_screen->Shows());
-  if (g_quest_manager != nullptr) EXPECT_EQ(g_quest_manager->hold_blackscreen, 1);
+  if (g_quest_manager != nullptr) {
+    EXPECT_EQ(g_quest_manager->hold_blackscreen, 1);
+  }
   twl_control_reset();
   std::filesystem::remove_all(folder);
 }

@@ -558,7 +558,9 @@ TEST_F(CostumeSwap, TheNewHeroTakesTheOldOnesPlaceOrTheStart) {
     ASSERT_NE(w->hero, nullptr);
     EXPECT_EQ(w->hero->id, compute_string_hash("ch_suit"));
     EXPECT_TRUE(w->hero->is_hero());
-    if (old_handle != 0) EXPECT_EQ(entity_from_handle(old_handle), nullptr);
+    if (old_handle != 0) {
+      EXPECT_EQ(entity_from_handle(old_handle), nullptr);
+    }
     expect_transform(w->hero, c.at_start ? start : marker_transform(false));
   }
 }

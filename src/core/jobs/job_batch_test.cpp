@@ -91,7 +91,9 @@ TEST_F(JobBatch, JobsKeepTheirVisitSlotsThroughTheirRunAndGiveThemBackAfter) {
     EXPECT_EQ(g_not_kept.load(), 0);
     // The batch's own thread gave its slots back as its wait ended; the
     // workers do as their runs end.
-    if (!r.jobs_on) EXPECT_TRUE(all_slots_given_back());
+    if (!r.jobs_on) {
+      EXPECT_TRUE(all_slots_given_back());
+    }
     EXPECT_TRUE(eventually(all_slots_given_back));
     type.unregister_type();
   }

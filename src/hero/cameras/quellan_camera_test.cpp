@@ -238,7 +238,9 @@ TEST_F(QuellanCamera, TheSyncBlendRunsOnlyFromACameraWithinThirtyUnits) {
     cam().apply_view(&from);
     EXPECT_FLOAT_EQ(cam().sync_duration, r.duration) << r.distance << (r.animated ? " animated" : " plain");
     EXPECT_EQ(cam().sync_time, 0.0f);
-    if (r.duration > 0.0f) EXPECT_NEAR(cam().sync_rate * r.duration, 1.0f, 1e-5f);
+    if (r.duration > 0.0f) {
+      EXPECT_NEAR(cam().sync_rate * r.duration, 1.0f, 1e-5f);
+    }
   }
 }
 

@@ -317,7 +317,9 @@ TEST(AgilityRecordLayout, EachListIsItsCountThenItsFourAlignedElementsInPlaceThe
     }
     EXPECT_EQ(rec.controls[3].source, source_of_3) << "the rest of a control is used as it lies";
     // The record's own elements, read where they lie.
-    if (r.counts[0] == 2) EXPECT_EQ(rec.step_names[1], *reinterpret_cast<const uint32_t*>(b.at(104)));
+    if (r.counts[0] == 2) {
+      EXPECT_EQ(rec.step_names[1], *reinterpret_cast<const uint32_t*>(b.at(104)));
+    }
   }
 }
 

@@ -878,7 +878,9 @@ TEST_F(PlayerInterfaceScriptedRun, AHundredAndTwentyFramesOfPadAndMovement) {
     EXPECT_EQ(run[f].events, f >= 80 ? 1u : 0u) << f;
     EXPECT_EQ(run[f].out_of_bounds, outside ? static_cast<uint32_t>(f - 79) : 0u) << f;
     EXPECT_EQ(run[f].impulse.y < 0.0f, outside) << f;
-    if (outside) EXPECT_LT(run[f].impulse.x, 0.0f) << f;
+    if (outside) {
+      EXPECT_LT(run[f].impulse.x, 0.0f) << f;
+    }
   }
   EXPECT_EQ(run[120].events, 1u);
 

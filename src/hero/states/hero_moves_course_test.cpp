@@ -772,7 +772,9 @@ TEST_F(MovesCourse, TakesTheSynchronisedAvoidAtARollingBoxThatReacts) {
       EXPECT_EQ(a.frames[i].clip, hop_sync_clip);
       EXPECT_EQ(a.frames[i].obstacle_clip, hop_react_clip);
       // The frame that left standing still had the stick pushed.
-      if (i > at) EXPECT_EQ(input.frames[i].axes[0] != 0.0f || input.frames[i].axes[1] != 0.0f, c.pushed);
+      if (i > at) {
+        EXPECT_EQ(input.frames[i].axes[0] != 0.0f || input.frames[i].axes[1] != 0.0f, c.pushed);
+      }
     }
     const frame_note& end = a.frames[to];
     EXPECT_EQ(end.code, c.exit);

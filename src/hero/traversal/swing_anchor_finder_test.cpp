@@ -113,7 +113,9 @@ TEST_F(SwingAnchorFinder, BothDistanceBoundsAreStrict) {
     float limit = FLT_MAX, measure = -1.0f;
     uint32_t blocker = UINT32_MAX;
     EXPECT_EQ(f.validate_basic(candidate_at({c.x, 0, 0}), q, limit, measure, blockers, blocker), c.valid) << c.name;
-    if (c.valid) EXPECT_FLOAT_EQ(measure, c.x * c.x) << c.name;
+    if (c.valid) {
+      EXPECT_FLOAT_EQ(measure, c.x * c.x) << c.name;
+    }
     // The ground rules come after the distance band in the other form.
     limit = FLT_MAX;
     EXPECT_EQ(f.validate_candidate(candidate_at({c.x, 100, 0}), anchor_query{{0, 100, 0}, {1, 0, 0}, {10, 100, 0}, -1.0f},

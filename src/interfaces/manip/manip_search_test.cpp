@@ -116,7 +116,9 @@ TEST_F(ManipSearch, BestOfTheTwoListsByValue) {
     EXPECT_EQ(manip_find_best(nullptr, vector3d(0, 0, 0), vector3d(0, 0, 1), 10, 5, -100, 100, 0.5f, 0.5f, nullptr,
                               &out),
               r.best);
-    if (r.best != 0) EXPECT_EQ(out.handle, r.best);
+    if (r.best != 0) {
+      EXPECT_EQ(out.handle, r.best);
+    }
   }
   EXPECT_EQ(g_flag_word, 0x20C0u);
   EXPECT_FLOAT_EQ(g_frame.side.x, -1.0f);  // forward × up

@@ -252,7 +252,9 @@ TEST_F(Pendulum, ResettingTheLengthsTouchesOnlyTheHerosPendulums) {
     done = true;
     if (holder.joinable()) holder.join();
     EXPECT_FALSE(waited_out) << "waited for the pendulum lock";
-    if (p != nullptr) EXPECT_FLOAT_EQ(p->length, r.length_after);
+    if (p != nullptr) {
+      EXPECT_FLOAT_EQ(p->length, r.length_after);
+    }
   }
 }
 

@@ -89,7 +89,9 @@ TEST_F(AiParamNatives, EachKindOnTheCoreAndOnAModule) {
     EXPECT_EQ(call(named("get", "vector3d", "").c_str(), args("v", {})),
               (std::vector<uint32_t>{num_word(1), num_word(2), num_word(3)}));
     EXPECT_EQ(call(named("get", "entity", "").c_str(), args("e", {})).at(0), other.handle);
-    if (module) EXPECT_EQ(call(named("get", "string_hash", "").c_str(), args("h", {})).at(0), h("team"));
+    if (module) {
+      EXPECT_EQ(call(named("get", "string_hash", "").c_str(), args("h", {})).at(0), h("team"));
+    }
 
     // Absent: the plain getters' defaults, or the given default.
     EXPECT_EQ(num(named("get", "float", "").c_str(), args("none", {})), 0.0f);
@@ -105,8 +107,9 @@ TEST_F(AiParamNatives, EachKindOnTheCoreAndOnAModule) {
     EXPECT_EQ(call(named("get_optional", "vector3d", "__vector3d").c_str(), args("none", {num_word(7), num_word(8), num_word(9)})),
               (std::vector<uint32_t>{num_word(7), num_word(8), num_word(9)}));
     EXPECT_EQ(call(named("get_optional", "entity", "__entity").c_str(), args("none", {g})).at(0), g);
-    if (module)
+    if (module) {
       EXPECT_EQ(call("slf__entity__get_optional_inode_param_string_hash__str__str__uint__t", args("none", {99u})).at(0), 99u);
+    }
   }
   EXPECT_EQ(guard.core->params.get_float_plain(h("f")), 2.5f) << "the module's writes left the core's alone";
 }

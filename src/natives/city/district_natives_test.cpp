@@ -29,7 +29,9 @@ std::vector<uint32_t> call(const char* name, const uint32_t* argument) {
   native_test_thread t;
   t.word(marker);
   if (argument != nullptr) t.word(*argument);
-  if (native != nullptr) EXPECT_TRUE(t.call(native.get())) << name;
+  if (native != nullptr) {
+    EXPECT_TRUE(t.call(native.get())) << name;
+  }
   return t.words();
 }
 

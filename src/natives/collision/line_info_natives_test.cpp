@@ -123,7 +123,9 @@ TEST_F(LineInfoNatives, AWaitingCheckFinishesAfterALaterPendingPass) {
       if (done[i]) continue;
       const bool ran = i < pass * 4;
       ASSERT_EQ(threads[i]->call(check.get()), ran) << "line " << i << " after pass " << pass;
-      if (ran) EXPECT_EQ(threads[i]->nums().back(), 1.0f) << "the hull is hit";
+      if (ran) {
+        EXPECT_EQ(threads[i]->nums().back(), 1.0f) << "the hull is hit";
+      }
       done[i] = ran;
     }
   }

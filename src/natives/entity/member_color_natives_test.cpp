@@ -155,7 +155,9 @@ TEST_F(MemberColorNatives, TheFadeRunsOverTheDurationAndKeepsNegativeChannels) {
     EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
     EXPECT_EQ(colours.front(), rgba(0, 0, 0, 255)) << "nothing applied on the first call";
     EXPECT_EQ(colours.back(), rgba(255, 0, 255, 0)) << "red to 1, green kept, blue limited to 1, alpha to 0";
-    if (r.duration > 0.0f && r.base_scale == 0.0f) EXPECT_EQ(colours[2], rgba(127, 0, 255, 127)) << "blue is limited while it fades";
+    if (r.duration > 0.0f && r.base_scale == 0.0f) {
+      EXPECT_EQ(colours[2], rgba(127, 0, 255, 127)) << "blue is limited while it fades";
+    }
   }
 }
 

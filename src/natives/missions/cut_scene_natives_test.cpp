@@ -136,7 +136,9 @@ TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    if (r.another_playing) ASSERT_TRUE(player.play(other));
+    if (r.another_playing) {
+      ASSERT_TRUE(player.play(other));
+    }
     hero_hit_points = r.hit_points;
     native_test_thread t;
     t.word(marker).word(r.scene);

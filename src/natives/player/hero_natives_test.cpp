@@ -243,13 +243,19 @@ TEST_F(HeroQuellNatives, TheParametersReachTheHerosReflexes) {
     g_hero = nullptr;
     EXPECT_TRUE(call(r.setter, {num_word(0.75f)}).empty()) << r.setter;
     EXPECT_EQ(reflexes().*r.field, 0.0f) << r.setter;
-    if (r.getter != nullptr) EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{zero})) << r.getter;
+    if (r.getter != nullptr) {
+      EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{zero})) << r.getter;
+    }
     g_hero = hero.get();
     call(r.setter, {num_word(0.75f)});
     EXPECT_EQ(reflexes().*r.field, 0.75f) << r.setter;
     for (const row& other : rows)
-      if (&other != &r) EXPECT_EQ(reflexes().*other.field, &other < &r ? 0.75f : 0.0f) << other.setter;
-    if (r.getter != nullptr) EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{num_word(0.75f)})) << r.getter;
+      if (&other != &r) {
+        EXPECT_EQ(reflexes().*other.field, &other < &r ? 0.75f : 0.0f) << other.setter;
+      }
+    if (r.getter != nullptr) {
+      EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{num_word(0.75f)})) << r.getter;
+    }
   }
 }
 

@@ -237,8 +237,9 @@ TEST_F(UiWidgetNatives, ValidityFollowsTheListsNotTheAddress) {
   IGO3DScriptWidget* again = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(1)}));
-  if (word(again) != old_value)
+  if (word(again) != old_value) {
     EXPECT_EQ(call("slf__widget_3d__is_valid__t", {old_value}), (std::vector<uint32_t>{num(0)}));
+  }
   call("slf__destroy_3d_widget__widget_3d__t", {word(again)});
   EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(0)}));
   EXPECT_TRUE(ui->script_widgets.empty());

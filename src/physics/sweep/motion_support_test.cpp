@@ -556,11 +556,15 @@ TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_nee
   motion_candidate* of_a = entries.at(&ra)->candidates;
   EXPECT_EQ(times_named(of_a, b), 1);
   for (motion_candidate* n = of_a; n != nullptr; n = n->next)
-    if (n->object == b) EXPECT_EQ(n->trajectory, &rb);
+    if (n->object == b) {
+      EXPECT_EQ(n->trajectory, &rb);
+    }
   motion_candidate* of_c = entries.at(&rc)->candidates;
   ASSERT_TRUE(names(of_c, b, local_collision_primitive::kind_entity));
   for (motion_candidate* n = of_c; n != nullptr; n = n->next)
-    if (n->object == b) EXPECT_EQ(n->trajectory, nullptr);
+    if (n->object == b) {
+      EXPECT_EQ(n->trajectory, nullptr);
+    }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ class renderer_test : public ::testing::Test {
     nglSetLostDeviceHooks(nullptr, nullptr);
     g_shader_manager.clear();
     nglSetHeapSize(3, 0, false);
-    if (nglDevice != nullptr) EXPECT_EQ(d3d9_control_live_objects(), baseline_) << "the post-processing left objects";
+    if (nglDevice != nullptr) {
+      EXPECT_EQ(d3d9_control_live_objects(), baseline_) << "the post-processing left objects";
+    }
     nglShutdown();
   }
 

@@ -27,7 +27,9 @@ TEST(post_process_chain_weights, the_level_weights_ramp_from_1_by_the_step_and_a
     post_process_chain::bloom_level_weights(r.step, weights);
     float sum = 0.0f;
     for (float w : r.raw) sum += w;
-    if (r.step == 0.1f) EXPECT_NEAR(sum, 10.8f, 1e-5f);
+    if (r.step == 0.1f) {
+      EXPECT_NEAR(sum, 10.8f, 1e-5f);
+    }
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(weights[k], r.raw[k] / sum, 1e-6f) << r.step << " " << k;
   }
 }
@@ -250,7 +252,9 @@ TEST_F(post_process_chain_device, records_choose_the_passes_and_their_constants)
     chain->adaptation_rate.set(single_float{r.rate}, 0, 0);
     const std::vector<std::string> passes = build();
     EXPECT_EQ(count_of(passes, r.filter), r.count) << r.what;
-    if (r.spherize > 0.001f) EXPECT_EQ(passes.back(), "spherize ldr2>back") << r.what;
+    if (r.spherize > 0.001f) {
+      EXPECT_EQ(passes.back(), "spherize ldr2>back") << r.what;
+    }
   }
 
   // The constants the passes point at.

@@ -201,7 +201,9 @@ TEST_F(light_selection, EffectNodesGatherAtAPointWithTheScaledLightRadius) {
     EXPECT_EQ(fx_gather_instance_lights(&instance, point, &set), c.expected) << c.flags << " " << c.radius;
     EXPECT_EQ(set.count, c.expected);
     EXPECT_EQ(instance.point_light_count, c.expected);
-    if (c.expected == 1) EXPECT_EQ(set.index[0], 0u);
+    if (c.expected == 1) {
+      EXPECT_EQ(set.index[0], 0u);
+    }
   }
   instance_light_set set = {};
   set.count = 5;

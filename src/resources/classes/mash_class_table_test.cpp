@@ -153,9 +153,13 @@ TEST(MashClassTable, RecordedSizesAgreeWithTheirBases) {
   for (const mash_class_info& row : mash_class_table) {
     if (row.size == 0) continue;
     EXPECT_EQ(row.size % 4, 0u) << row.name;
-    if (row.registered) EXPECT_LE(row.size, 8192u) << row.name;
+    if (row.registered) {
+      EXPECT_LE(row.size, 8192u) << row.name;
+    }
     const mash_class_info* base = mash_class_info_base(&row);
-    if (base != nullptr) EXPECT_LE(base->size, row.size) << row.name << " / " << base->name;
+    if (base != nullptr) {
+      EXPECT_LE(base->size, row.size) << row.name << " / " << base->name;
+    }
   }
 }
 

@@ -60,7 +60,9 @@ TEST(RegisterMashClasses, RegistersEveryListedClassOnce) {
     ++found;
     for (uint32_t near : {row.hash + 1, row.hash ^ 0x80000000u}) {
       const mash_class_entry* other = mash_class_registry::find(near);
-      if (other != nullptr) EXPECT_EQ(other->hash, near);
+      if (other != nullptr) {
+        EXPECT_EQ(other->hash, near);
+      }
     }
   }
   EXPECT_GE(found, 692u + 27u);

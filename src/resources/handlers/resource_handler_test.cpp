@@ -311,7 +311,9 @@ TEST_F(Handlers, PlaceholderTypesKeepTheLoadedFlagAndTheNameWord) {
     EXPECT_EQ(*static_cast<const uint32_t*>(e->get_object()), e->name);
   }
   for (const row& r : rows)
-    if (r.size != 0) EXPECT_EQ(resource_object_size(r.type), r.size) << r.type;
+    if (r.size != 0) {
+      EXPECT_EQ(resource_object_size(r.type), r.size) << r.type;
+    }
   EXPECT_EQ(resource_object_size(6), 48u);
   EXPECT_EQ(resource_object_size(30), 1504u);
   EXPECT_EQ(resource_object_size(93), 296u);

@@ -128,8 +128,12 @@ TEST(MashAvlMap, ZigZagInsertionsKeepOrderAndParents) {
   EXPECT_EQ(keys_in_order(m), (std::vector<uint32_t>{10, 20, 25, 30, 50, 60, 65, 70, 80, 90}));
   EXPECT_EQ(m.root->parent, nullptr);
   for (mash_avl_node* n = m.first(); n != nullptr; n = mash_avl_map::next(n)) {
-    if (n->left) EXPECT_EQ(n->left->parent, n);
-    if (n->right) EXPECT_EQ(n->right->parent, n);
+    if (n->left) {
+      EXPECT_EQ(n->left->parent, n);
+    }
+    if (n->right) {
+      EXPECT_EQ(n->right->parent, n);
+    }
   }
   EXPECT_LE(m.depth(), 4);
   m.dismantle();

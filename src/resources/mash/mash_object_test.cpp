@@ -447,7 +447,9 @@ TEST_F(MashObject, AVectorOfOneClassReadsAlikeBeforeAndAfterItsClassIsKnown) {
       ASSERT_EQ(typeid(*s), typeid(test_shape));
       EXPECT_EQ(s->id, i + 1);
       ASSERT_EQ(s->values.count, i % 3);
-      if (i % 3) EXPECT_EQ(s->values[i % 3 - 1], i);
+      if (i % 3) {
+        EXPECT_EQ(s->values[i % 3 - 1], i);
+      }
       EXPECT_TRUE(holder->shapes.lies_in_place(s));
     }
   }

@@ -202,7 +202,9 @@ TEST(ResourceTypeTable, TagTableHoldsEveryTypeSortedAndIsBuiltOnce) {
   ASSERT_EQ(count, 103u);
   std::vector<bool> seen(104, false);
   for (uint32_t i = 0; i < count; ++i) {
-    if (i > 0) EXPECT_LT(pairs[i - 1].tag, pairs[i].tag) << i;  // sorted, no tag twice
+    if (i > 0) {  // sorted, no tag twice
+      EXPECT_LT(pairs[i - 1].tag, pairs[i].tag) << i;
+    }
     ASSERT_GE(pairs[i].index, 1u);
     ASSERT_LE(pairs[i].index, 103u);
     EXPECT_FALSE(seen[pairs[i].index]) << pairs[i].index;

@@ -120,7 +120,9 @@ TEST_F(HudMeters, OnlyTheCurrentStageDrawsWithTheFillOnItsTopAndBase) {
   const auto drawn = draw(m);
   for (const auto& d : drawn) {
     const bool stage_member = d.name.find("ui_hud_hero_health_") == 0 && d.name != "ui_hud_hero_health_frame";
-    if (stage_member) EXPECT_EQ(d.name.back(), '2') << d.name << ": stage 1 draws the second set";
+    if (stage_member) {
+      EXPECT_EQ(d.name.back(), '2') << d.name << ": stage 1 draws the second set";
+    }
   }
   const auto* top = find(drawn, "ui_hud_hero_health_meter_top_2");
   const auto* base = find(drawn, "ui_hud_hero_health_meter_base_2");

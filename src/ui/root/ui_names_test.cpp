@@ -60,7 +60,9 @@ TEST(ui_names, the_class_name_hashes_are_the_hashes_of_the_names) {
   };
   for (const row& r : rows) {
     EXPECT_EQ(r.declared, compute_string_hash(r.name)) << r.name;
-    if (r.pinned != 0) EXPECT_EQ(r.declared, r.pinned) << r.name;
+    if (r.pinned != 0) {
+      EXPECT_EQ(r.declared, r.pinned) << r.name;
+    }
   }
 }
 

@@ -190,7 +190,9 @@ TEST_F(LoadingScreen, OffCases) {
     EXPECT_EQ(s.IsVisible(), !c.hidden_at_once) << c.fade;
     EXPECT_EQ(fake_hero::now().releases, c.acts ? 3 : 0) << c.fade;
     EXPECT_EQ(s.hero_freezes, c.acts ? 0 : 3);
-    if (c.acts && !c.hidden_at_once) EXPECT_FLOAT_EQ(s.fade_time, c.fade);
+    if (c.acts && !c.hidden_at_once) {
+      EXPECT_FLOAT_EQ(s.fade_time, c.fade);
+    }
   }
 }
 

@@ -237,7 +237,9 @@ TEST_F(EntityTrackers, activation_pulses_the_marker_gives_the_lock_on_right_and_
   t->set_poi_active(false);
   EXPECT_EQ(t->marker->pulsing, 0);
   EXPECT_EQ(t->wpt_active, 0);
-  if (r->kind == 4) EXPECT_EQ(r->disabled_time, -1.0f);
+  if (r->kind == 4) {
+    EXPECT_EQ(r->disabled_time, -1.0f);
+  }
 
   t->set_wpt_widget_active(true, true);
   t->set_poi_active(true);
@@ -526,7 +528,9 @@ TEST_F(EntityTrackers, a_city_life_event_is_live_while_a_running_quest_waits_on_
     table->update(0.0f, vector3d(0, 0, 0));
     EXPECT_EQ(c->active, r.live) << r.kind;
     EXPECT_EQ(c->marker->active, r.live) << r.kind;
-    if (r.kind == 0) EXPECT_FLOAT_EQ(c->marker->timer, 0.0f);
+    if (r.kind == 0) {
+      EXPECT_FLOAT_EQ(c->marker->timer, 0.0f);
+    }
   }
   g_quest_manager = saved;
 }

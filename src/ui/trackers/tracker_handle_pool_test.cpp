@@ -70,7 +70,9 @@ TEST(tracker_handle_pool, a_handle_whose_slot_lies_past_the_capacity_matches_not
       const uint32_t h = r.low | 256u | generation * 512u;
       const bool live_handle = p.slots[r.low < 192 ? r.low : 0].handle == h && r.in_table;
       EXPECT_EQ(p.lookup(h) != nullptr, live_handle) << h;
-      if (!live_handle) EXPECT_EQ(p.release(h), nullptr) << h;
+      if (!live_handle) {
+        EXPECT_EQ(p.release(h), nullptr) << h;
+      }
     }
   }
   EXPECT_EQ(p.used_count, 192) << "nothing released";

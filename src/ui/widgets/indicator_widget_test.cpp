@@ -163,7 +163,9 @@ TEST_F(Indicator, TheWaitingLineCountsDotsAfterFifteenSeconds) {
     w.shown_time = r.shown;
     w.UpdateWaitText();
     EXPECT_EQ(text(w, 1)->IsVisible(), r.text != nullptr);
-    if (r.text != nullptr) EXPECT_STREQ(text(w, 1)->GetText().c_str(), r.text);
+    if (r.text != nullptr) {
+      EXPECT_STREQ(text(w, 1)->GetText().c_str(), r.text);
+    }
   }
   // An empty waiting text hides the line.
   global_text_table_set(nullptr);

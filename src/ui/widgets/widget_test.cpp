@@ -867,8 +867,12 @@ TEST_F(WidgetDraw, EveryMemberGetsTheOneBlockWithOnlyTheParametersThatAreNotNeut
       EXPECT_FLOAT_EQ(block_float(m, mesh_param.texture_transform, 13), 0.0f);
       EXPECT_FLOAT_EQ(block_float(m, mesh_param.texture_transform, 0), 1.0f) << "scale 1";
     }
-    if (r.a >= 0) EXPECT_EQ(m.params[2 + mesh_param.int_a], static_cast<uint32_t>(r.a));
-    if (r.b >= 0) EXPECT_EQ(m.params[2 + mesh_param.int_b], static_cast<uint32_t>(r.b));
+    if (r.a >= 0) {
+      EXPECT_EQ(m.params[2 + mesh_param.int_a], static_cast<uint32_t>(r.a));
+    }
+    if (r.b >= 0) {
+      EXPECT_EQ(m.params[2 + mesh_param.int_b], static_cast<uint32_t>(r.b));
+    }
   }
 }
 

@@ -510,9 +510,15 @@ TEST(AdvertImpressions, OnlyACentreAndTwoCornersOnScreenWithin500Count) {
     ASSERT_EQ(sent.size(), c.reported ? 1u : 0u);
     if (!c.reported) continue;
     EXPECT_EQ(memcmp(sent[0].record, &record, sizeof record), 0);
-    if (c.size >= 0) EXPECT_EQ(record.size, c.size);
-    if (c.size < 0) EXPECT_GT(record.size, 0);
-    if (c.size >= 0) EXPECT_NEAR(record.facing, c.facing, 1e-5f);
+    if (c.size >= 0) {
+      EXPECT_EQ(record.size, c.size);
+    }
+    if (c.size < 0) {
+      EXPECT_GT(record.size, 0);
+    }
+    if (c.size >= 0) {
+      EXPECT_NEAR(record.facing, c.facing, 1e-5f);
+    }
     // The fixed words of the record, byte for byte.
     uint8_t expected_head[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0xE0, 0x01, 0x80, 0x02, 0, 0};
     EXPECT_EQ(memcmp(sent[0].record, expected_head, sizeof expected_head), 0);

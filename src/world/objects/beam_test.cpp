@@ -246,7 +246,9 @@ TEST_F(Beam, TheHeroSwitchesDecideTheCutTheEventAndTheImpactRecord) {
     EXPECT_FLOAT_EQ(b.get_length(), r.length) << r.flags;
     EXPECT_EQ(g_events, r.event ? std::vector<std::string>{"ENTER"} : std::vector<std::string>{}) << r.flags;
     EXPECT_FLOAT_EQ(b.impact_point.z, r.impact_z) << r.flags;
-    if (r.flags & beam::flag_no_hero_events) EXPECT_EQ(b.impact_normal.z, -1.0f);
+    if (r.flags & beam::flag_no_hero_events) {
+      EXPECT_EQ(b.impact_normal.z, -1.0f);
+    }
   }
 }
 

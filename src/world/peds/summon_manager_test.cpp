@@ -646,7 +646,9 @@ TEST_F(SummonCallIn, ThePackManagerReleasesTheAllyBeforeItsPackGoes) {
   g_region_pack_manager->retire_all(true);  // the slot is taken back
   for (int i = 0; i < 40 && held("ally"); ++i) {
     frame();
-    if (!held("ally")) EXPECT_EQ(summons().instance, nullptr) << "the pack went under a running script";
+    if (!held("ally")) {
+      EXPECT_EQ(summons().instance, nullptr) << "the pack went under a running script";
+    }
   }
   EXPECT_FALSE(held("ally"));
   EXPECT_EQ(summons().current, nullptr);

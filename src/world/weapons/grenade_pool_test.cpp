@@ -245,11 +245,15 @@ TEST_F(GrenadePoolLook, APoolGrenadeBorrowsTheModelOrWearsTheVisualTemplate) {
     grenade* g = grenade_pool_take(w->grenade_pool, w);
     ASSERT_NE(g, nullptr) << r.what;
     EXPECT_EQ(g->mesh != nullptr, r.borrows) << r.what;
-    if (r.borrows) EXPECT_EQ(g->mesh, actors.back()->mesh);
+    if (r.borrows) {
+      EXPECT_EQ(g->mesh, actors.back()->mesh);
+    }
     entity* visual = g->get_visual_entity();
     EXPECT_EQ(visual != nullptr, r.has_visual) << r.what;
     if (visual != nullptr) {
-      if (const physical_interface* pi = find_physical_interface(visual)) EXPECT_FALSE(pi->flags & 1u);
+      if (const physical_interface* pi = find_physical_interface(visual)) {
+        EXPECT_FALSE(pi->flags & 1u);
+      }
     }
     g->clear();
     thrown_weapon_grenade_teardown(w);

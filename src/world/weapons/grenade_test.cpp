@@ -220,7 +220,9 @@ TEST_F(Grenade, TheLifeFuseDetonatesWithABlastRadiusAndClearsWithout) {
     EXPECT_TRUE(g->is_free) << radius;
     EXPECT_EQ(g->is_detonated, radius > 0.0f) << radius;
     EXPECT_EQ(counts.explode, radius > 0.0f ? 1 : 0) << radius;
-    if (radius > 0.0f) EXPECT_EQ(g->last_detonation_reason, grenade_reason_fuse);
+    if (radius > 0.0f) {
+      EXPECT_EQ(g->last_detonation_reason, grenade_reason_fuse);
+    }
     EXPECT_EQ(counts.faded_out, 1) << radius;
   }
 }

@@ -191,8 +191,9 @@ TEST_F(GunImage, OnlyTheMarkerByteBringsASecondTexture) {
     ASSERT_NE(image.object, nullptr) << int(r.shot_marker);
     EXPECT_EQ(image.object->shot_beam.second_texture != nullptr, r.shot_expected) << int(r.shot_marker);
     ASSERT_EQ(image.object->sight_beam.second_texture != nullptr, r.sight_has_one) << int(r.shot_marker);
-    if (r.sight_has_one)
+    if (r.sight_has_one) {
       EXPECT_EQ(image.object->sight_beam.second_texture->texture_name.name, compute_string_hash("dot"));
+    }
   }
 }
 

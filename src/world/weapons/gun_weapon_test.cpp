@@ -684,8 +684,9 @@ TEST_F(GunShot, AShotPassesThroughAsManyThinPropsAsTheGunPenetrates) {
     gun->blast_radius = r.blast;
     gun->use(shooter);
     EXPECT_EQ(victim_damage->hit_points.current, r.victim_hurt ? 495 : 500) << r.name;
-    if (!r.invulnerable && r.blast <= 0.0f)
+    if (!r.invulnerable && r.blast <= 0.0f) {
       EXPECT_EQ(prop_damage->hit_points.current, 95) << r.name << ": the prop is hurt whether passed or not";
+    }
     EXPECT_TRUE(gun->pending_hits->empty()) << r.name;
   }
 }
@@ -808,7 +809,9 @@ TEST_F(GunShot, ABoltsSweepReportsASmallPropBeforeWhatItsLineCheckMet) {
     EXPECT_TRUE(gun->trace_bolt(&bolt, vector3d(at.x - 8, at.y + 0.5f, at.z), vector3d(at.x + 3, at.y + 0.5f, at.z),
                                 &point, nullptr, &hit, nullptr));
     EXPECT_EQ(hit, r.reported) << r.name;
-    if (r.reported == prop) EXPECT_LT(point.x, at.x - 2) << "the prop's face, not the victim's";
+    if (r.reported == prop) {
+      EXPECT_LT(point.x, at.x - 2) << "the prop's face, not the victim's";
+    }
   }
 }
 

@@ -470,7 +470,9 @@ TEST_F(WeaponPlacementInWorld, DrawHangsTheWeaponOnTheHandOfAConglomerateOrOnAPl
     w->draw(c.asked_shown);
     EXPECT_NE(w->flags & weapon_interface::flag_drawn, 0u);
     entity_base* want_parent = c.parent == nullptr ? nullptr : (*c.parent == 0 ? holder : member(c.parent));
-    if (c.parent != nullptr) ASSERT_NE(want_parent, nullptr);
+    if (c.parent != nullptr) {
+      ASSERT_NE(want_parent, nullptr);
+    }
     EXPECT_EQ(rifle->parent, want_parent);
     EXPECT_EQ(rifle_shows(), c.shows);
     EXPECT_EQ(w->shown, c.shows ? 1 : 0);

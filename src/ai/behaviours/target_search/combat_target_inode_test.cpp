@@ -779,7 +779,9 @@ TEST_F(HeroThreat, AutomaticScansFollowTheQuotaAndWaitOutTheStickyTime) {
     if (r.starts == 0) continue;
     EXPECT_EQ(hero->last_interval, r.interval) << r.quota;
     EXPECT_EQ(hero->last_kind, 0x10059u) << r.quota;
-    if (r.found_at_once) EXPECT_NE(target(), 0u) << r.quota;
+    if (r.found_at_once) {
+      EXPECT_NE(target(), 0u) << r.quota;
+    }
   }
 
   // Sticky: 4 seconds without a new scan while engaged.

@@ -400,7 +400,9 @@ TEST_F(SpectacleFrame, MovesBeyondTheQueuesWaitAFrameAndStayPaired) {
     walkers.back()->set_abs_position(vector3d(static_cast<float>(i), 0, 0));
     slots.push_back(spectacle_add_point_of_interest(0, 0, 0, 7, 4.0f, 0.0f, walkers.back()->handle, 0.0f));
     ASSERT_GE(slots.back(), 0);
-    if (i == 99) EXPECT_EQ(advance(0.0f), 100u);  // added over two frames, so every addition is queued
+    if (i == 99) {  // added over two frames, so every addition is queued
+      EXPECT_EQ(advance(0.0f), 100u);
+    }
   }
   EXPECT_EQ(advance(0.0f), 30u);
   for (int i = 0; i < 130; ++i) walkers[i]->set_abs_position(vector3d(static_cast<float>(i), 0, 20));

@@ -85,7 +85,9 @@ TEST_P(CrimeApproach, TheFindStateEndsWithTheSearch) {
     victim c;
     c.at(vector3d(0.0f, 0.0f, r.before == nobody_in_range ? 40.0f : 4.0f));
     const int32_t other_mode = crime().mode == AGGRESSION_HOSTAGE ? AGGRESSION_ABDUCTION : AGGRESSION_HOSTAGE;
-    if (r.before == other_crime_searching) ASSERT_TRUE(g.module->claim_victim_search(other_mode, 2));
+    if (r.before == other_crime_searching) {
+      ASSERT_TRUE(g.module->claim_victim_search(other_mode, 2));
+    }
     if (r.before == beaten_by_self) {
       g.module->set_target(target_hit_info(c.a.handle));
       g.module->mode = AGGRESSION_BEAT_UP;
@@ -98,12 +100,15 @@ TEST_P(CrimeApproach, TheFindStateEndsWithTheSearch) {
     }
     std::unique_ptr<enhanced_state> s = kit().find();
     s->activate(&g.machine, nullptr, nullptr, 0);
-    if (r.before == free_civilian || r.before == nobody_in_range || r.before == anothers_victim)
+    if (r.before == free_civilian || r.before == nobody_in_range || r.before == anothers_victim) {
       EXPECT_TRUE(g.module->is_searching_in(crime().mode));
+    }
     EXPECT_EQ(s->frame_advance(0.1f), r.first);
     run_search(g);
     EXPECT_EQ(s->frame_advance(0.1f), r.after_search);
-    if (r.after_search == EXIT_WITH_SUCCESS) EXPECT_EQ(g.module->get_target_entity(), &c.a);
+    if (r.after_search == EXIT_WITH_SUCCESS) {
+      EXPECT_EQ(g.module->get_target_entity(), &c.a);
+    }
     g.module->stop_scan();
   }
 }

@@ -307,7 +307,9 @@ TEST_F(CivilianAggressor, VictimRecordWritersAndTests) {
     EXPECT_EQ((c.damage->flags & 0x200) != 0, r.state == CIV_BEATEN) << r.what;
     EXPECT_TRUE((g.module->*r.is)()) << r.what;
     for (const row& o : rows)
-      if (&o != &r) EXPECT_FALSE((g.module->*o.is)()) << r.what << " is not " << o.what;
+      if (&o != &r) {
+        EXPECT_FALSE((g.module->*o.is)()) << r.what << " is not " << o.what;
+      }
     c.module->aggressor = other.a.handle;
     EXPECT_FALSE((g.module->*r.is)()) << r.what << ": bound to another";
   }
@@ -485,7 +487,9 @@ TEST_F(CivilianAggressor, ChurnWithThirtyTwoSearchersNeitherHangsNorLosesACursor
   EXPECT_EQ(static_cast<size_t>(ai_civilians.count), registered.size());
   EXPECT_EQ(registered.size(), people.size() + extras.size());
   for (auto& s : searchers)
-    if (s->module->cursor != nullptr) EXPECT_EQ(registered.count(s->module->cursor), 1u);
+    if (s->module->cursor != nullptr) {
+      EXPECT_EQ(registered.count(s->module->cursor), 1u);
+    }
   for (ai_civilian_inode* e : extras) delete e;
   for (auto& s : searchers) s->module->stop_scan();
 }

@@ -278,7 +278,9 @@ TEST_F(AttackHits, OffersNeedAnAttackerAndOneWithoutAIHoldsTheVictimAlone) {
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
     const auto dodges = brain->count("try_dodge"), blocks = brain->count("try_block");
-    if (c.held_attacker != nullptr) ASSERT_TRUE(ai_attack_pair_acquire(c.held_attacker, c.held_victim, nullptr));
+    if (c.held_attacker != nullptr) {
+      ASSERT_TRUE(ai_attack_pair_acquire(c.held_attacker, c.held_victim, nullptr));
+    }
     EXPECT_EQ(vd->offer_dodge(&crate, 1, nullptr, 0, 0, 4), c.answered);
     EXPECT_EQ(vd->offer_block(&crate, 1, nullptr, nullptr, 0, 0, 4), c.answered);
     EXPECT_EQ(brain->count("try_dodge") - dodges, c.answered ? 1u : 0u);

@@ -82,7 +82,9 @@ TEST_F(AttackReach, the_reach_grows_after_a_connect_and_for_the_hero) {
     place(1, v3(0, 0, c.distance));
     vector3d aim(9, 9, 9);
     EXPECT_EQ(reach(r, &aim), c.in_reach);
-    if (c.in_reach) EXPECT_FLOAT_EQ(aim.z, c.distance) << "the aim point is the target's";
+    if (c.in_reach) {
+      EXPECT_FLOAT_EQ(aim.z, c.distance) << "the aim point is the target's";
+    }
   }
   fighter(0)->flags2 &= ~entity_base::flags2_hero;
 }

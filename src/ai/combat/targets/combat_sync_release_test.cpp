@@ -88,12 +88,18 @@ TEST_F(SyncRelease, a_released_partner_loses_its_reaction_unless_a_third_fighter
     SCOPED_TRACE(r.what);
     core(1)->base_stack.clear();
     give_reaction(1, "sync_combat_react");
-    if (r.partner_taken) ASSERT_TRUE(ai_attack_pair_acquire(core(2), core(1), nullptr));
-    if (r.fighter_attacked) ASSERT_TRUE(ai_attack_pair_acquire(core(2), core(0), nullptr));
+    if (r.partner_taken) {
+      ASSERT_TRUE(ai_attack_pair_acquire(core(2), core(1), nullptr));
+    }
+    if (r.fighter_attacked) {
+      ASSERT_TRUE(ai_attack_pair_acquire(core(2), core(0), nullptr));
+    }
     if (controller(1) != nullptr) controller(1)->set_sync_master(controller(0), 0);
     state(0).release_sync_partner(fighter(1));
     EXPECT_EQ(has_reaction(1, "sync_combat_react"), !r.popped);
-    if (controller(1) != nullptr) EXPECT_FALSE(controller(1)->has_sync_master());
+    if (controller(1) != nullptr) {
+      EXPECT_FALSE(controller(1)->has_sync_master());
+    }
     if (r.partner_taken) ai_attack_pair_release(core(2), core(1));
     if (r.fighter_attacked) ai_attack_pair_release(core(2), core(0));
     EXPECT_EQ(ai_attack_pair_count(), 0u) << "the release gives its pair back";

@@ -102,7 +102,9 @@ TEST_F(Flyer, TheTargetBankFollowsTheHeadingErrorBetweenItsTwoAngles) {
     layer->update_attitude(dt);
     EXPECT_NEAR(std::fabs(layer->target_bank), r.bank, 2e-3f);
     // A turn toward +x is a negative heading error, which banks positive.
-    if (r.bank > 0.0f) EXPECT_GT(layer->target_bank, 0.0f);
+    if (r.bank > 0.0f) {
+      EXPECT_GT(layer->target_bank, 0.0f);
+    }
   }
 }
 

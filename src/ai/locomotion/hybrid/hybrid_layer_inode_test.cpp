@@ -56,7 +56,9 @@ TEST_F(HybridLayer, EachHopIsMadeAsThePreviousWaypointsLinkSays) {
     EXPECT_EQ(layer->choose_next_leg(), r.code);
     EXPECT_EQ(layer->get_jump_kind(), r.kind);
     ASSERT_EQ(layer->get_current_nugget() != nullptr, r.hop_kept);
-    if (r.hop_kept) EXPECT_EQ(layer->get_current_nugget()->get_class_hash(), h(r.nugget));
+    if (r.hop_kept) {
+      EXPECT_EQ(layer->get_current_nugget()->get_class_hash(), h(r.nugget));
+    }
     layer->route->route_reset();
   }
 }
@@ -90,7 +92,9 @@ TEST_F(HybridLayer, TheFirstHopIsJumpedWhenTheMeshFailsOrItLiesAUnitUpOrDown) {
     EXPECT_EQ(layer->choose_next_leg(), r.code);
     EXPECT_EQ(kit->path_requests, requests + 1) << "the hop is asked of the navigation mesh";
     EXPECT_EQ(kit->quad_path->get_path()->goal.y, r.height);
-    if (r.code == EXIT_WITH_JUMP) EXPECT_EQ(layer->get_jump_kind(), hybrid_jump_kind::jump);
+    if (r.code == EXIT_WITH_JUMP) {
+      EXPECT_EQ(layer->get_jump_kind(), hybrid_jump_kind::jump);
+    }
   }
 }
 

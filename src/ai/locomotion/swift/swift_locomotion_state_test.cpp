@@ -225,7 +225,9 @@ TEST_F(SwiftLocomotion, LeapPointWaitsToFaceTheLandingForAtMostOneSecond) {
     kit->place(at, vector3d(0, 0, 1));  // the turn never happens
     code = step();
     ++frames;
-    if (frames == 1) EXPECT_NE(layer->flags & facing_leap, 0u);
+    if (frames == 1) {
+      EXPECT_NE(layer->flags & facing_leap, 0u);
+    }
   }
   EXPECT_EQ(code, EXIT_WITH_JUMP);
   EXPECT_GE(frames, 29);

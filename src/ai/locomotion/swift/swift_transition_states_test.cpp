@@ -337,7 +337,9 @@ TEST_F(SwiftTransition, ThePostTransitionBlendComesByKindAndANegativeOneIsLeftAl
     s->deactivate(nullptr);
     float blend = -1.0f;
     EXPECT_EQ(wrote_float(als_var::META_LINEAR_BLEND_AMOUNT_2, &blend), r.written);
-    if (r.written) EXPECT_EQ(blend, r.blend);
+    if (r.written) {
+      EXPECT_EQ(blend, r.blend);
+    }
     EXPECT_EQ(wrote_float(als_var::DESIRED_SPEED), r.kind != 2);
   }
 }
@@ -418,7 +420,9 @@ TEST_F(SwiftTransition, TheFallEndsOnAFloorAndAWallChangesNothing) {
     EXPECT_EQ(speeds.size(), landing ? 1u : 0u);
     float fall_speed = 0.0f;
     EXPECT_EQ(wrote_float(als_var::FALL_SPEED, &fall_speed), landing);
-    if (landing) EXPECT_EQ(fall_speed, 12.0f);
+    if (landing) {
+      EXPECT_EQ(fall_speed, 12.0f);
+    }
     EXPECT_EQ(s->landed != 0, r.standing_floor);
     EXPECT_EQ(requested("fall_land"), r.standing_floor);
     if (r.standing_floor) {

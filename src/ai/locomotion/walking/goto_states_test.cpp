@@ -388,7 +388,9 @@ TEST_F(Gotos, FailureCountDecidesRetryFallbackOrFailure) {
     goto_state->resolve_exit(out, 0.05f, EXIT_WITH_FAILURE);
     EXPECT_EQ(out.kind, r.kind) << r.failures << " " << r.fallback;
     EXPECT_EQ(out.target, r.target) << r.failures << " " << r.fallback;
-    if (r.kind == state_exit_record::kind_exit_layer) EXPECT_EQ(out.code, uint32_t{EXIT_WITH_FAILURE});
+    if (r.kind == state_exit_record::kind_exit_layer) {
+      EXPECT_EQ(out.code, uint32_t{EXIT_WITH_FAILURE});
+    }
   }
   // The default allowance counts as a fallback too.
   kit->biped->failure_count = 2;

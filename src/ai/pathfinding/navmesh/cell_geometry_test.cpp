@@ -358,7 +358,9 @@ TEST_F(CellGeometry, DistancesAndPortalCosts) {
     cell_centroid(floor(r.next), &c);
     EXPECT_EQ(cost, fast_vector_length(vector3d(to.x - from.x, to.y - from.y, to.z - from.z)));
     EXPECT_EQ(centre, fast_vector_length(vector3d(c.x - from.x, c.y - from.y, c.z - from.z)));
-    if (r.portal > 0) EXPECT_NEAR(cost, r.portal, 0.01f);
+    if (r.portal > 0) {
+      EXPECT_NEAR(cost, r.portal, 0.01f);
+    }
   }
 }
 

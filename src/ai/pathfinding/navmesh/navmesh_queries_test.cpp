@@ -43,7 +43,9 @@ TEST(NavmeshQueries, HowFarFromItsFaceAPointStillStandsOnACell) {
     bool over = !k.over;
     const float d = cell_distance_to_point(c, vector3d(2.0f, k.y, 1.0f), &over);
     EXPECT_EQ(over, k.over);
-    if (k.over) EXPECT_FLOAT_EQ(d, k.y);
+    if (k.over) {
+      EXPECT_FLOAT_EQ(d, k.y);
+    }
   }
   // Beside the triangle: not over it, whatever the height.
   EXPECT_FALSE(cell_contains_point(c, vector3d(1.0f, 0.5f, 2.0f), nullptr, world_up, 0));

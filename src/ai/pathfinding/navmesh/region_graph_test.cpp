@@ -272,7 +272,9 @@ TEST_F(RegionGraph, UnloadFreesTheRunTimeListsAndLeavesTheImage) {
     if (i == 12) continue;
     bool in_runtime = false;
     for (size_t at : runtime) in_runtime |= i >= at && i < at + 4;
-    if (!in_runtime) ASSERT_EQ(now[i], bound[i]) << "byte " << i;
+    if (!in_runtime) {
+      ASSERT_EQ(now[i], bound[i]) << "byte " << i;
+    }
   }
 }
 
@@ -429,7 +431,9 @@ TEST_F(RegionGraph, GeneratedBoxesAndRampsAreWoundForTheirCodes) {
     cell_surface_normal(cell, &axis, true);
     EXPECT_GT(n.x * axis.x + n.y * axis.y + n.z * axis.z, 0.0f);
     for (int k = 0; k < 3; ++k)
-      if (navmesh_cell* other = cell->neighbor[k]) EXPECT_GE(cell_edge_to_neighbor(other, cell, {0, 0, 0}, 0), 0);
+      if (navmesh_cell* other = cell->neighbor[k]) {
+        EXPECT_GE(cell_edge_to_neighbor(other, cell, {0, 0, 0}, 0), 0);
+      }
   }
   // The box is closed: every cell of it has three neighbours.
   for (uint32_t i = 0; i < 12; ++i)

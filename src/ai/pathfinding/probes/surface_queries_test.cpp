@@ -106,7 +106,9 @@ TEST(SurfaceQueries, SnappingKeepsAPointOverItsCellAndFailsBesideTheNavmesh) {
     EXPECT_EQ(out.x, r.point.x);  // written in both cases
     EXPECT_EQ(out.y, r.point.y);
     EXPECT_EQ(mesh, r.found ? w.mesh() : nullptr);
-    if (r.found) EXPECT_NE(cell, nullptr);
+    if (r.found) {
+      EXPECT_NE(cell, nullptr);
+    }
   }
   // The region is not loaded: nothing found, the point handed back.
   region_kit::set_loaded(w.r, false);

@@ -381,7 +381,9 @@ TEST(NavmeshSearch, OtherRegionsOnlyTowardTheGoalsRegion) {
     s.begin(from, to, false);
     EXPECT_TRUE(s.run(0));
     EXPECT_EQ(s.found, direct ? 1 : 0);
-    if (direct) EXPECT_EQ(s.result, (std::vector<void*>{to, from}));
+    if (direct) {
+      EXPECT_EQ(s.result, (std::vector<void*>{to, from}));
+    }
     // The goal's region unloaded: its navmesh is not found across the connector.
     region_kit::set_loaded(b, false);
     s.begin(from, to, false);

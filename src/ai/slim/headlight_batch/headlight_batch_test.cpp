@@ -95,7 +95,9 @@ TEST_F(Headlights, OneSortedNodePerFrameHoldingAtMostTheCapacity) {
     ASSERT_NE(batch, nullptr);
     EXPECT_EQ(batch->count, r.kept);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(batch->entries) % 16, 0u);
-    if (r.kept > 0) EXPECT_EQ(batch->entries[r.kept - 1].m[3][0], static_cast<float>(r.kept - 1));
+    if (r.kept > 0) {
+      EXPECT_EQ(batch->entries[r.kept - 1].m[3][0], static_cast<float>(r.kept - 1));
+    }
     EXPECT_EQ(headlight_batch_current(), nullptr) << "the submit forgets the batch";
     if (r.nodes == 0) continue;
     nglScene* scene = nglGetCurrentScene();

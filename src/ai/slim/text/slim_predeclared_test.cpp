@@ -48,7 +48,9 @@ TEST(SlimPredeclared, FunctionsAndConstants) {
   for (const row& r : rows) {
     const slim_symbol* s = t.lookup_kind(SYM_ENUM_VALUE, r.name);
     ASSERT_EQ(s != nullptr, r.found) << r.name;
-    if (s) EXPECT_EQ(s->value, r.value) << r.name;
+    if (s) {
+      EXPECT_EQ(s->value, r.value) << r.name;
+    }
   }
   EXPECT_EQ(t.lookup_kind(SYM_ENUM_VALUE, "EXIT_WITH_SUCCESS")->scope, &t.root());
 }

@@ -76,7 +76,9 @@ TEST(blends_list, the_blend_then_the_default_give_the_time_and_offset) {
     const animation_blend* b = c.has_blend ? &blend : nullptr;
     float t = -99.0f;
     EXPECT_EQ(als::animation_blends_list_blend_time(l, b, &t), c.given) << c.what;
-    if (c.given) EXPECT_EQ(t, c.time) << c.what;
+    if (c.given) {
+      EXPECT_EQ(t, c.time) << c.what;
+    }
     EXPECT_EQ(als::animation_blends_list_start_offset(l, b), c.offset) << c.what;
   }
 }

@@ -512,7 +512,9 @@ TEST_F(AlsDefinition, GroupTableChecks) {
     debug_capture log;
     loaded_als als(als_write_definition(desc));
     EXPECT_EQ(als.definition != nullptr, c.loads) << c.what << ": " << log.text();
-    if (!c.loads) EXPECT_NE(log.text().find("left out"), std::string::npos) << c.what;
+    if (!c.loads) {
+      EXPECT_NE(log.text().find("left out"), std::string::npos) << c.what;
+    }
   }
 }
 

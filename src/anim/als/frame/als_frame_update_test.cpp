@@ -122,8 +122,12 @@ TEST(als_frame_update, the_blends_list_gives_the_blend_and_start_offset_by_the_p
     r.frame();
     ASSERT_EQ(r.tracks(), 2u);
     EXPECT_NEAR(r.start_seconds(), k.start, tolerance);
-    if (k.blend > 0.0f) EXPECT_NEAR(r.blend_seconds(), k.blend, tolerance);
-    if (k.blend == 0.0f) EXPECT_EQ(r.newest()->window_end, r.newest()->window_start) << "a cut";
+    if (k.blend > 0.0f) {
+      EXPECT_NEAR(r.blend_seconds(), k.blend, tolerance);
+    }
+    if (k.blend == 0.0f) {
+      EXPECT_EQ(r.newest()->window_end, r.newest()->window_start) << "a cut";
+    }
     walk->blends = nullptr;
   }
 }

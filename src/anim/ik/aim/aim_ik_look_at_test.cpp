@@ -209,7 +209,9 @@ TEST_F(aim_ik_arm, TheClavicleSwingsAThirdOfTheWayForTargetsAheadOnItsSide) {
     EXPECT_EQ(swung, c.swings);
     const vector3d after = clavicle_line(side);
     EXPECT_NEAR(angle_between(before, after), c.swings ? 15.0f : 0.0f, 0.02f);
-    if (c.swings) EXPECT_NEAR(heading(after) - heading(before), c.heading / 3.0f, 0.02f);
+    if (c.swings) {
+      EXPECT_NEAR(heading(after) - heading(before), c.heading / 3.0f, 0.02f);
+    }
   }
 }
 

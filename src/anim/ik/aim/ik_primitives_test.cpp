@@ -159,7 +159,9 @@ TEST_F(ik_primitives, BoundedLimbTurnPointsTheArmAtTheEnd) {
     repose();
     reached = ik_turn_limb_toward(g_, u, m, e, t, 0.11f, aim_ik_turn_scale, pu, c);
     ++calls;
-    if (!reached) EXPECT_NEAR(angle_between(direction("BIP01 R UPPERARM", "BIP01 R HAND"), c), 0.0f, 0.05f);
+    if (!reached) {
+      EXPECT_NEAR(angle_between(direction("BIP01 R UPPERARM", "BIP01 R HAND"), c), 0.0f, 0.05f);
+    }
   }
   EXPECT_EQ(calls, 5);  // 19.8 degrees a call: four steps, then 10.8 left
   expect_near(direction("BIP01 R UPPERARM", "BIP01 R HAND"), vector3d(0, 0, 1));
@@ -198,8 +200,9 @@ TEST_F(ik_primitives, JointLimitsClampEachComponent) {
     vector3d out(9, 9, 9);
     EXPECT_EQ(joint.clamp_direction(c.reference, unit(c.direction), &out), c.clamped);
     expect_near(out, c.expected);
-    if (c.clamped && std::string(c.what) == "side target, forward limit")
+    if (c.clamped && std::string(c.what) == "side target, forward limit") {
       EXPECT_NEAR(angle_between(out, c.reference), 36.87f, 0.01f);
+    }
   }
 }
 

@@ -91,7 +91,9 @@ TEST_F(input_orientation_test, TravelsTheMovementDirectionWhileTurningTowardTheD
     step(0.0f, 0.0f, 0.1f);
     frame(0.1f);
     expect_near(position(), vector3d(0.1f * static_cast<float>(k), 0.0f, 0.0f));
-    if (k == 1) EXPECT_NEAR(forward().x, std::sin(9.0f * 0.01745329f), 1e-4f) << "9 degrees a frame";
+    if (k == 1) {
+      EXPECT_NEAR(forward().x, std::sin(9.0f * 0.01745329f), 1e-4f) << "9 degrees a frame";
+    }
   }
   expect_near(forward(), vector3d(1.0f, 0.0f, 0.0f), 2e-3f);  // the last step lands within the fast arc sine
   const motion_record* m = owner->get_motion_record();

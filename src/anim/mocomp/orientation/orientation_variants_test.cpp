@@ -51,7 +51,9 @@ TEST(orientation_variants, EachClassHasItsHashItsAncestorsAndItsInstancePolicy) 
     EXPECT_TRUE(m->derives_from(compute_string_hash("als::motion_compensator")));
     EXPECT_TRUE(m->derives_from(compute_string_hash("mash_virtual_base")));
     EXPECT_FALSE(m->derives_from(compute_string_hash("als::strict_simple_orientation")));
-    if (row.ancestors.front() == so) EXPECT_FALSE(m->derives_from(compute_string_hash(sof)));
+    if (row.ancestors.front() == so) {
+      EXPECT_FALSE(m->derives_from(compute_string_hash(sof)));
+    }
     EXPECT_EQ(m->needs_fresh_instance(), row.fresh);
     EXPECT_LE(m->get_size(), als::motion_compensator_buffer_size);
     m->~motion_compensator();

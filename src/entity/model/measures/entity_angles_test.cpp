@@ -25,7 +25,9 @@ TEST(EntityAngles, SignedAnglesInAPlane) {
                       {{1, 5, 0}, {0, -3, 1}, quarter}};  // heights do not count
   for (const row& r : rows) EXPECT_NEAR(std::fabs(angle_in_frame(x, z, r.d, r.e)), std::fabs(r.angle), 2e-3f);
   for (const row& r : rows)
-    if (std::fabs(r.angle) < 3.0f) EXPECT_NEAR(angle_in_frame(x, z, r.d, r.e), r.angle, 2e-3f);
+    if (std::fabs(r.angle) < 3.0f) {
+      EXPECT_NEAR(angle_in_frame(x, z, r.d, r.e), r.angle, 2e-3f);
+    }
   matrix4x4 m;
   m.set_identity();
   EXPECT_EQ(angle_in_frame_xz(m, rows[0].d, rows[0].e), angle_in_frame(x, z, rows[0].d, rows[0].e));

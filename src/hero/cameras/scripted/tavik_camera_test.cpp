@@ -146,7 +146,9 @@ TEST_F(TavikCamera, LooksAtItsTargetAndRollsAboutTheViewAxis) {
     expect_near(po_axis(*cam->world_po, 0), k.x, 1e-5f, "x");
     expect_near(po_axis(*cam->world_po, 1), k.y, 1e-5f, "y");
     expect_near(po_axis(*cam->world_po, 2), vector3d(0, 0, 1), 1e-5f, "z");
-    if (k.roll == 0.0005f) EXPECT_EQ(cam->world_po->m[0][0], 1.0f);
+    if (k.roll == 0.0005f) {
+      EXPECT_EQ(cam->world_po->m[0][0], 1.0f);
+    }
   }
 }
 

@@ -272,7 +272,9 @@ TEST_F(detector_load, each_kind_drops_the_loaded_pointers_of_its_controls) {
       EXPECT_EQ(c->child_a, nullptr);
       EXPECT_EQ(c->child_b, nullptr);
     }
-    if (r.stick) EXPECT_EQ(*r.stick(*d), nullptr);
+    if (r.stick) {
+      EXPECT_EQ(*r.stick(*d), nullptr);
+    }
     EXPECT_FLOAT_EQ(d->get_progress_step(), 0.3f);
     for (auto* a : d->axes) EXPECT_NE(a, nullptr);
   }

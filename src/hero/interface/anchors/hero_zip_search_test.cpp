@@ -429,7 +429,9 @@ TEST_F(HeroZipSearch, TheYoyoHangsFromACeilingInReach) {
     } else {
       EXPECT_VEC_NEAR(zip().end, 0, 0, 0);  // no probe at all
     }
-    if (r.yoyo) EXPECT_NEAR(zip().hit_position.y, 50 + r.ceiling, 1e-3f);
+    if (r.yoyo) {
+      EXPECT_NEAR(zip().hit_position.y, 50 + r.ceiling, 1e-3f);
+    }
   }
 }
 

@@ -303,7 +303,9 @@ TEST_F(HeroWallChecks, TheEdgeNeedsASurfaceThatIsNoFloorFacingTheStick) {
     EXPECT_EQ(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false), r.corner);
     EXPECT_EQ(edge.asked_third, 1) << "the layer is asked with its third option";
     EXPECT_EQ(set_up_kind(), r.corner ? over_edge : not_set_up);
-    if (r.corner) EXPECT_TRUE(same_point(record().start, edge_line_start)) << "the transition line is handed on";
+    if (r.corner) {
+      EXPECT_TRUE(same_point(record().start, edge_line_start)) << "the transition line is handed on";
+    }
   }
 }
 

@@ -588,7 +588,9 @@ TEST_F(JumpFly, SplatSaveOnAFastFallWithAFreshDoubleJumpPress) {
       EXPECT_EQ(pi.loco_request_id_copy, jump_kind_splat_save);
       EXPECT_TRUE(pi.is_double_jump_available());
     }
-    if (!r.zip_routed) EXPECT_NE(pi.loco_request_id_copy, jump_kind_splat_save) << "no zip without its follow-up";
+    if (!r.zip_routed) {
+      EXPECT_NE(pi.loco_request_id_copy, jump_kind_splat_save) << "no zip without its follow-up";
+    }
   }
 }
 

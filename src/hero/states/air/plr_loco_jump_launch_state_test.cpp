@@ -163,7 +163,9 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
     } else {
       EXPECT_GT(l.length(), 1.0f);
     }
-    if (r.flat_launch) EXPECT_FLOAT_EQ(l.y, 0.0f);
+    if (r.flat_launch) {
+      EXPECT_FLOAT_EQ(l.y, 0.0f);
+    }
     if (r.kind == jump_kind_swing && !r.zero_launch && !r.flat_launch) {
       // Along the camera's heading (+x), the arc's horizontal speed and its lift.
       const vector3d plain = arc(rig, vector3d(0.0f, 0.0f, 1.0f), r.height, r.distance);
@@ -213,7 +215,9 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     }
     ASSERT_GT(l.length(), 0.1f);
     EXPECT_VEC_NEAR(vector3d_unit(l), r.along, 1e-4f);
-    if (r.kind == jump_kind_wall_to_swing) EXPECT_NEAR(l.length(), 6.0f, 1e-4f) << "the height and distance added";
+    if (r.kind == jump_kind_wall_to_swing) {
+      EXPECT_NEAR(l.length(), 6.0f, 1e-4f) << "the height and distance added";
+    }
   }
 }
 

@@ -626,7 +626,9 @@ TEST_F(PlrCombat, ThePlayingMoveSetsTheHerosPerMoveFlagsEveryFrame) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<hero_als_state> states = hero_als_states();
-    if (r.move) ASSERT_TRUE(hero_als_set_combo_move(states, "Idle_Walk_Run", move_desc(r.on)));
+    if (r.move) {
+      ASSERT_TRUE(hero_als_set_combo_move(states, "Idle_Walk_Run", move_desc(r.on)));
+    }
     ground_rig rig(combat_nodes, {}, states);
     ASSERT_TRUE(rig.ok());
     pi_t& pi = *rig.hero->player;

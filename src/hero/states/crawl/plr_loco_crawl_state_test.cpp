@@ -310,7 +310,9 @@ TEST_F(Crawl, JumpsOffTheWallLeaveFacingTheSurfaceWithTheirRequests) {
     EXPECT_EQ(pi.cooldowns.cooldown_3 > 0.0f, r.swing_delay);
     EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.reattach_delay) << "the re-attach delay";
     EXPECT_EQ(pi.is_surface_launch(), r.surface_launch);
-    if (!r.reattach_delay) EXPECT_TRUE(pi.is_double_jump_available());
+    if (!r.reattach_delay) {
+      EXPECT_TRUE(pi.is_double_jump_available());
+    }
   }
 }
 
@@ -391,8 +393,12 @@ TEST_F(Crawl, ACornerIsTurnedOnlyWhileMovingAndWhateverTheNodeRoutes) {
     } else {
       EXPECT_EQ(pi.get_line_record()->hit_normal.x, before.hit_normal.x) << "the surface kept";
     }
-    if (r.what == std::string("inner corner")) EXPECT_FALSE(answers->asked("outer_corner"));
-    if (r.run_speed_pct <= 0.0001f) EXPECT_FALSE(answers->asked("inner_corner"));
+    if (r.what == std::string("inner corner")) {
+      EXPECT_FALSE(answers->asked("outer_corner"));
+    }
+    if (r.run_speed_pct <= 0.0001f) {
+      EXPECT_FALSE(answers->asked("inner_corner"));
+    }
   }
 }
 

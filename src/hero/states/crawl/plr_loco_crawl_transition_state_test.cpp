@@ -202,8 +202,9 @@ TEST_F(CrawlTransition, DuringTheTurnOnlyAttackFallDodgeAndBounceLeave) {
       const int32_t request = rig.hero->player->loco_request_id;
       EXPECT_EQ(rig.frame(frame_time), routed ? r.code : NO_EXIT);
       EXPECT_EQ(rig.hero->player->swing_hand, hand) << "no web shot: the swing is not asked";
-      if (answers->yes.count("zip") != 0)
+      if (answers->yes.count("zip") != 0) {
         EXPECT_EQ(rig.hero->player->loco_request_id, request) << "no zip before the turn ends";
+      }
     }
   }
 }
@@ -298,7 +299,9 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
     }
     ASSERT_EQ(run_turn(rig), r.code);
     // (A floor ends the turn standing, target or none.)
-    if (!r.floor) EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.has_target);
+    if (!r.floor) {
+      EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.has_target);
+    }
     EXPECT_EQ(pi.loco_request_id, r.request < 0 ? request_before : r.request);
     EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.reattach_delay);
     EXPECT_EQ(pi.cooldowns.cooldown_3, 0.0f) << "never a swing delay";

@@ -446,7 +446,9 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     ASSERT_NE(s, nullptr);
     s->detect_obstacle(frame_time);
     EXPECT_EQ(s->obstacle_kind, r.kind);
-    if (r.kind != 0) EXPECT_EQ(s->approach_side, r.side);
+    if (r.kind != 0) {
+      EXPECT_EQ(s->approach_side, r.side);
+    }
     EXPECT_EQ(keeps_a_hop_line(rig), r.kind == 4 || r.kind == 5)
         << "the hop line keeps a low obstacle or a hop obstacle only";
   }

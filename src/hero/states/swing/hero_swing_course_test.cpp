@@ -590,7 +590,9 @@ TEST_F(SwingCourse, ThirdLegCrawlsUnderTheShelfAlongItsUndersideAndDropsToTheStr
     EXPECT_EQ(f.id, hero_state_crawl);
     EXPECT_NEAR(f.up.y, -1.0f, 1e-4f);
     EXPECT_NEAR(f.at.y, l::west_shelf_height - 0.4f, 1e-3f);
-    if (f.run_speed > 0.0f) EXPECT_LT(f.at.x, a.frames[i - 1].at.x);
+    if (f.run_speed > 0.0f) {
+      EXPECT_LT(f.at.x, a.frames[i - 1].at.x);
+    }
     EXPECT_GT(f.at.x, l::west_shelf_min.x);
     EXPECT_NEAR(f.at.z, street_start.z, 0.5f);
   }
@@ -677,7 +679,9 @@ TEST_F(SwingCourse, ThirdLegCrawlsUpTheWestFaceAndOverTheTopEdgeOntoTheRoof) {
     EXPECT_NEAR(a.frames[i].at.y, l::block_max.y + 1.0f, 1e-3f);
     EXPECT_GT(a.frames[i].at.x, west_face_x);
     EXPECT_NEAR(a.frames[i].up.y, 1.0f, 1e-4f);
-    if (i > stood) EXPECT_GT(a.frames[i].at.x, a.frames[i - 1].at.x);
+    if (i > stood) {
+      EXPECT_GT(a.frames[i].at.x, a.frames[i - 1].at.x);
+    }
   }
 
   // Twice the same, and the recording's own.

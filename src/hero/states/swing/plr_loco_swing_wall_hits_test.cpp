@@ -280,7 +280,9 @@ TEST_F(SwingWallHits, the_hit_animation_reports_the_combo_move_its_state_names) 
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<hero_als_state> states = hero_als_states();
-    if (r.move != nullptr) ASSERT_TRUE(hero_als_set_combo_move(states, "Swing_Hit_Wall", *r.move));
+    if (r.move != nullptr) {
+      ASSERT_TRUE(hero_als_set_combo_move(states, "Swing_Hit_Wall", *r.move));
+    }
     ground_rig rig(all_nodes, {}, states);
     ASSERT_TRUE(rig.ok());
     plr_loco_swing_state* s = swinging(rig, 0);

@@ -312,7 +312,9 @@ TEST_F(WallSprintState, too_slow_after_half_a_second_drops_off_unless_held) {
     inode()->speed = 1.0f;
     const uint32_t exit = rig->frame(dt);
     EXPECT_EQ(exit, held ? uint32_t{NO_EXIT} : uint32_t{EXIT_WITH_FALL}) << held;
-    if (held) EXPECT_FLOAT_EQ(inode()->speed, 5.0f);
+    if (held) {
+      EXPECT_FLOAT_EQ(inode()->speed, 5.0f);
+    }
   }
 }
 

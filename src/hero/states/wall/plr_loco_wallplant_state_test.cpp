@@ -106,7 +106,9 @@ TEST_F(Wallplant, TheApproachAngleTurnsHimIntoOrAlongTheWall) {
     plr_loco_wallplant_state* s = plant(rig);
     ASSERT_NE(s, nullptr);
     EXPECT_NEAR(std::fabs(s->to_wall_angle), std::fabs(r.angle), 0.05f);
-    if (std::fabs(r.angle) < 179.0f) EXPECT_NEAR(s->to_wall_angle, r.angle, 0.05f);
+    if (std::fabs(r.angle) < 179.0f) {
+      EXPECT_NEAR(s->to_wall_angle, r.angle, 0.05f);
+    }
     float v = 0.0f;
     ASSERT_TRUE(rec.last_float(als_param_id::JUMP_DIRECTION, &v));
     EXPECT_EQ(v, r.kind);

@@ -169,7 +169,9 @@ TEST_F(PedNatives, TowingLinksTheTowerAndTheTowedPed) {
   wander_test::ped tower("tower"), towed("towed");
   call("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t",
        {0xDEADu, num(1), num(2), num(3), towed.a.handle, num(4), num(5), num(6)});
-  if (const towing_interface* t = entity_towing_interface(&towed.a)) EXPECT_EQ(t->partner, 0u);
+  if (const towing_interface* t = entity_towing_interface(&towed.a)) {
+    EXPECT_EQ(t->partner, 0u);
+  }
   call("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t",
        {tower.a.handle, num(1), num(2), num(3), towed.a.handle, num(4), num(5), num(6)});
   const towing_interface* a = entity_towing_interface(&tower.a);

@@ -190,7 +190,9 @@ TEST_F(region_fixture, ASegmentsBoundsTakeEitherEndAndANaNEndGivesWayToTheOther)
     region_hit_list hits{};
     subdivision_visit_segment(c.p0, c.p1, hits, vector3d(0, 0, 0));
     ASSERT_EQ(hits.count, c.count);
-    if (c.count == 1) EXPECT_EQ(hits.regions[0], &regions[0]);
+    if (c.count == 1) {
+      EXPECT_EQ(hits.regions[0], &regions[0]);
+    }
   }
 }
 

@@ -162,8 +162,12 @@ TEST(SubdivisionTree, EveryLeafWhoseBoxOverlapsIsVisitedAndNoFarOne) {
         overlaps = overlaps && a[k] <= h[k] && l[k] <= b[k];
         near = near && a[k] <= h[k] + slack[k] && l[k] - slack[k] <= b[k];
       }
-      if (overlaps) EXPECT_TRUE(seen.count(t.leaf(i))) << "leaf " << i << " query " << q;
-      if (seen.count(t.leaf(i))) EXPECT_TRUE(near) << "leaf " << i << " query " << q;
+      if (overlaps) {
+        EXPECT_TRUE(seen.count(t.leaf(i))) << "leaf " << i << " query " << q;
+      }
+      if (seen.count(t.leaf(i))) {
+        EXPECT_TRUE(near) << "leaf " << i << " query " << q;
+      }
     }
   }
 }

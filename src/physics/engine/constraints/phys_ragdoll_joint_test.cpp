@@ -325,9 +325,15 @@ TEST(RagdollJointScene, ASpunLimbStaysInItsConeAndTwistRangeAndOnItsPivot) {
     EXPECT_LT(gap, 0.02f);
     // The kicks that can reach a limit do (a spin about +y twists about the
     // hanging axis -y the negative way).
-    if (kick.spin.x != 0) EXPECT_GT(widest, 40.0f);
-    if (kick.spin.y > 0) EXPECT_LT(lowest, -15.0f);
-    if (kick.spin.y < 0 && kick.spin.x == 0) EXPECT_GT(highest, 25.0f);
+    if (kick.spin.x != 0) {
+      EXPECT_GT(widest, 40.0f);
+    }
+    if (kick.spin.y > 0) {
+      EXPECT_LT(lowest, -15.0f);
+    }
+    if (kick.spin.y < 0 && kick.spin.x == 0) {
+      EXPECT_GT(highest, 25.0f);
+    }
   }
 }
 

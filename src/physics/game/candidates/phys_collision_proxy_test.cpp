@@ -245,7 +245,9 @@ TEST_F(Candidates, JobsGatheringAtOnceListWhatTheyListInlineAndShareEachRecord) 
         if (p->large) continue;  // a clipped copy is the job's own
         auto [at, added] = records.emplace(p->key, p);
         EXPECT_EQ(at->second, p) << "key " << p->key << " made twice";
-        if (added) EXPECT_EQ(phys_candidate_find(p->key), p);
+        if (added) {
+          EXPECT_EQ(phys_candidate_find(p->key), p);
+        }
       }
     }
     EXPECT_EQ(g_phys_proxy_reports.candidates_not_carved, 0u);

@@ -66,7 +66,9 @@ TEST(MeshAddWithDistrictLights, TheDistrictAtTheMeshGivesItsLightingToTheRecord)
     ASSERT_NE(mesh_add_with_district_lights(&mesh.mesh, at, nullptr, instance_holder(record), 0), nullptr);
     // Only the mesh standing in the district gets its lighting.
     EXPECT_EQ(mesh_params_has(record, mesh_param.lights), x > 0) << x;
-    if (x > 0) EXPECT_EQ(mesh_params_get(record, mesh_param.lights), 0xABCDu);
+    if (x > 0) {
+      EXPECT_EQ(mesh_params_get(record, mesh_param.lights), 0xABCDu);
+    }
   }
   // Without a record the mesh is added as it is.
   matrix4x4 at;

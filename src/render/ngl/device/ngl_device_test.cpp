@@ -627,8 +627,12 @@ TEST_F(NglDeviceTest, CreatedTexturesByFlags) {
       EXPECT_EQ(texture->usage, c.usage) << c.flags;
       EXPECT_EQ(texture->d3d_texture->GetType(), static_cast<D3DRESOURCETYPE>(c.kind)) << c.flags;
     }
-    if (c.kind == D3DRTYPE_CUBETEXTURE) EXPECT_EQ(texture->depth, 6u);
-    if (c.kind == D3DRTYPE_VOLUMETEXTURE) EXPECT_EQ(texture->depth, 2u);
+    if (c.kind == D3DRTYPE_CUBETEXTURE) {
+      EXPECT_EQ(texture->depth, 6u);
+    }
+    if (c.kind == D3DRTYPE_VOLUMETEXTURE) {
+      EXPECT_EQ(texture->depth, 2u);
+    }
     EXPECT_EQ(texture->surface != nullptr, c.surface) << c.flags;
     if (texture->surface != nullptr) {
       D3DSURFACE_DESC desc = {};
@@ -641,7 +645,9 @@ TEST_F(NglDeviceTest, CreatedTexturesByFlags) {
       EXPECT_EQ(desc.Pool, c.pool) << c.flags;
     }
     EXPECT_EQ(texture->depth_texture != nullptr, c.companion) << c.flags;
-    if (c.companion) EXPECT_EQ(texture->depth_texture->format, static_cast<uint32_t>(D3DFMT_D24S8));
+    if (c.companion) {
+      EXPECT_EQ(texture->depth_texture->format, static_cast<uint32_t>(D3DFMT_D24S8));
+    }
     nglDestroyTexture(texture);
     EXPECT_EQ(d3d9_control_live_objects(), before) << c.flags;
   }

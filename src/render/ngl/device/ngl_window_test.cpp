@@ -84,7 +84,9 @@ TEST_F(ngl_window_test, windowed_the_window_is_made_at_zero_size_then_centred_ar
 
   std::vector<std::string> calls;
   for (const auto& record : platform::call_log_snapshot()) {
-    if (record.call == "CreateWindowExA") EXPECT_NE(record.args.find("0,0 0x0"), std::string::npos) << record.args;
+    if (record.call == "CreateWindowExA") {
+      EXPECT_NE(record.args.find("0,0 0x0"), std::string::npos) << record.args;
+    }
     if (record.call == "RegisterClassA" || record.call == "CreateWindowExA" || record.call == "SetWindowPos")
       calls.push_back(record.call);
   }

@@ -830,7 +830,9 @@ TEST_F(node_render_test, EveryKindDrawsSolidAndReachesTheDrawOfItsScene) {
       const std::vector<std::string> sent = state_calls();
       ASSERT_FALSE(sent.empty());
       EXPECT_EQ(sent.front(), solid_sent.front());
-      if (!(shadow_scene && std::string(c.kind) == "qn_bush")) EXPECT_EQ(sent, solid_sent);
+      if (!(shadow_scene && std::string(c.kind) == "qn_bush")) {
+        EXPECT_EQ(sent, solid_sent);
+      }
       EXPECT_EQ(device_render_state(D3DRS_FILLMODE), static_cast<DWORD>(D3DFILL_SOLID));
       if (draws) {
         EXPECT_EQ(qn_kind_last_draw.calls, before.calls + 1);

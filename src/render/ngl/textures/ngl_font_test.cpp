@@ -148,11 +148,19 @@ TEST_F(font_load, FontsWithoutSheetOrGlyphsAndDamagedOnes) {
     ASSERT_NE(loaded, nullptr) << c.what;
     EXPECT_EQ(loaded->texture != nullptr, c.sheet) << c.what;
     EXPECT_EQ(loaded->glyph_count, c.glyphs) << c.what;
-    if (c.glyphs == 0) EXPECT_EQ(loaded->glyphs, nullptr) << c.what;
-    if (c.message != nullptr) EXPECT_TRUE(capture.contains(c.message)) << c.what << ": " << capture.text();
-    if (c.message == nullptr) EXPECT_EQ(capture.count(), 0u) << c.what << ": " << capture.text();
+    if (c.glyphs == 0) {
+      EXPECT_EQ(loaded->glyphs, nullptr) << c.what;
+    }
+    if (c.message != nullptr) {
+      EXPECT_TRUE(capture.contains(c.message)) << c.what << ": " << capture.text();
+    }
+    if (c.message == nullptr) {
+      EXPECT_EQ(capture.count(), 0u) << c.what << ": " << capture.text();
+    }
     // Rectangles are left in texels without a sheet.
-    if (!c.sheet && c.glyphs != 0) EXPECT_FLOAT_EQ(loaded->glyphs[0].u1, 14.0f) << c.what;
+    if (!c.sheet && c.glyphs != 0) {
+      EXPECT_FLOAT_EQ(loaded->glyphs[0].u1, 14.0f) << c.what;
+    }
     close(dir);
     EXPECT_EQ(find("damaged"), nullptr) << c.what;
   }

@@ -115,8 +115,9 @@ TEST(NglTexture, SurfaceByteSizes) {
     EXPECT_EQ(nglSurfaceByteSize(c.format, c.width, c.height), c.bytes) << c.format << " " << c.width << "x" << c.height;
   // The writers keep their own copy of the table; both agree.
   for (const auto& c : cases)
-    if (c.bytes != 0xFFFFFFFFu)
+    if (c.bytes != 0xFFFFFFFFu) {
       EXPECT_EQ(ngl_texture_level_bytes(c.format, c.width, c.height), c.bytes) << c.format;
+    }
 }
 
 using texture_bind = ngl_resource_test;
@@ -341,7 +342,9 @@ TEST_F(texture_bind, SurfaceCreateMakesADepthSurfaceOnlyForADepthFormat) {
     const bool made = surface_create(&desc, &surface);
     // The readable four-character depth formats are refused by a device
     // that lists none: the routing is what counts here.
-    if (r.format != D3DFMT_INTZ) EXPECT_TRUE(made) << r.format;
+    if (r.format != D3DFMT_INTZ) {
+      EXPECT_TRUE(made) << r.format;
+    }
     EXPECT_EQ(made, surface != nullptr) << r.format;
     size_t calls = 0;
     for (const d3d9_call& call : d3d9_control_current_frame().calls)

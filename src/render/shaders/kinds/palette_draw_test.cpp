@@ -109,7 +109,9 @@ TEST_F(palette_body_test, translucent_cut_off) {
     i.node.translucent = 1;
     draw(i);
     ASSERT_EQ(draws().size(), offset > 0.0025f ? 1u : 0u);
-    if (!draws().empty()) EXPECT_FLOAT_EQ(constant(draws()[0], "translucentFlag").x, 1.0f);
+    if (!draws().empty()) {
+      EXPECT_FLOAT_EQ(constant(draws()[0], "translucentFlag").x, 1.0f);
+    }
   }
 }
 

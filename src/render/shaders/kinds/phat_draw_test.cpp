@@ -774,7 +774,9 @@ TEST_F(phat_body_test, each_fixture_material_reaches_its_shader_set) {
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_EQ(i.material.words[6], m.shader_set);
     EXPECT_EQ(draws()[0].pixel_shader_id, pair_program(static_cast<int>(m.shader_set), 0));
-    if (m.words[31] != 0) EXPECT_EQ(nglStateCache.sampler_states[11][1], uint32_t{D3DTADDRESS_CLAMP});
+    if (m.words[31] != 0) {
+      EXPECT_EQ(nglStateCache.sampler_states[11][1], uint32_t{D3DTADDRESS_CLAMP});
+    }
     // The set stays with the material: a second draw does not choose again.
     i.material.words[10] = 0;
     draw_one(i);

@@ -269,7 +269,9 @@ TEST_F(shadow_depth_test, OnlyShadowModesOneAndTwoCastAndTheOthersTouchNothing) 
     const shadow_draw d = draw(node);
     const bool casts = mode == 1 || mode == 2;
     EXPECT_EQ(d.draws, casts ? 1 : 0);
-    if (!casts) EXPECT_TRUE(d.calls.empty()) << d.calls.front();
+    if (!casts) {
+      EXPECT_TRUE(d.calls.empty()) << d.calls.front();
+    }
   }
   // A decal without its settings record casts nothing either.
   material = {};

@@ -71,8 +71,9 @@ TEST(phat_shader_table, every_record_is_its_shaders_constant_table) {
       for (int c = 0; c < phat_constant_count; ++c) {
         uint16_t count = 0;
         EXPECT_EQ(r.registers[c], register_of(blob, phat_constant_names[c], &count)) << phat_constant_names[c];
-        if (c >= phat_light_position && c <= phat_light_falloff && r.registers[c] >= 0)
+        if (c >= phat_light_position && c <= phat_light_falloff && r.registers[c] >= 0) {
           EXPECT_EQ(count, key.light_count) << phat_constant_names[c];
+        }
       }
       EXPECT_EQ(r.registers[phat_diffuse_irradiance], 0);
       // Every float the shader declares is a record field: the table has no

@@ -77,8 +77,12 @@ TEST(phat_shading, shadow_factor_of_one_and_two_maps_and_near_the_eye) {
     t.texel[1] = {r.stored0, 0, 0, 0};
     t.texel[2] = {r.stored1, 0, 0, 0};
     EXPECT_NEAR(phat_shadow_factor(p.input(), pixel(), t, r.d), r.s, 1e-6f);
-    if (r.variant == 1) EXPECT_EQ(t.taps[1], 9);
-    if (r.variant == 2) EXPECT_EQ(t.taps[1] + t.taps[2], 2);
+    if (r.variant == 1) {
+      EXPECT_EQ(t.taps[1], 9);
+    }
+    if (r.variant == 2) {
+      EXPECT_EQ(t.taps[1] + t.taps[2], 2);
+    }
   }
 }
 

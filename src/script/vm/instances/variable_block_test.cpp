@@ -62,7 +62,9 @@ TEST_F(variable_block_test, each_size_takes_storage_of_its_class) {
     EXPECT_EQ(block.size, 0);
     EXPECT_EQ(block.holder, nullptr);
     EXPECT_EQ(block.flags, 0u);
-    if (pool) EXPECT_EQ(pool->in_use(), in_use) << r.size;
+    if (pool) {
+      EXPECT_EQ(pool->in_use(), in_use) << r.size;
+    }
   }
 }
 

@@ -296,7 +296,9 @@ TEST_F(VmExecute, RunTimeFaultsEndTheThreadWithAReport) {
     EXPECT_TRUE(r.ended) << c.what;
     EXPECT_TRUE(r.faulted) << c.what;
     EXPECT_NE(r.reports.find("script fault: "), std::string::npos) << c.what;
-    if (c.check_stack) EXPECT_EQ(r.stack, c.stack) << c.what;
+    if (c.check_stack) {
+      EXPECT_EQ(r.stack, c.stack) << c.what;
+    }
   }
 }
 

@@ -178,7 +178,9 @@ TEST_F(SkillsPage, ConfirmIsDeniedForFreeUpgradesAutoUpgradeAndRoots) {
   page->OnConfirm();
   EXPECT_FALSE(page->purchase_dialog->IsVisible());
   EXPECT_EQ(sounds(), (std::vector<std::string>{"ui_button_deny", "ui_button_deny", "ui_button_deny"}));
-  if (page->confirm_prompt != nullptr) EXPECT_FLOAT_EQ(page->confirm_prompt->GetAlpha(), 0.5f) << "cost 0";
+  if (page->confirm_prompt != nullptr) {
+    EXPECT_FLOAT_EQ(page->confirm_prompt->GetAlpha(), 0.5f) << "cost 0";
+  }
 }
 
 TEST_F(SkillsPage, TheTriangleTogglesAutoUpgradeBehindItsDialog) {
@@ -250,7 +252,9 @@ TEST_F(SkillsPage, TheTextPanelFollowsTheCursor) {
   EXPECT_STREQ(page->upgrade_description->GetText().c_str(), "red_a description");
   EXPECT_STREQ(page->upgrade_instruction->GetText().c_str(), "red_a instruction");
   EXPECT_STREQ(page->points_value->GetText().c_str(), "250");
-  if (page->confirm_prompt != nullptr) EXPECT_FLOAT_EQ(page->confirm_prompt->GetAlpha(), 1.0f);
+  if (page->confirm_prompt != nullptr) {
+    EXPECT_FLOAT_EQ(page->confirm_prompt->GetAlpha(), 1.0f);
+  }
   EXPECT_FALSE(page->more_above || page->more_below);
 }
 

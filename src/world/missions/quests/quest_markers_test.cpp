@@ -220,7 +220,9 @@ TEST_F(QuestMarkers, TheGiversMarkerStateFollowsTheQuestStates) {
     update_quest_giver_marker(qm, "g1");
     EXPECT_EQ(stored(), r.g1_state);
     ASSERT_EQ(marker() != nullptr, r.marker);
-    if (r.marker) EXPECT_TRUE(fake_ui::live.count(marker()->marker)) << "made through the interface";
+    if (r.marker) {
+      EXPECT_TRUE(fake_ui::live.count(marker()->marker)) << "made through the interface";
+    }
   }
   // The turn-in elsewhere marks the other giver.
   set_states({{"q_mission", TI}});

@@ -139,10 +139,13 @@ TEST(PedSpawnPositionSearch, TheRadiusSweepsBetweenSixtyAndTheMaximumForTheCamer
     for (size_t i = 1; i < radii.size(); ++i) {
       ASSERT_EQ(std::fabs(radii[i] - radii[i - 1]), 10.0f) << c.height << " search " << i;
       EXPECT_LE(radii[i], c.maximum) << c.height << " search " << i;
-      if (radii[i - 1] > 60.0f) EXPECT_GE(radii[i], 60.0f) << c.height << " search " << i;
+      if (radii[i - 1] > 60.0f) {
+        EXPECT_GE(radii[i], 60.0f) << c.height << " search " << i;
+      }
       // It turns only at the ends.
-      if (i >= 2 && radii[i] - radii[i - 1] != radii[i - 1] - radii[i - 2])
+      if (i >= 2 && radii[i] - radii[i - 1] != radii[i - 1] - radii[i - 2]) {
         EXPECT_TRUE(radii[i - 1] == c.maximum || radii[i - 1] <= 60.0f) << c.height << " turned at " << radii[i - 1];
+      }
       reached = reached || radii[i] == c.maximum;
     }
     EXPECT_TRUE(reached) << c.height;
@@ -171,7 +174,9 @@ TEST(PedSpawnPositionSearch, EachOfTheFourProbesTakesTheNearestSegmentOfItsPhase
     ped_spawn_position_request r{at, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
     ped_spawn_position_search_submit(r);
     ped_spawn_pos_search_job_type.wait();
-    if (search > 0) EXPECT_EQ(r.sweep_phase, (last_phase + 4) % 16) << "each probe moves the phase on by one";
+    if (search > 0) {
+      EXPECT_EQ(r.sweep_phase, (last_phase + 4) % 16) << "each probe moves the phase on by one";
+    }
     last_phase = r.sweep_phase;
     const ped_spawn_search_result& got = ped_spawn_newest_result(ped_spawn_pair_fake);
     for (uint32_t i = 0; i < 4; ++i) {
@@ -218,7 +223,9 @@ TEST(PedSpawnPositionSearch, PhasesBeyondASmallNetworkYieldNoLegs) {
       const bool usable = phase < count && sidewalk_segment_usable(road_network_segment(phase));
       EXPECT_EQ(got.slots[2 * i].valid(), usable) << "phase " << phase;
       EXPECT_EQ(got.slots[2 * i + 1].valid(), usable) << "phase " << phase;
-      if (usable) EXPECT_EQ(got.slots[2 * i].segment, phase);
+      if (usable) {
+        EXPECT_EQ(got.slots[2 * i].segment, phase);
+      }
       saw_empty = saw_empty || phase >= count;
     }
   }

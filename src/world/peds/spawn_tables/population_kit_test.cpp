@@ -692,7 +692,9 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   EXPECT_GE(running, 2u);
   EXPECT_EQ(g_walk.started.size(), activated.size());
   for (active_spawn_item* item : items)
-    if (!item->owner->is_friendly()) EXPECT_TRUE(on_ring(item->get_position()));
+    if (!item->owner->is_friendly()) {
+      EXPECT_TRUE(on_ring(item->get_position()));
+    }
   active_scripted_spawn_item* thug = nullptr;
   for (active_spawn_item* item : selection().live_items)
     if (item->owner->name == "kit_thug") thug = static_cast<active_scripted_spawn_item*>(item);

@@ -489,7 +489,9 @@ TEST_F(RegionPackManager, TheIdleStepPicksTheNextStateInItsOrder) {
     EXPECT_EQ(m.state, c.state) << int(c.suspended) << int(c.swap) << int(c.wait) << int(c.unload)
                                 << int(c.layout) << int(c.load) << int(c.required);
     // The wait ends once no live item's pack is leaving.
-    if (!c.suspended && !c.swap && c.wait) EXPECT_EQ(m.wait_release, 0);
+    if (!c.suspended && !c.swap && c.wait) {
+      EXPECT_EQ(m.wait_release, 0);
+    }
   }
 }
 

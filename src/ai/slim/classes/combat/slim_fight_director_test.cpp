@@ -375,7 +375,9 @@ TEST_F(FightDirectorClasses, float_variables_evaluated_on_the_group_are_written_
     bool missing = false;
     const float got = member_node(i)->get_float_param(v, &missing);
     EXPECT_EQ(missing, i != 2 && i != 3) << i;
-    if (!missing) EXPECT_FLOAT_EQ(got, 8.0f) << i;
+    if (!missing) {
+      EXPECT_FLOAT_EQ(got, 8.0f) << i;
+    }
   }
   const var_string_type names[] = {var_string_type("u"), var_string_type("v")};
   const mString texts[] = {mString("base + 1"), mString("")};
@@ -386,7 +388,9 @@ TEST_F(FightDirectorClasses, float_variables_evaluated_on_the_group_are_written_
     bool missing = false;
     const float got = member_node(i)->get_float_param(u, &missing);
     EXPECT_EQ(missing, i == 1 || i == 3) << i;
-    if (!missing) EXPECT_FLOAT_EQ(got, 5.0f) << i;
+    if (!missing) {
+      EXPECT_FLOAT_EQ(got, 5.0f) << i;
+    }
   }
   EXPECT_FLOAT_EQ(member_node(2)->get_float_param(v), 0.0f);
   EXPECT_FLOAT_EQ(member_node(3)->get_float_param(v), 8.0f);

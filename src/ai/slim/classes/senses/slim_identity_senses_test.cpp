@@ -214,8 +214,9 @@ TEST_F(IdentitySenses, EachSenseTrueAndFalse) {
   EXPECT_FALSE(run(slim::slim_target_in_webcast_approach_sense("s", 13), owner.main.get()));
   // Without a node every sense is false.
   for (const row& r : rows)
-    if (dynamic_cast<const slim::slim_diff_targets_sense*>(r.sense.get()) == nullptr)
+    if (dynamic_cast<const slim::slim_diff_targets_sense*>(r.sense.get()) == nullptr) {
       EXPECT_FALSE(run(*r.sense, nullptr)) << r.what;
+    }
 }
 
 // With nothing installed the senses ask the game itself: the render frame's

@@ -156,7 +156,9 @@ TEST_F(TargetCommands, EachModeFindsItsNearestOrNothing) {
     node()->clear_target(13);
     set_target(r.mode, r.destination).execute(owner->main.get(), 0.0f, 1);
     EXPECT_EQ(in_slot(static_cast<int32_t>(r.destination)), r.expected) << r.what;
-    if (r.expected == nullptr) EXPECT_EQ(node()->get_target_type(static_cast<int32_t>(r.destination)), 0u) << r.what;
+    if (r.expected == nullptr) {
+      EXPECT_EQ(node()->get_target_type(static_cast<int32_t>(r.destination)), 0u) << r.what;
+    }
   }
 }
 

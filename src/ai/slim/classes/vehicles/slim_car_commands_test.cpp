@@ -164,7 +164,9 @@ TEST_F(CarCommands, SeatSearchTable) {
     uint32_t claimed_by_owner = 0;
     for (uint32_t h : seats->reservations) claimed_by_owner += h == owner.s.a.handle ? 1u : 0u;
     EXPECT_EQ(claimed_by_owner, r.expected < 6.0f ? 1u : 0u);
-    if (r.expected < 6.0f) EXPECT_EQ(seats->reservations[static_cast<uint32_t>(r.expected)], owner.s.a.handle);
+    if (r.expected < 6.0f) {
+      EXPECT_EQ(seats->reservations[static_cast<uint32_t>(r.expected)], owner.s.a.handle);
+    }
   }
 }
 

@@ -152,7 +152,9 @@ TEST_F(CombatCameraModes, TheFramedPointIsSmoothedForOneSecondThenFollowsTheGrou
     m->frame_begin(frame);
     t = m->target_time;
     const float trailing = settling.update_towards(frame, vector3d{0.0f, 0.0f, z}).z;
-    if (t < 1.0f - 1e-4f) EXPECT_NEAR(m->framed_point.z, trailing, 1e-4f) << "at " << t;
+    if (t < 1.0f - 1e-4f) {
+      EXPECT_NEAR(m->framed_point.z, trailing, 1e-4f) << "at " << t;
+    }
     if (t < 1.0f - 1e-4f && std::fabs(m->framed_point.z - z) > 0.05f) lagged = true;
     if (t >= 1.0f) {
       EXPECT_NEAR(m->framed_point.z, z, 1e-4f) << "after 1 s the centre itself, at " << t;
