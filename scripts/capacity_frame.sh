@@ -19,7 +19,13 @@
 #      world thread's own work and a quarter of the jobs'; and again with the
 #      jobs the frame runs whole, one a frame, counted whole), in ms from the
 #      inline median, against which the 3-worker median is reported.
-# RUVADE_CAPACITY_CORES names the cores (0-3), RUVADE_CAPACITY_FRAMES the
+# RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
+# ruvade_core_pairs pick, before each round, the four processors nearest
+# each other (the least largest round trip of a cache line between two of
+# them), as the four cores of one processor package are, and prints their
+# round trips before and after the round: on a virtual machine the
+# processors may lie in different core groups of the host, a different
+# placement from one minute to the next. RUVADE_CAPACITY_FRAMES the
 # frames of the long runs (3304: play begins at frame 304);
 # RUVADE_CAPACITY_NO_BUILD=1 uses the build folder as it stands.
 set -euo pipefail
@@ -27,12 +33,12 @@ source "$(dirname "$0")/common.sh"
 root="$ruvade_root"
 build="${RUVADE_BENCH_BUILD_DIR:-$root/build-bench}"
 frames="${RUVADE_CAPACITY_FRAMES:-3304}"
-cores="${RUVADE_CAPACITY_CORES:-0-3}"
+cores="${RUVADE_CAPACITY_CORES:-near}"
 repeats="${RUVADE_CAPACITY_REPEATS:-3}"
 callgrind_frames="${RUVADE_CAPACITY_CALLGRIND_FRAMES:-904}"
 
 if [ "${RUVADE_CAPACITY_NO_BUILD:-0}" != 1 ]; then
-  RUVADE_BUILD_TARGETS="ruvade ruvade_capacity_data" "$root/scripts/build.sh" "$build" -DRUVADE_BENCH=ON
+  RUVADE_BUILD_TARGETS="ruvade ruvade_capacity_data ruvade_core_pairs" "$root/scripts/build.sh" "$build" -DRUVADE_BENCH=ON
 fi
 game="$build/src/ruvade"
 work="$(mktemp -d)"
@@ -40,9 +46,34 @@ trap 'rm -rf "$work"' EXIT
 data="$work/capacity"
 "$build/tools/ruvade_capacity_data" "$data" >/dev/null
 
+pairs="$build/tools/ruvade_core_pairs"
+have_taskset=0
+if command -v taskset >/dev/null 2>&1; then have_taskset=1; fi
+# Sets `pin` (and `pinned`, the cores' list) for the next runs: the named
+# cores, or the four nearest each other now.
 pin=()
-if command -v taskset >/dev/null 2>&1; then pin=(taskset -c "$cores"); fi
+pinned="(not pinned)"
+choose_cores() {
+  pin=()
+  pinned="(not pinned)"
+  [ "$have_taskset" = 1 ] || return 0
+  if [ "$cores" = near ]; then
+    pinned=$("$pairs" --quiet)
+  else
+    pinned="$cores"
+  fi
+  pin=(taskset -c "$pinned")
+}
+# The largest round trip among the pinned cores now, in ns.
+pinned_spread() {
+  if [ "$have_taskset" = 1 ] && [ -x "$pairs" ]; then
+    taskset -c "$pinned" "$pairs" | sed -n 's/^pick: .* max \([0-9]*\) ns$/\1 ns/p'
+  else
+    echo "unknown"
+  fi
+}
 status=0
+choose_cores
 
 echo "== capacity scene: $frames frames inline against 3 workers"
 for workers in 0 3; do
@@ -61,6 +92,8 @@ grep '^pool ' "$work/summary_0.txt"
 
 echo "== capacity scene: frame times, pinned to cores $cores"
 for round in $(seq 1 "$repeats"); do
+  choose_cores
+  echo "round $round: cores $pinned, largest round trip $(pinned_spread) before"
   for workers in 0 1 3; do
     "${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
       grep -E '^(frame|step) times:' >"$work/times_${workers}_$round.txt" || true
@@ -69,6 +102,7 @@ for round in $(seq 1 "$repeats"); do
     echo "  $(grep '^step times:' "$work/times_${workers}_$round.txt")"
     echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms (median \([0-9.]*\);.*/\1 \2/p' <<<"$line")" >>"$work/times.txt"
   done
+  echo "round $round: cores $pinned, largest round trip $(pinned_spread) after"
 done
 # Per count: the median over the rounds of each run's mean world frame, and
 # of each run's median frame (a frame whose threads lost their processors
