@@ -2,9 +2,9 @@
 // the camera kit's level with the chase camera behind him; the camera's
 // transforms replay identically run after run and match the checked-in
 // trace. To write the trace anew after a deliberate change of the camera:
-//   RUVADE_REGENERATE_CAMERA_TRACE=src/hero/cameras/testdata/hero_camera_trace.inc \
+//   RUVADE_REGENERATE_CAMERA_TRACE=src/hero/cameras/testdata/hero_camera_trace.inc
 //     build/src/ruvade_hero_tests --gtest_filter='QuellanCameraTrace.*'
-// (run from the source root), then review the difference.
+// (one command line, run from the source root), then review the difference.
 
 #include <gtest/gtest.h>
 

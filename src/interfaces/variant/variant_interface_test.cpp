@@ -447,7 +447,7 @@ TEST(VariantInterface, ReleasingPartGroupsFreesOnlyWhatLiesOutsideTheLoadedBytes
   loaded->values.capacity = 2;
 
   auto* made = static_cast<variant_part_group*>(mash_heap_alloc(sizeof(variant_part_group)));
-  std::memset(made, 0, sizeof(*made));
+  std::memset(static_cast<void*>(made), 0, sizeof(*made));
   ASSERT_NE(made->values.push_back(7), nullptr);
   ASSERT_FALSE(made->values.lies_in_place(made->values.data));
 

@@ -359,7 +359,7 @@ TEST_F(ActsClock, TheLastStepWaitsForTheSoundBanksAndKeepsTheBlackScreenForAMiss
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     g_log.clear();
-    m.flags = c.launch_pending ? mf_launch_pending : 0;
+    m.flags = c.launch_pending ? static_cast<uint32_t>(mf_launch_pending) : 0u;
     m.state = c.state;
     m.request_queue.clear();
     if (c.queued) m.request_queue.push_back(header);

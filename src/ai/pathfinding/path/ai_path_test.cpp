@@ -45,13 +45,6 @@ struct placed {
   }
 };
 
-std::vector<std::string> engine_calls() {
-  std::vector<std::string> out;
-  for (const platform::call_record& c : platform::call_log_snapshot())
-    if (c.channel == "engine") out.push_back(c.call);
-  return out;
-}
-
 TEST(AiPath, AFreshPathIsOkWithoutPointsAndRegisteredUntilItGoes) {
   const uint32_t before = ai_path_registry_count();
   auto p = std::make_unique<ai_path>();

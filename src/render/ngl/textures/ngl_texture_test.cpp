@@ -256,7 +256,7 @@ TEST_F(texture_bind, LockingALevelAnswersItsBitsByKind) {
   for (const auto& c : cases) {
     texture_desc d;
     texture_desc_init(&d, 8, 8, D3DFMT_A8R8G8B8, 2, 0);
-    d.kind = c.kind == D3DRTYPE_SURFACE ? D3DRTYPE_TEXTURE : c.kind;
+    d.kind = c.kind == D3DRTYPE_SURFACE ? static_cast<uint32_t>(D3DRTYPE_TEXTURE) : c.kind;
     if (c.kind == D3DRTYPE_VOLUMETEXTURE) d.depth = 4;
     ASSERT_TRUE(texture_create(&d)) << c.kind;
     d.kind = c.kind;  // a record of another kind over the same texture

@@ -376,7 +376,7 @@ TEST_F(CrossSpawn, TheStandingStepSpawnsAtTheNearestPointAndEndsTheItemWhenTheHe
 
 TEST_F(CrossSpawn, AStartThatKeepsFailingSendsTheArrivalOnce) {
   courier_quest quests;
-  cross_neighborhood_spawn& item = load(cross_desc({{"a"}}, 30.0f, 10.0f));
+  load(cross_desc({{"a"}}, 30.0f, 10.0f));
   hero_at(100, 0, 0);
   ASSERT_NE(g_region_pack_manager->layout_request, 0u) << "the pack manager refuses every record";
   for (int i = 0; i < 3; ++i) m->spawn_standing_items(0.1f);
