@@ -58,7 +58,10 @@ choose_cores() {
   pinned="(not pinned)"
   [ "$have_taskset" = 1 ] || return 0
   if [ "$cores" = near ]; then
-    pinned=$("$pairs" --quiet)
+    if [ ! -x "$pairs" ] || ! pinned=$("$pairs" --quiet); then
+      echo "capacity scene: no four cores picked: pinned to cores 0-3" >&2
+      pinned=0-3
+    fi
   else
     pinned="$cores"
   fi
