@@ -5,6 +5,7 @@
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "entity/actor/actor.h"
 #include "core/math/vector4.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
@@ -30,6 +31,9 @@ vector4 gravity_vector(physical_interface* pi) {
 phys_interface_services physical_interface_physics_services() {
   phys_interface_services s{};
   s.find = find_interface;
+  // The interface is the entity's table's: the table's generation changes
+  // with every change of its interfaces, and is read without its lock.
+  s.find_generation = [](entity_base* e) { return interface_table_generation(e->interfaces); };
   s.is_prop_physics_running = [](physical_interface* pi) { return pi->is_prop_physics_running(); };
   s.start_prop_physics = [](physical_interface* pi, const vector4& v, float spin, uint32_t a, uint32_t b, uint32_t c,
                             uint32_t extra) {

@@ -355,15 +355,45 @@ void phys_body_write_back(entity_base* entity, phys_entity_record* record, phys_
 
 // ---- gravity ----
 
+namespace {
+
+// What the gravity step found for each record's entity, by the record's
+// place in its pool, and the services' generation it was found at: the
+// step runs every frame over every prop, and asking the interface tables
+// each time takes each table's lock, whose line the frame's jobs took
+// meanwhile when they looked up the same entities.
+struct found_interface {
+  entity_base* entity;
+  uint32_t generation;
+  physical_interface* pi;
+};
+found_interface g_owner_interfaces[decltype(g_phys_entity_records)::capacity];
+found_interface g_body_interfaces[decltype(g_phys_body_records)::capacity];
+
+physical_interface* interface_of_kept(entity_base* entity, found_interface& kept) {
+  const phys_interface_services& s = g_phys_interface_services;
+  if (entity == nullptr || s.find == nullptr) return nullptr;
+  if (s.find_generation == nullptr) return s.find(entity);
+  const uint32_t generation = s.find_generation(entity);
+  if (generation != 0 && kept.entity == entity && kept.generation == generation) return kept.pi;
+  kept = {entity, generation, s.find(entity)};
+  return kept.pi;
+}
+
+}  // namespace
+
 void phys_update_body_gravity() {
   const phys_interface_services& s = g_phys_interface_services;
   for (int32_t i = 0; i < g_phys_entity_records.count(); ++i) {
     phys_entity_record* record = g_phys_entity_records.at(i);
-    physical_interface* owner_pi = interface_of(record->owner);
+    physical_interface* owner_pi =
+        interface_of_kept(record->owner, g_owner_interfaces[record - g_phys_entity_records.records]);
     for (phys_body_record* b = record->first; b != nullptr; b = b->next) {
       rigid_body* rb = b->body;
       if (rb == nullptr) continue;
-      physical_interface* body_pi = b->entity == record->owner ? owner_pi : interface_of(b->entity);
+      physical_interface* body_pi =
+          b->entity == record->owner ? owner_pi
+                                     : interface_of_kept(b->entity, g_body_interfaces[b - g_phys_body_records.records]);
       if (body_pi != nullptr && s.apply_pendulums != nullptr) s.apply_pendulums(body_pi, rb);
 
       if ((rb->flags & rigid_body_frozen) != 0) {

@@ -84,6 +84,10 @@ struct physical_interface;
 struct phys_interface_services {
   // The entity's physical interface (interface type 1), or null.
   physical_interface* (*find)(entity_base* entity);
+  // A value that changes whenever find's answer for the entity may change
+  // (0: ask find every time). With it the physics frame keeps what find
+  // answered from frame to frame; without it, it asks each time.
+  uint32_t (*find_generation)(entity_base* entity);
   bool (*is_prop_physics_running)(physical_interface* pi);
   // Starts prop physics with the interface's own options; true when it runs.
   bool (*start_prop_physics)(physical_interface* pi, const vector4& velocity, float spin, uint32_t a, uint32_t b,

@@ -590,6 +590,78 @@ TEST_F(PhysicsWorld, TheGravityPassTakesTheBodysInterfaceThenTheOwnersThenTheDef
   }
 }
 
+// The services of the interface layer tell when find's answer may change:
+// while an entity's generation stays, the pass keeps what find answered.
+struct entity_generation {
+  entity_base* entity;
+  uint32_t generation;
+};
+std::vector<entity_generation> generations;
+int find_calls = 0;
+
+TEST_F(PhysicsWorld, TheGravityPassAsksAgainOnlyWhenTheGenerationOrTheEntityChanges) {
+  phys_interface_services s = fake_services();
+  s.find = [](entity_base* e) -> physical_interface* {
+    ++find_calls;
+    for (const interface_binding& b : bindings)
+      if (b.entity == e) return reinterpret_cast<physical_interface*>(b.pi);
+    return nullptr;
+  };
+  s.find_generation = [](entity_base* e) {
+    for (const entity_generation& g : generations)
+      if (g.entity == e) return g.generation;
+    return 0u;
+  };
+  g_phys_interface_services = s;
+  find_calls = 0;
+  conglomerate_stand_in& owner = make_conglomerate();
+  place(owner, 0, 0, 0);
+  entity& member = make_member(owner);
+  fake_interface first, second;
+  second.magnitude = 3.0f;
+  bindings = {{&member, &first}};
+  generations = {{&owner, 9}, {&member, 5}};
+  phys_entity_record* rec = start(&owner, phys_mode_owner_only);
+  phys_body_record* b = add_body(rec, &member);
+
+  phys_update_body_gravity();
+  EXPECT_EQ(find_calls, 2);  // the owner's and the member's
+  EXPECT_EQ(b->body->gravity_scale, 9.5f);
+  phys_update_body_gravity();
+  EXPECT_EQ(find_calls, 2);
+  EXPECT_EQ(first.pendulum_calls, 2);  // what was kept is used as found
+
+  // The member's interfaces change: only its own answer is asked again.
+  bindings = {{&member, &second}};
+  generations[1].generation = 6;
+  phys_update_body_gravity();
+  EXPECT_EQ(find_calls, 3);
+  EXPECT_EQ(b->body->gravity_scale, 3.0f);
+
+  // Generation 0 keeps nothing: find is asked every time.
+  generations[1].generation = 0;
+  phys_update_body_gravity();
+  phys_update_body_gravity();
+  EXPECT_EQ(find_calls, 5);
+
+  // Another entity in the same record places, at the same generations.
+  phys_entity_record_destroy(rec);
+  conglomerate_stand_in& other_owner = make_conglomerate();
+  place(other_owner, 5, 0, 0);
+  entity& other_member = make_member(other_owner);
+  bindings = {{&other_member, &first}};
+  generations = {{&other_owner, 9}, {&other_member, 6}};
+  phys_entity_record* other = start(&other_owner, phys_mode_owner_only);
+  phys_body_record* ob = add_body(other, &other_member);
+  ASSERT_EQ(other, rec);  // the pool gave the freed record back
+  ASSERT_EQ(ob, b);
+  phys_update_body_gravity();
+  EXPECT_EQ(find_calls, 7);
+  EXPECT_EQ(ob->body->gravity_scale, 9.5f);
+  phys_entity_record_destroy(other);
+  generations.clear();
+}
+
 // ---- starting props ----
 
 TEST_F(PhysicsWorld, StartingAPropGoesThroughItsInterfaceOrStartsModeThree) {
