@@ -33,7 +33,6 @@ def parse(path):
     line_no = 0
     device_calls = 0
     fn = fl = cfn = cfl = None
-    cur_file = body_file = None
     pending_calls = None
     fn_file = {}
     def name_of(table, text):
@@ -51,11 +50,6 @@ def parse(path):
                 events = line.split()[1:]
             elif line.startswith("fl=") or line.startswith("fi=") or line.startswith("fe="):
                 fl = name_of(files, line[3:])
-                if line.startswith("fl="):
-                    body_file = fl
-                cur_file = fl
-                if line.startswith("fl="):
-                    fn_file_base = fl
             elif line.startswith("fn="):
                 fn = name_of(names, line[3:])
                 fn_file[fn] = fl
@@ -81,7 +75,7 @@ def parse(path):
                     ir = int(cost[1]) if len(cost) > 1 else 0
                     calls_by_caller[fn][cfn] += ir
                     call_count[(fn, cfn)] += pending_calls
-                    call_site.setdefault((fn, cfn), (cur_file, line_no))
+                    call_site.setdefault((fn, cfn), (fl, line_no))
                     pending_calls = None
     return calls_by_caller, call_count, fn_file, call_site
 

@@ -1,6 +1,6 @@
-// core_pairs: how far apart the processors this process may run on are, as
-// the round trip of one cache line passed between two threads pinned to
-// them, and the set of processors nearest each other. The capacity bench
+// core_pairs: how far from each other the processors this process may run
+// on are, as the round trip of one cache line passed between two threads
+// pinned to them, and the set of processors nearest each other. The capacity bench
 // pins its runs to such a set: on a virtual machine the processors can lie
 // in different core groups of the host (a round trip of some 100 ns within
 // a group, some 500 ns across), and the groups change while the machine

@@ -70,7 +70,7 @@ bool has_callback(const entity_base* e, const char* name) {
 
 // ---- the sub-step's records ----
 
-// The stage's fields that the jobs only read sit apart from the counters
+// The stage's fields that the jobs only read sit away from the counters
 // that they take their items from, and each counter has a line of its own:
 // every claim takes its counter's line over, and the reads of the lists
 // beside it would miss after each other thread's claim.
