@@ -18,7 +18,12 @@
 #      the share run as jobs gives the floor of the frame at 3 workers (the
 #      world thread's own work and a quarter of the jobs'; and again with the
 #      jobs the frame runs whole, one a frame, counted whole), in ms from the
-#      inline median, against which the 3-worker median is reported.
+#      inline median, against which the 3-worker median is reported;
+#   4. runs the scene inline once more with the job callbacks timed
+#      (--job-times) and makes the same floors from the real time the jobs
+#      and the world thread's own steps took (scripts/capacity_job_floor.py):
+#      the jobs' code and the world thread's do not run at one rate, so the
+#      shares by time are the floor that the instruction shares estimate.
 # RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
 # ruvade_core_pairs pick, before each round, the four processors nearest
 # each other (the least largest round trip of a cache line between two of
@@ -120,6 +125,17 @@ for workers in 0 1 3; do
   echo "$workers $frame $mean" >>"$work/medians.txt"
 done
 awk '{ m[$1] = $2; a[$1] = $3 } END { if (m[3] > 0 && a[3] > 0) printf "3 workers run the median world frame %.2fx as fast as inline (the mean %.2fx)\n", m[0] / m[3], a[0] / a[3] }' "$work/medians.txt"
+medians=()
+read -r -a medians < <(awk '{ m[$1] = $2 } END { if (m[0] > 0 && m[3] > 0) print m[0], m[3] }' "$work/medians.txt")
+
+echo "== capacity scene: the job callbacks' time inline"
+choose_cores
+"${pin[@]}" "$game" --data "$data" --frames "$frames" --workers 0 --job-times 2>/dev/null |
+  grep -E '^(frame|step|job) times:' >"$work/job_times.txt" || true
+grep '^job times:' "$work/job_times.txt" || echo "capacity scene: no job times"
+if [ "${#medians[@]}" = 2 ]; then
+  python3 "$root/scripts/capacity_job_floor.py" "$work/job_times.txt" "${medians[@]}" || status=1
+fi
 
 if command -v valgrind >/dev/null 2>&1; then
   echo "== capacity scene: instructions inline, $callgrind_frames frames under callgrind"
@@ -128,8 +144,6 @@ if command -v valgrind >/dev/null 2>&1; then
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=world_frame_advance(world*, float)" \
     --callgrind-out-file="$work/callgrind_world.out" \
     "$game" --data "$data" --frames "$callgrind_frames" --workers 0 >/dev/null 2>"$work/callgrind.log"
-  medians=()
-  read -r -a medians < <(awk '{ m[$1] = $2 } END { if (m[0] > 0 && m[3] > 0) print m[0], m[3] }' "$work/medians.txt")
   python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "${medians[@]}" || status=1
   valgrind --tool=callgrind --collect-atstart=no "--toggle-collect=game_render(game*)" "--toggle-collect=nglPresent()" \
     --callgrind-out-file="$work/callgrind_render.out" \

@@ -147,7 +147,7 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames):
                     job_calls[callee] += call_count[(caller, callee)]
     job_work = min(sum(jobs.values()), world)
     serial = world - job_work
-    bound = serial + job_work / 4.0
+    bound, _ = floors(world, job_work, 0, 0, None)
     print(f"jobs: {job_work / frames:,.0f} instructions a world frame ({100.0 * job_work / world:.1f}%) run as jobs, "
           f"{serial / frames:,.0f} on the world thread; with every job shared out, at 3 workers the world frame "
           f"takes at least {100.0 * bound / world:.1f}% of its inline instructions' time (at most {world / bound:.2f}x as fast)")
@@ -158,9 +158,7 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames):
     # steps between its submission and its wait (the world frame's callees
     # called from lines between the two calls), which take the longer of
     # the two.
-    whole = bound
     waited = sum(jobs[name] for name in WAITED_AT_ONCE)
-    whole += waited * 3.0 / 4.0
     particle = jobs.get(PARTICLE_JOB, 0)
     submit = call_site.get((WORLD, PARTICLE_SUBMIT))
     wait = call_site.get((WORLD, PARTICLE_WAIT))
@@ -171,23 +169,36 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames):
             site = call_site.get((WORLD, callee))
             if site and site[0] == submit[0] and submit[1] < site[1] < wait[1]:
                 beside += ir
-        whole += max(0.0, particle - beside) - particle / 4.0
+    _, whole = floors(world, job_work, waited, particle, beside)
     if beside is not None:
         print(f"jobs run whole: {waited / frames:,.0f} instructions a world frame waited for at once, and the particle "
               f"job's {particle / frames:,.0f} beside the world thread's {beside / frames:,.0f} between its submission "
               f"and its wait; counting them whole, the world frame takes at least {100.0 * whole / world:.1f}% "
               f"(at most {world / whole:.2f}x as fast)")
-    else:
-        whole = bound
     if len(sys.argv) >= 4:
-        # The measured medians (ms): the floor is the inline frame's time at
-        # that share, and the threaded frame is reported against it.
-        inline_ms, threaded_ms = float(sys.argv[2]), float(sys.argv[3])
-        floor_ms = inline_ms * bound / world
-        whole_ms = inline_ms * whole / world
-        print(f"floor at 3 workers: {floor_ms:.3f} ms with every job shared out, {whole_ms:.3f} ms with the jobs "
-              f"run whole counted whole (the inline median {inline_ms:.3f} ms at those shares); measured "
-              f"{threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x and {threaded_ms / whole_ms:.2f}x the floors")
+        print_floors("", float(sys.argv[2]), float(sys.argv[3]), world, bound, whole)
+
+def floors(world, job_work, waited, particle, beside):
+    """The least the world frame takes at 3 workers (4 threads), in the
+    units of `world`: the world thread's own work and a quarter of the
+    jobs'; and again with the jobs the frame runs whole counted whole: one
+    waited for at once adds all of itself to the world thread's time, and
+    the particle job overlaps the world thread's steps between its
+    submission and its wait (`beside`), which take the longer of the two.
+    Without the particle job's place (`beside` None) both are the first."""
+    bound = world - job_work + job_work / 4.0
+    if beside is None:
+        return bound, bound
+    return bound, bound + waited * 3.0 / 4.0 + max(0.0, particle - beside) - particle / 4.0
+
+def print_floors(how, inline_ms, threaded_ms, world, bound, whole):
+    """The floors in ms, as the inline median's time at their shares of
+    `world`, and the measured 3-worker median against them."""
+    floor_ms = inline_ms * bound / world
+    whole_ms = inline_ms * whole / world
+    print(f"floor at 3 workers{how}: {floor_ms:.3f} ms with every job shared out, {whole_ms:.3f} ms with the jobs "
+          f"run whole counted whole (the inline median {inline_ms:.3f} ms at those shares); measured "
+          f"{threaded_ms:.3f} ms, {threaded_ms / floor_ms:.2f}x and {threaded_ms / whole_ms:.2f}x the floors")
 
 def render_part(calls_by_caller, inclusive, is_device, render, renders):
     present, presents = inclusive(PRESENT)

@@ -3,7 +3,7 @@
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
 //          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
-//          [game command line words...]
+//          [--job-times] [game command line words...]
 //
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
@@ -35,7 +35,9 @@
 // lines: the real time the world frame and its parts took, and the whole
 // frame; then each of the frame's numbered steps by its own step timers
 // (app/demo/reports/frame_time_report.h): the machine's figures, so runs
-// that are compared leave it off.
+// that are compared leave it off. --job-times is --frame-times with a third
+// line, the world thread's time in job callbacks (every job's, with no
+// workers) by job type; the callbacks' timing costs a little of the frame.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
@@ -88,6 +90,7 @@
 #include "app/game/game.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
+#include "core/jobs/job_queue.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
 #include "win32/kernel/kernel_control.h"
@@ -117,7 +120,7 @@ void write_debug_text(const char* text) {
 void usage() {
   fprintf(stderr,
           "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
-          "[--pause-at F] [--checksum-log file] [--frame-times] [game command line words...]\n");
+          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
   std::string command_line;
   std::string checksum_log;
   bool frame_times = false;
+  bool job_times = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -205,6 +209,8 @@ int main(int argc, char** argv) {
       demo_pause_drive_set(static_cast<uint32_t>(frame));
     } else if (word == "--frame-times") {
       frame_times = true;
+    } else if (word == "--job-times") {
+      frame_times = job_times = true;
     } else if (word == "--checksum-log" && i + 1 < argc) {
       checksum_log = argv[++i];
     } else if (word == "--walk" && i + 1 < argc) {
@@ -260,6 +266,7 @@ int main(int argc, char** argv) {
   if (frame_times) frame_time_report_install_first();
   demo_observers_install();
   if (frame_times) frame_time_report_install_last();
+  jq_callback_times_enable(job_times);
   // The run passes the front end by pressing start: the start screen, then
   // the main menu's "new game".
   demo_front_end_drive_enable(true);
@@ -281,9 +288,15 @@ int main(int argc, char** argv) {
     char steps[2048];
     frame_time_report_step_line(steps, sizeof steps);
     printf("%s\n", steps);
+    if (job_times) {
+      char jobs[2048];
+      frame_time_report_job_line(jobs, sizeof jobs, frame_time_report_job_name);
+      printf("%s\n", jobs);
+    }
     fflush(stdout);
     frame_time_report_remove();
   }
+  jq_callback_times_enable(false);
   demo_front_end_drive_enable(false);
   demo_observers_remove();
   {

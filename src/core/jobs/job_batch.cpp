@@ -31,6 +31,7 @@ void job_batch::submit(const jq_job& job) {
   jq_job copy = job;
   if (copy.descriptor == nullptr) copy.descriptor = &type.descriptor;
   copy.type_id = type.id;
+  // Untimed: a serial batch runs here with or without workers.
   jq_callback_scope running;
   copy.descriptor->callback(&copy);
 }
@@ -265,7 +266,7 @@ void job_batch::finish_spread() {
   // their visit slots through the run.
   visit_slots_keep_scope keep;
   {
-    jq_callback_scope running;
+    jq_callback_scope running(s->view.type_id);
     run_spread(s, s->view, 0);
   }
   {

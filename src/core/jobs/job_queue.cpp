@@ -1,5 +1,7 @@
 #include "core/jobs/job_queue.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -1226,7 +1228,7 @@ inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
 // The callback is seen by the thread checker, after every submit of its type
 // so far and before every wait that sees it finished.
 void run_callback(jq_job* job) {
-  jq_callback_scope running;
+  jq_callback_scope running(job->type_id);
   const void* submitted = submit_key(job->type_id);
   const void* finished = finish_key(job->type_id);
   const int depth = jq_checker::show_callback();
@@ -1636,11 +1638,42 @@ int32_t jq_worker_index() { return t_worker_index; }
 
 namespace {
 thread_local uint32_t t_callback_depth = 0;
+// Written only by threads that are not workers, one at a time (the world
+// thread; a test's own); the flag is read by every callback.
+std::atomic<bool> g_callback_times_on{false};
+double g_callback_seconds[jq_timed_types + 1];
+
+int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 bool jq_in_job_callback() { return t_callback_depth != 0; }
-jq_callback_scope::jq_callback_scope() { ++t_callback_depth; }
-jq_callback_scope::~jq_callback_scope() { --t_callback_depth; }
+jq_callback_scope::jq_callback_scope() : timed_type_(jq_untimed), started_(0) { ++t_callback_depth; }
+jq_callback_scope::jq_callback_scope(int32_t type_id) : timed_type_(jq_untimed), started_(0) {
+  if (t_callback_depth++ == 0 && !t_on_worker && g_callback_times_on.load(std::memory_order_relaxed)) {
+    timed_type_ = type_id >= 0 && type_id < jq_timed_types ? type_id : jq_timed_types;
+    started_ = steady_nanoseconds();
+  }
+}
+jq_callback_scope::~jq_callback_scope() {
+  --t_callback_depth;
+  if (timed_type_ != jq_untimed) g_callback_seconds[timed_type_] += 1e-9 * double(steady_nanoseconds() - started_);
+}
+
+void jq_callback_times_enable(bool on) { g_callback_times_on.store(on, std::memory_order_relaxed); }
+bool jq_callback_times_enabled() { return g_callback_times_on.load(std::memory_order_relaxed); }
+
+double jq_callback_times_take(double (&per_type)[jq_timed_types + 1]) {
+  double sum = 0.0;
+  for (int32_t i = 0; i <= jq_timed_types; ++i) {
+    per_type[i] = g_callback_seconds[i];
+    sum += g_callback_seconds[i];
+    g_callback_seconds[i] = 0.0;
+  }
+  return sum;
+}
 
 void jq_submit(const jq_job& job, int32_t priority) {
   jq_checker::happens_before(submit_key(job.type_id));

@@ -123,13 +123,34 @@ int32_t jq_worker_index();
 // Whether a job's callback runs on the calling thread now: a worker's, or
 // one a waiting thread or a serial batch runs itself.
 bool jq_in_job_callback();
-// Counts a callback run on the calling thread for its lifetime.
+// Counts a callback run on the calling thread for its lifetime. Given the
+// job's type id, an outermost callback on a thread that is not a worker
+// also adds its real time to the type's while the callback times are on.
 struct jq_callback_scope {
   jq_callback_scope();
+  explicit jq_callback_scope(int32_t type_id);
   ~jq_callback_scope();
   jq_callback_scope(const jq_callback_scope&) = delete;
   jq_callback_scope& operator=(const jq_callback_scope&) = delete;
+
+ private:
+  int32_t timed_type_;  // jq_untimed, or the type the time goes to
+  int64_t started_;     // steady clock, in nanoseconds
 };
+
+// The time the job callbacks took on the threads that are not workers (the
+// world thread runs every job itself when there are none, and waits, spreads
+// and serial batches run some on it otherwise), outermost callbacks only, so
+// a callback that runs others inside its wait counts once. Off by default:
+// the timing costs two clock reads a callback.
+inline constexpr int32_t jq_untimed = -2;
+inline constexpr int32_t jq_timed_types = 128;  // ids past the last share one count
+void jq_callback_times_enable(bool on);
+bool jq_callback_times_enabled();
+// The seconds counted since the last take: `per_type[i]` for type id i (the
+// last entry for jobs of no type or of an id past the others), the sum
+// answered; the counts start again from none.
+double jq_callback_times_take(double (&per_type)[jq_timed_types + 1]);
 
 // Names a thread for the debugger; -1 names the calling thread.
 void jq_set_thread_name(uint32_t thread_id, const char* name);

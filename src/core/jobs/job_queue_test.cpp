@@ -526,6 +526,54 @@ void chain_callback(jq_job* job) {
 }
 jq_job_descriptor chain_jqCallback = {chain_callback};
 
+// ---- callback times --------------------------------------------------
+
+struct timed_context {
+  int32_t inner_type;
+};
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void timed_inner_callback(jq_job*) { sleep_ms(3); }
+jq_job_descriptor timed_inner_jqCallback = {timed_inner_callback};
+// Sleeps, then runs an inner job through its wait.
+void timed_outer_callback(jq_job* job) {
+  auto* c = context_of<timed_context>(job);
+  sleep_ms(2);
+  jq_submit(make_job(&timed_inner_jqCallback, c->inner_type), 1);
+  jq_wait(c->inner_type, false, false);
+}
+jq_job_descriptor timed_outer_jqCallback = {timed_outer_callback};
+
+// With no workers every callback runs on the waiting thread: each outermost
+// one adds its whole time (an inner job run in its wait included) to its own
+// type, the inner job's type gets nothing of it, and a take starts the
+// counts again; with the times off nothing is counted.
+TEST_F(JobQueue, CallbackTimesCountOutermostCallbacksByType) {
+  jq_set_worker_count(0);
+  timed_context c;
+  c.inner_type = jq_register_job_type();
+  const int32_t outer = jq_register_job_type();
+  double per_type[jq_timed_types + 1];
+  jq_callback_times_take(per_type);
+  jq_callback_times_enable(true);
+  for (int i = 0; i < 3; ++i) jq_submit(make_job(&timed_outer_jqCallback, outer, &c), 1);
+  jq_wait(outer, false, false);
+  double sum = jq_callback_times_take(per_type);
+  EXPECT_GE(per_type[outer], 0.015);
+  EXPECT_EQ(per_type[c.inner_type], 0.0);
+  EXPECT_DOUBLE_EQ(sum, per_type[outer]);
+  jq_submit(make_job(&timed_inner_jqCallback, c.inner_type), 1);
+  jq_wait(c.inner_type, false, false);
+  sum = jq_callback_times_take(per_type);
+  EXPECT_GE(per_type[c.inner_type], 0.003);
+  EXPECT_EQ(per_type[outer], 0.0);
+  jq_callback_times_enable(false);
+  jq_submit(make_job(&timed_outer_jqCallback, outer, &c), 1);
+  jq_wait(outer, false, false);
+  EXPECT_EQ(jq_callback_times_take(per_type), 0.0);
+  jq_unregister_job_type(outer);
+  jq_unregister_job_type(c.inner_type);
+}
+
 TEST_F(JobQueue, JobsSubmittedByJobsOfTheAwaitedTypeRunBeforeTheWaitReturns) {
   jq_set_worker_count(3);
   chain_context c;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/world_frame/frame_observers.h"
+#include "app/app.h"
 #include "app/world_frame/world_frame_step_times.h"
+#include "core/jobs/job_type.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ struct tally {
   double whole = 0.0;
   uint32_t stepped = 0;  // counted frames with step times
   double steps[world_frame_step_count] = {};
+  uint32_t jobbed = 0;  // counted frames with job callback times
+  double jobs[jq_timed_types + 1] = {};
+  double jobbed_world = 0.0;  // those frames' world frames
 };
 tally g_tally;
 
@@ -57,7 +62,22 @@ void open_part(uint32_t part) {
   g_starts[part] = clock_type::now();
 }
 
-void on_begin(world*, float) { open_part(0); }
+double g_job_seconds[jq_timed_types + 1];
+// The types' names as registered while the frames ran: the run unregisters
+// them before the report is written.
+const char* g_job_names[jq_timed_types];
+
+void keep_job_names() {
+  for (const job_type* type : app_job_types())
+    if (type->id >= 0 && type->id < jq_timed_types) g_job_names[type->id] = type->name;
+}
+double g_last_world = 0.0;  // the last observed frame's world frame
+
+// The callbacks between frames are none of the frame's.
+void on_begin(world*, float) {
+  if (jq_callback_times_enabled()) jq_callback_times_take(g_job_seconds);
+  open_part(0);
+}
 void after_animation_first(world*, float) { close_part(0); }
 void after_animation_last(world*, float) { open_part(1); }
 void after_ai_first(world*, float) { close_part(1); }
@@ -69,6 +89,11 @@ void on_end(world*, float) {
   if (g_next_part != frame_time_report_parts || g_open) return;  // a frame without all its points
   frame_time_report_observe(g_parts, g_pending_whole,
                             world_frame_step_times_enabled() ? world_frame_step_seconds() : nullptr);
+  if (jq_callback_times_enabled()) {
+    keep_job_names();
+    jq_callback_times_take(g_job_seconds);
+    frame_time_report_observe_jobs(g_job_seconds);
+  }
   g_pending_whole = -1.0;
   g_next_part = 0;
 }
@@ -97,6 +122,20 @@ constexpr placed last_observers[] = {
     {frame_point_world_rendered, on_drawn},
 };
 
+// Appends formatted text to a line of a fixed room, cut at its end.
+struct line_writer {
+  char* out;
+  size_t size;
+  size_t n = 0;
+  template <typename... Values>
+  void operator()(const char* format, Values... values) {
+    if (n >= size) return;
+    const int k = std::snprintf(out + n, size - n, format, values...);
+    if (k > 0) n += static_cast<size_t>(k);
+  }
+  int written() const { return static_cast<int>(n < size ? n : size - 1); }
+};
+
 }  // namespace
 
 void frame_time_report_install_first() {
@@ -122,6 +161,7 @@ void frame_time_report_reset() {
   g_open = false;
   g_have_drawn = false;
   g_pending_whole = -1.0;
+  g_last_world = 0.0;
 }
 
 void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole, const double* steps) {
@@ -134,6 +174,7 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
     world += parts[i];
   }
   g_tally.worlds.push_back(world);
+  g_last_world = world;
   if (whole >= 0.0) {
     ++g_tally.wholes;
     g_tally.whole += whole;
@@ -142,6 +183,14 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
     ++g_tally.stepped;
     for (uint32_t i = 0; i < world_frame_step_count; ++i) g_tally.steps[i] += steps[i];
   }
+}
+
+// Counted with the frame observed last: none past the warm-up before it.
+void frame_time_report_observe_jobs(const double (&per_type)[jq_timed_types + 1]) {
+  if (g_tally.seen <= frame_time_report_warm_up) return;
+  ++g_tally.jobbed;
+  g_tally.jobbed_world += g_last_world;
+  for (int32_t i = 0; i <= jq_timed_types; ++i) g_tally.jobs[i] += per_type[i];
 }
 
 int frame_time_report_line(char* out, size_t size) {
@@ -175,12 +224,7 @@ int frame_time_report_line(char* out, size_t size) {
 
 int frame_time_report_step_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
-  size_t n = 0;
-  auto put = [&](const char* format, auto... values) {
-    if (n >= size) return;
-    const int k = std::snprintf(out + n, size - n, format, values...);
-    if (k > 0) n += static_cast<size_t>(k);
-  };
+  line_writer put{out, size};
   if (g_tally.stepped == 0) {
     put("step times: none timed past the first %u world frames", frame_time_report_warm_up);
   } else {
@@ -200,5 +244,44 @@ int frame_time_report_step_line(char* out, size_t size) {
     }
     if (others != 0) put("; the other %u steps %.3f", others, other_ms);
   }
-  return static_cast<int>(n < size ? n : size - 1);
+  return put.written();
+}
+
+const char* frame_time_report_job_name(int32_t type_id) {
+  return type_id >= 0 && type_id < jq_timed_types ? g_job_names[type_id] : nullptr;
+}
+
+int frame_time_report_job_line(char* out, size_t size, const char* (*name_of)(int32_t type_id)) {
+  if (out == nullptr || size == 0) return 0;
+  line_writer put{out, size};
+  if (g_tally.jobbed == 0) {
+    put("job times: none timed past the first %u world frames", frame_time_report_warm_up);
+    return put.written();
+  }
+  const double c = g_tally.jobbed;
+  double all = 0.0;
+  for (double seconds : g_tally.jobs) all += seconds;
+  const double all_ms = 1000.0 * all / c, world_ms = 1000.0 * g_tally.jobbed_world / c;
+  put("job times: %u world frames after %u, ms a frame in job callbacks on the world thread %.3f of the world "
+      "frame's %.3f (%.1f%%); by type:",
+      g_tally.jobbed, frame_time_report_warm_up, all_ms, world_ms, world_ms > 0.0 ? 100.0 * all_ms / world_ms : 0.0);
+  // Largest first; those that round to 0.000 left out.
+  int32_t order[jq_timed_types + 1];
+  for (int32_t i = 0; i <= jq_timed_types; ++i) order[i] = i;
+  std::stable_sort(order, order + jq_timed_types + 1,
+                   [](int32_t a, int32_t b) { return g_tally.jobs[a] > g_tally.jobs[b]; });
+  const char* separator = " ";
+  for (int32_t i : order) {
+    const double ms = 1000.0 * g_tally.jobs[i] / c;
+    if (ms < 0.0005) break;
+    const char* name = i < jq_timed_types && name_of != nullptr ? name_of(i) : nullptr;
+    if (i == jq_timed_types)
+      put("%sothers %.3f", separator, ms);
+    else if (name != nullptr && name[0] != '\0')
+      put("%s%s %.3f", separator, name, ms);
+    else
+      put("%stype %d %.3f", separator, static_cast<int>(i), ms);
+    separator = ", ";
+  }
+  return put.written();
 }

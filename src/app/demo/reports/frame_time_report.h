@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/jobs/job_queue.h"
+
 inline constexpr uint32_t frame_time_report_warm_up = 300;
 inline constexpr uint32_t frame_time_report_parts = 4;
 
@@ -45,3 +47,21 @@ int frame_time_report_line(char* out, size_t size);
 //   step times: 2697 world frames after 300, ms a frame: 8 animation 0.120, 18 AI 0.210, 27 physics 0.400;
 //   the other 46 steps 0.015
 int frame_time_report_step_line(char* out, size_t size);
+
+// With the job queue's callback times on (jq_callback_times_enable), the
+// world thread's share of the frame spent in job callbacks, over the same
+// frames: with no workers that is every job the frame runs, so the rest is
+// the world thread's own work, which no count of workers shares out.
+//
+//   job times: 2697 world frames after 300, ms a frame in job callbacks on the world thread 0.950 of the
+//   world frame's 1.700 (55.9%); by type: ai_core_jqCallback 0.300, prop_collisions_jqCallback 0.280, ...
+//
+// `name_of` names a type id (null or "" for none: the id is shown; jobs of
+// no type or past the counted ids are "others"). The
+// tally's step takes the counts at each frame's end and forgets those
+// counted between frames.
+void frame_time_report_observe_jobs(const double (&per_type)[jq_timed_types + 1]);
+int frame_time_report_job_line(char* out, size_t size, const char* (*name_of)(int32_t type_id));
+// The name of the type with the id as the frames last saw it registered
+// (null for none), for `name_of`.
+const char* frame_time_report_job_name(int32_t type_id);

@@ -96,6 +96,42 @@ TEST(FrameTimeReport, TheStepLineAveragesEachStepPastTheWarmUp) {
   frame_time_report_reset();
 }
 
+const char* test_job_name(int32_t type_id) { return type_id == 2 ? "b_jqCallback" : type_id == 5 ? "e_jqCallback" : nullptr; }
+
+// The job callbacks' time is counted with the frame observed before it, past
+// the warm-up only, and shown against those frames' world frame, the types
+// largest first, unnamed ones by id, the untyped as "others", and those that
+// round to nothing left out.
+TEST(FrameTimeReport, TheJobLineSharesTheWorldFramesByType) {
+  frame_time_report_reset();
+  char text[2048];
+  frame_time_report_job_line(text, sizeof text, test_job_name);
+  EXPECT_STREQ(text, "job times: none timed past the first 300 world frames");
+  const double parts[frame_time_report_parts] = {0.001, 0.0, 0.0, 0.0};
+  double jobs[jq_timed_types + 1] = {};
+  jobs[2] = 1.0;
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) {
+    frame_time_report_observe(parts, -1.0);
+    frame_time_report_observe_jobs(jobs);
+  }
+  jobs[2] = 0.0002;
+  jobs[5] = 0.0004;
+  jobs[7] = 0.0001;
+  jobs[9] = 0.0000001;
+  jobs[jq_timed_types] = 0.00005;
+  frame_time_report_observe(parts, -1.0);
+  frame_time_report_observe_jobs(jobs);
+  const double longer[frame_time_report_parts] = {0.002, 0.001, 0.0, 0.0};
+  frame_time_report_observe(longer, -1.0);
+  frame_time_report_observe_jobs(jobs);
+  frame_time_report_job_line(text, sizeof text, test_job_name);
+  EXPECT_STREQ(text,
+               "job times: 2 world frames after 300, ms a frame in job callbacks on the world thread 0.750 of the "
+               "world frame's 2.000 (37.5%); by type: e_jqCallback 0.400, b_jqCallback 0.200, type 7 0.100, "
+               "others 0.050");
+  frame_time_report_reset();
+}
+
 // The report's marks turn the frame's step timers on and taking them off
 // turns the timers off.
 TEST(FrameTimeReport, InstallingTheMarksTurnsTheStepTimersOn) {

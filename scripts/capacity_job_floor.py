@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""capacity_job_floor.py <inline run's output> <inline ms> <3 workers ms>:
+the floor of the capacity scene's frame at 3 workers from the real time of
+an inline run (--workers 0 --job-times), as capacity_profile.py makes it from
+instructions: the world thread's own work and a quarter of the jobs', and
+again with the jobs the frame runs whole counted whole (the traffic pool's,
+waited for at once, and the particle frame's beside the steps between its
+submission and its wait). Instructions are not time: the jobs' code and the
+world thread's run at different rates, so the shares by time give the floor
+the instructions only estimate. The shares are the run's; the floors in ms
+are the inline median's at those shares, and the 3-worker median is
+reported against them."""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from capacity_profile import floors, print_floors  # noqa: E402
+
+WAITED_AT_ONCE = ("vehicle_lod_jqCallback",)
+PARTICLE_JOB = "particle_frame_advance_jqCallback"
+# The steps whose calls submit the particle job and wait for it.
+PARTICLE_SUBMIT = "particles"
+PARTICLE_WAIT = "particle wait"
+
+def job_times(line):
+    m = re.match(r"job times: (\d+) world frames after \d+, ms a frame in job callbacks on the world thread "
+                 r"([0-9.]+) of the world frame's ([0-9.]+) \([0-9.]+%\); by type:(.*)$", line)
+    if not m:
+        return None
+    per_type = {}
+    for name, ms in re.findall(r" ([^,]+?) ([0-9]+\.[0-9]{3})(?:,|$)", m.group(4)):
+        per_type[name] = float(ms)
+    return int(m.group(1)), float(m.group(2)), float(m.group(3)), per_type
+
+def step_times(line):
+    """Each numbered step's ms, by number, with its name."""
+    m = re.match(r"step times: \d+ world frames after \d+, ms a frame:(.*?)(?:; the other .*)?$", line)
+    if not m:
+        return None
+    steps = {}
+    # A step is "N name ms"; names may hold ", " themselves, so each entry
+    # is found from its number to its figure.
+    for number, name, ms in re.findall(r"(?:^ |, )(\d+) (.+?) ([0-9]+\.[0-9]{3})(?=, \d+ |$)", m.group(1)):
+        steps[int(number)] = (name, float(ms))
+    return steps
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    jobs = steps = None
+    with open(sys.argv[1], errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("job times:"):
+                jobs = job_times(line)
+            elif line.startswith("step times:"):
+                steps = step_times(line)
+    if jobs is None or steps is None:
+        print("capacity job floor: no job times or step times in the run's output")
+        return 1
+    frames, job_ms, world_ms, per_type = jobs
+    if world_ms <= 0.0:
+        print("capacity job floor: no world frame in the run")
+        return 1
+    inline_ms, threaded_ms = float(sys.argv[2]), float(sys.argv[3])
+    serial_ms = world_ms - job_ms
+    bound, _ = floors(world_ms, job_ms, 0.0, 0.0, None)
+    print(f"job times: {frames} world frames inline, {job_ms:.3f} ms a world frame in job callbacks of "
+          f"{world_ms:.3f} ({100.0 * job_ms / world_ms:.1f}%), {serial_ms:.3f} on the world thread; with every job "
+          f"shared out, at 3 workers the world frame takes at least {100.0 * bound / world_ms:.1f}% of its inline "
+          f"time (at most {world_ms / bound:.2f}x as fast)")
+    waited = sum(per_type.get(name, 0.0) for name in WAITED_AT_ONCE)
+    particle = per_type.get(PARTICLE_JOB, 0.0)
+    numbers = {name: n for n, (name, _) in steps.items()}
+    submit, wait = numbers.get(PARTICLE_SUBMIT), numbers.get(PARTICLE_WAIT)
+    beside = None
+    if particle > 0.0 and submit is not None and wait is not None and submit < wait:
+        beside = sum(ms for n, (_, ms) in steps.items() if submit < n < wait)
+    _, whole = floors(world_ms, job_ms, waited, particle, beside)
+    if beside is not None:
+        print(f"jobs run whole: {waited:.3f} ms a world frame waited for at once, and the particle job's "
+              f"{particle:.3f} beside the world thread's {beside:.3f} between its submission and its wait; "
+              f"counting them whole, the world frame takes at least {100.0 * whole / world_ms:.1f}% "
+              f"(at most {world_ms / whole:.2f}x as fast)")
+    print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
+    return 0
+
+if __name__ == "__main__":
+    sys.exit(main())
