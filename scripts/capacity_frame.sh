@@ -25,10 +25,10 @@
 #      the jobs' code and the world thread's do not run at one rate, so the
 #      shares by time are the floor that the instruction shares estimate.
 # RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
-# ruvade_core_pairs pick, before each round, the four processors nearest
+# ruvade_core_pairs pick, before each run, the four processors nearest
 # each other (the least largest round trip of a cache line between two of
 # them), as the four cores of one processor package are, and prints their
-# round trips before and after the round: on a virtual machine the
+# round trips before and after the run: on a virtual machine the
 # processors may lie in different core groups of the host, a different
 # placement from one minute to the next. RUVADE_CAPACITY_FRAMES the
 # frames of the long runs (3304: play begins at frame 304);
@@ -100,17 +100,19 @@ grep '^pool ' "$work/summary_0.txt"
 
 echo "== capacity scene: frame times, pinned to cores $cores"
 for round in $(seq 1 "$repeats"); do
-  choose_cores
-  echo "round $round: cores $pinned, largest round trip $(pinned_spread) before"
   for workers in 0 1 3; do
+    # Picked again for each run: the host moves the processors within a
+    # round's minute or so, and a run's cores are best known at its start.
+    choose_cores
+    before=$(pinned_spread)
     "${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
       grep -E '^(frame|step) times:' >"$work/times_${workers}_$round.txt" || true
     line=$(grep '^frame times:' "$work/times_${workers}_$round.txt")
-    echo "workers $workers, round $round: $line"
+    echo "workers $workers, round $round: cores $pinned, largest round trip $before before and $(pinned_spread) after"
+    echo "  $line"
     echo "  $(grep '^step times:' "$work/times_${workers}_$round.txt")"
     echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms (median \([0-9.]*\);.*/\1 \2/p' <<<"$line")" >>"$work/times.txt"
   done
-  echo "round $round: cores $pinned, largest round trip $(pinned_spread) after"
 done
 # Per count: the median over the rounds of each run's mean world frame, and
 # of each run's median frame (a frame whose threads lost their processors
