@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 
 #include "core/debug/debug.h"
 #include "core/jobs/job_checker.h"
@@ -1638,9 +1639,11 @@ int32_t jq_worker_index() { return t_worker_index; }
 
 namespace {
 thread_local uint32_t t_callback_depth = 0;
-// Written only by threads that are not workers, one at a time (the world
-// thread; a test's own); the flag is read by every callback.
+// Counted by the thread that turned the times on alone (the world thread; a
+// test's own), so no two threads add to them at once; the flag is read by
+// every callback.
 std::atomic<bool> g_callback_times_on{false};
+std::thread::id g_callback_times_thread;
 double g_callback_seconds[jq_timed_types + 1];
 
 int64_t steady_nanoseconds() {
@@ -1652,7 +1655,8 @@ int64_t steady_nanoseconds() {
 bool jq_in_job_callback() { return t_callback_depth != 0; }
 jq_callback_scope::jq_callback_scope() : timed_type_(jq_untimed), started_(0) { ++t_callback_depth; }
 jq_callback_scope::jq_callback_scope(int32_t type_id) : timed_type_(jq_untimed), started_(0) {
-  if (t_callback_depth++ == 0 && !t_on_worker && g_callback_times_on.load(std::memory_order_relaxed)) {
+  if (t_callback_depth++ == 0 && !t_on_worker && g_callback_times_on.load(std::memory_order_acquire) &&
+      std::this_thread::get_id() == g_callback_times_thread) {
     timed_type_ = type_id >= 0 && type_id < jq_timed_types ? type_id : jq_timed_types;
     started_ = steady_nanoseconds();
   }
@@ -1662,7 +1666,10 @@ jq_callback_scope::~jq_callback_scope() {
   if (timed_type_ != jq_untimed) g_callback_seconds[timed_type_] += 1e-9 * double(steady_nanoseconds() - started_);
 }
 
-void jq_callback_times_enable(bool on) { g_callback_times_on.store(on, std::memory_order_relaxed); }
+void jq_callback_times_enable(bool on) {
+  if (on) g_callback_times_thread = std::this_thread::get_id();
+  g_callback_times_on.store(on, std::memory_order_release);
+}
 bool jq_callback_times_enabled() { return g_callback_times_on.load(std::memory_order_relaxed); }
 
 double jq_callback_times_take(double (&per_type)[jq_timed_types + 1]) {

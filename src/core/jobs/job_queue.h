@@ -124,8 +124,8 @@ int32_t jq_worker_index();
 // one a waiting thread or a serial batch runs itself.
 bool jq_in_job_callback();
 // Counts a callback run on the calling thread for its lifetime. Given the
-// job's type id, an outermost callback on a thread that is not a worker
-// also adds its real time to the type's while the callback times are on.
+// job's type id, an outermost callback on the thread that turned the
+// callback times on (not a worker) also adds its real time to the type's.
 struct jq_callback_scope {
   jq_callback_scope();
   explicit jq_callback_scope(int32_t type_id);
@@ -138,9 +138,9 @@ struct jq_callback_scope {
   int64_t started_;     // steady clock, in nanoseconds
 };
 
-// The time the job callbacks took on the threads that are not workers (the
-// world thread runs every job itself when there are none, and waits, spreads
-// and serial batches run some on it otherwise), outermost callbacks only, so
+// The time the job callbacks took on the thread that turned the times on,
+// not a worker (the world thread runs every job itself when there are none,
+// and its waits and spreads run some otherwise), outermost callbacks only, so
 // a callback that runs others inside its wait counts once. Off by default:
 // the timing costs two clock reads a callback.
 inline constexpr int32_t jq_untimed = -2;

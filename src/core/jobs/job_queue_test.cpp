@@ -546,7 +546,8 @@ jq_job_descriptor timed_outer_jqCallback = {timed_outer_callback};
 // With no workers every callback runs on the waiting thread: each outermost
 // one adds its whole time (an inner job run in its wait included) to its own
 // type, the inner job's type gets nothing of it, and a take starts the
-// counts again; with the times off nothing is counted.
+// counts again; another thread's callbacks, and any with the times off, are
+// not counted.
 TEST_F(JobQueue, CallbackTimesCountOutermostCallbacksByType) {
   jq_set_worker_count(0);
   timed_context c;
@@ -566,6 +567,13 @@ TEST_F(JobQueue, CallbackTimesCountOutermostCallbacksByType) {
   sum = jq_callback_times_take(per_type);
   EXPECT_GE(per_type[c.inner_type], 0.003);
   EXPECT_EQ(per_type[outer], 0.0);
+  // Another thread's callbacks are its own.
+  std::thread other([&] {
+    jq_submit(make_job(&timed_inner_jqCallback, c.inner_type), 1);
+    jq_wait(c.inner_type, false, false);
+  });
+  other.join();
+  EXPECT_EQ(jq_callback_times_take(per_type), 0.0);
   jq_callback_times_enable(false);
   jq_submit(make_job(&timed_outer_jqCallback, outer, &c), 1);
   jq_wait(outer, false, false);
