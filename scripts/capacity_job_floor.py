@@ -15,7 +15,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from capacity_profile import floors, print_floors  # noqa: E402
+from capacity_profile import floors, print_floors, print_whole  # noqa: E402
 
 WAITED_AT_ONCE = ("vehicle_lod_jqCallback",)
 PARTICLE_JOB = "particle_frame_advance_jqCallback"
@@ -80,10 +80,7 @@ def main():
         beside = sum(ms for n, (_, ms) in steps.items() if submit < n < wait)
     _, whole = floors(world_ms, job_ms, waited, particle, beside)
     if beside is not None:
-        print(f"jobs run whole: {waited:.3f} ms a world frame waited for at once, and the particle job's "
-              f"{particle:.3f} beside the world thread's {beside:.3f} between its submission and its wait; "
-              f"counting them whole, the world frame takes at least {100.0 * whole / world_ms:.1f}% "
-              f"(at most {world_ms / whole:.2f}x as fast)")
+        print_whole(lambda x: f"{x:.3f}", "ms", waited, particle, beside, whole, world_ms)
     print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
     return 0
 

@@ -171,10 +171,7 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames):
                 beside += ir
     _, whole = floors(world, job_work, waited, particle, beside)
     if beside is not None:
-        print(f"jobs run whole: {waited / frames:,.0f} instructions a world frame waited for at once, and the particle "
-              f"job's {particle / frames:,.0f} beside the world thread's {beside / frames:,.0f} between its submission "
-              f"and its wait; counting them whole, the world frame takes at least {100.0 * whole / world:.1f}% "
-              f"(at most {world / whole:.2f}x as fast)")
+        print_whole(lambda x: f"{x / frames:,.0f}", "instructions", waited, particle, beside, whole, world)
     if len(sys.argv) >= 4:
         print_floors("", float(sys.argv[2]), float(sys.argv[3]), world, bound, whole)
 
@@ -190,6 +187,14 @@ def floors(world, job_work, waited, particle, beside):
     if beside is None:
         return bound, bound
     return bound, bound + waited * 3.0 / 4.0 + max(0.0, particle - beside) - particle / 4.0
+
+def print_whole(number, unit, waited, particle, beside, whole, world):
+    """The jobs run whole, each amount a world frame's as `number` writes it
+    (`unit` after the first), and the share of `world` they leave at least."""
+    print(f"jobs run whole: {number(waited)} {unit} a world frame waited for at once, and the particle job's "
+          f"{number(particle)} beside the world thread's {number(beside)} between its submission and its wait; "
+          f"counting them whole, the world frame takes at least {100.0 * whole / world:.1f}% "
+          f"(at most {world / whole:.2f}x as fast)")
 
 def print_floors(how, inline_ms, threaded_ms, world, bound, whole):
     """The floors in ms, as the inline median's time at their shares of

@@ -71,7 +71,6 @@ void keep_job_names() {
   for (const job_type* type : app_job_types())
     if (type->id >= 0 && type->id < jq_timed_types) g_job_names[type->id] = type->name;
 }
-double g_last_world = 0.0;  // the last observed frame's world frame
 
 // The callbacks between frames are none of the frame's.
 void on_begin(world*, float) {
@@ -161,7 +160,6 @@ void frame_time_report_reset() {
   g_open = false;
   g_have_drawn = false;
   g_pending_whole = -1.0;
-  g_last_world = 0.0;
 }
 
 void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole, const double* steps) {
@@ -174,7 +172,6 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
     world += parts[i];
   }
   g_tally.worlds.push_back(world);
-  g_last_world = world;
   if (whole >= 0.0) {
     ++g_tally.wholes;
     g_tally.whole += whole;
@@ -189,7 +186,7 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
 void frame_time_report_observe_jobs(const double (&per_type)[jq_timed_types + 1]) {
   if (g_tally.seen <= frame_time_report_warm_up) return;
   ++g_tally.jobbed;
-  g_tally.jobbed_world += g_last_world;
+  g_tally.jobbed_world += g_tally.worlds.back();
   for (int32_t i = 0; i <= jq_timed_types; ++i) g_tally.jobs[i] += per_type[i];
 }
 
