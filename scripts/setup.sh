@@ -10,6 +10,7 @@ need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 l
       libmimalloc-dev:i386 libtbb-dev:i386)
 need+=(liblua5.4-dev:i386)  # the script machine benchmark's reference interpreter (bench/ only)
 need+=(libbullet-dev:i386)  # the collision tree benchmark's and reference test's btDbvt (bench/ and tests only)
+need+=(pkgconf)  # pkg-config, through which the build finds that i386 Bullet (without it the reference tests skip)
 need+=(valgrind)  # the thread checker (DRD) runs of the job batches and the threaded hero course (tests only)
 need+=(python3)  # the generated tables' tests run each gen_*.py (tests only)
 if [ "${1:-}" = "fuzz" ]; then
