@@ -108,10 +108,17 @@ for round in $(seq 1 "$repeats"); do
     "${pin[@]}" "$game" --data "$data" --frames "$frames" --workers "$workers" --frame-times 2>/dev/null |
       grep -E '^(frame|step) times:' >"$work/times_${workers}_$round.txt" || true
     line=$(grep '^frame times:' "$work/times_${workers}_$round.txt")
-    echo "workers $workers, round $round: cores $pinned, largest round trip $before before and $(pinned_spread) after"
+    after=$(pinned_spread)
+    echo "workers $workers, round $round: cores $pinned, largest round trip $before before and $after after"
     echo "  $line"
     echo "  $(grep '^step times:' "$work/times_${workers}_$round.txt")"
-    echo "$workers $(sed -n 's/.* world frame \([0-9.]*\) ms (median \([0-9.]*\);.*/\1 \2/p' <<<"$line")" >>"$work/times.txt"
+    # The run's mean and median frame, its round, and its cores' largest
+    # round trip before and after it (ns, or "unknown"): for the medians and
+    # for each round's ratio to its floor. A run with no figures adds none.
+    figures=$(sed -n 's/.* world frame \([0-9.]*\) ms (median \([0-9.]*\);.*/\1 \2/p' <<<"$line")
+    if [ -n "$figures" ]; then
+      echo "$workers $figures $round ${before% ns} ${after% ns}" >>"$work/times.txt"
+    fi
   done
 done
 # Per count: the median over the rounds of each run's mean world frame, and
@@ -136,7 +143,7 @@ choose_cores
   grep -E '^(frame|step|job) times:' >"$work/job_times.txt" || true
 grep '^job times:' "$work/job_times.txt" || echo "capacity scene: no job times"
 if [ "${#medians[@]}" = 2 ]; then
-  python3 "$root/scripts/capacity_job_floor.py" "$work/job_times.txt" "${medians[@]}" || status=1
+  python3 "$root/scripts/capacity_job_floor.py" "$work/job_times.txt" "${medians[@]}" "$work/times.txt" || status=1
 fi
 
 if command -v valgrind >/dev/null 2>&1; then

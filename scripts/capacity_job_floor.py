@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""capacity_job_floor.py <inline run's output> <inline ms> <3 workers ms>:
+"""capacity_job_floor.py <inline run's output> <inline ms> <3 workers ms> [<runs>]:
 the floor of the capacity scene's frame at 3 workers from the real time of
 an inline run (--workers 0 --job-times), as capacity_profile.py makes it from
 instructions: the world thread's own work and a quarter of the jobs', and
@@ -9,7 +9,12 @@ submission and its wait). Instructions are not time: the jobs' code and the
 world thread's run at different rates, so the shares by time give the floor
 the instructions only estimate. The shares are the run's; the floors in ms
 are the inline median's at those shares, and the 3-worker median is
-reported against them."""
+reported against them. With the runs' file (a line a run: workers, mean and
+median frame in ms, round, and the pinned cores' largest round trip in ns
+before and after the run), each round's 3-worker median frame is reported
+against the floor at its own round's inline median, beside its round trips:
+the threaded frame follows how far from each other the host has put the
+cores."""
 import os
 import re
 import sys
@@ -45,8 +50,43 @@ def step_times(line):
         steps[int(number)] = (name, float(ms))
     return steps
 
+def rounds(path):
+    """{round: {workers: (median ms, round trip before, after)}} from the
+    runs' file; a round trip that is not a number is None."""
+    def number(word):
+        try:
+            return float(word)
+        except ValueError:
+            return None
+    out = {}
+    with open(path, errors="replace") as f:
+        for line in f:
+            words = line.split()
+            if len(words) < 6 or number(words[2]) is None:
+                continue
+            out.setdefault(words[3], {})[words[0]] = (float(words[2]), number(words[4]), number(words[5]))
+    return out
+
+def print_rounds(path, share):
+    """Each round's 3-worker median frame against `share` of its own inline
+    median, and how many come within 1.5x."""
+    within = counted = 0
+    for name, runs in sorted(rounds(path).items(), key=lambda item: int(item[0]) if item[0].isdigit() else 0):
+        if "0" not in runs or "3" not in runs or runs["0"][0] <= 0.0:
+            continue
+        inline, threaded = runs["0"][0], runs["3"]
+        floor_ms = inline * share
+        ratio = threaded[0] / floor_ms
+        trips = " to ".join("unknown" if ns is None else f"{ns:.0f} ns" for ns in threaded[1:])
+        print(f"round {name}: 3 workers {threaded[0]:.3f} ms, {ratio:.2f}x the floor of {floor_ms:.3f} ms at its "
+              f"round's inline {inline:.3f} ms (the cores' largest round trip {trips})")
+        counted += 1
+        within += 1 if ratio <= 1.5 else 0
+    if counted:
+        print(f"rounds within 1.5x of their floor by time: {within} of {counted}")
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__)
         return 2
     jobs = steps = None
@@ -82,6 +122,8 @@ def main():
     if beside is not None:
         print_whole(lambda x: f"{x:.3f}", "ms", waited, particle, beside, whole, world_ms)
     print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
+    if len(sys.argv) == 5:
+        print_rounds(sys.argv[4], whole / world_ms)
     return 0
 
 if __name__ == "__main__":
