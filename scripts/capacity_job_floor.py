@@ -62,16 +62,16 @@ def rounds(path):
     with open(path, errors="replace") as f:
         for line in f:
             words = line.split()
-            if len(words) < 6 or number(words[2]) is None:
+            if len(words) < 6 or number(words[2]) is None or number(words[3]) is None:
                 continue
-            out.setdefault(words[3], {})[words[0]] = (float(words[2]), number(words[4]), number(words[5]))
+            out.setdefault(int(number(words[3])), {})[words[0]] = (float(words[2]), number(words[4]), number(words[5]))
     return out
 
 def print_rounds(path, share):
     """Each round's 3-worker median frame against `share` of its own inline
     median, and how many come within 1.5x."""
     within = counted = 0
-    for name, runs in sorted(rounds(path).items(), key=lambda item: int(item[0]) if item[0].isdigit() else 0):
+    for name, runs in sorted(rounds(path).items()):
         if "0" not in runs or "3" not in runs or runs["0"][0] <= 0.0:
             continue
         inline, threaded = runs["0"][0], runs["3"]
