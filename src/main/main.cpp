@@ -29,7 +29,9 @@
 // back, the most impostors in the crowd), one with the frames
 // the device presented and its calls per frame, and the state checksum
 // folded over every world frame ("state checksum: 0x... over N world
-// frames"), which tells apart two runs that took different paths; with
+// frames"), which tells apart two runs that took different paths, and what
+// the game could not load of what it needs to start ("start-up: no
+// failure", or the count and the first; any makes the exit code 1); with
 // --checksum-log its value after each world frame goes to FILE, one line a
 // frame, to find the frame two runs part on. --frame-times adds two last
 // lines: the real time the world frame and its parts took, and the whole
@@ -88,6 +90,7 @@
 #include "app/demo/drives/hero_ground_probe.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game.h"
+#include "app/game/start_up_failures.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "core/jobs/job_queue.h"
@@ -275,7 +278,7 @@ int main(int argc, char** argv) {
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
   // The entry's own failures come back as its result; a game that could not
   // load what it needs says so through its exit code.
-  if (exit_code == 0) exit_code = game_exit_code;
+  if (exit_code == 0) exit_code = start_up_exit_code();
 
   demo_summary_print(step, exit_code);
   if (!checksum_log.empty() && !run_checksum_write_history(checksum_log.c_str()))

@@ -14,6 +14,7 @@
 #include "common/host_path.h"
 #include "app/app.h"
 #include "app/game/game.h"
+#include "app/game/start_up_failures.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
@@ -217,7 +218,7 @@ TEST_F(ShellRunTest, ABootWithoutATableOfContentsEndsTheGame) {
   uint32_t ticks = app_stats.ticks;
   EXPECT_EQ(run("", 50), 0);
   EXPECT_EQ(app_stats.ticks - ticks, 1u);
-  EXPECT_EQ(game_exit_code, 1);
+  EXPECT_EQ(start_up_exit_code(), 1);
 }
 
 // The records the steps of a game frame leave while the frame trace is on.

@@ -4,7 +4,7 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
-#         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
+#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
@@ -25,7 +25,15 @@
 # DAMAGE=toc overwrites the table of contents, DAMAGE=game_pack removes the
 # "game" pack, DAMAGE=start_district overwrites the pack of the district the
 # hero starts in with as many bytes of text: each run must end by itself
-# with a clear error and a non-zero exit code. WALK walks the hero along the
+# with a clear error and a non-zero exit code. DAMAGE=start_district_unfinished
+# is that damage in a run whose frames end before the district's last try,
+# DAMAGE=district_script and DAMAGE=level_script have the data writer damage
+# the first district's script or one of the level's scripts (refused as the
+# pack loads), DAMAGE=text_pack overwrites the text pack: each must end with
+# a clear error, a non-zero exit code and a summary line that says what
+# failed at start-up. DAMAGE=pad_script adds a broken line to the pad script,
+# which is optional data: the line is reported, and the game plays on to an
+# exit code of 0. WALK walks the hero along the
 # points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
 # follow a "loaded" line of the same district; EXPECT_HERO_REGIONS (a list)
@@ -111,10 +119,21 @@ if(DEFINED WORKERS)
 endif()
 
 file(REMOVE_RECURSE "${FOLDER}")
-execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result OUTPUT_QUIET)
+# Damage inside a pack's resources is the data writer's to make.
+set(demo_words)
+if(DAMAGE STREQUAL "district_script" OR DAMAGE STREQUAL "level_script")
+  set(demo_words --damage ${DAMAGE})
+endif()
+execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")
 endif()
+# A pack's file written over with as many bytes of text.
+function(overwrite_with_text path)
+  file(SIZE "${path}" size)
+  string(REPEAT "-" ${size} text)
+  file(WRITE "${path}" "${text}")
+endfunction()
 if(DAMAGE STREQUAL "toc")
   file(WRITE "${FOLDER}/ruvade.toc" "this is no table of contents, only a few words of text\n")
   set(damage_errors "ruvade.toc: [0-9]+ bytes do not hold a table of contents"
@@ -123,12 +142,32 @@ elseif(DAMAGE STREQUAL "game_pack")
   file(REMOVE "${FOLDER}/packs/game.PCPACK")
   set(damage_errors "load_game_pack: the pack \"game\" did not load"
                     "the boot cannot go on without the \"game\" pack, which did not load; the game ends")
-elseif(DAMAGE STREQUAL "start_district")
-  file(SIZE "${FOLDER}/packs/district_0_0.PCPACK" district_size)
-  string(REPEAT "-" ${district_size} district_text)
-  file(WRITE "${FOLDER}/packs/district_0_0.PCPACK" "${district_text}")
-  set(damage_errors "district district_0_0: its pack did not load in 5 tries; it is not asked for again"
-                    "district district_0_0, which the hero needs to start, did not load; the game ends")
+elseif(DAMAGE STREQUAL "start_district" OR DAMAGE STREQUAL "start_district_unfinished")
+  overwrite_with_text("${FOLDER}/packs/district_0_0.PCPACK")
+  if(DAMAGE STREQUAL "start_district")
+    set(damage_errors "district district_0_0: its pack did not load in 5 tries; it is not asked for again"
+                      "district district_0_0, which the hero needs to start, did not load; the game ends")
+  else()
+    # The run's frames end before the last try.
+    set(damage_errors "district district_0_0: its pack did not load; it is asked for again"
+                      "the run ends while district district_0_0, which the hero needs to start, has not loaded \\([1-4] failed tries\\)")
+  endif()
+elseif(DAMAGE STREQUAL "district_script")
+  set(damage_errors "resource 0x[0-9a-f]+ of type 9 \\(script\\) of pack district_0_0: refused by the script machine's checks"
+                    "the start district \"district_0_0\" refused 1 resource \\([^)]*\\); the game ends")
+elseif(DAMAGE STREQUAL "level_script")
+  set(damage_errors "resource 0x[0-9a-f]+ of type 9 \\(script\\) of pack rovuvura: refused by the script machine's checks"
+                    "the level's pack \"rovuvura\" refused 1 resource \\([^)]*\\); the game ends")
+elseif(DAMAGE STREQUAL "text_pack")
+  overwrite_with_text("${FOLDER}/packs/globaltext_ENGLISH.PCPACK")
+  set(damage_errors "pack globaltext_ENGLISH: its directory [^\n]* lies outside its [0-9]+ bytes"
+                    "the text pack \"globaltext_ENGLISH\" gave no text table; the game ends")
+elseif(DAMAGE STREQUAL "pad_script")
+  # Optional data: the line is reported, the script is not played, and the
+  # game plays on and ends well.
+  file(APPEND "${FOLDER}/pad_script.txt" "a line of five words\n")
+  set(optional_damage ON)
+  set(damage_errors "pad_script.txt: pad script line [0-9]+: needs 8 words, has 5; not played")
 elseif(DEFINED DAMAGE)
   message(FATAL_ERROR "no damage named ${DAMAGE}")
 endif()
@@ -150,6 +189,21 @@ endfunction()
 run_game(run_output run_errors run_result)
 message(STATUS "${run_output}")
 
+if(optional_damage)
+  if(NOT run_result EQUAL 0)
+    message(FATAL_ERROR "optional data damaged (${DAMAGE}) ended with \"${run_result}\", not exit code 0\n${run_errors}")
+  endif()
+  foreach(expected IN LISTS damage_errors)
+    if(NOT run_errors MATCHES "${expected}")
+      message(FATAL_ERROR "no clear error \"${expected}\":\n${run_errors}")
+    endif()
+  endforeach()
+  if(NOT run_output MATCHES "in game \\(9\\) from frame" OR NOT run_output MATCHES "\nstart-up: no failure\n")
+    message(FATAL_ERROR "damaged optional data (${DAMAGE}) kept the game from play:\n${run_output}")
+  endif()
+  file(REMOVE_RECURSE "${FOLDER}")
+  return()
+endif()
 if(DEFINED DAMAGE)
   if(run_result EQUAL 0 OR NOT run_result MATCHES "^[0-9]+$")
     message(FATAL_ERROR "damaged data (${DAMAGE}) ended with \"${run_result}\", not an exit code above 0\n${run_errors}")
@@ -163,12 +217,19 @@ if(DEFINED DAMAGE)
   if(NOT run_output MATCHES "exit code ${run_result}\n")
     message(FATAL_ERROR "the summary does not give the exit code:\n${run_output}")
   endif()
+  # And what failed of the data the game needs.
+  if(NOT run_output MATCHES "\nstart-up: [1-9][0-9]* failures?, first: [^\n]+\n")
+    message(FATAL_ERROR "the summary does not say what failed at start-up:\n${run_output}")
+  endif()
   file(REMOVE_RECURSE "${FOLDER}")
   return()
 endif()
 
 if(NOT run_result EQUAL 0)
   message(FATAL_ERROR "ruvade exited with ${run_result}\n${run_errors}")
+endif()
+if(NOT run_output MATCHES "\nstart-up: no failure\n")
+  message(FATAL_ERROR "the summary does not say the start-up had no failure:\n${run_output}")
 endif()
 # The demo city streams around the hero: districts load, and every one that
 # loaded is unloaded again by the end of the session.

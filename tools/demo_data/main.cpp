@@ -1,7 +1,7 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder>
+//   ruvade_demo_data <folder> [--damage district_script|level_script]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -859,11 +859,36 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
 }
 
 #ifndef RUVADE_DEMO_FOLDER_ONLY
+namespace {
+
+// Keeps the resource's mashed header and writes over the rest of its bytes,
+// so its handler refuses it as the pack loads.
+void damage_resource(pack_writer& w, uint32_t type, const char* name) {
+  for (pack_writer::resource& r : w.resources) {
+    if (r.type != type || r.name_hash != compute_string_hash(name)) continue;
+    for (size_t i = 16; i < r.bytes.size(); ++i) r.bytes[i] = 0xff;
+    return;
+  }
+  fprintf(stderr, "ruvade_demo_data: no resource %s of type %u to damage\n", name, type);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder>\n");
+  // --damage writes the folder with one thing the game needs broken, for
+  // the headless run's damaged-data cases: "district_script", the first
+  // district's script; "level_script", one of the level's variable set-up
+  // scripts.
+  demo_folder_additions additions;
+  const bool damaged = argc == 4 && strcmp(argv[2], "--damage") == 0;
+  if (damaged && strcmp(argv[3], "district_script") == 0) {
+    additions.first_district_pack = [](pack_writer& w) { damage_resource(w, 9, first_district); };
+  } else if (damaged && strcmp(argv[3], "level_script") == 0) {
+    additions.level_pack = [](pack_writer& w) { damage_resource(w, 9, "init_gv"); };
+  } else if (argc != 2) {
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage district_script|level_script]\n");
     return 2;
   }
-  return write_demo_folder(argv[1], {});
+  return write_demo_folder(argv[1], additions);
 }
 #endif

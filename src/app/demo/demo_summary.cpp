@@ -19,6 +19,7 @@
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game_flow.h"
 #include "app/game/game_render.h"
+#include "app/game/start_up_failures.h"
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/city_links/road_network_link.h"
 #include "d3d9/d3d9_control.h"
@@ -93,6 +94,9 @@ void demo_summary_print(double step, int exit_code) {
          static_cast<unsigned long long>(presented != 0 ? device_calls / presented : 0));
   print_line(draw_digest_line);
   print_line(run_checksum_line);
+  // What of the data the game needs did not load, next to the exit code it
+  // gives.
+  print_line(start_up_failures_line);
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);

@@ -28,6 +28,7 @@
 #include "app/entity_links/scene_entity_link.h"
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
+#include "app/game/start_up_failures.h"
 #include "app/wide_text.h"
 #include "app/game/game_packs.h"
 #include "app/game/game_render.h"
@@ -79,6 +80,7 @@
 #include "render/city/render_setup.h"
 #include "render/trees/tree_manager.h"
 #include "render/materials/material_animation_context.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -113,7 +115,6 @@
 #include "world/support/anchor_markers.h"
 
 game* g_game = nullptr;
-int32_t game_exit_code = 0;
 
 float frame_time_ring[frame_time_ring_size] = {0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f,
                                                 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f};
@@ -330,7 +331,10 @@ game::game()
       session_floats{0.0f, 0.0f, 0.0f},
       session_bytes{false, false} {
   platform::call_log_record("engine", "game::game");
-  game_exit_code = 0;
+  // What the process ends with is this game's: the record of its start-up
+  // failures, and of the resources its packs refuse, begins empty.
+  start_up_failures_clear();
+  resource_refusals_clear();
   world_name_buffer = default_world_name;
   flow_stack.clear();
   reset_flow_fields();
@@ -363,6 +367,7 @@ game::game()
 
 game::~game() {
   platform::call_log_record("engine", "game::~game");
+  game_flow_run_ends(this);
   if (!pack_mode) {
     end_session();
     player_interface_statics_release();

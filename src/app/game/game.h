@@ -175,12 +175,6 @@ class game {
 // The process-wide game, set by the app constructor, cleared by its destructor.
 extern game* g_game;
 
-// What the process should end with: 0, or 1 once the game has given up
-// because its data cannot be booted (no table of contents, a "game" or
-// level pack that did not load, a start district that would not load).
-// 0 again when a game is constructed.
-extern int32_t game_exit_code;
-
 // The frame-time ring of the game frame: the last 15 frame times, each 0.033
 // at start and never reset, so the smoothing carries over between sessions.
 constexpr int frame_time_ring_size = 15;

@@ -10,6 +10,7 @@
 #include "audio/game_sound.h"
 #include "app/game/game.h"
 #include "app/game/game_packs.h"
+#include "app/game/start_up_failures.h"
 #include "app/pending_services.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
@@ -20,8 +21,12 @@
 #include "core/debug/debug.h"
 #include "core/options/development_option.h"
 #include "render/city/render_data/camera_render_data.h"
+#include "core/strings/string_hash.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/resource_system.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "resources/text/global_text_table.h"
+#include "resources/text/language.h"
 #include "script/script_manager.h"
 #include "ui/front_end.h"
 #include "ui/front_end_input.h"
@@ -88,10 +93,27 @@ void trace_state(const game* g, int32_t state) {
 game_flow_entry* top(game* g) { return g->flow_stack.empty() ? nullptr : &g->flow_stack.back(); }
 
 // A start-up that cannot get what the game needs ends the game with a
-// failure: the main loop ends at the quit request, the exit code says why.
-void game_ends_at_start_up(game* g) {
-  game_exit_code = 1;
+// failure: the main loop ends at the quit request, the record of start-up
+// failures gives the exit code.
+void game_ends_at_start_up(game* g, const char* what) {
+  start_up_failure_record(what);
   g->quit_requested = true;
+}
+
+// A pack the game cannot start without came in, but refused some of what it
+// holds (a script, a block of data): playing on would leave a part of the
+// game missing without a word, so the game ends.
+bool pack_came_in_whole(game* g, const char* role, const char* pack) {
+  resource_refusal first;
+  const uint32_t refused = resource_refusals_in(pack, &first);
+  if (refused == 0) return true;
+  const char* type_name = resource_type_valid(first.type) ? resource_type_table()[first.type].name : "?";
+  debug_printf("game: %s \"%s\" refused %u resource%s (the first 0x%08x of type %s: %s); the game ends\n", role, pack,
+               refused, refused == 1 ? "" : "s", first.name, type_name, first.why.c_str());
+  char what[160];
+  snprintf(what, sizeof what, "%s \"%s\" refused %u resource%s", role, pack, refused, refused == 1 ? "" : "s");
+  game_ends_at_start_up(g, what);
+  return false;
 }
 
 // ---- the logo pack ----
@@ -133,6 +155,15 @@ void global_load_inside_context(resource_pack_slot* slot) {
   slim_system_start();
   fight_director_create();
   g->strings = global_text_table_load();
+  // Every text the game shows comes from this table; a text pack that the
+  // table of contents lists but that gives no table (damaged, or its table
+  // refused) leaves every one of them empty.
+  const char* text_pack = global_text_pack_name(language_index_select());
+  if (g->strings == nullptr && text_pack != nullptr &&
+      ruvade_toc_find(g_ruvade_toc, compute_string_hash(text_pack)) != nullptr) {
+    debug_printf("game: the text pack \"%s\" gave no text table; the game ends\n", text_pack);
+    game_ends_at_start_up(g, "the text table did not load");
+  }
   g->on_boot_packs_loaded();
   game_flow_advance(g);
 }
@@ -143,17 +174,21 @@ void global_load(game* g) {
   global_load_game = nullptr;
   // A load that never reached its inside step leaves no table behind.
   symbol_table::destroy();
-  if (outcome == game_pack_outcome::loaded) return;
+  if (outcome == game_pack_outcome::loaded) {
+    pack_came_in_whole(g, "the pack", "game");
+    return;
+  }
   if (outcome == game_pack_outcome::no_partition) {
     // Without partition 0 (the table of contents was refused or has no
     // layout) this state would ask again every frame and never get further.
     debug_printf("game: the boot cannot load the \"game\" pack without a table of contents; the game ends\n");
+    game_ends_at_start_up(g, "no table of contents");
   } else {
     // Everything the game is made of starts from this pack: without it the
     // game would play on with nothing.
     debug_printf("game: the boot cannot go on without the \"game\" pack, which did not load; the game ends\n");
+    game_ends_at_start_up(g, "the \"game\" pack did not load");
   }
-  game_ends_at_start_up(g);
 }
 
 // ---- the boot load (state 2) ----
@@ -193,14 +228,21 @@ void boot_load(game* g, float dt) {
   // did not load cannot be played.
   if (g->level != nullptr && !partition_pack_loaded(level_partition, g->level_name.c_str())) {
     debug_printf("game: the pack of the level \"%s\" did not load; the game ends\n", g->level_name.c_str());
-    game_ends_at_start_up(g);
+    game_ends_at_start_up(g, "the level's pack did not load");
     return;
   }
+  if (g->level != nullptr && !pack_came_in_whole(g, "the level's pack", g->level_name.c_str())) return;
   g->load_phase = 2;
   game_flow_advance(g);
 }
 
 // ---- the world load (state 8) ----
+
+bool start_districts_came_in_whole(game* g, const region_table* table) {
+  for (const region* r : table->regions)
+    if (r != nullptr && r->is_loaded() && !pack_came_in_whole(g, "the start district", r->name.c_str())) return false;
+  return true;
+}
 
 void world_load(game* g, float dt) {
   if (!world_load_started) {
@@ -223,10 +265,14 @@ void world_load(game* g, float dt) {
     if (const region* r = district_streaming_failed_start(w != nullptr ? w->regions : nullptr)) {
       debug_printf("game: district %s, which the hero needs to start, did not load; the game ends\n",
                    r->name.c_str());
-      game_ends_at_start_up(g);
+      game_ends_at_start_up(g, "a district the hero starts in did not load");
     }
     return;
   }
+  // The districts in by now are those play begins in: each must have come
+  // in whole (its script takes the loading screen down, its entities are
+  // the hero's surroundings).
+  if (w != nullptr && w->regions != nullptr && !start_districts_came_in_whole(g, w->regions)) return;
   if (front_end_running()) return;
   if (loading_screen_wants_to_show()) {
     if (!front_end) game_flow_interface_frame(g, dt);
@@ -379,6 +425,27 @@ void game_flow_reset_process_state() {
   world_load_started = false;
   trace = {};
   last_traced_state = 0;
+}
+
+void game_flow_run_ends(game* g) {
+  if (g == nullptr || g->hero_placed || start_up_failure_count() != 0) return;
+  const world* w = g->world_object;
+  const region_table* table = w != nullptr ? w->regions : nullptr;
+  if (table == nullptr) return;
+  // A run cut short while the world load still waits for a district that
+  // failed would otherwise end as if nothing were wrong: its later tries
+  // were never made, and the hero was never placed.
+  for (const auto& [index, retry] : table->load_retries) {
+    if (retry.failures == 0) continue;
+    const char* name = "?";
+    for (const region* r : table->regions)
+      if (r != nullptr && r->index == index) name = r->name.c_str();
+    debug_printf("game: the run ends while district %s, which the hero needs to start, has not loaded (%u failed "
+                 "tries)\n",
+                 name, retry.failures);
+    start_up_failure_record("a district the hero starts in did not load");
+    return;
+  }
 }
 
 const game_flow_trace& game_flow_trace_get() { return trace; }

@@ -117,6 +117,11 @@ struct game_flow_trace {
   uint32_t world_frames;
 };
 const game_flow_trace& game_flow_trace_get();
+
+// The game is going (its run ended): a world load still waiting for a
+// district the hero needs, whose pack has failed, is a start-up failure
+// however many tries were left.
+void game_flow_run_ends(game* g);
 // A short name of the state ("boot load", "in game", ...); "state N" for a
 // number no flow holds.
 const char* game_flow_state_name(int32_t state);

@@ -20,6 +20,7 @@
 #include "app/game/game_packs.h"
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
+#include "app/game/start_up_failures.h"
 #include "app/world_frame/frame_observers.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
@@ -700,7 +701,7 @@ class DamagedData : public game_test::app_environment_fixture {
     // The game's end ends its session, whatever stage it reached.
     delete g_app;
     g_app = nullptr;
-    result.exit_code = game_exit_code;
+    result.exit_code = start_up_exit_code();
     result.session_ended = game_test::has_call("road_graph_end_session");
     result.reports = debug_capture::text();
     resource_system_stop();

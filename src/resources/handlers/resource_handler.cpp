@@ -5,6 +5,23 @@
 
 static_assert(sizeof(resource_handler_base) == 20, "table word, state, owner, type, cursor");
 
+namespace {
+
+// Slots load on the streamer's thread; a handler's report of a refused
+// entry names the slot of its own thread's walk.
+thread_local worldly_pack_slot* slot_in_walk = nullptr;
+
+// Restores the slot of an enclosing walk (a handler may load another pack).
+struct slot_in_walk_scope {
+  explicit slot_in_walk_scope(worldly_pack_slot* slot) : saved(slot_in_walk) { slot_in_walk = slot; }
+  ~slot_in_walk_scope() { slot_in_walk = saved; }
+  worldly_pack_slot* saved;
+};
+
+}  // namespace
+
+worldly_pack_slot* resource_handler_current_slot() { return slot_in_walk; }
+
 pack_directory* resource_handler_base::directory() const { return owner != nullptr ? owner->directory : nullptr; }
 
 bool resource_handler_base::step(uint32_t unloading, time_budget* timer, budget_sampler* sampler) {
@@ -26,6 +43,7 @@ bool resource_handler_base::step(uint32_t unloading, time_budget* timer, budget_
     // The directory was checked when it was fixed up: first + count lies
     // within the entries.
     uint32_t end = d->first_index[type] + d->count[type];
+    slot_in_walk_scope walk(owner);
     while (cursor < end) {
       uint32_t r = process_entry(unloading, d->entries[cursor], timer);
       if (r == 0) ++cursor;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "resources/packs/streaming/time_budget.h"
 #include "resources/types/resource_type_table.h"
@@ -44,6 +45,26 @@ class resource_handler_base : public progress {
   uint32_t type;
   uint32_t cursor;  // index of the next directory entry to process
 };
+
+// The slot whose entries the calling thread's handler is processing, or
+// null outside a handler's walk.
+worldly_pack_slot* resource_handler_current_slot();
+
+// The record of the resources refused as their packs loaded
+// (resource_load_failed), kept for the whole process until cleared: what
+// tells whether a pack the game cannot do without came in whole.
+struct resource_refusal {
+  std::string pack;  // the pack being loaded; empty outside a pack's walk
+  uint32_t name = 0;
+  uint32_t type = 0;
+  std::string why;
+};
+// How many resources of the pack (named as the table of contents names it,
+// in any case) have been refused, each counted once (a record grown past a
+// few hundred keeps only each pack's first, so the count is then at least
+// 1); the first of them in *first.
+uint32_t resource_refusals_in(const char* pack_name, resource_refusal* first = nullptr);
+void resource_refusals_clear();
 
 // Makes the handler of a type for a slot.
 using resource_handler_factory = resource_handler_base* (*)(worldly_pack_slot* owner, uint32_t type);

@@ -1,4 +1,8 @@
+#include <strings.h>
+
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "resources/handlers/level_descriptor_set.h"
@@ -128,9 +132,54 @@ resource_handler_base* resource_handler_create(worldly_pack_slot* owner, uint32_
   return table[type](owner, type);
 }
 
+namespace {
+
+constexpr size_t refusals_kept = 256;
+constexpr size_t refusals_most = 1024;
+std::mutex refusals_lock;
+std::vector<resource_refusal> refusals;
+
+}  // namespace
+
+uint32_t resource_refusals_in(const char* pack_name, resource_refusal* first) {
+  std::lock_guard<std::mutex> guard(refusals_lock);
+  uint32_t count = 0;
+  for (const resource_refusal& r : refusals) {
+    if (pack_name == nullptr || strcasecmp(r.pack.c_str(), pack_name) != 0) continue;
+    if (count++ == 0 && first != nullptr) *first = r;
+  }
+  return count;
+}
+
+void resource_refusals_clear() {
+  std::lock_guard<std::mutex> guard(refusals_lock);
+  refusals.clear();
+}
+
 void resource_load_failed(resource_entry* entry, const char* why) {
-  debug_printf("resource 0x%08x of type %u (%s): %s; it is left out\n", entry->name, entry->type,
-               resource_type_valid(entry->type) ? resource_type_table()[entry->type].name : "?", why);
+  const worldly_pack_slot* slot = resource_handler_current_slot();
+  const char* pack = slot != nullptr ? slot->name.c_str() : "";
+  const char* type_name = resource_type_valid(entry->type) ? resource_type_table()[entry->type].name : "?";
+  if (*pack != '\0')
+    debug_printf("resource 0x%08x of type %u (%s) of pack %s: %s; it is left out\n", entry->name, entry->type,
+                 type_name, pack, why);
+  else
+    debug_printf("resource 0x%08x of type %u (%s): %s; it is left out\n", entry->name, entry->type, type_name, why);
+  {
+    // A pack that streams in again refuses the same entry again: once is
+    // enough for the record. Past a few hundred entries (only a long run
+    // over broken data gets there) the record keeps just the first of each
+    // pack, so whether a pack refused anything stays known in bounded memory.
+    std::lock_guard<std::mutex> guard(refusals_lock);
+    bool known = false, pack_known = false;
+    for (const resource_refusal& r : refusals) {
+      if (r.pack != pack) continue;
+      pack_known = true;
+      known = known || (r.name == entry->name && r.type == entry->type);
+    }
+    const bool room = refusals.size() < refusals_kept || (!pack_known && refusals.size() < refusals_most);
+    if (!known && room) refusals.push_back({pack, entry->name, entry->type, why});
+  }
   if (entry->data != nullptr && entry->size >= sizeof(mash_header) &&
       (reinterpret_cast<uintptr_t>(entry->data) & 3u) == 0)
     reinterpret_cast<mash_header*>(entry->data)->in_use = 0;

@@ -251,13 +251,28 @@ TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {
   broken.resize(broken.size() - 4);  // the string's length prefix is gone
   pack_writer w;
   w.add("broken.TXT", 3, broken);
+  resource_refusals_clear();
   loaded_pack pack(w);
   EXPECT_FALSE(pack.slot.load_step(nullptr));
+  EXPECT_TRUE(capture.contains("of pack test: ")) << capture.text();
   EXPECT_TRUE(capture.contains("it is left out"));
   resource_entry* e = pack.slot.directory->entries[0];
   EXPECT_EQ(e->data, nullptr);
   EXPECT_EQ(pack.slot.directory->get_resource(resource_key(e->name, 3), nullptr, nullptr), nullptr);
   EXPECT_FALSE(pack.slot.unload_step(nullptr));  // nothing to release
+  // The record keeps the refusal against its pack, once however often the
+  // pack comes in again; the walk's slot is forgotten once it has ended.
+  loaded_pack again(w);
+  EXPECT_FALSE(again.slot.load_step(nullptr));
+  resource_refusal first;
+  EXPECT_EQ(resource_refusals_in("TEST", &first), 1u);
+  EXPECT_EQ(first.name, compute_string_hash("BROKEN"));
+  EXPECT_EQ(first.type, 3u);
+  EXPECT_EQ(resource_refusals_in("other"), 0u);
+  EXPECT_EQ(resource_handler_current_slot(), nullptr);
+  EXPECT_FALSE(again.slot.unload_step(nullptr));
+  resource_refusals_clear();
+  EXPECT_EQ(resource_refusals_in("test"), 0u);
 }
 
 // The header's root offset names the object that lookups and the unload

@@ -3,10 +3,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 #include <vector>
 
 #include "common/call_log.h"
+#include "common/host_path.h"
 #include "core/base/process_flags.h"
 #include "core/debug/debug.h"
 #include "core/debug/host_file.h"
@@ -288,16 +291,31 @@ ruvade_toc* ruvade_toc_fix_up(uint8_t* bytes, uint32_t size) {
   return toc;
 }
 
+std::string resource_path_shown(const char* path) {
+  return path != nullptr ? platform::host_path_from_windows(path) : std::string();
+}
+
 ruvade_toc* ruvade_toc_load() {
   mString path(platform_data_root(resource_current_platform), "ruvade.toc");
+  const std::string shown = resource_path_shown(path.c_str());
+  // A folder (or a device) of that name opens on some hosts and reads as
+  // nothing on others: either way it is no table of contents, and saying
+  // "cannot open" would send the user looking for a missing file.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(shown, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    debug_printf("ruvade.toc: %s is not a regular file%s\n", shown.c_str(),
+                 std::filesystem::is_directory(status) ? " but a folder" : "");
+    return nullptr;
+  }
   host_file file;
   if (!file.open(path.c_str(), host_file_read)) {
-    debug_printf("ruvade.toc: cannot open %s\n", path.c_str());
+    debug_printf("ruvade.toc: cannot open %s\n", shown.c_str());
     return nullptr;
   }
   int32_t size = file.get_size();
   if (size <= 0) {
-    debug_printf("ruvade.toc: %s is empty\n", path.c_str());
+    debug_printf("ruvade.toc: %s is empty\n", shown.c_str());
     return nullptr;
   }
   uint8_t* bytes = static_cast<uint8_t*>(memory_heap::get_default()->alloc(static_cast<uint32_t>(size), 16));

@@ -4,6 +4,7 @@
 // them, and the paths of the data folder.
 
 #include <cstdint>
+#include <string>
 
 #include "core/strings/mstring.h"
 
@@ -55,6 +56,10 @@ mString platform_data_root(uint32_t platform);
 mString platform_pack_root(uint32_t platform);
 // The pack root, the name and the platform's pack extension.
 mString platform_pack_path(const char* pack_name);
+// A path the engine built (Windows-shaped, as the platform hands its
+// folders out) in the form the user knows it by on this machine: what a
+// message names.
+std::string resource_path_shown(const char* path);
 
 // Start-up counts of the pools: base, used and size of the two regions.
 struct pack_memory_region {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -130,9 +131,8 @@ TEST_F(ResourceSystem, TheForcedLayoutReplacesTheRequestedOne) {
   EXPECT_EQ(resource_partition_get(0)->slots.size(), 3u);
 }
 
-// A table of contents that is a pipe is reported as one that cannot be
-// opened, at once: the start-up waited in the open for a writer that never
-// came. Should the open wait after all, a guard opens the other end, so the
+// A table of contents that is a pipe is reported as no regular file, at
+// once: the start-up waited in the open for a writer that never came. Should the open wait after all, a guard opens the other end, so the
 // run fails (an empty table) instead of hanging.
 TEST_F(ResourceSystem, ATableOfContentsThatIsAPipeIsReportedAtOnce) {
   const std::string toc_path = root_.folder + "/ruvade.toc";
@@ -155,14 +155,28 @@ TEST_F(ResourceSystem, ATableOfContentsThatIsAPipeIsReportedAtOnce) {
   guard.join();
   if (other_end >= 0) ::close(other_end);
   EXPECT_EQ(other_end, -1) << "the start-up waited in the open";
-  EXPECT_TRUE(capture_.contains("ruvade.toc: cannot open")) << debug_capture::text();
+  EXPECT_TRUE(capture_.contains(("ruvade.toc: " + toc_path + " is not a regular file\n").c_str())) << debug_capture::text();
+  EXPECT_EQ(g_ruvade_toc, nullptr);
+  EXPECT_EQ(resource_partition_get(0), nullptr);
+}
+
+// A folder where the table of contents should be is named for what it is,
+// by the path the user knows (slashes, not the Windows form the engine
+// builds its paths in).
+TEST_F(ResourceSystem, AFolderNamedAsTheTableOfContentsIsReportedAsAFolder) {
+  const std::string toc_path = root_.folder + "/ruvade.toc";
+  ASSERT_TRUE(std::filesystem::create_directory(toc_path));
+  resource_system_start();
+  EXPECT_TRUE(capture_.contains(("ruvade.toc: " + toc_path + " is not a regular file but a folder\n").c_str()))
+      << debug_capture::text();
+  EXPECT_FALSE(capture_.contains("cannot open"));
   EXPECT_EQ(g_ruvade_toc, nullptr);
   EXPECT_EQ(resource_partition_get(0), nullptr);
 }
 
 TEST_F(ResourceSystem, AMissingOrTruncatedTableIsReportedAndLeavesNoPartitions) {
   resource_system_start();
-  EXPECT_TRUE(capture_.contains("ruvade.toc: cannot open"));
+  EXPECT_TRUE(capture_.contains(("ruvade.toc: cannot open " + root_.folder + "/ruvade.toc\n").c_str())) << debug_capture::text();
   EXPECT_EQ(g_ruvade_toc, nullptr);
   EXPECT_EQ(resource_partition_get(0), nullptr);
   pack_streaming_step(0.016f, 0.002f);  // nothing to step

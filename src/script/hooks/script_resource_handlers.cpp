@@ -29,6 +29,14 @@ bool placed_as_stored(resource_entry* entry, T* object) {
   return true;
 }
 
+// An entry of no bytes (its directory gives it none) would leave the
+// script or variables it names missing without a word.
+bool holds_bytes(resource_entry* entry) {
+  if (entry->data != nullptr) return true;
+  resource_load_failed(entry, "its entry holds no bytes");
+  return false;
+}
+
 bool loaded(resource_entry* entry) {
   return entry->data != nullptr && entry->get_object() != nullptr &&
          reinterpret_cast<mash_header*>(entry->data)->in_use != 0;
@@ -39,7 +47,7 @@ class script_executable_resource_handler : public resource_handler_base {
   using resource_handler_base::resource_handler_base;
   uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget*) override {
     if (!unloading) {
-      if (entry->data != nullptr) placed_as_stored(entry, script_executable_load_image(entry->data, entry->size));
+      if (holds_bytes(entry)) placed_as_stored(entry, script_executable_load_image(entry->data, entry->size));
       return 0;
     }
     if (!loaded(entry)) return 0;
@@ -67,8 +75,7 @@ class script_var_file_resource_handler : public resource_handler_base {
   using resource_handler_base::resource_handler_base;
   uint32_t process_entry(uint32_t unloading, resource_entry* entry, time_budget*) override {
     if (!unloading) {
-      if (entry->data != nullptr)
-        placed_as_stored(entry, script_var_container_load_image(entry->data, entry->size));
+      if (holds_bytes(entry)) placed_as_stored(entry, script_var_container_load_image(entry->data, entry->size));
       return 0;
     }
     if (!loaded(entry)) return 0;

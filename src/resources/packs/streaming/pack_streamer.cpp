@@ -150,7 +150,7 @@ bool pack_streamer::open_pack(const char* pack_name, int32_t index, pack_slot_ca
     file = nfl_open(nfl_driver_mask_pc, path.c_str(), nfl_mode_read, &size);
   }
   if (file < 0) {
-    debug_printf("pack %s: cannot open %s\n", pack_name, path.c_str());
+    debug_printf("pack %s: cannot open %s\n", pack_name, resource_path_shown(path.c_str()).c_str());
     file = -1;
     return_to_idle();
     return false;
