@@ -5,12 +5,13 @@
 //    snprintf writing the same text from the same values (the minutes,
 //    seconds and thousandths worked out as the formatter does). Goal:
 //    within 2x.
-//  - script_widget_valid: UIFrontEnd::LiveScriptWidget, the validity test
-//    every widget native makes, 100,000 times over 500 widgets spread over
-//    the three lists (300 general, 100 mission texts, 100 hint texts), each
-//    call asking for the next widget in turn, against a plain linear scan of
-//    the same three lists written here (the floor; goal: within 1.5x), with
-//    a std::unordered_set lookup of the same pointers recorded beside them.
+//  - script_widget_valid: UIFrontEnd::LiveScriptWidgetById, the validity
+//    test every widget native makes of the serial a script holds, 100,000
+//    times over 500 widgets spread over the three lists (300 general, 100
+//    mission texts, 100 hint texts), each call asking for the next widget in
+//    turn, against a plain linear scan of the same three lists for the
+//    serial written here (the floor; goal: within 1.5x), with a
+//    std::unordered_set lookup of the widgets' pointers recorded beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,7 @@ struct widget_scene {
                              : i < 400 ? ui->CreateMissionTextWidget(0, 0, 0)
                                        : ui->CreateHintTextWidget(0, 0, 0);
       widgets.push_back(w);
+      ids.push_back(w->id);
       set.insert(w);
     }
   }
@@ -108,6 +110,7 @@ struct widget_scene {
   }
   UIFrontEnd* ui = nullptr;
   std::vector<IGO3DScriptWidget*> widgets;
+  std::vector<uint32_t> ids;
   std::unordered_set<const void*> set;
 };
 
@@ -116,6 +119,7 @@ widget_scene* g_widgets = nullptr;
 // The order the calls ask in: every widget in turn, interleaved across the
 // lists so no list's end is favoured.
 const void* asked(int i) { return g_widgets->widgets[static_cast<size_t>(i * 7) % 500]; }
+uint32_t asked_id(int i) { return g_widgets->ids[static_cast<size_t>(i * 7) % 500]; }
 
 bool live_model(const IGO3DScriptWidget* w) { return w->model == 0 || entity_from_handle(w->model) != nullptr; }
 
@@ -123,7 +127,7 @@ void BM_valid(benchmark::State& state) {
   UIFrontEnd& ui = *g_widgets->ui;
   uint32_t found = 0;
   for (auto _ : state)
-    for (int i = 0; i < runs; ++i) found += ui.LiveScriptWidget(asked(i)) != nullptr;
+    for (int i = 0; i < runs; ++i) found += ui.LiveScriptWidgetById(asked_id(i)) != nullptr;
   if (found % runs != 0) state.SkipWithError("a listed widget was not found");
   benchmark::DoNotOptimize(found);
 }
@@ -133,10 +137,10 @@ void BM_linear_scan(benchmark::State& state) {
   uint32_t found = 0;
   for (auto _ : state)
     for (int i = 0; i < runs; ++i) {
-      const void* widget = asked(i);
+      const uint32_t id = asked_id(i);
       const IGO3DScriptWidget* hit = nullptr;
       for (const std::vector<IGO3DScriptWidget*>* list : {&ui.script_widgets, &ui.mission_texts, &ui.hint_texts}) {
-        auto it = std::find(list->begin(), list->end(), widget);
+        auto it = std::find_if(list->begin(), list->end(), [id](const IGO3DScriptWidget* w) { return w->id == id; });
         if (it != list->end()) {
           hit = *it;
           break;

@@ -72,14 +72,14 @@ void create_meter_num(script_stack* s, const uint8_t* at) {
 }
 
 void create_meter_str(script_stack* s, const uint8_t* at) {
-  const char* text = script_native_str(at, 0);
+  const char* text = script_native_str(s, at, 0);
   show_meter_with_label(mString(text != nullptr ? text : ""), true);
   script_stack_push_num(s, 0.0f);
 }
 
 void create_meter_with_placement(script_stack* s, const uint8_t* at) {
   // The placement is not used.
-  const char* text = script_native_str(at, 0);
+  const char* text = script_native_str(s, at, 0);
   show_meter_with_label(mString(text != nullptr ? text : ""), false);
   script_stack_push_num(s, 0.0f);
 }

@@ -67,7 +67,7 @@ class change_locomotion_machine final : public script_library_function {
     // Everything the call needs is read now: once the locks are let go the
     // stack may move, and only its top pointer is used afterwards.
     const uint32_t handle = script_native_word(at, 0);
-    const char* name = script_native_str(at, n);
+    const char* name = script_native_str(stack, at, n);
     const uint32_t thread = thread_id_of(stack);
     entity* e = suspendable(handle);
     if (script_native_resumed(stack)) {
@@ -102,8 +102,8 @@ constexpr uint32_t machine_resource_type = 85;
 ai_core* core_at(const uint8_t* at, uint32_t offset) {
   return ai_core_of(entity_base_from_handle(script_native_word(at, offset)));
 }
-uint32_t hash_at(const uint8_t* at, uint32_t offset) {
-  const char* text = script_native_str(at, offset);
+uint32_t hash_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  const char* text = script_native_str(stack, at, offset);
   return compute_string_hash(text != nullptr ? text : "");
 }
 
@@ -112,7 +112,7 @@ uint32_t hash_at(const uint8_t* at, uint32_t offset) {
 void push_base_machine(script_stack* s, const uint8_t* at) {
   ai_core* core = core_at(at, 0);
   ai_core* source = core_at(at, n);
-  const machine_id id(hash_at(at, 2 * n), machine_resource_type);
+  const machine_id id(hash_at(s, at, 2 * n), machine_resource_type);
   bool pushed = false;
   if (core != nullptr) {
     const script_locks_released unlocked;
@@ -122,7 +122,7 @@ void push_base_machine(script_stack* s, const uint8_t* at) {
 }
 void pop_base_machine(script_stack* s, const uint8_t* at) {
   ai_core* core = core_at(at, 0);
-  const machine_id id(hash_at(at, n), machine_resource_type);
+  const machine_id id(hash_at(s, at, n), machine_resource_type);
   bool popped = false;
   if (core != nullptr) {
     const script_locks_released unlocked;
@@ -132,7 +132,7 @@ void pop_base_machine(script_stack* s, const uint8_t* at) {
 }
 void change_locomotion_category(script_stack* s, const uint8_t* at) {
   ai_core* core = core_at(at, 0);
-  const uint32_t category = hash_at(at, n);
+  const uint32_t category = hash_at(s, at, n);
   bool done = false;
   if (core != nullptr) {
     const script_locks_released unlocked;

@@ -35,19 +35,19 @@ template <bool inode>
 constexpr uint32_t value_at = inode ? 3 * n : 2 * n;
 
 template <bool inode>
-place place_of(const uint8_t* at) {
+place place_of(script_stack* stack, const uint8_t* at) {
   place p;
   if constexpr (!inode) {
     p.params = ai_params_of(script_native_word(at, 0), &p.entity_found);
-    p.name = hash_of(script_native_str(at, n));
+    p.name = hash_of(script_native_str(stack, at, n));
   } else {
     entity_base* e = entity_base_from_handle(script_native_word(at, 0));
     p.entity_found = e != nullptr;
     const ai_core* core = e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
-    const uint32_t kind = module_kind_from_name(string_hash(hash_of(script_native_str(at, n))));
+    const uint32_t kind = module_kind_from_name(string_hash(hash_of(script_native_str(stack, at, n))));
     info_node* module = core != nullptr && kind < module_kind_count ? core->get_inode(kind) : nullptr;
     if (module != nullptr) p.params = &module->params();
-    p.name = hash_of(script_native_str(at, 2 * n));
+    p.name = hash_of(script_native_str(stack, at, 2 * n));
   }
   return p;
 }
@@ -61,21 +61,21 @@ constexpr float missing_num = inode ? 0.0f : -1.0f;
 
 template <bool inode>
 void get_float(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   float value = p.entity_found ? 0.0f : missing_num<inode>;
   if (p.params != nullptr) value = p.params->get_float_plain(p.name);
   script_stack_push_num(s, value);
 }
 template <bool inode>
 void get_int(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   float value = p.entity_found ? 0.0f : missing_num<inode>;
   if (p.params != nullptr) value = static_cast<float>(p.params->get_int_plain(p.name));
   script_stack_push_num(s, value);
 }
 template <bool inode>
 void get_float_variance(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   float value = p.entity_found ? 0.0f : missing_num<inode>;
   if (p.params != nullptr) {
     float_variance fv{0.0f, 0.0f};
@@ -85,26 +85,26 @@ void get_float_variance(script_stack* s, const uint8_t* at) {
 }
 template <bool inode>
 void get_entity(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   uint32_t handle = 0;
   if (p.params != nullptr) p.params->get_entity_plain(&handle, p.name);
   script_stack_push_word(s, handle);
 }
 template <bool inode>
 void get_hash(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   uint32_t hash = 0;
   if (p.params != nullptr) p.params->get_hash_plain(&hash, p.name);
   script_stack_push_word(s, hash);
 }
 template <bool inode>
 void get_str(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   script_native_push_str(s, p.params != nullptr ? p.params->get_string_plain(p.name) : "");
 }
 template <bool inode>
 void get_vector(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   vector3d value{0.0f, 0.0f, 0.0f};
   if (p.params != nullptr) p.params->get_vector3d_plain(&value, p.name);
   script_native_push_vector(s, value);
@@ -114,7 +114,7 @@ void get_vector(script_stack* s, const uint8_t* at) {
 
 template <bool inode>
 void get_optional_float(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   const float fallback = script_native_num(at, value_at<inode>);
   script_stack_push_num(s, p.params != nullptr ? p.params->get_float(p.name, fallback, nullptr) : fallback);
 }
@@ -122,7 +122,7 @@ void get_optional_float(script_stack* s, const uint8_t* at) {
 // given.
 template <bool inode>
 void get_optional_int(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   const float fallback = script_native_num(at, value_at<inode>);
   float value = fallback;
   if (p.params != nullptr)
@@ -130,7 +130,7 @@ void get_optional_int(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, value);
 }
 void get_optional_float_variance(script_stack* s, const uint8_t* at) {
-  const place p = place_of<false>(at);
+  const place p = place_of<false>(s, at);
   const float_variance fallback{script_native_num(at, 2 * n), script_native_num(at, 3 * n)};
   float_variance fv = fallback;
   if (p.params != nullptr) p.params->get_float_variance(&fv, p.name, &fallback, nullptr);
@@ -139,7 +139,7 @@ void get_optional_float_variance(script_stack* s, const uint8_t* at) {
 // A gone entity answers none through the ai_param form, not the default.
 template <bool inode>
 void get_optional_entity(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   uint32_t handle = script_native_word(at, value_at<inode>);
   if (p.params != nullptr)
     p.params->get_entity(&handle, p.name, handle, nullptr);
@@ -149,22 +149,22 @@ void get_optional_entity(script_stack* s, const uint8_t* at) {
 }
 template <bool inode>
 void get_optional_str(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
-  const char* fallback = script_native_str(at, value_at<inode>);
+  const place p = place_of<inode>(s, at);
+  const char* fallback = script_native_str(s, at, value_at<inode>);
   if (fallback == nullptr) fallback = "";
   script_native_push_str(s, p.params != nullptr ? p.params->get_string(p.name, fallback, nullptr) : fallback);
 }
 // The default as text (its hash) or as a ready hash value.
 template <bool inode, bool as_text>
 void get_optional_hash(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
-  uint32_t hash = as_text ? hash_of(script_native_str(at, value_at<inode>)) : script_native_word(at, value_at<inode>);
+  const place p = place_of<inode>(s, at);
+  uint32_t hash = as_text ? hash_of(script_native_str(s, at, value_at<inode>)) : script_native_word(at, value_at<inode>);
   if (p.params != nullptr) p.params->get_hash(&hash, p.name, hash, nullptr);
   script_stack_push_word(s, hash);
 }
 template <bool inode>
 void get_optional_vector(script_stack* s, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+  const place p = place_of<inode>(s, at);
   vector3d value = script_native_vector(at, value_at<inode>);
   if (p.params != nullptr) {
     const vector3d fallback = value;
@@ -176,42 +176,42 @@ void get_optional_vector(script_stack* s, const uint8_t* at) {
 // ---- writes: nothing without a list ----
 
 template <bool inode>
-void set_float(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_float(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params != nullptr) p.params->set_float(p.name, script_native_num(at, value_at<inode>));
 }
 template <bool inode>
-void set_int(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_int(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params != nullptr) p.params->set_int(p.name, script_number_to_int(script_native_num(at, value_at<inode>)));
 }
 template <bool inode>
-void set_float_variance(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_float_variance(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params != nullptr)
     p.params->set_float_variance(
         p.name, float_variance{script_native_num(at, value_at<inode>), script_native_num(at, value_at<inode> + n)});
 }
 template <bool inode>
-void set_entity(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_entity(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params != nullptr) p.params->set_entity(p.name, script_native_word(at, value_at<inode>));
 }
 template <bool inode>
-void set_str(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
-  const char* text = script_native_str(at, value_at<inode>);
+void set_str(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
+  const char* text = script_native_str(stack, at, value_at<inode>);
   if (p.params != nullptr) p.params->set_string(p.name, text != nullptr ? text : "");
 }
 template <bool inode, bool as_text>
-void set_hash(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_hash(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params == nullptr) return;
-  p.params->set_hash(p.name, as_text ? hash_of(script_native_str(at, value_at<inode>)) : script_native_word(at, value_at<inode>));
+  p.params->set_hash(p.name, as_text ? hash_of(script_native_str(stack, at, value_at<inode>)) : script_native_word(at, value_at<inode>));
 }
 template <bool inode>
-void set_vector(script_stack*, const uint8_t* at) {
-  const place p = place_of<inode>(at);
+void set_vector(script_stack* stack, const uint8_t* at) {
+  const place p = place_of<inode>(stack, at);
   if (p.params != nullptr) p.params->set_vector3d(p.name, script_native_vector(at, value_at<inode>));
 }
 

@@ -27,15 +27,15 @@ constexpr uint32_t hero_team = 0;
 ai_core* core_at(const uint8_t* at, uint32_t offset) {
   return ai_core_of(entity_base_from_handle(script_native_word(at, offset)));
 }
-const char* text_at(const uint8_t* at, uint32_t offset) {
-  const char* t = script_native_str(at, offset);
+const char* text_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  const char* t = script_native_str(stack, at, offset);
   return t != nullptr ? t : "";
 }
 
 void has_ai_core(script_stack* s, const uint8_t* at) { script_native_push_bool(s, core_at(at, 0) != nullptr); }
 void has_inode(script_stack* s, const uint8_t* at) {
   const ai_core* core = core_at(at, 0);
-  const uint32_t kind = module_kind_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  const uint32_t kind = module_kind_from_name(string_hash(compute_string_hash(text_at(s, at, n))));
   script_native_push_bool(s, core != nullptr && kind < module_kind_count && core->get_inode(kind) != nullptr);
 }
 void get_idle_type(script_stack* s, const uint8_t* at) {
@@ -57,7 +57,7 @@ void toward_entity(script_stack* s, const uint8_t* at) {
 template <bool (*relation)(uint32_t, uint32_t)>
 void toward_team(script_stack* s, const uint8_t* at) {
   const ai_core* core = core_at(at, 0);
-  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(at, n))));
+  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(s, at, n))));
   script_native_push_bool(s, core != nullptr && relation(ai_core_get_team(core), team));
 }
 void hates_hero(script_stack* s, const uint8_t* at) {
@@ -124,7 +124,7 @@ constexpr uint32_t turret_search_flags = 0x10011;
 void get_best_turret_target(script_stack* s, const uint8_t* at) {
   entity_base* turret = entity_base_from_handle(script_native_word(at, 0));
   const float a = script_native_num(at, n), b = script_native_num(at, 2 * n);
-  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 5 * n + script_vector3d_bytes))));
+  const uint32_t team = ai_team_from_name(string_hash(compute_string_hash(text_at(s, at, 5 * n + script_vector3d_bytes))));
   const ai_core* best = find_best_turret_target(turret, a, b, -b, b, script_native_num(at, 3 * n),
                                                 script_native_num(at, 4 * n), turret_search_flags, team);
   const entity_base* target = best != nullptr ? best->get_actor() : nullptr;
@@ -135,9 +135,9 @@ void get_best_turret_target(script_stack* s, const uint8_t* at) {
 
 // Both names must name one of the 20 teams, else nothing changes.
 template <void (*change)(uint32_t, uint32_t)>
-void teams(script_stack*, const uint8_t* at) {
-  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash(text_at(at, 0))));
-  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash(text_at(at, n))));
+void teams(script_stack* stack, const uint8_t* at) {
+  const uint32_t a = ai_team_from_name(string_hash(compute_string_hash(text_at(stack, at, 0))));
+  const uint32_t b = ai_team_from_name(string_hash(compute_string_hash(text_at(stack, at, n))));
   if (a < ai_team_none && b < ai_team_none) change(a, b);
 }
 void love(uint32_t a, uint32_t b) {

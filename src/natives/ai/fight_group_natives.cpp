@@ -58,7 +58,7 @@ void on_group(entity_handle handle, change c) {
 void activate(script_stack* s, const uint8_t* at) {
   entity_handle handle = 0;
   if (g_fight_director != nullptr)
-    handle = g_fight_director->activate_fight_group(script_native_str(at, 0), script_native_str(at, n));
+    handle = g_fight_director->activate_fight_group(script_native_str(s, at, 0), script_native_str(s, at, n));
   if (handle != 0) {
     if (script_instance* owner = script_native_caller(s))
       owner->add_owned(script_owned_kind_fight_groups,
@@ -99,8 +99,8 @@ void group_count(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, g != nullptr ? static_cast<float>(g->members.size()) : -1.0f);
 }
 
-void set_var(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+void set_var(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   if (name == nullptr || name[0] == '\0') return;
   const uint32_t hash = compute_string_hash(name);
   const float value = script_native_num(at, 2 * n);
@@ -110,7 +110,7 @@ void set_var(script_stack*, const uint8_t* at) {
 }
 void get_var(script_stack* s, const uint8_t* at) {
   ai_fd_inode* r = root(at);
-  script_stack_push_num(s, r != nullptr ? r->get_float_param(name_hash(script_native_str(at, n))) : 0.0f);
+  script_stack_push_num(s, r != nullptr ? r->get_float_param(name_hash(script_native_str(s, at, n))) : 0.0f);
 }
 
 void set_target_entity(script_stack*, const uint8_t* at) {

@@ -88,8 +88,8 @@ void recharge(uint32_t set_word, float dt, const char* native) {
 void frame_advance(script_stack*, const uint8_t* at) {
   recharge(script_native_word(at, 0), script_native_num(at, n), "random_attack_set::_frame_advance");
 }
-void frame_advance_array(script_stack*, const uint8_t* at) {
-  const script_ref_item* sets = live_array(script_native_word(at, 0));
+void frame_advance_array(script_stack* s, const uint8_t* at) {
+  const script_ref_item* sets = script_native_array(s, at, 0);
   const float dt = script_native_num(at, n);
   for (uint32_t i = 0; i < numbers_count(sets); ++i)
     recharge(first_word(sets->elements[i]), dt, "random_attack_set::_frame_advance_array");
@@ -100,9 +100,9 @@ void frame_advance_array(script_stack*, const uint8_t* at) {
 // none.
 void request_attack_index(script_stack* s, const uint8_t* at) {
   const attack_list list = attacks_of(script_native_word(at, 0), "random_attack_set::_request_attack_index");
-  const script_ref_item* excluded = live_array(script_native_word(at, n));
-  const script_ref_item* bonus_a = live_array(script_native_word(at, 2 * n));
-  const script_ref_item* bonus_b = live_array(script_native_word(at, 3 * n));
+  const script_ref_item* excluded = script_native_array(s, at, n);
+  const script_ref_item* bonus_a = script_native_array(s, at, 2 * n);
+  const script_ref_item* bonus_b = script_native_array(s, at, 3 * n);
   const uint32_t count = list.count();
   if (count == 0) {
     script_stack_push_num(s, -1.0f);

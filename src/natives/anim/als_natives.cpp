@@ -33,8 +33,8 @@ als::state_machine* machine_of(const uint8_t* at) {
   return system != nullptr ? system->get_layer_state_machine(0) : nullptr;
 }
 
-uint32_t name_hash(const uint8_t* at, uint32_t offset) {
-  const char* name = script_native_str(at, offset);
+uint32_t name_hash(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  const char* name = script_native_str(stack, at, offset);
   return name != nullptr ? compute_string_hash(name) : 0;
 }
 
@@ -58,21 +58,21 @@ class slf__entity__als_play_animation_by_category__str__t final : public script_
     int32_t count = 0;
     const uint8_t* at = script_native_pop_optional(stack, n, category_slots, &count);
     if (at == nullptr) return true;
-    if (count >= 1) play_category(actor_of(at), name_hash(at, n));
+    if (count >= 1) play_category(actor_of(at), name_hash(stack, at, n));
     return true;
   }
 };
 
 // (file name, use prefix): the play-by-filename category reads the file
 // named on the actor's script data.
-void play_by_filename(script_stack*, const uint8_t* at) {
+void play_by_filename(script_stack* stack, const uint8_t* at) {
   actor* a = actor_of(at);
   if (a == nullptr || a->get_ai_core() != nullptr) return;
   static const string_hash file_name("als_anim_filename");
   static const string_hash use_prefix("als_anim_filename_use_prefix");
   static const uint32_t category = compute_string_hash("Generic_Play_Filename");
   if (script_data_interface* data = create_script_data_interface_on_demand(a)) {
-    const char* name = script_native_str(at, n);
+    const char* name = script_native_str(stack, at, n);
     data->set_string(file_name, name != nullptr ? name : "", 0);
     data->set_num(use_prefix, script_native_num(at, 2 * n) > 0.0f ? 1.0f : 0.0f, 0);
   }
@@ -81,7 +81,7 @@ void play_by_filename(script_stack*, const uint8_t* at) {
 
 void has_category(script_stack* stack, const uint8_t* at) {
   const als::state_machine* m = machine_of(at);
-  script_native_push_bool(stack, m != nullptr && m->has_category(name_hash(at, n)));
+  script_native_push_bool(stack, m != nullptr && m->has_category(name_hash(stack, at, n)));
 }
 
 // The category or state name; "invalid" without a machine.
@@ -114,13 +114,13 @@ void time_of(script_stack* stack, const uint8_t* at) {
 
 // A parameter by name: its index among the variables, 0 for a name that is
 // none of them.
-uint32_t param_index(const uint8_t* at) { return als_variable_index(name_hash(at, n)); }
+uint32_t param_index(script_stack* stack, const uint8_t* at) { return als_variable_index(name_hash(stack, at, n)); }
 
-void set_param_float(script_stack*, const uint8_t* at) {
-  if (als::state_machine* m = machine_of(at)) m->set_float_variable(param_index(at), script_native_num(at, 2 * n));
+void set_param_float(script_stack* stack, const uint8_t* at) {
+  if (als::state_machine* m = machine_of(at)) m->set_float_variable(param_index(stack, at), script_native_num(at, 2 * n));
 }
-void set_param_vector(script_stack*, const uint8_t* at) {
-  if (als::state_machine* m = machine_of(at)) m->set_vector_variable(param_index(at), script_native_vector(at, 2 * n));
+void set_param_vector(script_stack* stack, const uint8_t* at) {
+  if (als::state_machine* m = machine_of(at)) m->set_vector_variable(param_index(stack, at), script_native_vector(at, 2 * n));
 }
 
 // (name, optional default): the current state's data of that name.
@@ -139,7 +139,7 @@ class data_native final : public script_library_function {
     const uint8_t* at = script_native_pop_optional(stack, n, slots, &count);
     if (at == nullptr) return true;
     const als::state_machine* m = count >= 1 ? machine_of(at) : nullptr;
-    const uint32_t name = count >= 1 ? name_hash(at, n) : 0;
+    const uint32_t name = count >= 1 ? name_hash(stack, at, n) : 0;
     const bool with_default = count >= 2;
     switch (kind) {
       case data_kind::number: {
@@ -171,7 +171,7 @@ class data_native final : public script_library_function {
         break;
       }
       case data_kind::text: {
-        const char* fallback = with_default ? script_native_str(at, 2 * n) : nullptr;
+        const char* fallback = with_default ? script_native_str(stack, at, 2 * n) : nullptr;
         const char* text = fallback;
         if (m != nullptr && m->has_param(name) && m->get_param_kind(name) == data_kind_string)
           text = m->get_string_param(name);

@@ -72,7 +72,7 @@ void texture_bound(script_stack* stack, const uint8_t* at) {
 template <bool as_index>
 void find_variant(script_stack* stack, const uint8_t* at) {
   const variant_interface* v = variants_of(at);
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   const int32_t found = v != nullptr && name != nullptr ? v->find_variant(compute_string_hash(name)) : -1;
   if (as_index)
     script_stack_push_num(stack, v != nullptr ? static_cast<float>(found) : 0.0f);
@@ -87,15 +87,15 @@ void prepare_change_variant(script_stack*, const uint8_t* at) {
   if (e != nullptr && e->is_conglomerate() && entity_variant_interface(e) != nullptr) nglUnbindDeviceState();
 }
 
-uint32_t name_hash(const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+uint32_t name_hash(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   return name != nullptr ? compute_string_hash(name) : 0;
 }
 
 // A variant chosen by name or index takes the textures its minimums give.
-void set_variant(script_stack*, const uint8_t* at) {
+void set_variant(script_stack* stack, const uint8_t* at) {
   if (variant_interface* v = variants_of(at)) {
-    v->set_variant(name_hash(at));
+    v->set_variant(name_hash(stack, at));
     v->set_default_textures();
   }
 }
@@ -119,9 +119,9 @@ void set_variant_textures(script_stack*, const uint8_t* at) {
 }
 
 // The given textures, not the variant's minimums.
-void set_variant_and_textures(script_stack*, const uint8_t* at) {
+void set_variant_and_textures(script_stack* stack, const uint8_t* at) {
   if (variant_interface* v = variants_of(at)) {
-    v->set_variant(name_hash(at));
+    v->set_variant(name_hash(stack, at));
     set_textures_from(*v, at, 2 * n);
   }
 }

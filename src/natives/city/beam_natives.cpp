@@ -89,8 +89,8 @@ void set_color(script_stack*, const uint8_t* at) {
     b->set_color(color32(channel(0), channel(1), channel(2), channel(3)));
   }
 }
-void set_material(script_stack*, const uint8_t* at) {
-  if (beam* b = receiver(at)) b->set_material(script_native_str(at, n));
+void set_material(script_stack* stack, const uint8_t* at) {
+  if (beam* b = receiver(at)) b->set_material(script_native_str(stack, at, n));
 }
 void set_point_to_point(script_stack*, const uint8_t* at) {
   if (beam* b = receiver(at)) b->set_point_to_point(script_native_vector(at, n), script_native_vector(at, n + v));

@@ -31,8 +31,8 @@ constexpr uint32_t v = script_vector3d_bytes;
 // grows with the square of the radius.
 constexpr float widest_search = 200.0f;
 
-script_ref_item* array_at(const uint8_t* at) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, 0)));
+script_ref_item* array_at(script_stack* stack, const uint8_t* at) {
+  return script_native_array(stack, at, 0);
 }
 
 uint32_t kind_flags(float value) {
@@ -51,7 +51,7 @@ void append_results(script_stack* s, script_ref_item* array, uint32_t count) {
 
 // (array, centre, radius, kind flags; 0 counts as 1).
 void find_in_radius(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at);
+  script_ref_item* array = array_at(s, at);
   if (array != nullptr) script_array_resize(array, 0);
   uint32_t flags = kind_flags(script_native_num(at, n + v + n));
   if (flags == 0) flags = 1;
@@ -64,7 +64,7 @@ void find_in_radius(script_stack* s, const uint8_t* at) {
 // The same over the legacy region walk, without the clamp; no array, no
 // search.
 void find_in_radius_legacy(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at);
+  script_ref_item* array = array_at(s, at);
   if (array == nullptr) {
     script_stack_push_num(s, 0.0f);
     return;
@@ -85,7 +85,7 @@ void find_in_radius_legacy(script_stack* s, const uint8_t* at) {
 // gives them in its order.
 template <bool sorted>
 void entities_of_type(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+  script_ref_item* array = script_native_array(s, at, n);
   if (array == nullptr) {
     script_stack_push_num(s, 0.0f);
     return;

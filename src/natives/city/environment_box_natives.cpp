@@ -19,7 +19,7 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-void change_env_file(script_stack*, const uint8_t* at) {
+void change_env_file(script_stack* stack, const uint8_t* at) {
   region_table* table = world_region_table();
   if (table == nullptr) return;
   const uint32_t region_hash = script_native_word(at, 0);
@@ -30,7 +30,7 @@ void change_env_file(script_stack*, const uint8_t* at) {
   }
   if (!r->is_loaded() || r->environment_boxes == nullptr) return;
   change_environment_box_env_file(static_cast<environment_box_set*>(r->environment_boxes), script_native_word(at, n),
-                                  script_native_str(at, 2 * n));
+                                  script_native_str(stack, at, 2 * n));
 }
 
 // The wet look of the streets the effect shaders read (semantic 79). A value

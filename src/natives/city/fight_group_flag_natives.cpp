@@ -19,19 +19,19 @@ ai_fd_inode* group_module(const uint8_t* at) {
 }
 
 // The flag's index by its name, added to the dictionary when new.
-int32_t flag_of(const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+int32_t flag_of(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   return ai_flag_dictionary::instance()->find(compute_string_hash(name != nullptr ? name : ""), true);
 }
 
 template <bool on>
-void set_flag(script_stack*, const uint8_t* at) {
-  if (ai_fd_inode* m = group_module(at)) m->set_flag(flag_of(at), on);
+void set_flag(script_stack* stack, const uint8_t* at) {
+  if (ai_fd_inode* m = group_module(at)) m->set_flag(flag_of(stack, at), on);
 }
 
 void get_flag(script_stack* s, const uint8_t* at) {
   ai_fd_inode* m = group_module(at);
-  script_native_push_bool(s, m != nullptr && m->get_flag(flag_of(at)));
+  script_native_push_bool(s, m != nullptr && m->get_flag(flag_of(s, at)));
 }
 
 const script_core_native all[] = {

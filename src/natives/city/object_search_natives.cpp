@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+script_ref_item* array_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 void append_handle(script_stack* s, script_ref_item* array, uint32_t handle) {
@@ -34,7 +34,7 @@ uint32_t count_of(float value) {
 
 // (centre, radius, count, array).
 void find_electrical_swing_objects(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, v + 2 * n);
+  script_ref_item* array = array_at(s, at, v + 2 * n);
   const uint32_t most = count_of(script_native_num(at, v + n));
   std::vector<uint32_t> found;
   find_electrical_swing_objects(script_native_vector(at, 0), script_native_num(at, v), most, found);
@@ -46,7 +46,7 @@ void find_electrical_swing_objects(script_stack* s, const uint8_t* at) {
 // throwable one still waiting to be thrown, or one in the thrown set.
 template <bool thrown>
 void manip_objects(script_stack* s, const uint8_t* at, bool placeholders) {
-  script_ref_item* array = array_at(at, v + 2 * n);
+  script_ref_item* array = array_at(s, at, v + 2 * n);
   const uint32_t most = count_of(script_native_num(at, v + n));
   if (array == nullptr || most == 0) return;
   const uint32_t flags = thrown ? manip_find_any_flags2 | manip_find_exclude | manip_find_vehicles
@@ -81,7 +81,7 @@ void find_thrown_manip_obj(script_stack* s, const uint8_t* at) { manip_objects<t
 // text is empty, a new script string each like every str result.
 void get_marker_names(script_stack* s, const uint8_t* at) {
   entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  script_ref_item* array = array_at(at, n);
+  script_ref_item* array = array_at(s, at, n);
   if (e == nullptr || array == nullptr || !e->is_actor() || !e->is_conglomerate()) return;
   auto* c = static_cast<conglomerate*>(e);
   for (uint32_t i = 0; i < c->member_count(); ++i) {

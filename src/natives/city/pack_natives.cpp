@@ -20,7 +20,7 @@ class slf__is_pack_ready__str__num__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
-    script_native_push_bool(stack, pack_is_loaded(script_native_str(at, 0)));
+    script_native_push_bool(stack, pack_is_loaded(script_native_str(stack, at, 0)));
     return true;
   }
 };
@@ -31,7 +31,7 @@ class slf__get_pack_size__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    script_stack_push_num(stack, static_cast<float>(pack_recorded_size(script_native_str(at, 0))));
+    script_stack_push_num(stack, static_cast<float>(pack_recorded_size(script_native_str(stack, at, 0))));
     return true;
   }
 };

@@ -61,7 +61,7 @@ class slf__apply_radius_damage__vector3d__num__num__num__str__t final : public s
     if (at == nullptr) return true;
     const sphere_arguments s = read_sphere(at);
     world_radius_damage(s.centre, s.radius, s.damage, hero_only(at), false,
-                        team_of(script_native_str(at, v + 3 * n)));
+                        team_of(script_native_str(stack, at, v + 3 * n)));
     return true;
   }
 };
@@ -74,7 +74,7 @@ class slf__apply_radius_damage_ignore_hero__vector3d__num__num__str__t final : p
     const uint8_t* at = script_native_pop_arguments(stack, v + 3 * n);
     if (at == nullptr) return true;
     const sphere_arguments s = read_sphere(at);
-    world_radius_damage(s.centre, s.radius, s.damage, false, true, team_of(script_native_str(at, v + 2 * n)));
+    world_radius_damage(s.centre, s.radius, s.damage, false, true, team_of(script_native_str(stack, at, v + 2 * n)));
     return true;
   }
 };

@@ -64,7 +64,7 @@ void nogo_zone(script_stack*, const uint8_t* at) {
 }
 void kill_nogo_zone(script_stack*, const uint8_t*) { clear_vehicle_nogo_zone(); }
 void make_vehicle(script_stack* s, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(s, at, 0);
   script_stack_push_word(s, name != nullptr ? create_vehicle(compute_string_hash(name)) : 0u);
 }
 

@@ -52,8 +52,8 @@ void get_state(script_stack* stack, const uint8_t* at) {
   const switch_obj_interface* s = switch_of(at);
   script_stack_push_num(stack, s != nullptr && s->state == 1 ? 1.0f : 0.0f);
 }
-void set_flick_animation(script_stack*, const uint8_t* at) {
-  if (switch_obj_interface* s = switch_of(at)) s->flick_animation = string_hash(script_native_str(at, n)).value;
+void set_flick_animation(script_stack* stack, const uint8_t* at) {
+  if (switch_obj_interface* s = switch_of(at)) s->flick_animation = string_hash(script_native_str(stack, at, n)).value;
 }
 void set_radius_mod(script_stack*, const uint8_t* at) {
   if (switch_obj_interface* s = switch_of(at)) s->radius_mod = script_native_num(at, n);

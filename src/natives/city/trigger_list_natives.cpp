@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-script_ref_item* array_at(const uint8_t* at) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+script_ref_item* array_at(script_stack* stack, const uint8_t* at) {
+  return script_native_array(stack, at, n);
 }
 
 keld_base* trigger_object(const uint8_t* at) { return entity_from_handle(script_native_word(at, 0)); }
@@ -22,7 +22,7 @@ keld_base* trigger_object(const uint8_t* at) { return entity_from_handle(script_
 // (trigger, array): a gone trigger leaves the array as it was.
 void triggered_entity_list(script_stack* s, const uint8_t* at) {
   keld_base* object = trigger_object(at);
-  script_ref_item* array = array_at(at);
+  script_ref_item* array = array_at(s, at);
   if (object == nullptr || !object->is_trigger() || array == nullptr) return;
   script_array_resize(array, 0);
   const auto* t = static_cast<const trigger*>(object);
@@ -33,7 +33,7 @@ void triggered_entity_list(script_stack* s, const uint8_t* at) {
 
 // (trigger, array): emptied whatever the trigger; a box gives its frame.
 void box_trigger_frame(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at);
+  script_ref_item* array = array_at(s, at);
   if (array == nullptr) return;
   script_array_resize(array, 0);
   keld_base* object = trigger_object(at);

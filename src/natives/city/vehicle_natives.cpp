@@ -35,8 +35,8 @@ void is_a_placeholder_vehicle(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, e != nullptr && e->is_vehicle_placeholder());
 }
 
-void set_model(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+void set_model(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   if (vehicle* v = vehicle_at(at)) v->apply_model(name != nullptr ? name : "");
 }
 

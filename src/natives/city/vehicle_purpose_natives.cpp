@@ -176,18 +176,18 @@ void get_max_speed(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, ai != nullptr ? ai->record->max_speed : 0.0f);
 }
 // A dynamic array argument: the address of its item.
-const script_ref_item* array_argument(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+const script_ref_item* array_argument(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 // (purpose, positions, radii): a route through the positions, one arrival
 // radius each. Nothing unless both arrays are given, the positions are not
 // empty and there is one radius a position.
-void set_purpose_waypoints(script_stack*, const uint8_t* at) {
+void set_purpose_waypoints(script_stack* stack, const uint8_t* at) {
   vehicle_ai* ai = brain_of(at);
   if (ai == nullptr) return;
-  const script_ref_item* positions = array_argument(at, 2 * n);
-  const script_ref_item* radii = array_argument(at, 3 * n);
+  const script_ref_item* positions = array_argument(stack, at, 2 * n);
+  const script_ref_item* radii = array_argument(stack, at, 3 * n);
   if (positions == nullptr || radii == nullptr || positions->count == 0 || radii->count != positions->count ||
       positions->elements == nullptr || radii->elements == nullptr) {
     debug_printf("set_vehicle_purpose: the waypoints need one radius a position\n");

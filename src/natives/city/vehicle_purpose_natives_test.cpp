@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/traffic/vehicle_ai_test_support.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
@@ -163,7 +164,11 @@ TEST_F(VehiclePurposeNatives, WaypointArraysNeedOneRadiusAPosition) {
     std::memcpy(points[i].bytes, &p, sizeof p);
     std::memcpy(radii[i].bytes, &r, sizeof r);
   }
-  script_ref_item three_points{points, 3, 3}, three_radii{radii, 3, 3}, two_radii{radii, 2, 3}, none{nullptr, 0, 0};
+  script_ref_table_scope table;
+  script_ref_item& three_points = *table_array(points, 3);
+  script_ref_item& three_radii = *table_array(radii, 3);
+  script_ref_item& two_radii = *table_array(radii, 2);
+  script_ref_item& none = *table_array(nullptr, 0);
   auto word = [](const script_ref_item* item) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)); };
   const char* name = "slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t";
   struct row {

@@ -44,7 +44,7 @@ void contains(script_stack* s, const uint8_t* at) {
 // Only a water box is found by name: an entity of another kind under that
 // id answers 0, so the member natives never see it.
 void find(script_stack* s, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(s, at, 0);
   const uint32_t id = string_hash(name != nullptr ? name : "").value;
   entity_base* e = find_entity_any_flavor(&id);
   script_stack_push_word(s, e != nullptr && e->is_water_box() ? e->handle : 0u);

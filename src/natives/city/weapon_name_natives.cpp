@@ -17,7 +17,7 @@ constexpr uint32_t n = script_slot_bytes;
 // (entity, array).
 void get_weapon_names(script_stack* s, const uint8_t* at) {
   entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+  auto* array = script_native_array(s, at, n);
   if (e == nullptr || !e->is_actor() || array == nullptr) return;
   ai_weapon_inode* weapons = ai_weapon_inode_of(ai_core_of(e));
   if (weapons == nullptr) return;

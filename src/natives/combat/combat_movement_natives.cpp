@@ -216,11 +216,11 @@ void rappel_is_engaged(script_stack* s, const uint8_t* at) {
 // module's wishes, which its machine carries out; "should_fire_rope" last,
 // so the machine never sees half of them.
 template <bool fire>
-void rappel_request(script_stack*, const uint8_t* at) {
+void rappel_request(script_stack* stack, const uint8_t* at) {
   ai_rappel_inode* r = rappel_at(at);
   if (r == nullptr) return;
   param_list& p = r->params();
-  const char* pivot = script_native_str(at, n + v + n);
+  const char* pivot = script_native_str(stack, at, n + v + n);
   p.set_vector3d(mash_name_hash("desired_attach_pos"), script_native_vector(at, n));
   p.set_entity(mash_name_hash("desired_attach_entity"), script_native_word(at, n + v));
   p.set_hash(mash_name_hash("desired_rope_pivot"), compute_string_hash(pivot != nullptr ? pivot : ""));
@@ -250,8 +250,8 @@ void rappel_get_constraint(script_stack* s, const uint8_t* at) {
   const rappel_rope* rope = held_rope_at(at);
   script_stack_push_num(s, rope != nullptr ? rope->get_length() : -1.0f);
 }
-void rappel_set_pivot(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+void rappel_set_pivot(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   if (rappel_rope* rope = held_rope_at(at)) rope->set_pivot(compute_string_hash(name != nullptr ? name : ""));
 }
 

@@ -67,8 +67,8 @@ entity_base* make_owned(script_stack* s, uint32_t id, const char* type_name, boo
 // comes from the family, or from the name.
 template <bool preregistered, bool named>
 void create_entity(script_stack* s, const uint8_t* at) {
-  const char* type_name = script_native_str(at, 0);
-  const uint32_t id = named ? entity_name_id_from_text(script_native_str(at, n)) : next_script_entity_id();
+  const char* type_name = script_native_str(s, at, 0);
+  const uint32_t id = named ? entity_name_id_from_text(script_native_str(s, at, n)) : next_script_entity_id();
   entity_base* made = nullptr;
   if (type_name != nullptr && id != 0) {
     const script_native_owner_context context(s);
@@ -101,7 +101,7 @@ entity_base* find_by_name(const char* name) {
 }
 
 void find_entity_by_name(script_stack* s, const uint8_t* at) {
-  script_stack_push_word(s, handle_of(find_by_name(script_native_str(at, 0))));
+  script_stack_push_word(s, handle_of(find_by_name(script_native_str(s, at, 0))));
 }
 
 void find_entity_by_id(script_stack* s, const uint8_t* at) {
@@ -109,7 +109,7 @@ void find_entity_by_id(script_stack* s, const uint8_t* at) {
 }
 
 void entity_exists(script_stack* s, const uint8_t* at) {
-  script_native_push_bool(s, find_by_name(script_native_str(at, 0)) != nullptr);
+  script_native_push_bool(s, find_by_name(script_native_str(s, at, 0)) != nullptr);
 }
 
 // The record goes first, live or not; then a live entity is destroyed

@@ -37,7 +37,7 @@ entity_base* member_of(entity_base* owner, uint32_t name) {
   return holder != nullptr ? holder->get_member(holder->find_member_index(name)) : nullptr;
 }
 
-uint32_t name_at(const uint8_t* at, uint32_t offset) { return compute_string_hash(script_native_str(at, offset)); }
+uint32_t name_at(script_stack* stack, const uint8_t* at, uint32_t offset) { return compute_string_hash(script_native_str(stack, at, offset)); }
 
 // A conglomerate's member takes a colour only when it is an actor.
 entity* tinted_member(entity_base* member) {
@@ -57,9 +57,9 @@ void enable_entity_fading(script_stack*, const uint8_t* at) {
 }
 
 // (entity, member name, shown)
-void update_member_visible(script_stack*, const uint8_t* at) {
+void update_member_visible(script_stack* stack, const uint8_t* at) {
   entity_base* owner = entity_base_from_handle(script_native_word(at, 0));
-  entity_base* member = member_of(owner, name_at(at, n));
+  entity_base* member = member_of(owner, name_at(stack, at, n));
   if (member == nullptr) return;
   const bool shown = script_native_flag(script_native_num(at, 2 * n));
   if (dynamic_conglomerate_clone* clone = clone_of(owner))
@@ -69,12 +69,12 @@ void update_member_visible(script_stack*, const uint8_t* at) {
 }
 
 // (entity, member name, rgb, alpha)
-void update_member_color(script_stack*, const uint8_t* at) {
+void update_member_color(script_stack* stack, const uint8_t* at) {
   entity_base* owner = entity_base_from_handle(script_native_word(at, 0));
   const vector3d rgb = script_native_vector(at, 2 * n);
   const color32 c(script_colour_byte(rgb.x), script_colour_byte(rgb.y), script_colour_byte(rgb.z),
                   script_colour_byte(script_native_num(at, 2 * n + v)));
-  apply_color(owner, member_of(owner, name_at(at, n)), render_colour_word(c));
+  apply_color(owner, member_of(owner, name_at(stack, at, n)), render_colour_word(c));
 }
 
 // (entity, member name, rgb, alpha, duration), with six words above the
@@ -87,7 +87,7 @@ bool wait_update_member_color(script_stack* s) {
   entity_base* owner = entity_base_from_handle(script_native_word(at, 0));
   if (owner == nullptr) return true;
   if (!script_native_resumed(s)) {
-    entity_base* member = member_of(owner, name_at(at, n));
+    entity_base* member = member_of(owner, name_at(s, at, n));
     uint32_t start = opaque_white;
     if (dynamic_conglomerate_clone* clone = clone_of(owner)) {
       if (member != nullptr) start = clone->get_member_color(member);

@@ -35,7 +35,7 @@ entity_base* actor_subject(const uint8_t* at) {
   return e != nullptr && e->is_actor() ? e : nullptr;
 }
 
-string_hash effect_name(const uint8_t* at) { return string_hash(script_native_str(at, n)); }
+string_hash effect_name(script_stack* stack, const uint8_t* at) { return string_hash(script_native_str(stack, at, n)); }
 
 // ---- trackers ----
 
@@ -71,30 +71,30 @@ void clear_glow(script_stack*, const uint8_t* at) {
 
 // ---- effects ----
 
-void spawn_effect(script_stack*, const uint8_t* at) {
-  if (entity_base* e = subject(at)) e->add_ise_effect_on(effect_name(at), string_hash());
+void spawn_effect(script_stack* stack, const uint8_t* at) {
+  if (entity_base* e = subject(at)) e->add_ise_effect_on(effect_name(stack, at), string_hash());
 }
 
 // Attached to the entity, where the world point lies in its frame.
-void spawn_at_entity_position(script_stack*, const uint8_t* at) {
+void spawn_at_entity_position(script_stack* stack, const uint8_t* at) {
   entity_base* e = subject(at);
   if (e == nullptr) return;
   const vector3d q = script_native_vector(at, 2 * n);
   const matrix4x4* po = e->world_po != nullptr ? e->world_po : e->local_po;
   const vector3d local = po != nullptr ? world_point_in_frame(*po, q) : q;
-  e->add_ise_effect_at(effect_name(at), vector4(local), string_hash());
+  e->add_ise_effect_at(effect_name(stack, at), vector4(local), string_hash());
 }
 
-void spawn_at_world_position(script_stack*, const uint8_t* at) {
+void spawn_at_world_position(script_stack* stack, const uint8_t* at) {
   if (entity_base* e = subject(at))
-    e->add_world_ise_effect_at(effect_name(at), vector4(script_native_vector(at, 2 * n)), string_hash());
+    e->add_world_ise_effect_at(effect_name(stack, at), vector4(script_native_vector(at, 2 * n)), string_hash());
 }
 
 // An effect that loops does so by its own definition: starting it is the
 // same request, and its id is what the script stops it by.
 void spawn_looping(script_stack* s, const uint8_t* at) {
   entity_base* e = subject(at);
-  script_stack_push_word(s, e != nullptr ? e->add_ise_effect_on(effect_name(at), string_hash()) : 0u);
+  script_stack_push_word(s, e != nullptr ? e->add_ise_effect_on(effect_name(s, at), string_hash()) : 0u);
 }
 
 void stop_looping(script_stack*, const uint8_t* at) {

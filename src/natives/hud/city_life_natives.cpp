@@ -79,8 +79,8 @@ void register_entity(script_stack*, const uint8_t* at) {
   with_city_life(at, [entity](city_life_tracker& t) { t.register_entity(entity); });
 }
 
-void add_quest_event(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+void add_quest_event(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   with_city_life(at, [name](city_life_tracker& t) { t.add_quest_event(mString(name != nullptr ? name : "")); });
 }
 

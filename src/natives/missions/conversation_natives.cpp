@@ -21,8 +21,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 // Scripts raise their quest events as kind 5, about no entity.
-void quest_event(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+void quest_event(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, 0);
   if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(5, name != nullptr ? name : "", 0);
 }
 
@@ -63,7 +63,7 @@ class slf__do_conversation_wait__str__t final : public script_library_function {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     if (script_native_resumed(stack)) return !ui_conversation_active();
-    const char* name = script_native_str(at, 0);
+    const char* name = script_native_str(stack, at, 0);
     const auto* record =
         name != nullptr ? static_cast<const conversation*>(resource_find(
                               resource_key(compute_string_hash(name), conversation_resource_type), nullptr, nullptr))

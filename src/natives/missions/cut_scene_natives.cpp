@@ -32,7 +32,7 @@ class create_scene_native : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    const char* name = script_native_str(at, 0);
+    const char* name = script_native_str(stack, at, 0);
     const script_native_owner_context context(stack);
     cut_scene* scene = name != nullptr ? cut_scene_find(name) : nullptr;
     if (scene != nullptr && std::strcmp(scene->name.c_str(), name) != 0) scene->name = name;
@@ -99,14 +99,14 @@ class slf__stop_cut_scene__t final : public script_library_function {
   }
 };
 
-const script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+const script_ref_item* array_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 // A script's number array; a missing array is an empty one.
 std::vector<float> num_array(script_stack* stack, const uint8_t* at, uint32_t offset) {
   std::vector<float> out;
-  if (const script_ref_item* array = array_at(at, offset)) {
+  if (const script_ref_item* array = array_at(stack, at, offset)) {
     out.reserve(array->count);
     for (uint32_t i = 0; i < array->count; ++i) {
       float f;
@@ -119,7 +119,7 @@ std::vector<float> num_array(script_stack* stack, const uint8_t* at, uint32_t of
 
 std::vector<std::string> str_array(script_stack* stack, const uint8_t* at, uint32_t offset) {
   std::vector<std::string> out;
-  if (const script_ref_item* array = array_at(at, offset)) {
+  if (const script_ref_item* array = array_at(stack, at, offset)) {
     out.reserve(array->count);
     for (uint32_t i = 0; i < array->count; ++i) {
       const char* text;

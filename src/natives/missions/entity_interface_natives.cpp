@@ -26,7 +26,7 @@ entity_base* entity_of(const uint8_t* at) { return native_entity_at(at, 0); }
 
 script_data_interface* data_of(const uint8_t* at) { return entity_script_data(entity_of(at)); }
 
-string_hash name_of(const uint8_t* at) { return string_hash(script_native_str(at, n)); }
+string_hash name_of(script_stack* stack, const uint8_t* at) { return string_hash(script_native_str(stack, at, n)); }
 
 void push_str(script_stack* stack, const char* text) {
   script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text ? text : empty_text)));
@@ -36,51 +36,51 @@ void push_str(script_stack* stack, const char* text) {
 
 void get_custom_num(script_stack* s, const uint8_t* at) {
   float out = 0.0f;
-  if (script_data_interface* d = data_of(at)) d->get_num(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_num(name_of(s, at), out, 0);
   script_stack_push_num(s, out);
 }
-void set_custom_num(script_stack*, const uint8_t* at) {
-  if (script_data_interface* d = data_of(at)) d->set_num(name_of(at), script_native_num(at, 2 * n), 0);
+void set_custom_num(script_stack* stack, const uint8_t* at) {
+  if (script_data_interface* d = data_of(at)) d->set_num(name_of(stack, at), script_native_num(at, 2 * n), 0);
 }
 void get_custom_vec(script_stack* s, const uint8_t* at) {
   vector3d out(0.0f, 0.0f, 0.0f);
-  if (script_data_interface* d = data_of(at)) d->get_vector(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_vector(name_of(s, at), out, 0);
   script_native_push_vector(s, out);
 }
-void set_custom_vec(script_stack*, const uint8_t* at) {
-  if (script_data_interface* d = data_of(at)) d->set_vector(name_of(at), script_native_vector(at, 2 * n), 0);
+void set_custom_vec(script_stack* stack, const uint8_t* at) {
+  if (script_data_interface* d = data_of(at)) d->set_vector(name_of(stack, at), script_native_vector(at, 2 * n), 0);
 }
 void get_custom_str(script_stack* s, const uint8_t* at) {
   const char* out = empty_text;
-  if (script_data_interface* d = data_of(at)) d->get_string(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_string(name_of(s, at), out, 0);
   push_str(s, out);
 }
-void set_custom_str(script_stack*, const uint8_t* at) {
-  if (script_data_interface* d = data_of(at)) d->set_string(name_of(at), script_native_str(at, 2 * n), 0);
+void set_custom_str(script_stack* stack, const uint8_t* at) {
+  if (script_data_interface* d = data_of(at)) d->set_string(name_of(stack, at), script_native_str(stack, at, 2 * n), 0);
 }
 void get_custom_ent(script_stack* s, const uint8_t* at) {
   uint32_t out = 0;
-  if (script_data_interface* d = data_of(at)) d->get_entity(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_entity(name_of(s, at), out, 0);
   script_stack_push_word(s, out);
 }
-void set_custom_ent(script_stack*, const uint8_t* at) {
-  if (script_data_interface* d = data_of(at)) d->set_entity(name_of(at), script_native_word(at, 2 * n), 0);
+void set_custom_ent(script_stack* stack, const uint8_t* at) {
+  if (script_data_interface* d = data_of(at)) d->set_entity(name_of(stack, at), script_native_word(at, 2 * n), 0);
 }
 // The optional forms answer their default only without the interface: it
 // answers every name.
 void get_optional_custom_num(script_stack* s, const uint8_t* at) {
   float out = script_native_num(at, 2 * n);
-  if (script_data_interface* d = data_of(at)) d->get_num(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_num(name_of(s, at), out, 0);
   script_stack_push_num(s, out);
 }
 void get_optional_custom_vec(script_stack* s, const uint8_t* at) {
   vector3d out = script_native_vector(at, 2 * n);
-  if (script_data_interface* d = data_of(at)) d->get_vector(name_of(at), out, 0);
+  if (script_data_interface* d = data_of(at)) d->get_vector(name_of(s, at), out, 0);
   script_native_push_vector(s, out);
 }
 void get_optional_custom_str(script_stack* s, const uint8_t* at) {
-  const char* out = script_native_str(at, 2 * n);
-  if (script_data_interface* d = data_of(at)) d->get_string(name_of(at), out, 0);
+  const char* out = script_native_str(s, at, 2 * n);
+  if (script_data_interface* d = data_of(at)) d->get_string(name_of(s, at), out, 0);
   push_str(s, out);
 }
 

@@ -353,13 +353,14 @@ std::span<const script_core_native> game_natives() {
 namespace {
 
 // What the natives keep per script thread, let go when the thread ends: the
-// actors a locomotion change suspended, then the TOA chain it drove. One
-// hook for both, so installing the natives again never chains them onto
-// each other.
+// actors a locomotion change suspended, the TOA chain it drove, then the
+// pack push or pop it marked pending and never started. One hook for all,
+// so installing the natives again never chains them onto each other.
 void (*g_earlier_thread_ending)(const vm_thread*) = nullptr;
 void natives_thread_ending(const vm_thread* thread) {
   release_thread_locomotion_suspensions(thread);
   cut_scene_thread_ending(thread);
+  mission_pack_thread_ending(thread);
   if (g_earlier_thread_ending != nullptr) g_earlier_thread_ending(thread);
 }
 

@@ -55,8 +55,8 @@ void get_checkpoint(script_stack* stack, const uint8_t*) {
 // The scope given as text or as its hash; then the name and the default.
 template <bool scope_as_text>
 void get_registry_number(script_stack* stack, const uint8_t* at) {
-  const uint32_t scope = scope_as_text ? text_hash(script_native_str(at, 0)) : script_native_word(at, 0);
-  const uint32_t name = text_hash(script_native_str(at, n));
+  const uint32_t scope = scope_as_text ? text_hash(script_native_str(stack, at, 0)) : script_native_word(at, 0);
+  const uint32_t name = text_hash(script_native_str(stack, at, n));
   const float def = script_native_num(at, 2 * n);
   mission_manager* m = manager();
   script_stack_push_num(stack, m != nullptr ? m->registry_get_number(scope, name, def, false) : def);
@@ -64,16 +64,16 @@ void get_registry_number(script_stack* stack, const uint8_t* at) {
 
 void get_registry_vector(script_stack* stack, const uint8_t* at) {
   const uint32_t scope = script_native_word(at, 0);
-  const uint32_t name = text_hash(script_native_str(at, n));
+  const uint32_t name = text_hash(script_native_str(stack, at, n));
   const vector3d def = script_native_vector(at, 2 * n);
   mission_manager* m = manager();
   script_native_push_vector(stack, m != nullptr ? m->registry_get_vector(scope, name, def, false) : def);
 }
 
 // A read with reset: the number is stored.
-void set_registry_value(script_stack*, const uint8_t* at) {
+void set_registry_value(script_stack* stack, const uint8_t* at) {
   if (mission_manager* m = manager())
-    m->registry_get_number(script_native_word(at, 0), text_hash(script_native_str(at, n)), script_native_num(at, 2 * n),
+    m->registry_get_number(script_native_word(at, 0), text_hash(script_native_str(stack, at, n)), script_native_num(at, 2 * n),
                            true);
 }
 

@@ -53,8 +53,8 @@ void set_text_by_id(script_stack*, const uint8_t* at) {
   mission_progression_registry::instance()->*text = found != nullptr ? found : "";
 }
 template <mission_text text>
-void set_text(script_stack*, const uint8_t* at) {
-  const char* given = script_native_str(at, 0);
+void set_text(script_stack* stack, const uint8_t* at) {
+  const char* given = script_native_str(stack, at, 0);
   mission_progression_registry::instance()->*text = given != nullptr ? given : "";
 }
 

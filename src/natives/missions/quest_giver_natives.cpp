@@ -32,9 +32,9 @@ void unregister_giver(script_stack*, const uint8_t* at) {
 
 // (entity, conversation name): the caller flag of a script's conversation
 // is 1.
-void attach_conversation(script_stack*, const uint8_t* at) {
+void attach_conversation(script_stack* stack, const uint8_t* at) {
   if (g_quest_manager != nullptr)
-    g_quest_manager->talk.attach_quest_conversation(giver_at(at), script_native_str(at, n), 1);
+    g_quest_manager->talk.attach_quest_conversation(giver_at(at), script_native_str(stack, at, n), 1);
 }
 
 constexpr script_core_native all[] = {

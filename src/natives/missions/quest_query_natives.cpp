@@ -60,20 +60,20 @@ void completed_quest(script_stack* s, const uint8_t* at) {
 }
 
 void giver_name(script_stack* s, const uint8_t* at) {
-  const char* quest = script_native_str(at, 0);
+  const char* quest = script_native_str(s, at, 0);
   push_text(s, g_quest_manager != nullptr ? get_questgiver_name(*g_quest_manager, quest) : std::string());
 }
 
 void giver_loc(script_stack* s, const uint8_t* at) {
-  const char* quest = script_native_str(at, 0);
+  const char* quest = script_native_str(s, at, 0);
   script_native_push_vector(s, g_quest_manager != nullptr ? get_questgiver_loc(*g_quest_manager, quest)
                                                           : vector3d(0.0f, 0.0f, 0.0f));
 }
 
 // Scripts always attach with the flag set.
-void attach_conversation(script_stack*, const uint8_t* at) {
+void attach_conversation(script_stack* stack, const uint8_t* at) {
   if (g_quest_manager == nullptr) return;
-  attach_conversation_entity(script_native_word(at, 0), script_native_str(at, n), 1);
+  attach_conversation_entity(script_native_word(at, 0), script_native_str(stack, at, n), 1);
 }
 
 template <uint32_t bytes, auto run>

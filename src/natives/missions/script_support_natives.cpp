@@ -92,7 +92,7 @@ void set_manip_auto(script_stack*, const uint8_t* at) {
 void path_graph_node_other_node(script_stack* stack, const uint8_t* at) {
   const script_native_owner_context context(stack);
   float result = -1.0f;
-  const path_graph* graph = loaded_path_graph_lookup(script_native_str(at, 0));
+  const path_graph* graph = loaded_path_graph_lookup(script_native_str(stack, at, 0));
   const int32_t node_index = whole_number(script_native_num(at, n));
   const int32_t edge_number = whole_number(script_native_num(at, 2 * n));
   const path_graph_node* node = graph != nullptr ? graph->get_node(node_index) : nullptr;

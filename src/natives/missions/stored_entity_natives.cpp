@@ -25,10 +25,10 @@ constexpr script_core_native entry(const char* name) {
 
 // (entity, type name): only for an entity that still exists; the manager
 // then queues it when it holds the entity.
-void convert_to_type(script_stack*, const uint8_t* at) {
+void convert_to_type(script_stack* stack, const uint8_t* at) {
   const uint32_t handle = script_native_word(at, 0);
   if (g_stored_entity_manager == nullptr || entity_from_handle(handle) == nullptr) return;
-  g_stored_entity_manager->request_conversion(script_native_str(at, n), handle);
+  g_stored_entity_manager->request_conversion(script_native_str(stack, at, n), handle);
 }
 
 // (entity, delay in seconds): always queued; the entity is looked up when
@@ -45,8 +45,8 @@ uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<
 // stored entity manager under the running executable and the instance.
 template <bool preregistered, bool named>
 void create_stored(script_stack* s, const uint8_t* at) {
-  const char* type_name = script_native_str(at, 0);
-  const uint32_t id = named ? entity_name_id_from_text(script_native_str(at, n)) : next_script_entity_id();
+  const char* type_name = script_native_str(s, at, 0);
+  const uint32_t id = named ? entity_name_id_from_text(script_native_str(s, at, n)) : next_script_entity_id();
   entity_base* made = nullptr;
   if (type_name != nullptr && id != 0) {
     const script_native_owner_context context(s);
@@ -66,7 +66,7 @@ void create_stored(script_stack* s, const uint8_t* at) {
 // the traffic system's drivers; it is neither the script's nor stored.
 void create_driver(script_stack* s, const uint8_t* at) {
   static entity_id_family* family = entity_id_family_find_or_add(mString("DRIVER_"));
-  const char* type_name = script_native_str(at, 0);
+  const char* type_name = script_native_str(s, at, 0);
   uint32_t id = 0;
   entity_base* made = nullptr;
   if (type_name != nullptr && family != nullptr && entity_id_family_next_id(&id, family, "") != nullptr) {

@@ -66,7 +66,7 @@ void create(script_stack* s, make build) {
 template <bool named>
 void create_at(script_stack* s, const uint8_t* at) {
   const uint32_t o = named ? n : 0;
-  const char* name = named ? script_native_str(at, 0) : nullptr;
+  const char* name = named ? script_native_str(s, at, 0) : nullptr;
   const vector3d position = script_native_vector(at, o);
   const float radius = script_native_num(at, o + v);
   create(s, [&]() -> trigger* { return new sphere_trigger(name_or_unique(name, "sphere_trigger"), position, radius); });
@@ -75,7 +75,7 @@ void create_at(script_stack* s, const uint8_t* at) {
 template <bool named>
 void create_on(script_stack* s, const uint8_t* at) {
   const uint32_t o = named ? n : 0;
-  const char* name = named ? script_native_str(at, 0) : nullptr;
+  const char* name = named ? script_native_str(s, at, 0) : nullptr;
   entity_base* e = entity_at(at, o);
   const float radius = script_native_num(at, o + n);
   if (e == nullptr) return script_stack_push_word(s, 0), void();
@@ -106,7 +106,7 @@ void create_box_from_frame(script_stack* s, const uint8_t* at) {
 template <bool named>
 void create_box(script_stack* s, const uint8_t* at) {
   const uint32_t o = named ? n : 0;
-  const char* name = named ? script_native_str(at, 0) : nullptr;
+  const char* name = named ? script_native_str(s, at, 0) : nullptr;
   vector3d a = vector3d_unit(script_native_vector(at, o));
   vector3d b = vector3d_unit(script_native_vector(at, o + v));
   const vector3d size = script_native_vector(at, o + 2 * v);
@@ -129,8 +129,8 @@ void destroy(script_stack* s, const uint8_t* at) {
   if (trigger* t = trigger_of(handle)) delete t;
 }
 
-trigger* named(const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+trigger* named(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, 0);
   return name != nullptr && g_trigger_manager != nullptr ? g_trigger_manager->find_trigger(string_hash(name).value)
                                                          : nullptr;
 }
@@ -140,14 +140,14 @@ trigger* of_entity(const uint8_t* at) {
 }
 
 void find_named(script_stack* s, const uint8_t* at) {
-  trigger* t = named(at);
+  trigger* t = named(s, at);
   script_stack_push_word(s, t != nullptr ? t->handle : 0);
 }
 void find_of_entity(script_stack* s, const uint8_t* at) {
   trigger* t = of_entity(at);
   script_stack_push_word(s, t != nullptr ? t->handle : 0);
 }
-void exists_named(script_stack* s, const uint8_t* at) { script_native_push_bool(s, named(at) != nullptr); }
+void exists_named(script_stack* s, const uint8_t* at) { script_native_push_bool(s, named(s, at) != nullptr); }
 void exists_of_entity(script_stack* s, const uint8_t* at) { script_native_push_bool(s, of_entity(at) != nullptr); }
 
 void is_valid(script_stack* s, const uint8_t* at) {

@@ -16,8 +16,8 @@ void create(script_stack* s, const uint8_t*) {
   script_stack_push_word(s, made != nullptr ? made->handle : 0);
 }
 
-void swap_hero_costume(script_stack*, const uint8_t* at) {
-  natives_world_objects().swap_hero_costume(script_native_str(at, 0),
+void swap_hero_costume(script_stack* stack, const uint8_t* at) {
+  natives_world_objects().swap_hero_costume(script_native_str(stack, at, 0),
                                             script_native_flag(script_native_num(at, script_slot_bytes)));
 }
 

@@ -20,21 +20,21 @@ constexpr uint32_t v = script_vector3d_bytes;
 
 // Each lookup of a graph runs in the calling thread's pack context when it
 // was started for a pack (left again on every path by the scope).
-const path_graph* graph_at(const uint8_t* at) { return loaded_path_graph_lookup(script_native_str(at, 0)); }
+const path_graph* graph_at(script_stack* stack, const uint8_t* at) { return loaded_path_graph_lookup(script_native_str(stack, at, 0)); }
 const path_graph_node* node_at(const path_graph* graph, const uint8_t* at) {
   return graph != nullptr ? graph->get_node(script_number_to_int(script_native_num(at, n))) : nullptr;
 }
 
 void num_nodes(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  const path_graph* graph = graph_at(at);
+  const path_graph* graph = graph_at(s, at);
   script_stack_push_num(s, graph != nullptr ? static_cast<float>(graph->nodes.count) : 0.0f);
 }
 // (name, point, line of sight): the index of the nearest node (the nearest
 // a clear line reaches, with the switch on); -1 for none.
 void closest_node(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  const path_graph* graph = graph_at(at);
+  const path_graph* graph = graph_at(s, at);
   float result = -1.0f;
   if (graph != nullptr) {
     const bool line_of_sight = script_native_above(script_native_num(at, n + v), 0.0001f);
@@ -48,17 +48,17 @@ void closest_node(script_stack* s, const uint8_t* at) {
 }
 void node_pos(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  const path_graph_node* node = node_at(graph_at(at), at);
+  const path_graph_node* node = node_at(graph_at(s, at), at);
   script_native_push_vector(s, node != nullptr ? node->position : vector3d(0.0f, 0.0f, 0.0f));
 }
 void node_num_edges(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  const path_graph_node* node = node_at(graph_at(at), at);
+  const path_graph_node* node = node_at(graph_at(s, at), at);
   script_stack_push_num(s, node != nullptr ? static_cast<float>(node->edges.count) : 0.0f);
 }
 void nearest_position(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  const path_graph* graph = graph_at(at);
+  const path_graph* graph = graph_at(s, at);
   script_native_push_vector(s, graph != nullptr ? graph->nearest_position(script_native_vector(at, n))
                                                 : vector3d(0.0f, 0.0f, 0.0f));
 }

@@ -87,8 +87,8 @@ conglomerate* conglomerate_of(const uint8_t* at) {
   return e != nullptr && e->is_conglomerate() ? static_cast<conglomerate*>(e) : nullptr;
 }
 
-uint32_t member_name(const uint8_t* at) {
-  const char* name = script_native_str(at, n);
+uint32_t member_name(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, n);
   return name != nullptr ? compute_string_hash(name) : 0;
 }
 
@@ -98,42 +98,42 @@ uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; 
 // member entity.
 void get_member(script_stack* stack, const uint8_t* at) {
   conglomerate* c = conglomerate_of(at);
-  const int16_t index = c != nullptr ? c->find_member_index(member_name(at)) : -2;
+  const int16_t index = c != nullptr ? c->find_member_index(member_name(stack, at)) : -2;
   script_stack_push_word(stack, c != nullptr && index != -2 ? handle_of(c->get_member(index)) : 0u);
 }
 
 void has_member(script_stack* stack, const uint8_t* at) {
   const conglomerate* c = conglomerate_of(at);
-  script_native_push_bool(stack, c != nullptr && c->has_member(member_name(at)));
+  script_native_push_bool(stack, c != nullptr && c->has_member(member_name(stack, at)));
 }
 
 // A member entity, or the linking marker that stands for a bone.
-entity_base* member_for_linking(const uint8_t* at) {
+entity_base* member_for_linking(script_stack* stack, const uint8_t* at) {
   conglomerate* c = conglomerate_of(at);
   if (c == nullptr) return nullptr;
-  const int16_t index = c->find_member_index(member_name(at));
+  const int16_t index = c->find_member_index(member_name(stack, at));
   return index >= 0 ? c->get_member_entity(index) : nullptr;
 }
 
 void get_member_for_linking(script_stack* stack, const uint8_t* at) {
-  script_stack_push_word(stack, handle_of(member_for_linking(at)));
+  script_stack_push_word(stack, handle_of(member_for_linking(stack, at)));
 }
 
 void get_trigger_member_for_linking(script_stack* stack, const uint8_t* at) {
-  entity_base* member = member_for_linking(at);
+  entity_base* member = member_for_linking(stack, at);
   const trigger* t = member != nullptr ? trigger_find_for_entity(member) : nullptr;
   script_stack_push_word(stack, t != nullptr ? t->handle : 0u);
 }
 
 void has_member_for_linking(script_stack* stack, const uint8_t* at) {
   const conglomerate* c = conglomerate_of(at);
-  script_native_push_bool(stack, c != nullptr && c->has_member_for_linking(member_name(at)));
+  script_native_push_bool(stack, c != nullptr && c->has_member_for_linking(member_name(stack, at)));
 }
 
 void get_member_abs_position(script_stack* stack, const uint8_t* at) {
   const conglomerate* c = conglomerate_of(at);
   vector3d out{0.0f, 0.0f, 0.0f};
-  if (c == nullptr || !c->get_member_abs_position_by_name(member_name(at), out)) out = vector3d{0.0f, 0.0f, 0.0f};
+  if (c == nullptr || !c->get_member_abs_position_by_name(member_name(stack, at), out)) out = vector3d{0.0f, 0.0f, 0.0f};
   script_native_push_vector(stack, out);
 }
 

@@ -56,7 +56,7 @@ class fakir_array_native final : public script_library_function {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
     fakir* f = fakir_of(at, add ? "add_fakir_array" : "remove_fakir_array");
-    const auto* array = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+    const auto* array = script_native_array(stack, at, n);
     if (f == nullptr || array == nullptr) return true;
     for (uint32_t i = 0; i < array->count; ++i) {
       const uint32_t handle = script_slot_read<uint32_t>(script_array_read(stack->owner, array, i).bytes);

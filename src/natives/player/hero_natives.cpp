@@ -379,7 +379,7 @@ void begin_strength_test_with(script_stack* stack, const uint8_t* at) {
     return;
   }
   std::vector<entity_handle> handles{target};
-  const auto* others = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, 4 * n)));
+  const auto* others = script_native_array(stack, at, 4 * n);
   if (others != nullptr && others->elements != nullptr)
     for (uint32_t i = 0; i < others->count; ++i) {
       entity_handle h;
@@ -394,7 +394,7 @@ void begin_strength_test_with(script_stack* stack, const uint8_t* at) {
 // (entity, name): the named test, without a target.
 void run_strength_test(script_stack* stack, const uint8_t* at) {
   entity_base* e = entity_base_from_handle(script_native_word(at, 0));
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   if (e == nullptr) {
     script_native_push_bool(stack, false);
     return;

@@ -14,12 +14,14 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 #include "fixtures/support/debug_capture.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
+#include "script/library/script_native_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 
@@ -450,8 +452,8 @@ TEST_F(HeroStrengthTestNatives, TheArrayGivesTheOtherActorsInOrder) {
   script_ref_element elements[3];
   const entity_handle others[3] = {31, 32, 33};
   for (int i = 0; i < 3; ++i) std::memcpy(elements[i].bytes, &others[i], sizeof others[i]);
-  script_ref_item three{elements, 3, 3};
-  const uint32_t array = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&three));
+  script_ref_table_scope table;
+  const uint32_t array = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(table_array(elements, 3)));
   EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, array}), (std::vector<uint32_t>{one}));
   EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, 0}), (std::vector<uint32_t>{one}));
   EXPECT_EQ(g_requests, (std::vector<seen_request>{{30, 0, 0, {31, 32, 33}}, {30, 0, 0, {}}}));

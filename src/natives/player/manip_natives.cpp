@@ -186,8 +186,7 @@ void find_best_damageable(script_stack* stack, const uint8_t* at) {
     p.ai_targets = 1;
     std::vector<uint32_t> listed;
     if constexpr (with_array) {
-      const auto* array = reinterpret_cast<const script_ref_item*>(
-          static_cast<uintptr_t>(script_native_word(at, n + 2 * v + 3 * n)));
+      const auto* array = script_native_array(stack, at, n + 2 * v + 3 * n);
       if (array != nullptr)
         for (uint32_t i = 0; i < array->count; ++i) listed.push_back(script_native_word(array->elements[i].bytes, 0));
       p.excluded = &listed;

@@ -42,9 +42,9 @@ struct mutation_target {
   }
 };
 
-mutation_target target_of(const uint8_t* at) {
+mutation_target target_of(script_stack* stack, const uint8_t* at) {
   mutation_target t;
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   t.g = as_conglomerate(entity_base_from_handle(script_native_word(at, 0)));
   if (t.g == nullptr || name == nullptr) return t;
   t.core = t.g->get_ai_core();
@@ -60,8 +60,8 @@ ai_mutation_inode* setter_module(const mutation_target& t, int16_t* member) {
   return t.module_or_new();
 }
 
-void set_scale(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void set_scale(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   int16_t member = 0;
   ai_mutation_inode* m = setter_module(t, &member);
   if (m == nullptr) return;
@@ -69,8 +69,8 @@ void set_scale(script_stack*, const uint8_t* at) {
   m->set_scale(member, script_native_vector(at, 2 * n), saturating_trunc(script_native_num(at, 2 * n + v)));
 }
 
-void set_scale_anim(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void set_scale_anim(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   int16_t member = 0;
   ai_mutation_inode* m = setter_module(t, &member);
   if (m == nullptr) return;
@@ -78,20 +78,20 @@ void set_scale_anim(script_stack*, const uint8_t* at) {
                     flag(script_native_num(at, 3 * n + v)), saturating_trunc(script_native_num(at, 4 * n + v)));
 }
 
-void stop_scale_anim(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void stop_scale_anim(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   if (!t.valid()) return;
   if (ai_mutation_inode* m = t.module()) m->stop_scale_anim_by_name(t.name, flag(script_native_num(at, 2 * n)));
 }
 
 void get_scale(script_stack* s, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+  const mutation_target t = target_of(s, at);
   ai_mutation_inode* m = t.valid() ? t.module() : nullptr;
   script_native_push_vector(s, m != nullptr ? m->get_scale(t.name) : vector3d(1, 1, 1));
 }
 
-void set_trans(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void set_trans(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   int16_t member = 0;
   ai_mutation_inode* m = setter_module(t, &member);
   if (m == nullptr) return;
@@ -100,8 +100,8 @@ void set_trans(script_stack*, const uint8_t* at) {
                flag(script_native_num(at, 3 * n + v)));
 }
 
-void set_trans_anim(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void set_trans_anim(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   int16_t member = 0;
   ai_mutation_inode* m = setter_module(t, &member);
   if (m == nullptr) return;
@@ -109,27 +109,27 @@ void set_trans_anim(script_stack*, const uint8_t* at) {
                     flag(script_native_num(at, 3 * n + v)), flag(script_native_num(at, 4 * n + v)));
 }
 
-void stop_trans_anim(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void stop_trans_anim(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   if (!t.valid()) return;
   if (ai_mutation_inode* m = t.module()) m->stop_trans_anim_by_name(t.name, flag(script_native_num(at, 2 * n)));
 }
 
 void get_current_trans(script_stack* s, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+  const mutation_target t = target_of(s, at);
   ai_mutation_inode* m = t.valid() ? t.module() : nullptr;
   script_native_push_vector(s, m != nullptr ? m->get_current_trans(t.name) : vector3d(0, 0, 0));
 }
 
-void set_trans_abs_position(script_stack*, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+void set_trans_abs_position(script_stack* stack, const uint8_t* at) {
+  const mutation_target t = target_of(stack, at);
   if (!t.valid()) return;
   if (ai_mutation_inode* m = t.module())
     m->set_trans_abs_position(t.name, flag(script_native_num(at, 2 * n)), flag(script_native_num(at, 3 * n)));
 }
 
 void is_trans_affect_children(script_stack* s, const uint8_t* at) {
-  const mutation_target t = target_of(at);
+  const mutation_target t = target_of(s, at);
   ai_mutation_inode* m = t.valid() ? t.module() : nullptr;
   script_stack_push_num(s, m != nullptr && m->is_trans_affect_children(t.name) ? 1.0f : 0.0f);
 }

@@ -23,7 +23,7 @@ generic_interface* player_of(const uint8_t* at) {
   return e != nullptr && e->is_entity() ? entity_get_interface(e, interface_type_player) : nullptr;
 }
 
-string_hash name_of(const uint8_t* at) { return string_hash(script_native_str(at, n)); }
+string_hash name_of(script_stack* stack, const uint8_t* at) { return string_hash(script_native_str(stack, at, n)); }
 
 // (entity, name) -> the value, or 0 when nothing answers the name.
 class slf__player_entity__get_player_num__str__t final : public script_library_function {
@@ -34,7 +34,7 @@ class slf__player_entity__get_player_num__str__t final : public script_library_f
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
     float out = 0.0f;
-    if (generic_interface* pi = player_of(at)) pi->get_num(name_of(at), out, 0);
+    if (generic_interface* pi = player_of(at)) pi->get_num(name_of(stack, at), out, 0);
     script_stack_push_num(stack, out);
     return true;
   }
@@ -48,7 +48,7 @@ class slf__player_entity__set_player_num__str__num__t final : public script_libr
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
     if (at == nullptr) return true;
-    if (generic_interface* pi = player_of(at)) pi->set_num(name_of(at), script_native_num(at, 2 * n), 0);
+    if (generic_interface* pi = player_of(at)) pi->set_num(name_of(stack, at), script_native_num(at, 2 * n), 0);
     return true;
   }
 };
@@ -58,7 +58,7 @@ class slf__player_entity__set_player_num__str__num__t final : public script_libr
 void get_player_vec(script_stack* stack, const uint8_t* at) {
   vector3d out{0.0f, 0.0f, 0.0f};
   if (generic_interface* pi = player_of(at)) {
-    if (!pi->get_vector(name_of(at), out, 0)) out = vector3d{0.0f, 0.0f, 0.0f};
+    if (!pi->get_vector(name_of(stack, at), out, 0)) out = vector3d{0.0f, 0.0f, 0.0f};
   }
   script_native_push_vector(stack, out);
 }

@@ -61,7 +61,7 @@ class slf__get_upgrade_id__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    const char* name = script_native_str(at, 0);
+    const char* name = script_native_str(stack, at, 0);
     const int32_t id = g_upgrade_manager != nullptr && name != nullptr
                            ? g_upgrade_manager->get_upgrade_id(compute_string_hash(name))
                            : -1;

@@ -53,7 +53,7 @@ class slf__entity__set_tentacle_effect__uint__str__t final : public script_libra
     const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
     if (at == nullptr) return true;
     if (tentacle_interface* t = tentacles_of(at))
-      t->set_effect(tentacle_index(at), string_hash(script_native_str(at, 2 * n)));
+      t->set_effect(tentacle_index(at), string_hash(script_native_str(stack, at, 2 * n)));
     return true;
   }
 };
@@ -66,7 +66,7 @@ class slf__entity__play_tentacle_effect__uint__str__t final : public script_libr
     const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
     if (at == nullptr) return true;
     if (tentacle_interface* t = tentacles_of(at))
-      t->play_effect(tentacle_index(at), string_hash(script_native_str(at, 2 * n)));
+      t->play_effect(tentacle_index(at), string_hash(script_native_str(stack, at, 2 * n)));
     return true;
   }
 };

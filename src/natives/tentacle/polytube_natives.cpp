@@ -171,7 +171,7 @@ std::string base_name(const char* path) {
 void set_material(script_stack* s, const uint8_t* at) {
   polytube* p = tube_of(at);
   if (p == nullptr) return;
-  const std::string name = base_name(script_native_str(at, n));
+  const std::string name = base_name(script_native_str(s, at, n));
   script_native_owner_context context(s);
   p->set_material(name.c_str());
 }
@@ -181,14 +181,14 @@ resource_pack_slot* pack_slot_of(entity_base* e) {
   return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->pack_slot : nullptr;
 }
 
-void set_material_dynamic(script_stack*, const uint8_t* at) {
+void set_material_dynamic(script_stack* stack, const uint8_t* at) {
   polytube* p = tube_of(at);
   if (p == nullptr) return;
   entity_base* e = entity_base_from_handle(script_native_word(at, 2 * n));
   if (e == nullptr) e = ise_game().hero();
   std::optional<resource_context_scope> context;
   if (resource_pack_slot* slot = pack_slot_of(e)) context.emplace(slot);
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   p->set_material(name != nullptr ? name : "");
 }
 

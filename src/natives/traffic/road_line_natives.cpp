@@ -122,8 +122,8 @@ std::vector<int32_t> trace_segments(const vector3d& p, bool reversed, float leng
   return chain;
 }
 
-script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+script_ref_item* array_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 void append_points(script_stack* s, script_ref_item* array, const std::vector<vector3d>& points) {
@@ -172,7 +172,7 @@ void find_crossfire_attackline(script_stack* s, const uint8_t* at) {
   std::vector<int32_t> chain{best};
   if (const int32_t next = continuing_segment(best, side); next != no_segment) chain.push_back(next);
   const std::vector<vector3d> points = chain_points(chain, side);
-  append_points(s, array_at(at, 2 * v), points);
+  append_points(s, array_at(s, at, 2 * v), points);
   script_stack_push_num(s, static_cast<float>(points.size()));
 }
 
@@ -199,7 +199,7 @@ void find_aircraft_attackline(script_stack* s, const uint8_t* at) {
   std::vector<vector3d> points = forward;
   points.push_back(vector3d_scale(vector3d_add(forward.back(), back.back()), 0.5f));
   points.insert(points.end(), back.rbegin(), back.rend());
-  append_points(s, array_at(at, v + n), points);
+  append_points(s, array_at(s, at, v + n), points);
   script_stack_push_num(s, static_cast<float>(forward.size()));
 }
 
@@ -260,8 +260,8 @@ void find_new_trickline(script_stack* s, const uint8_t* at) {
     script_stack_push_num(s, 0.0f);
     return;
   }
-  append_points(s, array_at(at, 2 * v + 2 * n), points);
-  append_values(s, array_at(at, 2 * v + 3 * n), values);
+  append_points(s, array_at(s, at, 2 * v + 2 * n), points);
+  append_values(s, array_at(s, at, 2 * v + 3 * n), values);
   script_stack_push_num(s, points.size() > 1 ? 1.0f : 0.0f);
 }
 
@@ -275,8 +275,8 @@ void ai_vehicle_get_trickline(script_stack* s, const uint8_t* at) {
     script_stack_push_num(s, 0.0f);
     return;
   }
-  append_points(s, array_at(at, n), points);
-  append_values(s, array_at(at, 2 * n), values);
+  append_points(s, array_at(s, at, n), points);
+  append_values(s, array_at(s, at, 2 * n), values);
   script_stack_push_num(s, 1.0f);
 }
 
@@ -292,7 +292,7 @@ void find_road_intersections(script_stack* s, const uint8_t* at) {
     if (const road_intersection* x = end_intersection(seg, end); x != nullptr && road_intersection_point(x, p))
       points.push_back(p);
   }
-  append_points(s, array_at(at, v), points);
+  append_points(s, array_at(s, at, v), points);
 }
 
 const script_core_native all[] = {

@@ -25,9 +25,9 @@ IGO3DCameraWidget* ui_camera() { return ui_native_member<&UIFrontEnd::camera>();
 
 // ---- the UI camera ----
 
-void play_anim(script_stack*, const uint8_t* at) {
+void play_anim(script_stack* stack, const uint8_t* at) {
   IGO3DCameraWidget* c = ui_camera();
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(stack, at, 0);
   if (c == nullptr || name == nullptr) return;
   c->StopAnim();
   c->PlayAnim(compute_string_hash(name), name);
@@ -35,11 +35,11 @@ void play_anim(script_stack*, const uint8_t* at) {
 
 // Without a backdrop the camera stays where it is, as it does for a marker
 // the backdrop's model lacks.
-void move_to_backdrop_marker(script_stack*, const uint8_t* at) {
+void move_to_backdrop_marker(script_stack* stack, const uint8_t* at) {
   IGO3DCameraWidget* c = ui_camera();
   IGO3DWidget* backdrop = ui_native_member<&UIFrontEnd::backdrop>();
   if (c == nullptr || backdrop == nullptr) return;
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(stack, at, 0);
   matrix4x4 none;
   none.set_identity();
   c->MoveToMarker(backdrop, name != nullptr ? compute_string_hash(name) : 0, script_native_num(at, n), none);
@@ -66,8 +66,8 @@ void ignore(script_stack*, const uint8_t*) {}
 
 // ---- the cut-scene image ----
 
-void set_cutscene_texture(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+void set_cutscene_texture(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, 0);
   if (g_fe_manager != nullptr) g_fe_manager->SetCutsceneTexture(name != nullptr && name[0] != '\0' ? name : nullptr);
 }
 

@@ -66,8 +66,8 @@ IGO3DButtonTips* tips() { return static_cast<IGO3DButtonTips*>(ui_native_member<
 
 void add_tip(script_stack* s, const uint8_t* at) {
   IGO3DButtonTips* t = tips();
-  const int32_t slot = t != nullptr ? t->AddTip(script_native_word(at, 0), script_native_str(at, n),
-                                                 script_native_str(at, 2 * n), script_native_num(at, 3 * n), 0.0f)
+  const int32_t slot = t != nullptr ? t->AddTip(script_native_word(at, 0), script_native_str(s, at, n),
+                                                 script_native_str(s, at, 2 * n), script_native_num(at, 3 * n), 0.0f)
                                     : -1;
   script_stack_push_num(s, static_cast<float>(slot));
 }
@@ -134,8 +134,8 @@ void enable_mini_map(script_stack*, const uint8_t* at) {
 
 // ---- movies and the inert debug boxes ----
 
-void begin_movie(script_stack*, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
+void begin_movie(script_stack* stack, const uint8_t* at) {
+  const char* name = script_native_str(stack, at, 0);
   if (name != nullptr) ui_front_end_links().play_movie(name);
 }
 

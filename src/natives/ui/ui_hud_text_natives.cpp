@@ -65,8 +65,8 @@ void add_formatted(script_stack*, ui_variadic_call c) {
 }
 
 template <line kind>
-void add_from_array(script_stack*, const uint8_t* at) {
-  if (dialog() != nullptr) add_line<kind>(ui_script_text_of_array(text_id_at(at, 0), script_native_word(at, n)));
+void add_from_array(script_stack* stack, const uint8_t* at) {
+  if (dialog() != nullptr) add_line<kind>(ui_script_text_of_array(text_id_at(at, 0), script_native_array(stack, at, n)));
 }
 
 void set_title(script_stack*, const uint8_t* at) {
@@ -121,8 +121,8 @@ void set_instructional(script_stack*, ui_variadic_call c) {
     show_instructional(script_native_num(c.at, 0), ui_script_text(text_id_at(c.at, 1), c.values_after(2)));
 }
 
-void set_instructional_debug(script_stack*, const uint8_t* at) {
-  show_instructional(script_native_num(at, 0), mString(script_native_str(at, n)));
+void set_instructional_debug(script_stack* stack, const uint8_t* at) {
+  show_instructional(script_native_num(at, 0), mString(script_native_str(stack, at, n)));
 }
 
 void show_hint(float time, const mString& text) {
@@ -134,8 +134,8 @@ void set_hint(script_stack*, ui_variadic_call c) {
   if (hint_box() != nullptr) show_hint(script_native_num(c.at, 0), ui_script_text(text_id_at(c.at, 2), c.values_after(3)));
 }
 
-void set_hint_debug(script_stack*, const uint8_t* at) {
-  show_hint(script_native_num(at, 0), mString(script_native_str(at, 2 * n)));
+void set_hint_debug(script_stack* stack, const uint8_t* at) {
+  show_hint(script_native_num(at, 0), mString(script_native_str(stack, at, 2 * n)));
 }
 
 // The waiting lines go; the one showing stays to its end.

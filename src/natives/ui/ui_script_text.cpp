@@ -36,11 +36,7 @@ mString ui_script_text(int32_t text_id, std::span<const uint32_t> values) {
   return shown_of(format_script_text(localised_format(text_id, keyed), values));
 }
 
-mString ui_script_text_of_array(int32_t text_id, uint32_t array_word) {
-  const auto* array = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(array_word));
-  // A word that names no live array of the table is read as no array: the
-  // text stays unformatted and nothing is read through it.
-  if (array != nullptr && script_ref_entry_of(array) < 0) array = nullptr;
+mString ui_script_text_of_array(int32_t text_id, const script_ref_item* array) {
   mString keyed;
   return shown_of(format_script_text_with_args(localised_format(text_id, keyed), array));
 }

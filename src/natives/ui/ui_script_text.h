@@ -16,9 +16,9 @@
 // (format_script_text). A text that comes out as exactly "$" is the empty
 // text: the table holds "$" where a line is meant to show nothing.
 mString ui_script_text(int32_t text_id, std::span<const uint32_t> values);
-// The same over a script array's values (an empty array, or a word that
-// names no live array, formats nothing).
-mString ui_script_text_of_array(int32_t text_id, uint32_t array_word);
+// The same over a script array's values (an empty array, or none, formats
+// nothing).
+mString ui_script_text_of_array(int32_t text_id, const script_ref_item* array);
 
 // A variadic call: the script pushes, above the arguments, the number of
 // argument slots that follow the first `leading` slots (a num). The native

@@ -54,7 +54,7 @@ qn3_light* find_light_by_name(const char* name) {
   return nullptr;
 }
 
-qn3_light* light_argument(const uint8_t* at) { return find_light_by_name(script_native_str(at, 0)); }
+qn3_light* light_argument(script_stack* stack, const uint8_t* at) { return find_light_by_name(script_native_str(stack, at, 0)); }
 
 vector3d three(const float (&f)[3]) { return vector3d(f[0], f[1], f[2]); }
 void place(qn3_light& light, const vector3d& p) {
@@ -64,14 +64,14 @@ void place(qn3_light& light, const vector3d& p) {
 }
 
 void get_position(script_stack* s, const uint8_t* at) {
-  const qn3_light* light = light_argument(at);
+  const qn3_light* light = light_argument(s, at);
   script_native_push_vector(s, light != nullptr ? three(light->position) : vector3d(0.0f, 0.0f, 1.0f));
 }
-void set_position(script_stack*, const uint8_t* at) {
-  if (qn3_light* light = light_argument(at)) place(*light, script_native_vector(at, n));
+void set_position(script_stack* stack, const uint8_t* at) {
+  if (qn3_light* light = light_argument(stack, at)) place(*light, script_native_vector(at, n));
 }
 void get_direction(script_stack* s, const uint8_t* at) {
-  const qn3_light* light = light_argument(at);
+  const qn3_light* light = light_argument(s, at);
   vector3d d(0.0f, 0.0f, 1.0f);
   if (light != nullptr) {
     d = three(light->y_axis);
@@ -80,23 +80,23 @@ void get_direction(script_stack* s, const uint8_t* at) {
   script_native_push_vector(s, d);
 }
 // The vector as the script gives it: the frame is built from it unscaled.
-void set_direction(script_stack*, const uint8_t* at) {
-  if (qn3_light* light = light_argument(at)) qn3_light_set_direction(*light, script_native_vector(at, n));
+void set_direction(script_stack* stack, const uint8_t* at) {
+  if (qn3_light* light = light_argument(stack, at)) qn3_light_set_direction(*light, script_native_vector(at, n));
 }
 void get_intensity(script_stack* s, const uint8_t* at) {
-  const qn3_light* light = light_argument(at);
+  const qn3_light* light = light_argument(s, at);
   script_stack_push_num(s, light != nullptr ? light->intensity : -1.0f);
 }
-void set_intensity(script_stack*, const uint8_t* at) {
-  if (qn3_light* light = light_argument(at)) qn3_light_set_intensity(*light, script_native_num(at, n));
+void set_intensity(script_stack* stack, const uint8_t* at) {
+  if (qn3_light* light = light_argument(stack, at)) qn3_light_set_intensity(*light, script_native_num(at, n));
 }
 void get_color(script_stack* s, const uint8_t* at) {
-  const qn3_light* light = light_argument(at);
+  const qn3_light* light = light_argument(s, at);
   script_native_push_vector(
       s, light != nullptr ? vector3d(light->colour[0], light->colour[1], light->colour[2]) : vector3d(1.0f, 1.0f, 1.0f));
 }
-void set_color(script_stack*, const uint8_t* at) {
-  qn3_light* light = light_argument(at);
+void set_color(script_stack* stack, const uint8_t* at) {
+  qn3_light* light = light_argument(stack, at);
   if (light == nullptr) return;
   const vector3d c = script_native_vector(at, n);
   qn3_light_set_color(*light, {c.x, c.y, c.z, 1.0f});
@@ -104,8 +104,8 @@ void set_color(script_stack*, const uint8_t* at) {
 // Placed on the orbit and pointed along the centre itself taken as a
 // direction (not at the centre): a centre straight above the origin points
 // the light along +z whatever the angles.
-void orbit(script_stack*, const uint8_t* at) {
-  qn3_light* light = light_argument(at);
+void orbit(script_stack* stack, const uint8_t* at) {
+  qn3_light* light = light_argument(stack, at);
   if (light == nullptr) return;
   const vector3d centre = script_native_vector(at, n);
   place(*light, orbit_point(centre, script_native_num(at, n + v), script_native_num(at, 2 * n + v),

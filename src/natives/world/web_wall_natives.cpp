@@ -66,7 +66,7 @@ class slf__web_wall__set_material__str__t final : public script_library_function
     if (w == nullptr) return true;
     // The material is looked up in the calling script's pack first.
     script_native_owner_context context(stack);
-    w->set_material(material_base_name(script_native_str(at, n)).c_str());
+    w->set_material(material_base_name(script_native_str(stack, at, n)).c_str());
     return true;
   }
 };

@@ -49,8 +49,8 @@ constexpr uint32_t max_variant_number = 100000;
 // (name, prefix, highest): the highest n from that number down to 1 whose
 // "<prefix><n>" the name contains, cut to 63 characters; 0 when none.
 void variant_part_name(script_stack* s, const uint8_t* at) {
-  const char* name = script_native_str(at, 0);
-  const char* prefix = script_native_str(at, n);
+  const char* name = script_native_str(s, at, 0);
+  const char* prefix = script_native_str(s, at, n);
   const float highest = script_native_num(at, 2 * n);
   uint32_t found = 0;
   if (name != nullptr && highest >= 1.0f) {

@@ -64,9 +64,16 @@ inline uint32_t script_native_word(const uint8_t* arguments, uint32_t offset) {
 inline vector3d script_native_vector(const uint8_t* arguments, uint32_t offset) {
   return script_slot_read<vector3d>(arguments + offset);
 }
-inline const char* script_native_str(const uint8_t* arguments, uint32_t offset) {
-  return reinterpret_cast<const char*>(static_cast<uintptr_t>(script_native_word(arguments, offset)));
-}
+// The reference arguments, checked by the rules the machine's own
+// instructions use before they follow a word: a str is a live string of the
+// ref table or readable text up to a zero, an array a live array of the ref
+// table, an instance an element of the instance pool. A word that names
+// nothing of its kind (a number, a freed array, a stray address) faults the
+// calling thread and answers null, which every native takes as "none", so
+// the game goes on; a null word answers null without a fault.
+const char* script_native_str(script_stack* stack, const uint8_t* arguments, uint32_t offset);
+script_ref_item* script_native_array(script_stack* stack, const uint8_t* arguments, uint32_t offset);
+script_instance* script_native_instance(script_stack* stack, const uint8_t* arguments, uint32_t offset);
 
 inline void script_native_push_vector(script_stack* stack, const vector3d& value) {
   script_stack_push(stack, &value, script_vector3d_bytes);

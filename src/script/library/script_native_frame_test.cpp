@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "fixtures/support/debug_capture.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "script/vm/instances/vm_pools.h"
 #include "script/vm/interpreter/vm_fault.h"
 
 namespace {
@@ -228,6 +233,120 @@ TEST(ScriptNativeFrame, OnlyTheHoldersStampMovesTheDebugCamera) {
     EXPECT_EQ(script_native_debug_camera_allows(&t.thread.stack, r.entity), r.allowed)
         << r.thread_stamp << " " << r.held_stamp;
   }
+}
+
+// The reference accessors answer what a good word names, null for a null
+// word without a fault, and null with the thread faulted for a word that
+// names nothing of its kind.
+class ScriptNativeReferences : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    create_script_ref_table();
+    // A page of text bytes with no zero, then a page that cannot be read.
+    pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memset(pages, 'x', 4096);
+    ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
+    stray = pages + 4096;
+  }
+  void TearDown() override {
+    munmap(pages, 8192);
+    destroy_script_ref_table();
+  }
+  static uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+  // The accessor's answer for one word, and whether the thread faulted.
+  template <class read>
+  std::pair<const void*, bool> take(uint32_t word, read accessor) {
+    native_test_thread t;
+    t.word(0x5A5A5A5Au).word(word);
+    const uint8_t* at = script_native_pop_arguments(&t.thread.stack, 4);
+    const void* got = accessor(&t.thread.stack, at, 0);
+    return {got, vm_thread_faulted(&t.thread)};
+  }
+  uint8_t* pages = nullptr;
+  uint8_t* stray = nullptr;
+};
+
+TEST_F(ScriptNativeReferences, StrArgumentsAreTableStringsOrReadableTexts) {
+  char* joined = concat_script_strings(nullptr, "ab", "cd");
+  static const char literal[] = "a text of the image";
+  debug_capture capture;
+  const struct {
+    uint32_t word;
+    const void* expected;
+    bool faults;
+  } rows[] = {
+      {0, nullptr, false},
+      {word_of(joined), joined, false},
+      {word_of(literal), literal, false},
+      {0x40400000u, nullptr, true},  // the num 3.0
+      {16, nullptr, true},           // a small number
+      {word_of(stray), nullptr, true},
+      {word_of(stray) - 4, nullptr, true},  // text that runs into an unreadable page
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    const auto [got, faulted] = take(r.word, script_native_str);
+    EXPECT_EQ(got, r.expected);
+    EXPECT_EQ(faulted, r.faults);
+  }
+  EXPECT_NE(capture.text().find("which is no text"), std::string::npos);
+}
+
+TEST_F(ScriptNativeReferences, ArrayArgumentsAreLiveArraysOfTheTable) {
+  script_ref_item* live = create_script_array(nullptr);
+  char* text = concat_script_strings(nullptr, "x", nullptr);
+  // Freed last, so no later item takes its entry.
+  script_ref_item* freed = create_script_array(nullptr);
+  script_ref_release(freed);
+  debug_capture capture;
+  const struct {
+    uint32_t word;
+    const void* expected;
+    bool faults;
+  } rows[] = {
+      {0, nullptr, false},
+      {word_of(live), live, false},
+      {word_of(freed), nullptr, true},
+      {word_of(text), nullptr, true},  // a string's text is no array
+      {0x3F800000u, nullptr, true},    // the num 1.0
+      {word_of(stray), nullptr, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    const auto [got, faulted] = take(r.word, script_native_array);
+    EXPECT_EQ(got, r.expected);
+    EXPECT_EQ(faulted, r.faults);
+  }
+  EXPECT_NE(capture.text().find("which is no live array"), std::string::npos);
+}
+
+TEST_F(ScriptNativeReferences, InstanceArgumentsAreElementsOfTheInstancePool) {
+  vm_pools_setup();
+  auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+  ASSERT_NE(instance, nullptr);
+  char* text = concat_script_strings(nullptr, "x", nullptr);
+  debug_capture capture;
+  const struct {
+    uint32_t word;
+    const void* expected;
+    bool faults;
+  } rows[] = {
+      {0, nullptr, false},
+      {word_of(instance), instance, false},
+      {word_of(instance) + 4, nullptr, true},  // inside an element, not one
+      {word_of(text), nullptr, true},
+      {0x3F800000u, nullptr, true},
+      {word_of(stray), nullptr, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.word);
+    const auto [got, faulted] = take(r.word, script_native_instance);
+    EXPECT_EQ(got, r.expected);
+    EXPECT_EQ(faulted, r.faults);
+  }
+  script_instance_pool.give_back(instance);
+  EXPECT_NE(capture.text().find("which is no script instance"), std::string::npos);
 }
 
 }  // namespace

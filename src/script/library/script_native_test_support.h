@@ -13,6 +13,7 @@
 #include "script/library/script_core_natives.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "script/vm/instances/vm_pools.h"
 #include "script/vm/interpreter/vm_thread.h"
 
@@ -74,6 +75,15 @@ class native_test_thread {
     return out;
   }
 };
+
+// A live array of the reference table (which must exist) holding copies of
+// the elements: natives take only arrays the table holds.
+inline script_ref_item* table_array(const script_ref_element* elements, uint32_t count) {
+  script_ref_item* item = create_script_array(nullptr);
+  script_array_resize(item, count);
+  if (count > 0) std::memcpy(item->elements, elements, count * sizeof *elements);
+  return item;
+}
 
 // A body of this library by full name, in no class's list.
 inline std::unique_ptr<script_library_function> make_core_native(const char* name) {

@@ -12,8 +12,8 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-option_descriptor* option_of(const uint8_t* arguments) {
-  option_descriptor* descriptor = find_option_descriptor(script_native_str(arguments, 0));
+option_descriptor* option_of(script_stack* stack, const uint8_t* arguments) {
+  option_descriptor* descriptor = find_option_descriptor(script_native_str(stack, arguments, 0));
   return descriptor != nullptr && descriptor->value != nullptr ? descriptor : nullptr;
 }
 
@@ -31,7 +31,7 @@ class slf__get_ini_flag__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    option_descriptor* descriptor = option_of(at);
+    option_descriptor* descriptor = option_of(stack, at);
     uint8_t byte = 0;
     if (has_value_byte(descriptor)) std::memcpy(&byte, descriptor->value, 1);
     script_stack_push_num(stack, static_cast<float>(byte));
@@ -46,7 +46,7 @@ class slf__get_ini_num__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    option_descriptor* descriptor = option_of(at);
+    option_descriptor* descriptor = option_of(stack, at);
     float value = 0.0f;
     if (descriptor != nullptr && descriptor->kind == option_kind_int)
       value = static_cast<float>(option_descriptor_get_int(descriptor));
@@ -64,7 +64,7 @@ class slf__set_ini_flag__str__num__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
-    option_descriptor* descriptor = option_of(at);
+    option_descriptor* descriptor = option_of(stack, at);
     if (!has_value_byte(descriptor)) return true;
     uint8_t byte = script_native_num(at, n) > 0.0f ? 1 : 0;
     std::memcpy(descriptor->value, &byte, 1);
@@ -79,7 +79,7 @@ class slf__set_ini_num__str__num__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
-    option_descriptor* descriptor = option_of(at);
+    option_descriptor* descriptor = option_of(stack, at);
     float value = script_native_num(at, n);
     if (descriptor != nullptr && descriptor->kind == option_kind_int)
       option_descriptor_set_int(descriptor, script_number_to_int(value));

@@ -27,8 +27,8 @@ class slf__has_substring__str__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
-    mString text(text_or_empty(script_native_str(at, 0)));
-    script_native_push_bool(stack, text.find(script_native_str(at, n)) >= 0);
+    mString text(text_or_empty(script_native_str(stack, at, 0)));
+    script_native_push_bool(stack, text.find(script_native_str(stack, at, n)) >= 0);
     return true;
   }
 };
@@ -40,7 +40,7 @@ class slf__to_string_hash__str__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    script_stack_push_word(stack, compute_string_hash(script_native_str(at, 0)));
+    script_stack_push_word(stack, compute_string_hash(script_native_str(stack, at, 0)));
     return true;
   }
 };

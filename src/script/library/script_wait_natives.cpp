@@ -56,7 +56,7 @@ class slf__get_all_instances_thread_count__str__t final : public script_library_
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    const uint32_t hash = compute_string_hash(script_native_str(at, 0));
+    const uint32_t hash = compute_string_hash(script_native_str(stack, at, 0));
     const vm_thread* caller = stack->owner;
     const script_object* own = caller != nullptr && caller->instance != nullptr ? caller->instance->object : nullptr;
     const script_executable* executable = own != nullptr ? own->executable : nullptr;
@@ -72,7 +72,7 @@ class slf__get_all_execs_thread_count__str__t final : public script_library_func
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    const uint32_t hash = compute_string_hash(script_native_str(at, 0));
+    const uint32_t hash = compute_string_hash(script_native_str(stack, at, 0));
     const float count = g_script_manager != nullptr ? g_script_manager->count_threads_by_function(hash) : 0.0f;
     script_stack_push_num(stack, count);
     return true;
@@ -171,7 +171,7 @@ class event_wait final : public script_library_function {
     const uint8_t* at = script_native_wait_arguments(stack, n, argument_bytes, &state);
     if (at == nullptr) return true;
     const uint32_t handle = on_object ? script_native_word(at, 0) : 0;
-    const uint32_t event_id = compute_string_hash(script_native_str(at, on_object ? n : 0));
+    const uint32_t event_id = compute_string_hash(script_native_str(stack, at, on_object ? n : 0));
     if (!script_native_resumed(stack)) {
       keep_waiter(state, begin_waiter(stack->owner, handle, event_id, !on_object));
       return false;
@@ -194,7 +194,7 @@ class slf__wait_timeout__keld_base__str__num__t final : public script_library_fu
     const uint8_t* at = script_native_wait_arguments(stack, 2 * n, 3 * n, &state);
     if (at == nullptr) return true;
     const uint32_t handle = script_native_word(at, 0);
-    const uint32_t event_id = compute_string_hash(script_native_str(at, n));
+    const uint32_t event_id = compute_string_hash(script_native_str(stack, at, n));
     const float timeout = script_native_num(at, 2 * n);
     if (!script_native_resumed(stack)) {
       keep_waiter(state, begin_waiter(stack->owner, handle, event_id, false));
@@ -222,7 +222,7 @@ class slf__wait_a_frame__keld_base__str__t final : public script_library_functio
     const uint8_t* at = script_native_wait_arguments(stack, n, 2 * n, &state);
     if (at == nullptr) return true;
     const uint32_t handle = script_native_word(at, 0);
-    const uint32_t event_id = compute_string_hash(script_native_str(at, n));
+    const uint32_t event_id = compute_string_hash(script_native_str(stack, at, n));
     if (!script_native_resumed(stack)) {
       keep_waiter(state, begin_waiter(stack->owner, handle, event_id, false));
       return false;
@@ -242,9 +242,9 @@ void clear_callbacks(script_stack*, const uint8_t* at) {
   if (entity_from_handle(handle) != nullptr) remove_recipient_event_callbacks(handle, 0);
 }
 
-void clear_callback_of_event(script_stack*, const uint8_t* at) {
+void clear_callback_of_event(script_stack* stack, const uint8_t* at) {
   const uint32_t handle = script_native_word(at, 0);
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   if (name == nullptr || entity_from_handle(handle) == nullptr) return;
   remove_recipient_event_callbacks(handle, compute_string_hash(name));
 }

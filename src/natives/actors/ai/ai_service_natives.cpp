@@ -46,7 +46,7 @@ void get_target_entity(script_stack* s, const uint8_t* at) {
 void get_target_vector(script_stack* s, const uint8_t* at) {
   script_native_push_vector(s, ai_get_target_vector(self(at), slot(at)));
 }
-void set_machine(script_stack*, const uint8_t* at) { ai_set_machine(self(at), slot(at), script_native_str(at, 2 * n)); }
+void set_machine(script_stack* stack, const uint8_t* at) { ai_set_machine(self(at), slot(at), script_native_str(stack, at, 2 * n)); }
 void clear_machine(script_stack*, const uint8_t* at) { ai_clear_machine(self(at), slot(at)); }
 
 void add_waypoint(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint(self(at), script_native_vector(at, n)); }
@@ -70,22 +70,22 @@ void waypoint_count(script_stack* s, const uint8_t* at) {
   script_stack_push_num(s, static_cast<float>(ai_get_patrol_waypoint_count(self(at))));
 }
 
-void set_var(script_stack*, const uint8_t* at) {
-  ai_set_var(self(at), script_native_str(at, n), script_native_num(at, 2 * n));
+void set_var(script_stack* stack, const uint8_t* at) {
+  ai_set_var(self(at), script_native_str(stack, at, n), script_native_num(at, 2 * n));
 }
 // Read often, in loops: the service's own actor test stands for the entity
 // test.
 void get_var(script_stack* s, const uint8_t* at) {
-  script_stack_push_num(s, ai_get_var(entity_base_from_handle(script_native_word(at, 0)), script_native_str(at, n)));
+  script_stack_push_num(s, ai_get_var(entity_base_from_handle(script_native_word(at, 0)), script_native_str(s, at, n)));
 }
-void set_vector(script_stack*, const uint8_t* at) {
-  ai_set_vector(self(at), script_native_str(at, n), script_native_vector(at, 2 * n));
+void set_vector(script_stack* stack, const uint8_t* at) {
+  ai_set_vector(self(at), script_native_str(stack, at, n), script_native_vector(at, 2 * n));
 }
 void get_vector(script_stack* s, const uint8_t* at) {
-  script_native_push_vector(s, ai_get_vector(self(at), script_native_str(at, n)));
+  script_native_push_vector(s, ai_get_vector(self(at), script_native_str(s, at, n)));
 }
-void set_hash(script_stack*, const uint8_t* at) {
-  ai_set_hash(self(at), script_native_str(at, n), script_native_str(at, 2 * n));
+void set_hash(script_stack* stack, const uint8_t* at) {
+  ai_set_hash(self(at), script_native_str(stack, at, n), script_native_str(stack, at, 2 * n));
 }
 void set_blocked(script_stack*, const uint8_t* at) { ai_set_blocked_attack_types(self(at), slot(at)); }
 void set_dodged(script_stack*, const uint8_t* at) { ai_set_dodged_attack_types(self(at), slot(at)); }
@@ -123,21 +123,21 @@ bool known_flag(const char* name, uint32_t* hash) {
   return false;
 }
 template <bool on>
-void set_flag(script_stack*, const uint8_t* at) {
+void set_flag(script_stack* stack, const uint8_t* at) {
   entity_base* e = self(at);
   uint32_t hash = 0;
-  if (core_of(e) != nullptr && known_flag(script_native_str(at, n), &hash)) ai_set_ai_flag(static_cast<actor*>(e), hash, on);
+  if (core_of(e) != nullptr && known_flag(script_native_str(stack, at, n), &hash)) ai_set_ai_flag(static_cast<actor*>(e), hash, on);
 }
 void get_flag(script_stack* s, const uint8_t* at) {
   entity_base* e = self(at);
   uint32_t hash = 0;
-  script_native_push_bool(s, core_of(e) != nullptr && known_flag(script_native_str(at, n), &hash) &&
+  script_native_push_bool(s, core_of(e) != nullptr && known_flag(script_native_str(s, at, n), &hash) &&
                                  ai_get_ai_flag(static_cast<actor*>(e), hash));
 }
 // Only a timer whose AI flag of the same name is set restarts.
-void restart_timer(script_stack*, const uint8_t* at) {
+void restart_timer(script_stack* stack, const uint8_t* at) {
   if (ai_core* core = core_of(self(at))) {
-    const char* name = script_native_str(at, n);
+    const char* name = script_native_str(stack, at, n);
     core->restart_timer(compute_string_hash(name != nullptr ? name : ""), true);
   }
 }

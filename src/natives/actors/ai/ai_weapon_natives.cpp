@@ -28,13 +28,13 @@ ai_weapon_inode* module_of(const uint8_t* at) {
   return e != nullptr && e->is_actor() ? ai_weapon_inode_of(e) : nullptr;
 }
 
-uint32_t name_at(const uint8_t* at, uint32_t offset) {
-  const char* text = script_native_str(at, offset);
+uint32_t name_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  const char* text = script_native_str(stack, at, offset);
   return text != nullptr ? string_hash(text).value : 0;
 }
 
-void enable_weapon(script_stack*, const uint8_t* at) {
-  if (ai_weapon_inode* m = module_of(at)) m->enable_weapon_by_name(name_at(at, n), script_native_num(at, 2 * n) != 0.0f);
+void enable_weapon(script_stack* stack, const uint8_t* at) {
+  if (ai_weapon_inode* m = module_of(at)) m->enable_weapon_by_name(name_at(stack, at, n), script_native_num(at, 2 * n) != 0.0f);
 }
 
 void enable_all_weapons(script_stack*, const uint8_t* at) {
@@ -43,18 +43,18 @@ void enable_all_weapons(script_stack*, const uint8_t* at) {
 
 void weapon_available(script_stack* stack, const uint8_t* at) {
   ai_weapon_inode* m = module_of(at);
-  script_native_push_bool(stack, m != nullptr && m->is_weapon_available(name_at(at, n)));
+  script_native_push_bool(stack, m != nullptr && m->is_weapon_available(name_at(stack, at, n)));
 }
 
 template <bool draw>
-void draw_or_holster(script_stack*, const uint8_t* at) {
+void draw_or_holster(script_stack* stack, const uint8_t* at) {
   ai_weapon_inode* m = module_of(at);
   if (m == nullptr) return;
   const bool immediate = script_native_num(at, 3 * n) > 0.5f;
   if (draw)
-    m->equip_weapons_by_name(name_at(at, n), name_at(at, 2 * n), immediate);
+    m->equip_weapons_by_name(name_at(stack, at, n), name_at(stack, at, 2 * n), immediate);
   else
-    m->unequip_weapons_by_name(name_at(at, n), name_at(at, 2 * n), immediate);
+    m->unequip_weapons_by_name(name_at(stack, at, n), name_at(stack, at, 2 * n), immediate);
 }
 
 void weapon_sys_busy(script_stack* stack, const uint8_t* at) {
@@ -64,21 +64,21 @@ void weapon_sys_busy(script_stack* stack, const uint8_t* at) {
 
 void weapon_state(script_stack* stack, const uint8_t* at) {
   ai_weapon_inode* m = module_of(at);
-  const ai_weapon_entry* e = m != nullptr ? m->find_weapon(name_at(at, n)) : nullptr;
+  const ai_weapon_entry* e = m != nullptr ? m->find_weapon(name_at(stack, at, n)) : nullptr;
   const uint32_t state = e != nullptr ? ai_weapon_inode::get_weapon_state(e) : _AI_NUM_WEAPON_STATES;
   script_stack_push_num(stack, static_cast<float>(state));
 }
 
 void weapon_entity(script_stack* stack, const uint8_t* at) {
   ai_weapon_inode* m = module_of(at);
-  const ai_weapon_entry* e = m != nullptr ? m->find_weapon(name_at(at, n)) : nullptr;
+  const ai_weapon_entry* e = m != nullptr ? m->find_weapon(name_at(stack, at, n)) : nullptr;
   script_stack_push_word(stack, ai_weapon_inode::has_live_entity(e) ? e->entity : 0);
 }
 
 // (weapon name, fire type, target, point) on the actor.
-void fire_by_name(script_stack*, const uint8_t* at) {
+void fire_by_name(script_stack* stack, const uint8_t* at) {
   entity_base* actor = entity_base_from_handle(script_native_word(at, 0));
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   if (actor == nullptr || name == nullptr) return;
   fire_ai_weapon_by_name(actor, string_hash(name).value, script_native_num(at, 2 * n), script_native_word(at, 3 * n),
                          script_native_vector(at, 4 * n));

@@ -64,11 +64,11 @@ void is_carried(script_stack* s, const uint8_t* at) {
 
 // An empty name clears the graph an AI walks; a name no loaded graph has
 // changes nothing.
-void set_path_graph(script_stack*, const uint8_t* at) {
+void set_path_graph(script_stack* stack, const uint8_t* at) {
   bool found = false;
   param_list* params = ai_params_of(script_native_word(at, 0), &found);
   if (params == nullptr) return;
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(stack, at, n);
   static const uint32_t key = compute_string_hash("PATH_GRAPH");
   if (name == nullptr || name[0] == '\0')
     params->set_string(key, "");

@@ -93,19 +93,19 @@ void unlock_access(script_stack* s, const uint8_t* at) {
 
 // The array's elements as values of T (the first bytes of each element).
 template <class T>
-std::vector<T> array_values(const uint8_t* at, uint32_t offset) {
+std::vector<T> array_values(script_stack* stack, const uint8_t* at, uint32_t offset) {
   std::vector<T> out;
-  const auto* item = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+  const auto* item = script_native_array(stack, at, offset);
   if (item == nullptr || item->elements == nullptr) return out;
   out.resize(item->count);
   for (uint32_t i = 0; i < item->count; ++i) std::memcpy(&out[i], item->elements[i].bytes, sizeof(T));
   return out;
 }
 
-void set_slave_array(script_stack*, const uint8_t* at) {
+void set_slave_array(script_stack* stack, const uint8_t* at) {
   std_puppet_inode* p = puppet_of(script_native_word(at, 0));
   if (p == nullptr) return;
-  const std::vector<uint32_t> handles = array_values<uint32_t>(at, n);
+  const std::vector<uint32_t> handles = array_values<uint32_t>(stack, at, n);
   recursive_lock_guard hold(&p->puppet_lock);
   p->set_slaves(handles.data(), static_cast<uint32_t>(handles.size()));
 }
@@ -117,10 +117,10 @@ void set_goto_destination(script_stack*, const uint8_t* at) {
   p->set_goto_destination(script_native_vector(at, n));
 }
 
-void set_goto_destinations(script_stack*, const uint8_t* at) {
+void set_goto_destinations(script_stack* stack, const uint8_t* at) {
   std_puppet_inode* p = puppet_of(script_native_word(at, 0));
   if (p == nullptr) return;
-  const std::vector<vector3d> points = array_values<vector3d>(at, n);
+  const std::vector<vector3d> points = array_values<vector3d>(stack, at, n);
   recursive_lock_guard hold(&p->puppet_lock);
   p->set_goto_destinations(points.data(), static_cast<uint32_t>(points.size()));
 }
@@ -128,10 +128,10 @@ void set_goto_destinations(script_stack*, const uint8_t* at) {
 // (points, radius, speed, force non-pathed, disable avoidance): the goto the
 // puppet issues on its next frame ("movement_info_updated" last, when the
 // rest is in place).
-void set_movement_info(script_stack*, const uint8_t* at) {
+void set_movement_info(script_stack* stack, const uint8_t* at) {
   std_puppet_inode* p = puppet_of(script_native_word(at, 0));
   if (p == nullptr) return;
-  const std::vector<vector3d> points = array_values<vector3d>(at, n);
+  const std::vector<vector3d> points = array_values<vector3d>(stack, at, n);
   recursive_lock_guard hold(&p->puppet_lock);
   p->set_goto_destinations(points.data(), static_cast<uint32_t>(points.size()));
   param_list& params = p->params();

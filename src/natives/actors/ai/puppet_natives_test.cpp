@@ -14,6 +14,7 @@
 #include "resources/classes/mash_name_hash.h"
 #include "resources/params/param_list.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 #include "fixtures/support/debug_capture.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"
@@ -134,7 +135,10 @@ TEST_F(PuppetNatives, SettersFillTheModule) {
   const uint32_t h1 = 11, h2 = 22;
   std::memcpy(handles[0].bytes, &h1, 4);
   std::memcpy(handles[1].bytes, &h2, 4);
-  script_ref_item two_points{points, 2, 2}, two_handles{handles, 2, 2}, none{nullptr, 0, 0};
+  script_ref_table_scope table;
+  script_ref_item& two_points = *table_array(points, 2);
+  script_ref_item& two_handles = *table_array(handles, 2);
+  script_ref_item& none = *table_array(nullptr, 0);
 
   call(destinations, 1, {handle(), word_of(&two_points)});
   ASSERT_EQ(puppet->goto_destinations.size(), 2u);
@@ -163,7 +167,9 @@ TEST_F(PuppetNatives, MovementInfoAndTheComplexGotoSetThePuppetsParameters) {
   const vector3d a(1, 2, 3), b(4, 5, 6);
   std::memcpy(points[0].bytes, &a, sizeof a);
   std::memcpy(points[1].bytes, &b, sizeof b);
-  script_ref_item two_points{points, 2, 2}, none{nullptr, 0, 0};
+  script_ref_table_scope table;
+  script_ref_item& two_points = *table_array(points, 2);
+  script_ref_item& none = *table_array(nullptr, 0);
   auto f = [](float x) { return std::bit_cast<uint32_t>(x); };
   const char* info = "slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t";
   call(info, 1, {handle(), word_of(&two_points), f(2.5f), f(4.0f), f(0.0001f), f(1.0f)});

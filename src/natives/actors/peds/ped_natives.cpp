@@ -42,8 +42,8 @@ int32_t whole(float value) {
   return value < 2.0e9f ? static_cast<int32_t>(value) : 2000000000;
 }
 
-script_ref_item* array_argument(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+script_ref_item* array_argument(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 // Appends one element to a script's array (a missing array is reported).
@@ -72,7 +72,7 @@ void find_spawn_point(script_stack* s, const uint8_t* at) {
       closest, position, direction, target, script_native_vector(at, 0), script_native_vector(at, v),
       script_native_num(at, 2 * v), script_native_num(at, 2 * v + n), script_native_num(at, 2 * v + 2 * n),
       script_native_num(at, 2 * v + 3 * n));
-  script_ref_item* array = array_argument(at, 2 * v + 4 * n);
+  script_ref_item* array = array_argument(s, at, 2 * v + 4 * n);
   append_vector(s, array, raised(position), what);
   append_vector(s, array, direction, what);
   script_stack_push_num(s, found ? 1.0f : 0.0f);
@@ -84,7 +84,7 @@ void spawn_point_near_point(script_stack* s, const uint8_t* at) {
   vector3d position(0, 0, 0), direction(0, 0, 0), target(0, 0, 0);
   peds_spawn_point_near_point(refresh, position, direction, target, script_native_vector(at, 0),
                               vector3d(0, 0, 0), 0.0f, ped_spawn_radius(), ped_min_visible_spawn_distance());
-  script_ref_item* array = array_argument(at, v);
+  script_ref_item* array = array_argument(s, at, v);
   append_vector(s, array, raised(position), "peds_get_spawn_point_near_point");
   append_vector(s, array, direction, "peds_get_spawn_point_near_point");
 }
@@ -118,7 +118,7 @@ void find_peds_near(script_stack* s, const uint8_t* at) {
   const int32_t count = peds_find_peds_near(script_native_vector(at, 0), script_native_num(at, v),
                                             whole(script_native_num(at, v + n)),
                                             static_cast<uint32_t>(whole(script_native_num(at, v + 2 * n))), found);
-  script_ref_item* array = array_argument(at, v + 3 * n);
+  script_ref_item* array = array_argument(s, at, v + 3 * n);
   for (uint32_t h : found) append(s, array, &h, sizeof h, "peds_find_peds_near");
   script_stack_push_num(s, static_cast<float>(count));
 }
@@ -180,7 +180,7 @@ void extended_goto(script_stack* s, const uint8_t* at) {
   const uint32_t e = script_native_word(at, 0);
   const entity_base* b = entity_base_from_handle(e);
   if (b == nullptr || !b->is_actor()) return;
-  const script_ref_item* array = array_argument(at, 3 * n);
+  const script_ref_item* array = array_argument(s, at, 3 * n);
   vector3d route[ped_route_capacity];
   uint32_t count = array != nullptr ? array->count : 0;
   if (count > ped_route_capacity) {
@@ -200,7 +200,7 @@ void extended_goto(script_stack* s, const uint8_t* at) {
 template <int32_t view>
 void set_fake_ped_texture(script_stack* s, const uint8_t* at) {
   const script_native_owner_context context(s);
-  fake_peds_set_texture(view, whole(script_native_num(at, 0)), script_native_str(at, n),
+  fake_peds_set_texture(view, whole(script_native_num(at, 0)), script_native_str(s, at, n),
                         whole(script_native_num(at, 2 * n)));
 }
 

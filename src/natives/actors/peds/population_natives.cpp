@@ -31,8 +31,8 @@ constexpr script_core_native entry(const char* name) {
 
 script_instance* caller_of(const script_stack* s) { return script_native_caller(s); }
 
-script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+script_ref_item* array_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 void append(script_stack* s, script_ref_item* array, const void* bytes, uint32_t size) {
@@ -66,7 +66,7 @@ void meta_neighborhood_center(script_stack* s, const uint8_t*) {
 }
 
 void current_flag_sets(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, 0);
+  script_ref_item* array = array_at(s, at, 0);
   if (array == nullptr) return;
   std::vector<std::string> sets;
   population_current_flag_sets(caller_of(s), sets);
@@ -76,11 +76,11 @@ void current_flag_sets(script_stack* s, const uint8_t* at) {
 // (array, count, name): each entity the live item makes is referenced by
 // the caller and its handle appended.
 void get_entities(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, 0);
+  script_ref_item* array = array_at(s, at, 0);
   script_instance* caller = caller_of(s);
   if (array == nullptr || caller == nullptr) return;
   std::vector<entity_base*> made;
-  population_get_entities(caller, identifier(script_native_num(at, n)), script_native_str(at, 2 * n), made);
+  population_get_entities(caller, identifier(script_native_num(at, n)), script_native_str(s, at, 2 * n), made);
   for (entity_base* e : made) {
     if (e == nullptr) continue;
     caller->add_owned(referenced_entities, e->handle);
@@ -89,11 +89,11 @@ void get_entities(script_stack* s, const uint8_t* at) {
 }
 
 void update_point_of_interest(script_stack* s, const uint8_t* at) {
-  population_update_point_of_interest(caller_of(s), script_native_str(at, 0), script_native_vector(at, n));
+  population_update_point_of_interest(caller_of(s), script_native_str(s, at, 0), script_native_vector(at, n));
 }
 
 void spawn_point_point_data(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, 0);
+  script_ref_item* array = array_at(s, at, 0);
   vector3d data[3];
   if (array == nullptr || !population_spawn_point_wall_data(caller_of(s), data)) return;
   for (const vector3d& d : data) append(s, array, &d, sizeof d);
@@ -109,7 +109,7 @@ void is_valid_spawn(script_stack* s, const uint8_t* at) {
 }
 
 void categories_on_city_life(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, n);
+  script_ref_item* array = array_at(s, at, n);
   if (array == nullptr) return;
   std::vector<std::string> names;
   population_categories_of(identifier(script_native_num(at, 0)), names);
@@ -117,23 +117,23 @@ void categories_on_city_life(script_stack* s, const uint8_t* at) {
 }
 
 void city_life_of_category(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, n);
+  script_ref_item* array = array_at(s, at, n);
   if (array == nullptr) return;
   std::vector<uint32_t> ids;
-  population_city_life_of_category(script_native_str(at, 0), ids);
+  population_city_life_of_category(script_native_str(s, at, 0), ids);
   for (uint32_t id : ids) append_num(s, array, static_cast<float>(id));
 }
 
 void create_category(script_stack* s, const uint8_t* at) {
-  population_create_mission_category(caller_of(s), script_native_str(at, 0));
+  population_create_mission_category(caller_of(s), script_native_str(s, at, 0));
 }
 
 void register_important(script_stack* s, const uint8_t* at) {
-  population_register_important_entity(caller_of(s), script_native_str(at, 0), script_native_word(at, n));
+  population_register_important_entity(caller_of(s), script_native_str(s, at, 0), script_native_word(at, n));
 }
 
 void important_entity(script_stack* s, const uint8_t* at) {
-  script_stack_push_word(s, population_important_entity(identifier(script_native_num(at, 0)), script_native_str(at, n)));
+  script_stack_push_word(s, population_important_entity(identifier(script_native_num(at, 0)), script_native_str(s, at, n)));
 }
 
 // ---- cross-neighbourhood items ----
@@ -155,7 +155,7 @@ void get_wall_index(script_stack* s, const uint8_t*) {
 }
 
 void save_wall_percentages(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, 0);
+  script_ref_item* array = array_at(s, at, 0);
   if (array == nullptr) return;
   std::vector<float> fractions;
   for (uint32_t i = 0; i < array->count; ++i) {
@@ -168,7 +168,7 @@ void save_wall_percentages(script_stack* s, const uint8_t* at) {
 }
 
 void get_wall_percentages(script_stack* s, const uint8_t* at) {
-  script_ref_item* array = array_at(at, 0);
+  script_ref_item* array = array_at(s, at, 0);
   if (array == nullptr) return;
   std::vector<float> fractions;
   population_safe_zone_wall_percentages(caller_of(s), fractions);
@@ -177,11 +177,11 @@ void get_wall_percentages(script_stack* s, const uint8_t* at) {
 
 // ---- entity types registered with the spawn manager ----
 
-void register_entity(script_stack*, const uint8_t* at) {
-  population_register_entity(script_native_str(at, 0), script_native_str(at, n));
+void register_entity(script_stack* stack, const uint8_t* at) {
+  population_register_entity(script_native_str(stack, at, 0), script_native_str(stack, at, n));
 }
 
-void unregister_entity(script_stack*, const uint8_t* at) { population_unregister_entity(script_native_str(at, 0)); }
+void unregister_entity(script_stack* stack, const uint8_t* at) { population_unregister_entity(script_native_str(stack, at, 0)); }
 
 // ---- city life's figures, pacing and mission population ----
 
@@ -270,9 +270,9 @@ class mission_item_native final : public script_library_function {
     if (g_mission_memory_manager != nullptr && g_mission_memory_manager->is_loading()) return false;
     if (spawn_table_manager* m = city_life()) {
       if (push)
-        m->selection.push_mission_item(script_native_str(at, 0));
+        m->selection.push_mission_item(script_native_str(stack, at, 0));
       else
-        m->selection.pop_mission_item(script_native_str(at, 0));
+        m->selection.pop_mission_item(script_native_str(stack, at, 0));
     }
     return true;
   }

@@ -37,7 +37,7 @@ named_zone_registry* registry(registry_of which) {
 // The vectors of a script's array, in order.
 std::vector<vector3d> array_points(script_stack* s, const uint8_t* at, uint32_t offset) {
   std::vector<vector3d> points;
-  const auto* array = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+  const auto* array = script_native_array(s, at, offset);
   if (array == nullptr) return points;
   points.reserve(array->count);
   for (uint32_t i = 0; i < array->count; ++i) {
@@ -51,10 +51,10 @@ std::vector<vector3d> array_points(script_stack* s, const uint8_t* at, uint32_t 
 
 // (name, centre, radius).
 template <registry_of which>
-void add_sphere(script_stack*, const uint8_t* at) {
+void add_sphere(script_stack* stack, const uint8_t* at) {
   named_zone_registry* r = registry(which);
   if (r == nullptr) return;
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(stack, at, 0);
   r->add(name, make_sphere_zone(name, script_native_vector(at, n), script_native_num(at, n + v)));
 }
 
@@ -63,31 +63,31 @@ template <registry_of which>
 void add_polygon(script_stack* s, const uint8_t* at) {
   named_zone_registry* r = registry(which);
   if (r == nullptr) return;
-  const char* name = script_native_str(at, 0);
+  const char* name = script_native_str(s, at, 0);
   const std::vector<vector3d> points = array_points(s, at, n);
   r->add(name, make_polygon_zone(name, points.data(), static_cast<uint32_t>(points.size())));
 }
 
 template <registry_of which>
-void remove_zone(script_stack*, const uint8_t* at) {
-  if (named_zone_registry* r = registry(which)) r->remove(script_native_str(at, 0));
+void remove_zone(script_stack* stack, const uint8_t* at) {
+  if (named_zone_registry* r = registry(which)) r->remove(script_native_str(stack, at, 0));
 }
 
 // (name, point) -> 1 inside the named zone, else 0.
 template <registry_of which>
 void test_zone(script_stack* s, const uint8_t* at) {
   const named_zone_registry* r = registry(which);
-  const bool inside = r != nullptr && r->test(script_native_str(at, 0), script_native_vector(at, n));
+  const bool inside = r != nullptr && r->test(script_native_str(s, at, 0), script_native_vector(at, n));
   script_stack_push_num(s, inside ? 1.0f : 0.0f);
 }
 
-void add_debris_sphere(script_stack*, const uint8_t* at) {
-  add_debris_zone(make_sphere_zone(script_native_str(at, 0), script_native_vector(at, n), script_native_num(at, n + v)));
+void add_debris_sphere(script_stack* stack, const uint8_t* at) {
+  add_debris_zone(make_sphere_zone(script_native_str(stack, at, 0), script_native_vector(at, n), script_native_num(at, n + v)));
 }
 
 void add_debris_polygon(script_stack* s, const uint8_t* at) {
   const std::vector<vector3d> points = array_points(s, at, n);
-  add_debris_zone(make_polygon_zone(script_native_str(at, 0), points.data(), static_cast<uint32_t>(points.size())));
+  add_debris_zone(make_polygon_zone(script_native_str(s, at, 0), points.data(), static_cast<uint32_t>(points.size())));
 }
 
 // ---- ally summons: nothing happens (and the queries answer 0) without the
@@ -97,8 +97,8 @@ void end_summon(script_stack*, const uint8_t*) {
   if (g_summon_manager != nullptr) g_summon_manager->end_summon();
 }
 
-void call_in_summon(script_stack*, const uint8_t* at) {
-  if (g_summon_manager != nullptr) g_summon_manager->call_in_summon(script_native_str(at, 0));
+void call_in_summon(script_stack* stack, const uint8_t* at) {
+  if (g_summon_manager != nullptr) g_summon_manager->call_in_summon(script_native_str(stack, at, 0));
 }
 
 void summon_deduct_meter(script_stack*, const uint8_t*) {
@@ -110,13 +110,13 @@ void toggle_summon_ability(script_stack*, const uint8_t* at) {
 }
 
 void is_summon_summoned(script_stack* s, const uint8_t* at) {
-  const bool yes = g_summon_manager != nullptr && g_summon_manager->is_summon_summoned(script_native_str(at, 0));
+  const bool yes = g_summon_manager != nullptr && g_summon_manager->is_summon_summoned(script_native_str(s, at, 0));
   script_stack_push_num(s, yes ? 1.0f : 0.0f);
 }
 
-void force_summon_availability(script_stack*, const uint8_t* at) {
+void force_summon_availability(script_stack* stack, const uint8_t* at) {
   if (g_summon_manager != nullptr)
-    g_summon_manager->force_availability(script_native_str(at, 0), static_cast<int32_t>(script_native_num(at, n)) != 0);
+    g_summon_manager->force_availability(script_native_str(stack, at, 0), static_cast<int32_t>(script_native_num(at, n)) != 0);
 }
 
 void summon_ability_toggled(script_stack* s, const uint8_t*) {
@@ -160,20 +160,20 @@ void save(script_stack* s, const uint8_t* at, persistence_data_base* value) {
     delete value;
     return;
   }
-  p->persistence_save_value(caller_of(s)->name_hash, script_native_str(at, 0), value);
+  p->persistence_save_value(caller_of(s)->name_hash, script_native_str(s, at, 0), value);
 }
 
 void save_num(script_stack* s, const uint8_t* at) { save(s, at, new persistence_num(script_native_num(at, n))); }
-void save_str(script_stack* s, const uint8_t* at) { save(s, at, new persistence_str(script_native_str(at, n))); }
+void save_str(script_stack* s, const uint8_t* at) { save(s, at, new persistence_str(script_native_str(s, at, n))); }
 void save_vector(script_stack* s, const uint8_t* at) { save(s, at, new persistence_vector3d(script_native_vector(at, n))); }
 
-const script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
-  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+const script_ref_item* array_at(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  return script_native_array(stack, at, offset);
 }
 
 void save_num_array(script_stack* s, const uint8_t* at) {
   auto* value = new persistence_num_array();
-  if (const script_ref_item* array = array_at(at, n))
+  if (const script_ref_item* array = array_at(s, at, n))
     for (uint32_t i = 0; i < array->count; ++i) {
       float f;
       std::memcpy(&f, script_array_read(s->owner, array, i).bytes, sizeof f);
@@ -184,7 +184,7 @@ void save_num_array(script_stack* s, const uint8_t* at) {
 
 void save_str_array(script_stack* s, const uint8_t* at) {
   auto* value = new persistence_str_array();
-  if (const script_ref_item* array = array_at(at, n))
+  if (const script_ref_item* array = array_at(s, at, n))
     for (uint32_t i = 0; i < array->count; ++i) {
       const char* text;
       std::memcpy(&text, script_array_read(s->owner, array, i).bytes, sizeof text);
@@ -209,7 +209,7 @@ void has_data(script_stack* s, const uint8_t*) {
 const persistence_data_base* value_of(script_stack* s, const uint8_t* at, bool array, bool (persistence_data_base::*kind)() const) {
   spawn_table_selection* p = persistence_store(s);
   if (p == nullptr) return nullptr;
-  const persistence_data_base* value = p->persistence_get_value(caller_of(s), script_native_str(at, 0));
+  const persistence_data_base* value = p->persistence_get_value(caller_of(s), script_native_str(s, at, 0));
   return value != nullptr && value->is_array() == array && (value->*kind)() ? value : nullptr;
 }
 
@@ -235,20 +235,20 @@ void append_element(script_stack* s, script_ref_item* array, const void* bytes, 
   script_array_append(s->owner, array, bytes, size);
 }
 
-script_ref_item* out_array(const uint8_t* at) {
-  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+script_ref_item* out_array(script_stack* stack, const uint8_t* at) {
+  return script_native_array(stack, at, n);
 }
 
 void get_num_array(script_stack* s, const uint8_t* at) {
   const auto* value = static_cast<const persistence_num_array*>(value_of(s, at, true, &persistence_data_base::is_num));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (value == nullptr || array == nullptr) return;
   for (float f : value->values) append_element(s, array, &f, sizeof f);
 }
 
 void get_str_array(script_stack* s, const uint8_t* at) {
   const auto* value = static_cast<const persistence_str_array*>(value_of(s, at, true, &persistence_data_base::is_str));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (value == nullptr || array == nullptr) return;
   for (const mString& text : value->values) {
     // Each element holds its own string, which the array releases.
@@ -262,7 +262,7 @@ void get_str_array(script_stack* s, const uint8_t* at) {
 void get_vector_array(script_stack* s, const uint8_t* at) {
   const auto* value =
       static_cast<const persistence_vector3d_array*>(value_of(s, at, true, &persistence_data_base::is_vector3d));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (value == nullptr || array == nullptr) return;
   for (const vector3d& p : value->values) append_element(s, array, &p, sizeof p);
 }
@@ -273,7 +273,7 @@ void get_vector_array(script_stack* s, const uint8_t* at) {
 // array); none without a spawn item running the caller.
 const spawn_data_base* optional_of(script_stack* s, const uint8_t* at, bool array,
                                    bool (spawn_data_base::*kind)() const) {
-  const spawn_data_base* d = find_optional_data(caller_of(s), script_native_str(at, 0));
+  const spawn_data_base* d = find_optional_data(caller_of(s), script_native_str(s, at, 0));
   return d != nullptr && d->is_array() == array && (d->*kind)() ? d : nullptr;
 }
 
@@ -282,7 +282,7 @@ void has_any_optional(script_stack* s, const uint8_t*) {
 }
 
 void has_optional(script_stack* s, const uint8_t* at) {
-  script_native_push_bool(s, find_optional_data(caller_of(s), script_native_str(at, 0)) != nullptr);
+  script_native_push_bool(s, find_optional_data(caller_of(s), script_native_str(s, at, 0)) != nullptr);
 }
 
 void get_vector_data(script_stack* s, const uint8_t* at) {
@@ -303,7 +303,7 @@ void get_num_data(script_stack* s, const uint8_t* at) {
 
 void get_vector_data_array(script_stack* s, const uint8_t* at) {
   const auto* d = static_cast<const spawn_data_array_vector*>(optional_of(s, at, true, &spawn_data_base::is_vector));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (d == nullptr || array == nullptr) return;
   for (uint32_t i = 0; i < d->values.count; ++i)
     if (const spawn_data_vector* element = d->values.data[i]) append_element(s, array, &element->value, sizeof(vector3d));
@@ -311,7 +311,7 @@ void get_vector_data_array(script_stack* s, const uint8_t* at) {
 
 void get_str_data_array(script_stack* s, const uint8_t* at) {
   const auto* d = static_cast<const spawn_data_array_str*>(optional_of(s, at, true, &spawn_data_base::is_str));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (d == nullptr || array == nullptr) return;
   for (uint32_t i = 0; i < d->values.size(); ++i) {
     const mString* text = d->values[i];
@@ -322,7 +322,7 @@ void get_str_data_array(script_stack* s, const uint8_t* at) {
 
 void get_num_data_array(script_stack* s, const uint8_t* at) {
   const auto* d = static_cast<const spawn_data_array_num*>(optional_of(s, at, true, &spawn_data_base::is_num));
-  script_ref_item* array = out_array(at);
+  script_ref_item* array = out_array(s, at);
   if (d == nullptr || array == nullptr) return;
   for (uint32_t i = 0; i < d->values.count; ++i) append_element(s, array, &d->values.data[i], sizeof(float));
 }
@@ -356,7 +356,7 @@ void find_good_spot_into_array(script_stack* s, const uint8_t* at) {
   std::vector<vector3d> spots;
   const bool found = find_good_spots(spots, 1, script_native_vector(at, n), script_native_num(at, n + v),
                                      script_native_num(at, n + v + n), script_native_num(at, n + v + 2 * n));
-  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, 0)));
+  auto* array = script_native_array(s, at, 0);
   if (found && array != nullptr) append_element(s, array, &spots.front(), sizeof(vector3d));
   script_stack_push_num(s, found && array != nullptr ? 1.0f : 0.0f);
 }

@@ -856,6 +856,10 @@ constexpr kind_formats formats{};
 
 }  // namespace
 
+const char* vm_readable_text(vm_thread* thread, uint32_t word, const char* what) {
+  return readable_text(thread, word, what);
+}
+
 // Every opcode in order from 1; each has a label that decodes its operand
 // and one behind the decode that the checked decoder enters.
 #define VM_OPCODES(X) X(add) X(bit_and) X(jump_if_false) X(jump_if_false_keep) X(jump) X(call_native) X(call) \
