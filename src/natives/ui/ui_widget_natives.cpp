@@ -26,7 +26,9 @@ constexpr uint32_t v = script_vector3d_bytes;
 
 int32_t truncated(float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; }
 
-uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+// A script holds a widget by its serial, which no later widget takes again
+// (UIFrontEnd::LiveScriptWidgetById); 0 when none was made.
+uint32_t serial_of(const IGO3DScriptWidget* w) { return w != nullptr ? w->GetId() : 0; }
 
 uint32_t name_hash(const char* text) { return text != nullptr ? compute_string_hash(text) : 0; }
 
@@ -34,8 +36,8 @@ uint32_t name_hash(const char* text) { return text != nullptr ? compute_string_h
 
 void answer_widget(script_stack* s, IGO3DScriptWidget* w) {
   if (w != nullptr)
-    if (script_instance* owner = script_native_caller(s)) owner->add_owned(script_owned_kind_widgets, word_of(w));
-  script_stack_push_word(s, word_of(w));
+    if (script_instance* owner = script_native_caller(s)) owner->add_owned(script_owned_kind_widgets, serial_of(w));
+  script_stack_push_word(s, serial_of(w));
 }
 
 // The creators that find a model or a layout by name, and play_anim, look
@@ -45,7 +47,7 @@ void answer_widget(script_stack* s, IGO3DScriptWidget* w) {
 void create_model_widget(script_stack* s, const uint8_t* at) {
   script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
-  answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(name_hash(script_native_str(at, 0))) : nullptr);
+  answer_widget(s, ui != nullptr ? ui->CreateScriptModelWidget(name_hash(script_native_str(s, at, 0))) : nullptr);
 }
 
 // The face-button system names the glyph model of a button kind; without
@@ -64,14 +66,14 @@ void create_button_widget(script_stack* s, const uint8_t* at) {
 void create_layout_widget(script_stack* s, const uint8_t* at) {
   script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
-  answer_widget(s, ui != nullptr ? ui->CreateScriptWidget(name_hash(script_native_str(at, 0))) : nullptr);
+  answer_widget(s, ui != nullptr ? ui->CreateScriptWidget(name_hash(script_native_str(s, at, 0))) : nullptr);
 }
 
 void create_text_widget(script_stack* s, const uint8_t* at) {
   script_native_owner_context context(s);
   UIFrontEnd* ui = fe_ui_root();
-  answer_widget(s, ui != nullptr ? ui->CreateScriptTextWidget(name_hash(script_native_str(at, 0)),
-                                                              name_hash(script_native_str(at, n)))
+  answer_widget(s, ui != nullptr ? ui->CreateScriptTextWidget(name_hash(script_native_str(s, at, 0)),
+                                                              name_hash(script_native_str(s, at, n)))
                                  : nullptr);
 }
 
@@ -84,7 +86,7 @@ void create_queued_text(script_stack* s, const uint8_t* at) {
     return;
   }
   static const uint32_t layout = compute_string_hash(mission ? "ui_HUD_mission_text" : "ui_HUD_hint_text");
-  const uint32_t model = name_hash(script_native_str(at, 0));
+  const uint32_t model = name_hash(script_native_str(s, at, 0));
   answer_widget(s, mission ? ui->CreateMissionTextWidget(model, layout, layout)
                            : ui->CreateHintTextWidget(model, layout, layout));
 }
@@ -93,9 +95,8 @@ void create_queued_text(script_stack* s, const uint8_t* at) {
 
 void destroy_widget(script_stack* s, const uint8_t* at) {
   const uint32_t word = script_native_word(at, 0);
-  const void* widget = reinterpret_cast<const void*>(static_cast<uintptr_t>(word));
   UIFrontEnd* ui = fe_ui_root();
-  if (ui == nullptr || !ui->DestroyScriptWidget(widget)) return;
+  if (ui == nullptr || !ui->DestroyScriptWidgetById(word)) return;
   if (script_instance* owner = script_native_caller(s)) owner->remove_owned(script_owned_kind_widgets, word);
 }
 
@@ -110,7 +111,7 @@ void on_root(script_stack*, const uint8_t*) {
 IGO3DScriptWidget* live(const uint8_t* at) {
   UIFrontEnd* ui = fe_ui_root();
   if (ui == nullptr) return nullptr;
-  return ui->LiveScriptWidget(reinterpret_cast<const void*>(static_cast<uintptr_t>(script_native_word(at, 0))));
+  return ui->LiveScriptWidgetById(script_native_word(at, 0));
 }
 
 void is_valid(script_stack* s, const uint8_t* at) { script_native_push_bool(s, live(at) != nullptr); }
@@ -132,7 +133,7 @@ void set_vector(script_stack*, const uint8_t* at) {
 
 void play_anim(script_stack* s, const uint8_t* at) {
   script_native_owner_context context(s);
-  const char* name = script_native_str(at, n);
+  const char* name = script_native_str(s, at, n);
   if (IGO3DScriptWidget* w = live(at)) w->PlayAnim(name_hash(name), name);
 }
 
@@ -151,7 +152,7 @@ void is_anim_playing(script_stack* s, const uint8_t* at) {
 void text_id(script_stack* s, const uint8_t* at) {
   IGO3DScriptWidget* w = live(at);
   const int32_t member =
-      w != nullptr ? w->FindMemberIndex(name_hash(script_native_str(at, n))) : IGO3DWidget::no_member;
+      w != nullptr ? w->FindMemberIndex(name_hash(script_native_str(s, at, n))) : IGO3DWidget::no_member;
   script_stack_push_num(s, static_cast<float>(member));
 }
 
@@ -244,13 +245,13 @@ void camera_edit_mode(script_stack*, const uint8_t* at) {
   if (IGO3DCameraWidget* c = ui_camera()) c->SetEditMode(script_native_flag(script_native_num(at, 0)) ? 1 : 0);
 }
 
-void camera_to_marker(script_stack*, const uint8_t* at) {
+void camera_to_marker(script_stack* stack, const uint8_t* at) {
   IGO3DCameraWidget* c = ui_camera();
   IGO3DScriptWidget* w = live(at);
   if (c == nullptr || w == nullptr) return;
   matrix4x4 none;
   none.set_identity();
-  c->MoveToMarker(w, name_hash(script_native_str(at, n)), script_native_num(at, 2 * n), none);
+  c->MoveToMarker(w, name_hash(script_native_str(stack, at, n)), script_native_num(at, 2 * n), none);
 }
 
 // The camera's own animation stops and its model takes its made pose before
@@ -408,7 +409,7 @@ void release_widgets(script_instance*, script_owned_list* list) {
   UIFrontEnd* ui = fe_ui_root();
   if (ui == nullptr) return;
   for (script_owned_node* node = list->first; node != nullptr; node = node->next)
-    ui->DestroyScriptWidget(reinterpret_cast<const void*>(static_cast<uintptr_t>(node->object)));
+    ui->DestroyScriptWidgetById(node->object);
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ namespace {
 
 uint32_t num(float f) { return float_word(f); }
 uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+// The value a script holds for a widget: its serial.
+uint32_t held(const IGO3DScriptWidget* w) { return w->GetId(); }
+// The listed widget a script's value names, or null.
+IGO3DScriptWidget* listed(UIFrontEnd* ui, uint32_t value) {
+  for (const auto* list : {&ui->script_widgets, &ui->mission_texts, &ui->hint_texts})
+    for (IGO3DScriptWidget* w : *list)
+      if (w->GetId() == value) return w;
+  return nullptr;
+}
 constexpr int32_t clock_separator_index = 258;
 
 std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args, script_instance* instance = nullptr) {
@@ -52,7 +61,7 @@ class UiWidgetNatives : public entity_test::world_fixture {
   IGO3DScriptWidget* created(const char* name, std::vector<uint32_t> args) {
     const std::vector<uint32_t> out = call(name, args);
     EXPECT_EQ(out.size(), 1u) << name;
-    return out.empty() ? nullptr : reinterpret_cast<IGO3DScriptWidget*>(static_cast<uintptr_t>(out[0]));
+    return out.empty() ? nullptr : listed(ui, out[0]);
   }
   std::unique_ptr<ui_root_test::root_scope> root;
   UIFrontEnd* ui = nullptr;
@@ -73,7 +82,7 @@ TEST_F(UiWidgetNatives, TheCreatorsAnswerTheWidgetsTheyFiled) {
   EXPECT_EQ(mission->text_record_name, compute_string_hash("ui_HUD_mission_text"));
   EXPECT_EQ(hint->text_record_name, compute_string_hash("ui_HUD_hint_text"));
 
-  EXPECT_TRUE(call("slf__destroy_3d_widget__widget_3d__t", {word(layout)}).empty());
+  EXPECT_TRUE(call("slf__destroy_3d_widget__widget_3d__t", {held(layout)}).empty());
   EXPECT_EQ(ui->script_widgets.size(), 3u);
   call("slf__destroy_all_3d_hint_text_widgets__t", {});
   EXPECT_TRUE(ui->hint_texts.empty());
@@ -91,16 +100,16 @@ TEST_F(UiWidgetNatives, TheCreatorsAnswerTheWidgetsTheyFiled) {
 TEST_F(UiWidgetNatives, TheClassForwardsToTheWidgetAndItsMemberTexts) {
   IGO3DScriptWidget* w = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(w)}), (std::vector<uint32_t>{num(1)}));
-  call("slf__widget_3d__set_position__num__num__t", {word(w), num(100), num(50)});
-  call("slf__widget_3d__set_z__num__t", {word(w), num(7)});
-  call("slf__widget_3d__set_scale__num__t", {word(w), num(2)});
-  call("slf__widget_3d__set_scale_offset__vector3d__t", {word(w), num(1), num(2), num(3)});
-  call("slf__widget_3d__set_continuous_spin__num__t", {word(w), num(0.5f)});
-  call("slf__widget_3d__set_max_timer__num__t", {word(w), num(4)});
-  call("slf__widget_3d__set_persistent__num__t", {word(w), num(1)});
-  call("slf__widget_3d__set_widescreen_alignment__num__t", {word(w), num(2.9f)});
-  call("slf__widget_3d__set_shown__num__t", {word(w), num(0)});
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {held(w)}), (std::vector<uint32_t>{num(1)}));
+  call("slf__widget_3d__set_position__num__num__t", {held(w), num(100), num(50)});
+  call("slf__widget_3d__set_z__num__t", {held(w), num(7)});
+  call("slf__widget_3d__set_scale__num__t", {held(w), num(2)});
+  call("slf__widget_3d__set_scale_offset__vector3d__t", {held(w), num(1), num(2), num(3)});
+  call("slf__widget_3d__set_continuous_spin__num__t", {held(w), num(0.5f)});
+  call("slf__widget_3d__set_max_timer__num__t", {held(w), num(4)});
+  call("slf__widget_3d__set_persistent__num__t", {held(w), num(1)});
+  call("slf__widget_3d__set_widescreen_alignment__num__t", {held(w), num(2.9f)});
+  call("slf__widget_3d__set_shown__num__t", {held(w), num(0)});
   EXPECT_FLOAT_EQ(w->GetX(), 100.0f);
   EXPECT_FLOAT_EQ(w->GetY(), 50.0f);
   EXPECT_FLOAT_EQ(w->GetDepth(), 7.0f);
@@ -112,17 +121,17 @@ TEST_F(UiWidgetNatives, TheClassForwardsToTheWidgetAndItsMemberTexts) {
   EXPECT_EQ(w->GetWidescreenAlignment(), 2u);
   EXPECT_FALSE(w->IsVisible());
 
-  call("slf__widget_3d__set_text_shown__num__num__t", {word(w), num(5), num(0)});
-  call("slf__widget_3d__set_text_pos__num__num__num__t", {word(w), num(5), num(30), num(40)});
+  call("slf__widget_3d__set_text_shown__num__num__t", {held(w), num(5), num(0)});
+  call("slf__widget_3d__set_text_pos__num__num__num__t", {held(w), num(5), num(30), num(40)});
   IGO3DText* text = w->GetMemberText(5);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(w->owned_texts.size(), 1u) << "one text for the member";
   EXPECT_FALSE(text->IsVisible());
   EXPECT_FLOAT_EQ(text->GetElement()->x, 30.0f);
   // Member -2 names nothing: no text is made.
-  call("slf__widget_3d__set_text_shown__num__num__t", {word(w), num(-2), num(1)});
+  call("slf__widget_3d__set_text_shown__num__num__t", {held(w), num(-2), num(1)});
   EXPECT_EQ(w->owned_texts.size(), 1u);
-  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {word(w), word("none")}),
+  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {held(w), word("none")}),
             (std::vector<uint32_t>{num(-2)}));
 }
 
@@ -130,8 +139,9 @@ TEST_F(UiWidgetNatives, TheClassForwardsToTheWidgetAndItsMemberTexts) {
 // functions that answer give the invalid value.
 TEST_F(UiWidgetNatives, AWidgetInNoListIsLeftAloneAndAnswersTheInvalidValue) {
   IGO3DScriptWidget stray(0, 0);
+  stray.Init();
   const uint32_t garbage = 0x00001234u;  // never read
-  for (uint32_t handle : {word(&stray), garbage, 0u}) {
+  for (uint32_t handle : {held(&stray), garbage, 0u}) {
     SCOPED_TRACE(handle);
     EXPECT_EQ(call("slf__widget_3d__is_valid__t", {handle}), (std::vector<uint32_t>{num(0)}));
     EXPECT_EQ(call("slf__widget_3d__is_anim_playing__t", {handle}), (std::vector<uint32_t>{num(0)}));
@@ -215,7 +225,7 @@ TEST_F(UiWidgetNatives, SetTextFormatsTheLocalisedTextWithTheValuesPassed) {
   ASSERT_NE(w, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    std::vector<uint32_t> args = {word(w), num(2.5f), num(static_cast<float>(c.id))};
+    std::vector<uint32_t> args = {held(w), num(2.5f), num(static_cast<float>(c.id))};
     for (float value : c.values) args.push_back(num(value));
     args.push_back(num(static_cast<float>(args.size() - 1)));  // the slots after the widget
     EXPECT_TRUE(call("slf__widget_3d__set_text__num__num__t", args).empty()) << "every slot taken, nothing left";
@@ -225,49 +235,82 @@ TEST_F(UiWidgetNatives, SetTextFormatsTheLocalisedTextWithTheValuesPassed) {
   }
 }
 
-// Validity is membership of the UI's lists: a destroyed widget is invalid
-// even while a new one may stand at its address, and one made there again
-// is valid as the list's own.
-TEST_F(UiWidgetNatives, ValidityFollowsTheListsNotTheAddress) {
-  IGO3DScriptWidget* first = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
-  ASSERT_NE(first, nullptr);
-  const uint32_t old_value = word(first);
-  call("slf__destroy_3d_widget__widget_3d__t", {old_value});
-  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {old_value}), (std::vector<uint32_t>{num(0)}));
-  IGO3DScriptWidget* again = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(1)}));
-  if (word(again) != old_value) {
-    EXPECT_EQ(call("slf__widget_3d__is_valid__t", {old_value}), (std::vector<uint32_t>{num(0)}));
+// A widget that went without its script's doing (its hint timed out, or
+// every widget was destroyed) leaves the script a value that stays dead,
+// even when the next widget made stands at its address: the value never
+// reaches the new widget, and the first script's end does not take it.
+TEST_F(UiWidgetNatives, AGoneWidgetsValueNeverReachesTheNextWidgetMade) {
+  vm_pools_setup();
+  install_ui_widget_release_hook();
+  const struct {
+    const char* how;
+    void (*go)(UIFrontEnd* ui, uint32_t value);
+  } ways[] = {
+      {"hint timed out",
+       [](UIFrontEnd* ui, uint32_t value) {
+         call("slf__widget_3d__set_max_timer__num__t", {value, num(0)});
+         ui->UpdateHintTextQueue(0.1f);
+       }},
+      {"all destroyed", [](UIFrontEnd*, uint32_t) { call("slf__destroy_all_3d_widgets__t", {}); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    auto* first = static_cast<script_instance*>(script_instance_pool.take());
+    auto* second = static_cast<script_instance*>(script_instance_pool.take());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->construct(0x1111, 0, 0);
+    second->construct(0x2222, 0, 0);
+    const std::vector<uint32_t> made = call("slf__create_3d_hint_text_widget__str__t", {word("x")}, first);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(listed(ui, made[0]), nullptr);
+    way.go(ui, made[0]);
+    ASSERT_TRUE(ui->hint_texts.empty());
+
+    const std::vector<uint32_t> next = call("slf__create_3d_hint_text_widget__str__t", {word("x")}, second);
+    ASSERT_EQ(next.size(), 1u);
+    IGO3DScriptWidget* other = listed(ui, next[0]);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(next[0], made[0]);
+    EXPECT_EQ(call("slf__widget_3d__is_valid__t", {made[0]}), (std::vector<uint32_t>{num(0)}));
+    call("slf__widget_3d__set_scale__num__t", {made[0], num(9)});
+    EXPECT_FLOAT_EQ(other->GetScale(), 1.0f) << "the old value drives nothing";
+    first->release_owned();
+    EXPECT_EQ(ui->hint_texts, (std::vector<IGO3DScriptWidget*>{other})) << "not the first script's";
+    call("slf__destroy_3d_widget__widget_3d__t", {made[0]}, first);
+    EXPECT_EQ(ui->hint_texts, (std::vector<IGO3DScriptWidget*>{other}));
+    EXPECT_EQ(call("slf__widget_3d__is_valid__t", {next[0]}), (std::vector<uint32_t>{num(1)}));
+    second->release_owned();
+    EXPECT_TRUE(ui->hint_texts.empty());
+    script_instance_pool.give_back(first);
+    script_instance_pool.give_back(second);
   }
-  call("slf__destroy_3d_widget__widget_3d__t", {word(again)});
-  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(again)}), (std::vector<uint32_t>{num(0)}));
-  EXPECT_TRUE(ui->script_widgets.empty());
+  remove_ui_widget_release_hook();
 }
 
 TEST_F(UiWidgetNatives, FadesAndNamedChildrenAndFonts) {
   IGO3DScriptWidget* w = created("slf__create_3d_widget_from_params__str__t", {word("ui_layout")});
   ASSERT_NE(w, nullptr);
-  call("slf__widget_3d__set_alpha__num__t", {word(w), num(0.5f)});
-  call("slf__widget_3d__fade_in__num__t", {word(w), num(2.0f)});
+  call("slf__widget_3d__set_alpha__num__t", {held(w), num(0.5f)});
+  call("slf__widget_3d__fade_in__num__t", {held(w), num(2.0f)});
   EXPECT_FLOAT_EQ(w->GetAlpha(), 0.0f) << "a fade in starts from alpha 0";
-  call("slf__widget_3d__fade_out__num__t", {word(w), num(2.0f)});
+  call("slf__widget_3d__fade_out__num__t", {held(w), num(2.0f)});
   EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f) << "a fade out starts from alpha 1";
   // No widget keeps children by name; a model without markers has no text id.
   for (const char* name : {"slf__widget_3d__get_child_id_from_name__str__t",
                            "slf__widget_3d__get_text_id_from_name__str__t", "slf__widget_3d__get_text_id__str__t"})
-    EXPECT_EQ(call(name, {word(w), word("slot")}), (std::vector<uint32_t>{num(-2)})) << name;
-  call("slf__widget_3d__set_text_font__num__num__t", {word(w), num(1), num(3.7f)});
+    EXPECT_EQ(call(name, {held(w), word("slot")}), (std::vector<uint32_t>{num(-2)})) << name;
+  call("slf__widget_3d__set_text_font__num__num__t", {held(w), num(1), num(3.7f)});
   IGO3DText* text = w->GetMemberText(1);
   ASSERT_NE(text, nullptr);
-  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {word(w), num(1), num(0.25f)});
+  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {held(w), num(1), num(0.25f)});
   EXPECT_EQ(text->GetElement()->drop_shadow, 1);
   EXPECT_FLOAT_EQ(text->GetShadowAlpha(), 0.25f);
-  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {word(w), num(1), num(0.0f)});
+  call("slf__widget_3d__set_text_shadow_alpha__num__num__t", {held(w), num(1), num(0.0f)});
   EXPECT_EQ(text->GetElement()->drop_shadow, 0);
   EXPECT_FLOAT_EQ(text->GetShadowAlpha(), 0.25f) << "turned off, its alpha kept";
   // The debug form takes its slots and shows nothing.
-  EXPECT_TRUE(call("slf__widget_3d__set_text_debug__num__str__t", {word(w), num(1), word("x"), num(7), num(3)}).empty());
+  EXPECT_TRUE(call("slf__widget_3d__set_text_debug__num__str__t", {held(w), num(1), word("x"), num(7), num(3)}).empty());
 }
 
 // Widgets over real models: a marker's index is a text id, never a child's;
@@ -290,7 +333,7 @@ class UiWidgetNativesOverModels : public ::testing::Test {
   IGO3DScriptWidget* created(const char* name, std::vector<uint32_t> args) {
     const std::vector<uint32_t> out = call(name, args);
     EXPECT_EQ(out.size(), 1u) << name;
-    return out.empty() ? nullptr : reinterpret_cast<IGO3DScriptWidget*>(static_cast<uintptr_t>(out[0]));
+    return out.empty() ? nullptr : listed(ui, out[0]);
   }
   std::unique_ptr<widget_model_world> world;
   std::unique_ptr<ui_root_test::root_scope> root;
@@ -301,12 +344,12 @@ TEST_F(UiWidgetNativesOverModels, AMarkerIsATextIdAndNoChild) {
   IGO3DScriptWidget* w = created("slf__create_3d_widget__str__t", {word("ui_marked")});
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->model, 0u);
-  const std::vector<uint32_t> id = call("slf__widget_3d__get_text_id__str__t", {word(w), word("score")});
+  const std::vector<uint32_t> id = call("slf__widget_3d__get_text_id__str__t", {held(w), word("score")});
   ASSERT_EQ(id.size(), 1u);
   EXPECT_GE(word_float(id[0]), 0.0f) << "the marker's index";
-  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {word(w), word("score")}),
+  EXPECT_EQ(call("slf__widget_3d__get_child_id_from_name__str__t", {held(w), word("score")}),
             (std::vector<uint32_t>{num(-2)}));
-  EXPECT_EQ(call("slf__widget_3d__get_text_id_from_name__str__t", {word(w), word("score")}),
+  EXPECT_EQ(call("slf__widget_3d__get_text_id_from_name__str__t", {held(w), word("score")}),
             (std::vector<uint32_t>{num(-2)}));
 }
 
@@ -326,7 +369,7 @@ TEST_F(UiWidgetNativesOverModels, AWidgetWhoseModelDiedIsDestroyedByTheNextTest)
   auto* model = static_cast<entity_base*>(entity_from_handle(w->model));
   ASSERT_NE(model, nullptr);
   world_destroy_entity(&world->list, model);
-  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {word(w)}), (std::vector<uint32_t>{num(0)}));
+  EXPECT_EQ(call("slf__widget_3d__is_valid__t", {held(w)}), (std::vector<uint32_t>{num(0)}));
   EXPECT_TRUE(ui->mission_texts.empty()) << "destroyed by the test";
 }
 

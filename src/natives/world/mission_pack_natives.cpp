@@ -2,6 +2,7 @@
 
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 #include "world/peds/mission_memory_manager.h"
 
@@ -31,12 +32,14 @@ class pack_wait_native : public script_library_function {
     const uint8_t* at = script_native_wait_arguments(stack, n, n, &started);
     mission_memory_manager* m = g_mission_memory_manager;
     if (at == nullptr || m == nullptr) return true;
-    const char* pack = script_native_str(at, 0);
+    const char* pack = script_native_str(stack, at, 0);
     if (!script_native_resumed(stack)) {
+      // The mark is the waiting thread's until its operation starts: a
+      // thread killed before then takes it along (mission_pack_thread_ending).
       if (push)
-        m->mark_push_pending(pack, 1);
+        m->mark_push_pending(pack, 1, stack->owner);
       else
-        m->mark_pop_pending(pack, 1);
+        m->mark_pop_pending(pack, 1, stack->owner);
       script_slot_write(started, uint32_t{0});
       return false;
     }
@@ -66,7 +69,7 @@ class slf__is_pack_pushed__str__num__t final : public script_library_function {
     if (at == nullptr) return true;
     const mission_memory_manager* m = g_mission_memory_manager;
     const auto count = static_cast<int32_t>(script_native_num(at, n));
-    script_native_push_bool(stack, m != nullptr && m->is_pack_pushed(script_native_str(at, 0), count));
+    script_native_push_bool(stack, m != nullptr && m->is_pack_pushed(script_native_str(stack, at, 0), count));
     return true;
   }
 };
@@ -80,3 +83,7 @@ const script_core_native all[] = {
 }  // namespace
 
 std::span<const script_core_native> mission_pack_natives() { return all; }
+
+void mission_pack_thread_ending(const vm_thread* thread) {
+  if (mission_memory_manager* m = g_mission_memory_manager) m->forget_waiter(thread);
+}

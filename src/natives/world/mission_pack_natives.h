@@ -8,4 +8,11 @@
 
 #include "script/library/script_core_natives.h"
 
+struct vm_thread;
+
 std::span<const script_core_native> mission_pack_natives();
+
+// A script thread ends: a push or pop it marked pending but never started
+// (it was killed mid-wait) is pending no more. Run from the natives'
+// thread-end hook.
+void mission_pack_thread_ending(const vm_thread* thread);

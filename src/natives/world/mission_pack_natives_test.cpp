@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "natives/missions/game_natives.h"
 #include "natives/native_call_test_support.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "world/peds/mission_memory_test_support.h"
 
 namespace {
@@ -83,6 +85,7 @@ TEST_F(MissionPackNatives, APushWaitsForTheLoadUnderWayThenForItsOwnAndCountsAsP
   EXPECT_EQ(manager.in_flight, 0);
   EXPECT_EQ(pushed("mp_beta"), 1.0f);  // now as the loaded pack of partition 3
   EXPECT_TRUE(manager.pending_push.empty());
+  EXPECT_TRUE(manager.pending_waiters.empty()) << "the started push holds no waiter";
   EXPECT_EQ(w->thread.words(), std::vector<uint32_t>{marker});
 }
 
@@ -120,6 +123,33 @@ TEST_F(MissionPackNatives, ARefusedPushOrAnEmptyPopFinishesOnceNothingIsInFlight
     EXPECT_FALSE(held(r.pack));
     EXPECT_EQ(pushed(r.pack), 0.0f);
   }
+}
+
+// A thread killed while it waits to start its push or pop takes its pending
+// mark along: is_pack_pushed answers from the partition again. A mark that
+// another waiting thread also made stays while that thread waits.
+TEST_F(MissionPackNatives, AThreadKilledBeforeItsPushOrPopStartsLeavesNoPendingMark) {
+  install_natives_thread_ending();
+  ASSERT_TRUE(manager.load_pack("mp_alpha", -1, 3));  // someone else's load in flight
+  auto push_killed = start("slf__push_pack__str__t", "mp_beta");
+  auto pop_killed = start("slf__pop_pack__str__t", "mp_alpha");
+  auto pop_kept = start("slf__pop_pack__str__t", "mp_alpha");
+  for (wait* w : {push_killed.get(), pop_killed.get(), pop_kept.get()}) EXPECT_FALSE(w->frame());
+  EXPECT_EQ(pushed("mp_beta"), 1.0f);
+  EXPECT_EQ(pushed("mp_alpha"), 0.0f);
+  // As the machine's teardown of a killed thread.
+  vm_thread_end().thread_ending(&push_killed->thread.thread);
+  vm_thread_end().thread_ending(&pop_killed->thread.thread);
+  EXPECT_EQ(pushed("mp_beta"), 0.0f) << "never loaded, and no longer pending";
+  EXPECT_TRUE(manager.pending_push.empty());
+  ASSERT_TRUE(pump_until([this] { return held("mp_alpha") && manager.in_flight == 0; }));
+  EXPECT_EQ(pushed("mp_alpha"), 0.0f) << "the kept wait's mark stands";
+  vm_thread_end().thread_ending(&pop_kept->thread.thread);
+  EXPECT_EQ(pushed("mp_alpha"), 1.0f) << "loaded, and no wait holds a mark";
+  EXPECT_TRUE(manager.pending_pop.empty());
+  EXPECT_TRUE(manager.pending_waiters.empty());
+  EXPECT_FALSE(held("mp_beta")) << "a killed push never starts";
+  remove_natives_thread_ending();
 }
 
 TEST(MissionPackNativesWithoutAManager, EachFinishesAtOnceAndNothingIsPushed) {

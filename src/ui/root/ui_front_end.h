@@ -247,6 +247,12 @@ class UIFrontEnd {
   // destroying (`destroy_dead` false): it walks the lists it would change.
   IGO3DScriptWidget* LiveScriptWidget(const void* widget, bool destroy_dead = true);
   bool IsLiveScriptWidget(const void* widget) { return LiveScriptWidget(widget) != nullptr; }
+  // Scripts hold a widget by its serial (GetId), never by its address: the
+  // next widget made may take a destroyed one's address, but never its
+  // serial, so a value a script kept after its widget went stays dead and
+  // cannot reach (or destroy) the new one. Serial 0 names none.
+  IGO3DScriptWidget* LiveScriptWidgetById(uint32_t id);
+  bool DestroyScriptWidgetById(uint32_t id);
   // Out of the first list that holds it (general, mission texts, hint
   // texts), off any script widget that carries it, and deleted; false when
   // no list held it.

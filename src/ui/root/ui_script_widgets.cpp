@@ -91,19 +91,46 @@ IGO3DScriptWidget* UIFrontEnd::CreateHintTextWidget(uint32_t model, uint32_t lay
   return create_script_widget(*this, hint_texts, made_from::model, model, layout, text_record);
 }
 
+namespace {
+
+// A listed widget is live while its model is there; one whose model went
+// is destroyed when asked to be.
+IGO3DScriptWidget* live_listed(UIFrontEnd& ui, IGO3DScriptWidget* w, bool destroy_dead) {
+  // A widget that never had a model has none to lose.
+  if (w->model == 0 || entity_from_handle(w->model) != nullptr) return w;
+  if (destroy_dead) ui.DestroyScriptWidget(w);
+  return nullptr;
+}
+
+IGO3DScriptWidget* listed_with_id(UIFrontEnd& ui, uint32_t id) {
+  if (id == 0) return nullptr;
+  for (script_list* list : {&ui.script_widgets, &ui.mission_texts, &ui.hint_texts})
+    for (IGO3DScriptWidget* w : *list)
+      if (w != nullptr && w->id == id) return w;
+  return nullptr;
+}
+
+}  // namespace
+
 IGO3DScriptWidget* UIFrontEnd::LiveScriptWidget(const void* widget, bool destroy_dead) {
   if (widget == nullptr) return nullptr;
   recursive_lock_guard guard(&widget_list_lock());
   for (script_list* list : {&script_widgets, &mission_texts, &hint_texts}) {
     auto it = find_in(*list, widget);
-    if (it == list->end()) continue;
-    IGO3DScriptWidget* w = *it;
-    // A widget that never had a model has none to lose.
-    if (w->model == 0 || entity_from_handle(w->model) != nullptr) return w;
-    if (destroy_dead) DestroyScriptWidget(w);
-    return nullptr;
+    if (it != list->end()) return live_listed(*this, *it, destroy_dead);
   }
   return nullptr;
+}
+
+IGO3DScriptWidget* UIFrontEnd::LiveScriptWidgetById(uint32_t id) {
+  recursive_lock_guard guard(&widget_list_lock());
+  IGO3DScriptWidget* w = listed_with_id(*this, id);
+  return w != nullptr ? live_listed(*this, w, true) : nullptr;
+}
+
+bool UIFrontEnd::DestroyScriptWidgetById(uint32_t id) {
+  recursive_lock_guard guard(&widget_list_lock());
+  return DestroyScriptWidget(listed_with_id(*this, id));
 }
 
 namespace {

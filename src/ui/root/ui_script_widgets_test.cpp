@@ -97,6 +97,32 @@ TEST_F(ui_script_widgets, a_widget_whose_model_the_world_removed_is_destroyed_wh
   EXPECT_EQ(ui->script_widget_count.load(), 1u);
 }
 
+// By serial, a widget that went stays gone whoever stands at its address
+// now; a dead model destroys it as the pointer test does.
+TEST_F(ui_script_widgets, a_serial_names_only_the_widget_it_was_given_to) {
+  EXPECT_EQ(ui->LiveScriptWidgetById(0), nullptr);
+  IGO3DScriptWidget* gone = ui->CreateHintTextWidget(0, 0, 0);
+  ASSERT_NE(gone, nullptr);
+  const uint32_t gone_id = gone->GetId();
+  EXPECT_EQ(ui->LiveScriptWidgetById(gone_id), gone);
+  ui->DestroyAllScriptWidgets();
+  IGO3DScriptWidget* next = ui->CreateHintTextWidget(0, 0, 0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(ui->LiveScriptWidgetById(gone_id), nullptr);
+  EXPECT_FALSE(ui->DestroyScriptWidgetById(gone_id));
+  EXPECT_EQ(ui->hint_texts, (std::vector<IGO3DScriptWidget*>{next}));
+  EXPECT_EQ(ui->LiveScriptWidgetById(next->GetId()), next);
+
+  IGO3DScriptWidget* modelled = ui->CreateMissionTextWidget(hash("ui_script_model"), 0, 0);
+  ASSERT_NE(modelled, nullptr);
+  const uint32_t modelled_id = modelled->GetId();
+  scene_entity_world().destroy_entity(static_cast<entity_base*>(entity_from_handle(modelled->model)));
+  EXPECT_EQ(ui->LiveScriptWidgetById(modelled_id), nullptr);
+  EXPECT_TRUE(ui->mission_texts.empty()) << "destroyed by the test";
+  EXPECT_TRUE(ui->DestroyScriptWidgetById(next->GetId()));
+  EXPECT_TRUE(ui->hint_texts.empty());
+}
+
 TEST_F(ui_script_widgets, destroys_singly_by_list_and_all_dropping_carried_widgets_and_the_camera) {
   IGO3DScriptWidget* parent = ui->CreateScriptModelWidget(hash("ui_script_model"));
   IGO3DScriptWidget* child = ui->CreateScriptModelWidget(hash("ui_script_model"));

@@ -29,7 +29,11 @@ IGO3DScriptWidget::~IGO3DScriptWidget() {
   carried_.clear();
 }
 
-void IGO3DScriptWidget::Init() { id = ++id_counter; }
+// 0 is no widget to a script holding the id, so a wrapped counter skips it.
+void IGO3DScriptWidget::Init() {
+  id = ++id_counter;
+  if (id == 0) id = ++id_counter;
+}
 
 void IGO3DScriptWidget::Update(float dt) {
   UpdateFade(dt);

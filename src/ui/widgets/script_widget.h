@@ -20,7 +20,8 @@ class IGO3DScriptWidget : public IGO3DWidget {
   // its own and stay in the UI's lists.
   ~IGO3DScriptWidget() override;
 
-  // Takes the next id of the process-wide counter (the first is 1).
+  // Takes the next id of the process-wide counter (the first is 1, and 0
+  // never): the serial scripts hold the widget by.
   void Init() override;
   // Fades, blink, model animation, the turns, the age, then the reveal of
   // the texts it made. A script widget has no move tween.

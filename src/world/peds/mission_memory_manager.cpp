@@ -1,5 +1,6 @@
 #include "world/peds/mission_memory_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/call_log.h"
@@ -128,14 +129,14 @@ void mission_memory_manager::push_pack(const char* owner, const char* pack, int3
   current_name = owner != nullptr ? owner : "";
   current_name.to_lower();
   load_pack(pack, -1, mission_partition);
-  pending_push.erase({hash_of(pack), count});
+  end_pending(true, {hash_of(pack), count});
 }
 
 void mission_memory_manager::pop_pack(const char* owner, const char* pack, int32_t count) {
   current_name = owner != nullptr ? owner : "";
   current_name.to_lower();
   unload_pushed_or_mission_pack(pack, any_tag);
-  pending_pop.erase({hash_of(pack), count});
+  end_pending(false, {hash_of(pack), count});
 }
 
 bool mission_memory_manager::push_pack_and_settle(const char* owner, const char* pack, int32_t count) {
@@ -157,12 +158,40 @@ bool mission_memory_manager::settle_mission_partition(const char* pack) const {
   return false;
 }
 
-void mission_memory_manager::mark_push_pending(const char* pack, int32_t count) {
-  pending_push.insert({hash_of(pack), count});
+void mission_memory_manager::mark_pending(bool push, const char* pack, int32_t count, const void* waiter) {
+  const std::pair<uint32_t, int32_t> mark{hash_of(pack), count};
+  (push ? pending_push : pending_pop).insert(mark);
+  if (waiter != nullptr) pending_waiters.push_back({waiter, push, mark});
 }
 
-void mission_memory_manager::mark_pop_pending(const char* pack, int32_t count) {
-  pending_pop.insert({hash_of(pack), count});
+// The push or pop started: the mark goes, and no waiter holds it any more.
+void mission_memory_manager::end_pending(bool push, std::pair<uint32_t, int32_t> mark) {
+  (push ? pending_push : pending_pop).erase(mark);
+  std::erase_if(pending_waiters, [&](const pending_waiter& w) { return w.push == push && w.mark == mark; });
+}
+
+void mission_memory_manager::mark_push_pending(const char* pack, int32_t count, const void* waiter) {
+  mark_pending(true, pack, count, waiter);
+}
+
+void mission_memory_manager::mark_pop_pending(const char* pack, int32_t count, const void* waiter) {
+  mark_pending(false, pack, count, waiter);
+}
+
+void mission_memory_manager::forget_waiter(const void* waiter) {
+  if (waiter == nullptr) return;
+  for (auto it = pending_waiters.begin(); it != pending_waiters.end();) {
+    if (it->waiter != waiter) {
+      ++it;
+      continue;
+    }
+    const pending_waiter gone = *it;
+    it = pending_waiters.erase(it);
+    const bool still_held = std::any_of(pending_waiters.begin(), pending_waiters.end(), [&](const pending_waiter& w) {
+      return w.push == gone.push && w.mark == gone.mark;
+    });
+    if (!still_held) (gone.push ? pending_push : pending_pop).erase(gone.mark);
+  }
 }
 
 bool mission_memory_manager::is_pack_pushed(const char* pack, int32_t count) const {

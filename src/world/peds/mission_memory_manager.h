@@ -16,6 +16,7 @@
 #include <deque>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/strings/mstring.h"
 
@@ -82,9 +83,14 @@ class mission_memory_manager {
   bool pop_pack_and_settle(const char* owner, const char* pack, int32_t count);
   static constexpr float settle_limit_seconds = 30.0f;
   uint32_t settle_pass_limit = 1000000;
-  // The natives' pending marks, and the answer of is_pack_pushed.
-  void mark_push_pending(const char* pack, int32_t count);
-  void mark_pop_pending(const char* pack, int32_t count);
+  // The natives' pending marks, and the answer of is_pack_pushed. A mark
+  // made for a waiter (the script thread that waits to start the push or
+  // pop) is the waiter's until its push or pop starts: a waiter that ends
+  // first (killed mid-wait) takes its mark with it (forget_waiter), unless
+  // another waiter still holds the same mark.
+  void mark_push_pending(const char* pack, int32_t count, const void* waiter = nullptr);
+  void mark_pop_pending(const char* pack, int32_t count, const void* waiter = nullptr);
+  void forget_waiter(const void* waiter);
   bool is_pack_pushed(const char* pack, int32_t count) const;
 
   // ---- partition operations ----
@@ -124,12 +130,20 @@ class mission_memory_manager {
   int32_t ped_cycle = 0;
   std::set<std::pair<uint32_t, int32_t>> pending_push;
   std::set<std::pair<uint32_t, int32_t>> pending_pop;
+  struct pending_waiter {
+    const void* waiter;
+    bool push;
+    std::pair<uint32_t, int32_t> mark;
+  };
+  std::vector<pending_waiter> pending_waiters;
   std::deque<mission_pack_record> to_unload;
   std::deque<mission_pack_record> to_load;
   std::deque<mission_pack_record> loaded;
 
  private:
   void advance_ped_cycle();
+  void mark_pending(bool push, const char* pack, int32_t count, const void* waiter);
+  void end_pending(bool push, std::pair<uint32_t, int32_t> mark);
   bool settle_mission_partition(const char* pack) const;
 };
 

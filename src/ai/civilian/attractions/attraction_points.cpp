@@ -13,6 +13,8 @@ namespace {
 
 spectacle_point** g_table = nullptr;
 int32_t g_highest = -1;
+// Per slot, the generation of its latest new point; it outlives the point.
+uint32_t g_generation[spectacle_slot_count] = {};
 spectacle_sphere_list g_remove_queue{};
 spectacle_sphere_list g_add_queue{};
 
@@ -133,6 +135,9 @@ int32_t spectacle_add_point_of_interest(float x, float y, float z, uint32_t kind
   spectacle_point* p = g_table[slot];
   if (p == nullptr) {
     p = new (heap_alloc(sizeof(spectacle_point))) spectacle_point();
+    uint32_t& generation = g_generation[slot];
+    generation = (generation + 1) & spectacle_generation_mask;
+    if (generation == 0) generation = 1;
   } else if (announced(p->kind)) {
     post(*p, 0);
   }
@@ -160,6 +165,18 @@ int32_t spectacle_remove_point_of_interest(int32_t slot) {
   heap_free(p);
   if (slot == g_highest) spectacle_update_highest();
   return slot;
+}
+
+uint32_t spectacle_slot_generation(int32_t slot) {
+  recursive_lock_guard held(&spectacle_lock);
+  if (slot < 0 || slot >= spectacle_slot_count || g_table == nullptr || g_table[slot] == nullptr) return 0;
+  return g_generation[slot];
+}
+
+int32_t spectacle_remove_point_of_generation(int32_t slot, uint32_t generation) {
+  recursive_lock_guard held(&spectacle_lock);
+  if (generation == 0 || spectacle_slot_generation(slot) != generation) return -1;
+  return spectacle_remove_point_of_interest(slot);
 }
 
 void spectacle_remove_dead() {

@@ -66,6 +66,16 @@ int32_t spectacle_add_point_of_interest(float x, float y, float z, uint32_t kind
                                         uint32_t entity, float shrink);
 // The slot when a point was removed, else -1.
 int32_t spectacle_remove_point_of_interest(int32_t slot);
+// Each new point a slot takes gets the slot's next generation (a refresh of
+// the point keeps it), so a holder of a slot index can tell its own point
+// from one that took the slot after its own went (shrunk away, or its
+// entity gone). The generation of the slot's point: 1 to
+// spectacle_generation_mask, 0 for an empty slot or one outside the table.
+inline constexpr uint32_t spectacle_generation_mask = 0x00ffffffu;
+uint32_t spectacle_slot_generation(int32_t slot);
+// As spectacle_remove_point_of_interest, but only while the slot holds the
+// point of that generation; -1 otherwise.
+int32_t spectacle_remove_point_of_generation(int32_t slot, uint32_t generation);
 // Removes the points whose entity no longer resolves.
 void spectacle_remove_dead();
 // Recomputes the highest used slot (-1 when none); makes the table first.

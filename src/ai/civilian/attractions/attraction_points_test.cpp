@@ -129,6 +129,28 @@ TEST_F(SpectaclePoints, RemovingChecksTheSlotAndKeepsTheHighest) {
   EXPECT_EQ(add_fixed(vector3d(50, 0, 0), 2, 1.0f), 0) << "the first free slot";
 }
 
+// A slot's next point is told from its last by the generation; a refresh of
+// the same point keeps it, and only the point of the generation given goes.
+TEST_F(SpectaclePoints, ANewPointInASlotHasTheSlotsNextGeneration) {
+  EXPECT_EQ(spectacle_slot_generation(0), 0u) << "empty";
+  EXPECT_EQ(spectacle_slot_generation(-1), 0u);
+  EXPECT_EQ(spectacle_slot_generation(spectacle_slot_count), 0u);
+  ASSERT_EQ(add_fixed(vector3d(0, 0, 0), 2, 1.0f), 0);
+  const uint32_t first = spectacle_slot_generation(0);
+  EXPECT_NE(first, 0u);
+  ASSERT_EQ(add_fixed(vector3d(0, 0, 0), 2, 1.0f), 0) << "the same point refreshed";
+  EXPECT_EQ(spectacle_slot_generation(0), first);
+  ASSERT_EQ(spectacle_remove_point_of_interest(0), 0);
+  ASSERT_EQ(add_fixed(vector3d(30, 0, 0), 2, 1.0f), 0);
+  const uint32_t second = spectacle_slot_generation(0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(spectacle_remove_point_of_generation(0, first), -1) << "the earlier point is gone";
+  EXPECT_NE(spectacle_point_at(0), nullptr);
+  EXPECT_EQ(spectacle_remove_point_of_generation(0, 0), -1);
+  EXPECT_EQ(spectacle_remove_point_of_generation(0, second), 0);
+  EXPECT_EQ(spectacle_point_at(0), nullptr);
+}
+
 TEST_F(SpectaclePoints, OnlyKindsOneFiveAndSevenAreAnnounced) {
   for (uint32_t kind = 0; kind <= 8; ++kind) {
     spectacle_table_clear();

@@ -21,10 +21,64 @@ uint32_t kind_of(float value) {
   return value < 4.0e9f ? static_cast<uint32_t>(value) : 0xffffffffu;
 }
 
+// A script's record of a point: the slot in the low byte, the generation of
+// the point it was handed above it. The slot alone would name whatever point
+// takes the slot after the script's own went without its doing (shrunk
+// away, or its entity gone).
+uint32_t owned_record(int32_t slot, uint32_t generation) {
+  return static_cast<uint32_t>(slot) | (generation << 8);
+}
+int32_t record_slot(uint32_t record) { return static_cast<int32_t>(record & 0xffu); }
+uint32_t record_generation(uint32_t record) { return record >> 8; }
+
+script_instance* calling_instance(const script_stack* stack) {
+  return stack->owner != nullptr ? stack->owner->instance : nullptr;
+}
+
 void answer(script_stack* stack, int32_t slot) {
-  if (slot != -1 && stack->owner != nullptr && stack->owner->instance != nullptr)
-    stack->owner->instance->add_owned(script_owned_kind_spectacle_slots, static_cast<uint32_t>(slot));
+  if (slot != -1)
+    if (script_instance* owner = calling_instance(stack))
+      owner->add_owned(script_owned_kind_spectacle_slots, owned_record(slot, spectacle_slot_generation(slot)));
   script_stack_push_num(stack, static_cast<float>(slot));
+}
+
+// A script that holds records of the slot removes the point only when one of
+// them names the point there now; records of earlier points of the slot go
+// (their points are gone) and leave another script's point alone. A slot the
+// script holds no record of is removed as asked.
+int32_t remove_for(script_stack* stack, int32_t slot) {
+  script_instance* owner = calling_instance(stack);
+  if (owner == nullptr || slot < 0 || slot >= spectacle_slot_count) return spectacle_remove_point_of_interest(slot);
+  const uint32_t generation = spectacle_slot_generation(slot);
+  const uint32_t current = owned_record(slot, generation);
+  bool holds_current = false;
+  bool held_stale = false;
+  {
+    recursive_lock_guard guard(&owner->owned_lock);
+    for (bool again = true; again && owner->owned != nullptr;) {
+      again = false;
+      for (const script_owned_node* node = owner->owned->kinds[script_owned_kind_spectacle_slots].first;
+           node != nullptr; node = node->next) {
+        if (record_slot(node->object) != slot) continue;
+        if (generation != 0 && node->object == current) {
+          holds_current = true;
+          continue;
+        }
+        // Drops every record of that value; the walk starts again.
+        held_stale = true;
+        owner->remove_owned(script_owned_kind_spectacle_slots, node->object);
+        again = true;
+        break;
+      }
+    }
+  }
+  if (held_stale && !holds_current) return -1;
+  const int32_t removed = holds_current ? spectacle_remove_point_of_generation(slot, generation)
+                                        : spectacle_remove_point_of_interest(slot);
+  // A slot the script gave back is no longer its own: the instance's end
+  // must not take a slot another script has been handed since.
+  if (removed != -1) owner->remove_owned(script_owned_kind_spectacle_slots, current);
+  return removed;
 }
 
 // (vector3d or entity, num radius, num kind[, num shrink]).
@@ -68,11 +122,7 @@ class remove_point final : public script_library_function {
     if (at == nullptr) return true;
     const float slot = script_native_num(at, 0);
     const int32_t index = slot >= 0.0f && slot < 2.0e9f ? static_cast<int32_t>(slot) : -1;
-    const int32_t removed = spectacle_remove_point_of_interest(index);
-    // A slot the script gave back is no longer its own: the instance's end
-    // must not take a slot another script has been handed since.
-    if (removed != -1 && stack->owner != nullptr && stack->owner->instance != nullptr)
-      stack->owner->instance->remove_owned(script_owned_kind_spectacle_slots, static_cast<uint32_t>(removed));
+    const int32_t removed = remove_for(stack, index);
     script_stack_push_num(stack, static_cast<float>(removed));
     return true;
   }
@@ -95,7 +145,7 @@ std::span<const script_core_native> spectacle_natives() { return all; }
 void release_script_spectacle_slots(script_instance*, script_owned_list* list) {
   if (list == nullptr) return;
   for (const script_owned_node* node = list->first; node != nullptr; node = node->next)
-    spectacle_remove_point_of_interest(static_cast<int32_t>(node->object));
+    spectacle_remove_point_of_generation(record_slot(node->object), record_generation(node->object));
 }
 
 void install_spectacle_release_hook() {

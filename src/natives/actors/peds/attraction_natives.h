@@ -17,7 +17,8 @@ struct script_owned_list;
 
 std::span<const script_core_native> spectacle_natives();
 
-// The release hook of the slots' kind: removes each recorded slot.
+// The release hook of the slots' kind: removes each recorded slot that still
+// holds the point the script was handed (not one that took the slot since).
 void release_script_spectacle_slots(script_instance* owner, script_owned_list* list);
 // Installs that hook in the script machine.
 void install_spectacle_release_hook();

@@ -113,6 +113,58 @@ TEST_F(SpectacleNatives, ASlotTheScriptRemovedIsNotTakenAgainAtItsEnd) {
   EXPECT_NE(spectacle_point_at(0), nullptr) << "the other script's point stays";
 }
 
+// A point that went without its script's doing (its entity gone, or shrunk
+// away) frees its slot for the next add, of any script: the first script's
+// clean-up, by its end or by removing the slot it was handed, leaves the
+// point that took the slot since alone.
+TEST_F(SpectacleNatives, APointThatWentLeavesTheNextOwnerOfItsSlotAlone) {
+  const struct {
+    const char* how;
+    bool shrinking;
+    bool by_remove;
+  } ways[] = {{"entity gone, script ends", false, false},
+              {"entity gone, script removes its slot", false, true},
+              {"shrunk away, script ends", true, false},
+              {"shrunk away, script removes its slot", true, true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    auto* second = static_cast<script_instance*>(script_instance_pool.take());
+    ASSERT_NE(second, nullptr);
+    second->construct(0xBEEFu, 0, 0);
+    auto star = std::make_unique<entity>(string_hash("street_star"), 0);
+    native_test_thread t;
+    t.thread.instance = instance;
+    if (way.shrinking)
+      t.word(star->handle).num(4.0f).num(2.0f).num(-4.0f);
+    else
+      t.word(star->handle).num(4.0f).num(2.0f);
+    ASSERT_EQ(call(way.shrinking ? "slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t"
+                                 : "slf__spectacle_add_point_of_interest__entity__num__num__t",
+                   t),
+              0.0f);
+    if (way.shrinking)
+      spectacle_frame_advance(2.0f);
+    else
+      star.reset();
+    native_test_thread other;
+    other.thread.instance = second;
+    other.vector(vector3d(50, 0, 0)).num(2.0f).num(2.0f);
+    ASSERT_EQ(call("slf__spectacle_add_point_of_interest__vector3d__num__num__t", other), 0.0f)
+        << "the freed slot";
+    if (way.by_remove) {
+      t.num(0.0f);
+      EXPECT_EQ(call("slf__spectacle_remove_point_of_interest__num__t", t), -1.0f) << "not its point";
+    }
+    instance->release_owned();
+    ASSERT_NE(spectacle_point_at(0), nullptr) << "the second script's point stays";
+    EXPECT_EQ(spectacle_point_at(0)->point.x, 50.0f);
+    second->release_owned();
+    EXPECT_EQ(spectacle_point_at(0), nullptr) << "its own script's end takes it";
+    second->teardown();
+    script_instance_pool.give_back(second);
+  }
+}
+
 TEST_F(SpectacleNatives, AnEntityThatNamesNothingMakesNoPoint) {
   native_test_thread t;
   t.thread.instance = instance;
