@@ -19,6 +19,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "resources/packs/resource_system.h"
 #include "resources/text/language.h"
 #include "ui/movies/credits_roll.h"
 
@@ -124,7 +125,7 @@ bool movie_manager::open(const char* name) {
   mString path = (r[0] == '\\' || (r[0] != 0 && r[1] == ':')) ? relative : host_resolve_path(r);
   movie = BinkOpen(path.c_str(), BINKSNDTRACK | BINKNOFRAMEBUFFERS);
   if (movie == nullptr) {
-    debug_printf("movie_manager: cannot open the movie \"%s\"\n", path.c_str());
+    debug_printf("movie_manager: cannot open the movie \"%s\"\n", resource_path_shown(path.c_str()).c_str());
     return false;
   }
   return restore_frame_buffers();
