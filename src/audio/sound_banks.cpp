@@ -41,6 +41,20 @@ void remove_request(uint32_t name) {
     }
 }
 
+// The record queued behind the name's first one: an unload asked while its
+// load was in flight, or a load asked while its unload was; null when none.
+sound_bank_request* queued_behind(const sound_bank_request* first) {
+  std::vector<sound_bank_request>& list = requests();
+  for (size_t i = static_cast<size_t>(first - list.data()) + 1; i < list.size(); ++i)
+    if (list[i].name == first->name) return &list[i];
+  return nullptr;
+}
+
+void erase_record(const sound_bank_request* r) {
+  std::vector<sound_bank_request>& list = requests();
+  list.erase(list.begin() + (r - list.data()));
+}
+
 sound_bank_request* first_in_state(uint32_t state) {
   for (sound_bank_request& r : requests())
     if (r.state == state) return &r;
@@ -58,10 +72,18 @@ void on_loaded(AkBankID, AKRESULT result, AkMemPoolId, void* cookie) {
   std::vector<sound_bank_request>& list = requests();
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].name != cookie_name(cookie) || list[i].state != sound_bank_loading) continue;
-    if (result == AK_Success)
-      list[i].state = sound_bank_loaded;
-    else
+    // An unload asked during the load waited for it: the bank is here now
+    // and its unload is next, so the record says so and the one queued
+    // behind it goes. A failed load leaves nothing to unload.
+    const sound_bank_request* unload = queued_behind(&list[i]);
+    if (unload != nullptr && unload->state != sound_bank_unload_queued) unload = nullptr;
+    if (result == AK_Success) {
+      list[i].state = unload != nullptr ? sound_bank_unload_queued : sound_bank_loaded;
+      if (unload != nullptr) erase_record(unload);
+    } else {
+      if (unload != nullptr) erase_record(unload);
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     break;
   }
   g_ready = true;
@@ -113,12 +135,16 @@ void sound_bank_request_load(uint32_t bank_name) {
     recursive_lock_guard bank(&g_bank_lock);
     sound_bank_request* r = find_request(bank_name);
     const uint32_t state = r != nullptr ? r->state : sound_bank_none;
-    if (state == sound_bank_none || state == sound_bank_unloading) {
+    sound_bank_request* behind = r != nullptr ? queued_behind(r) : nullptr;
+    if (state == sound_bank_none || (state == sound_bank_unloading && behind == nullptr)) {
       requests().push_back({bank_name, bank_name, sound_bank_load_queued});
       appended = true;
     } else if (state == sound_bank_unload_queued) {
       // The unload never started: the bank is still there.
       r->state = sound_bank_loaded;
+    } else if (state == sound_bank_loading && behind != nullptr) {
+      // The unload asked during the load is taken back before it started.
+      erase_record(behind);
     }
   }
   if (appended) sound_bank_process_queue();
@@ -131,12 +157,19 @@ void sound_bank_request_unload(uint32_t bank_name) {
     recursive_lock_guard bank(&g_bank_lock);
     sound_bank_request* r = find_request(bank_name);
     const uint32_t state = r != nullptr ? r->state : sound_bank_none;
+    sound_bank_request* behind = r != nullptr ? queued_behind(r) : nullptr;
     if (state == sound_bank_load_queued) {
       // The load never started: nothing to undo.
       remove_request(bank_name);
     } else if (state == sound_bank_loading) {
-      requests().push_back({bank_name, bank_name, sound_bank_unload_queued});
-      queued = true;
+      // The kit cannot take a load back: the unload waits behind it (once).
+      if (behind == nullptr) {
+        requests().push_back({bank_name, bank_name, sound_bank_unload_queued});
+        queued = true;
+      }
+    } else if (state == sound_bank_unloading && behind != nullptr) {
+      // The load asked during the unload never started.
+      erase_record(behind);
     } else if (state == sound_bank_loaded) {
       r->state = sound_bank_unload_queued;
       queued = true;
@@ -173,7 +206,7 @@ void sound_bank_process_queue() {
       r->state = sound_bank_unloading;
     } else {
       g_ready = true;
-      requests().erase(requests().begin() + (r - requests().data()));
+      erase_record(r);
     }
     return;
   }
@@ -184,7 +217,7 @@ void sound_bank_process_queue() {
       r->state = sound_bank_loading;
     } else {
       g_ready = true;
-      requests().erase(requests().begin() + (r - requests().data()));
+      erase_record(r);
       g_busy_timers().clear(2);
     }
   }

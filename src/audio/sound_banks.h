@@ -33,6 +33,12 @@ static_assert(sizeof(sound_bank_request) == 12);
 
 recursive_lock& sound_bank_lock();
 
+// A name has at most two records: the one the kit works on and, behind it,
+// the opposite request asked meanwhile (an unload behind a load in flight,
+// a load behind an unload in flight). Asking the opposite again takes that
+// second record back, so the last request always wins, and a load that
+// completes with an unload behind it becomes an unload queued (state 2): the
+// records always say what the kit holds.
 void sound_bank_request_load(uint32_t bank_name);
 void sound_bank_request_unload(uint32_t bank_name);
 bool sound_bank_is_loaded(uint32_t bank_name);

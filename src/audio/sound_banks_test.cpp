@@ -149,12 +149,92 @@ TEST_F(SoundBanks, UnloadsStartFirstThenOneLoadPerCompletionInRequestOrder) {
   EXPECT_TRUE(sound_bank_requests().size() == 3u);
 }
 
+// Requests asked while the kit still loads the bank: the last one wins, the
+// kit ends up holding exactly what the records say, and a later load works.
+TEST_F(SoundBanks, RequestsDuringAnInFlightLoadEndWithTheKitHoldingWhatTheRecordsSay) {
+  struct row {
+    const char* name;
+    std::vector<bool> during;  // true: load, false: unload, asked while x loads
+    bool loaded;
+  };
+  const row rows[] = {
+      {"unload", {false}, false},
+      {"unload twice", {false, false}, false},
+      {"unload, load", {false, true}, true},
+      {"unload, load, unload", {false, true, false}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sound_test_stop();
+    sound_test_start(index);
+    sound_bank_request_load(h("x"));
+    ASSERT_EQ(sound_bank_request_state(h("x")), sound_bank_loading);
+    for (bool load : r.during) load ? sound_bank_request_load(h("x")) : sound_bank_request_unload(h("x"));
+    frames(4);
+    EXPECT_EQ(sound_bank_is_loaded(h("x")), r.loaded);
+    EXPECT_EQ(wwise_control_loaded_banks() == std::vector<AkBankID>{h("x")}, r.loaded);
+    EXPECT_TRUE(sound_bank_loader_is_idle());
+    EXPECT_EQ(sound_bank_requests().size(), r.loaded ? 1u : 0u);
+    // Asked again afterwards, the bank loads (or stays) and the kit holds it.
+    sound_bank_request_load(h("x"));
+    frames(2);
+    EXPECT_TRUE(sound_bank_is_loaded(h("x")));
+    EXPECT_EQ(wwise_control_loaded_banks(), std::vector<AkBankID>{h("x")});
+  }
+}
+
+// The same for a load asked while the kit unloads: an unload asked after it
+// takes it back.
+TEST_F(SoundBanks, AnUnloadAfterALoadQueuedBehindAnUnloadInFlightTakesTheLoadBack) {
+  sound_bank_request_load(h("x"));
+  frame();
+  sound_bank_request_unload(h("x"));
+  ASSERT_EQ(sound_bank_request_state(h("x")), sound_bank_unloading);
+  sound_bank_request_load(h("x"));
+  sound_bank_request_load(h("x"));
+  EXPECT_EQ(sound_bank_requests().size(), 2u);
+  sound_bank_request_unload(h("x"));
+  frames(3);
+  EXPECT_FALSE(sound_bank_is_loaded(h("x")));
+  EXPECT_TRUE(wwise_control_loaded_banks().empty());
+  EXPECT_TRUE(sound_bank_requests().empty());
+}
+
+// Two act changes while the first act's banks still load: the bank both acts
+// share ("city") was in flight when act 1 asked it away and act 2 asked it
+// back; act 2 plays with it.
+TEST_F(SoundBanks, TwoActChangesWhileTheFirstActLoadsEndWithTheSecondActsBanks) {
+  sound_set_act(0);  // "city" starts loading, act1_music waits
+  ASSERT_EQ(sound_bank_request_state(h("city")), sound_bank_loading);
+  sound_set_act(1);
+  frames(6);
+  EXPECT_TRUE(sound_bank_group_is_loaded("act2"));
+  EXPECT_FALSE(sound_bank_is_loaded(h("act1_music")));
+  EXPECT_EQ(wwise_control_loaded_banks(), (std::vector<AkBankID>{std::min(h("city"), h("act2_music")),
+                                                                  std::max(h("city"), h("act2_music"))}));
+  EXPECT_TRUE(sound_bank_loader_is_idle());
+  // And the next change still swaps them.
+  sound_set_act(2);
+  frames(6);
+  EXPECT_TRUE(sound_bank_group_is_loaded("act3"));
+  EXPECT_EQ(wwise_control_loaded_banks(), (std::vector<AkBankID>{std::min(h("city"), h("act3_music")),
+                                                                  std::max(h("city"), h("act3_music"))}));
+}
+
 TEST_F(SoundBanks, AFailedLoadRemovesItsRecordSoItMayBeAskedAgain) {
   wwise_control_fail_bank_load(h("x"));
   sound_bank_request_load(h("x"));
   frame();
   EXPECT_EQ(sound_bank_request_state(h("x")), sound_bank_none);
   EXPECT_TRUE(sound_bank_loader_is_idle());
+  // An unload asked while the failing load was in flight has nothing to
+  // unload: it goes with the load's record, and no unload reaches the kit.
+  sound_bank_request_load(h("x"));
+  sound_bank_request_unload(h("x"));
+  platform::call_log_clear();
+  frames(3);
+  EXPECT_TRUE(sound_bank_requests().empty());
+  EXPECT_TRUE(bank_calls(all_banks).empty());
 }
 
 TEST_F(SoundBanks, TheActSetsItsStateAndSwapsTheActGroups) {

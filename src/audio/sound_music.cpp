@@ -174,15 +174,17 @@ uint32_t sound_alloc_modulator(uint32_t entity, uint32_t rtpc_hash, float period
     const uint32_t index = (g_next_modulator + n) % sound_modulator_count;
     sound_modulator& m = g_modulators[index];
     if (m.active != 0) continue;
-    if (sound_entity().handle_link_modulator(entity, link_of(index), true)) {
-      m.frequency = 2.0f;
-      sound_set_modulator_period(index, period);
-      m.entity = entity;
-      m.rtpc = rtpc_hash;
-      m.waveform = 2;
-      m.phase = 0.0f;
-      m.active = 1;
-    }
+    // Without a sound interface to drive there is no modulator: the slot
+    // stays free and its index is not handed out, since a later allocation
+    // may take it and the caller's frees and settings would reach that one.
+    if (!sound_entity().handle_link_modulator(entity, link_of(index), true)) return sound_no_modulator;
+    m.frequency = 2.0f;
+    sound_set_modulator_period(index, period);
+    m.entity = entity;
+    m.rtpc = rtpc_hash;
+    m.waveform = 2;
+    m.phase = 0.0f;
+    m.active = 1;
     g_next_modulator = index + 1;
     return index;
   }

@@ -84,8 +84,8 @@ struct sound_modulator {
 inline constexpr uint32_t sound_no_modulator = 0xFFFFFFFFu;
 
 // The first free slot from the next-slot index on (wrapping), or
-// sound_no_modulator when all 64 run. An entity without a sound interface
-// still takes the slot's index, which stays inactive.
+// sound_no_modulator when all 64 run or the entity has no sound interface
+// to drive (gone, or without one): no slot is taken then.
 uint32_t sound_alloc_modulator(uint32_t entity, uint32_t rtpc_hash, float period);
 // Indexes of 64 or more name no slot and are ignored.
 void sound_free_modulator(uint32_t index);

@@ -131,12 +131,19 @@ TEST_F(SoundModulators, AllocationTakesTheFirstFreeSlotAndLinksTheEntity) {
   EXPECT_EQ(sound_alloc_modulator(7, h("wobble"), 1.0f), 0u);
 }
 
-TEST_F(SoundModulators, AnEntityWithoutASoundInterfaceTakesAnInactiveSlot) {
+// An entity without a sound interface, or one gone, gets no slot: were the
+// free slot's index handed out, a later allocation could take that slot and
+// the first caller's free or settings would reach the other's modulator.
+TEST_F(SoundModulators, AnEntityWithoutASoundInterfaceGetsNoSlot) {
   entities.add(9, sound_handle_no_interface);
-  const uint32_t a = sound_alloc_modulator(9, h("wobble"), 1.0f);
-  EXPECT_EQ(a, 0u);
-  EXPECT_EQ(sound_modulator_at(a)->active, 0);
-  EXPECT_EQ(sound_alloc_modulator(7, h("wobble"), 1.0f), 1u);
+  for (uint32_t entity : {9u, 12345u}) EXPECT_EQ(sound_alloc_modulator(entity, h("wobble"), 1.0f), sound_no_modulator);
+  // Every slot is still free, the search still starts at slot 0.
+  for (uint32_t i = 0; i < sound_modulator_count; ++i) ASSERT_EQ(sound_alloc_modulator(7, h("p"), 1.0f), i);
+  sound_free_modulator(sound_no_modulator);
+  sound_set_modulator_waveform(sound_no_modulator, 4);
+  EXPECT_EQ(sound_modulator_at(0)->active, 1);
+  EXPECT_EQ(sound_modulator_at(0)->waveform, 2u);
+  EXPECT_EQ(entities[7].links.size(), sound_modulator_count);
 }
 
 TEST_F(SoundModulators, TheSixtyFifthAnswersNone) {

@@ -1,7 +1,6 @@
 #include "natives/sound/sound_natives.h"
 
 #include <cmath>
-#include <new>
 
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
@@ -23,8 +22,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-uint32_t hash_of(const uint8_t* at, uint32_t offset) {
-  const char* text = script_native_str(at, offset);
+uint32_t hash_of(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  const char* text = script_native_str(stack, at, offset);
   return compute_string_hash(text != nullptr ? text : "");
 }
 
@@ -37,40 +36,38 @@ sound_interface* sound_at(const uint8_t* at) {
   return e != nullptr ? create_sound_interface_on_demand(e) : nullptr;
 }
 
-sound_response* response_at(const uint8_t* at) {
-  return reinterpret_cast<sound_response*>(static_cast<uintptr_t>(script_native_word(at, 0)));
-}
-
-uint32_t word_of(const sound_response* r) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r)); }
+// A script's response is a handle: one that names no live response (0,
+// destroyed, released with its instance, made up) is a null response.
+sound_response* response_at(const uint8_t* at) { return sound_response_from_handle(script_native_word(at, 0)); }
 
 // A number truncated toward zero, as the music mode and waveforms take it.
 int32_t truncated(float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; }
 
 // ---- events, switches, states, parameters ----
 
-void post_on_entity(script_stack*, const uint8_t* at) {
-  if (sound_interface* s = sound_at(at)) s->post_event(hash_of(at, n), false);
+void post_on_entity(script_stack* stack, const uint8_t* at) {
+  if (sound_interface* s = sound_at(at)) s->post_event(hash_of(stack, at, n), false);
 }
-void post_global(script_stack*, const uint8_t* at) { sound_post_event(hash_of(at, 0), sound_global_object_first); }
-void post_on_object(script_stack*, const uint8_t* at) { sound_post_event(hash_of(at, 0), script_native_word(at, n)); }
-void rtpc_on_entity(script_stack*, const uint8_t* at) {
-  if (sound_interface* s = sound_at(at)) s->set_rtpc(hash_of(at, n), script_native_num(at, 2 * n));
+void post_global(script_stack* stack, const uint8_t* at) { sound_post_event(hash_of(stack, at, 0), sound_global_object_first); }
+void post_on_object(script_stack* stack, const uint8_t* at) { sound_post_event(hash_of(stack, at, 0), script_native_word(at, n)); }
+void rtpc_on_entity(script_stack* stack, const uint8_t* at) {
+  if (sound_interface* s = sound_at(at)) s->set_rtpc(hash_of(stack, at, n), script_native_num(at, 2 * n));
 }
-void rtpc_on_global(script_stack*, const uint8_t* at) {
-  sound_set_rtpc(hash_of(at, n), script_native_num(at, 2 * n), sound_find_global_object(script_native_str(at, 0)));
+void rtpc_on_global(script_stack* stack, const uint8_t* at) {
+  sound_set_rtpc(hash_of(stack, at, n), script_native_num(at, 2 * n), sound_find_global_object(script_native_str(stack, at, 0)));
 }
-void switch_on_entity(script_stack*, const uint8_t* at) {
-  if (sound_interface* s = sound_at(at)) s->set_switch(hash_of(at, n), hash_of(at, 2 * n));
+void switch_on_entity(script_stack* stack, const uint8_t* at) {
+  if (sound_interface* s = sound_at(at)) s->set_switch(hash_of(stack, at, n), hash_of(stack, at, 2 * n));
 }
-void switch_on_global(script_stack*, const uint8_t* at) {
-  sound_set_switch(hash_of(at, n), hash_of(at, 2 * n), sound_find_global_object(script_native_str(at, 0)));
+void switch_on_global(script_stack* stack, const uint8_t* at) {
+  sound_set_switch(hash_of(stack, at, n), hash_of(stack, at, 2 * n), sound_find_global_object(script_native_str(stack, at, 0)));
 }
-void set_state(script_stack*, const uint8_t* at) { sound_set_state(hash_of(at, 0), hash_of(at, n)); }
+void set_state(script_stack* stack, const uint8_t* at) { sound_set_state(hash_of(stack, at, 0), hash_of(stack, at, n)); }
 void occlusion_enable(script_stack*, const uint8_t* at) {
   sound_set_occlusion_enabled(script_native_flag(script_native_num(at, 0)));
 }
-void emitter_on(script_stack*, const uint8_t* at) { sound_emitter_on(hash_of(at, 0)); }
-void emitter_off(script_stack*, const uint8_t* at) { sound_emitter_off(hash_of(at, 0)); }
+void emitter_on(script_stack* stack, const uint8_t* at) { sound_emitter_on(hash_of(stack, at, 0)); }
+void emitter_off(script_stack* stack, const uint8_t* at) { sound_emitter_off(hash_of(stack, at, 0)); }
 
 // ---- music and microphone ----
 
@@ -86,7 +83,7 @@ void set_number(script_stack*, const uint8_t* at) {
 
 void alloc_modulator(script_stack* stack, const uint8_t* at) {
   script_stack_push_word(stack,
-                         sound_alloc_modulator(script_native_word(at, 0), hash_of(at, n), script_native_num(at, 2 * n)));
+                         sound_alloc_modulator(script_native_word(at, 0), hash_of(stack, at, n), script_native_num(at, 2 * n)));
 }
 void free_modulator(script_stack*, const uint8_t* at) { sound_free_modulator(script_native_word(at, 0)); }
 void set_modulator_period(script_stack*, const uint8_t* at) {
@@ -98,10 +95,10 @@ void set_modulator_waveform(script_stack*, const uint8_t* at) {
 
 // ---- banks ----
 
-void load_bank(script_stack*, const uint8_t* at) { sound_bank_request_load(hash_of(at, 0)); }
-void unload_bank(script_stack*, const uint8_t* at) { sound_bank_request_unload(hash_of(at, 0)); }
+void load_bank(script_stack* stack, const uint8_t* at) { sound_bank_request_load(hash_of(stack, at, 0)); }
+void unload_bank(script_stack* stack, const uint8_t* at) { sound_bank_request_unload(hash_of(stack, at, 0)); }
 void is_bank_loaded(script_stack* stack, const uint8_t* at) {
-  script_native_push_bool(stack, sound_bank_is_loaded(hash_of(at, 0)));
+  script_native_push_bool(stack, sound_bank_is_loaded(hash_of(stack, at, 0)));
 }
 void is_bank_loader_idle(script_stack* stack, const uint8_t*) {
   script_native_push_bool(stack, sound_bank_loader_is_idle());
@@ -113,14 +110,14 @@ void is_bank_loader_idle(script_stack* stack, const uint8_t*) {
 // one gets none, since nothing would ever free it.
 void push_owned(script_stack* stack, const sound_response& made) {
   script_instance* instance = script_native_caller(stack);
-  sound_response* r = instance != nullptr ? new (std::nothrow) sound_response(made) : nullptr;
-  if (r != nullptr) instance->add_owned(script_owned_kind_sound_responses, word_of(r));
-  script_stack_push_word(stack, word_of(r));
+  const uint32_t handle = instance != nullptr ? sound_response_handle_make(made) : 0;
+  if (handle != 0) instance->add_owned(script_owned_kind_sound_responses, handle);
+  script_stack_push_word(stack, handle);
 }
 
-void create_response(script_stack* stack, const uint8_t* at) { push_owned(stack, sound_response(hash_of(at, 0), 0)); }
+void create_response(script_stack* stack, const uint8_t* at) { push_owned(stack, sound_response(hash_of(stack, at, 0), 0)); }
 void create_response_on_object(script_stack* stack, const uint8_t* at) {
-  push_owned(stack, sound_response(hash_of(at, 0), script_native_word(at, n)));
+  push_owned(stack, sound_response(hash_of(stack, at, 0), script_native_word(at, n)));
 }
 void create_response_on_entity(script_stack* stack, const uint8_t* at) {
   entity_base* e = entity_at(at);
@@ -129,14 +126,16 @@ void create_response_on_entity(script_stack* stack, const uint8_t* at) {
     return;
   }
   sound_interface* s = create_sound_interface_on_demand(e);
-  const uint32_t event = hash_of(at, n);
+  const uint32_t event = hash_of(stack, at, n);
   push_owned(stack, s != nullptr ? sound_response(s->remap_event(event), s->get_game_object_id()) : sound_response());
 }
+// Another script may destroy a response it was handed: the maker's record
+// of it then names nothing, and its instance's end passes over it.
 void destroy_response(script_stack* stack, const uint8_t* at) {
-  if (sound_response* r = response_at(at)) {
+  const uint32_t handle = script_native_word(at, 0);
+  if (sound_response_handle_free(handle)) {
     if (script_instance* instance = script_native_caller(stack))
-      instance->remove_owned(script_owned_kind_sound_responses, word_of(r));
-    sound_response_free(r);
+      instance->remove_owned(script_owned_kind_sound_responses, handle);
   }
   script_stack_push_word(stack, 0);
 }
@@ -213,16 +212,10 @@ const script_core_native all[] = {
 
 std::span<const script_core_native> sound_natives() { return all; }
 
-void sound_response_free(sound_response* response) {
-  if (response == nullptr) return;
-  response->clear();
-  delete response;
-}
-
 void sound_response_release_owned(script_instance*, script_owned_list* list) {
   if (list == nullptr) return;
   for (const script_owned_node* node = list->first; node != nullptr; node = node->next)
-    sound_response_free(reinterpret_cast<sound_response*>(static_cast<uintptr_t>(node->object)));
+    sound_response_handle_free(node->object);
 }
 
 void install_sound_response_release_hook() {

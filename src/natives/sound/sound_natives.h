@@ -5,9 +5,10 @@
 // sound responses a script posts, waits for and polls.
 //
 // Sound responses belong to the script instance that made them (owned kind
-// 5): destroying one removes the record; an instance that ends with some
-// still recorded has them released, each cleared (its end-of-event callback
-// cancelled, one already running waited for) and freed.
+// 5, recorded by handle, see sound_response.h): destroying one frees it and
+// removes the record; an instance that ends with some still recorded has
+// each one that still lives cleared (its end-of-event callback cancelled,
+// one already running waited for) and freed.
 
 #include <span>
 
@@ -15,7 +16,6 @@
 
 struct script_instance;
 struct script_owned_list;
-struct sound_response;
 
 std::span<const script_core_native> sound_natives();
 
@@ -23,6 +23,3 @@ std::span<const script_core_native> sound_natives();
 void sound_response_release_owned(script_instance* owner, script_owned_list* list);
 void install_sound_response_release_hook();
 void remove_sound_response_release_hook();
-// A script's response goes: cleared (waiting for a callback already
-// running into it), then freed.
-void sound_response_free(sound_response* response);

@@ -68,6 +68,12 @@ sound_response__post                       | null                 | empty     | 
 sound_response__wait                       | null                 | empty     | none  | frames=1 | 1
 sound_response__is_active                  | null                 | empty     | num 0 | - | 1
 sound_response__set_position__vector3d     | null vec 1 2 3       | empty     | none  | frames=1 | 1
+destroy_sound_response__sound_response     | word 305419896       | empty     | null  | frames=1 | 1
+sound_response__post                       | word 305419896       | empty     | none  | frames=1 | 1
+sound_response__post                       | word 1               | empty     | none  | frames=1 | 1
+sound_response__wait                       | word 305419896       | empty     | none  | frames=1 | 1
+sound_response__is_active                  | word 305419896       | empty     | num 0 | - | 1
+sound_response__set_position__vector3d     | word 305419896 vec 1 2 3 | empty | none  | frames=1 | 1
 )";
 
 TEST(SoundNativeRows, EachNativeAnswersItsRows) {
@@ -112,9 +118,9 @@ class SoundNatives : public entity_test::world_fixture {
     std::memcpy(&w, &f, 4);
     return w;
   }
-  sound_response* made(const std::vector<uint32_t>& out) {
-    return out.size() == 1 ? reinterpret_cast<sound_response*>(static_cast<uintptr_t>(out[0])) : nullptr;
-  }
+  // The handle a create answered, and the response it names.
+  static uint32_t handle(const std::vector<uint32_t>& out) { return out.size() == 1 ? out[0] : 0; }
+  static sound_response* made(const std::vector<uint32_t>& out) { return sound_response_from_handle(handle(out)); }
   script_instance* instance = nullptr;
 };
 
@@ -151,9 +157,9 @@ TEST_F(SoundNatives, MusicAndModulators) {
   EXPECT_EQ(call("slf__sound_get_music_mode__t", {}), std::vector<uint32_t>{num(5.0f)});
   call("slf__sound_set_music_intensity_gain__num__t", {num(0.25f)});
   EXPECT_FLOAT_EQ(sound_music().gain, 0.25f);
-  // An entity without a sound interface still takes a slot index.
+  // An entity that is gone gets no slot.
   EXPECT_EQ(call("slf__alloc_modulator__entity__str__num__t", {0, text_word("p"), num(0.5f)}),
-            std::vector<uint32_t>{0});
+            std::vector<uint32_t>{sound_no_modulator});
   call("slf__set_modulator_waveform__uint__num__t", {0, num(6.9f)});
   EXPECT_EQ(sound_modulator_at(0)->waveform, 6u);
   call("slf__set_modulator_period__uint__num__t", {0, num(0.0f)});
@@ -174,15 +180,14 @@ TEST_F(SoundNatives, ALoadedBankAnswersOnlyOnceTheKitHasLoadedIt) {
 }
 
 TEST_F(SoundNatives, AResponsePostsWaitsAndIsDestroyed) {
-  sound_response* r = made(call("slf__create_sound_response__str__t", {text_word("play")}));
+  const uint32_t word = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  sound_response* r = sound_response_from_handle(word);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->event, h("play"));
   EXPECT_EQ(r->object, 0u);
-  call("slf__sound_response__post__t", {text_word(reinterpret_cast<const char*>(r))});
+  call("slf__sound_response__post__t", {word});
   EXPECT_GE(r->object, 0x10000007u);  // a global id of its own
-  EXPECT_EQ(call("slf__sound_response__is_active__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r))}),
-            std::vector<uint32_t>{num(1.0f)});
-  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r));
+  EXPECT_EQ(call("slf__sound_response__is_active__t", {word}), std::vector<uint32_t>{num(1.0f)});
   call("slf__sound_response__set_position__vector3d__t", {word, num(1), num(2), num(3)});
   EXPECT_EQ(sound_object_calls().back().kind, sound_object_call::position);
   EXPECT_EQ(sound_object_calls().back().object, r->object);
@@ -193,10 +198,53 @@ TEST_F(SoundNatives, AResponsePostsWaitsAndIsDestroyed) {
   EXPECT_TRUE(platform::call_log_calls("wwise").empty());
 }
 
+// A response destroyed twice, or by a script other than its maker before
+// the maker ends, is freed once: the later destroys and the maker's end find
+// nothing, the old handle posts nothing, and new responses each get a record
+// of their own.
+TEST_F(SoundNatives, AResponseDestroyedTwiceOrByAnotherScriptIsFreedOnce) {
+  script_instance* other = static_cast<script_instance*>(script_instance_pool.take());
+  other->construct(0x50D1u, 0, 0);
+  const uint32_t in_use = sound_response_handles_in_use();
+  const uint32_t twice = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  const uint32_t shared = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  ASSERT_NE(twice, 0u);
+  ASSERT_NE(shared, 0u);
+  call("slf__sound_response__post__t", {shared});
+  EXPECT_EQ(call("slf__destroy_sound_response__sound_response__t", {twice}), std::vector<uint32_t>{0});
+  EXPECT_EQ(call("slf__destroy_sound_response__sound_response__t", {twice}), std::vector<uint32_t>{0});
+  EXPECT_EQ(call_listed_native(sound_natives(), "slf__destroy_sound_response__sound_response__t",
+                               std::vector<uint32_t>{shared}, other),
+            std::vector<uint32_t>{0});
+  EXPECT_EQ(sound_response_handles_in_use(), in_use);
+  // The stale handles act as null responses.
+  for (uint32_t stale : {twice, shared}) {
+    platform::call_log_clear();
+    call("slf__sound_response__post__t", {stale});
+    EXPECT_TRUE(platform::call_log_calls("wwise").empty());
+    EXPECT_EQ(call("slf__sound_response__is_active__t", {stale}), std::vector<uint32_t>{num(0.0f)});
+  }
+  const uint32_t a = handle(call("slf__create_sound_response__str__t", {text_word("boom")}));
+  const uint32_t b = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  ASSERT_NE(made({a}), nullptr);
+  ASSERT_NE(made({b}), nullptr);
+  EXPECT_NE(made({a}), made({b}));
+  EXPECT_EQ(made({a})->event, h("boom"));
+  EXPECT_EQ(made({b})->event, h("play"));
+  EXPECT_NE(a, twice);
+  EXPECT_NE(a, shared);
+  // The maker's end frees its two live ones and passes over the rest.
+  end_instance();
+  EXPECT_EQ(sound_response_handles_in_use(), in_use);
+  other->release_owned();
+  other->teardown();
+  script_instance_pool.give_back(other);
+}
+
 TEST_F(SoundNatives, AWaitOnAResponseWhoseEventIsAbsentFinishesAtOnce) {
-  sound_response* r = made(call("slf__create_sound_response__str__t", {text_word("not_in_the_index")}));
+  const uint32_t word = handle(call("slf__create_sound_response__str__t", {text_word("not_in_the_index")}));
+  sound_response* r = sound_response_from_handle(word);
   ASSERT_NE(r, nullptr);
-  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r));
   call("slf__sound_response__post__t", {word});
   EXPECT_FALSE(r->is_active());
   std::unique_ptr<script_library_function> wait;
@@ -206,18 +254,20 @@ TEST_F(SoundNatives, AWaitOnAResponseWhoseEventIsAbsentFinishesAtOnce) {
   t.word(word);
   EXPECT_TRUE(t.call(wait.get()));
   // A playing one waits until its event ends.
-  sound_response* playing = made(call("slf__create_sound_response__str__t", {text_word("play")}));
-  call("slf__sound_response__post__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(playing))});
+  const uint32_t playing = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  call("slf__sound_response__post__t", {playing});
   native_test_thread u;
-  u.word(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(playing)));
+  u.word(playing);
   EXPECT_FALSE(u.call(wait.get()));
 }
 
 TEST_F(SoundNatives, AnInstanceThatEndsReleasesTheResponsesItKept) {
-  sound_response* r = made(call("slf__create_sound_response__str__t", {text_word("play")}));
+  const uint32_t word = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
+  sound_response* r = sound_response_from_handle(word);
   ASSERT_NE(r, nullptr);
-  call("slf__sound_response__post__t", {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r))});
+  call("slf__sound_response__post__t", {word});
   const AkPlayingID playing = r->playing_id;
+  const uint32_t object = r->object;
   ASSERT_NE(playing, 0u);
   platform::call_log_clear();
   end_instance();
@@ -227,21 +277,24 @@ TEST_F(SoundNatives, AnInstanceThatEndsReleasesTheResponsesItKept) {
   EXPECT_TRUE(cancelled);
   // The kit's end of that event finds no callback to run into freed memory.
   AK::SoundEngine::RenderAudio();
+  // The game object the response registered for itself goes with it, and
+  // its handle names nothing any more.
+  const std::vector<AkGameObjectID> objects = wwise_control_game_objects();
+  EXPECT_EQ(std::count(objects.begin(), objects.end(), object), 0);
+  EXPECT_EQ(sound_response_from_handle(word), nullptr);
 }
 
 // A response destroyed while the kit runs its end-of-event callback waits
 // for the callback before the memory goes.
 TEST_F(SoundNatives, DestroyingAResponseDuringItsEndCallbackWaitsForIt) {
-  sound_response* r = made(call("slf__create_sound_response__str__t", {text_word("play")}));
-  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r));
+  const uint32_t word = handle(call("slf__create_sound_response__str__t", {text_word("play")}));
   call("slf__sound_response__post__t", {word});
   wwise_control_hold_callbacks(true);
   std::thread render([] { AK::SoundEngine::RenderAudio(); });
   ASSERT_TRUE(wwise_control_wait_callback_held(2000));
   std::atomic<bool> destroyed{false};
   std::thread destroy([&] {
-    instance->remove_owned(script_owned_kind_sound_responses, word);
-    sound_response_free(r);
+    call("slf__destroy_sound_response__sound_response__t", {word});
     destroyed = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -85,6 +85,7 @@ const named_default named_defaults[] = {
     {"slf__spectacle_add_point_of_interest__entity__num__num__t", {-1.0f}},  // no slot taken
     {"slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t", {-1.0f}},
     {"slf__peds_safe_to_remove_ped_entity__entity__t", {1.0f}},  // always safe
+    {"slf__alloc_modulator__entity__str__num__t", {std::bit_cast<float>(0xFFFFFFFFu)}},  // no slot, as a raw word
     {"slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t", {-1.0f}},  // no pendulum, no limb
     {"slf__entity__physical_ifc_add_dynamic_pendulum__vector3d__num__vector3d__t", {-1.0f}},  // no pendulum added
     {"slf__entity__physical_ifc_add_dynamic_pendulum__entity__num__vector3d__t", {-1.0f}},
@@ -100,7 +101,9 @@ void expect_neutral(const std::string& name, const std::vector<uint32_t>& words)
       EXPECT_STREQ(text, "");
     } else {
       ASSERT_EQ(words.size(), d.nums.size() + 1);
-      for (size_t i = 0; i < d.nums.size(); ++i) EXPECT_EQ(word_float(words[i + 1]), d.nums[i]) << "slot " << i;
+      // Compared as words: a raw word result (0xFFFFFFFF) reads as a NaN.
+      for (size_t i = 0; i < d.nums.size(); ++i)
+        EXPECT_EQ(words[i + 1], std::bit_cast<uint32_t>(d.nums[i])) << "slot " << i << ": " << word_float(words[i + 1]);
     }
     return;
   }
