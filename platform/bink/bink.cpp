@@ -1,5 +1,6 @@
 #include "bink/bink.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -124,6 +125,13 @@ HBINK BinkOpen(const char* name, uint32_t flags) {
   const uint64_t need = sizeof h + uint64_t(h.track_count) * 4 +
                         uint64_t(h.frame_count) * platform::movie_frame_bytes(h.width, h.height, h.has_alpha);
   if (need > m->bytes.size()) return refuse(name, "frames run past the end of the file");
+  // Frame times are game-clock ticks: a movie whose length in ticks does not
+  // fit them (with room for the clock's own count) cannot be timed.
+  int64_t length_ticks = 0;
+  if (__builtin_mul_overflow(int64_t(h.frame_count), platform::game_clock_frequency * int64_t(h.rate_div),
+                             &length_ticks) ||
+      length_ticks > INT64_MAX / 4)
+    return refuse(name, "bad header values");
   m->tracks.resize(h.track_count);
   if (h.track_count) std::memcpy(m->tracks.data(), m->bytes.data() + sizeof h, h.track_count * 4u);
   m->frames_at = sizeof h + size_t(h.track_count) * 4;

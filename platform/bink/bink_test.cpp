@@ -91,7 +91,14 @@ TEST_F(bink_test, refuses_files_that_are_not_whole_movies) {
   bad_magic[0] ^= 1;
   std::vector<uint8_t> zero_rate = tiny_movie();
   zero_rate[20] = 0;
-  const std::vector<uint8_t> cases[] = {{}, {1, 2, 3}, bad_magic, zero_rate, tiny_movie(1)};
+  // 4096 frames at 10 per 2^32 - 1 seconds:
+  // their times do not fit the clock's ticks.
+  std::vector<uint8_t> endless = tiny_movie();
+  for (int i = 24; i < 28; ++i) endless[i] = 0xFF;
+  endless[16] = 0;
+  endless[17] = 0x10;
+  endless.resize(endless.size() + 4094 * 6, 0);
+  const std::vector<uint8_t> cases[] = {{}, {1, 2, 3}, bad_magic, zero_rate, tiny_movie(1), endless};
   for (const std::vector<uint8_t>& bytes : cases) {
     platform::call_log_clear();
     EXPECT_EQ(BinkOpen(write_temp(bytes).c_str(), 0), nullptr) << bytes.size();

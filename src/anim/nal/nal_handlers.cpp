@@ -1,5 +1,7 @@
 #include "anim/nal/nal_handlers.h"
 
+#include <cstring>
+
 #include "core/debug/debug.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
@@ -37,6 +39,44 @@ void for_each_anim(nalAnim* first, nal_resource_extent x, F&& f) {
   }
 }
 
+// A text of the file that does not lie in the resource, ended there, is
+// dropped (its key's hash then names it in reports).
+void keep_text_within(const char*& text, nal_resource_extent x) {
+  if (text == nullptr) return;
+  const auto b = reinterpret_cast<uintptr_t>(x.begin), t = reinterpret_cast<uintptr_t>(text);
+  if (t < b || t - b >= x.size || std::memchr(text, 0, x.size - (t - b)) == nullptr) text = nullptr;
+}
+
+// The words of a packaged animation chain that loading follows: the texts
+// are kept only inside the resource, and the skeleton word (bound at load)
+// only when it is the loaded skeleton of its key, so that no other pointer
+// of the file is followed.
+void check_packaged_anims(nalAnim* first, nal_resource_extent x, const apk_entry* entry) {
+  uint32_t limit = static_cast<uint32_t>(x.size / sizeof(nalAnim));
+  for (nalAnim* a = first; a != nullptr && limit-- > 0 && within(x, a, sizeof *a); a = a->next) {
+    keep_text_within(a->key_name, x);
+    keep_text_within(a->skeleton_name, x);
+    if (a->skeleton == nullptr || a->skeleton == nalFindSkeleton({a->skeleton_name, a->skeleton_hash})) continue;
+    debug_printf("NAL: %s: an animation names a skeleton that is not loaded; it is bound by its skeleton key\n",
+                 entry_text(entry));
+    a->skeleton = nullptr;
+  }
+}
+
+// The player walks a scene's chain without its extent, so the chain is cut
+// where it leaves the resource, lies off a word boundary or comes back on
+// itself (a chain of distinct records cannot hold more than fit in the
+// resource). True when it was cut.
+bool cut_scene_chain(nalAnim*& first, nal_resource_extent x) {
+  uint32_t limit = static_cast<uint32_t>(x.size / sizeof(nalAnim));
+  for (nalAnim** link = &first; *link != nullptr; link = &(*link)->next)
+    if (limit-- == 0 || reinterpret_cast<uintptr_t>(*link) % 4 != 0 || !within(x, *link, sizeof(nalAnim))) {
+      *link = nullptr;
+      return true;
+    }
+  return false;
+}
+
 // Checks an animation against its (given or found) skeleton.
 void bind(nalAnim* a, const nalSkeleton* skeleton, nal_resource_extent x) {
   if (skeleton != nullptr) nal_anim_bind_checked(a, skeleton, x);
@@ -66,6 +106,7 @@ void anim_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) 
     return;
   }
   auto* first = static_cast<nalAnim*>(const_cast<void*>(x.begin));
+  check_packaged_anims(first, x, entry);
   nalAnimResolve(first, x);
   for_each_anim(first, x, [&](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a, x); });
 }
@@ -94,6 +135,11 @@ void scene_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*)
     scene->placements = nullptr;
     scene->placement_count = 0;
   }
+  if (cut_scene_chain(scene->anims, x))
+    debug_printf("NAL: scene animation %s: its animation chain leaves the resource; the rest is not played\n",
+                 entry_text(entry));
+  keep_text_within(scene->key_name, x);
+  check_packaged_anims(scene->anims, x, entry);
   nalSceneAnimResolve(scene, x);
   nal_register_record(nal_record_type::scene_anim, scene->key_hash, scene);
 }

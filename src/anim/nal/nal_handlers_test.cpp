@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/animation_signals.h"
@@ -280,6 +281,64 @@ TEST_F(NalPackUnload, AnimationsBoundToAnUnloadedSkeletonTakeTheCopyStillLoadedO
   EXPECT_NE(capture.text().find("NAL: skeleton test_skel of animation jump is unloaded while it plays"),
             std::string::npos);
   anim_instance_destroy(playing);
+}
+
+// A packaged animation's skeleton word is bound at load; a word the file
+// brings (no loaded skeleton, not even a word-aligned address) is reported
+// and the animation is bound by its skeleton key, in a scene as in a chain.
+TEST_F(NalHandlers, SkeletonWordsOfThePackageAreNotFollowed) {
+  nal_memory_image skeleton = nal_write_skeleton(desc);
+  nal_memory_image anims = nal_write_anims(desc, {small_anim(desc, "stray", "test_skel")});
+  nal_memory_image scene = nal_write_scene_anim(desc, "stray_scene", {small_anim(desc, "member", "test_skel")});
+  for (nal_memory_image* image : {&anims, &scene}) {
+    const uint32_t bogus = 0x2D;
+    std::memcpy(&image->at<nalAnim>(image->records[0])->skeleton, &bogus, sizeof bogus);
+  }
+  apk_writer w;
+  nal_package_add(w, {{"ASKL", "test_skel", &skeleton}, {"ANIM", "stray_anims", &anims}, {"SANM", "stray_scene", &scene}});
+  debug_capture capture;
+  loaded_package p(w);
+  ASSERT_NE(p.dir, nullptr);
+  const nalSkeleton* skel = nalFindSkeleton(key("test_skel"));
+  ASSERT_NE(skel, nullptr);
+  nalAnim* stray = nalFindAnim(key("stray"));
+  const nalSceneAnim* s = nalFindSceneAnim(key("stray_scene"));
+  ASSERT_NE(stray, nullptr);
+  ASSERT_TRUE(s != nullptr && s->anims != nullptr);
+  EXPECT_EQ(stray->skeleton, skel);
+  EXPECT_EQ(s->anims->skeleton, skel);
+  for (const char* resource : {"stray_anims", "stray_scene"})
+    EXPECT_NE(capture.text().find(std::string("NAL: ") + resource +
+                                  ": an animation names a skeleton that is not loaded; it is bound by its skeleton key"),
+              std::string::npos)
+        << resource;
+}
+
+// A scene's chain that runs on past its resource is cut there at load: the
+// player makes instances of the animations inside it only.
+TEST_F(NalHandlers, ASceneChainLeavingItsResourceIsCutAtLoad) {
+  nal_memory_image skeleton = nal_write_skeleton(desc);
+  nal_memory_image scene = nal_write_scene_anim(
+      desc, "long_scene", {small_anim(desc, "first", "test_skel"), small_anim(desc, "second", "test_skel")});
+  const uint32_t beyond = 0x27F00003;
+  std::memcpy(&scene.at<nalAnim>(scene.records.back())->next, &beyond, sizeof beyond);
+  apk_writer w;
+  nal_package_add(w, {{"ASKL", "test_skel", &skeleton}, {"SANM", "long_scene", &scene}});
+  debug_capture capture;
+  loaded_package p(w);
+  ASSERT_NE(p.dir, nullptr);
+  const nalSceneAnim* s = nalFindSceneAnim(key("long_scene"));
+  ASSERT_NE(s, nullptr);
+  nalSceneAnimPlayback* playback = nalSceneAnimCreateInstances(s);
+  ASSERT_NE(playback, nullptr);
+  uint32_t instances = 0;
+  for (const nalAnimInstance* i = playback->instances; i != nullptr; i = i->next) ++instances;
+  EXPECT_EQ(instances, 2u);
+  nalSceneAnimDestroyInstances(playback);
+  heap_free(playback);
+  EXPECT_NE(capture.text().find("NAL: scene animation long_scene: its animation chain leaves the resource; the rest "
+                                "is not played"),
+            std::string::npos);
 }
 
 TEST_F(NalHandlers, PresetSkeletonIsNotLookedUpButStillMarked) {
