@@ -14,6 +14,10 @@ namespace {
 // Composite starts and reference walks in progress (main thread only).
 uint32_t start_depth = 0;
 uint32_t reference_depth = 0;
+// Effects created by the outermost start in progress, and whether it has
+// said it reached the limit.
+uint32_t started_effects = 0;
+bool spawn_limit_reported = false;
 
 }  // namespace
 
@@ -108,10 +112,26 @@ void Meta::Start() {
                  name, meta_depth_limit);
     return;
   }
+  if (start_depth == 0) {
+    started_effects = 0;
+    spawn_limit_reported = false;
+  }
   ++start_depth;
   for (uint32_t i = 0; i < n; ++i) {
+    if (started_effects >= meta_spawn_limit) {
+      if (!spawn_limit_reported)
+        debug_printf("Ise::Meta::Start: composite 0x%08x starts more than %u effects; the rest are not started\n",
+                     name, meta_spawn_limit);
+      spawn_limit_reported = true;
+      break;
+    }
+    // Counted before the child starts its own children.
+    ++started_effects;
     Effect* child = Manager::instance()->create_effect((*child_names)[i], listener, 0);
-    if (child != nullptr) child->callbacks = &callback_object;
+    if (child != nullptr)
+      child->callbacks = &callback_object;
+    else
+      --started_effects;
     children.data[i] = child;
   }
   --start_depth;

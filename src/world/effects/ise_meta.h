@@ -21,6 +21,12 @@ namespace Ise {
 // most; a deeper start leaves its slots null (the data has no reason to nest
 // so far, only a composite naming itself does).
 inline constexpr uint32_t meta_depth_limit = 16;
+// Effects that one composite's start creates at most, the children of the
+// composites it nests included: composites naming others several times
+// multiply at every level, and a small library could otherwise ask for more
+// effects than memory holds. Past the limit the slots stay null, with one
+// report.
+inline constexpr uint32_t meta_spawn_limit = 512;
 
 class Meta : public Effect {
   MASH_CLASS(Meta, "Meta", Effect)

@@ -255,6 +255,27 @@ TEST_F(IseMeta, NestedStartsStopAtSixteenComposites) {
   EXPECT_EQ(manager()->retired_count(), 0u);
 }
 
+// Composites naming others many times multiply: one start creates at most
+// the limit's effects, the remaining slots stay null, with one report.
+TEST_F(IseMeta, OneStartCreatesAtMostTheSpawnLimit) {
+  lib.add(meta_definition(h("mid"), std::vector<uint32_t>(30, h("a"))));
+  lib.add(meta_definition(h("wide"), std::vector<uint32_t>(30, h("mid"))));
+  debug_capture capture;
+  Ise::Meta* top = spawn(h("wide"));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(manager()->active_effects().size(), Ise::meta_spawn_limit + 1);
+  EXPECT_EQ(capture.messages(), 1);
+  EXPECT_NE(capture.text().find("starts more than 512 effects"), std::string::npos) << capture.text();
+  EXPECT_EQ(top->children.size(), 30u);
+  EXPECT_EQ(top->children[29], nullptr);
+  // The next start has the whole limit again.
+  manager()->remove_effect(top);
+  EXPECT_TRUE(manager()->active_effects().empty());
+  Ise::Meta* again = spawn(h("mid"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(manager()->active_effects().size(), 31u);
+}
+
 TEST_F(IseMeta, ReferencesFollowChildDefinitionsAndStopOnALoop) {
   Ise::Effect* a = lib.owned[0];
   Ise::Effect* b = lib.owned[1];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -194,6 +195,14 @@ TEST(EfxDefinitionBounds, EachFieldLeadingOutsideRefusesTheDefinition) {
       {"interval count", el + 0xB2, 200, false},
       {"visual samples", el + 0xB8, 0x10000, true},
       {"visual count", el + 0xB0, 0x0000FF00u, false},
+      // Inside the definition, but not where its records can be read.
+      {"elements misaligned", 0x1C, where[0].elements + 2, true},
+      {"velocity samples misaligned", el + 0xB4, where[0].elements + 332 + 2, true},
+      {"visuals misaligned", el + 0xBC, where[0].elements + 332 + 96 * 2 + 48 * 2 + 2, true},
+      // Lists whose resolved pointers would be cleared over the head's
+      // element pointer, or over the element's own samples pointer.
+      {"visuals over the head", el + 0xBC, where[0].head + 0x1C, true},
+      {"visuals over the element", el + 0xBC, where[0].elements + 0xB4, true},
   };
   for (const damage& d : cases) {
     std::vector<uint8_t> copy = img;
@@ -218,13 +227,59 @@ TEST(EfxDefinitionBounds, EachFieldLeadingOutsideRefusesTheDefinition) {
     } else {
       std::memcpy(head + d.offset, &d.value, 4);
     }
+    const std::vector<uint8_t> before(head, head + where[0].size);
     debug_capture capture;
     const bool good = efx_definition_in_bounds(reinterpret_cast<FxEffect*>(head), head, head + where[0].size);
     EXPECT_EQ(good, std::string(d.what) == "untouched") << d.what;
     if (!good) {
       EXPECT_TRUE(capture.contains("is damaged")) << d.what;
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), head)) << d.what << ": a refused definition is left as it was";
     }
   }
+}
+
+// The same definition, whole and consistent, two bytes off the alignment
+// of its words: refused before anything reads it.
+TEST(EfxDefinitionBounds, AMisalignedDefinitionIsRefused) {
+  apk_writer w;
+  std::vector<efxb_writer::placed> where = efxb_writer::add_effects(w, {spark()});
+  std::vector<uint8_t> img = w.sections[0].data;
+  img.insert(img.begin(), 2, 0);
+  fixture_buffer buffer(img, 16);
+  uint8_t* base = buffer.data() + 2;
+  for (const apk_writer::fixup& f : w.fixups) {
+    uint32_t location = (f.location & 0x3FFFFFF) * 4, target = (f.target & 0x3FFFFFF) * 4;
+    uintptr_t address = reinterpret_cast<uintptr_t>(base + target);
+    std::memcpy(base + location, &address, 4);
+  }
+  uint8_t* head = base + where[0].head;
+  debug_capture capture;
+  EXPECT_FALSE(efx_definition_in_bounds(reinterpret_cast<FxEffect*>(head), head, head + where[0].size));
+  EXPECT_TRUE(capture.contains("head outside or misaligned")) << capture.text();
+}
+
+// A package whose visual list lies over the head's element pointer: clearing
+// the list's resolved pointers made the elements null under a count of one,
+// and the load then read through it.
+TEST_F(EfxSection, AVisualListOverTheHeadIsRefusedAtLoad) {
+  effect e = spark();
+  e.group_a[0].visuals = {"a", "b", "c"};
+  apk_writer w;
+  std::vector<efxb_writer::placed> where = efxb_writer::add_effects(w, {e});
+  bool moved = false;
+  for (apk_writer::fixup& f : w.fixups)
+    if ((f.location & 0x3FFFFFF) == (where[0].elements + 0xBC) / 4) {
+      f.target = (f.target & ~0x3FFFFFFu) | ((where[0].head + 0x1C) / 4);
+      moved = true;
+    }
+  ASSERT_TRUE(moved);
+  auto& buffer = buffers.emplace_back(std::make_unique<fixture_buffer>(w.build(), 16));
+  debug_capture capture;
+  apk_directory* dir = apk_open(buffer->data(), buffer->size());
+  ASSERT_NE(dir, nullptr);
+  open.push_back(dir);
+  EXPECT_TRUE(capture.contains("is damaged (elements or visuals overlap other parts)")) << capture.text();
+  EXPECT_EQ(find("spark"), efx_fallback_effect);
 }
 
 TEST_F(EfxSection, ARefusedDefinitionIsNotRegisteredAndItsUnloadTouchesNothing) {
@@ -249,7 +304,7 @@ TEST_F(EfxSection, ARefusedDefinitionIsNotRegisteredAndItsUnloadTouchesNothing) 
   debug_capture capture;
   apk_directory* bad = apk_open(buffer->data(), buffer->size());
   ASSERT_NE(bad, nullptr);
-  EXPECT_TRUE(capture.contains("is damaged (elements outside)"));
+  EXPECT_TRUE(capture.contains("is damaged (elements outside or misaligned)"));
   EXPECT_EQ(find("spark")->duration_ms, 100);
   apk_close(bad);
   EXPECT_EQ(find("spark")->duration_ms, 100) << "the refused one's unload leaves the loaded one";

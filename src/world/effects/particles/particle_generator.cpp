@@ -40,8 +40,9 @@ void link_at_head(particle_generator_list& l, particle_generator* g) {
   ++l.count;
 }
 
-// Under the list lock.
+// Under the list lock. A walk that was to go on to g goes on past it.
 void unlink(particle_generator_list& l, particle_generator* g) {
+  if (l.walk_next == g) l.walk_next = g->next;
   if (g->prev != nullptr)
     g->prev->next = g->next;
   else
@@ -84,8 +85,18 @@ particle_generator::particle_generator(string_hash id)
 
 particle_generator::~particle_generator() {
   particle_generator_list& l = particle_generators();
-  recursive_lock_guard guard(&l.lock);
-  if (list == &l) unlink(l, this);
+  for (;;) {
+    {
+      recursive_lock_guard guard(&l.lock);
+      if (l.stepping != this) {
+        if (list == &l) unlink(l, this);
+        return;
+      }
+    }
+    // The job's step holds the generator's lock throughout: waiting for
+    // the lock waits for the step.
+    recursive_lock_guard own(&lock);
+  }
 }
 
 void particle_generator::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -109,6 +120,7 @@ void particle_generator::release_members() {
 }
 
 void particle_generator::register_generator(bool start) {
+  recursive_lock_guard own(&lock);
   flags |= flag_shown;
   control = 0;
   instance = nullptr;
@@ -167,6 +179,9 @@ void particle_generator::stop() {
 
 void particle_generator::set_visible(bool on, bool keep) {
   entity::set_visible(on, keep);
+  // The job's step reads and clears the requests and sets the instance
+  // under the generator's lock; the list lock comes after it, as in stop.
+  recursive_lock_guard own(&lock);
   if (control & control_not_by_visibility) return;
   particle_generator_list& l = particle_generators();
   recursive_lock_guard guard(&l.lock);
@@ -246,6 +261,8 @@ void retire(particle_generator& g) {
 // the update that follows brings them to the frame's time.
 void step_generator(particle_generator& g, int32_t start_ms, bool visible) {
   recursive_lock_guard own(&g.lock);
+  // Stopped (and out of the list) since the walk reached it: nothing to do.
+  if (g.list == nullptr) return;
   // A new generator is only marked in its first frame.
   if (g.run_state == particle_generator::run_registered) {
     g.run_state = particle_generator::run_requested;
@@ -297,22 +314,26 @@ void step_generator(particle_generator& g, int32_t start_ms, bool visible) {
 
 // The live list is read under its lock a link at a time, so a generator
 // that retires (and leaves the list) meanwhile takes the list lock after its
-// own, as its stop does.
+// own, as its stop does. The generator being stepped is named in the list
+// (its destructor waits for the step) and so is the next (an unlink moves
+// the walk past it), so the walk never reaches a generator that has gone.
 void step_generators(int32_t start_ms, const particle_frame_record& record) {
   particle_generator_list& l = particle_generators();
+  // Under the list lock: the next generator to step becomes the one stepped.
+  auto take = [&l](particle_generator* g) {
+    l.stepping = g;
+    l.walk_next = g != nullptr ? g->next : nullptr;
+    return g;
+  };
   particle_generator* g;
   {
     recursive_lock_guard guard(&l.lock);
-    g = l.head;
+    g = take(l.head);
   }
   while (g != nullptr) {
-    particle_generator* next;
-    {
-      recursive_lock_guard guard(&l.lock);
-      next = g->next;
-    }
     step_generator(*g, start_ms, record.visible_of(g));
-    g = next;
+    recursive_lock_guard guard(&l.lock);
+    g = take(l.walk_next);
   }
 }
 

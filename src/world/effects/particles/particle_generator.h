@@ -44,7 +44,8 @@ class particle_generator : public entity {
   explicit particle_generator(mash_in_place_t t) : entity(t) {}
   // A generator made in code: every field clear, not in the list.
   explicit particle_generator(string_hash id);
-  // Leaves the list when still in it.
+  // Leaves the list when still in it, once the particle job is not
+  // stepping it.
   ~particle_generator() override;
 
   bool is_particle_generator() const override { return true; }
@@ -59,7 +60,8 @@ class particle_generator : public entity {
   // Stopped, then the entity's release.
   void release_members() override;
   // The entity's visibility, then (unless visibility does not drive it) a
-  // start, restart or stop request, the generator put back in the list.
+  // start, restart or stop request, the generator put back in the list;
+  // under the generator's lock, as the job's step reads the request.
   void set_visible(bool on, bool keep) override;
 
   // Shown, control word clear, no instance, 150 for the radius, times 0;
@@ -101,12 +103,18 @@ static_assert(offsetof(particle_generator, entry) == 176);
 static_assert(offsetof(particle_generator, lock) == 208);
 static_assert(sizeof(particle_generator) == 224);
 
-// The process-wide list of registered generators, newest first.
+// The process-wide list of registered generators, newest first. The
+// particle job walks it while the main thread adds, removes and destroys
+// generators: under the lock it names the generator it is stepping (which
+// the destructor waits for) and the one it goes on to (which every unlink
+// moves past).
 struct particle_generator_list {
   particle_generator* head = nullptr;
   particle_generator* tail = nullptr;
   uint32_t count = 0;
   recursive_lock lock = {};
+  particle_generator* stepping = nullptr;
+  particle_generator* walk_next = nullptr;
 };
 particle_generator_list& particle_generators();
 

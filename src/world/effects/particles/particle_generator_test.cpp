@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/math/matrix4x4.h"
@@ -421,6 +425,77 @@ TEST_F(ParticleGenerator, TheFrameRecordKeepsTheVisibilityOfTakingTime) {
   EXPECT_TRUE(record.visible_of(hidden));
   EXPECT_TRUE(record.visible_of(late));
   EXPECT_EQ(record.visible.size(), 3u);
+}
+
+// The job's step reads and clears the requests under the generator's lock;
+// a request made meanwhile waits for that lock rather than being lost to
+// the step's write.
+TEST_F(ParticleGenerator, ShowingWaitsForTheStepThatHoldsTheGenerator) {
+  particle_generator* g = make("smoke", "smoke");
+  g->register_generator(false);
+  recursive_lock_enter(&g->lock);  // as a step in progress holds it
+  std::atomic<bool> shown{false};
+  std::thread main_thread([&] {
+    g->set_visible(true, false);
+    shown.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(shown.load());
+  EXPECT_EQ(g->control & pg::control_start, 0u) << "a request made while the step held the generator";
+  recursive_lock_release(&g->lock);
+  main_thread.join();
+  EXPECT_TRUE(shown.load());
+  EXPECT_NE(g->control & pg::control_start, 0u);
+}
+
+// The particle job walks the live list while the main thread creates,
+// shows, hides, stops and destroys generators: the walk never steps a
+// generator that has gone (the sanitizer build reports any that it does)
+// and the list ends consistent.
+TEST_F(ParticleGenerator, TheJobWalksBesideGeneratorsShownHiddenAndDestroyed) {
+  load(effects());
+  particle_frame_record record;  // no visibility: each is judged by its instance
+  record.frame_time = 0.05f;
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0};
+  std::thread job([&] {
+    while (!done.load()) {
+      particle_frame_job(record);
+      frames.fetch_add(1);
+    }
+  });
+  const char* names[] = {"smoke", "puff", "not_loaded"};
+  std::vector<std::unique_ptr<particle_generator>> live;
+  while (frames.load() == 0) std::this_thread::yield();
+  const int first_frames = frames.load();
+  const char* rounds_text = std::getenv("RUVADE_STRESS_ROUNDS");  // fewer under the thread checker
+  const int rounds = rounds_text != nullptr && std::atoi(rounds_text) > 0 ? std::atoi(rounds_text) : 20000;
+  for (int round = 0; round < rounds; ++round) {
+    auto g = std::make_unique<particle_generator>(string_hash("stress"));
+    if (g->local_po == nullptr) g->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
+    *g->local_po = pose;
+    g->world_po = g->local_po;
+    g->effect_name = compute_string_hash(names[round % 3]);
+    g->register_generator(true);
+    live.push_back(std::move(g));
+    for (size_t i = 0; i < live.size(); ++i) live[i]->set_visible((round + i) % 3 != 0, false);
+    if (live.size() > 6) {
+      // One that never found its effect holds nothing of the runtime and
+      // is destroyed as it is; the others are stopped first, as a release
+      // does.
+      const size_t at = static_cast<size_t>(round) % live.size();
+      if (live[at]->effect_name != compute_string_hash("not_loaded")) live[at]->stop();
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  done.store(true);
+  job.join();
+  EXPECT_GT(frames.load(), first_frames) << "the job ran beside the rounds";
+  for (auto& g : live) g->stop();
+  live.clear();
+  EXPECT_EQ(particle_generators().count, 0u);
+  EXPECT_EQ(particle_generators().head, nullptr);
+  EXPECT_EQ(particle_generators().tail, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
@@ -179,7 +180,8 @@ constinit service_table<cut_scene_services> cut_scene_links{link_defaults};
 
 int32_t cut_scene_timed_event::int_value() const {
   if (kind_word == kind_int) return static_cast<int32_t>(value[0]);
-  return kind_word == kind_float ? static_cast<int32_t>(float_value()) : 0;
+  // A float from the file may be NaN or past the integers.
+  return kind_word == kind_float ? saturating_trunc(float_value()) : 0;
 }
 
 float cut_scene_timed_event::float_value() const {

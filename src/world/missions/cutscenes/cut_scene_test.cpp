@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -155,6 +156,26 @@ TEST_F(CutScenePack, AShotWhoseAnimationIsMissingLastsNothing) {
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->shot(0)->scene_anim, nullptr);
   EXPECT_EQ(scene->duration(), 0.0f);
+}
+
+// A float event's value read as an integer: whatever the file holds, NaN
+// and values past the integers give 0 and the nearest end.
+TEST_F(CutScenePack, AFloatEventReadAsAnIntegerSaturates) {
+  struct {
+    float stored;
+    int32_t read;
+  } const cases[] = {
+      {3.75f, 3}, {-3.75f, -3}, {std::nanf(""), 0}, {1e20f, INT32_MAX}, {-1e20f, INT32_MIN}, {INFINITY, INT32_MAX},
+  };
+  cut_scene_desc d = cut_scene_kit_toa_scene("valued", cut_scene_kit::anim_two_seconds);
+  for (const auto& c : cases) d.own_events.push_back(cut_scene_event_desc::real("value", 1, c.stored));
+  load({{"valued", cut_scene_type, cut_scene_image(d)}});
+  cut_scene* scene = cut_scene_find("valued");
+  ASSERT_NE(scene, nullptr);
+  ASSERT_EQ(scene->own_track.events.count, d.own_events.size());
+  const size_t first = d.own_events.size() - std::size(cases);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(scene->own_track.events.data[first + i]->int_value(), cases[i].read) << cases[i].stored;
 }
 
 // Without the app's answers the lookup is the resources' own, made while
