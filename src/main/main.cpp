@@ -3,7 +3,7 @@
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
 //          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
-//          [--job-times] [game command line words...]
+//          [--job-times] [--seams] [game command line words...]
 //
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
@@ -40,6 +40,12 @@
 // that are compared leave it off. --job-times is --frame-times with a third
 // line, the world thread's time in job callbacks (every job's, with no
 // workers) by job type; the callbacks' timing costs a little of the frame.
+// --seams ends the run once the world has loaded (the end of the first
+// world frame; or when the frames end, if sooner) and prints, after the
+// summary, each service-table member play left at its default ("open
+// <library> <table>.<member>"), each declared default ("declared <library>
+// <table>.<member>: <reason>") and their counts ("seams: N open, M
+// declared"); every summary has the count line.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
@@ -91,6 +97,7 @@
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game.h"
 #include "app/game/start_up_failures.h"
+#include "app/seams/seam_report.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "core/jobs/job_queue.h"
@@ -123,7 +130,7 @@ void write_debug_text(const char* text) {
 void usage() {
   fprintf(stderr,
           "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
-          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [game command line words...]\n");
+          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--seams] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -160,6 +167,9 @@ void apply_pad_frame(const pad_script_frame& f) {
   xinput_control_set_gamepad(0, pad_script_gamepad(f));
 }
 
+// Once the seams are taken a --seams run has what it came for.
+void close_after_seams() { user_control_close(); }
+
 void load_pad_script(const std::string& data_folder) {
   if (demo_pad_script_load(data_folder + "/pad_script.txt", &apply_pad_frame)) xinput_control_set_connected(0, true);
 }
@@ -174,6 +184,7 @@ int main(int argc, char** argv) {
   std::string checksum_log;
   bool frame_times = false;
   bool job_times = false;
+  bool seams = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -214,6 +225,8 @@ int main(int argc, char** argv) {
       frame_times = true;
     } else if (word == "--job-times") {
       frame_times = job_times = true;
+    } else if (word == "--seams") {
+      seams = true;
     } else if (word == "--checksum-log" && i + 1 < argc) {
       checksum_log = argv[++i];
     } else if (word == "--walk" && i + 1 < argc) {
@@ -268,6 +281,7 @@ int main(int argc, char** argv) {
   if (capacity_scene_load(data_folder + "/capacity_scene.txt")) debug_printf("ruvade: capacity scene");
   if (frame_times) frame_time_report_install_first();
   demo_observers_install();
+  seam_report_watch(seams ? &close_after_seams : nullptr);
   if (frame_times) frame_time_report_install_last();
   jq_callback_times_enable(job_times);
   // The run passes the front end by pressing start: the start screen, then
@@ -281,6 +295,15 @@ int main(int argc, char** argv) {
   if (exit_code == 0) exit_code = start_up_exit_code();
 
   demo_summary_print(step, exit_code);
+  if (seams) {
+    if (const seam_report* report = seam_report_taken()) {
+      seam_report_print(*report, stdout);
+    } else {
+      // The world never loaded: every table as the run left it.
+      seam_report_print(seam_report_take(), stdout);
+    }
+    fflush(stdout);
+  }
   if (!checksum_log.empty() && !run_checksum_write_history(checksum_log.c_str()))
     fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
   capacity_scene_clear();
@@ -302,6 +325,7 @@ int main(int argc, char** argv) {
   jq_callback_times_enable(false);
   demo_front_end_drive_enable(false);
   demo_observers_remove();
+  seam_report_unwatch();
   {
     std::lock_guard<std::mutex> lock(log_mutex);
     if (log_file != nullptr) fclose(log_file);

@@ -35,6 +35,10 @@ T ask_layer(const als::state_machine* m, bool* found, T fallback, Ask&& ask) {
 }  // namespace
 
 constinit service_table<als_inode_watch_services> als_inode_watch{answering_nothing<als_inode_watch_services>()};
+// Only tests watch; in play nothing does.
+const service_default_declared als_inode_watch_requests{als_inode_watch, "state_requested", "only tests watch"};
+const service_default_declared als_inode_watch_floats{als_inode_watch, "float_written", "only tests watch"};
+const service_default_declared als_inode_watch_vectors{als_inode_watch, "vector_written", "only tests watch"};
 
 als_inode::als_inode() : system(nullptr), pad_als_inode_(0) {}
 

@@ -21,6 +21,7 @@
 #include "app/game/game_render.h"
 #include "app/game/start_up_failures.h"
 #include "app/hero_links/progression/hero_meters_link.h"
+#include "app/seams/seam_report.h"
 #include "app/city_links/road_network_link.h"
 #include "d3d9/d3d9_control.h"
 #include "render/scene_nodes/facades.h"
@@ -97,6 +98,15 @@ void demo_summary_print(double step, int exit_code) {
   // What of the data the game needs did not load, next to the exit code it
   // gives.
   print_line(start_up_failures_line);
+  // The service-table members play left at their defaults, as the world
+  // first stood loaded.
+  if (const seam_report* seams = seam_report_taken()) {
+    char line[128];
+    seam_report_count_line(*seams, line, sizeof line);
+    printf("%s\n", line);
+  } else {
+    printf("seams: not taken, no world frame ran\n");
+  }
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);

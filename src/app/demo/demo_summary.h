@@ -8,7 +8,8 @@
 // damage path, the effects and orbiters, the hero's meters, the combo
 // tracker and the player controller, the frames the device presented with
 // its calls per frame, what failed of the data the game needs to start
-// ("start-up: no failure", or their count and the first), and last the world frames, the frames ticked and
+// ("start-up: no failure", or their count and the first), the open seams'
+// count ("seams: N open, M declared"), and last the world frames, the frames ticked and
 // rendered, the simulated seconds and the exit code.
 
 // `step` is the run's seconds of game time a frame.

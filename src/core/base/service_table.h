@@ -93,11 +93,13 @@ constexpr T answering_nothing() {
   return service_table_detail::answering_nothing<T>(std::make_index_sequence<sizeof(T) / sizeof(void*)>{});
 }
 
-// What every table shares: its place in the process-wide list of tables that
-// have been installed at least once, so a shut-down check can name each one
-// still holding something other than its defaults (a removal that is
-// missing). A table joins the list at its first install, never at a call:
-// reading the services in force costs what it did.
+// What every table shares: its place in the process-wide list of tables, so a
+// shut-down check can name each one still holding something other than its
+// defaults (a removal that is missing), and a start-up check each member that
+// nobody installed (an open seam). The app describes every table of the tree
+// at start-up (its name, the library whose header declares it, its members'
+// names), which lists it; any other table joins the list at its first
+// install, never at a call: reading the services in force costs what it did.
 class service_table_entry {
  public:
   service_table_entry(const service_table_entry&) = delete;
@@ -111,15 +113,44 @@ class service_table_entry {
   const char* name() const { return name_(); }
   service_table_entry* next_listed() const { return next_; }
 
+  // The struct's members (each one pointer-sized word).
+  size_t members() const { return members_; }
+  // Whether the member in force at `member` (its index in the struct, below
+  // members()) is its default.
+  bool member_at_default(size_t member) const { return member_at_default_(this, member); }
+
+  // Names the table and its members and lists it: `member_names` holds
+  // members() names in the struct's order and, like the other two, lives as
+  // long as the process. Until then a table has no names (null).
+  void describe(const char* library, const char* table, const char* const* member_names) {
+    library_ = library;
+    table_ = table;
+    member_names_ = member_names;
+    list();
+  }
+  // The area folder whose header declares the table ("core", "world", ...).
+  const char* library() const { return library_; }
+  // The table's name as its header declares it ("camera_game").
+  const char* table() const { return table_; }
+  const char* member_name(size_t member) const {
+    return member_names_ != nullptr && member < members_ ? member_names_[member] : nullptr;
+  }
+
   // The most recently listed table; follow next_listed for the rest.
   static service_table_entry* first_listed() { return head_.load(std::memory_order_acquire); }
 
  protected:
   using at_default_check = bool (*)(const service_table_entry*);
+  using member_check = bool (*)(const service_table_entry*, size_t);
   using resetter = void (*)(service_table_entry*);
   using name_source = const char* (*)();
-  constexpr service_table_entry(at_default_check at_default, resetter reset, name_source name)
-      : at_default_(at_default), reset_(reset), name_(name) {}
+  constexpr service_table_entry(at_default_check at_default, member_check member_at_default, resetter reset,
+                                name_source name, size_t members)
+      : at_default_(at_default),
+        member_at_default_(member_at_default),
+        reset_(reset),
+        name_(name),
+        members_(members) {}
 
   // Joins the list once; safe against installs racing on other threads.
   void list() {
@@ -131,8 +162,13 @@ class service_table_entry {
 
  private:
   at_default_check at_default_;
+  member_check member_at_default_;
   resetter reset_;
   name_source name_;
+  size_t members_;
+  const char* library_ = nullptr;
+  const char* table_ = nullptr;
+  const char* const* member_names_ = nullptr;
   service_table_entry* next_ = nullptr;
   std::atomic<bool> listed_{false};
   static inline constinit std::atomic<service_table_entry*> head_{nullptr};
@@ -151,7 +187,8 @@ class service_table : public service_table_entry {
   // Constant-initialised from constexpr defaults, so the table is usable
   // from any static initialiser.
   constexpr explicit service_table(const T& defaults)
-      : service_table_entry(&in_force_is_default, &reset_entry, &service_table_detail::type_name<T>),
+      : service_table_entry(&in_force_is_default, &member_in_force_is_default, &reset_entry,
+                            &service_table_detail::type_name<T>, sizeof(T) / sizeof(void*)),
         defaults_(defaults),
         in_force_(defaults) {}
   service_table(const service_table&) = delete;
@@ -188,6 +225,11 @@ class service_table : public service_table_entry {
     const service_table& table = *static_cast<const service_table*>(entry);
     return std::bit_cast<words>(table.in_force_) == std::bit_cast<words>(table.defaults_);
   }
+  static bool member_in_force_is_default(const service_table_entry* entry, size_t member) {
+    const service_table& table = *static_cast<const service_table*>(entry);
+    return member < std::tuple_size_v<words> &&
+           std::bit_cast<words>(table.in_force_)[member] == std::bit_cast<words>(table.defaults_)[member];
+  }
 
   T defaults_;
   T in_force_;
@@ -195,6 +237,40 @@ class service_table : public service_table_entry {
 
 // The checks over every listed table (which are not at their defaults, all
 // back to them) are in service_table_list.h.
+
+// A member whose default is what the full game does (a debug hook the game
+// leaves quiet, an answer that is genuinely "none"), so that nobody
+// installing it is no gap. Declared at namespace scope in the .cpp beside the
+// table's defaults, with the reason in a few words:
+//
+//   const service_default_declared camera_game_message_declared{
+//       camera_game, "show_message", "the debug text is the game's"};
+//
+// The open-seam report lists these apart and does not count them open.
+class service_default_declared {
+ public:
+  service_default_declared(const service_table_entry& table, const char* member, const char* reason)
+      : table_(&table), member_(member), reason_(reason), next_(head_) {
+    head_ = this;
+  }
+  service_default_declared(const service_default_declared&) = delete;
+  service_default_declared& operator=(const service_default_declared&) = delete;
+
+  const service_table_entry& table() const { return *table_; }
+  const char* member() const { return member_; }
+  const char* reason() const { return reason_; }
+  const service_default_declared* next() const { return next_; }
+  // The most recently declared; follow next for the rest. Declarations are
+  // made by static initialisers, before any thread but the main one runs.
+  static const service_default_declared* first() { return head_; }
+
+ private:
+  const service_table_entry* table_;
+  const char* member_;
+  const char* reason_;
+  const service_default_declared* next_;
+  static inline constinit const service_default_declared* head_ = nullptr;
+};
 
 // Installs a table for a scope and puts back, when it goes, the table that
 // was in force when it came (the defaults, unless an outer scope installed

@@ -154,6 +154,54 @@ TEST_F(ServiceTable, TheShutDownCheckNamesATableUntilEveryMemberIsBack) {
   EXPECT_EQ(sample().lent_handle, nullptr);
 }
 
+// The open-seam query: each member alone, whichever way it left its default
+// (a scoped fake, an install of part of the table, a lent handle).
+TEST_F(ServiceTable, EachMemberTellsWhetherItIsAtItsDefault) {
+  ASSERT_EQ(sample.members(), 4u);
+  auto at_default = [] {
+    std::vector<bool> each;
+    for (size_t i = 0; i < sample.members(); ++i) each.push_back(sample.member_at_default(i));
+    return each;
+  };
+  EXPECT_EQ(at_default(), std::vector<bool>({true, true, true, true}));
+  {
+    scoped_install<sample_services> fake(sample, {nullptr, note_value, nullptr, nullptr});
+    EXPECT_EQ(at_default(), std::vector<bool>({true, false, true, true}));
+  }
+  EXPECT_EQ(at_default(), std::vector<bool>({true, true, true, true}));
+  int handle = 0;
+  sample.install({count_three, nullptr, nullptr, &handle});
+  EXPECT_EQ(at_default(), std::vector<bool>({false, true, true, false}));
+  // Installing a member's own default leaves it open.
+  sample.install({count_none, nullptr, named, nullptr});
+  EXPECT_EQ(at_default(), std::vector<bool>({true, true, false, true}));
+  EXPECT_FALSE(sample.member_at_default(sample.members()));  // past the end: no member
+}
+
+// A described table is listed before any install, with its names; a
+// declaration points at its table and member.
+TEST_F(ServiceTable, ADescribedTableIsListedWithItsMemberNames) {
+  static constinit service_table<sample_services> described{defaults};
+  static const char* const names[] = {"count", "note", "name", "lent_handle"};
+  EXPECT_EQ(described.table(), nullptr);
+  EXPECT_EQ(described.member_name(0), nullptr);
+  described.describe("core", "described", names);
+  bool listed = false;
+  for (const service_table_entry* t = service_table_entry::first_listed(); t != nullptr; t = t->next_listed())
+    listed = listed || t == &described;
+  EXPECT_TRUE(listed);
+  EXPECT_STREQ(described.library(), "core");
+  EXPECT_STREQ(described.table(), "described");
+  EXPECT_STREQ(described.member_name(3), "lent_handle");
+  EXPECT_EQ(described.member_name(4), nullptr);
+
+  static const service_default_declared declared{described, "note", "noting nothing is the game's"};
+  EXPECT_EQ(service_default_declared::first(), &declared);
+  EXPECT_EQ(&declared.table(), &described);
+  EXPECT_STREQ(declared.member(), "note");
+  EXPECT_STREQ(declared.reason(), "noting nothing is the game's");
+}
+
 // Installs racing on several threads list the table once: a double listing
 // would make the list a loop.
 TEST_F(ServiceTable, RacingFirstInstallsListATableOnce) {

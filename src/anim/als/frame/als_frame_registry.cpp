@@ -278,6 +278,7 @@ void als_frame_pass(float dt) {
 
 constinit service_table<als_force_update_watch_services> als_force_update_watch{
     answering_nothing<als_force_update_watch_services>()};
+const service_default_declared als_force_update_watch_asked{als_force_update_watch, "asked", "only tests watch"};
 
 bool als_force_update(animation_logic_system* system, float dt, bool force) {
   als_force_update_watch().asked(system, dt, force);

@@ -1,0 +1,83 @@
+# Generates the demo data in FOLDER, boots the game on it with --seams (the
+# run ends once the world has loaded, or after FRAMES frames) and compares the
+# open seams it prints with the reviewed list LIST: every open member must be
+# listed, and every listed one must still be open, so the list only shrinks
+# and stays true.
+#   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
+#         -DLIST=<open_seams.txt> [-DRUN_TIMEOUT=<s>] -P seams_check.cmake
+# A line of LIST is "<table>.<member> <area that will answer it>"; blank
+# lines and lines from "#" are comments.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+if(NOT RUN_TIMEOUT)
+  set(RUN_TIMEOUT 180)
+endif()
+file(REMOVE_RECURSE "${FOLDER}")
+execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result OUTPUT_QUIET)
+if(NOT demo_result EQUAL 0)
+  message(FATAL_ERROR "demo data generator failed: ${demo_result}")
+endif()
+execute_process(COMMAND "${RUVADE}" --data "${FOLDER}" --frames ${FRAMES} --workers 0 --seams
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${RUN_TIMEOUT})
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the run ended with ${result}:\n${output}\n${errors}")
+endif()
+if(NOT output MATCHES "game flow:[^\n]*in game")
+  message(FATAL_ERROR "the run did not reach play:\n${output}")
+endif()
+if(NOT output MATCHES "\nseams: ([0-9]+) open, ([0-9]+) declared\n")
+  message(FATAL_ERROR "no seams count in the summary:\n${output}")
+endif()
+if(output MATCHES "seams: not taken")
+  message(FATAL_ERROR "the world never loaded, the seams were not taken:\n${output}")
+endif()
+if(output MATCHES "\nseams: declared default [^\n]*")
+  message(FATAL_ERROR "${CMAKE_MATCH_0}")
+endif()
+
+string(REGEX MATCHALL "\nopen [a-z0-9_]+ [A-Za-z0-9_:]+\\.[A-Za-z0-9_]+" open_lines "${output}")
+set(open)
+foreach(line ${open_lines})
+  string(REGEX REPLACE "^\nopen [a-z0-9_]+ " "" seam "${line}")
+  list(APPEND open ${seam})
+endforeach()
+
+file(STRINGS "${LIST}" list_lines)
+set(listed)
+foreach(line ${list_lines})
+  string(REGEX REPLACE "#.*$" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([A-Za-z0-9_:]+\\.[A-Za-z0-9_]+) +[a-z0-9_]+$")
+    message(FATAL_ERROR "${LIST}: not \"<table>.<member> <area>\": ${line}")
+  endif()
+  list(APPEND listed ${CMAKE_MATCH_1})
+endforeach()
+
+set(unlisted)
+foreach(seam ${open})
+  if(NOT seam IN_LIST listed)
+    string(APPEND unlisted "\n  ${seam}")
+  endif()
+endforeach()
+set(closed)
+foreach(seam ${listed})
+  if(NOT seam IN_LIST open)
+    string(APPEND closed "\n  ${seam}")
+  endif()
+endforeach()
+set(failures "")
+if(unlisted)
+  string(APPEND failures "open seams the game leaves at their defaults and ${LIST} does not list "
+                         "(install them in the answering area's register_, or declare a default that is the game's):"
+                         "${unlisted}\n")
+endif()
+if(closed)
+  string(APPEND failures "listed in ${LIST} but no longer open (take them off the list):${closed}\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+list(LENGTH open count)
+message(STATUS "${count} open seams, each on the list to wire")
