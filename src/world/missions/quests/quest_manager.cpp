@@ -190,7 +190,10 @@ void quest_manager::init_with_list(quest_list* quest_list_in) {
   for (uint32_t a = 0; a < list->availability.count; ++a) {
     quest_availability_record* rec = list->availability.data[a];
     const int32_t i = find_quest_index(rec->quest_name.c_str());
-    if (i >= 0) quests[i].desc->condition = rec->condition;
+    if (i >= 0) {
+      quests[i].listed = true;
+      quests[i].listed_condition = rec->condition;
+    }
   }
   for (uint32_t g = 0; g < list->givers.count; ++g) {
     quest_giver_descriptor* giver = list->givers.data[g];
@@ -217,6 +220,11 @@ void quest_manager::init_with_list(quest_list* quest_list_in) {
     bytes.swap(saved_quest_data);
     read_save_data(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
+}
+
+state_condition* quest_manager::availability_condition(const quest_record& q) {
+  if (q.listed) return q.listed_condition;
+  return q.desc != nullptr ? q.desc->condition : nullptr;
 }
 
 void quest_manager::shutdown() {
@@ -579,7 +587,8 @@ void quest_manager::refresh_availability() {
   for (int32_t i = 0; i < static_cast<int32_t>(quests.size()); ++i) {
     const quest_descriptor* d = quests[i].desc;
     if (d == nullptr) continue;
-    const bool ok = d->condition == nullptr || d->condition->evaluate();
+    state_condition* condition = availability_condition(quests[i]);
+    const bool ok = condition == nullptr || condition->evaluate();
     switch (quests[i].progress) {
       case quest_locked:
       case quest_retired:

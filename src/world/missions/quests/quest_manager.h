@@ -23,6 +23,7 @@ struct quest_descriptor;
 struct quest_descriptions;
 struct quest_list;
 struct quest_giver_descriptor;
+struct state_condition;
 
 // One quest's progress: the unit of the save block.
 struct quest_progress {
@@ -113,7 +114,15 @@ class quest_manager {
     int32_t counter[4] = {};
     int32_t reserved[4] = {};
     float timer = 0.0f;
+    // Set when the quest list names this quest: its availability record's
+    // condition (null: always available) stands for the quest's own. Only
+    // referenced: each condition stays with the resource it was loaded in,
+    // which releases it once when its pack unloads, in either order.
+    bool listed = false;
+    state_condition* listed_condition = nullptr;
   };
+  // The condition the frame tests for the quest's availability.
+  static state_condition* availability_condition(const quest_record& q);
   std::vector<quest_record> quests;  // table order
 
   // Reads the quest list "quests" and builds the tables (any earlier ones

@@ -10,12 +10,17 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/missions/quest_writer.h"
 #include "fixtures/packs/byte_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_object.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/state_condition.h"
 
 namespace {
 
@@ -533,6 +538,120 @@ TEST_F(QuestKit, WithoutAListTheSaveBytesAreKeptAsGiven) {
   uint8_t out[3] = {};
   qm.write_save_data(out);
   EXPECT_EQ(std::memcmp(out, bytes, 3), 0);
+}
+
+
+// The kit's quests and its list in packs of their own, as the game streams
+// them, the list naming a condition for "q_punch" in place of the quest's
+// own. Each pack releases what it loaded and nothing of the other's,
+// whichever goes first; the slot a pack leaves is freed at once, as the
+// next pack read into it would overwrite it.
+class QuestKitPacks : public QuestKit {
+ protected:
+  void SetUp() override {
+    QuestKit::SetUp();
+    install_quest_resource_handlers();
+  }
+  void TearDown() override {
+    qm.shutdown();
+    unload(list_pack);
+    unload(group_pack);
+    resource_handler_table_reset();
+    QuestKit::TearDown();
+  }
+  // Two alternatives, each carrying a name (kept, though its kind never
+  // reads it) so that their release shows.
+  static std::shared_ptr<condition_desc> either(std::shared_ptr<condition_desc> a, const char* a_name,
+                                                std::shared_ptr<condition_desc> b, const char* b_name) {
+    a->name = a_name;
+    b->name = b_name;
+    a->or_next = std::move(b);
+    return a;
+  }
+  std::unique_ptr<pack_test::loaded_pack> load_pack(const char* name, uint32_t type, const std::vector<uint8_t>& bytes,
+                                                    pack_directory* parent) {
+    pack_writer w;
+    w.add(name, type, bytes);
+    auto pack = std::make_unique<pack_test::loaded_pack>(w);
+    if (pack->slot.directory == nullptr) return nullptr;
+    pack->slot.directory->parent = parent;
+    resource_context_scope loading(&pack->slot);
+    if (pack->slot.load_step(nullptr)) return nullptr;
+    return pack;
+  }
+  // The group first, then the list that finds it, then the manager's tables.
+  void load_packs() {
+    std::vector<quest_desc> quests = quest_kit_quests();
+    // Holds in act 0: the quest would be offered on its own condition.
+    quests[0].condition =
+        either(condition_node("act", "1", ">="), "own_act", condition_node("hood1", "0", ">="), "own_hood");
+    quest_list_desc l = quest_kit_list();
+    // Fails in act 0.
+    l.availability = {{"punch_gate", "q_punch", "", either(condition_node("act", "3", ">="), "listed_act",
+                                                           condition_node("hood2", "5", ">="), "listed_hood")}};
+    group_pack = load_pack(quest_kit::group, quest_descriptions_resource_type, quest_descriptions_image(0, quests),
+                           nullptr);
+    ASSERT_NE(group_pack, nullptr);
+    list_pack = load_pack(quest_kit::list, quest_list_resource_type, quest_list_image(l), group_pack->slot.directory);
+    ASSERT_NE(list_pack, nullptr);
+    {
+      resource_context_scope here(&list_pack->slot);
+      group = static_cast<quest_descriptions*>(
+          resource_find(resource_key(compute_string_hash(quest_kit::group), quest_descriptions_resource_type), nullptr,
+                        nullptr));
+      list = static_cast<quest_list*>(resource_find(
+          resource_key(compute_string_hash(quest_kit::list), quest_list_resource_type), nullptr, nullptr));
+    }
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->groups.count, 1u);
+    ASSERT_EQ(list->groups.data[0].descriptions, group) << "the list finds the group in its parent pack";
+    ASSERT_EQ(list->availability.count, 1u);
+    qm.init_with_list(list);
+  }
+  // Releases the pack's resources and frees its block.
+  void unload(std::unique_ptr<pack_test::loaded_pack>& pack) {
+    if (pack == nullptr) return;
+    pack->slot.unload_step(nullptr);
+    pack.reset();
+  }
+  // The tree of two alternatives is still whole: its owner has not let it go.
+  static void expect_whole(const state_condition* c, const char* first, const char* second) {
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->name.c_str(), first);
+    ASSERT_NE(c->or_next, nullptr);
+    EXPECT_STREQ(c->or_next->name.c_str(), second);
+  }
+
+  std::unique_ptr<pack_test::loaded_pack> group_pack, list_pack;
+};
+
+TEST_F(QuestKitPacks, EachPackReleasesOnlyItsOwnConditionsWhicheverUnloadsFirst) {
+  for (const bool list_first : {false, true}) {
+    SCOPED_TRACE(list_first ? "the list's pack first" : "the group's pack first");
+    const int live = mString::live_count();
+    ASSERT_NO_FATAL_FAILURE(load_packs());
+    qm.frame(0.1f);
+    EXPECT_EQ(state("q_punch"), quest_manager::quest_locked) << "the list's condition stands for the quest's own";
+    EXPECT_EQ(state("q_mission"), quest_manager::quest_available) << "a quest the list does not name keeps its own";
+    quest_descriptor* punch = group->quests.data[0];
+    state_condition* listed = list->availability.data[0]->condition;
+    if (list_first) {
+      unload(list_pack);
+      list = nullptr;
+      expect_whole(punch->condition, "own_act", "own_hood");
+      unload(group_pack);
+    } else {
+      unload(group_pack);
+      group = nullptr;
+      expect_whole(listed, "listed_act", "listed_hood");
+      unload(list_pack);
+    }
+    group = nullptr;
+    list = nullptr;
+    qm.shutdown();
+    EXPECT_EQ(mString::live_count(), live) << "every condition's names are released once";
+  }
 }
 
 }  // namespace
