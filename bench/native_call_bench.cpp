@@ -4,7 +4,9 @@
 // benchmark only), with the plain C++ loop beside both. Second, one frame of
 // 10,000 threads parked in delay__num (each call answers "not finished"
 // and keeps its state above the top) against one frame of 10,000 threads
-// whose native finishes at once before they yield.
+// whose native finishes at once before they yield. Third, 100,000 string
+// hashes of a text of the executable through to_string_hash__str, whose
+// argument is checked before it is read, against the hash taken directly.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 
 #include "bench_ratio.h"
 #include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 #include "fixtures/scripts/script_machine.h"
 #include "script/library/script_core_natives.h"
 #include "script/registry/script_native_registry.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr int additions = 1000000;
 constexpr int parked_threads = 10000;
 constexpr int threads_per_instance = 100;
+constexpr int hashes = 100000;
+constexpr const char* hashed_text = "a_text_of_the_executable";
 
 // add_loop(n): i a zeroed local; while n > i: (1,1,1) + (2,2,2) through the
 // native, its result dropped; i = i + 1. add_once() answers one sum.
@@ -69,6 +74,24 @@ function add_once() args=4
   push_num num 2.0
   push_num num 2.0
   call_named slf__vector3d__operator_plus__vector3d__t
+  return
+function hash_loop(num) args=8
+  reserve_zeroed short 8
+hash_test:
+  push.1 local -12
+  greater_than_local local -12
+  jump_if_false @hash_done
+  push.1 str "a_text_of_the_executable"
+  call_named slf__to_string_hash__str__t
+  adjust_stack short -4
+  increment_local local -8
+  jump @hash_test
+hash_done:
+  adjust_stack short -8
+  return
+function hash_once() args=4
+  push.1 str "a_text_of_the_executable"
+  call_named slf__to_string_hash__str__t
   return
 function parked() args=4
   push_num num 1000000.0
@@ -185,6 +208,34 @@ void vector_add_lua(benchmark::State& state) {
 }
 BENCHMARK(vector_add_lua)->Name("vector_add/lua")->Unit(benchmark::kMillisecond);
 #endif
+
+void text_hash_ruvade(benchmark::State& state) {
+  bench_natives b;
+  if (!b.ok) return state.SkipWithError(("the script did not load: " + b.why).c_str());
+  script_instance* instance = b.machine.instance("g", "hasher");
+  const std::vector<uint32_t> once =
+      script_machine::run_for_result(instance, b.machine.start(instance, "hash_once()"), 1);
+  if (once.size() != 1 || once[0] != compute_string_hash(hashed_text))
+    return state.SkipWithError("the native did not hash the text");
+  for (auto _ : state) {
+    vm_thread* t = b.machine.start(instance, "hash_loop(num)", {script_machine::num_word(hashes)});
+    if (!script_machine::run_to_end(instance, t, true)) return state.SkipWithError("the loop did not end");
+  }
+  state.counters["hashes"] = hashes;
+}
+BENCHMARK(text_hash_ruvade)->Name("text_hash/ruvade")->Unit(benchmark::kMillisecond);
+
+void text_hash_plain_loop(benchmark::State& state) {
+  const char* text = hashed_text;
+  for (auto _ : state) {
+    for (int i = 0; i < hashes; ++i) {
+      benchmark::DoNotOptimize(text);
+      benchmark::DoNotOptimize(compute_string_hash(text));
+    }
+  }
+  state.counters["hashes"] = hashes;
+}
+BENCHMARK(text_hash_plain_loop)->Name("text_hash/plain_loop")->Unit(benchmark::kMillisecond);
 
 void frame_of(benchmark::State& state, const char* function) {
   bench_natives b(function);

@@ -19,6 +19,8 @@
 #include "fixtures/support/debug_capture.h"
 #include "natives/missions/game_natives.h"
 #include "natives/native_call_test_support.h"
+#include "script/executable/script_executable_format.h"
+#include "script/library/script_native_frame.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_test_support.h"
 #include "script/calls/script_calls.h"
@@ -56,7 +58,9 @@ class NativeArgumentCheck : public entity_test::world_fixture {
     script_ref_item* freed = create_script_array(nullptr);
     freed_array = word_of(freed);
     script_ref_release(freed);
-    text = word_of(concat_script_strings(nullptr, "not an instance", nullptr));
+    char* made = concat_script_strings(nullptr, "not an instance", nullptr);
+    text = word_of(made);
+    text_item = word_of(script_ref_item_of_text(made));
   }
   void TearDown() override {
     munmap(stray_page, 4096);
@@ -76,7 +80,7 @@ class NativeArgumentCheck : public entity_test::world_fixture {
       case taken::str:
         return {number, stray};
       case taken::array:
-        return {number, {"a freed array", freed_array}, {"a string", text}, stray};
+        return {number, {"a freed array", freed_array}, {"a string", text}, {"a string's item", text_item}, stray};
       case taken::instance:
         return {number, {"a string", text}, stray};
     }
@@ -137,6 +141,7 @@ class NativeArgumentCheck : public entity_test::world_fixture {
   void* stray_page = nullptr;
   uint32_t freed_array = 0;
   uint32_t text = 0;
+  uint32_t text_item = 0;
 };
 
 TEST_F(NativeArgumentCheck, CoreNativesFaultOnWrongReferenceWords) {
@@ -153,6 +158,57 @@ TEST_F(NativeArgumentCheck, GameNativesFaultOnWrongReferenceWords) {
   // argument leave it unread; a stray page or a small number followed would
   // have crashed the sweep.
   EXPECT_GT(faulted, calls / 2);
+}
+
+// A text of the executable is a linked string operand: it lies in the
+// executable's loaded image, between its record and the end of its code
+// block, which is why the text check may take it there without a probe.
+// Such a text is taken by a thread of the executable; a word outside the
+// image is still checked the long way.
+void texts_of_an_executable_are_taken() {
+  script_machine machine;
+  register_script_library();
+  machine.load_master_vars();
+  std::string error;
+  script_executable* exe = machine.load_source(
+      "executable texts\nobject main global size=8\nfunction main() args=4 ctor\n  push.1 str \"first\"\n"
+      "  adjust_stack short -4\n  push.1 str \"the second text, longer than two blocks of 16\"\n"
+      "  adjust_stack short -4\n  return\n"
+      "globals main\n",
+      &error);
+  ASSERT_NE(exe, nullptr) << error;
+  ASSERT_GE(exe->strings.size(), 2u);
+  script_object* object = script_find_object(string_hash("main").value, "texts");
+  ASSERT_NE(object, nullptr);
+  const auto begin = reinterpret_cast<uintptr_t>(exe);
+  const auto end = reinterpret_cast<uintptr_t>(exe->code) + exe->code_size;
+  native_test_thread t;
+  t.thread.instance = object->global_instance;
+  for (uint32_t i = 0; i < exe->strings.size(); ++i) {
+    const char* text = exe->strings[i]->c_str();
+    SCOPED_TRACE(text);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(text), begin);
+    EXPECT_LT(reinterpret_cast<uintptr_t>(text) + std::strlen(text), end);
+    // From each of its bytes on, across the 16-byte blocks the check reads.
+    for (const char* from = text; from <= text + std::strlen(text); ++from) {
+      t.word(word_of(from));
+      EXPECT_EQ(script_native_str(&t.thread.stack, script_native_pop_arguments(&t.thread.stack, 4), 0), from);
+    }
+  }
+  EXPECT_FALSE(vm_thread_faulted(&t.thread));
+  void* stray = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(stray, MAP_FAILED);
+  t.word(word_of(stray));
+  debug_capture capture;
+  EXPECT_EQ(script_native_str(&t.thread.stack, script_native_pop_arguments(&t.thread.stack, 4), 0), nullptr);
+  EXPECT_TRUE(vm_thread_faulted(&t.thread));
+  munmap(stray, 4096);
+}
+
+TEST(NativeArgumentScripts, TextsOfTheExecutableLieInItsImageAndAreTaken) {
+  destroy_script_library();
+  texts_of_an_executable_are_taken();
+  destroy_script_library();
 }
 
 // Damaged executables seen taking the game down: each pushes a number (or a

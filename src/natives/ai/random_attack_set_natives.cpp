@@ -7,6 +7,7 @@
 #include "core/debug/debug.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/vm_fault.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
@@ -33,11 +34,11 @@ uint32_t first_word(const script_ref_element& e) {
   return w;
 }
 
-// The array behind a word when the reference table holds it live; a stale
-// or stray word is no array.
+// The array behind a word when the reference table holds it live as an
+// array; a stale or stray word, or a string's item, is no array.
 const script_ref_item* live_array(uint32_t word) {
   const auto* item = pointer_of<const script_ref_item>(word);
-  return item != nullptr && script_ref_entry_of(item) >= 0 ? item : nullptr;
+  return item != nullptr && script_ref_kind_of(item) == script_ref_kind::array ? item : nullptr;
 }
 
 // A set's attacks: a live array whose elements each refer to a record.
@@ -48,8 +49,11 @@ struct attack_list {
   float* record(uint32_t i) const { return pointer_of<float>(first_word(items->elements[i])); }
   uint32_t count() const { return items != nullptr && items->elements != nullptr ? items->count : 0; }
 };
-attack_list attacks_of(uint32_t set_word, const char* native) {
-  const auto* set = pointer_of<const uint32_t>(set_word);
+// A set is the caller's own variable: its words are read only where the
+// thread's variables hold them (a stray word faults the thread).
+constexpr uint32_t set_bytes = (set_attacks_word + 1) * sizeof(uint32_t);
+attack_list attacks_of(script_stack* stack, uint32_t set_word, const char* native) {
+  const auto* set = reinterpret_cast<const uint32_t*>(script_native_variable(stack, set_word, set_bytes));
   if (set == nullptr) return {};
   attack_list list{live_array(set[set_attacks_word])};
   if (list.items == nullptr) {
@@ -76,8 +80,8 @@ uint32_t numbers_count(const script_ref_item* numbers) {
   return numbers != nullptr && numbers->elements != nullptr ? numbers->count : 0;
 }
 
-void recharge(uint32_t set_word, float dt, const char* native) {
-  const attack_list list = attacks_of(set_word, native);
+void recharge(script_stack* stack, uint32_t set_word, float dt, const char* native) {
+  const attack_list list = attacks_of(stack, set_word, native);
   for (uint32_t i = 0; i < list.count(); ++i) {
     float* r = list.record(i);
     r[field_weight] += r[field_rate] * dt;
@@ -85,21 +89,22 @@ void recharge(uint32_t set_word, float dt, const char* native) {
   }
 }
 
-void frame_advance(script_stack*, const uint8_t* at) {
-  recharge(script_native_word(at, 0), script_native_num(at, n), "random_attack_set::_frame_advance");
+void frame_advance(script_stack* s, const uint8_t* at) {
+  recharge(s, script_native_word(at, 0), script_native_num(at, n), "random_attack_set::_frame_advance");
 }
 void frame_advance_array(script_stack* s, const uint8_t* at) {
   const script_ref_item* sets = script_native_array(s, at, 0);
   const float dt = script_native_num(at, n);
-  for (uint32_t i = 0; i < numbers_count(sets); ++i)
-    recharge(first_word(sets->elements[i]), dt, "random_attack_set::_frame_advance_array");
+  // A faulted thread goes no further through the sets.
+  for (uint32_t i = 0; i < numbers_count(sets) && !vm_thread_faulted(s->owner); ++i)
+    recharge(s, first_word(sets->elements[i]), dt, "random_attack_set::_frame_advance_array");
 }
 
 // (set, excluded ids, first bonuses, second bonuses): an unmarked attack
 // drawn by weight, else the unmarked attack of the largest weight; -1 with
 // none.
 void request_attack_index(script_stack* s, const uint8_t* at) {
-  const attack_list list = attacks_of(script_native_word(at, 0), "random_attack_set::_request_attack_index");
+  const attack_list list = attacks_of(s, script_native_word(at, 0), "random_attack_set::_request_attack_index");
   const script_ref_item* excluded = script_native_array(s, at, n);
   const script_ref_item* bonus_a = script_native_array(s, at, 2 * n);
   const script_ref_item* bonus_b = script_native_array(s, at, 3 * n);

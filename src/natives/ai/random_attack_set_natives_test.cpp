@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fixtures/scripts/native_symbols.h"
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
+#include "script/library/script_native_test_support.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 
@@ -26,12 +30,23 @@ uint32_t word_of(T* p) {
 }
 
 // Attack records (id, maximum, weight, rate, mark at fields 1, 2, 3, 5, 6)
-// in a live array that a set's third word refers to.
+// in a live array that a set's third word refers to. The sets are member
+// variables of the calling thread's instance.
 class RandomAttackSets : public ::testing::Test {
  protected:
   using record = std::array<float, 8>;
-  void SetUp() override { create_script_ref_table(); }
+  static constexpr uint32_t most_sets = 16;
+  void SetUp() override {
+    create_script_ref_table();
+    caller.variables.data = reinterpret_cast<uint8_t*>(set_words.data());
+    caller.variables.size = static_cast<int32_t>(set_words.size() * 4);
+  }
   void TearDown() override { destroy_script_ref_table(); }
+
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
+    return call_listed_native(random_attack_set_natives(), name, std::span<const uint32_t>(args.begin(), args.size()),
+                              &caller);
+  }
 
   script_ref_item* array_of(const std::vector<uint32_t>& words) {
     script_ref_item* item = create_script_array(nullptr);
@@ -51,13 +66,14 @@ class RandomAttackSets : public ::testing::Test {
       records.push_back(std::make_unique<record>(record{0, id, 10.0f, weight, 0, 2.0f, 0, 0}));
       words.push_back(word_of(records.back()->data()));
     }
-    sets.push_back(std::make_unique<std::array<uint32_t, 3>>(std::array<uint32_t, 3>{0, 0, word_of(array_of(words))}));
-    return word_of(sets.back()->data());
+    EXPECT_LT(sets_made, most_sets);
+    uint32_t* set = &set_words[3 * sets_made++];
+    set[2] = word_of(array_of(words));
+    return word_of(set);
   }
   float request(uint32_t set, script_ref_item* excluded = nullptr, script_ref_item* a = nullptr,
                 script_ref_item* b = nullptr) {
-    const std::vector<uint32_t> out = call_listed_native(
-        random_attack_set_natives(),
+    const std::vector<uint32_t> out = call(
         "slf__random_attack_set___request_attack_index__random_attack_set__dynamic_array__dynamic_array__dynamic_array__t",
         {set, word_of(excluded), word_of(a), word_of(b)});
     return word_float(out.at(0));
@@ -66,7 +82,9 @@ class RandomAttackSets : public ::testing::Test {
     return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(reinterpret_cast<const uint32_t*>(set)[2]));
   }
   std::vector<std::unique_ptr<record>> records;
-  std::vector<std::unique_ptr<std::array<uint32_t, 3>>> sets;
+  std::vector<uint32_t> set_words = std::vector<uint32_t>(3 * most_sets, 0);
+  uint32_t sets_made = 0;
+  script_instance caller{};
 };
 
 TEST_F(RandomAttackSets, DrawsByWeightWithThePinnedGenerator) {
@@ -91,13 +109,11 @@ TEST_F(RandomAttackSets, DrawsByWeightWithThePinnedGenerator) {
 
 TEST_F(RandomAttackSets, RechargeUpToTheMaximum) {
   const uint32_t set = make_set({{1, 0.0f}, {2, 9.5f}});
-  call_listed_native(random_attack_set_natives(), "slf__random_attack_set___frame_advance__random_attack_set__num__t",
-                     {set, num_word(0.5f)});
+  call("slf__random_attack_set___frame_advance__random_attack_set__num__t", {set, num_word(0.5f)});
   EXPECT_EQ((*records[0])[3], 1.0f);
   EXPECT_EQ((*records[1])[3], 10.0f) << "held at the maximum";
   script_ref_item* all = array_of({set, make_set({{3, 0.0f}})});
-  call_listed_native(random_attack_set_natives(),
-                     "slf__random_attack_set___frame_advance_array__dynamic_array__num__t", {word_of(all), num_word(1.0f)});
+  call("slf__random_attack_set___frame_advance_array__dynamic_array__num__t", {word_of(all), num_word(1.0f)});
   EXPECT_EQ((*records[0])[3], 3.0f);
   EXPECT_EQ((*records[2])[3], 2.0f);
 }
@@ -111,14 +127,61 @@ TEST_F(RandomAttackSets, ASetWhoseArrayIsGoneIsRefused) {
   ASSERT_LT(script_ref_entry_of(attacks), 0);
   debug_capture capture;
   EXPECT_EQ(request(set), -1.0f);
-  call_listed_native(random_attack_set_natives(), "slf__random_attack_set___frame_advance__random_attack_set__num__t",
-                     {set, num_word(1.0f)});
+  call("slf__random_attack_set___frame_advance__random_attack_set__num__t", {set, num_word(1.0f)});
   EXPECT_EQ((*records[0])[3], 4.0f);
   EXPECT_EQ(capture.count(), 2u);
 
-  std::array<uint32_t, 3> stray{0, 0, 0x1234u};
-  EXPECT_EQ(request(word_of(stray.data())), -1.0f) << "a word that is no array";
+  const uint32_t stray = make_set({});
+  reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(stray))[2] = 0x1234u;
+  EXPECT_EQ(request(stray), -1.0f) << "a word that is no array";
+  const uint32_t on_a_string = make_set({});
+  reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(on_a_string))[2] =
+      word_of(script_ref_item_of_text(concat_script_strings(nullptr, "not attacks", nullptr)));
+  EXPECT_EQ(request(on_a_string), -1.0f) << "a string's item is no array";
   EXPECT_EQ(request(0), -1.0f);
+}
+
+// A set word is followed only into the calling thread's variables: a word
+// that lies anywhere else (a set of the game's own memory, a number, a set
+// whose words run past the variables' end) faults the thread and nothing is
+// read or written through it, in each native and in each element of an
+// array of sets.
+TEST_F(RandomAttackSets, ASetOutsideTheCallersVariablesFaultsTheThread) {
+  const uint32_t good = make_set({{1, 1.0f}});
+  std::array<uint32_t, 3> elsewhere{0, 0, set_words[2]};
+  const uint32_t last = word_of(&set_words.back());
+  const struct {
+    const char* what;
+    uint32_t word;
+  } rows[] = {{"outside the variables", word_of(elsewhere.data())}, {"a number", 0x3F800000u},
+              {"running past the variables' end", last}};
+  const char* const one =
+      "slf__random_attack_set___request_attack_index__random_attack_set__dynamic_array__dynamic_array__dynamic_array__t";
+  const char* const each = "slf__random_attack_set___frame_advance_array__dynamic_array__num__t";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const bool in_array : {false, true}) {
+      std::unique_ptr<script_library_function> native;
+      for (const script_core_native& e : random_attack_set_natives())
+        if (std::string(e.name) == (in_array ? each : one)) native.reset(e.make(nullptr));
+      ASSERT_NE(native, nullptr);
+      native_test_thread t;
+      t.thread.instance = &caller;
+      t.word(0x5A5A5A5Au);
+      if (in_array) {
+        t.word(word_of(array_of({good, r.word, good}))).num(1.0f);
+      } else {
+        t.word(r.word).word(0).word(0).word(0);
+      }
+      debug_capture capture;
+      t.call(native.get());
+      EXPECT_TRUE(vm_thread_faulted(&t.thread));
+      EXPECT_TRUE(capture.contains("which is no variable the thread reaches")) << capture.text();
+      EXPECT_EQ(t.words().at(0), 0x5A5A5A5Au);
+      EXPECT_EQ(t.words().size(), in_array ? 1u : 2u);
+    }
+  }
+  EXPECT_EQ((*records[0])[3], 1.0f + 3 * 2.0f) << "only the good set before each bad one was recharged";
 }
 
 // The names carry a native word that begins with "_": the symbol table

@@ -28,8 +28,8 @@ void create_ai_path(script_stack* s, const uint8_t*) { script_stack_push_word(s,
 
 // (the variable's address): the path it holds goes and the variable is
 // null after, whatever it held.
-void destroy_ai_path(script_stack*, const uint8_t* at) {
-  auto* variable = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(script_native_word(at, 0)));
+void destroy_ai_path(script_stack* s, const uint8_t* at) {
+  uint8_t* variable = script_native_variable(s, script_native_word(at, 0), sizeof(uint32_t));
   if (variable == nullptr) return;
   uint32_t word;
   std::memcpy(&word, variable, sizeof word);

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "script/library/script_native_test_support.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 
@@ -19,8 +25,16 @@ uint32_t num_word(float f) {
 }
 uint32_t address_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The calling thread's instance, whose member variables hold the scripts'
+// path variables: destroy_ai_path writes only where the caller's variables
+// are.
+uint32_t g_variables[4];
+script_instance g_caller{};
+
 std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args) {
-  return call_listed_native(ai_path_natives(), name, std::span<const uint32_t>(args));
+  g_caller.variables.data = reinterpret_cast<uint8_t*>(g_variables);
+  g_caller.variables.size = sizeof g_variables;
+  return call_listed_native(ai_path_natives(), name, std::span<const uint32_t>(args), &g_caller);
 }
 
 struct request {
@@ -56,7 +70,8 @@ class AiPathNatives : public entity_test::world_fixture {
 // destroying it through its variable frees it and nulls the variable.
 TEST_F(AiPathNatives, AScriptPathIsMadeAskedAndDestroyed) {
   const uint32_t before = ai_path_registry_count();
-  uint32_t variable = call("slf__create_ai_path__t", {}).at(0);
+  uint32_t& variable = g_variables[0];
+  variable = call("slf__create_ai_path__t", {}).at(0);
   ASSERT_NE(variable, 0u);
   EXPECT_EQ(ai_path_registry_count(), before + 1);
   const uint32_t value = variable;
@@ -79,7 +94,8 @@ TEST_F(AiPathNatives, AScriptPathIsMadeAskedAndDestroyed) {
 // The value a script kept past the destroy (or any word that is no live
 // path) is no path: it reads as empty and is never asked or freed again.
 TEST_F(AiPathNatives, AStaleValueIsNoPath) {
-  uint32_t variable = call("slf__create_ai_path__t", {}).at(0);
+  uint32_t& variable = g_variables[0];
+  variable = call("slf__create_ai_path__t", {}).at(0);
   const uint32_t stale = variable;
   call("slf__destroy_ai_path__ai_path__t", {address_word(&variable)});
   const uint32_t before = ai_path_registry_count();
@@ -92,13 +108,51 @@ TEST_F(AiPathNatives, AStaleValueIsNoPath) {
     const std::vector<uint32_t> next = call("slf__ai_path__get_next_point__t", {value});
     ASSERT_EQ(next.size(), 3u);
     EXPECT_EQ(word_float(next[0]) + word_float(next[1]) + word_float(next[2]), 0.0f);
-    uint32_t held = value;
+    uint32_t& held = g_variables[3];
+    held = value;
     call("slf__destroy_ai_path__ai_path__t", {address_word(&held)});
     EXPECT_EQ(held, 0u);
   }
   EXPECT_TRUE(g_requests.empty());
   EXPECT_EQ(ai_path_registry_count(), before);
   call("slf__destroy_ai_path__ai_path__t", {0u});  // no variable at all
+}
+
+// The variable's address must name a variable of the calling thread: one of
+// the game's own memory, a number, or a place that runs past the variables'
+// end faults the thread, and nothing is freed or written there.
+TEST_F(AiPathNatives, AVariableOutsideTheCallersVariablesFaultsTheThread) {
+  const uint32_t path = call("slf__create_ai_path__t", {}).at(0);
+  const uint32_t before = ai_path_registry_count();
+  uint32_t elsewhere = path;
+  const uint8_t* const end = reinterpret_cast<const uint8_t*>(g_variables) + sizeof g_variables;
+  const struct {
+    const char* what;
+    uint32_t word;
+  } rows[] = {{"outside the variables", address_word(&elsewhere)},
+              {"a number", 0x3F800000u},
+              {"running past the variables' end", address_word(end - 2)}};
+  std::unique_ptr<script_library_function> destroy;
+  for (const script_core_native& e : ai_path_natives())
+    if (std::string(e.name) == "slf__destroy_ai_path__ai_path__t") destroy.reset(e.make(nullptr));
+  ASSERT_NE(destroy, nullptr);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    native_test_thread t;
+    t.thread.instance = &g_caller;
+    t.word(0x5A5A5A5Au).word(r.word);
+    debug_capture capture;
+    t.call(destroy.get());
+    EXPECT_TRUE(vm_thread_faulted(&t.thread));
+    EXPECT_TRUE(capture.contains("which is no variable the thread reaches")) << capture.text();
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5Au});
+  }
+  EXPECT_EQ(elsewhere, path) << "nothing written outside the caller's variables";
+  EXPECT_EQ(ai_path_registry_count(), before);
+  g_variables[1] = path;
+  call("slf__destroy_ai_path__ai_path__t", {address_word(&g_variables[1])});
+  EXPECT_EQ(g_variables[1], 0u);
+  EXPECT_EQ(ai_path_registry_count(), before - 1);
 }
 
 const char* const rows = R"(

@@ -8,6 +8,7 @@
 #include "audio/sound_banks.h"
 #include "audio/sound_music.h"
 #include "audio/sound_response.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/sound/sound_interface.h"
@@ -40,8 +41,10 @@ sound_interface* sound_at(const uint8_t* at) {
 // destroyed, released with its instance, made up) is a null response.
 sound_response* response_at(const uint8_t* at) { return sound_response_from_handle(script_native_word(at, 0)); }
 
-// A number truncated toward zero, as the music mode and waveforms take it.
-int32_t truncated(float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; }
+// A number truncated toward zero, as the music mode and waveforms take it;
+// a script's number can be anything, so one past the integers gives the
+// nearest end rather than an undefined conversion (infinities and NaN 0).
+int32_t truncated(float value) { return std::isfinite(value) ? saturating_trunc(value) : 0; }
 
 // ---- events, switches, states, parameters ----
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -155,6 +157,13 @@ TEST_F(SoundNatives, MusicAndModulators) {
   EXPECT_EQ(sound_music_mode(), -2);
   call("slf__sound_set_music_mode__num__t", {num(5.9f)});
   EXPECT_EQ(call("slf__sound_get_music_mode__t", {}), std::vector<uint32_t>{num(5.0f)});
+  // Numbers past the integers take the nearest end, infinities none.
+  call("slf__sound_set_music_mode__num__t", {num(-1.16e25f)});
+  EXPECT_EQ(sound_music_mode(), INT32_MIN);
+  call("slf__sound_set_music_mode__num__t", {num(3e9f)});
+  EXPECT_EQ(sound_music_mode(), INT32_MAX);
+  call("slf__sound_set_music_mode__num__t", {num(-INFINITY)});
+  EXPECT_EQ(sound_music_mode(), 0);
   call("slf__sound_set_music_intensity_gain__num__t", {num(0.25f)});
   EXPECT_FLOAT_EQ(sound_music().gain, 0.25f);
   // An entity that is gone gets no slot.

@@ -7,11 +7,6 @@
 #include "script/vm/interpreter/vm_fault.h"
 #include "script/vm/interpreter/vm_ops.h"
 
-const char* script_native_str(script_stack* stack, const uint8_t* arguments, uint32_t offset) {
-  const uint32_t word = script_native_word(arguments, offset);
-  return word != 0 ? vm_readable_text(stack->owner, word, "taken by a native") : nullptr;
-}
-
 script_ref_item* script_native_array(script_stack* stack, const uint8_t* arguments, uint32_t offset) {
   const uint32_t word = script_native_word(arguments, offset);
   return word != 0 ? vm_live_array(stack->owner, word, "a native call") : nullptr;
@@ -20,6 +15,13 @@ script_ref_item* script_native_array(script_stack* stack, const uint8_t* argumen
 script_instance* script_native_instance(script_stack* stack, const uint8_t* arguments, uint32_t offset) {
   auto* instance = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_native_word(arguments, offset)));
   if (instance == nullptr || vm_names_an_instance(stack->owner, instance, "a native call")) return instance;
+  return nullptr;
+}
+
+uint8_t* script_native_variable(script_stack* stack, uint32_t word, uint32_t bytes) {
+  auto* variable = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(word));
+  if (variable == nullptr || vm_reaches_variables(stack->owner, variable, bytes, "a variable taken by a native"))
+    return variable;
   return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "resources/packs/resource_context.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/script_value.h"
+#include "script/vm/interpreter/vm_ops.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "script/vm/script_library.h"
 
@@ -71,9 +72,22 @@ inline vector3d script_native_vector(const uint8_t* arguments, uint32_t offset) 
 // nothing of its kind (a number, a freed array, a stray address) faults the
 // calling thread and answers null, which every native takes as "none", so
 // the game goes on; a null word answers null without a fault.
-const char* script_native_str(script_stack* stack, const uint8_t* arguments, uint32_t offset);
+inline const char* script_native_str(script_stack* stack, const uint8_t* arguments, uint32_t offset) {
+  // Inline: nearly every native call with a text takes one, and the check's
+  // common case is settled in one call.
+  const uint32_t word = script_native_word(arguments, offset);
+  return word != 0 ? vm_readable_text(stack->owner, word, "taken by a native") : nullptr;
+}
 script_ref_item* script_native_array(script_stack* stack, const uint8_t* arguments, uint32_t offset);
 script_instance* script_native_instance(script_stack* stack, const uint8_t* arguments, uint32_t offset);
+// A reference (the address of a script variable, as the code pushes one
+// for a native that writes the variable): `bytes` there lie in variables
+// the calling thread reaches, by the rules the machine follows a reference
+// a place holds with (its stack below the top, the members of the instances
+// it acts for, its executable's global instances, a global variable file).
+// Any other word faults the thread and answers null; a null word answers
+// null without a fault.
+uint8_t* script_native_variable(script_stack* stack, uint32_t word, uint32_t bytes);
 
 inline void script_native_push_vector(script_stack* stack, const vector3d& value) {
   script_stack_push(stack, &value, script_vector3d_bytes);

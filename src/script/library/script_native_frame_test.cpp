@@ -309,6 +309,7 @@ TEST_F(ScriptNativeReferences, ArrayArgumentsAreLiveArraysOfTheTable) {
       {word_of(live), live, false},
       {word_of(freed), nullptr, true},
       {word_of(text), nullptr, true},  // a string's text is no array
+      {word_of(script_ref_item_of_text(text)), nullptr, true},  // nor is its item, live in the same table
       {0x3F800000u, nullptr, true},    // the num 1.0
       {word_of(stray), nullptr, true},
   };

@@ -191,6 +191,15 @@ int32_t script_ref_entry_of(const script_ref_item* item) {
   return find_by_item(item);
 }
 
+script_ref_kind script_ref_kind_of(const script_ref_item* item) {
+  if (!table) return script_ref_kind::none;
+  table_guard g;
+  const int32_t index = find_by_item(item);
+  if (index < 0) return script_ref_kind::none;
+  return table->entries[static_cast<uint32_t>(index)].flags & string_flag ? script_ref_kind::string
+                                                                          : script_ref_kind::array;
+}
+
 int32_t script_ref_count(const script_ref_item* item) {
   if (!table) return 0;
   table_guard g;

@@ -52,6 +52,11 @@ uint32_t script_ref_table_entries();
 uint32_t script_ref_table_live();
 // The entry index of an item, or -1 when no live entry holds it.
 int32_t script_ref_entry_of(const script_ref_item* item);
+// What a live entry holds: a string (its text is the item's first element)
+// or an array; none for an item no live entry holds. A string's item is
+// never an array value, however its storage looks.
+enum class script_ref_kind : uint8_t { none, array, string };
+script_ref_kind script_ref_kind_of(const script_ref_item* item);
 // The reference count of an item's live entry, or 0.
 int32_t script_ref_count(const script_ref_item* item);
 // The string item whose text is at that address, or null.

@@ -110,6 +110,31 @@ TEST_F(script_ref_table_test, the_last_release_frees_the_entry_for_the_next_take
   EXPECT_NE(script_ref_item_of_text(second), nullptr);
 }
 
+// An entry's kind is what it was last taken for: a freed string's entry
+// taken again by an array holds an array, and the other way round.
+TEST_F(script_ref_table_test, an_entry_is_of_the_kind_it_was_last_taken_for) {
+  script_ref_item* string_item = script_ref_item_of_text(create_script_string(nullptr));
+  script_ref_item* array = create_script_array(nullptr);
+  int here = 0;
+  const struct {
+    const script_ref_item* item;
+    script_ref_kind kind;
+  } rows[] = {{string_item, script_ref_kind::string},
+              {array, script_ref_kind::array},
+              {nullptr, script_ref_kind::none},
+              {reinterpret_cast<const script_ref_item*>(&here), script_ref_kind::none}};
+  for (const auto& r : rows) EXPECT_EQ(script_ref_kind_of(r.item), r.kind);
+
+  script_ref_release(string_item);
+  EXPECT_EQ(script_ref_kind_of(string_item), script_ref_kind::none);
+  ASSERT_EQ(create_script_array(nullptr), string_item) << "the lowest free entry again";
+  EXPECT_EQ(script_ref_kind_of(string_item), script_ref_kind::array);
+  script_ref_release(array);
+  char* text = create_script_string(nullptr);
+  ASSERT_EQ(script_ref_item_of_text(text), array);
+  EXPECT_EQ(script_ref_kind_of(array), script_ref_kind::string);
+}
+
 TEST_F(script_ref_table_test, the_513th_item_grows_the_table_by_two_blocks) {
   std::vector<script_ref_item*> items;
   for (int i = 0; i < 512; ++i) items.push_back(create_script_array(nullptr));

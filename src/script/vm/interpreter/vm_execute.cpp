@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -443,6 +444,46 @@ bool text_readable(const char* text) {
   return false;
 }
 
+// True when a zero lies at or after `text` and before `end`, all readable.
+// Natives take a text on nearly every call, so the bytes are looked at 16
+// aligned ones at a time: an aligned block never reaches into another page,
+// and bytes of it outside the text are masked off or lie past `end`. The
+// address sanitizer would take the block's outside bytes for a bad read.
+inline bool zero_before(const char* text, uintptr_t end) {
+  const auto at = reinterpret_cast<uintptr_t>(text);
+#if defined(VM_ADDRESS_SANITIZER)
+  return std::memchr(text, 0, end - at) != nullptr;
+#else
+  auto zeros_of = [](uintptr_t block) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  };
+  uintptr_t block = at & ~static_cast<uintptr_t>(15);
+  uint32_t zeros = zeros_of(block) & (~0u << (at - block));
+  while (zeros == 0) {
+    block += 16;
+    if (block >= end) return false;
+    zeros = zeros_of(block);
+  }
+  return block + static_cast<uint32_t>(__builtin_ctz(zeros)) < end;
+#endif
+}
+
+// Texts of the executable are linked string operands: they lie in the
+// loaded image of the thread's executable, which runs from its record to the
+// end of its code block (the image's last part) and is all readable while a
+// thread of it runs. A zero before the block's end settles it without a
+// probe; a text that runs on past it goes the long way.
+inline bool text_in_image(const vm_thread* thread, const char* text) {
+  const script_executable* exe = thread != nullptr ? executable_of(thread->instance) : nullptr;
+  if (exe == nullptr || (exe->flags & script_executable_in_pack) == 0 || exe->code == nullptr) return false;
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  const auto begin = reinterpret_cast<uintptr_t>(exe);
+  const auto end = reinterpret_cast<uintptr_t>(exe->code) + exe->code_size;
+  if (at < begin || at >= end) return false;
+  return zero_before(text, end);
+}
+
 // The text of a stack word, or null with a fault naming the operation.
 const char* readable_text(vm_thread* thread, uint32_t word, const char* what) {
   const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(word));
@@ -450,6 +491,7 @@ const char* readable_text(vm_thread* thread, uint32_t word, const char* what) {
     vm_fault(thread, "a null text %s", what);
     return nullptr;
   }
+  if (VM_LIKELY(text_in_image(thread, text))) return text;
   if (!text_readable(text)) {
     vm_fault(thread, "a text %s at 0x%08x, which is no text", what, word);
     return nullptr;
@@ -856,8 +898,23 @@ constexpr kind_formats formats{};
 
 }  // namespace
 
+// Natives take texts of the executable on nearly every call: those are
+// settled here, without the calls to the general check.
 const char* vm_readable_text(vm_thread* thread, uint32_t word, const char* what) {
+  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(word));
+  if (VM_LIKELY(text != nullptr && text_in_image(thread, text))) return text;
   return readable_text(thread, word, what);
+}
+
+bool vm_reaches_variables(vm_thread* thread, const void* address, uint32_t bytes, const char* what) {
+  const auto* at = static_cast<const uint8_t*>(address);
+  region where;
+  if (thread != nullptr && at != nullptr && region_of_pointer(thread, thread->stack.top, at, &where) &&
+      region_holds(where, static_cast<int64_t>(reinterpret_cast<uintptr_t>(at)), bytes))
+    return true;
+  vm_fault(thread, "%s at 0x%08x, which is no variable the thread reaches", what,
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+  return false;
 }
 
 // Every opcode in order from 1; each has a label that decodes its operand

@@ -19,12 +19,17 @@ class script_instance;
 // An element of the instance pool: a number or a stray word used as an
 // instance reference is not followed.
 bool vm_names_an_instance(vm_thread* thread, const script_instance* instance, const char* what);
-// A live array of the session's table, or null.
+// A live array of the session's table (a string's item is none), or null.
 script_ref_item* vm_live_array(vm_thread* thread, uint32_t word, const char* what);
 // The text a word names: a string of the session's table, or bytes up to a
 // terminating zero that can all be read; null for a null word or one that
 // names no text (both faulted).
 const char* vm_readable_text(vm_thread* thread, uint32_t word, const char* what);
+// The `bytes` at `address` lie in variables the thread reaches, as the
+// machine follows a reference a place holds: its stack below the top, the
+// member variables of the instances it acts for, the global instances of its
+// executable, a global variable file.
+bool vm_reaches_variables(vm_thread* thread, const void* address, uint32_t bytes, const char* what);
 // The linked function of the decoded instruction: only a function operand's
 // kind carries one (a callback's kinds 17 to 19 when `callback`); any other
 // kind's word is a number or an index, never an address. Null, with a fault,

@@ -153,7 +153,9 @@ script_ref_item* vm_live_array(vm_thread* thread, uint32_t word, const char* wha
     vm_fault(thread, "%s of a null array", what);
     return nullptr;
   }
-  if (script_ref_entry_of(item) < 0) {
+  // A string's item is the table's too, but its elements are text bytes:
+  // taken as an array it would be read and resized as elements.
+  if (script_ref_kind_of(item) != script_ref_kind::array) {
     vm_fault(thread, "%s of 0x%08x, which is no live array", what, word);
     return nullptr;
   }
@@ -526,8 +528,9 @@ vm_step vm_op_references(vm_thread* thread) {
     case script_op_release_and_clear_elements: {
       if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
       auto* array = as_pointer<script_ref_item>(pop_checked_word(stack));
-      // A null array, or one no live entry holds, is left alone.
-      if (array == nullptr || script_ref_entry_of(array) < 0) return vm_step::next;
+      // A null array, one no live entry holds, or a string's item is left
+      // alone.
+      if (array == nullptr || script_ref_kind_of(array) != script_ref_kind::array) return vm_step::next;
       for (uint32_t i = 0; i < array->count; ++i) {
         script_ref_element element = script_array_read(thread, array, i);
         const char* text = as_pointer<const char>(script_slot_read<uint32_t>(element.bytes));

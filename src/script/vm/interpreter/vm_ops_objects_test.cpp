@@ -664,6 +664,8 @@ TEST_F(vm_ops_objects_test, new_arrays_are_live_empty_pushed_and_tracked_by_the_
     ASSERT_EQ(depth(), 4u);
     script_ref_item* array = top_array();
     EXPECT_EQ(script_ref_count(array), 1) << r.opcode;
+    // A string array is an array of text words, not a string itself.
+    EXPECT_EQ(script_ref_kind_of(array), script_ref_kind::array) << r.opcode;
     EXPECT_EQ(array->count, 0u);
     ASSERT_EQ(thread.tracked.count, tracked + (r.tracked ? 1 : 0)) << r.opcode;
     if (r.tracked) {
@@ -759,9 +761,11 @@ TEST_F(vm_ops_objects_test, a_pop_of_an_empty_array_pushes_zeros_and_reports) {
   EXPECT_EQ(array->count, 0u);
 }
 
-TEST_F(vm_ops_objects_test, array_instructions_on_a_null_or_released_array_fault) {
+TEST_F(vm_ops_objects_test, array_instructions_on_a_null_or_released_array_or_a_strings_item_fault) {
   script_ref_item* released = create_script_array(nullptr);
   script_ref_release(released);
+  // A string's item is live in the same table, but its elements are text.
+  script_ref_item* string_item = script_ref_item_of_text(new_string("not an array"));
   struct row {
     uint32_t opcode;
     vm_step (*handler)(vm_thread*);
@@ -773,7 +777,7 @@ TEST_F(vm_ops_objects_test, array_instructions_on_a_null_or_released_array_fault
       {script_op_array_clear, vm_op_array_clear, 0},
   };
   for (const row& r : rows) {
-    for (script_ref_item* array : {static_cast<script_ref_item*>(nullptr), released}) {
+    for (script_ref_item* array : {static_cast<script_ref_item*>(nullptr), released, string_item}) {
       thread.faulted = 0;
       thread.stack.top = thread.stack.base;
       push_pointer(array);
@@ -883,12 +887,14 @@ TEST_F(vm_ops_objects_test, element_references_are_added_and_released_for_each_s
   EXPECT_FALSE(vm_thread_faulted(&thread));
 }
 
-TEST_F(vm_ops_objects_test, element_references_of_a_null_or_released_array_do_nothing) {
+TEST_F(vm_ops_objects_test, element_references_of_a_null_or_released_array_or_a_strings_item_do_nothing) {
   script_ref_item* released = create_script_array(nullptr);
   script_ref_release(released);
+  char* text = new_string("abcdefgh");
+  script_ref_item* string_item = script_ref_item_of_text(text);
   for (uint32_t opcode :
        {script_op_add_ref_elements, script_op_release_elements, script_op_release_and_clear_elements}) {
-    for (script_ref_item* array : {static_cast<script_ref_item*>(nullptr), released}) {
+    for (script_ref_item* array : {static_cast<script_ref_item*>(nullptr), released, string_item}) {
       push_pointer(array);
       decode(opcode, script_kind_none);
       EXPECT_EQ(vm_op_references(&thread), vm_step::next);
@@ -896,6 +902,9 @@ TEST_F(vm_ops_objects_test, element_references_of_a_null_or_released_array_do_no
     }
   }
   EXPECT_FALSE(vm_thread_faulted(&thread));
+  EXPECT_EQ(script_ref_item_of_text(text), string_item) << "the string keeps its text";
+  EXPECT_STREQ(text, "abcdefgh");
+  EXPECT_EQ(count_of_text(text), 1);
 }
 
 // ---- every pop checks the depth ----
