@@ -11,6 +11,7 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_streaming.h"
@@ -59,9 +60,9 @@ void BM_WantedDistrictRecompute(benchmark::State& state) {
     bench_hero = &hero;
     district_streaming_services s = {};
     s.world_exists = [] { return true; };
-    s.hero = [] { return bench_hero; };
     s.hero_placed = [] { return true; };
     scoped_install<district_streaming_services> installed(district_streaming, s);
+    scoped_install<game_context_services> context(game_context, {.hero = []() -> entity_base* { return bench_hero; }});
     const float cell = 100.0f;
     city c(30, cell, 9);
     float x = 1450.0f;

@@ -34,6 +34,7 @@
 #include "script/library/script_native_test_support.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/script_controller.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ entity_base* g_bench_hero = nullptr;
 struct hero_world {
   hero_world() {
     entity_test::world_start();
-    ise_game_services g{};
-    g.hero = [] { return g_bench_hero; };
-    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
+    game_context_services g = game_context();
+    g.hero = []() -> entity_base* { return g_bench_hero; };
+    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
     hero = std::make_unique<actor>(string_hash("bench_hero"), 0u);
     g_bench_hero = hero.get();
     pi = static_cast<quellan_dvx_player_interface*>(interface_table_get_or_create(
@@ -65,7 +66,7 @@ struct hero_world {
     game.reset();
     entity_test::world_stop();
   }
-  std::unique_ptr<scoped_install<ise_game_services>> game;
+  std::unique_ptr<scoped_install<game_context_services>> game;
   std::unique_ptr<actor> hero;
   quellan_dvx_player_interface* pi = nullptr;
 };
@@ -104,7 +105,7 @@ void BM_hero_queries_floor(benchmark::State& state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       {
-        entity_base* hero = ise_game().hero();
+        entity_base* hero = game_context().hero();
         auto* pi = static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
         const bool on = pi->is_on_ground() &&
                         (standing_interface_flags_of(hero) & standing_interface::flag_standing) != 0 &&
@@ -112,7 +113,7 @@ void BM_hero_queries_floor(benchmark::State& state) {
         script_stack_push_num(&t.thread.stack, on ? 1.0f : 0.0f);
       }
       {
-        entity_base* hero = ise_game().hero();
+        entity_base* hero = game_context().hero();
         auto* pi = static_cast<quellan_dvx_player_interface*>(entity_get_interface(hero, interface_type_player));
         float result = 0.0f;
         if (pi->get_state_id() == hero_state_pole_swinging) {

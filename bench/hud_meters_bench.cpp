@@ -29,6 +29,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
@@ -106,7 +107,8 @@ struct scene : hud_bench_world {
     interface_table_insert(hero->interfaces, combo);
     combo->owner = hero;
     g_hero = hero;
-    hud_game_links.install({[]() -> entity_base* { return g_hero; }, [] { return true; }});
+    hud_game_links.install({[] { return true; }});
+    game_context.install({.hero = []() -> entity_base* { return g_hero; }});
     enemy = make_actor("thug");
     player->combat_target = enemy->handle;
     for (entity*& b : bosses) b = make_actor("ogre");
@@ -136,6 +138,7 @@ struct scene : hud_bench_world {
     summons.available.clear();
     g_ui_character_info_table = nullptr;
     hud_game_links.reset();
+    game_context.reset();
     g_hero = nullptr;
     for (entity* b : bosses) free_actor(b);
     free_actor(enemy);

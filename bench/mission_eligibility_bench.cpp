@@ -21,6 +21,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "world/missions/mission_header.h"
@@ -35,9 +36,9 @@ constexpr int frames_per_iteration = 10000;
 
 entity* g_bench_hero = nullptr;
 
-region_spawn_services hero_services() {
-  region_spawn_services s{};
-  s.hero = [] { return g_bench_hero; };
+game_context_services hero_services() {
+  game_context_services s{};
+  s.hero = []() -> entity_base* { return g_bench_hero; };
   return s;
 }
 
@@ -105,7 +106,7 @@ struct world {
   std::unique_ptr<entity> hero;
   std::vector<float> missions;
   std::unique_ptr<mission_manager> manager;
-  scoped_install<region_spawn_services> with_hero{region_spawn, hero_services()};
+  scoped_install<game_context_services> with_hero{game_context, hero_services()};
 };
 
 world& the_world() {

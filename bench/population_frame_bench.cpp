@@ -18,6 +18,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
@@ -69,9 +70,9 @@ void BM_PopulationFrameAtFullQuotas(benchmark::State& state) {
   srand(1);
   auto hero = std::make_unique<entity>(string_hash("bench_hero"), 0);
   g_bench_hero = hero.get();
-  region_spawn_services services{};
-  services.hero = [] { return g_bench_hero; };
-  auto hooks = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, services);
+  game_context_services services{};
+  services.hero = []() -> entity_base* { return g_bench_hero; };
+  auto hooks = std::make_unique<scoped_install<game_context_services>>(game_context, services);
 
   spawn_table_manager m;
   spawn_pacing_table table{};

@@ -56,6 +56,7 @@
 #include "core/base/render_skip.h"
 #include "core/register_core.h"
 #include "entity/register_entity.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
@@ -98,7 +99,6 @@
 #include "world/effects/particles/efx.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/register_world.h"
 #include "app/world_frame/script_world_objects.h"
 
@@ -159,7 +159,6 @@ namespace {
 // regions) as the game comes to keep them.
 void install_mission_game_services() {
   mission_game_services s{};
-  s.paused = [] { return g_game != nullptr && g_game->paused; };
   s.in_play = [] { return g_game != nullptr && game_flow_current_state(g_game) == flow_state_in_game; };
   s.unpause = [] {
     if (g_game != nullptr) g_game->unpause();
@@ -170,6 +169,18 @@ void install_mission_game_services() {
   };
   s.end_hero_reflexes = &end_world_hero_reflexes;
   mission_game.install(s);
+}
+
+// The questions every area asks of the game: the world's hero, clock and
+// frame, the game's current camera and its pause flag.
+void install_game_context() {
+  game_context_services s{};
+  s.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  s.camera = []() -> entity_base* { return g_game != nullptr ? g_game->get_current_camera() : nullptr; };
+  s.paused = [] { return g_game != nullptr && g_game->paused; };
+  s.clock = []() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; };
+  s.frame = []() -> uint32_t { return g_world != nullptr ? g_world->clock.frame_count : 0; };
+  game_context.install(s);
 }
 
 entity* ui_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
@@ -187,7 +198,6 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
 // function call and the position cache.
 void install_ui_game_services() {
   ui_game_services s{};
-  s.game_paused = [] { return g_game != nullptr && g_game->paused; };
   s.game_paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   s.pause = [] {
     if (g_game != nullptr) g_game->pause();
@@ -241,7 +251,6 @@ void install_ui_game_services() {
   s.storage_second_phase = [] {
     return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready();
   };
-  s.hero = []() -> entity_base* { return ui_hero(); };
   // TODO(app): the hero's in-conversation flag (bit 0x4000 of its second
   // flag word, which the entity model names its invulnerable bit).
   s.hero_conversation_mode = [](bool on) {
@@ -258,7 +267,6 @@ void install_ui_game_services() {
   ui_game_links.install(s);
 
   hud_game_services hud{};
-  hud.hero = []() -> entity_base* { return ui_hero(); };
   // TODO(hero): the player interface keeps no combat mode yet; a hero with
   // a player interface counts as fighting, so his combat target shows.
   hud.hero_fighting = [] { return ui_hero() != nullptr; };
@@ -349,6 +357,7 @@ void install_ui_front_end_services() {
 }  // namespace
 
 void register_app() {
+  install_game_context();
   install_mission_game_services();
   install_ui_game_services();
   install_ui_front_end_services();
@@ -356,10 +365,8 @@ void register_app() {
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
   }});
-  time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
   trick_events.install({world_scaled_time});
   cowbell_world.install({world_scaled_time});
-  region_spawn.install({[]() -> entity* { return g_world != nullptr ? g_world->hero : nullptr; }, nullptr, nullptr});
   render_skip.install({add_render_skip_frames});
   // The light grids span the world's regions.
   // The material kinds scroll their textures by the game object's running time.
@@ -510,10 +517,9 @@ void unregister_app() {
   ngl_shader_game.reset();
   post_process_app.reset();
   render_skip.reset();
-  region_spawn.reset();
   mission_game.reset();
   trick_events.reset();
   cowbell_world.reset();
-  time_interface_world.reset();
   path_graph_world.reset();
+  game_context.reset();
 }

@@ -21,6 +21,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
+#include "hero/cameras/camera.h"
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"
@@ -56,6 +57,7 @@
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/zombies/zombie_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -161,19 +163,53 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
   ASSERT_NE(g_mission_manager, nullptr);
   g_mission_manager->running.script_index = 120;
   g_mission_manager->state = ms_in_mission;
-  EXPECT_TRUE(mission_state().is_in_mission());
-  EXPECT_EQ(mission_state().running_script_index(), 120u);
+  EXPECT_TRUE(mission_is_in_mission());
+  EXPECT_EQ(mission_running_script_index(), 120u);
   g_mission_manager->state = ms_between_missions;
-  EXPECT_FALSE(mission_state().is_in_mission());
-  EXPECT_EQ(mission_state().running_script_index(), 0u);
-  EXPECT_FALSE(mission_state().crowd_blocked());
+  EXPECT_FALSE(mission_is_in_mission());
+  EXPECT_EQ(mission_running_script_index(), 0u);
   for (bool paused : {true, false}) {
     g_game->paused = paused;
-    EXPECT_EQ(mission_game().paused(), paused);
+    EXPECT_EQ(game_context().paused(), paused);
   }
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
   delete g_app;
   g_app = nullptr;
+}
+
+// The game context answers every area's questions from the game and its
+// world: the world's hero, clock and frame, the game's current camera and
+// pause flag; with the app gone it answers as no game would.
+TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_game, nullptr);
+  ASSERT_NE(g_world, nullptr);
+  const game_context_services& context = game_context();
+  EXPECT_EQ(context.hero(), nullptr) << "no hero yet";
+  auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
+  g_world->entity_list.add(hero);
+  g_world->hero = hero;
+  EXPECT_EQ(context.hero(), static_cast<entity_base*>(hero));
+  EXPECT_EQ(game_hero_entity(), hero);
+  EXPECT_EQ(context.camera(), static_cast<entity_base*>(g_game->get_current_camera()));
+  EXPECT_EQ(context.clock(), &g_world->clock);
+  for (uint32_t frame : {0u, 1u, 4096u}) {
+    g_world->clock.frame_count = frame;
+    EXPECT_EQ(context.frame(), frame);
+  }
+  for (bool paused : {true, false}) {
+    g_game->paused = paused;
+    EXPECT_EQ(context.paused(), paused);
+  }
+  g_world->hero = nullptr;
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(game_context().hero(), nullptr);
+  EXPECT_EQ(game_context().camera(), nullptr);
+  EXPECT_FALSE(game_context().paused());
+  EXPECT_EQ(game_context().clock(), nullptr);
+  EXPECT_EQ(game_context().frame(), 0u);
 }
 
 // The UI root's questions of the hero's hit points are answered from its

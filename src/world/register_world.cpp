@@ -2,16 +2,12 @@
 
 #include <new>
 
-#include "audio/game_sound.h"
-#include "audio/sound_banks.h"
-#include "world/missions/mission_manager_hooks.h"
 #include "core/memory/heap.h"
 #include "world/effects/ise_library.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
-#include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
@@ -71,19 +67,6 @@ void register_world() {
   g_spawn_data_persistence = static_cast<spawn_data_persistence*>(heap_alloc(sizeof(spawn_data_persistence)));
   g_quest_giver_status = new (std::nothrow) quest_giver_status();
   g_mission_manager = new (std::nothrow) mission_manager();
-  // The objective records and the crowd ask the manager through these; the
-  // crowd's blocking keeps its default (never blocked): the manager holds no
-  // such flag.
-  mission_state_services answers{};
-  answers.is_in_mission = [] { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); };
-  answers.running_script_index = [] {
-    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_running_script_index()) : 0u;
-  };
-  mission_state.install(answers);
-  // The manager's act, its waits for the bank loader, its events and its
-  // microphone reach the sound layer.
-  mission_sound.install({sound_bank_loader_is_idle, sound_set_act, static_cast<void (*)(const char*)>(sound_post_event),
-                         sound_set_fixed_mic_zoom});
   g_quest_manager = new (std::nothrow) quest_manager();
   quest_manager_install_giver_offer_test();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
@@ -119,8 +102,6 @@ void unregister_world() {
   advertising_client_shutdown();
   quest_giver_set_offer_test(nullptr);
   delete_and_clear(g_quest_manager);
-  mission_state.reset();
-  mission_sound.reset();
   delete_and_clear(g_mission_manager);
   delete_and_clear(g_upgrade_manager);
   delete_and_clear(g_stored_entity_manager);

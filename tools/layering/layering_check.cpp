@@ -390,6 +390,48 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     }
   }
 
+  // A service table is how a lower library asks a higher one, so the library
+  // that answers it stands above the header declaring it: installed from its
+  // own library or a lower one, the call should be a direct one. Tests install
+  // fakes wherever they sit.
+  {
+    static const std::regex declared(R"(\b(?:extern|static)\s+service_table<[^;>]*>\s+(\w+)\s*;)");
+    static const std::regex installed(R"(\b(\w+)\s*\.\s*install\s*\()");
+    std::map<std::string, std::string> declarer;  // table name -> target of its header
+    for (const std::string& file : files) {
+      const std::string* owner = owner_of(m, file);
+      if (!owner || !ends_with(file, ".h") || is_test(file)) continue;
+      std::ifstream in(root / file);
+      std::stringstream text;
+      text << in.rdbuf();
+      const std::string body = text.str();
+      for (std::sregex_iterator it(body.begin(), body.end(), declared), end; it != end; ++it)
+        declarer.try_emplace((*it)[1], *owner);
+    }
+    for (const std::string& file : files) {
+      const std::string* from = owner_of(m, file);
+      if (!from || is_test(file) || is_tools(file)) continue;
+      std::ifstream in(root / file);
+      std::string line;
+      int number = 0;
+      while (std::getline(in, line)) {
+        ++number;
+        const std::string code = line.substr(0, line.find("//"));
+        for (std::sregex_iterator it(code.begin(), code.end(), installed), end; it != end; ++it) {
+          auto table = declarer.find((*it)[1]);
+          if (table == declarer.end()) continue;
+          const std::string& to = table->second;
+          const bool above = *from != to && (rank_of(*from) > rank_of(to) ||
+                                              (rank_of(*from) == rank_of(to) && m.targets.at(*from).deps.count(to)));
+          if (!above)
+            findings.push_back({file + ":" + std::to_string(number),
+                                "installs the service table " + table->first + " of " + to + " from " + *from +
+                                    ", which is not above it; call the answer directly"});
+        }
+      }
+    }
+  }
+
   // A dependency that no production file uses goes (a peer may wait for its
   // first use: the pair is declared for what the two areas are).
   auto known = [&](const std::string& name) {

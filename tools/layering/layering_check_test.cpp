@@ -89,8 +89,34 @@ TEST(LayeringCheck, ATreeThatKeepsItsLayersPasses) {
   EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
+// The higher library answers the lower one's table; the lower one's tests
+// install fakes of it, and a comment naming an install is no install.
+TEST(LayeringCheck, ATableInstalledFromAboveOrByTestsPasses) {
+  std::vector<std::string> findings =
+      run({"table_installed_from_above",
+           {{"src/low/a.h", "#pragma once\n#include \"os/os.h\"\nextern service_table<low_services> low_hooks;\n"},
+            {"src/low/a.cpp", "#include \"low/a.h\"\n// low_hooks.install(...) comes from above\n"},
+            {"src/low/a_test.cpp", "#include \"low/a.h\"\n#include \"fixtures/writer.h\"\nvoid t() { low_hooks.install({}); }\n"},
+            {"src/high/b.cpp", "#include \"low/a.h\"\n#include \"b.h\"\nvoid r() { low_hooks.install({}); }\n"}},
+           "",
+           {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
+}
+
 TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
   const tree_case cases[] = {
+      // A table the low library declares, installed by itself or from
+      // below: the answer is its own to call directly.
+      {"table_installed_by_its_own_library",
+       {{"src/low/a.h", "#pragma once\n#include \"os/os.h\"\nextern service_table<low_services> low_hooks;\n"},
+        {"src/low/a.cpp", "#include \"low/a.h\"\nvoid register_low() {\n  low_hooks.install({answer});\n}\n"}},
+       "",
+       {"src/low/a.cpp:3: installs the service table low_hooks of lib_low from lib_low, which is not above it"}},
+      {"table_installed_from_below",
+       {{"src/low/a.h", "#pragma once\n#include \"os/os.h\"\nextern service_table<low_services> low_hooks;\n"},
+        {"platform/os/os.cpp", "#include \"os/os.h\"\nvoid f() { low_hooks . install ({}); }\n"}},
+       "",
+       {"platform/os/os.cpp:2: installs the service table low_hooks of lib_low from lib_plat, which is not above it"}},
       {"upward_include",
        {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
        "",

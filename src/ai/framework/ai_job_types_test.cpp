@@ -25,6 +25,7 @@
 #include "core/math/scalar/random.h"
 #include "crt/crt.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/crowd_kit/ai_trace_runner.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -39,7 +40,7 @@ using ai_frame_test::set_flag;
 class AiJobs : public ai_frame_test::frame_fixture {
  protected:
   void TearDown() override {
-    time_interface_world.reset();
+    game_context.reset();
     ai_frame_test::frame_fixture::TearDown();
   }
 };
@@ -79,7 +80,9 @@ TEST_F(AiJobs, EachJobsTimeStepIsItsActorsFactorTimesTheBatchScale) {
     SCOPED_TRACE(k.what);
     if (k.clock_factor > 0.0f) {
       slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = k.clock_factor;
-      time_interface_world.install({[]() -> const world_clock* { return &slow_clock(); }});
+      game_context_services context = game_context();
+      context.clock = []() -> const world_clock* { return &slow_clock(); };
+      game_context.install(context);
     }
     if (k.interface_factor > 0.0f) {
       own = static_cast<time_interface*>(interface_table_get_or_create(

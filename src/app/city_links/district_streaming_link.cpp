@@ -16,7 +16,6 @@
 namespace {
 
 bool world_exists() { return g_game != nullptr && g_game->world_object != nullptr; }
-entity* hero() { return world_exists() ? g_game->world_object->hero : nullptr; }
 bool session_ending() { return g_game != nullptr && g_game->session_ending; }
 bool hero_placed() { return g_game != nullptr && g_game->hero_placed; }
 
@@ -62,7 +61,6 @@ void mission_district_going(region* r, worldly_pack_slot* slot) {
 void install_district_streaming_services() {
   district_streaming_services s = {};
   s.world_exists = world_exists;
-  s.hero = hero;
   s.session_ending = session_ending;
   s.hero_placed = hero_placed;
   s.camera_position = camera_position;

@@ -23,13 +23,9 @@ void install_orbiter_services() {
     return spawn_reward_orbs(amount, kind, start, target);
   };
   rewards.install(s);
-  tentacle_orbiter_services o{};
-  o.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
-  tentacle_orbiter_game.install(o);
 }
 
 void remove_orbiter_services() {
-  tentacle_orbiter_game.reset();
   if (previous_spawn == nullptr) return;
   reward_services s = rewards();
   s.spawn_reward_orb = previous_spawn;

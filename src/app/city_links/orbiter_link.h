@@ -1,7 +1,7 @@
 #pragma once
 // The tentacle orbiters joined to the game: the rpg interface's orbs go to
-// the orbiter manager, the manager hears of the hero, and the strand pool
-// lives from a world's start to its end.
+// the orbiter manager, and the strand pool lives from a world's start to
+// its end.
 
 class world;
 

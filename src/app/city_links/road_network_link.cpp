@@ -168,7 +168,6 @@ void install_road_region_services() {
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
-  traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   traffic.destroy_vehicle = destroy_entity;
   traffic.script_holds = vehicle_claimed;
   traffic_pool_hooks.install(traffic);

@@ -149,8 +149,6 @@ void install_combat_state_services() {
   combat_camera.install(camera);
 
   combat_move_camera_services shot{};
-  shot.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
-  shot.current_camera = []() -> entity_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
   shot.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
   shot.set_animated_camera_enabled = &queue_animated_camera;
   shot.set_camera_frozen = &queue_camera_frozen;

@@ -26,6 +26,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/interfaces/interface_writer_vehicle.h"
@@ -227,9 +228,9 @@ class ExplosionLink : public entity_test::world_fixture {
     w.world_entities = [] { return g_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
-    ise_game_services game{};
-    game.current_camera = []() -> keld_base* { return g_camera; };
-    game_.emplace(ise_game, game);
+    game_context_services game = game_context();
+    game.camera = []() -> entity_base* { return g_camera; };
+    game_.emplace(game_context, game);
     camera = std::make_unique<entity>(string_hash("camera"), 0u);
     g_camera = camera.get();
     source = std::make_unique<guard>(vector3d(0, 0, 20));
@@ -316,7 +317,7 @@ class ExplosionLink : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> car_images;
   std::vector<vehicle*> cars;
   std::optional<scoped_install<scene_entity_world_services>> world_;
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<game_context_services>> game_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<guard> source;
   std::vector<std::unique_ptr<guard>> victims;

@@ -59,12 +59,10 @@ const uint32_t world_entity_id = compute_string_hash("the_world_entity");
 void install_effects_link() {
   ise_container_services_install();
   ise_game_services s = {};
-  s.current_camera = []() -> keld_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
   // Shakes go to the process-wide effect records through the current camera.
   s.add_camera_shake = camera_shake_add;
   s.is_camera_shake_active = camera_shake_is_active;
   s.remove_camera_shake = camera_shake_remove;
-  s.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   s.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
   s.trail_check_open = trail_check_open;
   s.state_has_float_param = state_has_float_param;

@@ -9,7 +9,6 @@
 
 void install_entity_draw_game_services() {
   entity_draw_services s = {};
-  s.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   s.environment_at_point = [](const vector3d& p, bool* indoor) -> void* { return environment_record_for_draw(p, indoor); };
   s.environment_in_region = [](region* r, const vector3d& p) -> void* { return environment_record_at(r, p); };
   s.environment_global = []() -> void* { return environment_apply_global(); };

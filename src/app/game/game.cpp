@@ -129,7 +129,6 @@ const char* const default_world_name = "rovuvura";
 
 // What the entity model asks of the game world.
 bool world_exists() { return g_world != nullptr; }
-uint32_t world_frame_number() { return g_world != nullptr ? g_world->clock.frame_count : 0; }
 bool pack_building_mode() { return pack_mode; }
 
 // The resource type of entity templates ("entity", ".ENT").
@@ -160,7 +159,6 @@ void pop_template_context() { resource_context_pop(); }
 void install_entity_world_services() {
   entity_world_services services = {};
   services.world_exists = world_exists;
-  services.frame_number = world_frame_number;
   services.pack_building_mode = pack_building_mode;
   services.find_entity_template = find_entity_template;
   services.resource_context_push = push_template_context;
@@ -199,9 +197,6 @@ void install_natives_clock() {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
   };
   natives_clock.install(s);
-  natives_camera_services cameras{};
-  cameras.current_camera = [] { return g_game != nullptr ? g_game->get_current_camera() : nullptr; };
-  natives_camera.install(cameras);
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
   ai.loading_screen_showing = [] {
@@ -215,7 +210,6 @@ void install_natives_clock() {
   script_controller_gate_services gate{};
   gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
   gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
-  gate.game_paused = [] { return g_game != nullptr && g_game->paused; };
   gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   script_controller_gate.install(gate);
   natives_presentation_services presentation{};
@@ -268,7 +262,6 @@ void remove_natives_clock() {
   natives_presentation.reset();
   script_controller_gate.reset();
   natives_ai.reset();
-  natives_camera.reset();
   natives_clock.reset();
 }
 

@@ -412,7 +412,6 @@ void install_camera_render_services() {
   s.view = camera_view;
   s.refresh_regions = camera_refresh_regions;
   s.find_district = district_at;
-  s.hero = world_hero;
   s.zoom_map_open = ui_zoom_map_is_open;
   camera_render.install(s);
   // The beams' hero test asks the same world.

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible", "hero"};
+constexpr const char* members_0[] = {"available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible"};
 constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
 constexpr const char* members_2[] = {"create_weapon", "destroy_weapon"};
 constexpr const char* members_3[] = {"cut_scene_playing"};
@@ -39,7 +39,7 @@ constexpr const char* members_5[] = {"add_to_hero_meter", "hero_try_block"};
 constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
 constexpr const char* members_7[] = {"hospital_near", "hospital_exists"};
 constexpr const char* members_8[] = {"trigger_threat_ping"};
-constexpr const char* members_9[] = {"hero", "current_camera", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
+constexpr const char* members_9[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
 constexpr const char* members_10[] = {"set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target"};
 constexpr const char* members_11[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "hero_wants_swing", "hero_wants_jump"};
 constexpr const char* members_12[] = {"apply_fall_damage"};
@@ -49,7 +49,7 @@ constexpr const char* members_15[] = {"camera_transform", "spectacle_point_conta
 constexpr const char* members_16[] = {"count", "contains", "connection_count", "connected", "bounds"};
 constexpr const char* members_17[] = {"loaded_region"};
 constexpr const char* members_18[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_19[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "time_scale", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "hero", "damage_hero"};
+constexpr const char* members_19[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "time_scale", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
 constexpr const char* members_20[] = {"game_seconds"};
 constexpr const char* members_21[] = {"world_ready", "seconds", "region_has_lights", "region_lights_set"};
 constexpr const char* members_22[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
@@ -59,7 +59,7 @@ constexpr const char* members_25[] = {"find_nearest", "next_edge_point", "region
 constexpr const char* members_26[] = {"apply_fall_damage", "apply_wall_damage", "quick_death"};
 
 constexpr service_table_row rows[] = {
-    {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 7},
+    {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
     {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 24},
     {"ai", "ai_weapon_world", &ai_weapon_world, members_2, 2},
     {"ai", "aim_util_game", &aim_util_game, members_3, 1},
@@ -68,7 +68,7 @@ constexpr service_table_row rows[] = {
     {"ai", "carry_world", &carry_world, members_6, 5},
     {"ai", "civilian_world", &civilian_world, members_7, 2},
     {"ai", "combat_camera", &combat_camera, members_8, 1},
-    {"ai", "combat_move_camera", &combat_move_camera, members_9, 8},
+    {"ai", "combat_move_camera", &combat_move_camera, members_9, 6},
     {"ai", "combat_player", &combat_player, members_10, 4},
     {"ai", "combat_state_world", &combat_state_world, members_11, 7},
     {"ai", "jump_fly_state::flight", &jump_fly_state::flight, members_12, 1},
@@ -78,7 +78,7 @@ constexpr service_table_row rows[] = {
     {"ai", "road_regions", &road_regions, members_16, 5},
     {"ai", "sidewalk_regions", &sidewalk_regions, members_17, 1},
     {"ai", "strength_test_world", &strength_test_world, members_18, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_19, 18},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_19, 17},
     {"ai", "traffic_render_hooks", &traffic_render_hooks, members_20, 1},
     {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_21, 4},
     {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_22, 9},

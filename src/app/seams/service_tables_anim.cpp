@@ -30,7 +30,7 @@ constexpr const char* members_2[] = {"locomotion_category"};
 constexpr const char* members_3[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name"};
 constexpr const char* members_4[] = {"cut_scene_playing"};
 constexpr const char* members_5[] = {"set_expression_anim"};
-constexpr const char* members_6[] = {"current_camera_po", "hero", "stars_mode"};
+constexpr const char* members_6[] = {"current_camera_po", "stars_mode"};
 constexpr const char* members_7[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity"};
 constexpr const char* members_8[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
 constexpr const char* members_9[] = {"record_velocity", "segment_hit"};
@@ -56,7 +56,7 @@ constexpr service_table_row rows[] = {
     {"anim", "als_ai_source", &als_ai_source, members_3, 16},
     {"anim", "als_events", &als_events, members_4, 1},
     {"anim", "als_expressions", &als_expressions, members_5, 1},
-    {"anim", "als_game_source", &als_game_source, members_6, 3},
+    {"anim", "als_game_source", &als_game_source, members_6, 2},
     {"anim", "als_interface_source", &als_interface_source, members_7, 7},
     {"anim", "als_owner", &als_owner, members_8, 18},
     {"anim", "als_physics_source", &als_physics_source, members_9, 2},

@@ -39,13 +39,13 @@ namespace {
 constexpr const char* members_0[] = {"set_visible", "set_failed", "set_button_glyph", "is_visible", "is_failed", "get_accuracy", "is_perfect", "is_hotspot_lit"};
 constexpr const char* members_1[] = {"line_check", "play_area_contains", "play_area_selection", "play_area_list_empty", "visit_entities", "geometry_points", "gather_blockers", "blocker_hits"};
 constexpr const char* members_2[] = {"view", "teleport_hero", "show_message", "cancel_hero_velocity", "reset_hero_after_teleport", "refresh_render_view", "start_tavik_blend", "control_value", "control_delta", "set_animated_camera"};
-constexpr const char* members_3[] = {"camera_line_blocked", "safety_test_moves", "game_paused", "render_unproject", "render_view_matrix", "world_running", "floor_height_below", "set_time_dilation", "camera_invert"};
+constexpr const char* members_3[] = {"camera_line_blocked", "safety_test_moves", "render_unproject", "render_view_matrix", "world_running", "floor_height_below", "set_time_dilation", "camera_invert"};
 constexpr const char* members_4[] = {"set_main_view", "set_second_view", "aspect", "animated_cameras_inhibited"};
 constexpr const char* members_5[] = {"set_animated_camera", "set_letterbox", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming"};
 constexpr const char* members_6[] = {"show_move_start", "show_move", "show_combo_end"};
 constexpr const char* members_7[] = {"search"};
 constexpr const char* members_8[] = {"region_ground_height"};
-constexpr const char* members_9[] = {"is_paused", "is_cut_scene_playing", "running_time"};
+constexpr const char* members_9[] = {"is_cut_scene_playing", "running_time"};
 constexpr const char* members_10[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
 constexpr const char* members_11[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event"};
 constexpr const char* members_12[] = {"quest_game_event"};
@@ -57,7 +57,7 @@ constexpr const char* members_17[] = {"set_look_mode"};
 constexpr const char* members_18[] = {"vehicle_throwable", "manip_rank"};
 constexpr const char* members_19[] = {"set_game_time_scale"};
 constexpr const char* members_20[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
-constexpr const char* members_21[] = {"hero", "hud_senses_start", "hud_senses_end"};
+constexpr const char* members_21[] = {"hud_senses_start", "hud_senses_end"};
 constexpr const char* members_22[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes"};
 constexpr const char* members_23[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
 constexpr const char* members_24[] = {"is_dodge_requested", "probe"};
@@ -75,13 +75,13 @@ constexpr service_table_row rows[] = {
     {"hero", "agility_widget", &agility_widget, members_0, 8},
     {"hero", "anchor_world", &anchor_world, members_1, 8},
     {"hero", "camera_game", &camera_game, members_2, 10},
-    {"hero", "camera_mode_world", &camera_mode_world, members_3, 9},
+    {"hero", "camera_mode_world", &camera_mode_world, members_3, 8},
     {"hero", "camera_view_hooks", &camera_view_hooks, members_4, 4},
     {"hero", "challenge_game", &challenge_game, members_5, 7},
     {"hero", "combo_tracker_hud", &combo_tracker_hud, members_6, 3},
     {"hero", "damageable_search", &damageable_search, members_7, 1},
     {"hero", "ground_probe_world", &ground_probe_world, members_8, 1},
-    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_9, 3},
+    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_9, 2},
     {"hero", "hero_attack_world", &hero_attack_world, members_10, 3},
     {"hero", "hero_block", &hero_block, members_11, 8},
     {"hero", "hero_combat", &hero_combat, members_12, 1},
@@ -93,7 +93,7 @@ constexpr service_table_row rows[] = {
     {"hero", "hero_props", &hero_props, members_18, 2},
     {"hero", "hero_reflexes", &hero_reflexes, members_19, 1},
     {"hero", "hero_search_world", &hero_search_world, members_20, 3},
-    {"hero", "hero_senses", &hero_senses, members_21, 3},
+    {"hero", "hero_senses", &hero_senses, members_21, 2},
     {"hero", "hero_target_world", &hero_target_world, members_22, 10},
     {"hero", "hero_upgrades", &hero_upgrades, members_23, 6},
     {"hero", "hero_wall_sprint", &hero_wall_sprint, members_24, 2},

@@ -9,7 +9,6 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/occupant/occupant_interface.h"
-#include "interfaces/orbiters/tentacle_orbiter_manager.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/player/face_button_system.h"
@@ -21,7 +20,6 @@
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/tentacle/tentacle_interface.h"
-#include "interfaces/time/time_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -39,8 +37,8 @@ constexpr const char* members_5[] = {"exists", "show_game_button", "remove_game_
 constexpr const char* members_6[] = {"alignment_negative", "electrical_swing_objects"};
 constexpr const char* members_7[] = {"create", "destroy", "set_text", "set_position", "set_scale", "set_colour", "show", "hide"};
 constexpr const char* members_8[] = {"create_container", "destroy_container", "kill_all", "stop_all", "spawn", "stop"};
-constexpr const char* members_9[] = {"current_camera", "add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "hero", "cut_scene_playing", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
-constexpr const char* members_10[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "show_glyph", "remove_glyph", "glyph_shown", "set_glyph_position", "set_glyph_alpha", "set_glyph_scale", "hero", "hero_may_grab", "ai_flag_set", "world_entities", "ai_note_thrown", "ai_link_released", "collision_pair_seen", "collision_pair_note"};
+constexpr const char* members_9[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "cut_scene_playing", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
+constexpr const char* members_10[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "show_glyph", "remove_glyph", "glyph_shown", "set_glyph_position", "set_glyph_alpha", "set_glyph_scale", "hero_may_grab", "ai_flag_set", "world_entities", "ai_note_thrown", "ai_link_released", "collision_pair_seen", "collision_pair_note"};
 constexpr const char* members_11[] = {"set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to"};
 constexpr const char* members_12[] = {"ai_core_region_state", "stop_locomotion"};
 constexpr const char* members_13[] = {"create", "destroy", "step"};
@@ -54,13 +52,11 @@ constexpr const char* members_20[] = {"award_achievement", "quest_game_event", "
 constexpr const char* members_21[] = {"cut_scene_playing", "listener_position", "line_blocked", "terrain_name", "entity_terrain"};
 constexpr const char* members_22[] = {"has_ai_core", "swimming_word", "water_level", "keep_at_water_level"};
 constexpr const char* members_23[] = {"has_anim_state", "state_float_param", "cut_scene_playing", "world_entities"};
-constexpr const char* members_24[] = {"hero"};
-constexpr const char* members_25[] = {"clock"};
-constexpr const char* members_26[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
-constexpr const char* members_27[] = {"hand_to_controls", "sound_stop"};
-constexpr const char* members_28[] = {"frame_advance"};
-constexpr const char* members_29[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
-constexpr const char* members_30[] = {"has_ai", "allow_swimming", "remove_volume", "add_surface", "remove_surface"};
+constexpr const char* members_24[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
+constexpr const char* members_25[] = {"hand_to_controls", "sound_stop"};
+constexpr const char* members_26[] = {"frame_advance"};
+constexpr const char* members_27[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
+constexpr const char* members_28[] = {"has_ai", "allow_swimming", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_defence", &damage_defence, members_0, 2},
@@ -72,8 +68,8 @@ constexpr service_table_row rows[] = {
     {"interfaces", "hero_queries", &hero_queries, members_6, 2},
     {"interfaces", "hud_texts", &hud_texts, members_7, 8},
     {"interfaces", "ise_effects", &ise_effects, members_8, 6},
-    {"interfaces", "ise_game", &ise_game, members_9, 11},
-    {"interfaces", "manip", &manip, members_10, 18},
+    {"interfaces", "ise_game", &ise_game, members_9, 9},
+    {"interfaces", "manip", &manip, members_10, 17},
     {"interfaces", "occupant_hooks", &occupant_hooks, members_11, 13},
     {"interfaces", "physical_ai", &physical_ai, members_12, 2},
     {"interfaces", "physical_guidance", &physical_guidance, members_13, 3},
@@ -87,13 +83,11 @@ constexpr service_table_row rows[] = {
     {"interfaces", "sound_interface_services", &sound_interface_services, members_21, 5},
     {"interfaces", "standing_ai", &standing_ai, members_22, 4},
     {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_23, 4},
-    {"interfaces", "tentacle_orbiter_game", &tentacle_orbiter_game, members_24, 1},
-    {"interfaces", "time_interface_world", &time_interface_world, members_25, 1},
-    {"interfaces", "variant_world", &variant_world, members_26, 7},
-    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_27, 2},
-    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_28, 1},
-    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_29, 6},
-    {"interfaces", "water_ai", &water_ai, members_30, 5},
+    {"interfaces", "variant_world", &variant_world, members_24, 7},
+    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_25, 2},
+    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_26, 1},
+    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_27, 6},
+    {"interfaces", "water_ai", &water_ai, members_28, 5},
 };
 
 }  // namespace

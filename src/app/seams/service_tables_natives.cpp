@@ -6,7 +6,6 @@
 #include "natives/globals/global_value_natives.h"
 #include "natives/missions/script_controller_natives.h"
 #include "natives/missions/world_object_natives.h"
-#include "natives/player/camera_natives.h"
 #include "natives/player/hero_natives.h"
 #include "natives/player/time_dilation_natives.h"
 
@@ -14,22 +13,20 @@ namespace {
 
 constexpr const char* members_0[] = {"quellsense_flag"};
 constexpr const char* members_1[] = {"hero_core", "loading_screen_showing"};
-constexpr const char* members_2[] = {"current_camera"};
-constexpr const char* members_3[] = {"dilated_rate", "global_dilation", "set_global_time_dilation"};
-constexpr const char* members_4[] = {"game_camera", "tavik_camera_enabled", "animated_camera_enabled", "time_increment", "clock_held", "play_timer", "option_settings", "stop_vibration"};
-constexpr const char* members_5[] = {"the_game", "debug_camera", "animated_camera", "enable_animated_camera", "animated_camera_inhibit", "set_hero_frozen", "blur_amount", "interface_disabled", "pause_disabled"};
-constexpr const char* members_6[] = {"create_beam", "create_polytube", "create_web_wall", "swap_hero_costume"};
-constexpr const char* members_7[] = {"zoom_map_up", "zoom_map_brought_up", "game_paused", "paused_by_dilation"};
+constexpr const char* members_2[] = {"dilated_rate", "global_dilation", "set_global_time_dilation"};
+constexpr const char* members_3[] = {"game_camera", "tavik_camera_enabled", "animated_camera_enabled", "time_increment", "clock_held", "play_timer", "option_settings", "stop_vibration"};
+constexpr const char* members_4[] = {"the_game", "debug_camera", "animated_camera", "enable_animated_camera", "animated_camera_inhibit", "set_hero_frozen", "blur_amount", "interface_disabled", "pause_disabled"};
+constexpr const char* members_5[] = {"create_beam", "create_polytube", "create_web_wall", "swap_hero_costume"};
+constexpr const char* members_6[] = {"zoom_map_up", "zoom_map_brought_up", "paused_by_dilation"};
 
 constexpr service_table_row rows[] = {
     {"natives", "hero_natives_ui", &hero_natives_ui, members_0, 1},
     {"natives", "natives_ai", &natives_ai, members_1, 2},
-    {"natives", "natives_camera", &natives_camera, members_2, 1},
-    {"natives", "natives_clock", &natives_clock, members_3, 3},
-    {"natives", "natives_globals", &natives_globals, members_4, 8},
-    {"natives", "natives_presentation", &natives_presentation, members_5, 9},
-    {"natives", "natives_world_objects", &natives_world_objects, members_6, 4},
-    {"natives", "script_controller_gate", &script_controller_gate, members_7, 4},
+    {"natives", "natives_clock", &natives_clock, members_2, 3},
+    {"natives", "natives_globals", &natives_globals, members_3, 8},
+    {"natives", "natives_presentation", &natives_presentation, members_4, 9},
+    {"natives", "natives_world_objects", &natives_world_objects, members_5, 4},
+    {"natives", "script_controller_gate", &script_controller_gate, members_6, 3},
 };
 
 }  // namespace

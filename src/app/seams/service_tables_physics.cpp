@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* members_0[] = {"standing"};
 constexpr const char* members_1[] = {"pathfinder_accepts_walkable_entity"};
-constexpr const char* members_2[] = {"hero", "region_map"};
+constexpr const char* members_2[] = {"region_map"};
 constexpr const char* members_3[] = {"frame_delta", "global_time_factor", "move_to", "set_velocity"};
 constexpr const char* members_4[] = {"wheels", "mode"};
 constexpr const char* members_5[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root"};
@@ -22,7 +22,7 @@ constexpr const char* members_6[] = {"combat_priority", "physical_flags", "physi
 constexpr service_table_row rows[] = {
     {"physics", "capsule_floor", &capsule_floor, members_0, 1},
     {"physics", "collision_filter_hooks", &collision_filter_hooks, members_1, 1},
-    {"physics", "collision_world", &collision_world, members_2, 2},
+    {"physics", "collision_world", &collision_world, members_2, 1},
     {"physics", "motion_apply", &motion_apply, members_3, 4},
     {"physics", "phys_vehicles", &phys_vehicles, members_4, 2},
     {"physics", "region_records", &region_records, members_5, 7},

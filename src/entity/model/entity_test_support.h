@@ -12,6 +12,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
@@ -60,7 +61,6 @@ inline void file_render(region* r, entity* e, bool shown) {
 inline entity_world_services world_services() {
   entity_world_services s = {};
   s.world_exists = [] { return g_world; };
-  s.frame_number = [] { return g_frame; };
   s.render_frame_number = [] { return g_render_frame; };
   s.queue_entity_handle = [](uint32_t h, bool f) { g_far_clip_queue.push_back({h, f}); };
   s.region_add_entity = add_entity;
@@ -74,6 +74,7 @@ inline entity_world_services world_services() {
 
 // Handle table, event registry with the entity handlers, classes, world:
 // started and stopped by world_fixture, or by a fixture with another base.
+inline game_context_services context_before_world = game_context.defaults();
 inline void world_start() {
   entity_handle_table_init();
   event_registry_setup();
@@ -83,11 +84,18 @@ inline void world_start() {
   g_world = true;
   g_far_clip_queue.clear();
   entity_world.install(world_services());
+  // The frame only: what a fixture's members installed before stays, and
+  // comes back at the stop (a fixture may run several worlds in turn).
+  context_before_world = game_context();
+  game_context_services context = context_before_world;
+  context.frame = [] { return g_frame; };
+  game_context.install(context);
   moved_entity_list_process();
 }
 inline void world_stop() {
   moved_entity_list_process();
   entity_world.reset();
+  game_context.install(context_before_world);
   event_registry_shutdown();
   entity_handle_table_free();
 }

@@ -15,6 +15,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "script/script_manager.h"
 #include "interfaces/time/time_interface.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 constexpr hero_senses_services senses_defaults = [] {
@@ -57,7 +58,7 @@ time_interface* hero_time(entity_base* hero) {
 // the game's hero when the sense has no owner yet.
 entity_base* sense_hero(const quell_senses_state& sense) {
   if (entity_base* e = owner_entity(sense.owner)) return e;
-  return hero_senses().hero();
+  return game_context().hero();
 }
 
 // The hero's first AI counter (its disable count) above zero holds both

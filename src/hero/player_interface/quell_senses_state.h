@@ -15,8 +15,6 @@ class entity_base;
 
 // What the sense mode reaches above the hero's controller.
 struct hero_senses_services {
-  // The game's hero entity (null without one).
-  entity_base* (*hero)();
   // The interface shows the sense mode to the hero (null: the game has
   // none), with its sound when asked.
   void (*hud_senses_start)(entity_base* hero, bool with_sound);

@@ -4,6 +4,7 @@
 
 #include "core/base/stub_log.h"
 #include "core/math/scalar/fast_math.h"
+#include "entity/model/services/game_context.h"
 #include "interfaces/damage/damage_interface.h"
 #include "render/postprocess/requests/post_process_mixer.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr health_screen_effect_services game_defaults = [] {
   health_screen_effect_services s = answering_nothing<health_screen_effect_services>();
-  s.is_paused = [] {
-    frame_trace("game::is_paused");
-    return false;
-  };
   s.is_cut_scene_playing = [] {
     frame_trace("cut_scene_player::is_playing");
     return false;
@@ -89,7 +86,7 @@ void health_screen_effect::update(entity_base* e, float dt) {
 
 void health_screen_effect::apply() {
   const health_screen_effect_services& game = health_screen_effect_game();
-  const float value = game.is_paused() || game.is_cut_scene_playing() ? 0.0f : intensity;
+  const float value = game_context().paused() || game.is_cut_scene_playing() ? 0.0f : intensity;
   requests[strength_request_a].set(value);
   requests[strength_request_b].set(value);
 }

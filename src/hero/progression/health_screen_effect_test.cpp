@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "hero/progression/health_screen_effect.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,15 @@ game_state* g_game_state = nullptr;
 
 health_screen_effect_services watched_game() {
   health_screen_effect_services s{};
-  s.is_paused = [] { return g_game_state->paused; };
   s.is_cut_scene_playing = [] { return g_game_state->cut_scene; };
   s.running_time = [] { return g_game_state->time; };
+  return s;
+}
+
+// The game context's pause is the watched game's.
+game_context_services watched_context() {
+  game_context_services s = game_context();
+  s.paused = [] { return g_game_state->paused; };
   return s;
 }
 
@@ -70,6 +77,7 @@ class HealthScreenEffect : public entity_test::world_fixture {
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
   scoped_install<health_screen_effect_services> game{health_screen_effect_game, watched_game()};
+  scoped_install<game_context_services> context{game_context, watched_context()};
 };
 
 TEST_F(HealthScreenEffect, AFreshEffectHoldsNoChannel) {
@@ -255,6 +263,7 @@ class HeroHealthFrame : public entity_test::world_fixture {
   std::unique_ptr<test_hero> hero;
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
   scoped_install<health_screen_effect_services> game{health_screen_effect_game, watched_game()};
+  scoped_install<game_context_services> context{game_context, watched_context()};
   scoped_install<hero_upgrade_services> store{hero_upgrades, [] {
                                                 hero_upgrade_services s{};
                                                 s.progress_fraction = [] { return g_progress; };

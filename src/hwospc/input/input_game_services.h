@@ -16,7 +16,6 @@ struct input_game_services {
   float (*frame_seconds)();
   // The measured duration of the application's last tick, in seconds.
   float (*tick_seconds)();
-  bool (*game_paused)();
   // The main window, whose activation the keyboard and mouse follow.
   HWND (*main_window)();
 

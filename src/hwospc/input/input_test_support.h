@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dinput8/dinput8_control.h"
+#include "entity/model/services/game_context.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_game_services.h"
@@ -46,7 +47,6 @@ struct test_game {
         .game_exists = [] { return current().game_exists; },
         .frame_seconds = [] { return current().frame_seconds; },
         .tick_seconds = [] { return current().tick_seconds; },
-        .game_paused = [] { return current().paused; },
         .main_window = [] { return current().window; },
         .front_end_running = [] { return current().front_end_running; },
         .hero_holds_entity = [] { return current().hero_holds_entity; },
@@ -60,6 +60,7 @@ struct test_game {
         .set_default_control_bindings = [] { ++current().rebinds; },
     };
     input_game.install(services);
+    game_context.install({.paused = [] { return current().paused; }});
   }
 };
 

@@ -90,9 +90,9 @@ class DamageFrame : public entity_test::world_fixture {
     g_hooks = &hooks;
     effects_.emplace(entity_effects, recording_effects());
     hooks_.emplace(damage_frame_hooks, recording_hooks());
-    ise_game_services game{};
-    game.current_camera = []() -> keld_base* { return g_camera; };
-    game_.emplace(ise_game, game);
+    game_context_services game = game_context();
+    game.camera = [] { return g_camera; };
+    game_.emplace(game_context, game);
     a = make_actor("victim");
     d = create_damage_interface_on_demand(a.get());
     web = {};
@@ -132,7 +132,7 @@ class DamageFrame : public entity_test::world_fixture {
   hook_log hooks;
   std::optional<scoped_install<entity_effect_services>> effects_;
   std::optional<scoped_install<damage_frame_services>> hooks_;
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<game_context_services>> game_;
   std::unique_ptr<actor> a;
   std::unique_ptr<actor> camera;
   std::vector<std::unique_ptr<actor>> others;

@@ -39,14 +39,10 @@ extern service_table<ise_effect_services> ise_effects;
 
 // The game installs these (app/entity_links/effects_link.h).
 struct ise_game_services {
-  // The game's current camera, or null.
-  keld_base* (*current_camera)();
   // The game camera's effect records: add answers a handle or 0.
   uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
   bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
   void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
-  // The game object's hero, or null.
-  entity_base* (*hero)();
   bool (*cut_scene_playing)();
   // The trail check is open for the actor: its animation logic system's
   // layer 0 entered a new state this frame, or the system's first flag

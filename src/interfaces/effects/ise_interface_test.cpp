@@ -43,7 +43,7 @@ bool g_cut_scene = false;
 std::set<uint32_t> g_state_params;
 int32_t g_level = 0;
 bool g_black = false;
-keld_base* g_camera = nullptr;
+entity_base* g_camera = nullptr;
 entity_base* g_hero = nullptr;
 std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
@@ -82,12 +82,10 @@ ise_effect_services fake_effects() {
 
 ise_game_services fake_game() {
   ise_game_services s = {};
-  s.current_camera = [] { return g_camera; };
   s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
     g_shakes.push_back(p);
     return 77u;
   };
-  s.hero = [] { return g_hero; };
   s.cut_scene_playing = [] { return g_cut_scene; };
   s.trail_check_open = [](actor*) { return g_has_state; };
   s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
@@ -96,6 +94,14 @@ ise_game_services fake_game() {
   s.is_camera_shake_active = [](keld_base*, uint32_t handle) { return handle == 77u; };
   s.remove_camera_shake = [](keld_base*, uint32_t handle) { g_removed_shakes.push_back(handle); };
   s.rumble_table = [] { return g_rumble; };
+  return s;
+}
+
+// The game context of these tests: their camera and hero, the fixture's frame.
+game_context_services fake_context() {
+  game_context_services s = game_context();
+  s.camera = [] { return g_camera; };
+  s.hero = [] { return g_hero; };
   return s;
 }
 
@@ -122,11 +128,13 @@ class IseInterface : public entity_test::world_fixture {
     g_rumble = nullptr;
     effects_.emplace(ise_effects, fake_effects());
     game_.emplace(ise_game, fake_game());
+    context_.emplace(game_context, fake_context());
     ise_interface_services_install();
   }
   void TearDown() override {
     ise_world_entity = nullptr;
     ise_interface_services_remove();
+    context_.reset();
     game_.reset();
     effects_.reset();
     world_fixture::TearDown();
@@ -149,6 +157,7 @@ class IseInterface : public entity_test::world_fixture {
   }
   std::optional<scoped_install<ise_effect_services>> effects_;
   std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<game_context_services>> context_;
 };
 
 TEST_F(IseInterface, AnEntitysFirstEffectMakesTheInterfaceWithItsListenerAndContainer) {

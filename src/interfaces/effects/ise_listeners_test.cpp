@@ -25,7 +25,7 @@
 
 namespace {
 
-keld_base* g_camera = nullptr;
+entity_base* g_camera = nullptr;
 entity_base* g_hero = nullptr;
 rumble_request_table* g_rumble = nullptr;
 std::vector<Ise::cam_shake_params> g_shakes;
@@ -38,15 +38,21 @@ class test_camera : public entity {
 
 ise_game_services fake_game() {
   ise_game_services s = {};
-  s.current_camera = [] { return g_camera; };
   s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
     g_shakes.push_back(p);
     return 77u;
   };
   s.is_camera_shake_active = [](keld_base*, uint32_t handle) { return handle == 77u; };
   s.remove_camera_shake = [](keld_base*, uint32_t handle) { g_removed_shakes.push_back(handle); };
-  s.hero = [] { return g_hero; };
   s.rumble_table = [] { return g_rumble; };
+  return s;
+}
+
+// The game context of these tests: their camera and hero, the fixture's frame.
+game_context_services fake_context() {
+  game_context_services s = game_context();
+  s.camera = [] { return g_camera; };
+  s.hero = [] { return g_hero; };
   return s;
 }
 
@@ -57,6 +63,7 @@ class IseListener : public entity_test::world_fixture {
     g_shakes.clear();
     g_removed_shakes.clear();
     game_.emplace(ise_game, fake_game());
+    context_.emplace(game_context, fake_context());
     hero.set_rel_position(vector3d(0, 0, 0));
     standing = create_standing_interface_on_demand(&hero);
     set_hero_standing(true);
@@ -68,6 +75,7 @@ class IseListener : public entity_test::world_fixture {
     g_hero = nullptr;
     g_camera = nullptr;
     g_rumble = nullptr;
+    context_.reset();
     game_.reset();
     world_fixture::TearDown();
   }
@@ -82,6 +90,7 @@ class IseListener : public entity_test::world_fixture {
   entity owner;
   ise_interface::IseEntityBaseListener listener{&owner};
   std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<game_context_services>> context_;
 };
 
 TEST_F(IseListener, DistanceWeightFallsOffBetweenNearAndFarAndNeedsAStandingHeroWhenAsked) {

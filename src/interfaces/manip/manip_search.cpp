@@ -7,6 +7,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ uint32_t manip_find_best(entity_base* searcher, const vector3d& position, const 
 
 void manip_update_prompt(manip_prompt_object* o, float) {
   if (o->owner == nullptr || o->owner->world_po == nullptr) return;
-  entity_base* hero = manip().hero();
+  entity_base* hero = game_context().hero();
   if (hero != nullptr && hero->world_po == nullptr) hero = nullptr;
   vector3d position = po_position(*o->owner->world_po);
   if (o->holder == nullptr) {

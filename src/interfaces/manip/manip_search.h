@@ -93,7 +93,6 @@ struct manip_services {
   void (*set_glyph_position)(int32_t glyph, float x, float y);
   void (*set_glyph_alpha)(int32_t glyph, float alpha);
   void (*set_glyph_scale)(int32_t glyph, float scale);
-  entity_base* (*hero)();
   uint32_t (*hero_may_grab)();
   bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
   // TODO(world): the game world's entity list, where the pick-up's spawns

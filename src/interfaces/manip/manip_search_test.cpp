@@ -55,7 +55,6 @@ manip_services services() {
     g_pos[0] = x;
     g_pos[1] = y;
   };
-  s.hero = [] { return g_hero; };
   s.hero_may_grab = [] { return g_may_grab; };
   return s;
 }
@@ -70,6 +69,9 @@ class ManipSearch : public entity_test::world_fixture {
     g_may_grab = 0;
     g_next_glyph = 3;
     manip.install(services());
+    game_context_services context = game_context();
+    context.hero = [] { return g_hero; };
+    game_context.install(context);
     camera_globals_reset();
     hero_ = std::make_unique<actor>(string_hash("hero"), 0);
     prop_ = std::make_unique<actor>(string_hash("prop"), 0);

@@ -18,6 +18,7 @@
 #include "entity/polytube/tube_layer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ constexpr float full_turn = 6.2831855f;
 constexpr float fixed_step_seconds = 0.033333335f;
 constexpr float strand_tube_radius = 0.05f;
 constexpr int32_t max_point_limit = 10;
-
-constexpr tentacle_orbiter_services hook_defaults = answering_nothing<tentacle_orbiter_services>();
 
 // A fresh draw r = rand() / 32767.
 float draw() { return static_cast<float>(std::rand()) / 32767.0f; }
@@ -148,7 +147,7 @@ constexpr reward_sound_names reward_sounds[orbiter_reward_kinds] = {
 // The hero's sound interface: the owner of his rpg interface, read under his
 // interface table's lock.
 sound_interface* hero_reward_voice() {
-  entity_base* hero = tentacle_orbiter_game().hero();
+  entity_base* hero = game_context().hero();
   if (hero == nullptr || hero->interfaces == nullptr) return nullptr;
   recursive_lock_guard guard(&hero->interfaces->lock);
   rpg_interface* rpg = rpg_interface_of(hero);
@@ -159,8 +158,6 @@ sound_interface* hero_reward_voice() {
 }
 
 }  // namespace
-
-constinit service_table<tentacle_orbiter_services> tentacle_orbiter_game{hook_defaults};
 
 const char* orbiter_reward_rtpc_name(int32_t kind) {
   return kind >= 0 && kind < orbiter_reward_kinds ? reward_sounds[kind].rtpc : "";

@@ -28,13 +28,6 @@ inline constexpr uint32_t orbiter_tube_points = 12;
 inline constexpr uint32_t orbiter_history = 10;
 inline constexpr int32_t orbiter_reward_kinds = 8;
 
-// What the orbiters ask of the game: the hero, whose rpg interface's owner
-// hears the rewards. The default answers no hero.
-struct tentacle_orbiter_services {
-  entity_base* (*hero)();
-};
-extern service_table<tentacle_orbiter_services> tentacle_orbiter_game;
-
 // One live orbiter: its strands and its copy of the spawner's parameters
 // (angles in radians; the colour ranges and the start width base from the
 // caller's block when one was given).

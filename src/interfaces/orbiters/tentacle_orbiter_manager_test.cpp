@@ -13,6 +13,7 @@
 #include "audio/game_sound_objects.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "entity/polytube/polytube.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
@@ -33,9 +34,9 @@ class Orbiters : public entity_test::world_fixture {
     world_fixture::SetUp();
     std::srand(1);
     g_hero = nullptr;
-    tentacle_orbiter_services s{};
+    game_context_services s = game_context();
     s.hero = [] { return g_hero; };
-    hooks_.emplace(tentacle_orbiter_game, s);
+    hooks_.emplace(game_context, s);
     mgr().create_strand_pool(nullptr);
     target_ = make_entity(vector3d(0.0f, 0.0f, 10.0f));
   }
@@ -69,7 +70,7 @@ class Orbiters : public entity_test::world_fixture {
 
   entity* target_ = nullptr;
   std::vector<std::unique_ptr<entity>> entities_;
-  std::optional<scoped_install<tentacle_orbiter_services>> hooks_;
+  std::optional<scoped_install<game_context_services>> hooks_;
 };
 
 // The writer's image, taken in place, is the block the orbiter code reads,

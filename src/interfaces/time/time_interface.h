@@ -18,12 +18,7 @@ class entity_base;
 struct world_clock;
 
 // The world's five time factors live in the world object's clock, which the
-// app owns and installs here. Without a clock every factor is 1.
-struct time_interface_world_services {
-  const world_clock* (*clock)();
-};
-extern service_table<time_interface_world_services> time_interface_world;
-
+// game context answers. Without a clock every factor is 1.
 // The product of the world's five time factors (the fifth, the clock owner's
 // scale, left out when asked), never below 0.01.
 float time_interface_world_factor(bool without_last);

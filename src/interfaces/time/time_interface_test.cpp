@@ -64,7 +64,7 @@ TEST(TimeInterface, JoinsTheListAndLeavesItInOrder) {
 // A world clock the tests set, installed as the world's.
 class TimeWorld : public ::testing::Test {
  protected:
-  void SetUp() override { install_.emplace(time_interface_world, time_interface_world_services{[] { return clock_ptr; }}); }
+  void SetUp() override { install_.emplace(game_context, game_context_services{.clock = [] { return clock_ptr; }}); }
   void TearDown() override {
     install_.reset();
     clock_ptr = nullptr;
@@ -72,7 +72,7 @@ class TimeWorld : public ::testing::Test {
   void use_clock() { clock_ptr = &clock; }
   world_clock clock;
   static inline const world_clock* clock_ptr = nullptr;
-  std::optional<scoped_install<time_interface_world_services>> install_;
+  std::optional<scoped_install<game_context_services>> install_;
 };
 
 TEST_F(TimeWorld, ModesCombineDilationWorldAndBaseScale) {

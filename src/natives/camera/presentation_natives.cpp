@@ -62,7 +62,7 @@ class slf__set_desired_fov__num__t final : public script_library_function {
     if (at == nullptr) return true;
     const float degrees = count >= 1 ? script_native_num(at, 0) : 0.0f;
     const float seconds = count >= 2 ? script_native_num(at, n) : default_fov_blend_seconds;
-    camera* c = count >= 1 ? natives_camera().current_camera() : nullptr;
+    camera* c = count >= 1 ? game_camera() : nullptr;
     if (c != nullptr) camera_blend_fov_scale(c, degrees / degrees_per_scale, seconds);
     return true;
   }

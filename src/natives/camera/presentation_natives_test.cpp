@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/camera/presentation_natives.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,9 @@ class PresentationNatives : public entity_test::world_fixture {
     p.interface_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->interface_disabled : nullptr; };
     p.pause_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->pause_disabled : nullptr; };
     presentation.emplace(natives_presentation, p);
-    natives_camera_services c{};
-    c.current_camera = []() -> camera* { return g_fake->current; };
-    current.emplace(natives_camera, c);
+    game_context_services c = game_context();
+    c.camera = []() -> entity_base* { return g_fake->current; };
+    current.emplace(game_context, c);
   }
   void TearDown() override {
     current.reset();
@@ -107,7 +108,7 @@ class PresentationNatives : public entity_test::world_fixture {
   std::unique_ptr<tavik_camera> tavik;
   std::optional<scoped_install<camera_game_services>> cameras;
   std::optional<scoped_install<natives_presentation_services>> presentation;
-  std::optional<scoped_install<natives_camera_services>> current;
+  std::optional<scoped_install<game_context_services>> current;
 };
 
 // The free debug camera is taken by a stamp at least the holder's and given

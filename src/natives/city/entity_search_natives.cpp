@@ -21,6 +21,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ void entities_of_type(script_stack* s, const uint8_t* at) {
   if constexpr (sorted) {
     // Nearest the hero first; without a hero, from the origin.
     vector3d from(0.0f, 0.0f, 0.0f);
-    if (region_spawn().hero != nullptr)
-      if (entity* hero = region_spawn().hero()) hero->get_abs_position(from);
+    if (entity* hero = game_hero_entity()) hero->get_abs_position(from);
     damage_get_sorted_entities_of_type(found, type_number, from);
   } else {
     damage_get_entities_of_type(found, type_number);

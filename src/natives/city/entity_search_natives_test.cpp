@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/city/entity_search_natives.h"
 
 #include <gtest/gtest.h>
@@ -169,9 +170,9 @@ TEST_F(EntityTypeNatives, TheLivingEntitiesOfATypeFillTheEmptiedArray) {
   entity hero(string_hash("hero"), 0u);
   hero.set_abs_position(vector3d(10, 0, 0));
   g_type_hero = &hero;
-  region_spawn_services hooks = region_spawn();
-  hooks.hero = [] { return g_type_hero; };
-  scoped_install<region_spawn_services> hero_hook{region_spawn, hooks};
+  game_context_services hooks = game_context();
+  hooks.hero = []() -> entity_base* { return g_type_hero; };
+  scoped_install<game_context_services> hero_hook{game_context, hooks};
 
   const uint32_t stale = 0x1234u;
   script_array_append(nullptr, array, &stale, 4);

@@ -42,7 +42,7 @@ void chase_cam(script_stack* s, const uint8_t*) { script_stack_push_word(s, hand
 template <int row>
 void camera_row(script_stack* s, const uint8_t*) {
   vector3d out{0.0f, 0.0f, 0.0f};
-  if (camera* c = natives_camera().current_camera()) {
+  if (camera* c = game_camera()) {
     const matrix4x4* po = c->world_po != nullptr ? c->world_po : c->local_po;
     if (po != nullptr) out = vector3d(po->m[row][0], po->m[row][1], po->m[row][2]);
   }

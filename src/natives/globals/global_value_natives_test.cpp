@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/globals/global_value_natives.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ class GlobalValueNatives : public ui_native_world_test {
  protected:
   void SetUp() override {
     ui_native_world_test::SetUp();
-    natives_camera.install({[] { return g_camera; }});
+    game_context_services context = game_context();
+    context.camera = []() -> entity_base* { return g_camera; };
+    game_context.install(context);
     natives_clock_services clock{};
     clock.global_dilation = [] { return g_dilation; };
     natives_clock.install(clock);
@@ -54,7 +57,7 @@ class GlobalValueNatives : public ui_native_world_test {
   void TearDown() override {
     natives_globals.reset();
     natives_clock.reset();
-    natives_camera.reset();
+    game_context.reset();
     g_camera = nullptr;
     g_held = g_have_options = false;
     ui_native_world_test::TearDown();

@@ -12,6 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "natives/native_call_test_support.h"
@@ -28,9 +29,9 @@ class hero_native_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    ise_game_services g{};
-    g.hero = [] { return hero_native_test_hero(); };
-    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
+    game_context_services g = game_context();
+    g.hero = []() -> entity_base* { return hero_native_test_hero(); };
+    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
     hero = std::make_unique<actor>(string_hash("hero"), 0u);
     hero_native_test_hero() = hero.get();
     pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
@@ -58,7 +59,7 @@ class hero_native_fixture : public entity_test::world_fixture {
     return vector3d{word_float(out[0]), word_float(out[1]), word_float(out[2])};
   }
 
-  std::unique_ptr<scoped_install<ise_game_services>> game;
+  std::unique_ptr<scoped_install<game_context_services>> game;
   std::unique_ptr<actor> hero;
   I* pi = nullptr;
 };

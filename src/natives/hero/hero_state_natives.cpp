@@ -198,7 +198,7 @@ void alignment(script_stack* stack, const uint8_t*) {
 
 // The current camera's forward (z) axis.
 void camera_z_facing(script_stack* stack, const uint8_t*) {
-  const camera* c = natives_camera().current_camera();
+  const camera* c = game_camera();
   vector3d z = zero_vector;
   if (c != nullptr && c->world_po != nullptr) {
     const matrix4x4& po = *c->world_po;

@@ -15,6 +15,7 @@
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool hero_near_quest_giver(float range) {
   quest_giver_record* giver = g_spawn_table_manager->selection.nearest_quest_giver;
   if (giver == nullptr) return false;
   if (g_region_pack_manager != nullptr && g_region_pack_manager->giver_lock != 0) return false;
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return false;
   vector3d at;
   hero->get_abs_position(at);

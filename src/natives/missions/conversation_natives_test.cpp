@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/missions/conversation_natives.h"
 
 #include <gtest/gtest.h>
@@ -226,9 +227,9 @@ entity* g_hero = nullptr;
 // Near means within 200 units of the giver the spawn tables chose, and only
 // while the giver is not locked away for a mission.
 TEST_F(ConversationNatives, TheHeroIsNearOnlyTheChosenUnlockedGiverWithin200Units) {
-  region_spawn_services hooks = region_spawn();
-  hooks.hero = [] { return g_hero; };
-  scoped_install<region_spawn_services> hero_hook{region_spawn, hooks};
+  game_context_services hooks = game_context();
+  hooks.hero = []() -> entity_base* { return g_hero; };
+  scoped_install<game_context_services> hero_hook{game_context, hooks};
   entity hero(string_hash("case_hero"), 0);
   g_hero = &hero;
   spawn_table_manager* saved_tables = g_spawn_table_manager;

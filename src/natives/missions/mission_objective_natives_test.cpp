@@ -11,7 +11,7 @@
 #include "world/missions/objectives/mission_objective_registry.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/objectives/mission_script_functions.h"
-#include "world/missions/mission_state.h"
+#include "world/missions/mission_manager.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ class MissionObjectiveNatives : public ::testing::Test {
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
-    mission_state.install({[] { return true; }, [] { return 21u; }, nullptr});
+    // Mission script 21 runs.
+    manager.state = ms_in_mission;
+    manager.running.script_index = 21;
+    g_mission_manager = &manager;
     mission_objective_forget_owner();
     mission_objective_registry::destroy();
     ASSERT_NE(mission_objective_registry::instance(), nullptr);
@@ -35,7 +38,7 @@ class MissionObjectiveNatives : public ::testing::Test {
   void TearDown() override {
     mission_objective_registry::destroy();
     mission_objective_forget_owner();
-    mission_state.reset();
+    g_mission_manager = nullptr;
     event_registry_shutdown();
     entity_handle_table_free();
   }
@@ -44,6 +47,7 @@ class MissionObjectiveNatives : public ::testing::Test {
     const std::vector<uint32_t> out = call_listed_native(mission_objective_natives(), name, args);
     return out.size() == 1 ? word_float(out[0]) : -100.0f;
   }
+  mission_manager manager;
 };
 
 TEST_F(MissionObjectiveNatives, AnObjectiveIsRegisteredCountedUpCompletedAndWithdrawn) {
@@ -84,7 +88,8 @@ TEST_F(MissionObjectiveNatives, ATargetOfZeroCompletesAtOnceAndAnIdRegistersOnce
 
 // Before any mission has run, the index is 0, under which nothing registers.
 TEST_F(MissionObjectiveNatives, BeforeTheFirstMissionEveryOneAnswersZero) {
-  mission_state.install({[] { return false; }, [] { return 0u; }, nullptr});
+  manager.state = ms_between_missions;
+  manager.running.script_index = 0;
   mission_objective_forget_owner();
   EXPECT_EQ(answer("slf__register_mission_objective__num__num__t", {num(3), num(120)}), 0.0f);
   EXPECT_EQ(answer("slf__set_mission_objective_complete__num__t", {num(3)}), 0.0f);

@@ -13,6 +13,7 @@
 #include "script/script_controller.h"
 #include "script/script_number.h"
 #include "script/vm/script_library.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void update_script_controller(float dt) {
     if (script_controller_gate().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
     return;
   }
-  if (script_controller_gate().game_paused() && !script_controller_gate().paused_by_dilation()) return;
+  if (game_context().paused() && !script_controller_gate().paused_by_dilation()) return;
   script_controller_update(g_script_controller, dt);
 }
 

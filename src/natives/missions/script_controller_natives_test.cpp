@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/missions/script_controller_natives.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,9 @@ class ScriptControllerNatives : public ::testing::Test {
     event_registry_setup();
     script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
     gate = {};
-    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; }, [] { return gate.paused; },
+    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; },
                                     [] { return gate.by_dilation; }});
+    game_context.install({.paused = [] { return gate.paused; }});
     input = std::make_unique<scripted_input>();
     script_controller_create();
     controller = g_script_controller;
@@ -64,6 +66,7 @@ class ScriptControllerNatives : public ::testing::Test {
     script_controller_destroy();
     input.reset();
     script_controller_gate.reset();
+    game_context.reset();
     script_controller_input.reset();
     event_registry_shutdown();
   }

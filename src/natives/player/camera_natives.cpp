@@ -3,8 +3,9 @@
 #include "hero/cameras/camera.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
+#include "entity/model/services/game_context.h"
 
-constinit service_table<natives_camera_services> natives_camera{answering_nothing<natives_camera_services>()};
+camera* game_camera() { return static_cast<camera*>(game_context().camera()); }
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 quellan_camera* hero_camera() {
-  camera* c = natives_camera().current_camera();
+  camera* c = game_camera();
   return c != nullptr && c->is_quellan_camera() ? static_cast<quellan_camera*>(c) : nullptr;
 }
 

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/player/camera_natives.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ class CameraNatives : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     calls.clear();
-    natives_camera_services s{};
-    s.current_camera = [] { return g_current; };
-    natives_camera.install(s);
+    game_context_services s = game_context();
+    s.camera = []() -> entity_base* { return g_current; };
+    game_context.install(s);
     cam = std::make_unique<quellan_camera>(string_hash("CHASE_CAM"), nullptr);
     mode = new script_mode(cam.get());
     cam->install_mode(mode);
@@ -52,7 +53,6 @@ class CameraNatives : public entity_test::world_fixture {
   void TearDown() override {
     g_current = nullptr;
     cam.reset();
-    natives_camera.reset();
     world_fixture::TearDown();
   }
   // The call with its argument; the stack after it holds only the marker.

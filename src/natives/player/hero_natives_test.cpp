@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/player/hero_natives.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,9 @@ class hero_natives_fixture : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     g_hero = nullptr;
-    ise_game_services g{};
-    g.hero = [] { return g_hero; };
-    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
+    game_context_services g = game_context();
+    g.hero = []() -> entity_base* { return g_hero; };
+    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
     hero = std::make_unique<entity>(string_hash("hero"), 0u);
     pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
                                                        []() -> generic_interface* { return new I(); }));
@@ -67,7 +68,7 @@ class hero_natives_fixture : public entity_test::world_fixture {
     return call_listed_native(hero_natives(), name, args);
   }
 
-  std::unique_ptr<scoped_install<ise_game_services>> game;
+  std::unique_ptr<scoped_install<game_context_services>> game;
   std::unique_ptr<entity> hero;
   I* pi = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/player/progression_natives.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,9 @@ class ProgressionNatives : public entity_test::world_fixture {
       return true;
     };
     rewards_installed = std::make_unique<scoped_install<reward_services>>(rewards, r);
-    ise_game_services g{};
-    g.hero = [] { return g_hero; };
-    game_installed = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
+    game_context_services g = game_context();
+    g.hero = []() -> entity_base* { return g_hero; };
+    game_installed = std::make_unique<scoped_install<game_context_services>>(game_context, g);
   }
   void TearDown() override {
     game_installed.reset();
@@ -64,7 +65,7 @@ class ProgressionNatives : public entity_test::world_fixture {
     EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
   }
   std::unique_ptr<scoped_install<reward_services>> rewards_installed;
-  std::unique_ptr<scoped_install<ise_game_services>> game_installed;
+  std::unique_ptr<scoped_install<game_context_services>> game_installed;
 };
 
 // The offset is a point in the entity's frame while the entity lives, a

@@ -36,7 +36,7 @@ constexpr script_core_native entry(const char* name) {
 qn3_light* find_light_by_name(const char* name) {
   mString wanted(name != nullptr ? name : "");
   wanted.to_upper();
-  camera* c = natives_camera().current_camera();
+  camera* c = game_camera();
   if (c == nullptr) return nullptr;
   vector3d at;
   c->get_abs_position(at);

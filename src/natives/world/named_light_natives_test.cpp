@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "natives/world/named_light_natives.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,9 @@ class NamedLights : public ::testing::Test {
  protected:
   void SetUp() override {
     named_light_city_build();
-    natives_camera_services s{};
-    s.current_camera = [] { return g_camera; };
-    natives_camera.install(s);
+    game_context_services s = game_context();
+    s.camera = []() -> entity_base* { return g_camera; };
+    game_context.install(s);
     // The camera is made inside each row's world.
     native_case_setups()["lit_city"] = [](native_case_world& w) {
       auto c = std::make_unique<camera>(string_hash("case_camera"), nullptr);
@@ -84,7 +85,7 @@ class NamedLights : public ::testing::Test {
     native_case_setups().erase("lit_city");
     for (const char* p : {"lamp_position", "lamp_direction", "lamp_side", "lamp_colour", "lamp_intensity", "others"})
       native_case_probes().erase(p);
-    natives_camera.reset();
+    game_context.reset();
     g_camera = nullptr;
     named_light_city_clear();
   }

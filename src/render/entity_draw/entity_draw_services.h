@@ -27,8 +27,7 @@ struct entity_draw_services {
   // TODO(world): the game clock's time of day in whole seconds.
   int32_t (*time_of_day)();
 
-  // TODO(hero): the hero and what its player interface answers.
-  entity_base* (*hero)();
+  // TODO(hero): what the hero's player interface answers.
   // The handle of the hero's current target (0 for none).
   uint32_t (*hero_target)();
   // The excluded entity's handle.

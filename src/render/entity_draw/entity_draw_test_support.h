@@ -44,7 +44,6 @@ inline world_state g_state;
 inline entity_draw_services services() {
   entity_draw_services s{};
   s.time_of_day = [] { return g_state.time_of_day; };
-  s.hero = [] { return g_state.hero; };
   s.hero_target = [] { return g_state.target; };
   s.hero_highlight_all = [] { return g_state.highlight_all; };
   s.hero_highlight_radius = [] { return g_state.highlight_radius; };
@@ -102,6 +101,9 @@ class draw_fixture : public entity_test::world_fixture {
     g_state = world_state{};
     entity_draw_install();
     entity_draw.install(services());
+    game_context_services context = game_context();
+    context.hero = [] { return g_state.hero; };
+    game_context.install(context);
     camera_globals_reset();
     ngl_reset_frame();
     target_flare() = {};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "entity/model/services/game_context.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/widgets/record_test_support.h"
 
@@ -26,7 +27,6 @@ struct dialog_game {
 
 inline ui_game_services dialog_game_services() {
   ui_game_services s{};
-  s.game_paused = [] { return dialog_game::now().paused; };
   s.pause = [] {
     ++dialog_game::now().pauses;
     dialog_game::now().paused = true;
@@ -45,4 +45,5 @@ inline ui_game_services dialog_game_services() {
 struct dialog_game_scope {
   dialog_game_scope() { dialog_game::now() = dialog_game(); }
   scoped_install<ui_game_services> install{ui_game_links, dialog_game_services()};
+  scoped_install<game_context_services> context{game_context, {.paused = [] { return dialog_game::now().paused; }}};
 };

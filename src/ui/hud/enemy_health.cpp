@@ -19,6 +19,7 @@
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/widgets/widget_records.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void IGO3DEnemyHealthManager::Update(float dt) {
   bool show = false, changed = false, is_boss = false;
   int32_t icon = -1;
 
-  entity_base* hero = hud_game_links().hero();
+  entity_base* hero = game_context().hero();
   player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
   if (pi != nullptr && hud_game_links().hero_fighting()) {
     entity_handle t = 0;

@@ -19,6 +19,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_front_end.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ recursive_lock& ui_lock() { return UIFrontEnd::widget_list_lock(); }
 
 health_ring_view health_ring_view_now() {
   health_ring_view v;
-  entity_base* hero = hud_game_links().hero();
+  entity_base* hero = game_context().hero();
   if (hero == nullptr) return v;
   v.targeting = hud_game_links().hero_fighting();
   if (player_interface* pi = player_interface_of(hero)) {

@@ -9,7 +9,6 @@
 class entity_base;
 
 struct hud_game_services {
-  entity_base* (*hero)();
   // The hero's player interface is in the combat mode that names a target.
   bool (*hero_fighting)();
 };

@@ -18,6 +18,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text_format.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void IGO3DDistrictMarkerWidget::Update(float dt) {
 }
 
 void IGO3DDistrictMarkerWidget::Draw() {
-  if (IsVisible() && model != 0 && !ui_game_links().game_paused()) Render3D();
+  if (IsVisible() && model != 0 && !game_context().paused()) Render3D();
 }
 
 void IGO3DDistrictMarkerWidget::Play() {

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/hud/hud_notices.h"
 
 #include <gtest/gtest.h>
@@ -204,10 +205,10 @@ TEST_F(Notices, TheDistrictFlagPlaysWithItsSoundAndHidesWhenItsAnimationEnds) {
   EXPECT_EQ(sounds, 1);
   auto meshes = give_meshes(d, "ui_district_flag");
   EXPECT_FALSE(draw(d).empty());
-  ui_game_services paused = ui_game_links();
-  paused.game_paused = [] { return true; };
+  game_context_services paused = game_context();
+  paused.paused = [] { return true; };
   {
-    scoped_install<ui_game_services> pause(ui_game_links, paused);
+    scoped_install<game_context_services> pause(game_context, paused);
     EXPECT_TRUE(draw(d).empty());
     EXPECT_TRUE(d.IsVisible());
   }

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/hud/hud_senses.h"
 
 #include <gtest/gtest.h>
@@ -124,11 +125,15 @@ class QuellSenseGlow : public entity_test::world_fixture {
     interface_table_insert(hero->interfaces, player);
     player->owner = hero.get();
     g_glow_hero = hero.get();
-    hud_game_links.install({[]() -> entity_base* { return g_glow_hero; }, [] { return false; }});
+    hud_game_links.install({[] { return false; }});
+    game_context_services context = game_context();
+    context.hero = []() -> entity_base* { return g_glow_hero; };
+    game_context.install(context);
   }
   void TearDown() override {
     quell_sense_clear_all();
     hud_game_links.reset();
+    game_context.reset();
     g_glow_hero = nullptr;
     others.clear();
     hero->interfaces->clear();

@@ -22,6 +22,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
@@ -136,7 +137,10 @@ class hud_fixture : public ::testing::Test {
 
     g_hero = nullptr;
     g_fighting = true;
-    hud_game_links.install({[]() -> entity_base* { return g_hero; }, [] { return g_fighting; }});
+    hud_game_links.install({[] { return g_fighting; }});
+    game_context_services context = game_context();
+    context.hero = []() -> entity_base* { return g_hero; };
+    game_context.install(context);
 
     previous_meters = g_meter_manager;
     g_meter_manager = &meters;
@@ -151,6 +155,7 @@ class hud_fixture : public ::testing::Test {
     meters.clear_meters();
     g_meter_manager = previous_meters;
     hud_game_links.reset();
+    game_context.reset();
     g_hero = nullptr;
     g_igo_draw = igo_draw_state{};
     ngl_frame_arena_set(nullptr, 0);

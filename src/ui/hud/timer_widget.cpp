@@ -17,6 +17,7 @@
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void IGO3DTimerWidget::SetTimerVisible(bool visible, bool corner_form, int32_t m
 }
 
 float IGO3DTimerWidget::GameTimeScale() {
-  entity_base* hero = hud_game_links().hero();
+  entity_base* hero = game_context().hero();
   if (hero != nullptr) {
     if (generic_interface* t = entity_get_interface(hero, interface_type_time))
       return static_cast<time_interface*>(t)->get_frame_delta();
@@ -105,14 +106,14 @@ float IGO3DTimerWidget::GameTimeScale() {
 }
 
 bool IGO3DTimerWidget::HeroHoldsClock() {
-  entity_base* hero = hud_game_links().hero();
+  entity_base* hero = game_context().hero();
   return hero != nullptr && ((hero->flags & entity_base::flag_in_limbo) != 0 || hero->get_primary_region() == nullptr);
 }
 
 void IGO3DTimerWidget::Update(float dt) {
   if (!IsVisible() && !run_when_hidden) return;
   const float step = GameTimeScale() * dt * speed;
-  if (running && !HeroHoldsClock() && !ui_game_links().game_paused()) {
+  if (running && !HeroHoldsClock() && !game_context().paused()) {
     if (counting_down) {
       // At 0 the clock stays and runs on; it is not halted.
       time -= step;
@@ -131,7 +132,7 @@ void IGO3DTimerWidget::Update(float dt) {
 }
 
 void IGO3DTimerWidget::Draw() {
-  if (IsVisible() && fade_shown && !ui_game_links().game_paused()) Render3D();
+  if (IsVisible() && fade_shown && !game_context().paused()) Render3D();
 }
 
 void IGO3DTimerWidget::BindAssets() {

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/hud/timer_widget.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +121,9 @@ TEST_F(Timer, HiddenFrozenOrPausedTheTimeStands) {
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
   t.running = 1;
-  ui_game_services paused = ui_game_links();
-  paused.game_paused = [] { return true; };
-  scoped_install<ui_game_services> pause(ui_game_links, paused);
+  game_context_services paused = game_context();
+  paused.paused = [] { return true; };
+  scoped_install<game_context_services> pause(game_context, paused);
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
 }
@@ -151,7 +152,9 @@ TEST_F(Timer, WithoutAHeroTheClockRunsAtTheProductOfTheFiveFactors) {
   clock.factor_c = 4.0f;
   clock.factor_d = 2.0f;
   clock.owner_scale = 0.5f;
-  scoped_install<time_interface_world_services> world(time_interface_world, {[] { return static_cast<const world_clock*>(&clock); }});
+  game_context_services world = game_context();
+  world.clock = [] { return static_cast<const world_clock*>(&clock); };
+  scoped_install<game_context_services> installed(game_context, world);
   IGO3DTimerWidget t;
   t.SetVisible(true);
   t.time = 100.0f;

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/radar/poi_widget.h"
 
 #include <gtest/gtest.h>
@@ -152,9 +153,11 @@ TEST_F(PoiWidget, a_pause_hides_it_unless_the_pause_is_a_time_dilations) {
   w.SetPosition(320.0f, 240.0f, 0.5f);
   static bool dilation = false;
   ui_game_services paused = ui_game_links();
-  paused.game_paused = [] { return true; };
   paused.game_paused_by_dilation = [] { return dilation; };
   scoped_install<ui_game_services> pause(ui_game_links, paused);
+  game_context_services context = game_context();
+  context.paused = [] { return true; };
+  scoped_install<game_context_services> paused_game(game_context, context);
   dilation = false;
   EXPECT_TRUE(draw(w).empty());
   dilation = true;

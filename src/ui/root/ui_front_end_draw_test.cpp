@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 
@@ -42,7 +43,6 @@ struct draw_game {
 
 ui_game_services draw_services() {
   ui_game_services s = answering_nothing<ui_game_services>();
-  s.game_paused = [] { return draw_game::now().paused; };
   s.interface_off = [] { return draw_game::now().interface_off; };
   s.world_running = [] { return draw_game::now().world; };
   return s;
@@ -164,6 +164,7 @@ class ui_draw : public ::testing::Test {
   }
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
+  scoped_install<game_context_services> context{game_context, {.paused = [] { return draw_game::now().paused; }}};
   UIFrontEnd* root = nullptr;
   logging_widget tips{"tips"}, sample{"sample"}, indicator{"indicator"};
   logging_camera camera;

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,6 @@ struct fake_game {
 
 ui_game_services fake_services() {
   ui_game_services s{};
-  s.game_paused = [] { return fake_game::now().paused; };
   s.pause = [] {
     ++fake_game::now().pauses;
     fake_game::now().paused = true;
@@ -87,6 +87,13 @@ ui_game_services fake_services() {
     fake_game::now().script_calls.push_back(name);
     return fake_game::now().script_present;
   };
+  return s;
+}
+
+// The game context's pause is the fake game's.
+game_context_services fake_context() {
+  game_context_services s{};
+  s.paused = [] { return fake_game::now().paused; };
   return s;
 }
 
@@ -156,6 +163,7 @@ class ui_root : public ::testing::Test {
   }
 
   scoped_install<ui_game_services> game{ui_game_links, fake_services()};
+  scoped_install<game_context_services> context{game_context, fake_context()};
   platform_hook_table saved_hooks;
   UIFrontEnd* root = nullptr;
 };

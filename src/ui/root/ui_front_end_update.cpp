@@ -7,6 +7,7 @@
 #include "core/base/stub_log.h"
 #include "entity/model/entity_names.h"
 #include "audio/game_sound.h"
+#include "entity/model/services/game_context.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
@@ -142,11 +143,11 @@ void UIFrontEnd::CheckControllerPause() {
     if (input_device* d = current_device()) d->reset_state();
     scrapbook->Open(0);
     scrapbook->SelectTabPage(2, 1, 0);
-    if (!game.game_paused()) game.pause();
+    if (!game_context().paused()) game.pause();
   }
   if (changed && pad_present_ == 1) {
     scrapbook->Close();
-    if (game.game_paused()) game.unpause();
+    if (game_context().paused()) game.unpause();
   }
 }
 
@@ -406,7 +407,7 @@ void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
     loading_screen->hold = 0;
     loading_screen->hint_picked = 0;
   }
-  if (game.game_paused()) game.unpause();
+  if (game_context().paused()) game.unpause();
   release_hero_freezes(cutscene_freeze_count);
 }
 

@@ -12,9 +12,9 @@
 class entity_base;
 
 struct ui_game_services {
-  bool (*game_paused)();
-  // The game's second pause flag: the pause is the time dilation's, under
-  // which point-of-interest icons still draw.
+  // The game's second pause flag (the first is the game context's): the
+  // pause is the time dilation's, under which point-of-interest icons still
+  // draw.
   bool (*game_paused_by_dilation)();
   void (*pause)();    // game::pause (only called while not paused)
   void (*unpause)();  // game::unpause (only called while paused)
@@ -70,8 +70,6 @@ struct ui_game_services {
   // storage was found present) rather than its first (found missing).
   bool (*storage_busy)();
   bool (*storage_second_phase)();
-  // The hero entity, null without one.
-  entity_base* (*hero)();
   // A conversation holds the hero: on switches its controls off
   // (game::set_hero_controls_enabled (false)) and sets its in-conversation
   // flag; off does the reverse.

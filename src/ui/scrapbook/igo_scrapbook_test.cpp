@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/pause/pages/mission_log_page.h"
 #include "ui/pause/options_page.h"
@@ -377,14 +378,19 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
   IGO3DScrapbook book;
 };
 
-// The game's pause as a flag the test holds.
+// The game's pause as a flag the test holds: the context reads it, the UI
+// links set it.
+bool* g_pause_flag = nullptr;
 ui_game_services pausing_game(bool* paused) {
   ui_game_services s = ui_game_links();
-  static bool* flag;
-  flag = paused;
-  s.game_paused = [] { return *flag; };
-  s.pause = [] { *flag = true; };
-  s.unpause = [] { *flag = false; };
+  g_pause_flag = paused;
+  s.pause = [] { *g_pause_flag = true; };
+  s.unpause = [] { *g_pause_flag = false; };
+  return s;
+}
+game_context_services paused_context() {
+  game_context_services s = game_context();
+  s.paused = [] { return *g_pause_flag; };
   return s;
 }
 
@@ -396,6 +402,7 @@ ui_game_services pausing_game(bool* paused) {
 TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
   bool paused = false;
   scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
+  scoped_install<game_context_services> context(game_context, paused_context());
   book.Open(0);
   EXPECT_TRUE(paused);
   book.Close();
@@ -410,9 +417,10 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
 // again; while the map is up (opened by a script) the book does not open.
 TEST_F(ScrapbookPause, OpeningAndClosingToggleTheZoomMap) {
   bool paused = false;
-  ui_game_services s = pausing_game(&paused);
-  s.hero = []() -> entity_base* { return nullptr; };
-  scoped_install<ui_game_services> links(ui_game_links, s);
+  scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
+  game_context_services c = paused_context();
+  c.hero = []() -> entity_base* { return nullptr; };
+  scoped_install<game_context_services> context(game_context, c);
   IGO3DZoomMap map;
   IGO3DZoomMap* const saved = g_ui_zoom_map;
   g_ui_zoom_map = &map;

@@ -28,6 +28,7 @@
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ void IGO3DZoomMap::BeginOpen() {
   timers[0].Start(0.0f, 1.0f, fade_time);
   in_transition = 1;
   raise_event(event_id::ZOOM_MAP_ENTERED, 0);
-  if (!ui_game_links().game_paused()) ui_game_links().pause();
+  if (!game_context().paused()) ui_game_links().pause();
   // TODO(ui): the front end's camera widget back at its own placement
   // (IGO3DDialogWidget::RestoreCameraModel), with the dialog widget.
   game.set_game_map_flag(true);
@@ -665,7 +666,7 @@ void IGO3DZoomMap::MapOn() {
   // The black suit shows once meter 1 has run out.
   const int32_t hero_kind = g_meter_manager == nullptr || g_meter_manager->get_meter_value(1) > 0.0f ? 0 : 1;
   if (hero_point == -1) {
-    entity_base* hero = ui_game_links().hero();
+    entity_base* hero = game_context().hero();
     if (hero != nullptr && hero->handle != 0) hero_point = AddEntityPoi(hero->handle, hero_kind, 0);
   }
 }

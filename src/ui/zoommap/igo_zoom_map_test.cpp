@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,17 @@ zoom_map_game_services recording_services() {
 
 ui_game_services pausing_game() {
   ui_game_services s = ui_game_links();
-  s.game_paused = [] { return g_rec->paused; };
   s.pause = [] {
     g_rec->paused = true;
     ++g_rec->pauses;
   };
+  return s;
+}
+
+// The game context: the recorded game's pause and no hero.
+game_context_services pausing_context() {
+  game_context_services s = game_context();
+  s.paused = [] { return g_rec->paused; };
   s.hero = []() -> entity_base* { return nullptr; };
   return s;
 }
@@ -116,6 +123,7 @@ class zoom_map : public ::testing::Test {
   std::unique_ptr<recording_game> rec = std::make_unique<recording_game>();
   scoped_install<zoom_map_game_services> install{zoom_map_links, recording_services()};
   scoped_install<ui_game_services> game_install{ui_game_links, pausing_game()};
+  scoped_install<game_context_services> context_install{game_context, pausing_context()};
   std::vector<uint32_t> events;
   IGO3DZoomMap map;
 };
@@ -773,9 +781,9 @@ TEST_F(zoom_map, map_on_adds_the_hero_by_suit_and_map_off_takes_its_points_away)
   ASSERT_NE(hero.handle, 0u);
   static entity_base* s_hero;
   s_hero = &hero;
-  ui_game_services s = ui_game_links();
+  game_context_services s = game_context();
   s.hero = []() -> entity_base* { return s_hero; };
-  scoped_install<ui_game_services> with_hero{ui_game_links, s};
+  scoped_install<game_context_services> with_hero{game_context, s};
 
   const int32_t script_point = map.AddPoi(vector3d(9, 0, 9), 40, 0);
   map.pan_target[0] = 5.0f;

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "audio/game_sound.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -20,6 +21,7 @@
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ void take_collectible(quest_manager& quests, uint32_t index, uint8_t value) {
   quests.collected[index] = value;
   const int32_t count = quests.collected_count;
 
-  mission_sound().post_event("ui_collect_quell");
+  sound_post_event("ui_collect_quell");
 
   const upgrade_manager* tiers = g_upgrade_manager;
   const int32_t before = tiers != nullptr ? tiers->level_for_count(count - 1) : 0;
@@ -112,7 +114,7 @@ void take_collectible(quest_manager& quests, uint32_t index, uint8_t value) {
   if (before != now) {
     show(global_text(collectible_tier_text), bright_colour);
     if (now == 1) show(global_text(collectible_first_tier_text), dim_colour);
-    if (entity* hero = region_spawn().hero(); hero != nullptr)
+    if (entity* hero = game_hero_entity(); hero != nullptr)
       hero->add_ise_effect_on(string_hash("ise_hero_level_up"), string_hash());
   }
 

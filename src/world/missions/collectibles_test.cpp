@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/missions/collectibles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -34,19 +36,25 @@ struct shown_line {
   uint32_t colour;
 };
 std::vector<shown_line> g_lines;
-std::vector<std::string> g_sounds;
+// The events posted to the sound layer since the call log was last cleared.
+std::vector<std::string> posted_sounds() {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.call == "sound_post_event") out.push_back(r.args);
+  return out;
+}
 std::vector<uint32_t> g_effects;
 int g_zoom_refreshes = 0;
 entity* g_test_hero = nullptr;
 
 // A city of `total` collectibles with tier thresholds 5, 10, 20 and 40, its
 // texts in a small table, and recording stand-ins for the HUD, the zoom map,
-// the sound and the hero's effects.
+// the hero's effects, with the real sound layer's posts read from the call log.
 class Collectibles : public ::testing::Test {
  protected:
   void SetUp() override {
     g_lines.clear();
-    g_sounds.clear();
+    platform::call_log_clear();
     g_effects.clear();
     g_zoom_refreshes = 0;
     lang_writer w;
@@ -71,12 +79,9 @@ class Collectibles : public ::testing::Test {
     };
     ui.zoom_map_refresh_collectibles = [] { ++g_zoom_refreshes; };
     ui_hooks.emplace(collectible_ui, ui);
-    mission_sound_services sound{};
-    sound.post_event = [](const char* name) { g_sounds.push_back(name); };
-    sound_hooks.emplace(mission_sound, sound);
-    region_spawn_services spawn{};
-    spawn.hero = [] { return g_test_hero; };
-    spawn_hooks.emplace(region_spawn, spawn);
+    game_context_services spawn = game_context();
+    spawn.hero = []() -> entity_base* { return g_test_hero; };
+    spawn_hooks.emplace(game_context, spawn);
     entity_effect_services effects{};
     effects.ise_request = [](entity_base*, const ise_effect_request& r) {
       g_effects.push_back(r.name.value);
@@ -107,7 +112,7 @@ class Collectibles : public ::testing::Test {
     upgrades.last_collected = 0;
     upgrades.collectible_level = 0;
     g_lines.clear();
-    g_sounds.clear();
+    platform::call_log_clear();
     g_effects.clear();
     g_zoom_refreshes = 0;
   }
@@ -115,7 +120,7 @@ class Collectibles : public ::testing::Test {
   void take_before(uint32_t n) {
     for (uint32_t i = 0; i + 1 < n; ++i) take_collectible(quests, i, 1);
     g_lines.clear();
-    g_sounds.clear();
+    platform::call_log_clear();
     g_effects.clear();
   }
   std::vector<std::string> texts_shown() const {
@@ -127,8 +132,7 @@ class Collectibles : public ::testing::Test {
   std::optional<fixture_buffer> texts;
   localized_string_table* table = nullptr;
   std::optional<scoped_install<collectible_ui_services>> ui_hooks;
-  std::optional<scoped_install<mission_sound_services>> sound_hooks;
-  std::optional<scoped_install<region_spawn_services>> spawn_hooks;
+  std::optional<scoped_install<game_context_services>> spawn_hooks;
   std::optional<scoped_install<entity_effect_services>> effect_hooks;
   upgrade_manager upgrades;
   upgrade_manager* saved_upgrades = nullptr;
@@ -157,7 +161,7 @@ TEST_F(Collectibles, EachTakeShowsItsTierAndProgressTexts) {
     take_before(c.nth);
     take_collectible(quests, c.nth - 1, 1);
     EXPECT_EQ(texts_shown(), c.texts);
-    EXPECT_EQ(g_sounds, std::vector<std::string>{"ui_collect_quell"});
+    EXPECT_EQ(posted_sounds(), std::vector<std::string>{"ui_collect_quell"});
     EXPECT_EQ(g_effects.size(), c.level_up ? 1u : 0u);
     if (c.level_up && !g_effects.empty()) {
       EXPECT_EQ(g_effects[0], compute_string_hash("ise_hero_level_up"));
@@ -192,11 +196,11 @@ TEST_F(Collectibles, TakenTwiceValueZeroAndOutsideTheList) {
   take_collectible(quests, 3, 7);
   EXPECT_EQ(quests.is_collected(3), 7);
   g_lines.clear();
-  g_sounds.clear();
+  platform::call_log_clear();
   // Taken already: no sound, no text, no count.
   take_collectible(quests, 3, 1);
   EXPECT_TRUE(g_lines.empty());
-  EXPECT_TRUE(g_sounds.empty());
+  EXPECT_TRUE(posted_sounds().empty());
   EXPECT_EQ(quests.collected_count, 1);
   EXPECT_EQ(quests.is_collected(3), 7);
 
@@ -212,10 +216,10 @@ TEST_F(Collectibles, TakenTwiceValueZeroAndOutsideTheList) {
   for (uint32_t index : {40u, quest_manager::max_collectibles, 0xFFFFFFFFu}) {
     SCOPED_TRACE(index);
     debug_capture captured;
-    g_sounds.clear();
+    platform::call_log_clear();
     take_collectible(quests, index, 1);
     EXPECT_NE(captured.text().find("collectible"), std::string::npos);
-    EXPECT_TRUE(g_sounds.empty());
+    EXPECT_TRUE(posted_sounds().empty());
     EXPECT_EQ(quests.collected_count, 3);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "audio/sound_banks.h"
 #include "core/debug/debug.h"
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
@@ -229,12 +230,12 @@ void mission_manager::act_step_frame() {
     }
     case 5:
       if (tod_step != 0) break;
-      mission_sound().set_sound_act(act_index);
+      sound_set_act(act_index);
       raise_global("CURRENT_ACT_POST_UPDATE");
       act_step = 6;
       break;
     case 6:
-      if (!mission_sound().sound_bank_loader_idle()) break;
+      if (!sound_bank_loader_is_idle()) break;
       // TODO(world): also wait for the quest manager's pending fade-in once
       // it keeps one.
       if (!is_launch_pending() && !is_in_mission() && request_queue.empty()) mission_ui().black_screen_off(0.25f);
@@ -261,7 +262,7 @@ void mission_manager::set_time_of_day(const char* name, bool force) {
   tod_step = 1;
   tod_force = force ? 1 : 0;
   tod_wanted = wanted;
-  if (mission_sound().sound_bank_loader_idle()) tod_step = 2;
+  if (sound_bank_loader_is_idle()) tod_step = 2;
   if (force) {
     tod_step = 2;
     time_of_day_step_frame();
@@ -282,7 +283,7 @@ void mission_manager::time_of_day_step_frame() {
       }
       break;
     case 1:
-      if (mission_sound().sound_bank_loader_idle()) tod_step = 2;
+      if (sound_bank_loader_is_idle()) tod_step = 2;
       break;
     case 2: {
       tod_current = tod_wanted;

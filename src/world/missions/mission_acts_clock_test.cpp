@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_banks.h"
+#include "audio/sound_test_support.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -29,7 +31,6 @@ namespace {
 // What the manager did, in order: the events it raised and its calls into
 // the ui and the sound system.
 std::vector<std::string> g_log;
-bool g_loader_idle = true;
 
 const char* const logged_events[] = {"TIME_MINUTE_INC",        "TIME_HOUR_INC",       "TIME_DAY_INC",
                                      "CURRENT_ACT_PRE_UPDATE", "CURRENT_ACT_UPDATED", "CURRENT_ACT_POST_UPDATE"};
@@ -57,15 +58,25 @@ mission_ui_services recording_ui() {
   return s;
 }
 
-mission_sound_services recording_sound() {
-  mission_sound_services s{};
-  s.sound_bank_loader_idle = [] { return g_loader_idle; };
-  s.set_sound_act = [](int32_t act) { g_log.push_back("sound act " + std::to_string(act)); };
-  return s;
+// The real bank loader, busy with a load the kit has not finished, or idle
+// once the kit's completion arrived.
+void set_loader_busy(bool busy) {
+  if (busy) {
+    // A bank not asked for before: one already loaded would be asked again
+    // for nothing, leaving the loader idle.
+    static int banks = 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "busy_bank_%d", banks++);
+    sound_bank_request_load(compute_string_hash(name));
+  } else {
+    AK::SoundEngine::RenderAudio();
+    sound_bank_process_queue();
+  }
+  ASSERT_EQ(sound_bank_loader_is_idle(), !busy);
 }
 
 // The event registry with a recorder on each event the machines raise, and
-// recording ui and sound services.
+// recording ui services, over the real sound layer.
 class ActsClockBase {
  protected:
   void start_recording() {
@@ -74,18 +85,18 @@ class ActsClockBase {
     for (uint32_t i = 0; i < std::size(logged_events); ++i)
       add_global_event_callback(compute_string_hash(logged_events[i]), note_event, i, false);
     g_log.clear();
-    g_loader_idle = true;
+    sound_test_start(sounds);
     ui = std::make_unique<scoped_install<mission_ui_services>>(mission_ui, recording_ui());
-    sound = std::make_unique<scoped_install<mission_sound_services>>(mission_sound, recording_sound());
   }
   void stop_recording() {
     ui.reset();
-    sound.reset();
+    sound_test_stop();
+    sound_banks_reset();
     event_registry_shutdown();
     entity_handle_table_free();
   }
   std::unique_ptr<scoped_install<mission_ui_services>> ui;
-  std::unique_ptr<scoped_install<mission_sound_services>> sound;
+  sound_test_index sounds{std::vector<sound_index_entry>{}};
   mission_manager m;
 };
 
@@ -364,10 +375,10 @@ TEST_F(ActsClock, TheLastStepWaitsForTheSoundBanksAndKeepsTheBlackScreenForAMiss
     m.request_queue.clear();
     if (c.queued) m.request_queue.push_back(header);
     m.act_step = 6;
-    g_loader_idle = false;
+    set_loader_busy(true);
     m.act_step_frame();
     EXPECT_EQ(m.act_step, 6);
-    g_loader_idle = true;
+    set_loader_busy(false);
     m.act_step_frame();
     EXPECT_EQ(m.act_step, 0);
     EXPECT_EQ(count("black off 0.25"), c.black_off ? 1 : 0);
@@ -385,20 +396,21 @@ TEST_F(ActsClock, TheSoundActWaitsForTheTimeOfDayMachine) {
   m.tod_step = 0;
   m.act_step_frame();
   EXPECT_EQ(m.act_step, 6);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"sound act 3", "CURRENT_ACT_POST_UPDATE"}));
+  EXPECT_EQ(sound_current_act(), 3);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"CURRENT_ACT_POST_UPDATE"}));
 }
 
 // ---- the time-of-day machine without packs ----
 
 TEST_F(ActsClock, TheTimeOfDayRequestTakesTheClocksNameAndWaitsForTheSoundBanks) {
   m.clock_seconds = hms(20, 0);
-  g_loader_idle = false;
+  set_loader_busy(true);
   m.set_time_of_day("", false);
   EXPECT_EQ(m.tod_step, 1);
   EXPECT_STREQ(m.tod_wanted.c_str(), "Act3_sunset");
   m.time_of_day_step_frame();
   EXPECT_EQ(m.tod_step, 1);
-  g_loader_idle = true;
+  set_loader_busy(false);
   m.time_of_day_step_frame();
   EXPECT_EQ(m.tod_step, 2);
   // No such pack: the name is taken so nothing asks for it again, and no
@@ -550,7 +562,8 @@ TEST_F(ActPacks, AnActChangeLoadsItsPackInPartitionNine) {
   EXPECT_TRUE(slot(9)->state == pack_slot_loaded);
   EXPECT_STREQ(slot(9)->name.c_str(), "ACT1");
   EXPECT_EQ(g_log, (std::vector<std::string>{"CURRENT_ACT_PRE_UPDATE", "black on 0.10 1 45.0", "CURRENT_ACT_UPDATED",
-                                             "sound act 0", "CURRENT_ACT_POST_UPDATE", "black off 0.25"}));
+                                             "CURRENT_ACT_POST_UPDATE", "black off 0.25"}));
+  EXPECT_EQ(sound_current_act(), 0);
 }
 
 TEST_F(ActPacks, TheNextActReplacesTheResidentPack) {

@@ -25,6 +25,7 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/streaming/regions/region.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ float distance_sq(const vector3d& a, const vector3d& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-entity* hero_entity() { return region_spawn().hero(); }
+entity* hero_entity() { return game_hero_entity(); }
 
 vector3d position_of(const entity_base* e) {
   if (e->world_po != nullptr) return vector3d(e->world_po->m[3][0], e->world_po->m[3][1], e->world_po->m[3][2]);

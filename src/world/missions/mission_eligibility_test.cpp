@@ -16,6 +16,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/support/debug_capture.h"
@@ -82,9 +83,9 @@ struct recorded_ui {
 
 entity* g_test_hero = nullptr;
 
-region_spawn_services hero_services() {
-  region_spawn_services s{};
-  s.hero = [] { return g_test_hero; };
+game_context_services hero_services() {
+  game_context_services s = game_context();
+  s.hero = []() -> entity_base* { return g_test_hero; };
   return s;
 }
 
@@ -166,7 +167,7 @@ class MissionEligibility : public ::testing::Test {
   std::unique_ptr<entity> hero;
   std::unique_ptr<mission_manager> manager;
   scoped_install<mission_ui_services> ui{mission_ui, recorded_ui::services()};
-  scoped_install<region_spawn_services> with_hero{region_spawn, hero_services()};
+  scoped_install<game_context_services> with_hero{game_context, hero_services()};
 };
 
 // ---- the rules ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/game_sound.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
@@ -37,6 +38,7 @@
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/region.h"
+#include "entity/model/services/game_context.h"
 
 mission_manager* g_mission_manager = nullptr;
 
@@ -46,12 +48,6 @@ constexpr mission_ui_services ui_defaults = [] {
   mission_ui_services s = answering_nothing<mission_ui_services>();
   s.chosen_dialog_option = [] { return int32_t{1}; };
   s.zoom_map_selected_id = [] { return int32_t{-1}; };
-  return s;
-}();
-
-constexpr mission_sound_services sound_defaults = [] {
-  mission_sound_services s = answering_nothing<mission_sound_services>();
-  s.sound_bank_loader_idle = [] { return true; };
   return s;
 }();
 
@@ -78,7 +74,6 @@ constexpr uint32_t text_quit = 344;
 }  // namespace
 
 constinit service_table<mission_ui_services> mission_ui{ui_defaults};
-constinit service_table<mission_sound_services> mission_sound{sound_defaults};
 constinit service_table<mission_game_services> mission_game{game_defaults};
 
 mission_manager::mission_manager() {
@@ -116,7 +111,7 @@ void mission_manager::update(float dt) {
   act_step_frame();
   time_of_day_step_frame();
 
-  if (!mission_game().paused() && clock_var != nullptr && mission_game().in_play()) {
+  if (!game_context().paused() && clock_var != nullptr && mission_game().in_play()) {
     bool whole_second = false;
     real_fraction += dt;
     // One real second per frame at most: a long frame is not made up in one go.
@@ -164,7 +159,7 @@ void mission_manager::update(float dt) {
 // ---- the whole-second tasks ----
 
 void mission_manager::battle_check() {
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return;
   vector3d hero_position;
   hero->get_abs_position(hero_position);
@@ -192,7 +187,7 @@ void mission_manager::battle_check() {
 
 void mission_manager::last_mission_area_check() {
   if ((flags & (mf_in_end_region | mf_near_end_position)) == 0) return;
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return;
   if ((flags & mf_in_end_region) != 0) {
     bool loaded = false;
@@ -217,7 +212,7 @@ void mission_manager::last_mission_area_check() {
 
 namespace {
 
-entity* the_hero() { return region_spawn().hero(); }
+entity* the_hero() { return game_hero_entity(); }
 
 vector3d hero_forward(entity* hero) {
   if (hero == nullptr || hero->world_po == nullptr) return vector3d(0.0f, 0.0f, 1.0f);
@@ -388,7 +383,7 @@ void mission_manager::state_between_missions(float dt) {
     wait_frames = 0;
     state = ms_launch_prepare;
   } else if (final_mission_done != 0) {
-    if (mission_game().paused()) mission_game().unpause();
+    if (game_context().paused()) mission_game().unpause();
     mission_ui().open_final_screen();
     final_mission_done = 0;
   }
@@ -483,7 +478,7 @@ void mission_manager::state_after_mission_capture() {
 }
 
 void mission_manager::state_after_mission_leave_area() {
-  mission_sound().set_fixed_microphone_zoom(0.0f);
+  sound_set_fixed_mic_zoom(0.0f);
   if ((flags & (mf_restart_pending | mf_launch_pending)) != 0 || !request_queue.empty()) {
     state = ms_teardown;
     return;

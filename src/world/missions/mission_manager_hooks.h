@@ -51,24 +51,12 @@ struct mission_ui_services {
 
 extern service_table<mission_ui_services> mission_ui;
 
-struct mission_sound_services {
-  bool (*sound_bank_loader_idle)();
-  // The act whose sound banks stream.
-  void (*set_sound_act)(int32_t act);
-  void (*post_event)(const char* name);
-  void (*set_fixed_microphone_zoom)(float zoom);
-};
-
-extern service_table<mission_sound_services> mission_sound;
-
 // What the mission manager asks of the game itself, which sits above the
 // world: its pause, its flow, the save system's requests, the hero's holds,
 // the camera and the streaming of the game's world. The app installs the
 // answers; the defaults answer as a game in play, not paused, with none of
 // the rest to do (no hero hit points to read, no camera to place).
 struct mission_game_services {
-  // The game's paused byte.
-  bool (*paused)();
   // The game flow's top state is play (state id 9).
   bool (*in_play)();
   void (*unpause)();

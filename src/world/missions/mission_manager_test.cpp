@@ -4,6 +4,7 @@
 // transitions. The operations the handlers call in the other files of the
 // manager are driven here by setting the fields and flags they would set.
 
+#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/game_sound.h"
 #include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
@@ -63,7 +65,6 @@ struct recorder {
   bool camera_snap = false;
   vector3d teleported_to{0, 0, 0};
   int32_t holds[3] = {};
-  float microphone_zoom = -1.0f;
 };
 recorder* g_rec = nullptr;
 entity* g_hero = nullptr;
@@ -94,7 +95,6 @@ mission_ui_services fake_ui() {
 
 mission_game_services fake_game() {
   mission_game_services s{};
-  s.paused = [] { return g_rec->paused; };
   s.in_play = [] { return g_rec->in_play; };
   s.unpause = [] {
     note("unpause");
@@ -118,16 +118,13 @@ mission_game_services fake_game() {
   return s;
 }
 
-mission_sound_services fake_sound() {
-  mission_sound_services s{};
-  s.set_fixed_microphone_zoom = [](float zoom) { g_rec->microphone_zoom = zoom; };
-  return s;
-}
 
-// The hero of the fixture, through the region spawn manager's hook.
-region_spawn_services fake_hero() {
-  region_spawn_services s{};
-  s.hero = []() -> entity* { return g_hero; };
+// The hero of the fixture and the recorded game's pause, through the game
+// context.
+game_context_services fake_hero() {
+  game_context_services s = game_context();
+  s.hero = []() -> entity_base* { return g_hero; };
+  s.paused = [] { return g_rec->paused; };
   return s;
 }
 
@@ -199,8 +196,7 @@ class MissionFrame : public ::testing::Test {
   recorder rec;
   scoped_install<mission_ui_services> ui{mission_ui, fake_ui()};
   scoped_install<mission_game_services> game{mission_game, fake_game()};
-  scoped_install<mission_sound_services> sound{mission_sound, fake_sound()};
-  scoped_install<region_spawn_services> hero_hook{region_spawn, fake_hero()};
+  scoped_install<game_context_services> hero_hook{game_context, fake_hero()};
   scoped_install<hero_frame_services> teleport{hero_frame, fake_teleport()};
   std::unique_ptr<mission_manager> mm;
   float clock_value = 0.0f;
@@ -602,6 +598,8 @@ TEST_F(MissionFrame, AfterAMissionThatAsksItTheHeroMustLeaveARadiusSetByTheHeigh
     mm->state = ms_in_mission;
     mm->flags = mf_mission_ended | mf_wait_leave_area;
     mm->clock_rate = 40;
+    // A dynamic microphone, which the leave-area wait fixes at the camera.
+    sound_set_dynamic_mic_zoom(3.0f);
     mm->saved_clock_rate = 10;
     hero_actor->set_abs_position(vector3d(5, c.height, 5));
     mm->update(0.1f);
@@ -615,7 +613,7 @@ TEST_F(MissionFrame, AfterAMissionThatAsksItTheHeroMustLeaveARadiusSetByTheHeigh
     EXPECT_NE(mm->flags & mf_near_end_position, 0u);
     mm->update(0.1f);
     EXPECT_EQ(mm->state, ms_after_mission_leave_area) << "still standing there";
-    EXPECT_EQ(rec.microphone_zoom, 0.0f);
+    EXPECT_EQ(sound_mic_distance(60.0f), 0.0f);
     hero_actor->set_abs_position(vector3d(5 + c.distance, c.height, 5));
     mm->update(0.1f);
     EXPECT_EQ(mm->state, c.leaves ? ms_teardown : ms_after_mission_leave_area)

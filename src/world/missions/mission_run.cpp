@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/game_sound.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/debug/debug.h"
 #include "core/options/program_options.h"
@@ -35,6 +36,7 @@
 #include "world/peds/script_services/population_services.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ const char* header_text(const script_instance* header, uint32_t at) {
   return reinterpret_cast<const char*>(static_cast<uintptr_t>(header_word(header, at)));
 }
 
-entity* hero() { return region_spawn().hero(); }
+entity* hero() { return game_hero_entity(); }
 
 vector3d forward_of(const entity_base* e) {
   if (e == nullptr || e->world_po == nullptr) return {0.0f, 0.0f, 1.0f};
@@ -263,7 +265,7 @@ void mission_manager::end_mission(bool success, bool silent) {
   const float index_number = static_cast<float>(running.script_index);
   raise_named("TERMINATE_SCRIPT_CALLED", &index_number);
   mission_ui().clear_mission_widgets();
-  mission_sound().post_event("stop_voice_bus");
+  sound_post_event("stop_voice_bus");
 
   const auto owner = static_cast<uint32_t>(running.script_index);
   if (success && !silent) {
@@ -288,7 +290,7 @@ void mission_manager::end_mission(bool success, bool silent) {
     tally_missions();
     if (running.script_index == 302) final_mission_done = 1;
   } else {
-    if (!silent && !mission_game().paused()) {
+    if (!silent && !game_context().paused()) {
       flags |= mf_show_failure_dialog;
     } else {
       if (!silent && g_quest_manager != nullptr) g_quest_manager->on_mission_failed(running.name.c_str());
@@ -552,7 +554,7 @@ void mission_manager::play_failure_stinger() {
       if (text[0] != '\0') event = text;
     }
   }
-  mission_sound().post_event(event.c_str());
+  sound_post_event(event.c_str());
 }
 
 int32_t mission_manager::find_mission_act(const char* mission_name) const {

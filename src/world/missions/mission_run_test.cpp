@@ -1,7 +1,9 @@
+#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "common/call_log.h"
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -47,15 +50,16 @@ mission_ui_services recording_ui() {
   return s;
 }
 
-mission_sound_services recording_sound() {
-  mission_sound_services s{};
-  s.post_event = [](const char* name) { note(std::string("sound ") + name); };
-  return s;
+// The events posted to the sound layer since the call log was last cleared.
+std::vector<std::string> posted_sounds() {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.call == "sound_post_event") out.push_back(r.args);
+  return out;
 }
 
 mission_game_services game() {
   mission_game_services s{};
-  s.paused = [] { return g_paused; };
   s.end_hero_reflexes = [] { note("end reflexes"); };
   return s;
 }
@@ -71,6 +75,7 @@ class MissionRun : public ::testing::Test {
     entity_handle_table_init();
     event_registry_setup();
     g_calls = &calls;
+    platform::call_log_clear();
     g_paused = false;
     g_terminate_events = 0;
     g_terminate_index = -1.0f;
@@ -112,8 +117,8 @@ class MissionRun : public ::testing::Test {
 
   std::vector<std::string> calls;
   scoped_install<mission_ui_services> ui{mission_ui, recording_ui()};
-  scoped_install<mission_sound_services> sound{mission_sound, recording_sound()};
   scoped_install<mission_game_services> paused{mission_game, game()};
+  scoped_install<game_context_services> context{game_context, {.paused = [] { return g_paused; }}};
   std::vector<float> missions;
   mission_manager mm;
   int32_t saved_act_option = 0;
@@ -162,7 +167,8 @@ TEST_F(MissionRun, ASuccessCountsTheMissionClearsItsRecordsAndTellsTheStateMachi
   EXPECT_EQ(g_terminate_events, 1);
   EXPECT_EQ(g_terminate_index, 120.0f);
   EXPECT_TRUE(has_call("clear widgets"));
-  EXPECT_TRUE(has_call("sound stop_voice_bus"));
+  const std::vector<std::string> sounds = posted_sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "stop_voice_bus"), 1);
   EXPECT_TRUE(has_call("presence 1=4"));
   EXPECT_EQ(mm.final_mission_done, 0);
 }
@@ -522,7 +528,7 @@ TEST_F(MissionScripts, TheFailureStingerIsTheMissionsOwnOrTheDefault) {
   mm.play_failure_stinger();
   mm.running.executable = nullptr;
   mm.play_failure_stinger();
-  EXPECT_EQ(calls, (std::vector<std::string>{"sound Stinger_Two", "sound Mission_Failed_Stinger"}));
+  EXPECT_EQ(posted_sounds(), (std::vector<std::string>{"Stinger_Two", "Mission_Failed_Stinger"}));
 }
 
 TEST_F(MissionScripts, AScriptThatNeverAnswersIsEndedReportedAndItsAnswerUnused) {
@@ -543,7 +549,7 @@ TEST_F(MissionScripts, AScriptThatNeverAnswersIsEndedReportedAndItsAnswerUnused)
     mm.play_failure_stinger();
     EXPECT_TRUE(reports.contains("did not finish")) << reports.text();
   }
-  EXPECT_EQ(calls.back(), "sound Mission_Failed_Stinger");
+  EXPECT_EQ(posted_sounds().back(), "Mission_Failed_Stinger");
 }
 
 // The game's global script object, whose function brings the city's music

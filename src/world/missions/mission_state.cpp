@@ -1,7 +1,11 @@
 #include "world/missions/mission_state.h"
 
-namespace {
-constexpr mission_state_services defaults = answering_nothing<mission_state_services>();
-}  // namespace
+#include "world/missions/mission_manager.h"
 
-constinit service_table<mission_state_services> mission_state{defaults};
+bool mission_is_in_mission() { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); }
+
+uint32_t mission_running_script_index() {
+  return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_running_script_index()) : 0u;
+}
+
+bool mission_crowd_blocked() { return false; }

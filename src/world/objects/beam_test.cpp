@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/objects/beam.h"
 
 #include <gtest/gtest.h>
@@ -302,11 +303,10 @@ TEST_F(Beam, EachBeamScrollsByItsOwnTimeFactor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = c.world;
-    scoped_install<time_interface_world_services> clock{
-        time_interface_world,
-        {c.world > 0.0f ? +[]() -> const world_clock* { return &slow_clock(); } : +[]() -> const world_clock* {
-          return nullptr;
-        }}};
+    game_context_services context = game_context();
+    context.clock = c.world > 0.0f ? +[]() -> const world_clock* { return &slow_clock(); }
+                                   : +[]() -> const world_clock* { return nullptr; };
+    scoped_install<game_context_services> clock{game_context, context};
     beam b(string_hash("laser"), 0);
     place(b);
     b.max_length = 0.0f;

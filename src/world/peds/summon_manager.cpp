@@ -29,6 +29,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/state_condition.h"
+#include "entity/model/services/game_context.h"
 
 summon_manager* g_summon_manager = nullptr;
 
@@ -221,7 +222,7 @@ void summon_manager::update_availability(float dt) {
   const uint8_t alignment = game.meter_value(1) > 0.0f ? 1 : 0;
   const bool traversing = game.hero_traversing();
   bool low = false;
-  if (entity* hero = region_spawn().hero()) {
+  if (entity* hero = game_hero_entity()) {
     vector3d at{0.0f, 0.0f, 0.0f};
     hero->get_abs_position(at);
     low = at.y <= low_height;
@@ -340,13 +341,13 @@ static bool run_summon_function(script_object* object, script_instance* instance
 
 void summon_manager::frame_advance(float dt) {
   frame_trace("summon_manager::frame_advance", dt);
-  if (mission_game().paused() || progression == nullptr) return;
+  if (game_context().paused() || progression == nullptr) return;
   const summon_services& game = summon_game();
 
   near_giver = 0;
   if (g_spawn_table_manager != nullptr && g_region_pack_manager != nullptr && g_region_pack_manager->giver_lock == 0) {
     const quest_giver_record* g = g_spawn_table_manager->selection.nearest_quest_giver;
-    entity* hero = region_spawn().hero();
+    entity* hero = game_hero_entity();
     if (g != nullptr && hero != nullptr) {
       vector3d at{0.0f, 0.0f, 0.0f};
       hero->get_abs_position(at);

@@ -2,6 +2,7 @@
 // the stages' conditions, availability by its rules, and the summon's life
 // through the character slot and the script.
 
+#include "entity/model/services/game_context.h"
 #include "world/peds/summon_manager.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,9 @@ struct hero_side {
     s.front_end_modal = [] { return modal; };
     return s;
   }
-  static region_spawn_services spawn_services() {
-    region_spawn_services s{};
-    s.hero = [] { return hero; };
+  static game_context_services spawn_services() {
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return hero; };
     return s;
   }
 };
@@ -127,7 +128,7 @@ class Summons : public ::testing::Test {
   }
 
   scoped_install<summon_services> game{summon_game, hero_side::services()};
-  scoped_install<region_spawn_services> spawn{region_spawn, hero_side::spawn_services()};
+  scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
   std::unique_ptr<entity> hero_entity;
   std::unique_ptr<loaded_spawn_image<summon_progression>> image;
   std::unique_ptr<summon_manager> manager;
@@ -513,7 +514,7 @@ class SummonCallIn : public pack_test::system_test {
   bool held(const char* name) { return memory.is_pack_held(name); }
 
   scoped_install<summon_services> game{summon_game, hero_side::services()};
-  scoped_install<region_spawn_services> spawn{region_spawn, hero_side::spawn_services()};
+  scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
   mission_memory_manager memory;
   mission_manager missions;
   mission_manager* saved_missions = nullptr;

@@ -42,6 +42,7 @@
 #include "world/streaming/regions/region_pathfinding.h"
 #include "world/streaming/region_priority_chain.h"
 #include "world/streaming/stream_suspension.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -466,7 +467,7 @@ void region_table::start_streaming(void (*hook)()) {
 void region_table::compute_wanted_districts(std::vector<pack_stream_pair>& out) {
   const district_streaming_services& game = district_streaming();
   if (!game.world_exists()) return;
-  entity* hero = game.hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr || game.session_ending()) return;
   vector3d position;
   hero->get_abs_position(position);
@@ -626,7 +627,7 @@ void region_table::frame_update(float dt) {
         table->stream_set.advance(step);
         if (table->district_reads_started == reads_before) table->note_request_that_did_not_start();
       }};
-  proximity_refresh(last_viewpoint, wanted, district_streaming().hero(), dt);
+  proximity_refresh(last_viewpoint, wanted, game_hero_entity(), dt);
 }
 
 void region_table::note_request_that_did_not_start() {

@@ -41,10 +41,10 @@ inline constexpr uint32_t stream_request_district = 2;
 inline constexpr uint32_t stream_request_dependency = 3;
 
 // What district streaming asks of the game, installed by the game; the
-// defaults answer as a process without a game (no hero, nothing placed).
+// defaults answer as a process without a game (nothing placed). The hero
+// comes from the game context.
 struct district_streaming_services {
   bool (*world_exists)();
-  entity* (*hero)();
   bool (*session_ending)();
   bool (*hero_placed)();
   // The position of the game's current camera; false without one.

@@ -3,6 +3,7 @@
 // evicts, with the region events and the district script callbacks; and the
 // wanted-list walk, the unload step and the streaming suspension on small
 // hand-made cities.
+#include "entity/model/services/game_context.h"
 #include "world/streaming/district_streaming.h"
 
 #include <gtest/gtest.h>
@@ -77,12 +78,18 @@ int g_hook_calls = 0;
 district_streaming_services test_game() {
   district_streaming_services s = {};
   s.world_exists = [] { return true; };
-  s.hero = [] { return g_hero; };
   s.hero_placed = [] { return g_hero_placed; };
   s.camera_position = [](vector3d* out) {
     if (g_has_camera) *out = g_camera;
     return g_has_camera;
   };
+  return s;
+}
+
+// The game context's hero is the test's.
+game_context_services test_context() {
+  game_context_services s = game_context();
+  s.hero = []() -> entity_base* { return g_hero; };
   return s;
 }
 
@@ -205,6 +212,7 @@ class CityWalk : public pack_test::system_test {
     g_hook_calls = 0;
     active_region_table_reset();
     installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+    context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
 
     destroy_script_library();
     machine = std::make_unique<script_machine>();
@@ -226,6 +234,7 @@ class CityWalk : public pack_test::system_test {
     script_clear_global_object();
     machine.reset();
     destroy_script_library();
+    context.reset();
     installed.reset();
     stream_suspension_clear();
     event_registry_shutdown();
@@ -320,6 +329,7 @@ class CityWalk : public pack_test::system_test {
 
   entity hero;
   std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<scoped_install<game_context_services>> context;
   std::unique_ptr<script_machine> machine;
   std::unique_ptr<region_table> table;
   std::vector<std::string> log;
@@ -1090,11 +1100,13 @@ class DistrictWalk : public ::testing::Test {
     g_hero_placed = true;
     g_has_camera = false;
     installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+    context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
   }
   void TearDown() override {
     if (table) table->stream_set.clear();
     table.reset();
     set_world_region_table(nullptr);
+    context.reset();
     installed.reset();
     g_hero = nullptr;
     entity_handle_table_free();
@@ -1124,6 +1136,7 @@ class DistrictWalk : public ::testing::Test {
 
   entity hero;
   std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<scoped_install<game_context_services>> context;
   std::unique_ptr<region_table> table;
   partition_descriptor descriptor{};
 };

@@ -2,6 +2,7 @@
 // template, and the explosion's life: made, pushed (the push capped at 15),
 // held, faded and ended; a template that cannot be made ends it at once.
 
+#include "entity/model/services/game_context.h"
 #include "world/weapons/damage_job.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ class DamageJob : public entity_test::world_fixture {
     w.world_entities = [] { return g_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
-    ise_game_services game{};
-    game.current_camera = []() -> keld_base* { return g_camera; };
-    game_.emplace(ise_game, game);
+    game_context_services game = game_context();
+    game.camera = [] { return g_camera; };
+    game_.emplace(game_context, game);
     g_log = &log;
     damage_job_services hooks{};
     hooks.apply_force = [](entity_base* e, int32_t mode, const vector3d& push, float, void*) {
@@ -132,7 +133,7 @@ class DamageJob : public entity_test::world_fixture {
   world_entity_list list;
   push_log log;
   std::optional<scoped_install<scene_entity_world_services>> world_;
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<game_context_services>> game_;
   std::optional<scoped_install<damage_job_services>> hooks_;
   std::optional<scoped_install<damage_frame_services>> frame_hooks_;
   std::unique_ptr<entity> camera;

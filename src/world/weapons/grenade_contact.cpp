@@ -27,6 +27,7 @@
 #include "world/weapons/grenade.h"
 #include "world/weapons/guidance_system.h"
 #include "world/weapons/weapon_interface.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ entity_base* grenade::find_touched_entity(const vector3d& start, const vector3d&
     for (entity_base* c : candidates) consider(c, best);
   } else {
     float best = 3.4028235e38f;
-    consider(district_streaming().hero(), best);
+    consider(game_hero_entity(), best);
   }
   if (found == nullptr) return nullptr;
 

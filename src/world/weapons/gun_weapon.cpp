@@ -39,6 +39,7 @@
 #include "world/weapons/hit_reactions.h"
 #include "world/weapons/weapon_fx_record.h"
 #include "world/weapons/weapon_interface.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
   shot_hit = line.check_collision(&filter, static_filter_reject_all()) ? 1 : 0;
   // The hero is tested on his own, up to what the entity test met: the
   // line checks may not see him (his capsule may be off while he moves).
-  entity_base* hero = district_streaming().hero();
+  entity_base* hero = game_hero_entity();
   if (hero != nullptr && (shot_hit == 0 || resolve(line.hit_entity) != hero) &&
       std::find(filter.left_out.begin(), filter.left_out.end(), hero) == filter.left_out.end()) {
     vector3d p, n;
@@ -538,7 +539,7 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
     if (entity_base* e = resolve(h.victim)) filter.left_out.push_back(e);
   if (holder != nullptr) filter.left_out.push_back(holder);
   if (owner != nullptr) filter.left_out.push_back(owner);
-  entity_base* hero = district_streaming().hero();
+  entity_base* hero = game_hero_entity();
   bool hero_pass = false;
   entity_base* hit = nullptr;
   std::vector<entity_base*> near;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/service_table.h"
+#include "entity/model/services/game_context.h"
 #include "interfaces/player/player_interface.h"
 #include "world/streaming/district_streaming.h"
 #include "world/weapons/gun_weapon_test_support.h"
@@ -19,16 +20,16 @@ class GunAtHero : public GunShot {
  protected:
   void SetUp() override {
     GunShot::SetUp();
-    district_streaming_services ds = district_streaming();
-    ds.hero = []() { return g_hero; };
-    with_hero = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, ds);
+    game_context_services ds = game_context();
+    ds.hero = []() -> entity_base* { return g_hero; };
+    with_hero = std::make_unique<scoped_install<game_context_services>>(game_context, ds);
   }
   void TearDown() override {
     g_hero = nullptr;
     with_hero.reset();
     GunShot::TearDown();
   }
-  std::unique_ptr<scoped_install<district_streaming_services>> with_hero;
+  std::unique_ptr<scoped_install<game_context_services>> with_hero;
 };
 
 TEST_F(GunAtHero, TheHeroIsShotThroughHisOwnGeometryUpToWhatTheLineChecksMet) {

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/weapons/weapon_interface.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,9 @@ class GunJob : public WeaponInterface {
   void SetUp() override {
     WeaponInterface::SetUp();
     clock_ptr = nullptr;
-    clock_install.emplace(time_interface_world, time_interface_world_services{[] { return clock_ptr; }});
+    game_context_services context = game_context();
+    context.clock = [] { return clock_ptr; };
+    clock_install.emplace(game_context, context);
     set_camera(vector3d(100, 0, 0));
   }
   void TearDown() override {
@@ -180,7 +183,7 @@ class GunJob : public WeaponInterface {
   std::vector<std::unique_ptr<entity>> targets;
   world_clock clock;
   static inline const world_clock* clock_ptr = nullptr;
-  std::optional<scoped_install<time_interface_world_services>> clock_install;
+  std::optional<scoped_install<game_context_services>> clock_install;
 };
 
 TEST_F(GunJob, AConsideredGunScoresItsTargetByScreenDistanceAndTheHero) {

@@ -145,7 +145,7 @@ void zombie_crowd::spawn_from_pool(zombie_impostor* slot, const vector3d& p, con
 void zombie_crowd::frame_advance(float dt) {
   if (zombie_crowd_world().paused()) return;
 
-  if (!active || mission_state().crowd_blocked()) {
+  if (!active || mission_crowd_blocked()) {
     if (!slots.empty()) slots.clear();
     if (!zombies.empty()) clear_pool();
     return;

@@ -18,7 +18,6 @@
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "render/world_data/city_data.h"
-#include "world/missions/mission_state.h"
 #include "world/zombies/zombie_manager.h"
 
 namespace {
@@ -38,7 +37,6 @@ struct crowd_world {
   std::vector<std::string> calls;
   int creations_left = 100;
   bool create_non_actor = false;
-  bool blocked = false;
   world_entity_list list;
   int made = 0;  // entities made from the template
   std::unique_ptr<fixture_buffer> zombie_image, other_image;
@@ -120,7 +118,6 @@ class ZombieCrowd : public entity_test::world_fixture {
     saved_roads = g_road_network;
     g_road_network = &g->roads;
     zombie_crowd_world.install(services());
-    mission_state.install({nullptr, nullptr, [] { return g->blocked; }});
     g_zombie_manager = &manager;
     crowd.active = 1;
   }
@@ -129,7 +126,6 @@ class ZombieCrowd : public entity_test::world_fixture {
     while (!g->list.entities.empty()) world_destroy_entity(&g->list, g->list.entities.back());
     g_zombie_manager = nullptr;
     zombie_crowd_world.reset();
-    mission_state.reset();
     g_road_network = saved_roads;
     g->roads.points.release();
     g->roads.profiles = {};
@@ -235,20 +231,16 @@ TEST_F(ZombieCrowd, PausedOrWithoutCameraNothingMoves) {
   EXPECT_EQ(crowd.frame_timer, 0.0f);
 }
 
-TEST_F(ZombieCrowd, InactiveOrBlockedCrowdIsEmptied) {
+TEST_F(ZombieCrowd, AnInactiveCrowdIsEmptied) {
   ready();
   ASSERT_EQ(crowd.slots.size(), 25u);
   ASSERT_EQ(crowd.zombies.size(), 9u);
   std::vector<uint32_t> pool = crowd.zombies;
-  g->blocked = true;  // the mission manager blocks the crowd
+  crowd.active = 0;
   crowd.frame_advance(0.1f);
   EXPECT_TRUE(crowd.slots.empty());
   EXPECT_TRUE(crowd.zombies.empty());
   for (uint32_t h : pool) EXPECT_EQ(entity_from_handle(h), nullptr);
-  g->blocked = false;
-  crowd.active = 0;
-  crowd.frame_advance(0.1f);
-  EXPECT_TRUE(crowd.slots.empty());
 }
 
 TEST_F(ZombieCrowd, AnimationFrameAdvancesAndWraps) {

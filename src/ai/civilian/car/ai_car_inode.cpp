@@ -48,11 +48,9 @@ vector3d default_velocity(entity_base* e) {
   return v;
 }
 void default_windows(vehicle*, bool) {}
-entity_base* default_hero() { return nullptr; }
 
 constexpr ai_car_vehicle_services vehicle_defaults{default_available, default_has_animation, default_zero,
-                                                   default_zero,      default_velocity,      default_windows,
-                                                   default_hero};
+                                                   default_zero,      default_velocity,      default_windows};
 
 std::atomic<int32_t> g_searching{0};
 std::atomic<int32_t> g_cars_taken{0};

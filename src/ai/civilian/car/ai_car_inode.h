@@ -40,8 +40,6 @@ struct ai_car_vehicle_services {
   vector3d (*velocity)(entity_base* v);
   // TODO(vehicles): shows or hides the vehicle's four windows; default nothing.
   void (*set_windows_visible)(vehicle* v, bool on);
-  // TODO(app): the game's hero entity; default none.
-  entity_base* (*hero)();
 };
 extern service_table<ai_car_vehicle_services> ai_car_vehicle_hooks;
 

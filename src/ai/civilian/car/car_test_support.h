@@ -23,6 +23,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/roads/seat_car_writer.h"
@@ -56,7 +57,6 @@ inline ai_car_vehicle_services test_vehicle_answers() {
   s.condition = [](vehicle* v) { return answers_of(v).condition; };
   s.state_word = [](vehicle* v) { return answers_of(v).state_word; };
   s.velocity = [](entity_base* v) { return answers_of(v).velocity; };
-  s.hero = [] { return g_hero; };
   return s;
 }
 
@@ -85,6 +85,8 @@ class fixture : public entity_test::world_fixture {
     g_answers.clear();
     g_hero = nullptr;
     answers_ = std::make_unique<scoped_install<ai_car_vehicle_services>>(ai_car_vehicle_hooks, test_vehicle_answers());
+    context_ = std::make_unique<scoped_install<game_context_services>>(
+        game_context, game_context_services{.hero = [] { return g_hero; }});
     g_live_vehicle_list.clear();
     evil_car_list_clear();
     action_ai_vehicles_clear();
@@ -93,6 +95,7 @@ class fixture : public entity_test::world_fixture {
     g_live_vehicle_list.clear();
     evil_car_list_clear();
     action_ai_vehicles_clear();
+    context_.reset();
     answers_.reset();
     for (vehicle* v : cars_) v->release_members();
     cars_.clear();
@@ -123,6 +126,7 @@ class fixture : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<vehicle*> cars_;
   std::unique_ptr<scoped_install<ai_car_vehicle_services>> answers_;
+  std::unique_ptr<scoped_install<game_context_services>> context_;
 };
 
 // Counts an event raised on an entity.

@@ -22,6 +22,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/player/player_interface.h"
@@ -247,8 +248,8 @@ struct prompt_world {
     s.set_glyph_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
     return s;
   }
-  static combat_move_camera_services camera_services() {
-    combat_move_camera_services s{};
+  static game_context_services camera_services() {
+    game_context_services s = game_context();
     s.hero = [] { return hero; };
     return s;
   }
@@ -277,8 +278,7 @@ class CarryPrompt : public CarryModule {
   void SetUp() override {
     CarryModule::SetUp();
     installed = std::make_unique<scoped_install<carry_services>>(carry_world, prompt_world::services());
-    camera = std::make_unique<scoped_install<combat_move_camera_services>>(combat_move_camera,
-                                                                           prompt_world::camera_services());
+    camera = std::make_unique<scoped_install<game_context_services>>(game_context, prompt_world::camera_services());
     glyphs = std::make_unique<scoped_install<face_button_system_services>>(face_button_system, prompt_world::glyphs());
     carrier->give(new targeting_player());
     prompt_world::hero = &carrier->body;
@@ -297,7 +297,7 @@ class CarryPrompt : public CarryModule {
     CarryModule::TearDown();
   }
   std::unique_ptr<scoped_install<carry_services>> installed;
-  std::unique_ptr<scoped_install<combat_move_camera_services>> camera;
+  std::unique_ptr<scoped_install<game_context_services>> camera;
   std::unique_ptr<scoped_install<face_button_system_services>> glyphs;
 };
 

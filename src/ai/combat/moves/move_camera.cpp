@@ -20,6 +20,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "entity/model/services/game_context.h"
 
 using namespace combat_detail;
 
@@ -107,7 +108,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
     }
     set_camera_frozen(this, true);
     move_script_call(this, combat_callback::custom_camera)
-        .entity(combat_move_camera().current_camera())
+        .entity(game_context().camera())
         .number(dt)
         .targets()
         .values()
@@ -170,7 +171,7 @@ void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, 
   actor* self = get_actor();
   if (m == nullptr || self == nullptr || player_interface_of(self) != nullptr) return;
   const entity_handle first = own_first_target(*this);
-  entity_base* hero = combat_move_camera().hero();
+  entity_base* hero = game_context().hero();
   if (first == 0 || hero == nullptr || hero->handle != first) return;
   std::array<bool, 7> hints;
   for (int i = 0; i < 7; ++i) hints[i] = m->flag(attacker_hint_bits[i].word, attacker_hint_bits[i].bit);

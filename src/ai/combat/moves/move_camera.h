@@ -20,10 +20,6 @@
 class entity_base;
 
 struct combat_move_camera_services {
-  // The game's hero entity (null: none).
-  entity_base* (*hero)();
-  // The game's current camera, handed to the move script that drives it.
-  entity_base* (*current_camera)();
   // Whether the game's animated camera is on, counting a switch asked for
   // and not yet applied.
   bool (*is_animated_camera_enabled)();

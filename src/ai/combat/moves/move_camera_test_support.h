@@ -8,6 +8,7 @@
 
 #include "ai/combat/moves/move_camera.h"
 #include "core/base/service_table.h"
+#include "entity/model/services/game_context.h"
 #include "interfaces/time/time_interface.h"
 
 namespace move_test {
@@ -38,8 +39,6 @@ inline game_record*& recorded_game() {
 
 inline combat_move_camera_services recording_services() {
   combat_move_camera_services s{};
-  s.hero = [] { return recorded_game()->hero; };
-  s.current_camera = [] { return recorded_game()->camera; };
   s.is_animated_camera_enabled = [] { return recorded_game()->animated_on; };
   s.set_animated_camera_enabled = [](bool on, entity_handle focus, float blend, entity_handle source, uint32_t member,
                                      bool collide) {
@@ -57,16 +56,26 @@ inline combat_move_camera_services recording_services() {
   return s;
 }
 
+// The game context's hero and camera are the record's.
+inline game_context_services recording_context() {
+  game_context_services s = game_context();
+  s.hero = [] { return recorded_game()->hero; };
+  s.camera = [] { return recorded_game()->camera; };
+  return s;
+}
+
 // Installs the recording services into `record` while it lives.
 class recording_camera_services {
  public:
-  explicit recording_camera_services(game_record& record) : install_(combat_move_camera, recording_services()) {
+  explicit recording_camera_services(game_record& record)
+      : install_(combat_move_camera, recording_services()), context_(game_context, recording_context()) {
     recorded_game() = &record;
   }
   ~recording_camera_services() { recorded_game() = nullptr; }
 
  private:
   scoped_install<combat_move_camera_services> install_;
+  scoped_install<game_context_services> context_;
 };
 
 }  // namespace move_test

@@ -10,7 +10,7 @@
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -128,9 +128,7 @@ TEST(LocateCell, StartModeFeedsThePathLocationAndLaterFindsThroughIt) {
 uint32_t test_frame = 0;
 
 TEST(LocateCell, AGoalCachedInItsOwnFrameIsHandedBackAndANearerCachedGoalWins) {
-  entity_world_services frames{};
-  frames.frame_number = [] { return test_frame; };
-  scoped_install<entity_world_services> frame_clock(entity_world, frames);
+  scoped_install<game_context_services> frame_clock(game_context, {.frame = [] { return test_frame; }});
   test_frame = 7;
   floor_world w;
   ai_path p;

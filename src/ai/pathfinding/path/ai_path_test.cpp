@@ -25,7 +25,7 @@
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -426,7 +426,7 @@ TEST(AiPath, TheHeadingTestAcceptsTheConeEdgeExactly) {
 TEST(AiPath, GoalSettersKeepTheirLocationKindsAndTimes) {
   static uint32_t frame = 0;
   frame = 4242;
-  scoped_install<entity_world_services> world(entity_world, {.frame_number = [] { return frame; }});
+  scoped_install<game_context_services> world(game_context, {.frame = [] { return frame; }});
   region_kit kit;
   placed p(kit.add("r"));
   ai_path path;

@@ -13,6 +13,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ class TrafficEntities : public traffic_test::pool_test {
       v->get_abs_position(*out);
       return true;
     };
-    s.hero = [] { return hero_entity; };
     s.damage_hero = [](entity_base*, entity_base*, int32_t amount, const vector3d&) { hero_damage += amount; };
     return s;
   }()};
+  scoped_install<game_context_services> context{game_context, {.hero = [] { return hero_entity; }}};
 };
 
 // Six vehicles that waited equally all raise the running maximum in list

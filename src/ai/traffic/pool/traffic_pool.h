@@ -342,8 +342,6 @@ struct traffic_pool_services {
   void (*destroy_vehicle)(entity_base* vehicle);
   // True when a sphere at the world point touches the vehicle's box.
   bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
-  // The world's hero, or null.
-  entity_base* (*hero)();
   // Damage to the hero from a light vehicle, with the push it gives.
   // TODO(interfaces): through the hero's damage interface; nothing until
   // then.

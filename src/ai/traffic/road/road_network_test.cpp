@@ -11,7 +11,7 @@
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic.h"
 #include "core/strings/string_hash.h"
-#include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 
@@ -267,7 +267,7 @@ TEST_F(RoadNetwork, NodeStatesAreBuiltOnceWithTheLanesAndStampedOnEachAsk) {
     ASSERT_NE(g_road_network->nodes[i]->state, nullptr) << i;
     built.push_back(g_road_network->nodes[i]->state);
   }
-  scoped_install<entity_world_services> frame(entity_world, {.frame_number = frame_77});
+  scoped_install<game_context_services> frame(game_context, {.frame = frame_77});
   EXPECT_EQ(road_node_get_state(3), built[3]);
   EXPECT_EQ(built[3]->stamp, 77u);
   EXPECT_EQ(road_node_get_state(0xffff), nullptr);

@@ -17,6 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "physics/engine/phys_world.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ void traffic_driver_list_add(uint32_t handle) {
 }
 
 void traffic_driver_pass() {
-  entity_base* hero = traffic_pool_hooks().hero();
+  entity_base* hero = game_context().hero();
   vector3d hero_at(0, 0, 0);
   if (hero != nullptr) hero->get_abs_position(hero_at);
   for (auto it = drivers.begin(); it != drivers.end();) {

@@ -15,6 +15,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_context.h"
 
 namespace als {
 
@@ -471,7 +472,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       return distance(row(owner_po(owner), 3), row(camera, 3));
     }
     case als_var::DISTANCE_TO_HERO: {
-      entity_base* hero = als_game_source().hero();
+      entity_base* hero = game_context().hero();
       if (!owner || !hero) return -1.0f;
       vector3d hero_position;
       hero->get_abs_position(hero_position);

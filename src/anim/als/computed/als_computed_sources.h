@@ -183,8 +183,6 @@ struct als_game_source_services {
   // The world transform of the game's current camera; false without the
   // game object or a camera.
   bool (*current_camera_po)(matrix4x4* out);
-  // The hero entity that the game's world object holds; null without one.
-  entity_base* (*hero)();
   // True when the spawn table manager exists and its selection object's
   // stars byte is set.
   bool (*stars_mode)();

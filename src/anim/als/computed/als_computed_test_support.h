@@ -218,6 +218,12 @@ inline als_game_source_services game_fakes() {
     *out = world().camera_po;
     return world().camera;
   };
+  return s;
+}
+
+// The game context's hero is the fake world's.
+inline game_context_services context_fakes() {
+  game_context_services s = game_context();
   s.hero = [] { return world().hero; };
   return s;
 }
@@ -284,6 +290,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
   scoped_install<als_physics_source_services> physics{als_physics_source, physics_fakes()};
   scoped_install<als_game_source_services> games{als_game_source, game_fakes()};
+  scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;
   ai_holder ai{};
   uint64_t ai_storage = 0;

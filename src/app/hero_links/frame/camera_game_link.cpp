@@ -39,7 +39,6 @@ void teleport_hero(game* the_game, const vector3d& position, bool move_camera, b
   if (the_game != nullptr) the_game->teleport_hero(the_game->world_object, position, move_camera, keep_regions);
 }
 
-bool game_paused() { return g_game != nullptr && g_game->paused; }
 
 bool world_running() { return g_game != nullptr && g_game->world_running; }
 
@@ -78,7 +77,6 @@ void install_camera_game_services() {
     *x = storage != nullptr && *storage->camera_lr_setting();
     *y = storage != nullptr && *storage->camera_ud_setting();
   };
-  modes.game_paused = game_paused;
   modes.world_running = world_running;
   modes.floor_height_below = floor_height_below;
   modes.set_time_dilation = [](float scale) {

@@ -12,7 +12,6 @@ entity_base* world_hero_entity() { return g_world != nullptr ? g_world->hero : n
 
 void install_hero_senses_services() {
   hero_senses_services s{};
-  s.hero = &world_hero_entity;
   s.hud_senses_start = &hud_senses_start;
   s.hud_senses_end = &hud_senses_end;
   hero_senses.install(s);

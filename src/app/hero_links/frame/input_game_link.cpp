@@ -15,7 +15,6 @@ namespace {
 bool game_exists() { return g_game != nullptr; }
 float frame_seconds() { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }
 float tick_seconds() { return g_game != nullptr ? g_game->last_tick_seconds : 0.0f; }
-bool game_paused() { return g_game != nullptr && g_game->paused; }
 // The renderer keeps the main window it was started on.
 HWND main_window() { return ngl_window; }
 
@@ -35,7 +34,6 @@ void install_input_game_services() {
       .game_exists = game_exists,
       .frame_seconds = frame_seconds,
       .tick_seconds = tick_seconds,
-      .game_paused = game_paused,
       .main_window = main_window,
       .front_end_running = front_end_running,
       .hero_holds_entity = hero_holds_entity,

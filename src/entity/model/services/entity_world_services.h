@@ -16,7 +16,6 @@ struct region;
 struct entity_world_services {
   // The game world object.
   bool (*world_exists)();
-  uint32_t (*frame_number)();         // the world's current frame (event raise stamps)
   uint32_t (*render_frame_number)();  // the renderer's frame counter (culling)
   bool (*pack_building_mode)();       // "pack"/"repack" on the command line
   // The world's far-clip queue.

@@ -46,9 +46,11 @@ class CameraModeChooser : public entity_test::world_fixture {
     journal.clear();
     paused = false;
     camera_mode_services s{};
-    s.game_paused = [] { return paused; };
     s.world_running = [] { return true; };
     camera_mode_world.install(s);
+    game_context_services context = game_context();
+    context.paused = [] { return paused; };
+    game_context.install(context);
     cam = new quellan_camera(string_hash("HERO_CAM"), nullptr);
     for (int32_t id = 0; id <= 10; ++id) {
       fakes[id] = new fake_mode(cam, id);

@@ -52,9 +52,6 @@ bool camera_safety_test(quellan_camera* camera, vector3d* point) {
 
 float disabled_floor_map(const vector3d&, float) { return 0.0f; }
 
-// Without a game nothing is paused; the game installs its own pause byte.
-bool not_paused() { return false; }
-
 void renderer_unproject(float x, float y, float depth, vector3d* out) { render_unproject(out, x, y, depth); }
 
 void renderer_view(matrix4x4* out) { *out = render_view_matrix(); }
@@ -66,7 +63,6 @@ constexpr camera_mode_services defaults = [] {
   s.camera_line_blocked = hero_camera_line_check;
   s.safety_test_moves = camera_safety_test;
   s.floor_height_below = disabled_floor_map;
-  s.game_paused = not_paused;
   s.render_unproject = renderer_unproject;
   s.render_view_matrix = renderer_view;
   s.set_time_dilation = no_time_dilation;

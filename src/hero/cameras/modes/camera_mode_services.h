@@ -18,8 +18,6 @@ struct camera_mode_services {
   // The hero camera's safety test on a candidate position: true when it had
   // to move the point (the point is written). Default: never moves it.
   bool (*safety_test_moves)(quellan_camera* camera, vector3d* point);
-  // The game object's pause byte. Default: not paused.
-  bool (*game_paused)();
   // The renderer's unprojection of a point of the 640 by 480 virtual screen
   // into view space at a depth along the view axis. Default: the point on
   // the view axis.

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "hero/interface/targeting/hero_target_records.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,9 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
     player_frame_services f{};
     f.camera_transform = []() -> const matrix4x4* { return g_trackers.has_camera ? &g_trackers.camera : nullptr; };
     camera = new scoped_install<player_frame_services>(player_frame, f);
-    ise_game_services g{};
+    game_context_services g = game_context();
     g.hero = [] { return g_game_hero; };
-    game = new scoped_install<ise_game_services>(ise_game, g);
+    game = new scoped_install<game_context_services>(game_context, g);
     a = new hero_test::test_owner();
     b = new hero_test::test_owner();
     a->place(vector3d{0, 0, 10});
@@ -87,7 +88,7 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
   hero_test::test_owner* b = nullptr;
   scoped_install<hero_target_services>* trackers = nullptr;
   scoped_install<player_frame_services>* camera = nullptr;
-  scoped_install<ise_game_services>* game = nullptr;
+  scoped_install<game_context_services>* game = nullptr;
 };
 
 void count_acquired(event*, uint32_t, uint32_t) { ++g_acquired; }

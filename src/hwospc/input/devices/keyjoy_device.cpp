@@ -8,6 +8,7 @@
 #include "hwospc/input/input_game_services.h"
 #include "twl/twl.h"
 #include "xinput/xinput.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ uint32_t keyjoy_device::map_control(uint32_t control_id) { return control_id; }
 
 float keyjoy_device::get_value(uint32_t handle, uint32_t control_id) {
   if (control_id >= pad_controls::count) return 0.0f;
-  if (control_id == pad_controls::start && input_game().game_paused()) return 0.0f;
+  if (control_id == pad_controls::start && game_context().paused()) return 0.0f;
   return current_values[control_id];
 }
 
@@ -180,7 +181,7 @@ void keyjoy_device::poll() {
   uint32_t chosen = mode_play;
   if (game.front_end_running())
     chosen = mode_front_end;
-  else if (game.game_paused())
+  else if (game_context().paused())
     chosen = mode_paused;
   else if (game.hero_holds_entity())
     chosen = mode_holding;

@@ -17,10 +17,9 @@
 
 class entity_base;
 
-// What the hero-region list reads of the world: the hero and the region map
-// (the world's proximity map of region lists).
+// What the hero-region list reads of the world: the region map (the world's
+// proximity map of region lists); the hero comes from the game context.
 struct collision_world_services {
-  const entity_base* (*hero)();
   const void* (*region_map)();
 };
 extern service_table<collision_world_services> collision_world;

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "physics/collision/static_world/region_graph.h"
 
 #include <gtest/gtest.h>
@@ -227,8 +228,8 @@ TEST_F(region_world, TheRebuildReadsTheHeroAndTheMapTheWorldInstalls) {
   entity_base e;
   e.set_abs_position(vector3d(2, 3, 4));
   hero = &e;
-  scoped_install<collision_world_services> world(
-      collision_world, {[]() -> const entity_base* { return hero; }, []() -> const void* { return map; }});
+  scoped_install<collision_world_services> world(collision_world, {[]() -> const void* { return map; }});
+  scoped_install<game_context_services> context(game_context, {.hero = [] { return hero; }});
   nearby_hero_regions_rebuild();
   EXPECT_TRUE(nearby_hero_regions_contains(home));
   nearby_hero_regions_clear();

@@ -15,6 +15,7 @@
 #include "render/city/render_data/render_data_descriptor.h"
 #include "render/city/world_region_services.h"
 #include "render/city/view/world_view.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void take_count(mash_vector<T>& v, uint32_t count) {
 }
 
 float height_above_ground() {
-  entity_base* hero = camera_render().hero();
+  entity_base* hero = game_context().hero();
   if (hero == nullptr) return 0.0f;
   vector3d p;
   hero->get_abs_position(p);

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "render/city/radar/radar_city_view.h"
 
 #include <gtest/gtest.h>
@@ -161,8 +162,8 @@ TEST_F(RadarView, TheHeroAndCameraOnAWallTiltTheViewUnlessNorthIsUp) {
   hero.world_po->m[1][0] = 1.0f, hero.world_po->m[1][1] = 0.0f;
   static entity_base* the_hero = nullptr;
   the_hero = &hero;
-  scoped_install<camera_render_services> hero_service{camera_render, [] {
-    camera_render_services s = answering_nothing<camera_render_services>();
+  scoped_install<game_context_services> hero_service{game_context, [] {
+    game_context_services s = game_context();
     s.hero = [] { return the_hero; };
     return s;
   }()};

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "render/city/render_data/camera_render_data.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,11 @@ class CameraRenderData : public ::testing::Test {
     camera_render_services s = {};
     s.view = fake_view;
     s.find_district = fake_find_district;
-    s.hero = fake_hero;
     s.zoom_map_open = fake_zoom_map;
     services = new scoped_install<camera_render_services>(camera_render, s);
+    game_context_services context = game_context();
+    context.hero = fake_hero;
+    context_ = new scoped_install<game_context_services>(game_context, context);
     // The world view's shape comes from the display's: a standard one here,
     // whatever display an earlier test in this process left.
     saved_mode = nglVideoMode;
@@ -89,6 +92,7 @@ class CameraRenderData : public ::testing::Test {
       e->region_count = 0;
       delete e;
     }
+    delete context_;
     delete services;
     render_teardown();
     render_data_lego_step = saved_lego_step;
@@ -112,6 +116,7 @@ class CameraRenderData : public ::testing::Test {
   ngl_video_mode saved_mode{};
   void (*saved_lego_step)(render_data_descriptor&) = nullptr;
   scoped_install<camera_render_services>* services = nullptr;
+  scoped_install<game_context_services>* context_ = nullptr;
   entity* camera_entity_ = nullptr;
   entity* hero_ = nullptr;
 };

@@ -27,8 +27,6 @@ struct camera_render_services {
   void (*refresh_regions)(camera* c);
   // The district of the world's region table that holds the point, or null.
   region* (*find_district)(const vector3d& point);
-  // The world's hero, or null.
-  entity_base* (*hero)();
   // The user interface's zoom map exists and is active or open.
   bool (*zoom_map_open)();
 };

@@ -9,6 +9,7 @@
 #include "render/city/visibility/view_polygon.h"
 #include "render/city/world_region_services.h"
 #include "render/city/view/world_view.h"
+#include "entity/model/services/game_context.h"
 
 uint32_t region_visibility_stamp = 0;
 
@@ -30,7 +31,7 @@ bool is_box_kind(uint8_t kind) { return kind >= 4 && kind <= 9; }
 constexpr uint8_t leaf_no_occlusion = 0x01 | 0x08;
 
 float hero_ground_height() {
-  entity_base* hero = camera_render().hero();
+  entity_base* hero = game_context().hero();
   region* r = hero != nullptr ? hero->get_primary_region() : nullptr;
   return r != nullptr ? world_regions().ground_height(r) : 0.0f;
 }

@@ -16,6 +16,7 @@
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_state.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ namespace {
 
 // The game camera's world transform; false without a camera.
 bool current_camera_po(matrix4x4& out) {
-  keld_base* camera = ise_game().current_camera();
+  keld_base* camera = game_context().camera();
   if (camera == nullptr || !camera->is_entity_base()) return false;
   auto* e = static_cast<entity_base*>(camera);
   const matrix4x4* po = e->world_po != nullptr ? e->world_po : e->local_po;

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/effects/particles/particle_job_type.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ std::atomic<bool> step_off_main{false};
 std::atomic<int> camera_asked_off_main{0};
 std::thread::id main_thread;
 jq_callback particle_callback = nullptr;
-keld_base* no_camera() {
+entity_base* no_camera() {
   if (std::this_thread::get_id() != main_thread) camera_asked_off_main.fetch_add(1);
   return nullptr;
 }
@@ -235,9 +236,9 @@ scene_result play_scene(bool on_worker) {
   camera_asked_off_main.store(0);
   particle_callback = particle_frame_advance_job_type.descriptor.callback;
   particle_frame_advance_job_type.descriptor.callback = watched_particle_job;
-  ise_game_services services{};
-  services.current_camera = no_camera;
-  scoped_install<ise_game_services> camera(ise_game, services);
+  game_context_services services{};
+  services.camera = no_camera;
+  scoped_install<game_context_services> camera(game_context, services);
 
   efx_init();
   fixture_buffer buffer(efxb_writer::package(scene_effects()), 16);
@@ -356,9 +357,9 @@ TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   camera->local_po->set_identity();
   camera->world_po = camera->local_po;
   g_camera = camera.get();
-  ise_game_services services{};
-  services.current_camera = [] { return static_cast<keld_base*>(g_camera); };
-  scoped_install<ise_game_services> on(ise_game, services);
+  game_context_services services{};
+  services.camera = [] { return g_camera; };
+  scoped_install<game_context_services> on(game_context, services);
   efx_init();
 
   camera->local_po->m[3][0] = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/game_sound.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager_hooks.h"
@@ -25,7 +26,7 @@ int32_t whole(float v) {
 }
 
 void raise(const char* name) { toa_game().raise_hero_event(name); }
-void sound(const char* name) { mission_sound().post_event(name); }
+void sound(const char* name) { sound_post_event(name); }
 
 bool player_busy() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
@@ -24,11 +25,10 @@ namespace {
 
 namespace k = cut_scene_kit;
 
-// What the runner told the hero, the sound system and the widget, in order,
+// What the runner told the hero and the widget, in order,
 // and which pad controls are down.
 struct recording {
   std::vector<std::string> events;
-  std::vector<std::string> sounds;
   std::vector<std::string> widget;
   std::set<uint32_t> down;
   bool prompt_shown = false;
@@ -70,10 +70,12 @@ toa_game_services recording_game() {
   return s;
 }
 
-mission_sound_services recording_sound() {
-  mission_sound_services s{};
-  s.post_event = [](const char* name) { recording::current->sounds.push_back(name); };
-  return s;
+// The events posted to the sound layer since the call log was last cleared.
+std::vector<std::string> posted_sounds() {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.call == "sound_post_event") out.push_back(r.args);
+  return out;
 }
 
 // The kit's two scene animations: a record holding the duration.
@@ -132,6 +134,7 @@ class ToaChain : public ::testing::Test {
  protected:
   void SetUp() override {
     recording::current = &rec;
+    platform::call_log_clear();
     shot_anims::current = &anims_running;
     install_cut_scene_resource_handler();
     pack_writer w;
@@ -188,7 +191,6 @@ class ToaChain : public ::testing::Test {
   recording rec;
   scoped_install<toa_ui_services> ui{toa_ui, recording_ui()};
   scoped_install<toa_game_services> game{toa_game, recording_game()};
-  scoped_install<mission_sound_services> sound{mission_sound, recording_sound()};
   scoped_install<cut_scene_services> anims{cut_scene_links, kit_anims()};
   shot_anims anims_running;
   scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, shot_anims::links()};
@@ -270,6 +272,7 @@ TEST_F(ToaChain, SuccessWrongButtonAndMissedWindow) {
   for (const chain_case& c : cases) {
     SCOPED_TRACE(c.what);
     rec = recording{};
+    platform::call_log_clear();
     played.clear();
     toa_cutscene* t = toa_cutscene::instance();
     ASSERT_TRUE(t->start(two_stages, c.counts, c.buttons, {-2.0f, -2.0f}, {-1.0f, -1.0f}, true));
@@ -278,7 +281,7 @@ TEST_F(ToaChain, SuccessWrongButtonAndMissedWindow) {
     EXPECT_FALSE(t->is_running());
     EXPECT_EQ(played, c.played);
     EXPECT_EQ(rec.events, c.events);
-    EXPECT_EQ(rec.sounds, c.sounds);
+    EXPECT_EQ(posted_sounds(), c.sounds);
     t->reset();
   }
 }
@@ -297,6 +300,7 @@ TEST_F(ToaChain, TwoButtonsInOneFrameAndTheLastButtonAgain) {
   for (const press_case& c : cases) {
     SCOPED_TRACE(c.what);
     rec = recording{};
+    platform::call_log_clear();
     played.clear();
     toa_cutscene* t = toa_cutscene::instance();
     ASSERT_TRUE(t->start({k::toa_scenes[0], k::toa_scenes[1]}, {2}, {0, 1}, {-2.0f}, {-1.0f}, false));
@@ -372,7 +376,7 @@ TEST_F(ToaChain, APromptToTheEndHoldsTheSceneInsteadOfFailing) {
   const float held_at = player.scene_time();
   for (int i = 0; i < 10; ++i) step(dt);
   EXPECT_EQ(player.scene_time(), held_at) << "the held animation keeps the scene where it is";
-  EXPECT_TRUE(rec.sounds.empty()) << "no failure stinger";
+  EXPECT_TRUE(posted_sounds().empty()) << "no failure stinger";
   rec.down = {toa_cutscene::button_control_id(4)};
   t->update(dt);
   rec.down.clear();

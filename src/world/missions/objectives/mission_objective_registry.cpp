@@ -161,7 +161,7 @@ void mission_objective_registry::promote_group(mission_objective_owner* group) {
 
 void mission_objective_registry::on_mission_event(uint32_t event_id) {
   if (event_id == mission_launched) {
-    current_owner_ = mission_state().running_script_index();
+    current_owner_ = mission_running_script_index();
   } else if (event_id == mission_terminated) {
     promote_group(find_group(current_owner_));
     current_owner_ = 0;
@@ -169,12 +169,12 @@ void mission_objective_registry::on_mission_event(uint32_t event_id) {
 }
 
 uint32_t mission_objective_call_owner() {
-  if (mission_state().is_in_mission()) {
-    g_remembered_owner = mission_state().running_script_index();
+  if (mission_is_in_mission()) {
+    g_remembered_owner = mission_running_script_index();
     return g_remembered_owner;
   }
   if (g_remembered_owner != 0) return g_remembered_owner;
-  g_remembered_owner = mission_state().running_script_index();
+  g_remembered_owner = mission_running_script_index();
   return g_remembered_owner;
 }
 

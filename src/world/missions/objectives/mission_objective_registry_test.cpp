@@ -14,21 +14,17 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "world/missions/objectives/mission_script_functions.h"
-#include "world/missions/mission_state.h"
+#include "world/missions/mission_manager.h"
 
 namespace {
 
-bool g_in_mission = false;
-uint32_t g_script = 0;
 
 class MissionObjectives : public ::testing::Test {
  protected:
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
-    g_in_mission = false;
-    g_script = 0;
-    mission_state.install({[] { return g_in_mission; }, [] { return g_script; }, nullptr});
+    g_mission_manager = &manager;
     mission_objective_forget_owner();
     mission_objective_registry::destroy();
     reg = mission_objective_registry::instance();
@@ -38,20 +34,19 @@ class MissionObjectives : public ::testing::Test {
     if (texts_ != nullptr) texts_->release_members();
     mission_objective_registry::destroy();
     mission_objective_forget_owner();
-    mission_state.reset();
+    g_mission_manager = nullptr;
     global_text_table_set(nullptr);
     event_registry_shutdown();
     entity_handle_table_free();
   }
   void run_mission(uint32_t script) {
-    g_in_mission = true;
-    g_script = script;
+    manager.state = ms_in_mission;
+    manager.running.script_index = static_cast<int32_t>(script);
     raise_event(string_hash("MISSION_LAUNCHED").value, 0);
   }
   void end_mission() {
     raise_event(string_hash("MISSION_TERMINATED").value, 0);
-    g_in_mission = false;
-    g_script = 0;
+    manager.state = ms_between_missions;
   }
   // The current language's table with these texts, released at tear-down.
   void install_texts(std::initializer_list<std::pair<int32_t, const char*>> rows) {
@@ -62,6 +57,7 @@ class MissionObjectives : public ::testing::Test {
     ASSERT_NE(texts_, nullptr);
     global_text_table_set(texts_);
   }
+  mission_manager manager;
   mission_objective_registry* reg = nullptr;
   std::unique_ptr<fixture_buffer> texts_buffer_;
   localized_string_table* texts_ = nullptr;

@@ -15,6 +15,7 @@
 #include "render/city/visibility/region_visibility.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool player_open(const entity_base* e) {
 }
 
 void hurt_hero(const vector3d& centre, float radius, float damage) {
-  entity* hero = district_streaming().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr || hero->world_po == nullptr) return;
   vector4 n;
   if (!in_range(hero, centre, radius, n)) return;

@@ -18,6 +18,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/regions/district_graph.h"
@@ -99,9 +100,9 @@ class world {
       table->regions[i]->pack_slot = &slots[i];
       table->regions[i]->flags |= region_flag_loaded;
     }
-    district_streaming_services d{};
-    d.hero = [] { return g_hero; };
-    hero_scope.emplace(district_streaming, d);
+    game_context_services d = game_context();
+    d.hero = []() -> entity_base* { return g_hero; };
+    hero_scope.emplace(game_context, d);
     actor_ai_services ai{};
     ai.team = [](const ai_core* core) {
       auto at = teams().find(core);
@@ -187,7 +188,7 @@ class world {
   std::unique_ptr<region_table> table;
   std::unique_ptr<worldly_pack_slot[]> slots;
   std::vector<std::unique_ptr<entity>> entities;
-  std::optional<scoped_install<district_streaming_services>> hero_scope;
+  std::optional<scoped_install<game_context_services>> hero_scope;
   std::optional<scoped_install<actor_ai_services>> ai_scope;
   std::optional<scoped_install<actor_interface_services>> sound_scope;
 };

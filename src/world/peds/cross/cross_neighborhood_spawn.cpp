@@ -16,6 +16,7 @@
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_items.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int32_t dialog_accept = 2;
 constexpr int32_t arrival_event_kind = 5;
 
 bool hero_position(vector3d& out) {
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return false;
   hero->get_abs_position(out);
   return true;

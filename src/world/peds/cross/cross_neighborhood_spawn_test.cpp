@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/peds/cross/cross_spawn_state.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +152,9 @@ class CrossSpawn : public ::testing::Test {
     event_registry_setup();
     hero = std::make_unique<entity>(string_hash("cross_hero"), 0);
     g_cross_hero = hero.get();
-    region_spawn_services s{};
-    s.hero = [] { return g_cross_hero; };
-    hero_hook = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, s);
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return g_cross_hero; };
+    hero_hook = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     g_ui = &ui;
     ui_hook = std::make_unique<scoped_install<cross_spawn_ui_services>>(cross_spawn_ui, recording_ui());
     saved_region_manager = g_region_spawn_manager;
@@ -198,7 +199,7 @@ class CrossSpawn : public ::testing::Test {
 
   ui_record ui;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<region_spawn_services>> hero_hook;
+  std::unique_ptr<scoped_install<game_context_services>> hero_hook;
   std::unique_ptr<scoped_install<cross_spawn_ui_services>> ui_hook;
   region_spawn_manager* saved_region_manager = nullptr;
   std::unique_ptr<region_spawn_manager> regions;

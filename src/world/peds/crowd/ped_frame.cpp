@@ -15,6 +15,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void ped_frame_advance(float dt) {
   vector3d camera(0, 0, 0), forward(0, 0, 1);
   if (!ped_frame_world().camera(&camera, &forward)) forward = vector3d(0, 0, 1);
   vector3d focus = camera;
-  if (entity* hero = region_spawn().hero()) hero->get_abs_position(focus);
+  if (entity* hero = game_hero_entity()) hero->get_abs_position(focus);
   g_view = {focus, camera, forward};
 
   std::vector<entity*> peds = live_entities(ped_lists().peds);
@@ -113,7 +114,7 @@ void ped_spawn_search() {
   if (!ped_frame_world().camera(&camera, &forward)) return;
   // Visible spawns are allowed unless the hero moves fast across the ground.
   uint8_t allow_visible = 1;
-  if (entity* hero = region_spawn().hero()) {
+  if (entity* hero = game_hero_entity()) {
     vector3d velocity;
     hero->get_abs_velocity(velocity);
     if (velocity.x * velocity.x + velocity.z * velocity.z > 225.0f) allow_visible = 0;

@@ -8,6 +8,7 @@
 #include "entity/model/entity.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "entity/model/services/game_context.h"
 
 ped_placement_settings g_ped_placement_settings = {20.0f, 60.0f, 10};
 ped_spawn_search_result g_ped_spawn_results[2][2];
@@ -108,7 +109,7 @@ vector3d& spawn_candidate_near_viewer(vector3d& out, const vector3d& viewer, con
   const float a = random_unit() * distance - distance / 2.0f;
   const float b = random_unit() * (spread * distance) - spread * distance / 2.0f;
   vector3d base = viewer;
-  if (entity* hero = region_spawn().hero()) {
+  if (entity* hero = game_hero_entity()) {
     vector3d velocity;
     hero->get_abs_velocity(velocity);
     base = vector3d(base.x + velocity.x * 3.0f, base.y, base.z + velocity.z * 3.0f);

@@ -16,6 +16,7 @@
 #include "world/peds/spawn_tables/spawn_items.h"
 #include "world/peds/spawn_tables/spawn_position_search.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ void population_unregister_entity(const char* item_name) {
 bool find_nearest_quest_giver_spot(vector3d& position, vector3d& facing) {
   spawn_table_selection* s = selection();
   if (s == nullptr) return false;
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return false;
   vector3d at;
   hero->get_abs_position(at);

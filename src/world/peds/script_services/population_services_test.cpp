@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/peds/script_services/population_services.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,9 @@ class PopulationServices : public ::testing::Test {
     g_spawn_table_manager = &m;
     hero = std::make_unique<entity>(string_hash("ps_hero"), 0);
     g_services_hero = hero.get();
-    region_spawn_services s{};
-    s.hero = [] { return g_services_hero; };
-    hooks = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, s);
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return g_services_hero; };
+    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
   }
   void TearDown() override {
     m.selection.live_items.clear();
@@ -89,7 +90,7 @@ class PopulationServices : public ::testing::Test {
   spawn_table_manager m;
   spawn_table_manager* saved_manager = nullptr;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<region_spawn_services>> hooks;
+  std::unique_ptr<scoped_install<game_context_services>> hooks;
   std::vector<std::unique_ptr<scripted_item>> items;
   uint32_t script_words[4] = {};
 };

@@ -15,6 +15,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void update_collectible_orbs(entity* const (&orbs)[collectible_orb_count], bool 
   for (entity* orb : orbs)
     if (orb != nullptr) orb->set_visible(false, false);
   if (disabled || (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing())) return;
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr || g_quest_manager == nullptr) return;
   quest_manager& quests = *g_quest_manager;
   vector3d at;

@@ -2,6 +2,7 @@
 // uncollected positions shown, the 3-unit pick-up with its ORB_COLLECTED,
 // the gates that hide every orb, the list's bound and the manager's frame.
 
+#include "entity/model/services/game_context.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,9 @@ class CollectibleOrbs : public ::testing::Test {
     g_collected_events = &events;
     hero = std::make_unique<entity>(string_hash("orb_hero"), 0);
     g_orb_hero = hero.get();
-    region_spawn_services s{};
-    s.hero = [] { return g_orb_hero; };
-    hooks = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, s);
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return g_orb_hero; };
+    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     for (uint32_t i = 0; i < collectible_orb_count; ++i) {
       owned.push_back(std::make_unique<actor>(string_hash("orb"), 0));
       orbs[i] = owned.back().get();
@@ -91,7 +92,7 @@ class CollectibleOrbs : public ::testing::Test {
   quest_manager quests;
   std::vector<vector3d> events;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<region_spawn_services>> hooks;
+  std::unique_ptr<scoped_install<game_context_services>> hooks;
   std::vector<std::unique_ptr<entity>> owned;
   entity* orbs[collectible_orb_count] = {};
 };

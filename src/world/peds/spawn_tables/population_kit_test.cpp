@@ -26,6 +26,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "resources/packs/resource_context.h"
 #include "entity/model/entity.h"
 #include "ai/pathfinding/navmesh/region_points.h"
@@ -74,15 +75,14 @@ void on_neighborhood_changed(event* e, uint32_t, uint32_t) {
 district_streaming_services kit_game() {
   district_streaming_services s = {};
   s.world_exists = [] { return true; };
-  s.hero = [] { return g_kit_hero; };
   s.hero_placed = [] { return true; };
   s.camera_position = [](vector3d*) { return false; };
   return s;
 }
 
-region_spawn_services kit_spawn_services() {
-  region_spawn_services s = {};
-  s.hero = [] { return g_kit_hero; };
+game_context_services kit_spawn_services() {
+  game_context_services s = game_context();
+  s.hero = []() -> entity_base* { return g_kit_hero; };
   return s;
 }
 
@@ -102,7 +102,7 @@ class PopulationKit : public pack_test::system_test {
     event_registry_setup();
     active_region_table_reset();
     streaming = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, kit_game());
-    spawn = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, kit_spawn_services());
+    spawn = std::make_unique<scoped_install<game_context_services>>(game_context, kit_spawn_services());
     destroy_script_library();
     machine = std::make_unique<script_machine>();
     machine->load_master_vars();
@@ -215,7 +215,7 @@ class PopulationKit : public pack_test::system_test {
   mission_memory_manager memory;
   std::unique_ptr<entity> hero;
   std::unique_ptr<scoped_install<district_streaming_services>> streaming;
-  std::unique_ptr<scoped_install<region_spawn_services>> spawn;
+  std::unique_ptr<scoped_install<game_context_services>> spawn;
   std::unique_ptr<script_machine> machine;
   district_graph graph;
   std::unique_ptr<region_table> table;

@@ -18,6 +18,7 @@
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/region.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void region_spawn_manager::frame_advance(float dt) {
   // The spawn table manager's part: the hero's spectacle point and the
   // hero damage of the spawn tables, then its own frame.
   update_hero_spectacle_point();
-  if (hero_damage != 0) spawn_table_manager_hero_damage_tick(dt, true, region_spawn().hero());
+  if (hero_damage != 0) spawn_table_manager_hero_damage_tick(dt, true, game_hero_entity());
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->frame_advance(dt);
   if (g_summon_manager != nullptr) g_summon_manager->frame_advance(dt);
   if (g_region_pack_manager != nullptr) g_region_pack_manager->frame_advance(dt);
@@ -189,7 +190,7 @@ void region_spawn_manager::frame_advance(float dt) {
 
 void region_spawn_manager::track_hero_region() {
   frame_trace("region_spawn_manager::track_hero_region");
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return;
   vector3d at(0.0f, 0.0f, 0.0f);
   hero->get_abs_position(at);
@@ -262,7 +263,7 @@ mString region_spawn_manager::get_neighborhood_set_name() const {
 }
 
 void region_spawn_manager::update_hero_spectacle_point() {
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return;
   const bool spectacle = current_settings != nullptr && current_settings->spectacle != 0;
   const bool wanted = spectacle && hero_spectacle_point_kind != hero_spectacle_kind;

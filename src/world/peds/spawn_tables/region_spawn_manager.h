@@ -24,7 +24,6 @@ struct neighborhood_set;
 // spectacle points (places of interest that make nearby pedestrians stop and
 // watch); by default the spectacle points of the AI's civilian code answer.
 struct region_spawn_services {
-  entity* (*hero)();
   // (position, kind, radius, time, entity, 0.0) -> the point's index in the
   // table of 200; the same entity and kind reuse their slot.
   int32_t (*spectacle_add_point_of_interest)(const vector3d& position, int32_t kind, float radius, float time,

@@ -2,6 +2,7 @@
 // phase of the settings that want it, gone when the phase ends or on a
 // refresh request.
 
+#include "entity/model/services/game_context.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,6 @@ struct recorded_points {
   static inline entity* hero = nullptr;
   static region_spawn_services services() {
     region_spawn_services s{};
-    s.hero = [] { return hero; };
     s.spectacle_add_point_of_interest = [](const vector3d&, int32_t kind, float radius, float, entity_handle,
                                            float) {
       calls.push_back("add " + std::to_string(kind) + " r" + std::to_string(static_cast<int>(radius * 10.0f)));
@@ -81,6 +81,7 @@ class HeroSpectacle : public event_world {
     return out;
   }
   scoped_install<region_spawn_services> points{region_spawn, recorded_points::services()};
+  scoped_install<game_context_services> context{game_context, {.hero = []() -> entity_base* { return recorded_points::hero; }}};
   region_spawn_manager manager;
   region_spawn_settings settings{};
 };
@@ -279,12 +280,12 @@ class RegionTracking : public event_world {
     return out;
   }
 
-  static region_spawn_services services() {
-    region_spawn_services s{};
-    s.hero = [] { return g_walker; };
+  static game_context_services services() {
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return g_walker; };
     return s;
   }
-  scoped_install<region_spawn_services> with_hero{region_spawn, services()};
+  scoped_install<game_context_services> with_hero{game_context, services()};
   district_graph graph;
   std::unique_ptr<region_table> table;
   std::unique_ptr<entity> hero;

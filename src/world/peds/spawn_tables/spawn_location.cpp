@@ -15,6 +15,7 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_records.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void follow_the_hero(entity_base* e) {
   if (core == nullptr) return;
   info_node* basic = core->get_inode(basic_module_kind);
   if (basic == nullptr || !basic->is_a(ai_basic_inode::mash_class_hash)) return;
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   static_cast<ai_basic_inode*>(basic)->set_target_entity(buddy_target_slot, hero);
   ai_set_ai_flag(a, compute_string_hash("follow_buddy"), true);
   ai_set_ai_flag(a, compute_string_hash("attend_buddy"), true);

@@ -11,6 +11,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void spawn_view_tests_set(const spawn_view_tests* tests) { g_view_tests = tests 
 const spawn_view_tests* spawn_view_tests_get() { return g_view_tests; }
 
 bool spawn_search_view_of_hero(spawn_search_view& out) {
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return false;
   hero->get_abs_position(out.hero);
   out.forward = vector3d(0.0f, 0.0f, 1.0f);

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/peds/spawn_tables/spawn_position_search.h"
 
 #include <gtest/gtest.h>
@@ -367,9 +368,9 @@ TEST_F(SpawnPositionSearch, WithoutTheDefaultDespawnDistanceOnlyOneFiftyFromTwoA
 entity* g_hero = nullptr;
 
 TEST_F(SpawnPositionSearch, ASpawnPointedItemAsksForAPointOfItsListByItsKind) {
-  region_spawn_services services{};
-  services.hero = [] { return g_hero; };
-  scoped_install<region_spawn_services> hero_services{region_spawn, services};
+  game_context_services services = game_context();
+  services.hero = []() -> entity_base* { return g_hero; };
+  scoped_install<game_context_services> hero_services{game_context, services};
   spawn_table_manager* saved = g_spawn_table_manager;
   g_spawn_table_manager = &manager;
   entity hero(string_hash("searching_hero"), 0);

@@ -1,3 +1,4 @@
+#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -68,9 +69,9 @@ class SpawnTableManager : public ::testing::Test {
     g_completed = &completed;
     hero = std::make_unique<entity>(string_hash("stm_hero"), 0);
     g_manager_hero = hero.get();
-    region_spawn_services s{};
-    s.hero = [] { return g_manager_hero; };
-    hooks = std::make_unique<scoped_install<region_spawn_services>>(region_spawn, s);
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return g_manager_hero; };
+    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     table.min_count = 2;
     table.max_count = 10;
     table.spawn_interval = 0.0f;
@@ -125,7 +126,7 @@ class SpawnTableManager : public ::testing::Test {
   spawn_pacing_table table{};
   uint32_t table_words[16] = {};
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<region_spawn_services>> hooks;
+  std::unique_ptr<scoped_install<game_context_services>> hooks;
   std::vector<float> despawned, completed;
   std::vector<ready_item*> items;
   int released = 0;
@@ -237,9 +238,9 @@ TEST_F(SpawnTableManager, PausedPacingStandsStillAndSeventyFiveSecondsWithoutASu
   add_global_event_callback(compute_string_hash("LONG_TIME_LAST_CITY_LIFE"), note_long_time, 0, false);
   spawn_table_selection& s = m.selection;
   {
-    mission_game_services paused{};
+    game_context_services paused = game_context();
     paused.paused = [] { return true; };
-    scoped_install<mission_game_services> pause(mission_game, paused);
+    scoped_install<game_context_services> pause(game_context, paused);
     m.update_pacing(100.0f);
     EXPECT_EQ(s.city_life_timer, 0.0f);
     EXPECT_EQ(s.ramp_timer, 0.0f);

@@ -18,6 +18,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/state_condition.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ void spawn_table_selection::set_pacing_override(bool on, uint32_t min_count, uin
 // ---- the quest givers ----
 
 void spawn_table_selection::update_nearest_quest_giver() {
-  entity* hero = region_spawn().hero();
+  entity* hero = game_hero_entity();
   if (hero == nullptr) return;
   vector3d at(0.0f, 0.0f, 0.0f);
   hero->get_abs_position(at);

@@ -4,6 +4,7 @@
 // act stands in as the world state), the quest and mission items, the
 // pacing override and the nearest quest giver.
 
+#include "entity/model/services/game_context.h"
 #include "world/peds/spawn_tables/spawn_table_selection.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,9 @@ struct neighbourhood_names {
 
 struct hero_services {
   static inline entity* hero = nullptr;
-  static region_spawn_services services() {
-    region_spawn_services s = region_spawn();
-    s.hero = [] { return hero; };
+  static game_context_services services() {
+    game_context_services s = game_context();
+    s.hero = []() -> entity_base* { return hero; };
     return s;
   }
 };
@@ -619,7 +620,7 @@ class NearestQuestGiver : public SpawnTableSelection {
   }
   entity& hero() { return *hero_entity; }
 
-  scoped_install<region_spawn_services> services{region_spawn, hero_services::services()};
+  scoped_install<game_context_services> services{game_context, hero_services::services()};
   std::unique_ptr<entity> hero_entity;
   std::vector<std::unique_ptr<static_quest_giver_location>> locations;
   std::vector<std::unique_ptr<quest_giver_descriptor>> descriptors;

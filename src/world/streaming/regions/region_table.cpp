@@ -56,7 +56,6 @@ const void* record_static_root(const void* r) {
   return g->static_collision != nullptr && g->is_loaded() ? g->static_collision : nullptr;
 }
 
-const entity_base* world_hero() { return district_streaming().hero(); }
 const void* world_region_map() {
   const region_table* t = world_region_table();
   return t != nullptr ? t->static_region_list : nullptr;
@@ -110,7 +109,7 @@ void simple_lookup(const region_table* t, simple_region_visitor& v) { point_quer
 void install_region_services() {
   region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
                           nullptr, record_static_root});
-  collision_world.install({world_hero, world_region_map});
+  collision_world.install({world_region_map});
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();
   s.region_add_entity = entity_add;
