@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"
 
 // Debug output is dropped (RUVADE_FUZZ_VERBOSE=1 keeps it on stderr): damaged
@@ -48,6 +49,16 @@ inline resource_entry fuzz_mashed_entry(fuzz_buffer& buf, uint32_t name_hash) {
   entry.data = buf.data();
   entry.object = buf.size() >= 16 ? buf.data() + 16 : nullptr;
   return entry;
+}
+
+// A mashed resource class loaded from the buffer in place as its handler
+// loads a pack entry (unmash_resource), the loaded object handed to `use`,
+// then released as the unload releases it. A refused image keeps no object.
+template <class T, class F>
+void fuzz_load_mashed(fuzz_buffer& buf, F&& use, uint32_t name_hash = 0x51A11u) {
+  resource_entry entry = fuzz_mashed_entry(buf, name_hash);
+  if (T* object = unmash_resource<T>(&entry)) use(*object);
+  release_resource<T>(&entry);
 }
 
 struct IDirect3DDevice9;

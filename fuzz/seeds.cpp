@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets with the writers the tests
 // use: fuzz_seeds <folder> makes <folder>/<target>/ for each target. The
 // demo data's files are added by scripts/fuzz.sh.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "fixtures/packs/lzo_blocks.h"
 #include "fixtures/packs/mash_writer.h"
 #include "fixtures/effects/efxb_writer.h"
+#include "fixtures/effects/ise_library_writer.h"
 #include "fixtures/render_data/ngl_fx_writer.h"
 #include "fixtures/render_data/ngl_font_writer.h"
 #include "fixtures/render_data/ngl_mesh_writer.h"
@@ -39,6 +41,12 @@
 #include "fixtures/roads/path_nugget_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/entities/upgrades_writer.h"
+#include "fixtures/entities/meters_writer.h"
+#include "fixtures/anim_data/viseme_writer.h"
+#include "fixtures/city/city_life_kit.h"
+#include "fixtures/city/region_info_writer.h"
+#include "fixtures/missions/quest_writer.h"
+#include "fixtures/missions/summon_progression_writer.h"
 #include "fixtures/ui/conversation_writer.h"
 #include "fixtures/ui/uip3dt_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
@@ -55,12 +63,22 @@
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/ai_data/slim/slim_text_writer.h"
 #include "fixtures/scripts/demo_scripts.h"
+#include "fixtures/scripts/native_call_scripts.h"
+#include "fixtures/scripts/native_symbols.h"
 #include "fixtures/scripts/writers/script_assembler.h"
 #include "fixtures/scripts/writers/script_variables_writer.h"
 #include "fixtures/packs/toc_writer.h"
 #include "fixtures/scripts/kits/web_shooter_script.h"
 #include "fixtures/city/tree_collection_writer.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/city/box_trigger_info_writer.h"
+#include "fixtures/movies/movie_writer.h"
+#include "anim/nal/nal_data.h"
+#include "fixtures/anim_data/nal_writer.h"
+#include "fixtures/physics_data/anchor_collection_writer.h"
+#include "fixtures/render_data/material_param_writer.h"
+#include "fixtures/render_data/matanim_fixtures.h"
+#include "fixtures/weapons/weapon_fx_writer.h"
 #include "fixtures/packs/depot_builder.h"
 #include "fixtures/roads/road_network_builder.h"
 #include "hwospc/input/devices/keyjoy_device.h"
@@ -719,6 +737,42 @@ global s offset=4 str="hello" fn=on_set()
         seed("script_run", name + "_mode" + std::to_string(mode), with_prefix({mode}, image));
     }
   }
+  // Runs over the game's natives: every native of the library called with
+  // well-formed arguments, and the damaged executables that once took the
+  // game down through a native following a number as a text or an array.
+  {
+    std::vector<std::pair<std::string, std::string>> runs;
+    const std::vector<native_symbol>& natives = native_symbols();
+    for (size_t first = 0; first < natives.size(); first += native_call_script_capacity) {
+      std::vector<const native_symbol*> part;
+      for (size_t i = first; i < natives.size() && part.size() < native_call_script_capacity; ++i)
+        part.push_back(&natives[i]);
+      const std::string name = "calls_" + std::to_string(first / native_call_script_capacity);
+      runs.emplace_back(name, native_call_script_source(name, part, "fuzz_actor0"));
+    }
+    const char* const damaged[][3] = {
+        {"find_entity", "  push.1 word 7\n", "find_entity__str"},
+        {"set_teams_hate", "  push.1 word 7\n  push.1 word 9\n", "set_teams_hate__str__str"},
+        {"create_sound_response", "  push.1 word 7\n", "create_sound_response__str"},
+        {"load_bank", "  push.1 word 0x4000\n", "load_bank__str"},
+        {"pop_ai_base_machine_immediately", "  push.1 word 0\n  push.1 word 7\n",
+         "entity__pop_ai_base_machine_immediately__str"},
+        {"dvx_find_entities_in_radius",
+         "  push.1 num 3.0\n  push.1 num 0.0\n  push.1 num 0.0\n  push.1 num 0.0\n  push.1 num 10.0\n  push.1 num 0.0\n",
+         "dvx_find_entities_in_radius__dynamic_array__vector3d__num__num"},
+    };
+    for (const auto& d : damaged) runs.emplace_back(std::string("repro_") + d[0], native_call_damaged_source(d[1], d[2]));
+    for (const auto& [name, source] : runs) {
+      std::string error;
+      const std::vector<uint8_t> image = script_assemble_image(source, &error);
+      if (image.empty()) {
+        std::fprintf(stderr, "fuzz_seeds: the native run seed %s does not assemble: %s\n", name.c_str(), error.c_str());
+        std::exit(1);
+      }
+      for (uint8_t mode = 0; mode < 2; ++mode)
+        seed("script_natives", name + "_mode" + std::to_string(mode), with_prefix({mode}, image));
+    }
+  }
   script_variables_writer vars;
   vars.num("gv_a", 1.0f);
   vars.word("gv_b", 2);
@@ -817,6 +871,28 @@ global s offset=4 str="hello" fn=on_set()
   }
 
   {
+    // Effect libraries: a kind of each family, a composite naming others,
+    // and a trail with curves bound to its parameters.
+    ise_library_writer kinds(5);
+    kinds.cam_shake("shake", {0.5f, 1, 2, 3, 4, 5, 6}, {1, 0, 0, 0});
+    kinds.rumble("buzz", 0.25f, 0.5f, 2.0f, 6.0f, true, false);
+    kinds.point_light("glow", {1, 0.5f, 0.25f}, {0, 1, 0}, 6.0f, 0.5f, 0.25f, 2.0f);
+    kinds.efx_wrapper("sparks", compute_string_hash("spark"), {compute_string_hash("hand")});
+    kinds.effect("combo", "Meta", 124);
+    kinds.child_names({compute_string_hash("shake"), compute_string_hash("glow")});
+    seed("ise_library", "kinds", kinds.finish());
+    std::vector<std::optional<ise_curve>> cells(12);
+    ise_curve width{"AdderComposite", "width", "", {}, {}, {}};
+    width.children.push_back({"Constant", "base", "", {-3.0f}, {}, {}});
+    width.children.push_back({"KeyframeInterpolator", "grow", "WorldTime", {}, {{0.0f, 1.0f}, {1.0f, 5.0f}}, {}});
+    cells[10] = width;
+    cells[0] = ise_curve{"SinOscilator", "red", "", {1.0f, 2.0f, 0.0f, 0.5f}, {}, {}};
+    ise_library_writer trail(1);
+    trail.trail("ribbon", ise_trail{}, &cells);
+    seed("ise_library", "trail", trail.finish());
+  }
+
+  {
     // Particle definitions: all three groups, a nested effect with several
     // visuals, sub-effects that refer to each other by name.
     efxb_writer::element sprite;
@@ -879,6 +955,185 @@ global s offset=4 str="hello" fn=on_set()
     seed("slim_text", files[1].name, text(files[1].text));
     seed("slim_text", "unterminated.slim", text(files[1].text + slim_unterminated_text(slim_unterminated::machine) +
                                                  slim_unterminated_text(slim_unterminated::arguments)));
+  }
+
+  {
+    // The first byte picks the type: 0 meter data, 1 behaviour file, 2 progression messages.
+    seed("hero_meters", "every_class", with_prefix({0}, meter_data_image(meter_kit_every_class())));
+    seed("hero_meters", "black_suit",
+         with_prefix({1}, meter_behavior_file_image({{"black_quell_meter_behavior", {0, meter_word(3.0f), meter_word(0.5f)}},
+                                                     {"black_health_meter_behavior", {}},
+                                                     {"dual_xp_meter_behavior", {5}}})));
+    seed("hero_meters", "unknown_type", with_prefix({1}, meter_behavior_file_image({{"dual_xp_meter_behavior", {9}}})));
+    seed("hero_meters", "messages", with_prefix({2}, progression_messages_image({"first", "second", ""})));
+  }
+  {
+    // The first byte picks the type: 0 quest descriptions, 1 the quest list, 2 environment progression.
+    for (const quest_kit_resource& r : quest_kit_resources()) {
+      const int mode = r.type == quest_descriptions_type ? 0 : r.type == quest_list_type ? 1
+                       : r.type == environment_progression_type ? 2 : -1;
+      if (mode >= 0) seed("quest_resources", r.name, with_prefix({static_cast<uint8_t>(mode)}, r.bytes));
+    }
+    std::vector<quest_desc> log;
+    for (const quest_log_kit_entry& e : quest_log_kit()) log.push_back(e.quest);
+    seed("quest_resources", "log_group", with_prefix({0}, quest_descriptions_image(2, log)));
+  }
+  {
+    // The first byte picks the type: 53, 60, 61, 62, 63, 66 in that order.
+    pack_writer w;
+    city_life_kit_add_spawn_resources(w, {"D1"}, {50.0f, 0.0f, 50.0f});
+    const uint32_t types[] = {53, 60, 61, 62, 63, 66};
+    for (const pack_writer::resource& r : w.resources)
+      for (uint8_t mode = 0; mode < 6; ++mode)
+        if (types[mode] == r.type) seed("spawn_tables", "type_" + std::to_string(r.type), with_prefix({mode}, r.bytes));
+    seed("spawn_tables", "region_points",
+         with_prefix({0}, region_info_image(city_life_kit_district_reactions, city_life_kit_road_points())));
+  }
+  {
+    summon_stage_desc open;
+    open.add = {summon_kit_ally_name(2), summon_kit_ally_name(16), "nobody"};
+    summon_stage_desc later;
+    later.condition = condition_node("act", "2", ">=");
+    later.remove = {summon_kit_ally_name(16)};
+    later.add = {summon_kit_ally_name(5)};
+    summon_stage_desc none;
+    none.remove = {"ALL"};
+    std::vector<summon_desc> allies = summon_kit_allies();
+    allies[2].levels = {{"first", nullptr}, {"second", condition_node("act", "1", ">=")}};
+    allies[2].recharge_time = 2.0f;
+    seed("summon_progression", "allies", summon_progression_image({open, later}, allies));
+    seed("summon_progression", "all_removed", summon_progression_image({open, none}, allies));
+  }
+  seed("viseme_stream", "three", viseme_stream_image(viseme_stream_of_length(1.25f, {3, 65535, 7})));
+  seed("viseme_stream", "empty", viseme_stream_image(viseme_stream_of_length(0.0f, {})));
+
+  {
+    // Material parameters; the first byte picks the type: 0 TILEMAP, 1
+    // LIGHTBEHAVIOR, 2 GRAPHICSOPTIONS, 3 PHATPALETTE, 4 COWBELL, 5 the road
+    // parameters, 6 QNDECALPARAM, 7 ADJUSTMENTLAYERSLIBRARY, 8 PRELIGHT, 9
+    // QNRETROFITPARAM.
+    tilemap_desc tiles;
+    for (uint32_t i = 0; i < 10; ++i) tiles.textures[i] = i % 3 == 0 ? 0 : compute_string_hash("tile") + i;
+    tiles.meshmap = compute_string_hash("meshmap");
+    tiles.adjustment_layers = compute_string_hash("grades");
+    seed("material_params", "tilemap", with_prefix({0}, tilemap_writer(tiles)));
+    mash_writer options;
+    seed("material_params", "graphics_options", with_prefix({2}, options.finish(static_cast<uint32_t>(options.place(4, 4)))));
+    seed("material_params", "palette", with_prefix({3}, phatpalette_writer(compute_string_hash("index"), 0)));
+    qnroadparam_desc road;
+    road.bump_scale[1] = 2.0f;
+    seed("material_params", "road", with_prefix({5}, qnroadparam_writer(road)));
+    qndecalparam_desc decal;
+    decal.layers[0].colour_name = compute_string_hash("decal");
+    decal.layers[1].animation = [](cowbell_writer& c) { c.uv_scroll(0.25f, -1.0f); };
+    seed("material_params", "decal", with_prefix({6}, qndecalparam_writer(decal)));
+    std::array<uint8_t, 32> record{};
+    record[0] = 7;
+    seed("material_params", "prelight", with_prefix({8}, prelight_writer(compute_string_hash("lit"), {record, record})));
+    seed("material_params", "retrofit", with_prefix({9}, qnretrofitparam_writer(compute_string_hash("grades"))));
+    for (const matanim_fixture& f : matanim_fixtures()) {
+      const uint8_t kind = f.type == 31 ? 1 : f.type == 36 ? 4 : 7;
+      seed("material_params", f.name, with_prefix({kind}, f.image));
+    }
+  }
+  {
+    // World data classes past the first nine: 9 EFFECTCONTAINER, 10
+    // QNDECALMATERIAL, 11 ALLBUILDINGS, 12 the environment box sets.
+    mash_writer effects;
+    const size_t effects_root = effects.place(4, 32);
+    effects.ptr_vector(0);
+    seed("world_data", "effect_container", with_prefix({9}, effects.finish(static_cast<uint32_t>(effects_root))));
+    mash_writer decals;
+    const size_t decals_root = decals.place(4, 24);
+    decals.ptr_vector(0);
+    seed("world_data", "decal_material", with_prefix({10}, decals.finish(static_cast<uint32_t>(decals_root))));
+    mash_writer buildings;
+    const size_t buildings_root = buildings.place(4, 40);
+    buildings.string_array({"bank", "", "tower"});
+    buildings.vector_of(std::vector<uint32_t>{1, 2, 3});
+    seed("world_data", "all_buildings", with_prefix({11}, buildings.finish(static_cast<uint32_t>(buildings_root))));
+    seed("world_data", "environment_boxes",
+         with_prefix({12}, environment_box_set_image(2, {{"plaza", "global", {0, 0, 0}, {2, 1, 2}, 0.5f, 0}})));
+  }
+  {
+    // World objects: 0 a box trigger info, 1 an anchor collection.
+    box_trigger_info_desc trigger;
+    trigger.trigger_name = "bank_door";
+    trigger.position[1] = 2.0f;
+    seed("world_objects", "box_trigger", with_prefix({0}, box_trigger_info_image(trigger)));
+    seed("world_objects", "nameless_box_trigger",
+         with_prefix({0}, box_trigger_info_image(damaged_box_trigger_info(box_trigger_info_damage::empty_name))));
+    seed("world_objects", "anchors", with_prefix({1}, anchor_collection_image({{0, 0, 0}, {1, 2, 3}, {-4, 5, 6}})));
+    seed("world_objects", "no_anchors", with_prefix({1}, anchor_collection_image(0u)));
+    fx_cache_desc cache;
+    cache.entity_type = compute_string_hash("spark");
+    cache.key = compute_string_hash("sparks");
+    cache.entries.resize(3);
+    seed("fx_cache", "three", fx_cache_image(cache));
+    cache.entries.resize(66);
+    cache.owns_entries = 0;
+    seed("fx_cache", "over_the_limit", fx_cache_image(cache));
+  }
+  {
+    // Tree models (the first byte picks the variant) and movies.
+    seed("tree_models", "default", with_prefix({0}, text(tree_model_text())));
+    tree_model_settings bare;
+    bare.fronds = 0;
+    bare.billboards = 0;
+    bare.colours = false;
+    bare.levels = 1;
+    bare.branch_maps = {"-"};
+    bare.leaf_maps.clear();
+    bare.billboard_maps.clear();
+    seed("tree_models", "bare", with_prefix({1}, text(tree_model_text(bare))));
+    movie_build small;
+    small.width = 5;
+    small.height = 3;
+    small.tracks = {0, 4};
+    seed("movie_file", "small", write_movie(small));
+    small.alpha = true;
+    small.buffer_count = 3;
+    small.frame_count = 1;
+    seed("movie_file", "alpha_one_frame", write_movie(small));
+  }
+  {
+    // A scene package: a two-bone skeleton with an omni-light element, and
+    // "fuzz_scene" whose members are a light, the camera and an actor, two
+    // of them placed.
+    nal_skeleton_desc stage;
+    stage.name = "stage_skel";
+    stage.bones.resize(2);
+    stage.bones[0].name = "root";
+    stage.bones[1].name = "child";
+    stage.bones[1].parent = 0;
+    stage.counts[NAL_POSE_FIELD_FK_TRAJECTORY] = 1;
+    stage.counts[NAL_POSE_FIELD_OMNILIGHT_DATA] = 1;
+    stage.scales[NAL_POSE_FIELD_FK_POSITION] = {1.0f / 1024, 1.0f / 1024};
+    stage.scales[NAL_POSE_FIELD_OMNILIGHT_DATA] = {1.0f};
+    nal_layout_shape shape = nal_layout_of(stage);
+    auto member = [&](const char* name, bool light) {
+      nal_anim_desc a;
+      a.name = name;
+      a.skeleton_name = stage.name;
+      a.duration = 2.0f;
+      a.provided.assign(shape.total, false);
+      a.constant.assign(shape.total, false);
+      a.provided[shape.first_bits[NAL_POSE_FIELD_FK_POSITION] + shape.bone_elements[0][0]] = true;
+      std::vector<int32_t> first{0, 0, 0}, last{2048, 0, 0};
+      if (light) {
+        a.provided[shape.first_bits[NAL_POSE_FIELD_OMNILIGHT_DATA]] = true;
+        for (auto* f : {&first, &last}) f->insert(f->end(), {255, 255, 255, 10});
+      }
+      a.frames = {first, last};
+      return a;
+    };
+    nal_memory_image skeleton = nal_write_skeleton(stage);
+    nal_memory_image scene = nal_write_scene_anim(stage, "fuzz_scene",
+                                                  {member("lamp", true), member("CAMERA", false), member("hero", false)},
+                                                  {{0, 0, 0, 1, 1, 2, 3, 0}, {0, 0, 0, 1, 4, 5, 6, 0}});
+    apk_writer w;
+    nal_package_add(w, {{"ASKL", "stage_skel", &skeleton}, {"SANM", "fuzz_scene", &scene}});
+    seed("scene_anims", "stage.apk", w.build());
   }
 
   twl_control_reset();

@@ -1,14 +1,18 @@
 // World data images: the first byte picks the class, the rest is its mashed
 // image, fixed up, resolved (outside any pack: every reference stays null)
 // and released by the real classes. Every vector they hand out lies inside
-// the input.
+// the input. The decal materials' elements may be of any class the world
+// binds: the material animation classes are bound.
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "render/lights/qn3_light.h"
+#include "render/materials/cowbell_phat.h"
 #include "render/trees/speedtree_collection.h"
 #include "render/world_data/city_data.h"
 #include "render/world_data/environment.h"
+#include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
 namespace {
@@ -46,6 +50,8 @@ void run(fuzz_buffer& buf, F&& walk) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
+  bind_material_animation_mash_classes();
+  register_mash_classes();
   return 0;
 }
 
@@ -55,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_buffer buf(in.data, in.size);
   begin_ = buf.data();
   end_ = begin_ + buf.size();
-  switch (kind % 9) {
+  switch (kind % 13) {
     case 0:
       run<Environment>(buf, [](Environment& e) {
         check(e.records);
@@ -125,6 +131,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       run<CloudTweak>(buf, [](CloudTweak& c) {
         check(c.groups);
         for (uint32_t i = 0; i < c.groups.count; ++i) check(c.groups.data[i]->items);
+      });
+      break;
+    case 9:
+      run<EffectContainer>(buf, [](EffectContainer& c) { check(c.lights); });
+      break;
+    case 10:
+      run<QNDecalMaterial>(buf, [](QNDecalMaterial& m) {
+        if (m.materials.count != 0) inside(m.materials.data, m.materials.count * sizeof(void*));
+      });
+      break;
+    case 11:
+      run<AllBuildings>(buf, [](AllBuildings& a) {
+        check(a.words);
+        for (uint32_t i = 0; i < a.names.count; ++i)
+          if (const mString* n = a.names.data[i]; n != nullptr && n->length() > 0)
+            inside(n->c_str(), static_cast<size_t>(n->length()) + 1);
+      });
+      break;
+    case 12:
+      run<environment_box_set>(buf, [](environment_box_set& s) {
+        check(s.boxes);
+        // Bound again as a district binds it to its region, then searched.
+        s.bind(nullptr);
+        for (uint32_t i = 0; i < s.boxes.count; ++i)
+          if (s.boxes.data[i] != nullptr && s.find_box(s.boxes.data[i]->name) == nullptr) __builtin_trap();
       });
       break;
     default:

@@ -1,0 +1,225 @@
+// Script executables run against the game's own native library: whatever
+// words a damaged executable hands a native, the native must fault its
+// thread or do its work, never follow the word out of the process.
+//
+// The machine's own target (script_run.cpp) keeps recording stand-ins in
+// every slot so that its runs reach every instruction quickly; this one has
+// every slot the game fills (the core library's and the game's bodies), the
+// game's script hooks (events, callbacks, instance shadows), and a small
+// world the bodies find things in: the hero (an actor with the hero's player
+// interface), two named actors with damage, physical, standing and script
+// data interfaces, a named trigger, and a grid of four districts as the
+// world's region table, with entity searches over the actors.
+//
+// The first input byte chooses how the image comes in, as in script_run:
+// bit 0 clear through the reader's checks, set walked and post-loaded only.
+// The rest is the image; every object gets an instance and every function a
+// thread (receiver that instance, other arguments zero), and three frames
+// run them, bounded by the fuzz build's step count.
+//
+// The library, hooks and classes are made once; the world is made afresh
+// for each input and taken down after it (whatever of it a script removed
+// is not removed twice), so one input's changes do not carry into the next.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
+#include "entity/model/services/entity_frame_steps.h"
+#include "entity/searches/entity_search.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fuzz_support.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "natives/missions/game_natives.h"
+#include "resources/classes/register_mash_classes.h"
+#include "script/executable/script_executable_format.h"
+#include "script/hooks/script_vm_hooks.h"
+#include "script/library/script_core_natives.h"
+#include "script/registry/script_native_registry.h"
+#include "script/script_controller.h"
+#include "script/script_manager.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_execute.h"
+#include "script/vm/interpreter/vm_thread.h"
+#include "script/vm/script_library.h"
+#include "ui/hud/hud_senses.h"
+#include "world/objects/triggers/trigger.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
+
+namespace {
+
+constexpr uint32_t objects_run = 8;
+constexpr uint32_t functions_run = 8;
+constexpr uint32_t frames_run = 3;
+constexpr uint32_t steps_a_frame = 4000;
+
+// ---- the world of one input ----
+
+entity_base* g_hero = nullptr;
+std::vector<uint32_t> g_made;     // handles of what this input's world made
+std::vector<entity*> g_searched;  // what entity searches find
+district_graph* g_districts = nullptr;
+region_table* g_regions = nullptr;
+
+void visit_actors(const vector3d&, float, uint32_t (*visit)(entity*, void*), void* context) {
+  for (entity* e : g_searched)
+    if (visit(e, context)) return;
+}
+
+actor* make_actor(const char* name) {
+  actor* a = new actor(string_hash(name), 0u);
+  g_made.push_back(a->handle);
+  g_searched.push_back(a);
+  return a;
+}
+
+void world_build() {
+  actor* hero = make_actor("hero");
+  interface_table_get_or_create(hero, interface_type_player,
+                                []() -> generic_interface* { return new quellan_dvx_player_interface(); });
+  g_hero = hero;
+  for (const char* name : {"fuzz_actor0", "fuzz_actor1"}) {
+    actor* a = make_actor(name);
+    a->flags |= entity_base::flag_visible;
+    create_damage_interface_on_demand(a)->hit_points.reset(100, 0, 100);
+    create_physical_interface_on_demand(a);
+    create_standing_interface_on_demand(a);
+    create_script_data_interface_on_demand(a);
+  }
+  trigger* t = new trigger(string_hash("fuzz_trigger0"));
+  g_made.push_back(t->handle);
+  g_regions = new region_table(*g_districts);
+  set_world_region_table(g_regions);
+}
+
+// What a script removed itself is gone from the handle table and is not
+// deleted again.
+void world_take_down() {
+  set_world_region_table(nullptr);
+  delete g_regions;
+  g_regions = nullptr;
+  g_hero = nullptr;
+  g_searched.clear();
+  for (uint32_t handle : g_made) delete entity_from_handle(handle);
+  g_made.clear();
+  moved_entity_list_process();
+  // What the bodies keep beside the world, which the game lets go with the
+  // front end and the session.
+  quell_sense_clear_all();
+  entity_search_statics_reset();
+}
+
+// Starts a thread on every function of every object (bounded), each on an
+// instance of its object.
+void start_everything(script_executable* exe) {
+  for (uint32_t i = 0; i < exe->objects.size() && i < objects_run; ++i) {
+    script_object* object = exe->objects[i];
+    if (object == nullptr) continue;
+    script_instance* instance = object->create_instance("fuzz", nullptr, nullptr, script_stack_mode_by_function);
+    if (instance == nullptr) continue;
+    for (uint32_t j = 0; j < object->functions.size() && j < functions_run; ++j) {
+      script_function* function = object->functions[j];
+      if (function == nullptr || function->argument_bytes > script_stack_largest) continue;
+      std::vector<uint8_t> block(function->argument_bytes, 0);
+      if (block.size() >= 4) {
+        const uint32_t receiver = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance));
+        std::memcpy(block.data(), &receiver, 4);
+      }
+      vm_thread_create_with_args(instance, function, block.data(), static_cast<uint32_t>(block.size()));
+    }
+  }
+}
+
+// The entity layer as the game starts it, its world always there.
+uint32_t g_frame = 0;
+void entities_start() {
+  entity_handle_table_init();
+  event_registry_setup();
+  register_entity_event_handlers();
+  bind_entity_mash_classes();
+  register_mash_classes();
+  entity_world_services world{};
+  world.world_exists = [] { return true; };
+  entity_world.install(world);
+}
+
+void shut_down() {
+  destroy_script_library();
+  remove_game_native_hooks();
+  script_controller_destroy();
+  remove_script_vm_hooks();
+  game_context.reset();
+  entity_searches.reset();
+  delete g_districts;
+  g_districts = nullptr;
+  moved_entity_list_process();
+  entity_world.reset();
+  event_registry_shutdown();
+  entity_handle_table_free();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_quiet();
+  entities_start();
+  install_script_vm_hooks();
+  install_script_core_natives();
+  install_game_natives();
+  script_controller_create();
+  register_script_library();
+  game_context_services game{};
+  game.hero = [] { return g_hero; };
+  game.frame = [] { return g_frame; };
+  game_context.install(game);
+  entity_search_services searches{};
+  searches.visit_sphere = &visit_actors;
+  entity_searches.install(searches);
+  const std::vector<uint8_t> graph = district_grid(2, 2, 10, 10, "fuzz").build();
+  g_districts = new district_graph();
+  district_graph_read(graph.data(), static_cast<uint32_t>(graph.size()), *g_districts, "fuzz");
+  std::atexit(shut_down);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_input in{data, size};
+  const bool unchecked = (in.byte() & 1) != 0;
+  const std::vector<uint8_t> image(in.data, in.data + in.size);
+  world_build();
+  {
+    script_machine machine;
+    machine.game_vars.num("gv_a", 1.0f);
+    machine.game_vars.word("gv_b", 2);
+    machine.shared_vars.num("sv_a", 1.0f);
+    machine.load_master_vars();
+    script_executable* exe = unchecked ? machine.add_unchecked("fuzz", image) : machine.add_image("fuzz", image);
+    if (exe != nullptr && machine.load("fuzz")) {
+      vm_set_steps_left(steps_a_frame);
+      start_everything(exe);
+      for (uint32_t i = 0; i < frames_run; ++i) {
+        vm_set_steps_left(steps_a_frame);
+        ++g_frame;
+        script_machine::frames(1);
+      }
+    }
+  }
+  world_take_down();
+  return 0;
+}
