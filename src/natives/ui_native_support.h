@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/mstring.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
@@ -24,7 +25,7 @@ auto ui_native_member() -> std::remove_reference_t<decltype(std::declval<UIFront
   return ui != nullptr ? ui->*member : nullptr;
 }
 
-inline int32_t ui_native_whole(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+inline int32_t ui_native_whole(float v) { return std::isfinite(v) ? saturating_trunc(v) : 0; }
 
 // The localised text at a position of the table; the empty text outside it.
 inline mString ui_native_text(int32_t id) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/door.h"
 #include "script/library/script_argument_native.h"
@@ -23,7 +24,7 @@ door* door_at(const uint8_t* at) {
   return object != nullptr && object->is_door() ? static_cast<door*>(object) : nullptr;
 }
 
-int32_t truncated(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+int32_t truncated(float v) { return std::isfinite(v) ? saturating_trunc(v) : 0; }
 
 void lock(script_stack*, const uint8_t* at) {
   if (door* d = door_at(at)) door_script_lock(d, truncated(script_native_num(at, n)));

@@ -24,11 +24,13 @@ TEST(DoorNatives, AnEntityThatIsNoDoorIsIgnoredAndReadsZero) {
   }
   for (const char* name : {"slf__force_door_opened__entity__t", "slf__force_door_closed__entity__t"})
     EXPECT_TRUE(call_listed_native(door_natives(), name, {e->handle}).empty()) << name;
-  const uint32_t one = 0x3F800000u;  // 1.0
+  const uint32_t one = 0x3F800000u;   // 1.0
+  const uint32_t huge = 0x4F32D05Eu;  // 3.0e9, past the integers
   for (const char* name : {"slf__lock_door__entity__num__t", "slf__door_animation_completed__entity__num__t",
                            "slf__set_door_allow_any_char__entity__num__t", "slf__set_door_ignore_hero__entity__num__t",
                            "slf__make_door_always_camera_collide__entity__num__t"})
-    EXPECT_TRUE(call_listed_native(door_natives(), name, {e->handle, one}).empty()) << name;
+    for (uint32_t number : {one, huge})
+      EXPECT_TRUE(call_listed_native(door_natives(), name, {e->handle, number}).empty()) << name;
   delete e;
   entity_handle_table_free();
 }

@@ -1,5 +1,6 @@
 #include "natives/city/pack_natives.h"
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -43,7 +44,7 @@ class slf__get_available_stack_size__num__t final : public script_library_functi
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     const float kind = script_native_num(at, 0);
-    script_stack_push_num(stack, static_cast<float>(pack_memory_available(static_cast<int32_t>(kind))));
+    script_stack_push_num(stack, static_cast<float>(pack_memory_available(saturating_trunc(kind))));
     return true;
   }
 };

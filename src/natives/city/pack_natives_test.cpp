@@ -4,9 +4,11 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
+#include "natives/native_call_test_support.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_system.h"
+#include "script/library/script_native_test_support.h"
 
 namespace {
 
@@ -56,6 +58,22 @@ TEST_F(PackNatives, FreeMemoryByKindGoesToItsPartition) {
   const resource_partition* p = resource_partition_get(3);
   ASSERT_NE(p, nullptr);
   EXPECT_LE(partition_3, p->pools[0].size);
+}
+
+// The native truncates the kind; one past the integers is held to the
+// nearest end, which is no kind.
+TEST_F(PackNatives, TheNativeTruncatesTheKind) {
+  start_with_pack("mission_pack");
+  const struct {
+    float kind;
+    uint32_t available;
+  } rows[] = {{3.9f, pack_memory_available(3)}, {3.0e9f, 0u}, {-1.0e20f, 0u}};
+  for (const auto& r : rows) {
+    const std::vector<uint32_t> out =
+        call_listed_native(pack_natives(), "slf__get_available_stack_size__num__t", {float_word(r.kind)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(word_float(out[0]), static_cast<float>(r.available)) << r.kind;
+  }
 }
 
 }  // namespace

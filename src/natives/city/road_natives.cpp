@@ -6,6 +6,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/vehicle_spawn_point.h"
 #include "core/math/geometry/geometry.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -22,7 +23,7 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-uint32_t count_of(float value) { return value > 0.0f ? static_cast<uint32_t>(value) : 0u; }
+uint32_t count_of(float value) { return saturating_trunc_unsigned(value); }
 
 // The closest point of the nearest lane (no filters, every kind of lane),
 // or with `middle` of its road's axis; the zero vector without a lane.
@@ -82,7 +83,7 @@ class slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t final 
     const vector3d point = script_native_vector(at, 0);
     const float min_distance = script_native_num(at, 6 * n);
     const float max_distance = script_native_num(at, 7 * n);
-    const uint32_t flags = static_cast<uint32_t>(static_cast<int32_t>(script_native_num(at, 8 * n)));
+    const uint32_t flags = static_cast<uint32_t>(saturating_trunc(script_native_num(at, 8 * n)));
     const bool distances = (flags & 0x8) != 0;
     matrix4x4 spot;
     const bool found = find_vehicle_spawn_point(spot, point, 10.0f, distances ? &min_distance : nullptr,

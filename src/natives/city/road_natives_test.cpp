@@ -30,7 +30,10 @@ TEST_F(RoadNatives, FindVehicleSpawnPointAnswersThePositionOrZero) {
   const struct {
     float max_distance, flags;
     std::vector<float> expected;
-  } rows[] = {{1.0f, 0.0f, {50.0f, -0.2f, -7.5f}}, {1.0f, 8.0f, {0.0f, 0.0f, 0.0f}}, {5.0f, 8.9f, {50.0f, -0.2f, -7.5f}}};
+  } rows[] = {{1.0f, 0.0f, {50.0f, -0.2f, -7.5f}}, {1.0f, 8.0f, {0.0f, 0.0f, 0.0f}}, {5.0f, 8.9f, {50.0f, -0.2f, -7.5f}},
+              // Flags past the integers are held to the nearest end: all bits
+              // but the top one, or the top one alone.
+              {1.0f, 3.0e9f, {0.0f, 0.0f, 0.0f}}, {1.0f, -1.0e20f, {50.0f, -0.2f, -7.5f}}};
   for (const auto& r : rows) {
     native_test_thread t;
     t.vector(vector3d(50, 7, -10)).vector(vector3d(0, 0, 0)).num(0.0f).num(r.max_distance).num(r.flags);
@@ -58,6 +61,7 @@ TEST_F(RoadNatives, RoadQueriesAnswerThroughTheirNatives) {
       {"slf__find_particular_intersection__vector3d__num__num__num__t", {0, 0, 0, 50, 0, 0}, {0, 0, 0}},
       {"slf__find_particular_lane__vector3d__num__num__num__t", {50, 0, 0, 3, 10, 4}, {0}},
       {"slf__find_particular_lane__vector3d__num__num__num__t", {50, 0, 0, 3, 10, 5}, {-1}},
+      {"slf__find_particular_lane__vector3d__num__num__num__t", {50, 0, 0, 3, 10, 1.0e20f}, {-1}},
   };
   for (const row& r : rows) {
     auto native = make_native(r.name);

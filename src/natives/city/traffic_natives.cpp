@@ -7,6 +7,7 @@
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -26,7 +27,7 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-uint32_t flags_of(float value) { return static_cast<uint32_t>(static_cast<int32_t>(value)); }
+uint32_t flags_of(float value) { return static_cast<uint32_t>(saturating_trunc(value)); }
 
 // The entity argument as a vehicle, or null.
 entity_base* vehicle_at(const uint8_t* at) {

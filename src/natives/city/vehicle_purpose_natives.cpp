@@ -6,6 +6,7 @@
 #include "ai/traffic/brain/ai_vehicle_states.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -30,7 +31,7 @@ constexpr script_core_native entry(const char* name) {
 // left alone and the getters answer their neutral values.
 vehicle_ai* brain_of(const uint8_t* at) { return vehicle_ai_of(entity_base_from_handle(script_native_word(at, 0))); }
 
-uint32_t purpose_of(float value) { return value > 0.0f ? static_cast<uint32_t>(value) : 0u; }
+uint32_t purpose_of(float value) { return saturating_trunc_unsigned(value); }
 
 vector3d position_of(const entity_base* e) {
   vector3d p(0.0f, 0.0f, 0.0f);

@@ -39,6 +39,18 @@ TEST_F(VehiclePurposeNatives, AHeldVehicleReportsStopAndKeepsItsPurpose) {
   EXPECT_EQ(purpose(), 5.0f);
 }
 
+// Purposes are whole numbers from 0 up: below 0 is 0, past the unsigned
+// integers the largest.
+TEST_F(VehiclePurposeNatives, APurposePastTheRangeIsHeldToItsEnds) {
+  const struct {
+    float in, out;
+  } rows[] = {{5.9f, 5.0f}, {-3.0e9f, 0.0f}, {1.0e20f, 4294967296.0f}};
+  for (const auto& r : rows) {
+    call("slf__entity__set_vehicle_purpose__num__t", {car->handle, num(r.in)});
+    EXPECT_EQ(purpose(), r.out) << r.in;
+  }
+}
+
 TEST_F(VehiclePurposeNatives, TheEntityFormsMindTheReachWhenAsked) {
   struct row {
     const char* what;

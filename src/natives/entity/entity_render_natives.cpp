@@ -2,6 +2,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/records/color32.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -142,7 +143,7 @@ bool wait_change_render_color(script_stack* s) {
   for (uint32_t i = 0; i < 4; ++i) {
     const float start = script_slot_read<float>(state + i * n);
     const float value = duration > 0.0f ? start + (target[i] - start) * (elapsed / duration) : target[i];
-    bytes[i] = static_cast<int>(value * 255.0f);
+    bytes[i] = saturating_trunc(value * 255.0f);
   }
   e->set_render_color(render_colour_word(color32(bytes[0], bytes[1], bytes[2], bytes[3])));
   return !(duration > elapsed);

@@ -120,6 +120,7 @@ entity__wait_change_render_scale__vector3d__num        | dead vec 3 1 1 num 1   
 entity__wait_change_render_color__vector3d__num__num   | actor0 vec 0 0 0 num 0 num 1 | one_actor | none | frames=5 actor0_red=0.000   | 20 @0.25
 entity__wait_change_render_color__vector3d__num__num   | actor0 vec 0.5 0 0 num 1 num 0 | one_actor | none | frames=2 actor0_red=0.498 | 20 @0.25
 entity__wait_change_render_color__vector3d__num__num   | dead vec 0 0 0 num 0 num 1   | one_actor | none | frames=1                    | 20 @0.25
+entity__wait_change_render_color__vector3d__num__num   | actor0 vec 1e30 0 0 num 1 num 0 | one_actor | none | frames=2 actor0_red=1.000 | 20 @0.25
 )";
 
 TEST(EntityRenderNativeRows, FadesFinishOnTheirFrames) {

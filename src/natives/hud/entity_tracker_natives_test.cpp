@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,8 @@ TEST_F(EntityTrackerNatives, LifeBarFormsFillTheMissingValuesWith100AndKeepTheMa
       {"slf__entity_tracker__set_poi_is_life_bar__num__num__num__t", {1.0f, 30.9f, 80.5f}, 30, 80, true},
       {"slf__entity_tracker__set_poi_is_life_bar__num__num__t", {1.0f, 55.0f}, 55, 100, true},
       {"slf__entity_tracker__set_poi_is_life_bar__num__t", {0.0f}, 100, 100, false},
+      // Past the integers the nearest end; an infinity is 0.
+      {"slf__entity_tracker__set_poi_life_bar_values__num__num__t", {-1.0e20f, INFINITY}, INT32_MIN, 0, false},
       {"slf__entity_tracker__set_poi_life_bar_values__num__num__t", {12.7f, 40.0f}, 12, 40, false},
       {"slf__entity_tracker__set_poi_life_bar_values__num__t", {7.0f}, 7, 40, false},
   };

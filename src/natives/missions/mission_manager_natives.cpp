@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -97,8 +98,8 @@ void set_finished_screen_has_appeared(script_stack*, const uint8_t* at) {
 void show_success_screen(script_stack*, const uint8_t* at) {
   mission_manager* m = manager();
   if (m == nullptr) return;
-  m->success_screen_mode = static_cast<int32_t>(script_native_num(at, 0));
-  m->success_screen_value = static_cast<int32_t>(script_native_num(at, n));
+  m->success_screen_mode = saturating_trunc(script_native_num(at, 0));
+  m->success_screen_value = saturating_trunc(script_native_num(at, n));
   mission_ui().open_success_dialog(m->success_screen_mode, m->success_screen_value);
 }
 

@@ -183,6 +183,10 @@ TEST_F(MissionManagerNatives, TheScreensKeepTheirArgumentsAndTheScrapbookFollows
     call("slf__handle_finished_dialog_selection__t");
     EXPECT_EQ(scrapbook, r.scrapbook) << r.mode;
   }
+  // Numbers past the integers are held to the nearest end.
+  call("slf__show_mission_success_screen__num__num__t", {num_word(-1.0e20f), num_word(3.0e9f)});
+  EXPECT_EQ(mm.success_screen_mode, INT32_MIN);
+  EXPECT_EQ(mm.success_screen_value, INT32_MAX);
 }
 
 TEST_F(MissionManagerNatives, TheOverrideCheckpointReadsOneBelowUnlessPositive) {

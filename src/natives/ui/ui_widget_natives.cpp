@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
-int32_t truncated(float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; }
+int32_t truncated(float value) { return std::isfinite(value) ? saturating_trunc(value) : 0; }
 
 // A script holds a widget by its serial, which no later widget takes again
 // (UIFrontEnd::LiveScriptWidgetById); 0 when none was made.

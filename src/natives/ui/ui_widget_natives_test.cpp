@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -120,6 +121,15 @@ TEST_F(UiWidgetNatives, TheClassForwardsToTheWidgetAndItsMemberTexts) {
   EXPECT_EQ(w->persistent, 1);
   EXPECT_EQ(w->GetWidescreenAlignment(), 2u);
   EXPECT_FALSE(w->IsVisible());
+  // Numbers past the integers are held to the nearest end, infinities are 0.
+  const struct {
+    float in;
+    uint32_t out;
+  } alignments[] = {{3.0e9f, 0x7FFFFFFFu}, {-1.0e20f, 0x80000000u}, {INFINITY, 0u}, {2.9f, 2u}};
+  for (const auto& a : alignments) {
+    call("slf__widget_3d__set_widescreen_alignment__num__t", {held(w), num(a.in)});
+    EXPECT_EQ(w->GetWidescreenAlignment(), a.out) << a.in;
+  }
 
   call("slf__widget_3d__set_text_shown__num__num__t", {held(w), num(5), num(0)});
   call("slf__widget_3d__set_text_pos__num__num__num__t", {held(w), num(5), num(30), num(40)});

@@ -1,5 +1,6 @@
 #include "natives/world/mission_pack_natives.h"
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -68,7 +69,7 @@ class slf__is_pack_pushed__str__num__t final : public script_library_function {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
     const mission_memory_manager* m = g_mission_memory_manager;
-    const auto count = static_cast<int32_t>(script_native_num(at, n));
+    const auto count = saturating_trunc(script_native_num(at, n));
     script_native_push_bool(stack, m != nullptr && m->is_pack_pushed(script_native_str(stack, at, 0), count));
     return true;
   }

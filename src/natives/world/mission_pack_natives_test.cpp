@@ -156,10 +156,12 @@ TEST(MissionPackNativesWithoutAManager, EachFinishesAtOnceAndNothingIsPushed) {
   ASSERT_EQ(g_mission_memory_manager, nullptr);
   for (const char* name : {"slf__push_pack__str__t", "slf__pop_pack__str__t"})
     EXPECT_TRUE(call_listed_native(mission_pack_natives(), name, {text_word("mp_alpha")}).empty()) << name;
-  const std::vector<uint32_t> out = call_listed_native(mission_pack_natives(), "slf__is_pack_pushed__str__num__t",
-                                                       {text_word("mp_alpha"), float_word(1)});
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(word_float(out[0]), 0.0f);
+  for (float count : {1.0f, 3.0e9f}) {
+    const std::vector<uint32_t> out = call_listed_native(mission_pack_natives(), "slf__is_pack_pushed__str__num__t",
+                                                         {text_word("mp_alpha"), float_word(count)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(word_float(out[0]), 0.0f) << count;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "resources/text/global_text_table.h"
@@ -145,7 +146,7 @@ mString format_with(const char* format, std::span<const uint32_t> values, const 
         const float seconds = value_at(values, next++);
         if (seconds > 0.0f) {
           const int32_t whole = whole_seconds(seconds);
-          int32_t thousandths = static_cast<int32_t>((seconds - static_cast<float>(whole)) * 1000.0f);
+          int32_t thousandths = saturating_trunc((seconds - static_cast<float>(whole)) * 1000.0f);
           if (thousandths >= 1000 || thousandths < 0) thousandths = 0;
           out.number(whole / 60, 2);
           out.append(':');

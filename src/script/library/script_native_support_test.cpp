@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ TEST(ScriptNativeSupport, FormatScriptTextFillsEachDirective) {
       {"%f", {1.0f / 3.0f}, "0.333"},
       {"%t", {125.7f}, "02:05"},
       {"%T", {61.9999f}, "01:01.999"},
+      {"%T", {INFINITY}, "33333333:20.00"},  // held to the longest time, no fraction
       {"a%qb", {7.0f}, "ab"},
       {"%q%d", {7.0f}, "7"},
       {"plain text", {1.0f}, "plain text"},

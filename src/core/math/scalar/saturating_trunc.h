@@ -24,6 +24,15 @@ inline int32_t saturating_trunc(double v) {
   return static_cast<int32_t>(v);
 }
 
+// A float truncated toward zero into a uint32_t without undefined
+// behaviour: below 0 and NaN give 0, at or past 2^32 the largest value.
+// Counts and identifiers read from files come this way.
+inline uint32_t saturating_trunc_unsigned(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (!(v < 4294967296.0f)) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(v);
+}
+
 // A float truncated toward zero as the x86 converting instruction does it:
 // a value with no 32-bit result (out of range, infinite or NaN) gives the
 // "indefinite" integer 0x80000000. Behaviour data truncated this way (target

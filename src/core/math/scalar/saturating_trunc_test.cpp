@@ -47,3 +47,17 @@ TEST(TruncateLikeX86, OutOfRangeAndNanGiveTheIndefiniteInteger) {
   };
   for (const auto& c : cases) EXPECT_EQ(truncate_like_x86(c.in), c.out) << c.in;
 }
+
+TEST(SaturatingTruncUnsigned, TruncatesTowardZeroAndHoldsTheEnds) {
+  constexpr uint32_t hi = std::numeric_limits<uint32_t>::max();
+  const struct {
+    float in;
+    uint32_t out;
+  } cases[] = {
+      {2.9f, 2u},          {0.0f, 0u},            {-0.9f, 0u},         {-2.9f, 0u},
+      {-3.0e9f, 0u},       {-INFINITY, 0u},       {std::nanf(""), 0u}, {2147483648.0f, 2147483648u},
+      {4294967040.0f, 4294967040u},               {4294967296.0f, hi}, {1.0e20f, hi},
+      {INFINITY, hi},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturating_trunc_unsigned(c.in), c.out) << c.in;
+}

@@ -10,6 +10,7 @@
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "natives/collision/line_info_natives.h"
 #include "natives/frame/native_entity_argument.h"
 #include "physics/collision/queries/line_info.h"
@@ -27,7 +28,7 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 entity_base* self(const uint8_t* at) { return native_entity_at(at, 0); }
-int32_t slot(const uint8_t* at) { return static_cast<int32_t>(script_native_num(at, n)); }
+int32_t slot(const uint8_t* at) { return saturating_trunc(script_native_num(at, n)); }
 
 void snapshot_behavior(script_stack*, const uint8_t* at) { ai_snapshot_behavior(self(at)); }
 void reset_behavior(script_stack*, const uint8_t* at) { ai_reset_behavior(self(at)); }
@@ -55,7 +56,7 @@ void add_waypoint_speed(script_stack*, const uint8_t* at) {
 }
 void add_waypoint_speed_parameter(script_stack*, const uint8_t* at) {
   ai_add_patrol_waypoint(self(at), script_native_vector(at, n), script_native_num(at, n + v),
-                         static_cast<int32_t>(script_native_num(at, 2 * n + v)));
+                         saturating_trunc(script_native_num(at, 2 * n + v)));
 }
 void add_waypoint_entity(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint_entity(self(at), native_entity_at(at, n)); }
 void add_waypoint_entity_speed(script_stack*, const uint8_t* at) {
@@ -63,7 +64,7 @@ void add_waypoint_entity_speed(script_stack*, const uint8_t* at) {
 }
 void add_waypoint_entity_speed_parameter(script_stack*, const uint8_t* at) {
   ai_add_patrol_waypoint_entity(self(at), native_entity_at(at, n), script_native_num(at, 2 * n),
-                                static_cast<int32_t>(script_native_num(at, 3 * n)));
+                                saturating_trunc(script_native_num(at, 3 * n)));
 }
 void clear_waypoints(script_stack*, const uint8_t* at) { ai_clear_patrol_waypoints(self(at)); }
 void waypoint_count(script_stack* s, const uint8_t* at) {

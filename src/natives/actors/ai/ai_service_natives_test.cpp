@@ -109,7 +109,7 @@ TEST_F(AiServiceNatives, LocationTargetsShareOneMarker) {
   EXPECT_EQ(ai_target_marker_position().x, -5.0f);
   EXPECT_EQ(ai_target_marker_position().z, 9.0f);
 
-  for (float refused : {2.0f, 16.0f, 25.0f}) {
+  for (float refused : {2.0f, 16.0f, 25.0f, 3.0e9f, -1.0e20f}) {
     call("slf__entity__dvx_set_target__num__vector3d__t", {e, num_word(refused), num_word(1), num_word(1), num_word(1)});
     EXPECT_EQ(kind(refused), 0.0f) << refused;
   }

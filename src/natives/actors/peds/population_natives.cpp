@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -49,7 +50,7 @@ void append_text(script_stack* s, script_ref_item* array, const std::string& tex
   append(s, array, &copy, sizeof copy);
 }
 
-uint32_t identifier(float value) { return value > 0.0f ? static_cast<uint32_t>(value) : 0u; }
+uint32_t identifier(float value) { return saturating_trunc_unsigned(value); }
 
 // ---- the caller's live item ----
 

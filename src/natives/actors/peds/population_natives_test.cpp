@@ -185,7 +185,7 @@ TEST_F(SafeZoneWalls, TheIndexIsTheCurrentStageTruncated) {
   const struct {
     float set;
     float got;
-  } cases[] = {{2.7f, 2.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f}, {1.0f, 1.0f}};
+  } cases[] = {{2.7f, 2.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f}, {1.0e20f, 4294967296.0f}, {-3.0e9f, 0.0f}, {1.0f, 1.0f}};
   for (const auto& c : cases) {
     call("slf__set_safe_zone_wall_index__num__t", ours, {float_word(c.set)});
     EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", ours, {}), std::vector<float>{c.got}) << c.set;

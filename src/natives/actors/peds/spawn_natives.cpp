@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/math/scalar/saturating_trunc.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -106,7 +107,7 @@ void summon_deduct_meter(script_stack*, const uint8_t*) {
 }
 
 void toggle_summon_ability(script_stack*, const uint8_t* at) {
-  if (g_summon_manager != nullptr) g_summon_manager->set_enabled(static_cast<int32_t>(script_native_num(at, 0)) != 0);
+  if (g_summon_manager != nullptr) g_summon_manager->set_enabled(saturating_trunc(script_native_num(at, 0)) != 0);
 }
 
 void is_summon_summoned(script_stack* s, const uint8_t* at) {
@@ -116,7 +117,7 @@ void is_summon_summoned(script_stack* s, const uint8_t* at) {
 
 void force_summon_availability(script_stack* stack, const uint8_t* at) {
   if (g_summon_manager != nullptr)
-    g_summon_manager->force_availability(script_native_str(stack, at, 0), static_cast<int32_t>(script_native_num(at, n)) != 0);
+    g_summon_manager->force_availability(script_native_str(stack, at, 0), saturating_trunc(script_native_num(at, n)) != 0);
 }
 
 void summon_ability_toggled(script_stack* s, const uint8_t*) {

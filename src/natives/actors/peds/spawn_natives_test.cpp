@@ -375,6 +375,12 @@ TEST_F(SummonNatives, TheyReachTheSummonManager) {
   EXPECT_EQ(answer(toggled), 0.0f) << "0.75 is 0";
   call_listed_native(spawn_natives(), "slf__toggle_summon_ability_in_script__num__t", {num(-1.0f)});
   EXPECT_EQ(answer(toggled), 1.0f);
+  // Past the integers a number is held to the nearest end, which is not 0.
+  for (float on : {3.0e9f, -1.0e20f}) {
+    call_listed_native(spawn_natives(), "slf__toggle_summon_ability_in_script__num__t", {num(0.0f)});
+    call_listed_native(spawn_natives(), "slf__toggle_summon_ability_in_script__num__t", {num(on)});
+    EXPECT_EQ(answer(toggled), 1.0f) << on;
+  }
 
   call_listed_native(spawn_natives(), "slf__mission_force_summon_availability__str__num__t", {text_word("ally"), num(0.5f)});
   call_listed_native(spawn_natives(), "slf__mission_force_summon_availability__str__num__t", {text_word("All"), num(0.0f)});
