@@ -3,6 +3,8 @@
 // owns.
 #include "script/library/script_mutex_natives.h"
 
+#include <unordered_set>
+
 #include "core/debug/debug.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_core_natives.h"
@@ -18,15 +20,39 @@ uint32_t word_of(const script_mutex* mutex) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mutex));
 }
 
-void free_mutex(script_mutex* mutex) {
-  if (mutex == nullptr) return;
-  if (mutex == &global_data_mutex) {
+// The mutexes made and not yet freed. A script value is a word a script may
+// have made up or kept past its mutex's end, so it is followed only while
+// it names one of these (or the shared one); the lock is held while the
+// mutex is used, so no other thread frees it in between.
+recursive_lock live_lock{};
+std::unordered_set<uint32_t>& live_mutexes() {
+  static std::unordered_set<uint32_t> live;
+  return live;
+}
+
+// Runs `use` on the mutex the word names, under the lock; nothing for a
+// word that names none.
+template <class Use>
+void with_mutex(uint32_t word, Use&& use) {
+  if (word == 0) return;
+  if (word == word_of(&global_data_mutex)) {
+    use(&global_data_mutex);
+    return;
+  }
+  recursive_lock_guard guard(&live_lock);
+  if (live_mutexes().count(word) != 0) use(script_mutex_from_word(word));
+}
+
+void free_mutex(uint32_t word) {
+  if (word == 0) return;
+  if (word == word_of(&global_data_mutex)) {
     // A script that hands the shared mutex to destroy_mutex must not take
     // it from every other script.
     debug_printf("destroy_mutex: the global data mutex is shared and is not destroyed\n");
     return;
   }
-  delete mutex;
+  recursive_lock_guard guard(&live_lock);
+  if (live_mutexes().erase(word) != 0) delete script_mutex_from_word(word);
 }
 
 // A mutex lives as long as the instance that made it; a thread without
@@ -34,23 +60,28 @@ void free_mutex(script_mutex* mutex) {
 void create_mutex(script_stack* s, const uint8_t*) {
   script_instance* owner = script_native_caller(s);
   script_mutex* made = owner != nullptr ? new script_mutex{} : nullptr;
-  if (made != nullptr) owner->add_owned(script_owned_kind_mutexes, word_of(made));
+  if (made != nullptr) {
+    {
+      recursive_lock_guard guard(&live_lock);
+      live_mutexes().insert(word_of(made));
+    }
+    owner->add_owned(script_owned_kind_mutexes, word_of(made));
+  }
   script_stack_push_word(s, word_of(made));
 }
 
 void get_global_data_mutex(script_stack* s, const uint8_t*) { script_stack_push_word(s, word_of(&global_data_mutex)); }
 
-// The record goes whether or not the value names a mutex.
+// The record goes whether or not the value names a mutex; a value that
+// names no live mutex (made up, or destroyed before) frees nothing.
 void destroy_mutex(script_stack* s, const uint8_t* at) {
   const uint32_t word = script_native_word(at, 0);
   if (script_instance* owner = script_native_caller(s)) owner->remove_owned(script_owned_kind_mutexes, word);
-  free_mutex(script_mutex_from_word(word));
+  free_mutex(word);
 }
 
-void lock(script_stack*, const uint8_t* at) { script_mutex_lock(script_mutex_from_word(script_native_word(at, 0))); }
-void unlock(script_stack*, const uint8_t* at) {
-  script_mutex_unlock(script_mutex_from_word(script_native_word(at, 0)));
-}
+void lock(script_stack*, const uint8_t* at) { with_mutex(script_native_word(at, 0), script_mutex_lock); }
+void unlock(script_stack*, const uint8_t* at) { with_mutex(script_native_word(at, 0), script_mutex_unlock); }
 
 const script_core_native all[] = {
     script_argument_entry<0, create_mutex>("slf__create_mutex__t"),
@@ -85,6 +116,5 @@ void script_mutex_unlock(script_mutex* mutex) {
 
 void script_release_mutexes(script_instance*, script_owned_list* list) {
   if (list == nullptr) return;
-  for (script_owned_node* node = list->first; node != nullptr; node = node->next)
-    free_mutex(script_mutex_from_word(node->object));
+  for (script_owned_node* node = list->first; node != nullptr; node = node->next) free_mutex(node->object);
 }

@@ -36,7 +36,8 @@ void call_on(const char* name, uint32_t m) {
 }
 
 TEST(ScriptMutexNatives, LocksCountAndAnUnlockAtZeroIsIgnored) {
-  script_mutex m{};
+  // The shared mutex, which every value of it names; the steps leave it free.
+  script_mutex& m = *script_global_data_mutex();
   struct step {
     const char* native;
     uint32_t count;  // after the step
@@ -104,6 +105,33 @@ TEST(ScriptMutexNatives, CreateRecordsAZeroedMutexAndDestroyFreesEvenALockedOne)
   native_test_thread orphan;
   EXPECT_TRUE(orphan.call(create.get()));
   EXPECT_EQ(orphan.words(), std::vector<uint32_t>{0});
+}
+
+// A value that names no live mutex (destroyed already, or a number a
+// damaged script made up) is locked, unlocked and destroyed as none: the
+// sanitizer build sees a double free or a wild write otherwise.
+TEST(ScriptMutexNatives, AValueNamingNoLiveMutexActsAsNone) {
+  vm_pools_setup();
+  auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+  ASSERT_NE(instance, nullptr);
+  instance->construct(0x9, 0, 0);
+  auto create = body("slf__create_mutex__t");
+  native_test_thread t;
+  t.thread.instance = instance;
+  EXPECT_TRUE(t.call(create.get()));
+  const uint32_t made = t.words().at(0);
+  ASSERT_NE(made, 0u);
+  call_on("slf__destroy_mutex__mutex__t", made);
+  std::vector<uint8_t> block(16, 0xAB);
+  const uint32_t made_up = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block.data()));
+  for (uint32_t word : {made, made_up, 0x12345678u}) {
+    call_on("slf__mutex__lock__t", word);
+    call_on("slf__mutex__unlock__t", word);
+    call_on("slf__destroy_mutex__mutex__t", word);
+  }
+  EXPECT_EQ(block, std::vector<uint8_t>(16, 0xAB));
+  instance->release_owned();
+  script_instance_pool.give_back(instance);
 }
 
 TEST(ScriptMutexNatives, TheGlobalMutexIsOneAndSurvivesADestroy) {

@@ -14,6 +14,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/distance_clip_range.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -180,8 +181,9 @@ float tracker_poi::get_life_value() const {
 
 void tracker_poi::set_life_values(float v, float maximum) {
   if (icon_widget == nullptr) return;
-  icon_widget->life_value = static_cast<int32_t>(v);
-  if (maximum >= 0.0f) icon_widget->life_maximum = static_cast<int32_t>(maximum);
+  // Scripts set these: a value past the integers gives the nearest end.
+  icon_widget->life_value = saturating_trunc(v);
+  if (maximum >= 0.0f) icon_widget->life_maximum = saturating_trunc(maximum);
 }
 
 void tracker_poi::set_mode(bool on, bool flag_on) {

@@ -321,6 +321,10 @@ vm_step vm_op_remove_callbacks(vm_thread* thread) {
   const uint32_t popped = (of_instance ? script_slot_bytes : 0) + (kind == script_kind_uint ? script_slot_bytes : 0);
   if (!script_stack_holds(stack, popped)) return vm_step::ended;
   auto* recipient = of_instance ? as_pointer<script_instance>(pop_checked_word(stack)) : nullptr;
+  // The instance whose callbacks go is followed (its shadow is made on
+  // demand): a number or a stray word is refused, as every instance word is.
+  if (recipient != nullptr && !vm_names_an_instance(thread, recipient, "a removal of callbacks"))
+    return vm_step::ended;
 
   if (kind == script_kind_string) {
     const char* signature = as_pointer<const char>(thread->operand);

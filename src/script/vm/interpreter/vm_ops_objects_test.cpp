@@ -494,7 +494,7 @@ TEST_F(vm_ops_objects_test, a_callback_whose_arguments_are_not_all_on_the_stack_
 
 TEST_F(vm_ops_objects_test, removing_callbacks_reaches_the_hook_of_each_form_under_the_callback_lock) {
   static const char signature[] = "on_hit(num)";
-  script_instance recipient{};
+  script_instance& recipient = *pooled_instance();
   struct row {
     uint32_t opcode;
     uint32_t kind;
@@ -524,6 +524,23 @@ TEST_F(vm_ops_objects_test, removing_callbacks_reaches_the_hook_of_each_form_und
       EXPECT_EQ(recorded[0].recipient, &recipient);
     }
     EXPECT_EQ(depth(), 4u);
+  }
+}
+
+// The instance whose callbacks a removal names is followed by the hooks
+// (its shadow is made on demand): a number or a stray word faults instead.
+TEST_F(vm_ops_objects_test, removing_the_callbacks_of_a_word_that_is_no_instance_faults) {
+  static const char signature[] = "on_hit(num)";
+  script_instance outside{};
+  for (uint32_t word : {0x3F800000u, word_of(&outside)}) {
+    recorded.clear();
+    thread.faulted = 0;
+    thread.stack.top = thread.stack.base;
+    push(word);
+    decode(script_op_remove_callbacks_of, script_kind_string, word_of(signature));
+    EXPECT_EQ(vm_op_remove_callbacks(&thread), vm_step::ended);
+    EXPECT_TRUE(vm_thread_faulted(&thread));
+    EXPECT_TRUE(recorded.empty());
   }
 }
 
