@@ -152,16 +152,31 @@ TEST(ScriptMutexNatives, TheGlobalMutexIsOneAndSurvivesADestroy) {
 // instance still recorded (a leak in the sanitizer build otherwise).
 TEST(ScriptMutexNatives, TheInstancesReleaseFreesItsLeftMutexes) {
   EXPECT_EQ(script_owned_release_hook_of(script_owned_kind_mutexes), &script_release_mutexes);
+  vm_pools_setup();
+  auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+  ASSERT_NE(instance, nullptr);
+  instance->construct(0x9, 0, 0);
+  auto create = body("slf__create_mutex__t");
+  uint32_t made[2] = {};
+  for (uint32_t& m : made) {
+    native_test_thread t;
+    t.thread.instance = instance;
+    EXPECT_TRUE(t.call(create.get()));
+    m = t.words().at(0);
+  }
   script_owned_node nodes[3] = {};
   script_owned_list list{&nodes[0], &nodes[2], 3};
-  nodes[0].object = word_of(new script_mutex{});
+  nodes[0].object = made[0];
   nodes[1].object = 0;  // a null mutex is passed over
-  nodes[2].object = word_of(new script_mutex{});
-  script_mutex_lock(script_mutex_from_word(nodes[2].object));
+  nodes[2].object = made[1];
+  call_on("slf__mutex__lock__t", made[1]);
   nodes[0].next = &nodes[1];
   nodes[1].next = &nodes[2];
   script_release_mutexes(nullptr, &list);
   script_release_mutexes(nullptr, nullptr);
+  // Both are gone: the instance's own records of them free nothing again.
+  instance->release_owned();
+  script_instance_pool.give_back(instance);
 }
 
 // A script on the main thread holds the lock while a run-now thread on a
