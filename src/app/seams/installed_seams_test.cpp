@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game/game_test_support.h"
+#include "app/register_app.h"
+#include "app/seams/seam_report.h"
+#include "app/seams/service_table_registry.h"
+#include "core/base/service_table_list.h"
+#include "resources/handlers/resource_handler.h"
+
+namespace {
+
+// "<table>.<member>" of every line of the reviewed open-seam list.
+std::set<std::string> listed_open_seams() {
+  std::ifstream in(RUVADE_OPEN_SEAMS_LIST);
+  EXPECT_TRUE(in.good()) << "cannot read " << RUVADE_OPEN_SEAMS_LIST;
+  std::set<std::string> listed;
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    std::string seam;
+    if (fields >> seam) listed.insert(seam);
+  }
+  return listed;
+}
+
+// What the libraries' registration leaves at its defaults because the game
+// installs it itself as it starts and loads its world: the objects that
+// answer it (the game, its world, the world's region table, the renderer's
+// device, the hero's states) do not exist at registration. "<table>" stands
+// for every member of a table registration installs none of;
+// "<table>.<member>" for a member of a table it installs in part.
+const std::set<std::string> installed_by_the_game = {
+    // game::game: the script machine's hooks and the game's natives.
+    "actor_script.spawn_entity_script", "actor_script.destroy_instance", "actor_script.unload_executable",
+    "actor_script.pause", "actor_script.unpause", "script_callbacks", "vm_thread_end", "natives_clock", "natives_ai",
+    "natives_presentation", "hero_natives_ui", "script_controller_gate", "natives_globals.game_camera",
+    "natives_globals.tavik_camera_enabled", "natives_globals.animated_camera_enabled", "natives_globals.time_increment",
+    "natives_globals.clock_held", "natives_globals.play_timer", "natives_globals.stop_vibration",
+    // game::game: the entity services the game and its world answer.
+    "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
+    "entity_world.every_frame_moved_remove", "entity_world.region_add_entity", "entity_world.region_remove_entity",
+    "entity_world.region_flags", "entity_world.region_has_data", "entity_world.region_has_render_data",
+    "entity_world.region_file_render_entry", "entity_world.dynamic_collision_insert",
+    "entity_world.dynamic_collision_remove", "entity_world.find_entity_template",
+    "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view", "als_events",
+    // game::game: the game's packs.
+    "pack_streaming.world_started", "pack_streaming.quit_requested", "pack_streaming.use_loading_wait",
+    "pack_entity_list_world", "pack_entity.world_entities",
+    // The world's region table, made as the world loads.
+    "pf_regions", "collision_world", "entity_sphere_regions", "tree_regions", "region_records.flags",
+    "region_records.loaded", "region_records.bounding_leaf", "region_records.connections",
+    "region_records.connection_groups", "region_records.static_root", "world_regions.is_loaded",
+    "world_regions.ground_height", "world_regions.visibility_stamp", "world_regions.bounds_leaf",
+    "world_regions.static_leaf_tree", "world_regions.render_data", "world_regions.mesh_count",
+    "world_regions.mesh", "world_regions.connection_count", "world_regions.connected_region",
+    "world_regions.entity_lock", "world_regions.visit_entities_in_polygon", "world_regions.region_map",
+    "world_regions.district_for_point", "world_regions.innermost_district_for_point",
+    "world_regions.environment_boxes",
+    // The renderer's device, made as the game starts rendering.
+    "shader_device",
+    // The hero's state classes, bound as the world is made.
+    "wall_sprint",
+};
+
+std::set<std::string> open_now() {
+  std::set<std::string> open;
+  for (const seam_line& l : seam_report_take().open) open.insert(l.table + "." + l.member);
+  return open;
+}
+
+class InstalledSeams : public game_test::app_environment_fixture {};
+
+// Shut-down's order for whatever start-up's registered, should the test stop
+// part way.
+struct registered_libraries {
+  uint32_t count = 0;
+  void undo() {
+    while (count > 0) library_registrations[--count].unregister_library();
+  }
+  ~registered_libraries() { undo(); }
+};
+
+// Start-up's registration closes every seam the reviewed list does not name
+// as still open: a member some register_<library> should install but does
+// not is named here with its library and table, not only by the boot check.
+// Shut-down's registration takes every install back.
+TEST_F(InstalledSeams, RegistrationClosesEverySeamButTheListedOnesAndTheGamesOwn) {
+  // What tests run before this one in the process left installed is not
+  // start-up's to take back.
+  service_tables_reset_all();
+  resource_handler_table_reset();
+  const std::set<std::string> listed = listed_open_seams();
+  ASSERT_FALSE(listed.empty());
+
+  // Start-up's order, one library at a time: none takes back what one
+  // registered before it installed.
+  registered_libraries libraries;
+  std::set<std::string> open = open_now();
+  for (uint32_t i = 0; i < library_registration_count; ++i) {
+    library_registrations[i].register_library();
+    libraries.count = i + 1;
+    const std::set<std::string> after = open_now();
+    for (const std::string& seam : after) EXPECT_TRUE(open.count(seam)) << library_registrations[i].library
+        << "'s registration put " << seam << " back at its default";
+    open = after;
+  }
+
+  const seam_report report = seam_report_take();
+  auto excepted = [](const seam_line& l) {
+    return installed_by_the_game.count(l.table) != 0 || installed_by_the_game.count(l.table + "." + l.member) != 0;
+  };
+  for (const seam_line& l : report.open) {
+    if (listed.count(l.table + "." + l.member) || excepted(l)) continue;
+    ADD_FAILURE() << "open after registration: library " << l.library << ", table " << l.table << ", member "
+                  << l.member << " (not on the open-seam list)";
+  }
+  // Each exception still earns its place: what it names is open after
+  // registration, all of it for a whole table, and not already on the
+  // reviewed list.
+  std::set<std::string> declared;
+  for (const seam_line& l : report.declared) declared.insert(l.table + "." + l.member);
+  for (const std::string& seam : installed_by_the_game) {
+    bool named = false;
+    for (const service_table_row& row : service_table_rows()) {
+      if (seam != row.table && seam.rfind(std::string(row.table) + ".", 0) != 0) continue;
+      for (size_t i = 0; i < row.member_count; ++i) {
+        const std::string member = std::string(row.table) + "." + row.members[i];
+        if (seam != row.table && seam != member) continue;
+        named = true;
+        if (declared.count(member)) continue;
+        EXPECT_TRUE(open.count(member)) << member << " is installed at registration: take it off the exceptions";
+        EXPECT_FALSE(listed.count(member)) << member << " is on the open-seam list already";
+      }
+    }
+    EXPECT_TRUE(named) << seam << " names no described table or member";
+  }
+
+  libraries.undo();
+  EXPECT_EQ(service_tables_not_at_default(), std::vector<std::string>{});
+}
+
+}  // namespace
