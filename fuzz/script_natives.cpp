@@ -40,6 +40,7 @@
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fuzz_support.h"
+#include "script_fuzz_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -64,8 +65,6 @@
 
 namespace {
 
-constexpr uint32_t objects_run = 8;
-constexpr uint32_t functions_run = 8;
 constexpr uint32_t frames_run = 3;
 constexpr uint32_t steps_a_frame = 4000;
 
@@ -123,27 +122,6 @@ void world_take_down() {
   // front end and the session.
   quell_sense_clear_all();
   entity_search_statics_reset();
-}
-
-// Starts a thread on every function of every object (bounded), each on an
-// instance of its object.
-void start_everything(script_executable* exe) {
-  for (uint32_t i = 0; i < exe->objects.size() && i < objects_run; ++i) {
-    script_object* object = exe->objects[i];
-    if (object == nullptr) continue;
-    script_instance* instance = object->create_instance("fuzz", nullptr, nullptr, script_stack_mode_by_function);
-    if (instance == nullptr) continue;
-    for (uint32_t j = 0; j < object->functions.size() && j < functions_run; ++j) {
-      script_function* function = object->functions[j];
-      if (function == nullptr || function->argument_bytes > script_stack_largest) continue;
-      std::vector<uint8_t> block(function->argument_bytes, 0);
-      if (block.size() >= 4) {
-        const uint32_t receiver = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance));
-        std::memcpy(block.data(), &receiver, 4);
-      }
-      vm_thread_create_with_args(instance, function, block.data(), static_cast<uint32_t>(block.size()));
-    }
-  }
 }
 
 // The entity layer as the game starts it, its world always there.
@@ -212,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script_executable* exe = unchecked ? machine.add_unchecked("fuzz", image) : machine.add_image("fuzz", image);
     if (exe != nullptr && machine.load("fuzz")) {
       vm_set_steps_left(steps_a_frame);
-      start_everything(exe);
+      fuzz_start_every_function(exe);
       for (uint32_t i = 0; i < frames_run; ++i) {
         vm_set_steps_left(steps_a_frame);
         ++g_frame;
