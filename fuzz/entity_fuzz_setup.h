@@ -32,31 +32,12 @@
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/states/hero_state_classes.h"
+#include "world/support/actor_mash_classes.h"
 #include "world/weapons/weapon_interface.h"
 
 // The world's binding of the weapon, hero and AI classes, in its order.
 inline void bind_actor_mash_classes() {
-  bind_ai_core_mash_classes();
-  bind_ai_module_mash_classes();
-  bind_item_holder_mash_classes();
-  bind_aiming_mash_classes();
-  bind_region_point_mash_classes();
-  bind_path_location_mash_classes();
-  bind_path_nugget_mash_classes();
-  bind_cover_marker_mash_classes();
-  bind_trick_move_mash_classes();
-  bind_game_axis_mash_classes();
-  bind_challenge_mash_classes();
-  bind_hero_player_mash_classes();
-  bind_ai_state_classes();
-  bind_carry_state_classes();
-  bind_combat_brain_state_classes();
-  bind_slim_run_state_classes();
-  bind_layer_control_state_classes();
-  bind_goto_state_classes();
-  bind_hero_state_classes();
-  bind_player_jump_info_mash_classes();
-  bind_state_transition_mash_classes();
+  bind_ai_and_hero_mash_classes();
   bind_weapon_interface_mash_classes();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();

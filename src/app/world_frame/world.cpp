@@ -66,6 +66,7 @@
 #include "world/effects/ise_library.h"
 #include "world/effects/particles/particle_generator.h"
 #include "world/lights/qn3light_container.h"
+#include "world/support/actor_mash_classes.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/beam.h"
 #include "world/objects/sky.h"
@@ -123,27 +124,7 @@ world::world()
   als::bind_rule_mash_classes();
   als::bind_als_definition_mash_classes();
   als::bind_als_expression_mash_classes();
-  bind_ai_core_mash_classes();
-  bind_ai_module_mash_classes();
-  bind_item_holder_mash_classes();
-  bind_aiming_mash_classes();
-  bind_region_point_mash_classes();
-  bind_path_location_mash_classes();
-  bind_path_nugget_mash_classes();
-  bind_cover_marker_mash_classes();
-  bind_trick_move_mash_classes();
-  bind_game_axis_mash_classes();
-  bind_challenge_mash_classes();
-  bind_hero_player_mash_classes();
-  bind_ai_state_classes();
-  bind_carry_state_classes();
-  bind_combat_brain_state_classes();
-  bind_slim_run_state_classes();
-  bind_layer_control_state_classes();
-  bind_goto_state_classes();
-  bind_hero_state_classes();
-  bind_player_jump_info_mash_classes();
-  bind_state_transition_mash_classes();
+  bind_ai_and_hero_mash_classes();
   bind_world_light_mash_classes();
   bind_beam_mash_class();
   bind_weapon_interface_mash_classes();
