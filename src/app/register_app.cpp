@@ -54,6 +54,7 @@
 #include "audio/sound_banks.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
+#include "core/base/start_steps.h"
 #include "core/register_core.h"
 #include "entity/register_entity.h"
 #include "entity/model/services/game_context.h"
@@ -354,13 +355,10 @@ void install_ui_front_end_services() {
   movie_links.install(m);
 }
 
-}  // namespace
 
-void register_app() {
-  install_game_context();
-  install_mission_game_services();
-  install_ui_game_services();
-  install_ui_front_end_services();
+// The hooks the app installs into the areas below: the world's clock, path
+// graphs and lights for them.
+void install_world_hooks() {
   // Path graphs join the live world's registry as their packs load.
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -368,7 +366,6 @@ void register_app() {
   trick_events.install({world_scaled_time});
   cowbell_world.install({world_scaled_time});
   render_skip.install({add_render_skip_frames});
-  // The light grids span the world's regions.
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
   // The post-process blurs the screen by the app's blur amount.
@@ -391,135 +388,129 @@ void register_app() {
                        // data names (black while an act change loads) once the
                        // mission manager keeps one; the effects bind black.
                        nullptr});
-
-  // After every library's resource handlers: the pack slots take theirs
-  // from the table when the pack system makes them.
-  resource_system_start();
-  if (!pack_mode) {
-    // After the pack system's start, which takes back the handles the
-    // renderer lends it here.
-    render_setup();
-    efx_set_sort_callback(render_data_effect_sort);
-    // Effect meshes take the lights of the district they stand in.
-    efx_set_mesh_hook(mesh_add_with_district_lights);
-    install_camera_render_services();
-    render_idle_callbacks_set = false;
-    sound_bank_idle_step = render_idle_step;
-  }
-
-  install_input_game_services();
-  install_crawl_collision_services();
-  install_biped_physics_services();
-  install_combat_collision_services();
-  install_combat_state_services();
-  install_pathfinder_collision_services();
-  install_hero_senses_services();
-  install_challenge_game_services();
-  install_player_frame_services();
-  install_water_services();
-  install_door_services();
-  install_manip_services();
-  install_script_controller_input();  // before the game makes the controller
-  install_script_debug_camera();
-  install_damage_receive_services();
-  install_ai_weapons_link();
-  install_hero_upgrade_services();
-  install_hero_block_services();
-  install_health_screen_effect_services();
-  install_hero_meter_services();
-
-  // What the game's frame steps and the world's entities ask of the areas
-  // that run them.
-  install_district_streaming_services();
-  install_ped_frame_services();
-  install_road_region_services();
-  install_camera_game_services();
-  install_hero_frame_services();
-  install_scene_entity_services();
-  install_polytube_services();
-  install_script_world_object_services();
-  install_vehicle_services();
-  install_entity_draw_game_services();
-  install_world_interface_managers();
-  install_damage_frame_services();
-  install_impact_damage_services();
-  install_reward_services();
-  install_variant_services();
-  install_effects_link();
-  install_orbiter_services();
-  install_cut_scene_services();
-  install_toa_services();
 }
 
-void unregister_app() {
-  // The game and its world are gone: what their tear-down asked of these is
-  // done.
-  remove_toa_services();
-  remove_cut_scene_services();
-  ui_game_links.reset();
-  hud_game_links.reset();
-  ui_front_end_links.reset();
-  zoom_map_links.reset();
-  movie_links.reset();
-  remove_orbiter_services();
-  remove_effects_link();
-  ise_game.reset();
-  remove_variant_services();
-  remove_reward_services();
-  remove_impact_damage_services();
-  remove_damage_frame_services();
-  remove_world_interface_managers();
-  remove_entity_draw_game_services();
-  remove_vehicle_services();
-  remove_polytube_services();
-  remove_script_world_object_services();
-  remove_scene_entity_services();
-  remove_hero_frame_services();
-  camera_mode_world.reset();
-  camera_game.reset();
-  remove_road_region_services();
-  remove_ped_frame_services();
-  remove_district_streaming_services();
-
-  remove_hero_meter_services();
-  remove_health_screen_effect_services();
-  remove_hero_block_services();
-  remove_hero_upgrade_services();
-  remove_ai_weapons_link();
-  remove_damage_receive_services();
-  remove_script_debug_camera();
-  remove_script_controller_input();
-  remove_manip_services();
-  remove_door_services();
-  remove_water_services();
-  remove_player_frame_services();
-  remove_challenge_game_services();
-  remove_hero_senses_services();
-  remove_pathfinder_collision_services();
-  remove_combat_state_services();
-  remove_combat_collision_services();
-  remove_biped_physics_services();
-  remove_crawl_collision_services();
-  input_game.reset();  // no game left to answer the input devices
-
-  if (!pack_mode) {
-    sound_bank_idle_step = nullptr;
-    remove_camera_render_services();
-    efx_set_mesh_hook(nullptr);
-    efx_set_sort_callback(nullptr);
-    render_teardown();
-  }
-  // The pack system's partitions, slots, table of contents and pack memory.
-  resource_system_stop();
-
+void remove_world_hooks() {
   light_world.reset();
   building_region_lod_param = nullptr;
-  ngl_shader_game.reset();
   post_process_app.reset();
+  ngl_shader_game.reset();
   render_skip.reset();
-  mission_game.reset();
-  trick_events.reset();
   cowbell_world.reset();
+  trick_events.reset();
   path_graph_world.reset();
-  game_context.reset();
 }
+
+void remove_mission_game_services() { mission_game.reset(); }
+void remove_game_context() { game_context.reset(); }
+
+void remove_ui_game_services() {
+  zoom_map_links.reset();
+  hud_game_links.reset();
+  ui_game_links.reset();
+}
+
+void remove_ui_front_end_services() {
+  movie_links.reset();
+  ui_front_end_links.reset();
+}
+
+// The renderer's set-up over the pack system, after its start, which takes
+// back the handles the renderer lends it here. A pack-building run draws
+// nothing.
+void start_renderer() {
+  if (pack_mode) return;
+  render_setup();
+  efx_set_sort_callback(render_data_effect_sort);
+  // Effect meshes take the lights of the district they stand in.
+  efx_set_mesh_hook(mesh_add_with_district_lights);
+  install_camera_render_services();
+  render_idle_callbacks_set = false;
+  sound_bank_idle_step = render_idle_step;
+}
+
+void stop_renderer() {
+  if (pack_mode) return;
+  sound_bank_idle_step = nullptr;
+  remove_camera_render_services();
+  efx_set_mesh_hook(nullptr);
+  efx_set_sort_callback(nullptr);
+  render_teardown();
+}
+
+void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
+void remove_camera_game_links() {
+  camera_mode_world.reset();
+  camera_game.reset();
+}
+void remove_ise_game() { ise_game.reset(); }
+
+// The app's start-up, in order; shut-down runs it backwards.
+const start_step app_steps[] = {
+    step<install_game_context, remove_game_context>("game context"),
+    step<install_mission_game_services, remove_mission_game_services>("mission game services"),
+    step<install_ui_game_services, remove_ui_game_services>("ui game services"),
+    step<install_ui_front_end_services, remove_ui_front_end_services>("ui front end services"),
+    step<install_world_hooks, remove_world_hooks>("world hooks"),
+    // After every library's resource handlers: the pack slots take theirs
+    // from the table when the pack system makes them.
+    step<resource_system_start, resource_system_stop>("pack system"),
+    step<start_renderer, stop_renderer>("renderer"),
+
+    step<install_input_game_services, remove_input_game_services>("input game services"),
+    step<install_crawl_collision_services, remove_crawl_collision_services>("crawl collision"),
+    step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
+    step<install_combat_collision_services, remove_combat_collision_services>("combat collision"),
+    step<install_combat_state_services, remove_combat_state_services>("combat state"),
+    step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
+    step<install_hero_senses_services, remove_hero_senses_services>("hero senses"),
+    step<install_challenge_game_services, remove_challenge_game_services>("challenge game"),
+    step<install_player_frame_services, remove_player_frame_services>("player frame"),
+    step<install_water_services, remove_water_services>("water"),
+    step<install_door_services, remove_door_services>("doors"),
+    step<install_manip_services, remove_manip_services>("manip"),
+    // Before the game makes the controller.
+    step<install_script_controller_input, remove_script_controller_input>("script controller input"),
+    step<install_script_debug_camera, remove_script_debug_camera>("script debug camera"),
+    step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
+    step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
+    step<install_hero_upgrade_services, remove_hero_upgrade_services>("hero upgrades"),
+    step<install_hero_block_services, remove_hero_block_services>("hero block"),
+    step<install_health_screen_effect_services, remove_health_screen_effect_services>("health screen effect"),
+    step<install_hero_meter_services, remove_hero_meter_services>("hero meters"),
+
+    // What the game's frame steps and the world's entities ask of the areas
+    // that run them.
+    step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
+    step<install_ped_frame_services, remove_ped_frame_services>("ped frame"),
+    step<install_road_region_services, remove_road_region_services>("road regions"),
+    step<install_camera_game_services, remove_camera_game_links>("camera game"),
+    step<install_hero_frame_services, remove_hero_frame_services>("hero frame"),
+    step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
+    step<install_polytube_services, remove_polytube_services>("polytubes"),
+    step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
+    step<install_vehicle_services, remove_vehicle_services>("vehicles"),
+    step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
+    step<install_world_interface_managers, remove_world_interface_managers>("world interface managers"),
+    step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
+    step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
+    step<install_reward_services, remove_reward_services>("rewards"),
+    step<install_variant_services, remove_variant_services>("variants"),
+    // Whatever the game installed for the effects goes after their link.
+    stop_only<remove_ise_game>("effect game services"),
+    step<install_effects_link, remove_effects_link>("effects"),
+    step<install_orbiter_services, remove_orbiter_services>("orbiters"),
+    step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
+    step<install_toa_services, remove_toa_services>("toa"),
+    // New links go here, each as its (install, remove) pair.
+};
+
+}  // namespace
+
+const start_list app_start = make_start_list("app", app_steps);
+
+void register_app() { start_all(app_start); }
+
+// The game and its world are gone: what their tear-down asked of these is
+// done.
+void unregister_app() { stop_all(app_start); }

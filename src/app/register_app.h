@@ -12,6 +12,12 @@ class app;
 // The app whose render-skip counter the areas below add to (set by app::app).
 extern app* app_render_skip_owner;
 
+struct start_list;
+
+// The app's steps, in start order (register_app starts them all,
+// unregister_app stops them in reverse).
+extern const start_list app_start;
+
 void register_app();
 void unregister_app();
 
