@@ -1,4 +1,6 @@
 #include "ai/register_ai.h"
+#include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include <new>
 
@@ -23,40 +25,52 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "core/base/process_flags.h"
 
-void register_ai() {
-  install_path_graph_resource_handler();
-  install_vehicle_model_depot_resource_handler();
-  install_ai_resource_handlers();
-  install_slim_predeclared_vocabulary();
-  install_slim_builder_driver();
-  slim::parser::install_real_builder();
-  ai_flag_dictionary::instance();
+namespace {
+void create_pathfinder_obstacles() {
   // A pack build places no actors, so it needs no pathfinder obstacles.
   if (!pack_mode) g_pathfinder_obstacle_manager = new (std::nothrow) pathfinder_obstacle_manager();
-  g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager();
-  install_actor_ai_services();
-  install_ai_probe_services();
-  install_ai_framework_node_services();
-  install_item_holder_services();
-  install_carry_services();
 }
-
-void unregister_ai() {
-  remove_ai_probe_services();
-  slim_system_term();
-  destroy_hero_target();
-  ai_script_services_term();
-  remove_carry_services();
-  remove_item_holder_services();
-  remove_ai_framework_node_services();
-  remove_actor_ai_services();
+void delete_pathfinder_obstacles() {
+  delete g_pathfinder_obstacle_manager;
+  g_pathfinder_obstacle_manager = nullptr;
+}
+void create_navmesh_obstacles() { g_navmesh_obstacle_manager = new (std::nothrow) navmesh_obstacle_manager(); }
+void delete_navmesh_obstacles() {
   delete g_navmesh_obstacle_manager;
   g_navmesh_obstacle_manager = nullptr;
-  if (!pack_mode) {
-    delete g_pathfinder_obstacle_manager;
-    g_pathfinder_obstacle_manager = nullptr;
-  }
-  ai_statics_term();
+}
+void delete_fight_director() {
   delete g_fight_director;
   g_fight_director = nullptr;
 }
+void make_flag_dictionary() { ai_flag_dictionary::instance(); }
+
+const start_step ai_steps[] = {
+    handler_step<install_path_graph_resource_handler>("path graph handler"),
+    handler_step<install_vehicle_model_depot_resource_handler>("vehicle model depot handler"),
+    handler_step<install_ai_resource_handlers>("ai resource handlers"),
+    // Made by the game as it plays; gone after everything else of the AI.
+    stop_only<delete_fight_director>("fight director"),
+    stop_only<ai_statics_term>("ai statics"),
+    start_only<install_slim_predeclared_vocabulary>("slim vocabulary"),
+    start_only<install_slim_builder_driver>("slim builder driver"),
+    start_only<slim::parser::install_real_builder>("slim parser builder"),
+    start_only<make_flag_dictionary>("ai flag dictionary"),
+    step<create_pathfinder_obstacles, delete_pathfinder_obstacles>("pathfinder obstacles"),
+    step<create_navmesh_obstacles, delete_navmesh_obstacles>("navmesh obstacles"),
+    step<install_actor_ai_services, remove_actor_ai_services>("actor ai services"),
+    step<install_ai_framework_node_services, remove_ai_framework_node_services>("framework node services"),
+    step<install_item_holder_services, remove_item_holder_services>("item holder services"),
+    step<install_carry_services, remove_carry_services>("carry services"),
+    // What the scripts, the hero's target and the slim system made in play.
+    stop_only<ai_script_services_term>("ai script services"),
+    stop_only<destroy_hero_target>("hero target"),
+    stop_only<slim_system_term>("slim system"),
+    step<install_ai_probe_services, remove_ai_probe_services>("ai probe services"),
+};
+}  // namespace
+
+const start_list ai_start = make_start_list("ai", ai_steps);
+
+void register_ai() { start_all(ai_start); }
+void unregister_ai() { stop_all(ai_start); }

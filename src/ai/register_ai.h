@@ -3,5 +3,11 @@
 // vocabulary and builder, the obstacle managers and the services the AI
 // installs into the areas below.
 
+struct start_list;
+
+// The library's steps in start order (register_ai starts them all,
+// unregister_ai stops them in reverse).
+extern const start_list ai_start;
+
 void register_ai();
 void unregister_ai();

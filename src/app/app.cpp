@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/game/start_up_failures.h"
 
 #include <new>
 
@@ -34,7 +35,9 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   frame_timer.restart();
   jobs_enabled = true;
   app_render_skip_owner = this;
-  register_libraries();
+  // A library that cannot start leaves nothing of the libraries started;
+  // the run then ends as a failed start-up.
+  if (!register_libraries()) start_up_failure_record("the libraries did not start");
 
   frame_timer.restart();
   game_object = new (std::nothrow) game();

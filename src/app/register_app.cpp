@@ -55,6 +55,7 @@
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
 #include "core/base/start_steps.h"
+#include "core/debug/debug.h"
 #include "core/register_core.h"
 #include "entity/register_entity.h"
 #include "entity/model/services/game_context.h"
@@ -124,33 +125,42 @@ void add_render_skip_frames(int32_t frames) {
 }
 }  // namespace
 
+// The lists are the libraries' own, defined beside their register_ pairs.
 const library_registration library_registrations[] = {
-    {"core", register_core, unregister_core},
-    {"resources", register_resources, unregister_resources},
-    {"entity", register_entity, unregister_entity},
-    {"script", register_script, unregister_script},
-    {"physics", register_physics, unregister_physics},
-    {"render", register_render, unregister_render},
-    {"anim", register_anim, unregister_anim},
-    {"audio", register_audio, unregister_audio},
-    {"hwospc", register_hwospc, unregister_hwospc},
-    {"interfaces", register_interfaces, unregister_interfaces},
-    {"ai", register_ai, unregister_ai},
-    {"hero", register_hero, unregister_hero},
-    {"world", register_world, unregister_world},
-    {"ui", register_ui, unregister_ui},
-    {"natives", register_natives, unregister_natives},
-    {"app", register_app, unregister_app},
+    {"core", register_core, unregister_core, &core_start},
+    {"resources", register_resources, unregister_resources, &resources_start},
+    {"entity", register_entity, unregister_entity, &entity_start},
+    {"script", register_script, unregister_script, &script_start},
+    {"physics", register_physics, unregister_physics, &physics_start},
+    {"render", register_render, unregister_render, &render_start},
+    {"anim", register_anim, unregister_anim, &anim_start},
+    {"audio", register_audio, unregister_audio, &audio_start},
+    {"hwospc", register_hwospc, unregister_hwospc, &hwospc_start},
+    {"interfaces", register_interfaces, unregister_interfaces, &interfaces_start},
+    {"ai", register_ai, unregister_ai, &ai_start},
+    {"hero", register_hero, unregister_hero, &hero_start},
+    {"world", register_world, unregister_world, &world_start},
+    {"ui", register_ui, unregister_ui, &ui_start},
+    {"natives", register_natives, unregister_natives, &natives_start},
+    {"app", register_app, unregister_app, &app_start},
 };
 const uint32_t library_registration_count = sizeof(library_registrations) / sizeof(library_registrations[0]);
 
-void register_libraries() {
-  for (uint32_t i = 0; i < library_registration_count; ++i) library_registrations[i].register_library();
+namespace {
+// The process's libraries as they were started, for shut-down to undo.
+start_runner library_runner;
+}  // namespace
+
+bool register_libraries() {
+  start_list lists[sizeof(library_registrations) / sizeof(library_registrations[0])];
+  for (uint32_t i = 0; i < library_registration_count; ++i) lists[i] = *library_registrations[i].steps;
+  if (library_runner.start(lists, library_registration_count)) return true;
+  debug_printf("start-up: the libraries did not start: %s's \"%s\" failed\n", library_runner.failed_level(),
+               library_runner.failed_step());
+  return false;
 }
 
-void unregister_libraries() {
-  for (uint32_t i = library_registration_count; i-- > 0;) library_registrations[i].unregister_library();
-}
+void unregister_libraries() { library_runner.stop(); }
 
 namespace {
 // The game's answers to the mission manager: its pause, its flow, the save

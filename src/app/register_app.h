@@ -26,6 +26,7 @@ struct library_registration {
   const char* library;
   void (*register_library)();
   void (*unregister_library)();
+  const start_list* steps;  // what the pair runs, as data
 };
 
 // Every library's pair, bottom layer first: start-up runs them in this order
@@ -33,7 +34,8 @@ struct library_registration {
 extern const library_registration library_registrations[];
 extern const uint32_t library_registration_count;
 
-// Runs every register_<library> in order / every unregister_<library> in the
-// reverse order.
-void register_libraries();
+// Starts every library's steps in order, as one run: a step that fails
+// stops everything started before it, and false is answered. Shut-down
+// stops what started in the reverse order.
+bool register_libraries();
 void unregister_libraries();

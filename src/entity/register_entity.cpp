@@ -1,11 +1,17 @@
 #include "entity/register_entity.h"
+#include "core/base/start_steps.h"
 
 #include "entity/events/event_registry.h"
 
-void register_entity() {
-  event_registry_setup();
-  register_entity_event_handlers();
-}
+namespace {
+const start_step entity_steps[] = {
+    // The registry's shut-down lets go of the handlers with the events.
+    step<event_registry_setup, event_registry_shutdown>("event registry"),
+    start_only<register_entity_event_handlers>("entity event handlers"),
+};
+}  // namespace
 
-// The registry's shut-down lets go of the handlers with the events.
-void unregister_entity() { event_registry_shutdown(); }
+const start_list entity_start = make_start_list("entity", entity_steps);
+
+void register_entity() { start_all(entity_start); }
+void unregister_entity() { stop_all(entity_start); }

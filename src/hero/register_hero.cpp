@@ -1,4 +1,6 @@
 #include "hero/register_hero.h"
+#include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include <new>
 
@@ -15,30 +17,32 @@
 #include "hero/progression/meter_manager.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 
-void register_hero() {
-  install_combo_move_resource_handler();
-  install_meter_resource_handlers();
-  g_meter_manager = new (std::nothrow) meter_manager();
-  install_player_interface_setup_services();
-  install_plr_combat_attack_services();
-  install_player_tunable_services();
-  bind_plr_combat_attack_mash_class();
-  install_target_list_search_services();
-  bind_hero_attack_mash_classes();
-  // The challenges' shared detectors, one of each kind, live as long as the app.
-  challenge_detectors_create();
-  challenge_event_pools_set_up();
-  install_hero_query_services();
-}
-
-void unregister_hero() {
-  remove_hero_query_services();
-  challenge_detectors_destroy();
-  remove_wall_sprint_inode_services();
-  remove_target_list_search_services();
-  remove_player_tunable_services();
-  remove_plr_combat_attack_services();
-  remove_player_interface_setup_services();
+namespace {
+void create_meter_manager() { g_meter_manager = new (std::nothrow) meter_manager(); }
+void delete_meter_manager() {
   delete g_meter_manager;
   g_meter_manager = nullptr;
 }
+
+const start_step hero_steps[] = {
+    handler_step<install_combo_move_resource_handler>("combo move handler"),
+    handler_step<install_meter_resource_handlers>("meter handlers"),
+    step<create_meter_manager, delete_meter_manager>("meter manager"),
+    step<install_player_interface_setup_services, remove_player_interface_setup_services>("player interface setup"),
+    step<install_plr_combat_attack_services, remove_plr_combat_attack_services>("combat attack services"),
+    step<install_player_tunable_services, remove_player_tunable_services>("player tunables"),
+    start_only<bind_plr_combat_attack_mash_class>("combat attack class"),
+    step<install_target_list_search_services, remove_target_list_search_services>("target list search"),
+    start_only<bind_hero_attack_mash_classes>("hero attack classes"),
+    stop_only<remove_wall_sprint_inode_services>("wall sprint services"),
+    // The challenges' shared detectors, one of each kind, live as long as the app.
+    step<challenge_detectors_create, challenge_detectors_destroy>("challenge detectors"),
+    start_only<challenge_event_pools_set_up>("challenge event pools"),
+    step<install_hero_query_services, remove_hero_query_services>("hero queries"),
+};
+}  // namespace
+
+const start_list hero_start = make_start_list("hero", hero_steps);
+
+void register_hero() { start_all(hero_start); }
+void unregister_hero() { stop_all(hero_start); }

@@ -3,5 +3,11 @@
 // player interface's services and mash classes, and the challenges' shared
 // detectors.
 
+struct start_list;
+
+// The library's steps in start order (register_hero starts them all,
+// unregister_hero stops them in reverse).
+extern const start_list hero_start;
+
 void register_hero();
 void unregister_hero();

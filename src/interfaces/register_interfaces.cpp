@@ -1,4 +1,6 @@
 #include "interfaces/register_interfaces.h"
+#include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
@@ -9,28 +11,26 @@
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
 
-void register_interfaces() {
-  install_viseme_stream_resource_handler();
-  physical_interface_statics_init();
-  ise_interface_services_install();
-  damage_interface_services_install();
-  interface_contract_install();
-  damage_statics_init(0);
-  physical_interface_install_services();
-  standing_interface_install_services();
-  sound_interface_install_actor_services();
-  sound_interface_install_event_cues();
-  sound_interface_install_sound_layer_services();
-}
+namespace {
+void init_damage_statics() { damage_statics_init(0); }
 
-void unregister_interfaces() {
-  entity_interface_statics_term();
-  ise_interface_services_remove();
-  damage_interface_services_remove();
-  interface_contract_remove();
-  sound_interface_remove_actor_services();
-  sound_interface_remove_event_cues();
-  sound_interface_remove_sound_layer_services();
-  standing_interface_remove_services();
-  physical_interface_remove_services();
-}
+const start_step interfaces_steps[] = {
+    handler_step<install_viseme_stream_resource_handler>("viseme stream handler"),
+    step<physical_interface_statics_init, entity_interface_statics_term>("interface statics"),
+    step<ise_interface_services_install, ise_interface_services_remove>("effect interface services"),
+    step<damage_interface_services_install, damage_interface_services_remove>("damage interface services"),
+    step<interface_contract_install, interface_contract_remove>("interface contract"),
+    start_only<init_damage_statics>("damage statics"),
+    step<physical_interface_install_services, physical_interface_remove_services>("physical interface services"),
+    step<standing_interface_install_services, standing_interface_remove_services>("standing interface services"),
+    step<sound_interface_install_actor_services, sound_interface_remove_actor_services>("sound actor services"),
+    step<sound_interface_install_event_cues, sound_interface_remove_event_cues>("sound event cues"),
+    step<sound_interface_install_sound_layer_services, sound_interface_remove_sound_layer_services>(
+        "sound layer services"),
+};
+}  // namespace
+
+const start_list interfaces_start = make_start_list("interfaces", interfaces_steps);
+
+void register_interfaces() { start_all(interfaces_start); }
+void unregister_interfaces() { stop_all(interfaces_start); }

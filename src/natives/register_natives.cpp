@@ -1,7 +1,10 @@
 #include "natives/register_natives.h"
+#include "core/base/start_steps.h"
 
 // The pack memory service that the pack natives call belongs to the world's
-// population (world/peds/mission_memory_manager.h), which makes it.
-void register_natives() {}
+// population (world/peds/mission_memory_manager.h), which makes it; the
+// natives have no step of their own.
+const start_list natives_start = {"natives", nullptr, 0};
 
-void unregister_natives() {}
+void register_natives() { start_all(natives_start); }
+void unregister_natives() { stop_all(natives_start); }

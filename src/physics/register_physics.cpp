@@ -1,17 +1,19 @@
 #include "physics/register_physics.h"
+#include "core/base/start_steps.h"
 
 #include "physics/actor_collision_services.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"
 
-void register_physics() {
-  collision_geometry_init();
-  physics_world_setup();
-  install_actor_collision_services();
-}
+namespace {
+const start_step physics_steps[] = {
+    step<collision_geometry_init, collision_geometry_term>("collision geometry"),
+    step<physics_world_setup, physics_world_shutdown>("physics world"),
+    step<install_actor_collision_services, remove_actor_collision_services>("actor collision services"),
+};
+}  // namespace
 
-void unregister_physics() {
-  remove_actor_collision_services();
-  collision_geometry_term();
-  physics_world_shutdown();
-}
+const start_list physics_start = make_start_list("physics", physics_steps);
+
+void register_physics() { start_all(physics_start); }
+void unregister_physics() { stop_all(physics_start); }

@@ -1,4 +1,6 @@
 #include "render/register_render.h"
+#include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include "render/materials/animation_resources.h"
 #include "render/materials/environment_boxes.h"
@@ -7,16 +9,19 @@
 #include "render/shaders/kinds/retrofit_draw.h"
 #include "render/world_data/world_data.h"
 
-void register_render() {
-  install_world_data_resource_handlers();
-  install_material_animation_resource_handlers();
-  install_material_param_resource_handlers();
-  install_retrofit_param_resource_handler();
-  environment_lookup_install();
-}
+namespace {
+const start_step render_steps[] = {
+    handler_step<install_world_data_resource_handlers>("world data handlers"),
+    handler_step<install_material_animation_resource_handlers>("material animation handlers"),
+    handler_step<install_material_param_resource_handlers>("material parameter handlers"),
+    handler_step<install_retrofit_param_resource_handler>("retrofit parameter handler"),
+    step<environment_lookup_install, environment_lookup_uninstall>("environment lookup"),
+    // The trees hold kit objects and device buffers made while the game ran.
+    stop_only<tree_manager_shutdown>("trees"),
+};
+}  // namespace
 
-void unregister_render() {
-  // The trees hold kit objects and device buffers made while the game ran.
-  tree_manager_shutdown();
-  environment_lookup_uninstall();
-}
+const start_list render_start = make_start_list("render", render_steps);
+
+void register_render() { start_all(render_start); }
+void unregister_render() { stop_all(render_start); }

@@ -3,5 +3,11 @@
 // device and the render lists are set up by the app once the pack system is
 // up, since the renderer lends the pack system its handles then.
 
+struct start_list;
+
+// The library's steps in start order (register_render starts them all,
+// unregister_render stops them in reverse).
+extern const start_list render_start;
+
 void register_render();
 void unregister_render();

@@ -3,5 +3,11 @@
 // starts the pack system itself, once every library has installed its
 // resource handlers, since the pack slots take their handlers when made.
 
+struct start_list;
+
+// The library's steps in start order (register_resources starts them all,
+// unregister_resources stops them in reverse).
+extern const start_list resources_start;
+
 void register_resources();
 void unregister_resources();

@@ -1,7 +1,16 @@
 #include "script/register_script.h"
+#include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include "script/hooks/script_resource_handlers.h"
 
-void register_script() { install_script_resource_handlers(); }
+namespace {
+const start_step script_steps[] = {
+    handler_step<install_script_resource_handlers>("script resource handlers"),
+};
+}  // namespace
 
-void unregister_script() {}
+const start_list script_start = make_start_list("script", script_steps);
+
+void register_script() { start_all(script_start); }
+void unregister_script() { stop_all(script_start); }

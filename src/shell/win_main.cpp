@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/game/game.h"
 #include "core/base/process_flags.h"
+#include "core/base/start_steps.h"
 #include "core/debug/host_file.h"
 #include "core/debug/platform_hooks.h"
 #include "core/files/nfl.h"
@@ -37,19 +38,6 @@ float screen_aspect = 0.75f;
 windows_app* g_windows_app = nullptr;
 
 namespace {
-
-// What start-up has brought up, so that the ordered teardown undoes exactly
-// that, whether it follows the loop or a refused video mode.
-struct started_services {
-  bool fpu_changed = false;
-  uint16_t saved_fpu_word = 0;
-  bool jobs = false;
-  void* file_library_block = nullptr;
-  bool file_library = false;
-  bool renderer = false;
-  bool effects = false;
-  bool entity_handles = false;
-};
 
 double frame_step_seconds = 0.0;
 uint64_t stepped_frames = 0;
@@ -123,27 +111,6 @@ void main_loop() {
 
 namespace {
 
-void teardown(started_services& started) {
-  if (g_app != nullptr) {
-    delete g_app;
-    g_app = nullptr;
-  }
-  if (started.entity_handles) entity_handle_table_free();
-  if (started.effects) efx_shutdown();
-  if (started.renderer) nglShutdown();
-  if (g_windows_app != nullptr) {
-    if (g_windows_app->window != nullptr) DestroyWindow(g_windows_app->window);
-    delete g_windows_app;
-    g_windows_app = nullptr;
-  }
-  if (started.file_library) {
-    nflShutdown();
-    heap_free(started.file_library_block);
-  }
-  if (started.jobs) app_unregister_job_types();
-  if (started.fpu_changed) x87_set_control_word(started.saved_fpu_word);
-}
-
 // The folder of the executable with its trailing backslash.
 void executable_folder(char* folder, DWORD capacity) {
   DWORD length = GetModuleFileNameA(nullptr, folder, capacity);
@@ -168,22 +135,40 @@ void start_companion_program(const mString& root) {
 
 int build_packs(const char* command_line) { return 42; }
 
-int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line, int show_command) {
-  parse_command_line(command_line);
+namespace {
 
-  int twl_result = Tolvo::Win::Init();
-  if (twl_result != Tolvo::Win::init_success) {
-    Tolvo::Win::ShowErrorMessage(twl_result);
-    // Nothing has started; the caller must still learn that the game did not.
-    return 1;
-  }
+// What the steps of start-up hand each other.
+struct shell_start_state {
+  const char* command_line = nullptr;
+  HINSTANCE instance = nullptr;
+  int twl_result = 0;
+  char exe_folder[MAX_PATH] = {};
+  mString root_folder;
+  mString data_folder;
+  bool fpu_changed = false;
+  uint16_t saved_fpu_word = 0;
+  void* file_library_block = nullptr;
+  bool renderer = false;
+  bool effects = false;
+  video_mode_outcome video = video_mode_outcome::started;
+};
+shell_start_state* shell_state = nullptr;
 
+bool start_porting_library() {
+  parse_command_line(const_cast<char*>(shell_state->command_line));
+  shell_state->twl_result = Tolvo::Win::Init();
+  if (shell_state->twl_result == Tolvo::Win::init_success) return true;
+  Tolvo::Win::ShowErrorMessage(shell_state->twl_result);
+  return false;
+}
+
+void read_system_and_folders() {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   processor_count = static_cast<uint8_t>(system.dwNumberOfProcessors > 0 ? system.dwNumberOfProcessors : 1);
 
-  char exe_folder[MAX_PATH];
-  executable_folder(exe_folder, sizeof(exe_folder));
+  char* exe_folder = shell_state->exe_folder;
+  executable_folder(exe_folder, sizeof(shell_state->exe_folder));
   if (!pack_mode) {
     SetCurrentDirectoryA(exe_folder);
     mString game_root(mString(exe_folder), "..\\..\\");
@@ -191,25 +176,41 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     mString entry("KE_GAME_ROOT_DOS=", game_root);
     _putenv(entry.c_str());
   }
+}
 
-  started_services started;
+// The x87 settings hold for the whole run; the word found at start-up goes
+// back at the very end.
+void start_fpu() {
   _controlfp(_PC_24, _MCW_PC);
-  started.fpu_changed = fpu_enforce_control_word(&started.saved_fpu_word);
+  shell_state->fpu_changed = fpu_enforce_control_word(&shell_state->saved_fpu_word);
+}
+void stop_fpu() {
+  if (shell_state->fpu_changed) x87_set_control_word(shell_state->saved_fpu_word);
+  shell_state->fpu_changed = false;
+}
 
-  instance_handle = instance;
+void create_windows_app() {
+  instance_handle = shell_state->instance;
   g_windows_app = new windows_app();
+}
+// After the window it holds has been destroyed.
+void delete_windows_app() {
+  delete g_windows_app;
+  g_windows_app = nullptr;
+}
 
+void set_folders_and_load_ini() {
   // Pack mode works from the tree the caller names in KE_GAME_ROOT_DOS; a
   // missing variable leaves an empty root rather than reading through null.
-  mString root_folder;
-  mString data_folder;
+  mString& root_folder = shell_state->root_folder;
+  mString& data_folder = shell_state->data_folder;
   if (pack_mode) {
     const char* inherited_root = getenv("KE_GAME_ROOT_DOS");
     root_folder = inherited_root != nullptr ? inherited_root : "";
     data_folder = mString(root_folder, "image\\pc\\");
   } else {
-    root_folder = exe_folder;
-    data_folder = exe_folder;
+    root_folder = shell_state->exe_folder;
+    data_folder = shell_state->exe_folder;
   }
   host_root_path = data_folder;
   host_data_path = data_folder;
@@ -218,53 +219,135 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     host_root_path = root_folder;
     host_data_path = mString(root_folder, "data\\");
   }
+}
 
+void create_window() {
   g_windows_app->window = create_render_window(instance_handle);
-  start_companion_program(root_folder);
-  set_platform_hooks(&platform_default_hooks);
+  start_companion_program(shell_state->root_folder);
+}
+void destroy_window() {
+  if (g_windows_app != nullptr && g_windows_app->window != nullptr) DestroyWindow(g_windows_app->window);
+}
 
-  app_register_job_types();
-  started.jobs = true;
+void install_platform_hooks() { set_platform_hooks(&platform_default_hooks); }
 
+void start_file_library() {
   nflInitParams file_params = {pack_mode ? 1024u : 128u, 64, 64, 3, 1};
   uint32_t file_block_size = nflInit(&file_params);
-  started.file_library_block = heap_alloc(file_block_size);
-  nfl_start(started.file_library_block);
-  started.file_library = true;
+  shell_state->file_library_block = heap_alloc(file_block_size);
+  nfl_start(shell_state->file_library_block);
+}
+void stop_file_library() {
+  if (shell_state->file_library_block == nullptr) return;
+  nflShutdown();
+  heap_free(shell_state->file_library_block);
+  shell_state->file_library_block = nullptr;
+}
 
-  srand(static_cast<unsigned>(_time32(nullptr)));
+void seed_random() { srand(static_cast<unsigned>(_time32(nullptr))); }
 
-  if (!pack_mode) {
-    started.renderer = true;
-    switch (video_mode_start(g_windows_app->window)) {
-      case video_mode_outcome::started:
-        break;
-      case video_mode_outcome::refused:
-        // The user refused the new mode: the process has been told to end.
-        teardown(started);
-        return 0;
-      case video_mode_outcome::no_device:
-        teardown(started);
-        return 1;
-    }
-    ShowCursor(FALSE);
-    nglSetHeapSize(3, 16, true);
-    efx_set_vertex_limit(16000);
-    efx_set_index_limit(48000);
-    efx_init();
-    started.effects = true;
-    nglSetResourceHook(renderer_resource_lookup);
-    nglSetPresentInterval(present_interval);
-    nglSetHeapSize(0, 0xc00000, true);
-    nglSetHeapSize(1, 0x3fffe, true);
-    nglSetHeapSize(2, 0x400000, true);
-    screen_aspect = nglIsWidescreen() ? 0.5625f : 0.75f;
+// The video mode and the renderer's device; a pack-mode run makes neither.
+// A mode that is refused or finds no device shuts the renderer again itself,
+// so start-up's unwinding goes on from the steps before it.
+bool start_video_mode() {
+  if (pack_mode) return true;
+  shell_state->renderer = true;
+  shell_state->video = video_mode_start(g_windows_app->window);
+  if (shell_state->video == video_mode_outcome::started) return true;
+  nglShutdown();
+  shell_state->renderer = false;
+  return false;
+}
+void stop_renderer() {
+  if (!shell_state->renderer) return;
+  nglShutdown();
+  shell_state->renderer = false;
+}
+
+void start_effects_and_heaps() {
+  if (pack_mode) return;
+  ShowCursor(FALSE);
+  nglSetHeapSize(3, 16, true);
+  efx_set_vertex_limit(16000);
+  efx_set_index_limit(48000);
+  efx_init();
+  shell_state->effects = true;
+  nglSetResourceHook(renderer_resource_lookup);
+  nglSetPresentInterval(present_interval);
+  nglSetHeapSize(0, 0xc00000, true);
+  nglSetHeapSize(1, 0x3fffe, true);
+  nglSetHeapSize(2, 0x400000, true);
+  screen_aspect = nglIsWidescreen() ? 0.5625f : 0.75f;
+}
+void stop_effects() {
+  if (!shell_state->effects) return;
+  efx_shutdown();
+  shell_state->effects = false;
+}
+
+void start_animation_library() { nal_init(); }
+
+void delete_app() {
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The process's start-up in its order. Shut-down runs the stops backwards,
+// which gives its own order: the platform (pad, advertising, device, window)
+// first, then the app, the entity handles, the effects, the renderer, the
+// window, the shell's object, the file library, the job queue and the x87
+// word. Some stops therefore stand as their own steps where shut-down needs
+// them rather than beside the start they undo.
+const start_step shell_platform_steps[] = {
+    checked_step<start_porting_library, nullptr>("porting library"),
+    start_only<read_system_and_folders>("system and folders"),
+    step<start_fpu, stop_fpu>("x87 control word"),
+    start_only<create_windows_app>("shell object"),
+    start_only<set_folders_and_load_ini>("folders and ini"),
+    start_only<create_window>("window"),
+    start_only<install_platform_hooks>("platform hooks"),
+};
+const start_step shell_core_steps[] = {
+    step<app_register_job_types, app_unregister_job_types>("job types"),
+    step<start_file_library, stop_file_library>("file library"),
+    start_only<seed_random>("random seed"),
+    stop_only<delete_windows_app>("shell object"),
+    stop_only<destroy_window>("window"),
+};
+const start_step shell_subsystem_steps[] = {
+    checked_step<start_video_mode, stop_renderer>("video mode"),
+    step<start_effects_and_heaps, stop_effects>("effects"),
+    start_only<start_animation_library>("animation library"),
+    step<entity_handle_table_init, entity_handle_table_free>("entity handles"),
+};
+const start_step shell_game_steps[] = {
+    step<app_create, delete_app>("app"),
+    stop_only<platform_shutdown>("platform"),
+};
+const start_list shell_start[] = {
+    make_start_list("platform", shell_platform_steps),
+    make_start_list("core", shell_core_steps),
+    make_start_list("subsystems", shell_subsystem_steps),
+    make_start_list("game", shell_game_steps),
+};
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line, int show_command) {
+  shell_start_state state;
+  state.command_line = command_line;
+  state.instance = instance;
+  shell_state = &state;
+
+  start_runner runner;
+  if (!runner.start(shell_start, sizeof(shell_start) / sizeof(shell_start[0]))) {
+    shell_state = nullptr;
+    // Nothing has started when the porting library fails; the caller must
+    // still learn that the game did not. A refused video mode is the user's
+    // choice to end; a missing device is a failure.
+    if (state.twl_result != Tolvo::Win::init_success) return 1;
+    return state.video == video_mode_outcome::no_device ? 1 : 0;
   }
-
-  nal_init();
-  entity_handle_table_init();
-  started.entity_handles = true;
-  app_create();
 
   if (pack_mode) {
     build_packs(command_line);
@@ -272,7 +355,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     main_loop();
   }
 
-  platform_shutdown();
-  teardown(started);
+  runner.stop();
+  shell_state = nullptr;
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "ui/register_ui.h"
+#include "core/base/start_steps.h"
 
 #include <new>
 
@@ -167,3 +168,9 @@ void unregister_ui() {
   delete g_igo_interface_list;
   g_igo_interface_list = nullptr;
 }
+
+// TODO(app): the ui library's start-up as its own steps, one pair each.
+const start_step ui_steps[] = {
+    step<register_ui, unregister_ui>("ui"),
+};
+const start_list ui_start = make_start_list("ui", ui_steps);

@@ -1,4 +1,5 @@
 #include "world/register_world.h"
+#include "core/base/start_steps.h"
 
 #include <new>
 
@@ -110,3 +111,9 @@ void unregister_world() {
   delete_and_clear(g_zombie_manager);
   delete_and_clear(g_region_spawn_manager);
 }
+
+// TODO(app): the world library's start-up as its own steps, one pair each.
+const start_step world_steps[] = {
+    step<register_world, unregister_world>("world"),
+};
+const start_list world_start = make_start_list("world", world_steps);

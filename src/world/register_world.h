@@ -3,5 +3,10 @@
 // managers (missions, quests, spawning, upgrades, triggers) and the services
 // it installs into the areas below.
 
+struct start_list;
+
+// The library's steps in start order.
+extern const start_list world_start;
+
 void register_world();
 void unregister_world();

@@ -8,6 +8,7 @@
 #include "resources/handlers/level_descriptor_set.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
+#include "resources/handlers/resource_handler_step.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -120,6 +121,17 @@ resource_handler_factory resource_handler_table_get(uint32_t type) {
   if (!resource_type_valid(type)) return nullptr;
   ensure_table();
   return table[type];
+}
+
+void resource_handler_table_save(resource_handler_table_copy& copy) {
+  ensure_table();
+  for (uint32_t t = 0; t < resource_type_count; ++t) copy.factories[t] = table[t];
+}
+
+void resource_handler_table_restore(const resource_handler_table_copy& copy) {
+  ensure_table();
+  for (uint32_t t = 0; t < resource_type_count; ++t)
+    if (copy.factories[t] != nullptr) table[t] = copy.factories[t];
 }
 
 void resource_handler_table_reset() {
