@@ -1,6 +1,7 @@
 #include "app/game/game.h"
 #include "app/app.h"
 #include "app/entity_links/effects_link.h"
+#include "core/base/start_steps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -286,6 +287,113 @@ std::vector<soap::message_box_definition> message_box_definitions(const localize
   return definitions;
 }
 
+namespace {
+
+// The game whose steps are running (its constructor's or destructor's).
+game* starting_game = nullptr;
+
+// What the process ends with is this game's: the record of its start-up
+// failures, and of the resources its packs refuse, begins empty.
+void clear_start_records() {
+  start_up_failures_clear();
+  resource_refusals_clear();
+}
+
+void reset_game_fields() {
+  world_name_buffer = default_world_name;
+  starting_game->flow_stack.clear();
+  starting_game->reset_flow_fields();
+}
+
+void create_world() {
+  starting_game->world_object = new world();
+  g_world = starting_game->world_object;
+}
+void delete_world() {
+  delete starting_game->world_object;
+  starting_game->world_object = nullptr;
+  g_world = nullptr;
+  if (!pack_mode) player_interface_statics_release();
+}
+
+void remove_entity_world_services() {
+  entity_world.reset();
+  fakir_view.reset();
+  als_events.reset();
+}
+
+void create_storage() { starting_game->storage = new game_data(); }
+void delete_storage_and_flow() {
+  delete starting_game->storage;
+  starting_game->storage = nullptr;
+  starting_game->flow_stack.clear();
+}
+
+void start_game_flow() {
+  // TODO(ui): the front end's opening screen binds the pad once it has
+  // finished (analog flags, front-end set cleared, pad set bound); until the
+  // front end exists the game binds the pad set here, so play has a pad.
+  set_default_control_bindings();
+  game_flow_reset_process_state();
+  game_flow_push(starting_game, "main");
+  game_flow_push(starting_game, "start");
+}
+
+// The run's end, before anything the game made goes: the flow's last
+// steps, the session, the trees, the front end, and the packs.
+void end_game_run() {
+  game_flow_run_ends(starting_game);
+  if (!pack_mode) {
+    starting_game->end_session();
+    player_interface_statics_release();
+  }
+  tree_layer_end_session();
+  fe_manager_shutdown();
+  // A game that goes before any world load still holds the boot load's
+  // context and locks.
+  boot_load_context_leave();
+  pack_partition_empty(1);
+  pack_partition_empty(2);
+  pack_partition_empty(0);
+  // TODO(world): the pool of region scratch allocators.
+}
+
+// The game's start-up in order; its destructor stops the steps backwards.
+// Its shut-down has an order of its own (the script controller last, the
+// storage just before it, the entity services after the world), so those
+// undo steps stand where the reverse order reaches them.
+const start_step game_steps[] = {
+    start_only<clear_start_records>("start records"),
+    start_only<reset_game_fields>("game fields"),
+    start_only<collision_statics_reset>("collision statics"),
+    start_only<script_manager_create>("script manager"),
+    stop_only<script_controller_destroy>("script controller"),
+    stop_only<delete_storage_and_flow>("storage"),
+    step<install_script_vm_hooks, remove_script_vm_hooks>("script machine hooks"),
+    // Before any session registers the library, so its slots are made with
+    // these bodies from the first session on.
+    step<install_game_natives, remove_game_native_hooks>("game natives"),
+    step<install_natives_clock, remove_natives_clock>("natives clock"),
+    start_only<script_controller_create>("script controller"),
+    start_only<entity_statics_reset>("entity statics"),
+    stop_only<game_packs_remove_services>("game pack services"),
+    stop_only<remove_entity_world_services>("entity world services"),
+    step<create_world, delete_world>("world"),
+    start_only<install_entity_world_services>("entity world services"),
+    start_only<game_packs_install_services>("game pack services"),
+    // The anchor collections take their markers from this pool from the
+    // first district on; the pooled markers go through the world while it
+    // still exists.
+    step<anchor_pool_create, anchor_pool_destroy>("anchor pool"),
+    start_only<create_storage>("storage"),
+    start_only<start_game_flow>("game flow"),
+    start_only<render_statics_reset>("render statics"),
+    stop_only<end_game_run>("run end"),
+};
+const start_list game_start = make_start_list("game", game_steps);
+
+}  // namespace
+
 game::game()
     : name("m0_arena"),
       hero_character("ch_quellan"),
@@ -324,73 +432,16 @@ game::game()
       session_floats{0.0f, 0.0f, 0.0f},
       session_bytes{false, false} {
   platform::call_log_record("engine", "game::game");
-  // What the process ends with is this game's: the record of its start-up
-  // failures, and of the resources its packs refuse, begins empty.
-  start_up_failures_clear();
-  resource_refusals_clear();
-  world_name_buffer = default_world_name;
-  flow_stack.clear();
-  reset_flow_fields();
-  collision_statics_reset();
-  script_manager_create();
-  install_script_vm_hooks();
-  // Before any session registers the library, so its slots are made with
-  // these bodies from the first session on.
-  install_game_natives();
-  install_natives_clock();
-  script_controller_create();
-  entity_statics_reset();
-  world_object = new world();
-  g_world = world_object;
-  install_entity_world_services();
-  game_packs_install_services();
-  // The anchor collections take their markers from this pool from the first
-  // district on.
-  anchor_pool_create();
-  storage = new game_data();
-  // TODO(ui): the front end's opening screen binds the pad once it has
-  // finished (analog flags, front-end set cleared, pad set bound); until the
-  // front end exists the game binds the pad set here, so play has a pad.
-  set_default_control_bindings();
-  game_flow_reset_process_state();
-  game_flow_push(this, "main");
-  game_flow_push(this, "start");
-  render_statics_reset();
+  starting_game = this;
+  start_all(game_start);
+  starting_game = nullptr;
 }
 
 game::~game() {
   platform::call_log_record("engine", "game::~game");
-  game_flow_run_ends(this);
-  if (!pack_mode) {
-    end_session();
-    player_interface_statics_release();
-  }
-  tree_layer_end_session();
-  fe_manager_shutdown();
-  // A game that goes before any world load still holds the boot load's
-  // context and locks.
-  boot_load_context_leave();
-  pack_partition_empty(1);
-  pack_partition_empty(2);
-  pack_partition_empty(0);
-  // TODO(world): the pool of region scratch allocators.
-  // The pooled anchor markers go through the world while it still exists.
-  anchor_pool_destroy();
-  delete world_object;
-  world_object = nullptr;
-  g_world = nullptr;
-  if (!pack_mode) player_interface_statics_release();
-  entity_world.reset();
-  fakir_view.reset();
-  als_events.reset();
-  game_packs_remove_services();
-  remove_natives_clock();
-  remove_game_native_hooks();
-  remove_script_vm_hooks();
-  delete storage;
-  storage = nullptr;
-  flow_stack.clear();
-  script_controller_destroy();
+  starting_game = this;
+  stop_all(game_start);
+  starting_game = nullptr;
 }
 
 // ---- the game frame ----
