@@ -71,7 +71,13 @@ uint32_t d3d9_control_presents() {
 // long runs never read them.
 const std::vector<d3d9_presented_frame>& d3d9_control_presented() {
   std::lock_guard<std::mutex> guard(control().lock);
-  for (d3d9_presented_frame& frame : control().presented) frame.hash = pixels_hash(frame.pixels);
+  for (d3d9_presented_frame& frame : control().presented) {
+    if (frame.uniform) {
+      frame.pixels.assign(static_cast<size_t>(frame.width) * frame.height, frame.uniform_pixel);
+      frame.uniform = false;
+    }
+    frame.hash = pixels_hash(frame.pixels);
+  }
   return control().presented;
 }
 

@@ -132,6 +132,10 @@ struct d3d9_presented_frame {
   UINT height;
   std::vector<uint32_t> pixels;
   uint64_t hash;
+  // Inside the stand-in: a frame that was one cleared colour keeps only the
+  // colour until it is read (d3d9_control_presented fills in the pixels).
+  bool uniform = false;
+  uint32_t uniform_pixel = 0;
 };
 // The last presented frames, oldest first (at most 4 kept).
 const std::vector<d3d9_presented_frame>& d3d9_control_presented();

@@ -254,6 +254,7 @@ void fill_span(word* p, size_t n, word value) {
 template <typename word>
 void fill_words(level_memory& m, LONG left, LONG top, LONG right, LONG bottom, word value, word keep) {
   if (left >= right || top >= bottom) return;
+  touch(m);
   const size_t row_words = m.pitch / sizeof(word);
   word* first = reinterpret_cast<word*>(m.bytes.data()) + static_cast<size_t>(top) * row_words;  // word aligned
   if (keep == 0 && left == 0 && static_cast<size_t>(right) == row_words) {
@@ -281,7 +282,8 @@ void clip_to(const level_memory& m, const RECT& r, LONG* left, LONG* top, LONG* 
 void fill(level_memory& m, const RECT& r, const uint8_t* pixel, uint32_t bytes) {
   LONG left, top, right, bottom;
   clip_to(m, r, &left, &top, &right, &bottom);
-  if (left >= right) return;
+  if (left >= right || top >= bottom) return;
+  touch(m);
   if (bytes == 4 && m.pitch % 4 == 0) {
     uint32_t word;
     std::memcpy(&word, pixel, 4);
@@ -292,6 +294,12 @@ void fill(level_memory& m, const RECT& r, const uint8_t* pixel, uint32_t bytes) 
     uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
     for (LONG x = left; x < right; ++x) std::memcpy(row + x * bytes, pixel, bytes);
   }
+}
+
+// Whether a rectangle covers every pixel of a level.
+bool covers(const level_memory& m, const RECT& r) {
+  return r.left <= 0 && r.top <= 0 && r.right >= static_cast<LONG>(m.width) && r.bottom >= static_cast<LONG>(m.height) &&
+         m.depth <= 1;
 }
 
 RECT intersect(const RECT& a, const RECT& b) {
@@ -332,6 +340,94 @@ T* make_object(Args&&... args) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appends the digits of a value in a base, at least `width` of them with
+// `pad` before.
+char* put_unsigned(char* out, char* end, uint32_t value, uint32_t base, int width, char pad) {
+  char digits[16];
+  int n = 0;
+  do {
+    const uint32_t d = value % base;
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'a' + (d - 10));
+    value /= base;
+  } while (value != 0);
+  for (int i = n; i < width && out < end; ++i) *out++ = pad;
+  while (n > 0 && out < end) *out++ = digits[--n];
+  return out;
+}
+
+}  // namespace
+
+// The conversions the device's log uses (%s, %u, %d, %x with a zero pad and
+// width, %g), written without the C library's formatter: every logged call
+// of a frame passes through here.
+void format_call_args(char* out, size_t size, const char* format, va_list list) {
+  if (size == 0) return;
+  char* p = out;
+  char* const end = out + size - 1;
+  for (const char* f = format; *f != '\0' && p < end; ++f) {
+    if (*f != '%') {
+      *p++ = *f;
+      continue;
+    }
+    ++f;
+    char pad = ' ';
+    if (*f == '0') {
+      pad = '0';
+      ++f;
+    }
+    int width = 0;
+    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+    switch (*f) {
+      case 'u':
+        p = put_unsigned(p, end, va_arg(list, unsigned), 10, width, pad);
+        break;
+      case 'x':
+        p = put_unsigned(p, end, va_arg(list, unsigned), 16, width, pad);
+        break;
+      case 'd': {
+        const int v = va_arg(list, int);
+        if (v < 0 && p < end) *p++ = '-';
+        p = put_unsigned(p, end, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), 10, width, pad);
+        break;
+      }
+      case 's':
+        for (const char* t = va_arg(list, const char*); t != nullptr && *t != '\0' && p < end; ++t) *p++ = *t;
+        break;
+      case 'g': {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", va_arg(list, double));
+        for (const char* t = number; *t != '\0' && p < end; ++t) *p++ = *t;
+        break;
+      }
+      case '%':
+        *p++ = '%';
+        break;
+      default:
+        // Nothing the log writes; stop rather than read an argument of an
+        // unknown kind.
+        *p = '\0';
+        return;
+    }
+    if (*f == '\0') break;
+  }
+  *p = '\0';
+}
+
+void touch(level_memory& m) {
+  if (m.fill_size == 0) return;
+  const uint32_t bytes = m.fill_size;
+  m.fill_size = 0;
+  fill(m, RECT{0, 0, static_cast<LONG>(m.width), static_cast<LONG>(m.height)}, m.fill_pixel, bytes);
+}
+
+void fill_later(level_memory& m, const uint8_t* pixel, uint32_t bytes) {
+  if (bytes == 0 || bytes > sizeof m.fill_pixel) return;
+  std::memcpy(m.fill_pixel, pixel, bytes);
+  m.fill_size = bytes;
+}
 
 // FNV-1a taken a pixel at a time; only frames a test reads are hashed.
 uint64_t pixels_hash(const std::vector<uint32_t>& pixels) {
@@ -386,7 +482,7 @@ void device_impl::log(call c, const char* format, ...) {
   char args[192];
   va_list list;
   va_start(list, format);
-  std::vsnprintf(args, sizeof args, format, list);
+  format_call_args(args, sizeof args, format, list);
   va_end(list);
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -503,7 +599,8 @@ void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels) {
   if (!surface) return;
   D3DFORMAT f = surface->format();
   if (f != D3DFMT_A8R8G8B8 && f != D3DFMT_X8R8G8B8) return;
-  const level_memory& m = surface->memory();
+  level_memory& m = surface->memory();
+  touch(m);
   pixels.resize(static_cast<size_t>(m.width) * m.height);
   for (uint32_t y = 0; y < m.height; ++y)
     std::memcpy(pixels.data() + static_cast<size_t>(y) * m.width, m.bytes.data() + static_cast<size_t>(y) * m.pitch,
@@ -652,10 +749,19 @@ HRESULT device_impl::Present(const RECT* source, const RECT* dest, HWND override
     s.presented.erase(s.presented.begin());
   }
   frame.number = s.presents;
-  const level_memory& m = back_buffer_->memory();
+  level_memory& m = back_buffer_->memory();
   frame.width = m.width;
   frame.height = m.height;
-  read_pixels_into(back_buffer_, frame.pixels);
+  const D3DFORMAT back_format = back_buffer_->format();
+  frame.uniform = m.fill_size == 4 && (back_format == D3DFMT_A8R8G8B8 || back_format == D3DFMT_X8R8G8B8);
+  if (frame.uniform) {
+    // One cleared colour: the pixels are made only if the frame is read.
+    std::memcpy(&frame.uniform_pixel, m.fill_pixel, 4);
+    if (back_format == D3DFMT_X8R8G8B8) frame.uniform_pixel |= 0xFF000000u;  // shown opaque
+    frame.pixels.clear();
+  } else {
+    read_pixels_into(back_buffer_, frame.pixels);
+  }
   frame.hash = 0;  // taken when the frames are read (d3d9_control_presented)
   s.presented.push_back(std::move(frame));
   return D3D_OK;
@@ -708,6 +814,10 @@ HRESULT device_impl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
       uint8_t pixel[16];
       uint32_t bytes = pack_colour(target->format(), colour, pixel);
       if (bytes == 0) continue;
+      if (parts.size() == 1 && covers(target->memory(), parts[0])) {
+        fill_later(target->memory(), pixel, bytes);
+        continue;
+      }
       for (const RECT& r : parts) fill(target->memory(), r, pixel, bytes);
     }
   }
@@ -716,6 +826,12 @@ HRESULT device_impl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     uint32_t bytes = format_of(depth_->format()).bytes;
     uint32_t value, keep;
     depth_pattern(depth_->format(), depth, z, stencil_on, stencil, &value, &keep);
+    if (keep == 0 && (bytes == 4 || bytes == 2) && parts.size() == 1 && covers(m, parts[0])) {
+      uint8_t pattern[4];
+      std::memcpy(pattern, &value, 4);  // little-endian: the low bytes are the 16-bit word
+      fill_later(m, pattern, bytes);
+      return D3D_OK;
+    }
     for (const RECT& part : parts) {
       LONG left, top, right, bottom;
       clip_to(m, part, &left, &top, &right, &bottom);
@@ -887,7 +1003,13 @@ HRESULT device_impl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseT
     ++skip;
   if (skip + to->levels() > from->levels()) return D3DERR_INVALIDCALL;
   for (uint32_t f = 0; f < to->faces(); ++f)
-    for (uint32_t l = 0; l < to->levels(); ++l) to->level(f, l).bytes = from->level(f, l + skip).bytes;
+    for (uint32_t l = 0; l < to->levels(); ++l) {
+      level_memory& source = from->level(f, l + skip);
+      level_memory& copy = to->level(f, l);
+      copy.bytes = source.bytes;
+      std::memcpy(copy.fill_pixel, source.fill_pixel, sizeof copy.fill_pixel);
+      copy.fill_size = source.fill_size;
+    }
   return D3D_OK;
 }
 
@@ -1243,12 +1365,20 @@ void device_impl::run_native() {
   if (!source || source->type() != D3DRTYPE_TEXTURE || !target) return;
   auto colour = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
   if (!colour(source->format()) || !colour(target->format())) return;
-  const level_memory& from = source->level(0, 0);
+  level_memory& from = source->level(0, 0);
   level_memory& to = target->memory();
   if (&from == &to || viewport_.Width == 0 || viewport_.Height == 0) return;
   uint32_t right = std::min<uint32_t>(viewport_.X + viewport_.Width, to.width);
   uint32_t bottom = std::min<uint32_t>(viewport_.Y + viewport_.Height, to.height);
   if (right <= viewport_.X) return;
+  // A source that is one cleared colour copies as that clear.
+  if (from.fill_size == 4 && viewport_.X == 0 && viewport_.Y == 0 && right == to.width && bottom == to.height &&
+      to.depth <= 1) {
+    fill_later(to, from.fill_pixel, 4);
+    return;
+  }
+  touch(from);
+  touch(to);
   const uint32_t count = right - viewport_.X;
   // A source as wide as the viewport copies whole rows; otherwise the source
   // column of each target column is worked out once for all rows.

@@ -71,6 +71,10 @@ void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels);
 // The hash of a presented frame's pixels.
 uint64_t pixels_hash(const std::vector<uint32_t>& pixels);
 
+// printf-like formatting of a logged call's arguments, for the conversions
+// the log uses (%s, %u, %d, %x, %0Nx, %g).
+void format_call_args(char* out, size_t size, const char* format, va_list list);
+
 // Open performance events of the calling thread.
 int open_events_of_this_thread();
 

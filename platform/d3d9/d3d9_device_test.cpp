@@ -267,8 +267,12 @@ TEST_F(D3D9Device, ClearWritesDepthAndStencilInTheirFormat) {
   ASSERT_EQ(device_->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &packed, nullptr),
             D3D_OK);
   device_->SetDepthStencilSurface(packed);
-  const d3d9_impl::level_memory& m = static_cast<d3d9_impl::surface_impl*>(packed)->memory();
-  auto word = [&](int i) { return reinterpret_cast<const uint32_t*>(m.bytes.data())[i]; };
+  d3d9_impl::level_memory& m = static_cast<d3d9_impl::surface_impl*>(packed)->memory();
+  // A whole-surface clear is written out when the memory is read.
+  auto word = [&](int i) {
+    d3d9_impl::touch(m);
+    return reinterpret_cast<const uint32_t*>(m.bytes.data())[i];
+  };
   device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0x5A);
   EXPECT_EQ(word(0), 0xFFFFFF5Au);
   device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0x01);
@@ -671,3 +675,72 @@ TEST_F(D3D9Device, DrawsKeepEveryFloatConstantAndTheBoundShaders) {
 }
 
 }  // namespace
+
+// A clear of a whole target is kept as its colour until something reads the
+// memory: a read of the texture, of its surface, a partial clear over it and
+// the presented frame all see the cleared pixels.
+TEST_F(D3D9Device, AWholeClearIsSeenByEveryReaderOfTheMemory) {
+  IDirect3DTexture9* target = texture(8, 8, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(0, level), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+  std::vector<uint32_t> read = d3d9_control_read_texture(target, 0);
+  ASSERT_EQ(read.size(), 64u);
+  EXPECT_EQ(read[0], 0xFF336699u);
+  EXPECT_EQ(read[63], 0xFF336699u);
+
+  // A partial clear writes over the kept colour, not over stale bytes.
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+  D3DRECT corner{0, 0, 2, 2};
+  ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+  read = d3d9_control_read_pixels(level);
+  ASSERT_EQ(read.size(), 64u);
+  EXPECT_EQ(read[0], 0xFFFFFFFFu);
+  EXPECT_EQ(read[9], 0xFFFFFFFFu);
+  EXPECT_EQ(read[2], 0xFF000000u);
+  EXPECT_EQ(read[63], 0xFF000000u);
+  level->Release();
+
+  // A presented frame of one cleared colour reads and hashes as if its
+  // pixels had been copied.
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
+  const std::vector<uint32_t> expected = d3d9_control_read_pixels(back);  // written out here
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);  // kept as its colour
+  const std::vector<d3d9_presented_frame>& frames = d3d9_control_presented();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames.back().pixels, expected);
+  EXPECT_EQ(frames.back().hash, frames[frames.size() - 2].hash);
+  back->Release();
+  target->Release();
+}
+
+namespace {
+std::string formatted(const char* format, ...) {
+  char ours[64];
+  va_list list;
+  va_start(list, format);
+  d3d9_impl::format_call_args(ours, sizeof ours, format, list);
+  va_end(list);
+  return ours;
+}
+}  // namespace
+
+// The log writes its arguments as the C library would, and never past its
+// buffer.
+TEST(D3D9CallLog, ArgumentsAreWrittenAsPrintfWould) {
+  EXPECT_EQ(formatted("%u, 0x%x, 0x%08x, %g, %u", 2u, 7u, 0xFF00u, 0.5, 0u), "2, 0x7, 0x0000ff00, 0.5, 0");
+  EXPECT_EQ(formatted("%d, %d, %u", -2147483647 - 1, -5, 4294967295u), "-2147483648, -5, 4294967295");
+  EXPECT_EQ(formatted("%s, %s", "0x1234abcd", "null"), "0x1234abcd, null");
+  EXPECT_EQ(formatted("%s", ""), "");
+  EXPECT_EQ(formatted("%u, %u, %u, %u, %g, %g", 0u, 1u, 640u, 480u, 0.0, 1.0), "0, 1, 640, 480, 0, 1");
+  EXPECT_EQ(formatted("100%%"), "100%");
+  const std::string longest = formatted("%s%s%s%s", std::string(40, 'a').c_str(), std::string(40, 'b').c_str(),
+                                        "c", "d");
+  EXPECT_EQ(longest.size(), 63u);
+}

@@ -120,7 +120,18 @@ struct level_memory {
   uint32_t slice_pitch;  // pitch × rows
   level_bytes bytes;
   bool locked;
+  // A clear of the whole level that the bytes do not hold yet: every pixel
+  // is fill_pixel (fill_size bytes). Headless frames clear and present far
+  // more than anything reads back, so the bytes are written only when
+  // something reads or changes them (touch).
+  uint8_t fill_pixel[16] = {};
+  uint32_t fill_size = 0;  // 0: the bytes are current
 };
+// Writes a pending fill into the bytes; every reader and writer of the bytes
+// calls it first.
+void touch(level_memory& m);
+// Records a fill of the whole level, dropping what it held.
+void fill_later(level_memory& m, const uint8_t* pixel, uint32_t bytes);
 level_memory make_level(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth);
 
 class surface_impl;

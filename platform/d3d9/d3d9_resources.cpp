@@ -286,6 +286,7 @@ HRESULT texture_core::lock(uint32_t f, uint32_t level, D3DLOCKED_RECT* locked, c
   }
   m.locked = true;
   locked->Pitch = static_cast<INT>(m.pitch);
+  touch(m);
   locked->pBits = m.bytes.data() + offset;
   return D3D_OK;
 }
@@ -416,6 +417,7 @@ HRESULT volume_texture_impl::LockBox(UINT level, D3DLOCKED_BOX* locked, const vo
   m.locked = true;
   locked->RowPitch = static_cast<INT>(m.pitch);
   locked->SlicePitch = static_cast<INT>(m.slice_pitch);
+  touch(m);
   locked->pBits = m.bytes.data() + offset;
   return D3D_OK;
 }
@@ -529,6 +531,7 @@ HRESULT surface_impl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD f
   }
   own_.locked = true;
   locked->Pitch = static_cast<INT>(own_.pitch);
+  touch(own_);
   locked->pBits = own_.bytes.data() + offset;
   return D3D_OK;
 }
