@@ -397,8 +397,18 @@ void format_call_args(char* out, size_t size, const char* format, va_list list) 
         for (const char* t = va_arg(list, const char*); t != nullptr && *t != '\0' && p < end; ++t) *p++ = *t;
         break;
       case 'g': {
+        const double v = va_arg(list, double);
+        // Whole numbers below a million (depths, viewport bounds) print as
+        // %g prints them; anything else goes to the C library.
+        if (v == static_cast<double>(static_cast<int32_t>(v)) && v > -1e6 && v < 1e6 && !(v == 0.0 && std::signbit(v))) {
+          const int32_t whole = static_cast<int32_t>(v);
+          if (whole < 0 && p < end) *p++ = '-';
+          p = put_unsigned(p, end, whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole), 10, 0,
+                           ' ');
+          break;
+        }
         char number[32];
-        std::snprintf(number, sizeof number, "%g", va_arg(list, double));
+        std::snprintf(number, sizeof number, "%g", v);
         for (const char* t = number; *t != '\0' && p < end; ++t) *p++ = *t;
         break;
       }
@@ -452,7 +462,12 @@ control_state& control() {
 
 const char* pointer_text(const void* p, char (&buffer)[16]) {
   if (!p) return "null";
-  std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
+  const uint32_t value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  static constexpr char hex[] = "0123456789abcdef";
+  buffer[0] = '0';
+  buffer[1] = 'x';
+  for (int i = 0; i < 8; ++i) buffer[2 + i] = hex[(value >> (28 - 4 * i)) & 0xF];
+  buffer[10] = '\0';
   return buffer;
 }
 

@@ -740,6 +740,7 @@ TEST(D3D9CallLog, ArgumentsAreWrittenAsPrintfWould) {
   EXPECT_EQ(formatted("%s", ""), "");
   EXPECT_EQ(formatted("%u, %u, %u, %u, %g, %g", 0u, 1u, 640u, 480u, 0.0, 1.0), "0, 1, 640, 480, 0, 1");
   EXPECT_EQ(formatted("100%%"), "100%");
+  EXPECT_EQ(formatted("%g, %g, %g, %g, %g", -3.0, 0.25, 1e7, -0.0, 123456.0), "-3, 0.25, 1e+07, -0, 123456");
   const std::string longest = formatted("%s%s%s%s", std::string(40, 'a').c_str(), std::string(40, 'b').c_str(),
                                         "c", "d");
   EXPECT_EQ(longest.size(), 63u);
