@@ -70,6 +70,7 @@ inline void bench_time_walks(benchmark::State& state, nglRenderNode* head, uint3
     d3d9_control_clear_log();
     state.ResumeTiming();
   }
+  // An inverted rate is seconds per node; scaled by 1e-9 it reads in ns.
   state.counters[counter] =
-      benchmark::Counter(static_cast<double>(walked), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(walked) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

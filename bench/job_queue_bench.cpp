@@ -4,6 +4,7 @@
 // every other hardware thread; the round trip of one job; and a parallel loop
 // over 1M small items. "workers" counts the threads beside the submitter; the
 // reference runs in an arena of workers + 1 threads.
+#include <sched.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -170,7 +171,14 @@ void tbb_loop_1M(benchmark::State& state) {
 
 void register_all(const char* name, void (*empty_jobs)(benchmark::State&), void (*round_trip)(benchmark::State&),
                   void (*loop)(benchmark::State&)) {
-  const int all = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  // Every core this process may run on but the caller's: the affinity
+  // mask, not the machine's count, so a pinned run is not oversubscribed.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                         ? CPU_COUNT(&allowed)
+                         : static_cast<int>(std::thread::hardware_concurrency());
+  const int all = std::max(1, usable - 1);
   std::string prefix = std::string("/") + name;
   benchmark::RegisterBenchmark(("empty_jobs" + prefix).c_str(), empty_jobs)
       ->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->Arg(all)->UseRealTime();

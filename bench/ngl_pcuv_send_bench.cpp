@@ -94,8 +94,9 @@ void pcuv_send(benchmark::State& state, bool bypass) {
     nodes += root->opaque.count + root->transparent.count;
     state.ResumeTiming();
   }
+  // An inverted rate is seconds per node; scaled by 1e-9 it reads in ns.
   state.counters["ns_per_node"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(nodes) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["device_calls_per_node"] = nodes != 0 ? static_cast<double>(calls) / static_cast<double>(nodes) : 0;
 }
 

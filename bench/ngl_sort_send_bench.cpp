@@ -187,8 +187,10 @@ void send_frame(benchmark::State& state, bool bypass) {
     state.ResumeTiming();
   }
   bypass_cache = false;
-  state.counters["ns_per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * nodes_per_list),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // An inverted rate is seconds per node; scaled by 1e-9 it reads in ns.
+  state.counters["ns_per_node"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * 2 * nodes_per_list) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["device_calls_per_draw"] = draws != 0 ? static_cast<double>(calls) / static_cast<double>(draws) : 0;
 }
 
