@@ -1,4 +1,5 @@
-// The load walk of a pack of 10,000 small text resources, run as the
+// The load walk of a pack of 50,000 small text resources (about half a
+// millisecond unbudgeted, so the smaller budget splits it), run as the
 // streaming step runs it: one walk step per frame under a budget (2 ms, the
 // game's, and 0.2 ms, so that the walk spans several steps). Reports
 // resources per second, the longest single step against the budget (a step
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int resource_count = 10000;
+constexpr int resource_count = 50000;
 
 const pack_build& pack() {
   static const pack_build built = [] {
