@@ -1,5 +1,6 @@
 #include "world/register_world.h"
 #include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include <new>
 
@@ -45,75 +46,105 @@ void delete_and_clear(T*& pointer) {
 }
 }  // namespace
 
-void register_world() {
-  install_world_object_resource_handlers();
-  install_upgrade_resource_handler();
-  install_region_spawn_interface_resource_handler();
-  install_neighborhood_resource_handler();
-  install_spawn_table_resource_handlers();
-  install_quest_resource_handlers();
-  install_summon_progression_handler();
-  Ise::install_ise_library_handler();
-  install_small_image_resource_handlers();
-  install_cut_scene_resource_handler();
-  install_fx_cache_resource_handler();
+namespace {
+
+void create_glass_house() {
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
-  trigger_manager_create();
-  g_cut_scene_player = new (std::nothrow) cut_scene_player();
-  // It makes the spawn table, region pack and summon managers.
-  g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
-  g_zombie_manager = new (std::nothrow) zombie_manager();
-  // Left unconstructed on purpose: the session start gives it its level.
+}
+void delete_glass_house() { delete_and_clear(g_glass_house); }
+void create_cut_scene_player() { g_cut_scene_player = new (std::nothrow) cut_scene_player(); }
+void delete_cut_scene_player() { delete_and_clear(g_cut_scene_player); }
+// It makes the spawn table, region pack and summon managers.
+void create_region_spawn_manager() { g_region_spawn_manager = new (std::nothrow) region_spawn_manager(); }
+void delete_region_spawn_manager() { delete_and_clear(g_region_spawn_manager); }
+void create_zombie_manager() { g_zombie_manager = new (std::nothrow) zombie_manager(); }
+void delete_zombie_manager() { delete_and_clear(g_zombie_manager); }
+// Left unconstructed on purpose: the session start gives it its level.
+void allocate_spawn_data_persistence() {
   g_spawn_data_persistence = static_cast<spawn_data_persistence*>(heap_alloc(sizeof(spawn_data_persistence)));
-  g_quest_giver_status = new (std::nothrow) quest_giver_status();
-  g_mission_manager = new (std::nothrow) mission_manager();
-  g_quest_manager = new (std::nothrow) quest_manager();
-  quest_manager_install_giver_offer_test();
-  g_upgrade_manager = new (std::nothrow) upgrade_manager();
-  // The streaming step advances the pack memory service every frame.
+}
+void free_spawn_data_persistence() {
+  heap_free(g_spawn_data_persistence);  // never constructed: its memory only
+  g_spawn_data_persistence = nullptr;
+}
+void create_quest_giver_status() { g_quest_giver_status = new (std::nothrow) quest_giver_status(); }
+void delete_quest_giver_status() { delete_and_clear(g_quest_giver_status); }
+void create_mission_manager() { g_mission_manager = new (std::nothrow) mission_manager(); }
+void delete_mission_manager() { delete_and_clear(g_mission_manager); }
+void create_quest_manager() { g_quest_manager = new (std::nothrow) quest_manager(); }
+void delete_quest_manager() { delete_and_clear(g_quest_manager); }
+void clear_giver_offer_test() { quest_giver_set_offer_test(nullptr); }
+void create_upgrade_manager() { g_upgrade_manager = new (std::nothrow) upgrade_manager(); }
+void delete_upgrade_manager() { delete_and_clear(g_upgrade_manager); }
+// The streaming step advances the pack memory service every frame.
+void create_mission_memory() {
   g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
   pack_streaming_services streaming = pack_streaming();
   streaming.mission_memory_advance = mission_memory_advance;
   pack_streaming.install(streaming);
-  g_stored_entity_manager = new (std::nothrow) stored_entity_manager();
-  quest_name_tables_init();
-  combat_move_registry_init();
-  guidance_system_install_physical_services();
-  install_ped_navmesh_services();
-  door_play_register();
-  vehicle_frame_register();
 }
-
-void unregister_world() {
-  vehicle_frame_unregister();
-  door_play_unregister();
-  combat_move_registry_shutdown();
+void delete_mission_memory() {
   pack_streaming.reset(&pack_streaming_services::mission_memory_advance);
   delete_and_clear(g_mission_memory_manager);
-  remove_ped_navmesh_services();
-  guidance_system_remove_physical_services();
-  quest_giver_locations_release();
-  delete_and_clear(g_quest_giver_status);
-  // In this order: later ones may still be reached while the earlier ones go.
-  delete_and_clear(g_cut_scene_player);
-  delete_and_clear(g_glass_house);
-  trigger_manager_destroy();
-  ped_manager_statics_term();
-  advertising_client_shutdown();
-  quest_giver_set_offer_test(nullptr);
-  delete_and_clear(g_quest_manager);
-  delete_and_clear(g_mission_manager);
-  delete_and_clear(g_upgrade_manager);
-  delete_and_clear(g_stored_entity_manager);
-  heap_free(g_spawn_data_persistence);  // never constructed: its memory only
-  g_spawn_data_persistence = nullptr;
-  delete_and_clear(g_zombie_manager);
-  delete_and_clear(g_region_spawn_manager);
 }
+void create_stored_entity_manager() { g_stored_entity_manager = new (std::nothrow) stored_entity_manager(); }
+void delete_stored_entity_manager() { delete_and_clear(g_stored_entity_manager); }
 
-// TODO(app): the world library's start-up as its own steps, one pair each.
+// The world's start-up in order; shut-down stops the steps backwards. The
+// managers go in an order of their own (later ones may still be reached
+// while the earlier ones go), so their deletes stand as steps where the
+// reverse order reaches them, apart from the steps that make them.
 const start_step world_steps[] = {
-    step<register_world, unregister_world>("world"),
+    handler_step<install_world_object_resource_handlers>("world object handlers"),
+    handler_step<install_upgrade_resource_handler>("upgrade handler"),
+    handler_step<install_region_spawn_interface_resource_handler>("region spawn interface handler"),
+    handler_step<install_neighborhood_resource_handler>("neighbourhood handler"),
+    handler_step<install_spawn_table_resource_handlers>("spawn table handlers"),
+    handler_step<install_quest_resource_handlers>("quest handlers"),
+    handler_step<install_summon_progression_handler>("summon progression handler"),
+    handler_step<Ise::install_ise_library_handler>("effect library handler"),
+    handler_step<install_small_image_resource_handlers>("small image handlers"),
+    handler_step<install_cut_scene_resource_handler>("cut scene handler"),
+    handler_step<install_fx_cache_resource_handler>("effect cache handler"),
+    stop_only<delete_region_spawn_manager>("region spawn manager"),
+    stop_only<delete_zombie_manager>("zombie manager"),
+    stop_only<free_spawn_data_persistence>("spawn data persistence"),
+    stop_only<delete_stored_entity_manager>("stored entity manager"),
+    stop_only<delete_upgrade_manager>("upgrade manager"),
+    stop_only<delete_mission_manager>("mission manager"),
+    stop_only<delete_quest_manager>("quest manager"),
+    stop_only<clear_giver_offer_test>("quest giver offer test"),
+    stop_only<advertising_client_shutdown>("advertising client"),
+    stop_only<ped_manager_statics_term>("ped manager statics"),
+    start_only<create_glass_house>("glass house"),
+    step<trigger_manager_create, trigger_manager_destroy>("trigger manager"),
+    stop_only<delete_glass_house>("glass house"),
+    step<create_cut_scene_player, delete_cut_scene_player>("cut scene player"),
+    start_only<create_region_spawn_manager>("region spawn manager"),
+    start_only<create_zombie_manager>("zombie manager"),
+    start_only<allocate_spawn_data_persistence>("spawn data persistence"),
+    step<create_quest_giver_status, delete_quest_giver_status>("quest giver status"),
+    stop_only<quest_giver_locations_release>("quest giver locations"),
+    start_only<create_mission_manager>("mission manager"),
+    start_only<create_quest_manager>("quest manager"),
+    start_only<quest_manager_install_giver_offer_test>("quest giver offer test"),
+    start_only<create_upgrade_manager>("upgrade manager"),
+    stop_only<guidance_system_remove_physical_services>("guidance physical services"),
+    stop_only<remove_ped_navmesh_services>("ped navmesh services"),
+    step<create_mission_memory, delete_mission_memory>("mission memory"),
+    start_only<create_stored_entity_manager>("stored entity manager"),
+    start_only<quest_name_tables_init>("quest name tables"),
+    step<combat_move_registry_init, combat_move_registry_shutdown>("combat move registry"),
+    start_only<guidance_system_install_physical_services>("guidance physical services"),
+    start_only<install_ped_navmesh_services>("ped navmesh services"),
+    step<door_play_register, door_play_unregister>("door play"),
+    step<vehicle_frame_register, vehicle_frame_unregister>("vehicle frame"),
 };
+
+}  // namespace
+
 const start_list world_start = make_start_list("world", world_steps);
+
+void register_world() { start_all(world_start); }
+void unregister_world() { stop_all(world_start); }
