@@ -1,7 +1,8 @@
 // The region spawn manager's neighbourhood refresh over 50 sets of 20
 // definitions of 30 region names each, loaded in place through the type 63
 // reader, against its floor: the 50 condition evaluations and the 20 x 30
-// hash and text compares over flat arrays. The region is named only by the
+// word compares (a hash, or a length and then the text) over flat arrays
+// laid out as the set's index is. The region is named only by the
 // last name of the last definition, so both walk every definition and every
 // name; a std::map (region -> definition) built from the same data checks
 // the answer of each.
@@ -86,14 +87,16 @@ struct city_hoods {
     for (const neighborhood_definition_desc& def : chosen.definitions)
       for (const std::string& n : def.region_names) answers[n] = def.name;
 
-    // The floor's flat arrays, of the chosen set.
+    // The floor's flat arrays, of the chosen set: one word a name (its hash
+    // in a strip definition, its length in the others) and its text, as
+    // the set's index lays them out.
     for (int d = 0; d < definition_count; ++d) {
       flat_is_strip[d] = d % 2 == 1;
       for (int k = 0; k < name_count; ++k) {
         const std::string& n = chosen.definitions[d].region_names[k];
-        flat_hash[d][k] = compute_string_hash(n.c_str());
-        std::strncpy(flat_text[d][k], n.c_str(), sizeof(flat_text[d][k]) - 1);
-        flat_length[d][k] = static_cast<uint32_t>(n.size());
+        flat_word[d][k] = flat_is_strip[d] ? compute_string_hash(n.c_str()) : static_cast<uint32_t>(n.size());
+        std::strncpy(flat_store[d][k], n.c_str(), sizeof(flat_store[d][k]) - 1);
+        flat_text[d][k] = flat_store[d][k];
       }
     }
 
@@ -121,9 +124,9 @@ struct city_hoods {
 
   std::map<std::string, std::string> answers;
   bool flat_is_strip[definition_count] = {};
-  uint32_t flat_hash[definition_count][name_count] = {};
-  char flat_text[definition_count][name_count][24] = {};
-  uint32_t flat_length[definition_count][name_count] = {};
+  uint32_t flat_word[definition_count][name_count] = {};
+  const char* flat_text[definition_count][name_count] = {};
+  char flat_store[definition_count][name_count][24] = {};
   state_condition* flat_condition[set_count] = {};
   bool conditions_ok = true;
   int chosen_set = -1;
@@ -199,11 +202,12 @@ void refresh_floor(benchmark::State& state) {
     found = -1;
     for (int d = 0; d < definition_count; ++d) {
       bool listed = false;
+      const uint32_t* w = h.flat_word[d];
       if (h.flat_is_strip[d]) {
-        for (int k = 0; k < name_count && !listed; ++k) listed = h.flat_hash[d][k] == strip;
+        for (int k = 0; k < name_count && !listed; ++k) listed = w[k] == strip;
       } else {
-        for (int k = 0; k < name_count && !listed; ++k)
-          listed = h.flat_length[d][k] == length && std::memcmp(h.flat_text[d][k], name, length) == 0;
+        const char* const* t = h.flat_text[d];
+        for (int k = 0; k < name_count && !listed; ++k) listed = w[k] == length && std::memcmp(t[k], name, length) == 0;
       }
       if (listed) found = d;
     }
