@@ -12,6 +12,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
+#include "ui/screens/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 float fe_manager_countdown = 0.0f;
@@ -71,9 +72,17 @@ bool loading_screen_wants_to_show() {
   UIFrontEnd* root = fe_ui_root();
   return root != nullptr && root->loading_screen->Shows();
 }
+// The load is over: a cover still up over it fades out over a second
+// (forced: nothing is left for it to wait for), and the hint shown over the
+// load is done with, so the black screen play begins under picks its own for
+// the act then current.
 void loading_screen_loading_finished() {
   stub_call("loading_screen_loading_finished");
-  // TODO(ui): the loading screen's end of loading (its fade-out and hints).
+  UIFrontEnd* root = fe_ui_root();
+  IGO3DLoadingScreen* screen = root != nullptr ? root->loading_screen : nullptr;
+  if (screen == nullptr) return;
+  if (screen->Shows() && (screen->fade_time <= 0.0f || screen->fading_in != 0)) screen->BlackscreenOff(1.0f, true);
+  screen->hint_picked = 0;
 }
 
 void fe_manager_draw_igo() {

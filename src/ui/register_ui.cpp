@@ -1,5 +1,6 @@
 #include "ui/register_ui.h"
 #include "core/base/start_steps.h"
+#include "resources/handlers/resource_handler_step.h"
 
 #include <new>
 
@@ -13,14 +14,17 @@
 #include "ui/hud/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
+#include "ui/mission_ui_link.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/radar/poi_placement.h"
+#include "ui/root/cross_spawn_ui_link.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
+#include "ui/toa_prompt_link.h"
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/trackers/fog_marker.h"
 #include "ui/widgets/widget_records.h"
@@ -98,24 +102,33 @@ bool front_end_black() {
   return root == nullptr || root->loading_screen->Shows();
 }
 
-}  // namespace
-
-void register_ui() {
-  register_widget_record_handlers();
-  install_character_info_list_handler();
-  // The conversation record is the ui's; the quest side reads it in place.
-  install_conversation_record_handler();
-  hud_text_link_install();
-  g_igo_interface_list = new (std::nothrow) igo_interface_list();
-  g_movie_manager = new (std::nothrow) movie_manager();
-  // Empty until the session loads the level's character list into it.
+void create_interface_list() { g_igo_interface_list = new (std::nothrow) igo_interface_list(); }
+void delete_interface_list() {
+  delete g_igo_interface_list;
+  g_igo_interface_list = nullptr;
+}
+void create_movie_manager() { g_movie_manager = new (std::nothrow) movie_manager(); }
+void delete_movie_manager() {
+  delete g_movie_manager;
+  g_movie_manager = nullptr;
+}
+// Empty until the session loads the level's character list into it.
+void create_character_info_table() {
   if (g_ui_character_info_table == nullptr) g_ui_character_info_table = new (std::nothrow) ui_character_info_table;
-  actor_ui.install({forget_entity});
-  fog_marker_install_services();
-  health_ring_install_services();
+}
+void delete_character_info_table() {
+  delete g_ui_character_info_table;
+  g_ui_character_info_table = nullptr;
+}
+void install_actor_ui() { actor_ui.install({forget_entity}); }
+void remove_actor_ui() { actor_ui.reset(); }
+void install_progression_messages() {
   progression_message_services messages = progression_message_hooks();
   messages.dialog_free = dialog_free;
   progression_message_hooks.install(messages);
+}
+void remove_progression_messages() { progression_message_hooks.reset(&progression_message_services::dialog_free); }
+void install_mission_dialogs() {
   mission_ui_services missions = mission_ui();
   missions.open_failure_dialog = open_failure_dialog;
   missions.is_dialog_open = [] {
@@ -131,46 +144,59 @@ void register_ui() {
   // The destination marker hides behind static world geometry only.
   missions.poi_line_check = poi_line_check;
   mission_ui.install(missions);
-  quest_manager_services quests = quest_manager_hooks();
-  quests.close_conversation_menu = close_conversation_menu;
-  quest_manager_hooks.install(quests);
-  pack_streaming_services streaming = pack_streaming();
-  streaming.front_end_black = front_end_black;
-  pack_streaming.install(streaming);
-  face_buttons_install_hooks();
-  hud_notices_install_hooks();
-  agility_test_install_hooks();
-  entity_tracker_install_hooks();
 }
-
-void unregister_ui() {
-  entity_tracker_reset_hooks();
-  agility_test_reset_hooks();
-  hud_notices_reset_hooks();
-  face_buttons_reset_hooks();
-  pack_streaming.reset(&pack_streaming_services::front_end_black);
+void remove_mission_dialogs() {
   mission_ui.reset(&mission_ui_services::open_failure_dialog);
   mission_ui.reset(&mission_ui_services::is_dialog_open);
   mission_ui.reset(&mission_ui_services::chosen_dialog_option);
   mission_ui.reset(&mission_ui_services::open_success_dialog);
   mission_ui.reset(&mission_ui_services::close_conversation_menu);
   mission_ui.reset(&mission_ui_services::poi_line_check);
-  quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
-  progression_message_hooks.reset(&progression_message_services::dialog_free);
-  fog_marker_reset_services();
-  health_ring_reset_services();
-  actor_ui.reset();
-  hud_text_link_reset();
-  delete g_movie_manager;
-  g_movie_manager = nullptr;
-  delete g_ui_character_info_table;
-  g_ui_character_info_table = nullptr;
-  delete g_igo_interface_list;
-  g_igo_interface_list = nullptr;
 }
+void install_quest_conversation_close() {
+  quest_manager_services quests = quest_manager_hooks();
+  quests.close_conversation_menu = close_conversation_menu;
+  quest_manager_hooks.install(quests);
+}
+void remove_quest_conversation_close() {
+  quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
+}
+void install_front_end_black() {
+  pack_streaming_services streaming = pack_streaming();
+  streaming.front_end_black = front_end_black;
+  pack_streaming.install(streaming);
+}
+void remove_front_end_black() { pack_streaming.reset(&pack_streaming_services::front_end_black); }
 
-// TODO(app): the ui library's start-up as its own steps, one pair each.
+// The interface's start-up in order; shut-down stops the steps backwards.
 const start_step ui_steps[] = {
-    step<register_ui, unregister_ui>("ui"),
+    handler_step<register_widget_record_handlers>("widget record handlers"),
+    handler_step<install_character_info_list_handler>("character info list handler"),
+    // The conversation record is the ui's; the quest side reads it in place.
+    handler_step<install_conversation_record_handler>("conversation record handler"),
+    step<hud_text_link_install, hud_text_link_reset>("hud text link"),
+    step<create_interface_list, delete_interface_list>("interface list"),
+    step<create_movie_manager, delete_movie_manager>("movie manager"),
+    step<create_character_info_table, delete_character_info_table>("character info table"),
+    step<install_actor_ui, remove_actor_ui>("actor ui"),
+    step<fog_marker_install_services, fog_marker_reset_services>("fog markers"),
+    step<cross_spawn_ui_link_install, cross_spawn_ui_link_reset>("cross spawn ui"),
+    step<health_ring_install_services, health_ring_reset_services>("health rings"),
+    step<install_progression_messages, remove_progression_messages>("progression messages"),
+    step<install_mission_dialogs, remove_mission_dialogs>("mission dialogs"),
+    step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
+    step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
+    step<install_quest_conversation_close, remove_quest_conversation_close>("quest conversation close"),
+    step<install_front_end_black, remove_front_end_black>("front end black"),
+    step<face_buttons_install_hooks, face_buttons_reset_hooks>("face buttons"),
+    step<hud_notices_install_hooks, hud_notices_reset_hooks>("hud notices"),
+    step<agility_test_install_hooks, agility_test_reset_hooks>("agility test"),
+    step<entity_tracker_install_hooks, entity_tracker_reset_hooks>("entity trackers"),
 };
+
+}  // namespace
+
 const start_list ui_start = make_start_list("ui", ui_steps);
+
+void register_ui() { start_all(ui_start); }
+void unregister_ui() { stop_all(ui_start); }

@@ -3,6 +3,9 @@
 #include "anim/nal/nal_lookups.h"
 #include "anim/scene/scene_anim.h"
 #include "app/game/game.h"
+#include "app/hero_links/frame/hero_senses_link.h"
+#include "audio/cut_scene_sound.h"
+#include "core/math/records/color32.h"
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
@@ -14,8 +17,15 @@
 #include "hero/cameras/camera.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/morph/morph_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "ui/front_end.h"
+#include "ui/radar/igo_radar_widget.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"
 #include "world/missions/cutscenes/cut_scene.h"
@@ -179,10 +189,152 @@ void end_camera_take_view(const char* name) {
   g_game->current_camera = static_cast<camera*>(e);
 }
 
+cut_scene_tally g_tally;
+
+// A shot's scene animation waiting to begin keeps its time.
+void anim_hold(int32_t id, bool held) {
+  if (scene_anim* a = playing(id)) a->held = held ? 1 : 0;
+}
+
+// The scene's member-reference name goes from the entity's morph member.
+void clear_member_name(uint32_t handle) {
+  entity_base* e = entity_of(handle);
+  if (e == nullptr) return;
+  if (auto* morph = static_cast<morph_interface*>(entity_get_interface(e, interface_type_morph)))
+    morph->set_member_name("");
+}
+
+entity* hero() { return g_world != nullptr ? g_world->hero : nullptr; }
+
+// The hero readied for a scene that does not leave him free: his reflexes
+// end, he stops standing where he stood and his effects stop.
+// TODO(hero): the web lines, the UI-tied mode, the first layer's animation
+// and the AI core's cut-scene word, once the player interface and the AI
+// core keep them.
+void hero_prepare() {
+  entity* h = hero();
+  if (h == nullptr) return;
+  end_world_hero_reflexes();
+  if (standing_interface* standing = find_standing_interface(h)) {
+    standing->clear_standing();
+    standing->set_bit(standing_interface::flag_allow_manage, false);
+  }
+  if (auto* effects = static_cast<ise_interface*>(entity_get_interface(h, interface_type_ise)))
+    effects->stop_all_effects();
+}
+
+// The hero given back after the scene: he manages his standing again.
+// TODO(hero): the AI core's cut-scene word and the player interface's
+// control bytes, once they are kept.
+void hero_release() {
+  entity* h = hero();
+  if (h == nullptr) return;
+  if (standing_interface* standing = find_standing_interface(h))
+    standing->set_bit(standing_interface::flag_allow_manage, true);
+}
+
+quellan_camera* current_hero_camera() {
+  if (g_game == nullptr || g_world == nullptr) return nullptr;
+  camera* c = g_game->current_camera;
+  if (c == nullptr || c != g_world->hero_camera || !c->is_quellan_camera()) return nullptr;
+  return static_cast<quellan_camera*>(c);
+}
+
+void set_camera_option(bool option) {
+  if (quellan_camera* c = current_hero_camera()) c->cut_scene_option = option ? 1 : 0;
+}
+
+// The current camera's animated lens gives its two focus distances.
+bool camera_focus(float* a, float* b) {
+  camera* c = g_game != nullptr ? g_game->current_camera : nullptr;
+  float third = 0.0f;
+  return c != nullptr && c->get_anim_lens_values(a, b, &third);
+}
+
+// Hiding the HUD puts the radar away, remembering in the player's flag
+// whether it showed; restoring shows it again only then.
+// TODO(ui): the zoom map's two cut-scene bytes; TODO(app): the app's
+// cut-scene byte; TODO(hero): the player interface's cut-scene HUD call,
+// once each is kept.
+void set_hud_hidden(bool hidden) {
+  IGO3DRadarWidget& radar = IGO3DRadarWidget::instance();
+  cut_scene_player* player = g_cut_scene_player;
+  if (hidden) {
+    ++g_tally.hud_hidden;
+    const bool shown = radar.IsVisible();
+    if (player != nullptr)
+      player->flags = shown ? player->flags | cut_scene_player::flag_radar_was_visible
+                            : player->flags & ~cut_scene_player::flag_radar_was_visible;
+    if (shown) radar.SetVisible(false);
+    return;
+  }
+  if (player != nullptr && (player->flags & cut_scene_player::flag_radar_was_visible) != 0) radar.SetVisible(true);
+}
+
+IGO3DLoadingScreen* black_screen() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr ? root->loading_screen : nullptr;
+}
+
+// The scene's colour (0xAARRGGBB) as the cover's.
+color32 cover_colour(uint32_t argb) {
+  return color32(static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF),
+                 static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
+}
+
+bool black_screen_shown() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->IsBlackscreen();
+}
+
+// A cut scene's cover is plain (no picture, hint or mute); the player holds
+// the hero itself, so the cover makes no freezes of its own.
+void black_screen_fade_in(float time, uint32_t colour) {
+  IGO3DLoadingScreen* b = black_screen();
+  if (b == nullptr) return;
+  ++g_tally.fades;
+  fe_ui_root()->SetBlackscreenColour(cover_colour(colour));
+  b->BlackscreenOn(time, false, 0, true, true, IGO3DLoadingScreen::default_time_out);
+}
+
+void black_screen_fade_out(float time) {
+  if (IGO3DLoadingScreen* b = black_screen()) b->BlackscreenOff(time, true);
+}
+
+void black_screen_hide() {
+  IGO3DLoadingScreen* b = black_screen();
+  if (b == nullptr) return;
+  b->HideNow();
+  fe_ui_root()->SetBlackscreenColour(color32(0, 0, 0, 255));
+}
+
+// The sound layer's cut-scene sound; a soundtrack the kit took is counted.
+bool audio_running(uint32_t* name) {
+  const bool running = cut_scene_sound_is_playing();
+  *name = running ? cut_scene_sound_get_event() : 0;
+  return running;
+}
+
+void audio_start(uint32_t name, bool named) {
+  cut_scene_sound_start(named, name);
+  if (named && cut_scene_sound_is_playing()) ++g_tally.sounds;
+}
+
+// The loaded scene animation of the name, from the animation library's
+// records; the resources' own lookup otherwise.
+void* find_scene_anim(uint32_t hash) {
+  if (const nalSceneAnim* a = nalFindSceneAnim(nalResourceKey{nullptr, hash})) return const_cast<nalSceneAnim*>(a);
+  return cut_scene_links.defaults().find_scene_anim(hash);
+}
+
 }  // namespace
+
+const cut_scene_tally& cut_scene_tally_get() { return g_tally; }
+void cut_scene_tally_reset() { g_tally = cut_scene_tally{}; }
 
 void install_cut_scene_services() {
   cut_scene_services scenes{};
+  scenes.find_scene_anim = find_scene_anim;
   scenes.scene_anim_duration = scene_anim_duration;
   cut_scene_links.install(scenes);
 
@@ -214,9 +366,21 @@ void install_cut_scene_services() {
   s.skip_pressed = skip_pressed;
   s.attach_camera = attach_camera;
   s.end_camera_take_view = end_camera_take_view;
+  s.anim_hold = anim_hold;
+  s.clear_member_name = clear_member_name;
+  s.hero_prepare = hero_prepare;
+  s.hero_release = hero_release;
+  s.set_camera_option = set_camera_option;
+  s.camera_focus = camera_focus;
   s.set_letterbox = ui_set_letterbox;
-  // TODO(hero): the current camera's focus distances, once the cameras
-  // report them; until then the scene's fixed depth of field stands.
+  s.set_hud_hidden = set_hud_hidden;
+  s.black_screen_shown = black_screen_shown;
+  s.black_screen_fade_in = black_screen_fade_in;
+  s.black_screen_fade_out = black_screen_fade_out;
+  s.black_screen_hide = black_screen_hide;
+  s.audio_running = audio_running;
+  s.audio_start = audio_start;
+  s.audio_stop = [] { cut_scene_sound_stop(); };
   cut_scene_player_links.install(s);
 }
 

@@ -246,11 +246,38 @@ void player_interface::init_runtime(bool loaded) {
   sloppy_dodge_flag = tight_dodge_flag = 0;
   leave_surface_requested = 0;
   actor_target = object_target = 0;
+  pause_blocked = 0;
+  control_blend_time = 0.0f;
   // The displays of an earlier owner binding go (a fresh set-up has none).
   delete message_display;
   message_display = nullptr;
   delete trick_disp;
   trick_disp = nullptr;
+}
+
+void player_interface::respawn(int32_t, int32_t) {
+  previous_state_id = state_id = 0;
+  jump_kind = 0;
+  queued_move = 0;
+  double_jump_available = 1;
+  for (uint32_t i = 0; i < 4; ++i) ability_flags[i] = 1;
+  ability_flags[4] = 0;
+  // The next frame measures its velocity from where the hero now stands,
+  // not from where he fell.
+  average_velocity = frame_velocity = vector3d{0.0f, 0.0f, 0.0f};
+  last_position = vector3d{0.0f, 0.0f, 0.0f};
+  if (owner != nullptr) owner->get_abs_position(last_position);
+  interaction_target = actor_target = object_target = 0;
+  near_opponent = close_opponent = 0;
+  action_cooldown_timer = 0.0f;
+  frame_action_bits = 0;
+  block_state_flag_a = block_state_flag_b = 0;
+  sloppy_dodge_flag = tight_dodge_flag = 0;
+  mode_flag = mode_variant_a = mode_variant_b = 0;
+  leave_surface_requested = 0;
+  scripted_move_state = 0;
+  pause_blocked = 0;
+  control_blend_time = 0.0f;
 }
 
 entity_base* player_interface::set_owner(entity_base* e) {
@@ -362,8 +389,8 @@ void player_interface::test_entity_focus(bool* near, bool* designated, entity_ha
 
 namespace {
 
-// TODO(ai): the AI core's control counter and puppet node (kind 9) and the
-// hero's combat state answer these once they exist.
+// Without the AI (tests, tools) nobody is puppet-controlled and no entity is
+// a combat target; the AI's registration installs its answers.
 constexpr player_interface_ai_services ai_defaults = [] {
   player_interface_ai_services s = answering_nothing<player_interface_ai_services>();
   s.puppet_control_allowed = [](entity_base*) {

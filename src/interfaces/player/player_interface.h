@@ -245,6 +245,24 @@ class player_interface : public actor_interface {
   // Does nothing in the base; the hero's subclass starts its master script.
   virtual void start_owner_script(entity_base* e) {}
 
+  // ---- the user interface's questions and the respawn ----
+  // The hero comes back after dying (the respawn dialog passes (0, 1); the
+  // base reads neither word): the per-life state goes back to what the
+  // run-time set-up gives it (hero state none, no jump, no queued move, the
+  // ability flags, no velocity, no targets, no cooldown or frame bits, no
+  // dodge, mode or surface request, the pause block and the control blend
+  // down), measured from where the owner now stands. The controls and their
+  // configuration stay bound. TODO(hero): the hero's interface adds the
+  // reset of its own per-life state (its suit, webs and timers).
+  virtual void respawn(int32_t first, int32_t second);
+  // Set while the interface keeps the pause off during scene animations;
+  // false from the set-up on.
+  bool is_pause_blocked() const { return pause_blocked != 0; }
+  // The time over which the controls blend back in as a black screen fades
+  // (the loading screen writes it; 0 once the fade has ended).
+  void set_control_blend_time(float seconds) { control_blend_time = seconds; }
+  float get_control_blend_time() const { return control_blend_time; }
+
   // ---- state and activity ----
   virtual bool is_active() const { return active != 0; }
   virtual bool set_active(bool on) {
@@ -547,6 +565,9 @@ class player_interface : public actor_interface {
   // The script's mode lock: a locked hero also takes steep surfaces for
   // a queued crawl or wall sprint.
   bool is_mode_locked() const { return lock_mode != 0; }
+  // Asks the interface for a mode (the wall natives ask for 2); the base
+  // takes no request. TODO(hero): what the hero's interface does with it.
+  virtual void set_desired_mode(int32_t mode) {}
   void set_mode_locked(bool on) { lock_mode = on ? 1 : 0; }
   int32_t get_queued_move() const { return queued_move; }
   void set_queued_move(int32_t move) { queued_move = move; }
@@ -639,7 +660,8 @@ class player_interface : public actor_interface {
   uint32_t puppet_control;                   // 0x24C
   uint8_t lock_mode;                         // 0x250: the script's mode lock
   uint8_t double_jump_available;             // 0x251
-  uint8_t reserved_252;
+  // Run-time only: the set-up clears it whatever the image holds.
+  uint8_t pause_blocked;                     // 0x252
   uint8_t active;                            // 0x253
   int32_t control_config;                    // 0x254
   game_axis* game_axes[player_game_axes];    // 0x258
@@ -706,7 +728,9 @@ class player_interface : public actor_interface {
   uint8_t leave_surface_requested;           // 0x501
   uint8_t reserved_502[2];
   vector3d last_safe_position;               // 0x504
-  uint8_t reserved_510[10];
+  // Run-time only: the set-up clears it whatever the image holds.
+  float control_blend_time;                  // 0x510
+  uint8_t reserved_514[6];
   uint8_t option_c;                          // 0x51A
   uint8_t option_d;                          // 0x51B
   game_control* base_controls;               // 0x51C: 25 records in the image
@@ -1104,7 +1128,9 @@ static_assert(offsetof(player_interface, puppet_control) == 0x24C);
 static_assert(offsetof(player_interface, lock_mode) == 0x250);
 static_assert(offsetof(player_interface, double_jump_available) == 0x251);
 static_assert(offsetof(player_interface, queued_move) == 0x318);
+static_assert(offsetof(player_interface, pause_blocked) == 0x252);
 static_assert(offsetof(player_interface, active) == 0x253);
+static_assert(offsetof(player_interface, control_blend_time) == 0x510);
 static_assert(offsetof(player_interface, control_config) == 0x254);
 static_assert(offsetof(player_interface, game_axes) == 0x258);
 static_assert(offsetof(player_interface, axis_controls) == 0x268);

@@ -23,3 +23,8 @@ constexpr ui_game_services defaults = [] {
 }  // namespace
 
 constinit service_table<ui_game_services> ui_game_links{defaults};
+
+// No combat state raises the pause block, so the pause and skills buttons
+// are never held back by a fight.
+const service_default_declared ui_game_combat_pause_declared{ui_game_links, "combat_pause_blocked",
+                                                             "no combat state raises the pause block"};

@@ -26,8 +26,8 @@ struct ui_game_services {
   // The game's pause-disabled flag (scripts switch the pause off).
   bool (*pause_disabled)();
   bool (*animated_camera_on)();
-  // The combat states' pause block is up. TODO(ai): the combat states raise
-  // and lower it; nothing does yet.
+  // The combat states' pause block is up; no combat state raises it, so
+  // the default (never) is the game's answer.
   bool (*combat_pause_blocked)();
 
   // The hero: whether it exists, has a player interface, whether that
@@ -63,8 +63,8 @@ struct ui_game_services {
   // hero or its damage interface.
   bool (*hero_health_fraction)(float* fraction);
   // The flag word of the hero's current state object; false without a hero
-  // or a current state. TODO(app): the game installs it from the hero's
-  // state machine; until then it answers false.
+  // or a current state. TODO(ai): the hero's states keep no flag word yet,
+  // so nothing installs it and it answers false.
   bool (*hero_state_flags)(uint32_t* flags);
   // The save storage is busy, and whether it is in its second phase (the
   // storage was found present) rather than its first (found missing).

@@ -17,8 +17,13 @@
 #include "hero/cameras/camera.h"
 #include "hero/progression/meter_manager.h"
 #include "render/city/view/world_view.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
+#include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/trackers/entity_tracker.h"
 #include "ui/trackers/entity_tracker_links.h"
@@ -41,6 +46,19 @@ constexpr float three_half_pi = 4.7123890f;
 constexpr zoom_map_game_services defaults = [] {
   zoom_map_game_services s = answering_nothing<zoom_map_game_services>();
   s.post_sound = [](uint32_t name_hash) { sound_post_event(name_hash, ui_sound_object); };
+  // The pad's slot, else the keyboard's, holds the keyboard and mouse.
+  s.keyboard_and_mouse = [] {
+    if (g_input_mgr == nullptr) return false;
+    input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
+    if (d == nullptr) d = g_input_mgr->get_device(input_mgr::keyboard_device);
+    return d != nullptr && d->is_keyboard();
+  };
+  s.clear_nav_bar = [] {
+    UIFrontEnd* root = fe_ui_root();
+    if (root == nullptr || root->nav_bar == nullptr) return;
+    root->nav_bar->Clear();
+    root->nav_bar->SetVisible(false);
+  };
   return s;
 }();
 
@@ -67,6 +85,14 @@ matrix4x4 product(const matrix4x4& a, const matrix4x4& b) {
 }  // namespace
 
 constinit service_table<zoom_map_game_services> zoom_map_links{defaults};
+
+// The sound layer, the input devices and the UI root are below or beside
+// the map: the defaults answer as the game does.
+const service_default_declared zoom_map_post_sound_declared{zoom_map_links, "post_sound",
+                                                            "the global sound object answers"};
+const service_default_declared zoom_map_keyboard_declared{zoom_map_links, "keyboard_and_mouse",
+                                                          "the input devices answer"};
+const service_default_declared zoom_map_nav_bar_declared{zoom_map_links, "clear_nav_bar", "the UI root's bar answers"};
 
 const zoom_map_district zoom_map_districts[IGO3DZoomMap::slot_widget_count] = {
     {"LIBERTY ISLAND", 5700, -300},          {"GOVERNORS ISLAND", 5034, 1052},

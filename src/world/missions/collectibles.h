@@ -22,13 +22,14 @@ struct quest_combat_reward_record;
 struct quest_list;
 
 // ---- what the pick-up asks of the user interface, which sits above ----
-// The defaults record each call in the call log and show nothing.
+// The defaults record each call in the call log and show nothing; the UI
+// installs the answers (ui/mission_ui_link.h).
 struct collectible_ui_services {
-  // TODO(ui): a line on the HUD's message box: text, display time, tag,
-  // line, two timing values and colour (0xAARRGGBB).
+  // A line on the HUD's message box: text, display time, tag, line, two
+  // timing values and colour (0xAARRGGBB).
   void (*message_box_add)(const char* text, float display_time, int32_t tag, int32_t line, float timing_a,
                           float timing_b, uint32_t colour);
-  // TODO(ui): the zoom map shows the collectibles again after one is taken.
+  // The zoom map shows the collectibles again after one is taken.
   void (*zoom_map_refresh_collectibles)();
 };
 extern service_table<collectible_ui_services> collectible_ui;

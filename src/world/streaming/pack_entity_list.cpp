@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "entity/actor/actor.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "resources/packs/resource_context.h"
@@ -10,7 +11,14 @@
 
 namespace {
 
-constexpr pack_entity_services defaults = answering_nothing<pack_entity_services>();
+constexpr pack_entity_services defaults = [] {
+  pack_entity_services s = answering_nothing<pack_entity_services>();
+  // The actor keeps the context it was loaded in (null on the heap).
+  s.actor_context = [](entity_base* a) -> resource_pack_slot* {
+    return a != nullptr && a->is_actor() ? static_cast<actor*>(a)->pack_slot : nullptr;
+  };
+  return s;
+}();
 
 pack_entity_vector* vector_of(const pack_entity_list* list) { return static_cast<pack_entity_vector*>(list->list); }
 
@@ -37,6 +45,11 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
 }  // namespace
 
 constinit service_table<pack_entity_services> pack_entity{defaults};
+
+// Actors are the entity model's, below this area: the default reads the
+// context an actor keeps, which is the game's answer.
+const service_default_declared pack_entity_actor_context_declared{pack_entity, "actor_context",
+                                                                  "the actor keeps its own context"};
 
 int32_t pack_entity_list_pool::find(const pack_entity_vector* list) const {
   auto it = std::find(lists.begin(), lists.end(), list);

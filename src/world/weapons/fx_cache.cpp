@@ -213,3 +213,10 @@ void fx_cache_registry_reset() {
   recursive_lock_guard hold(&g_caches.lock);
   g_caches.head = nullptr;
 }
+
+// The defaults find in the current pack context and make the entities in
+// the game world's list, which is what the game does.
+const service_default_declared fx_cache_find_declared{fx_cache_world, "find_resource",
+                                                      "the resource lookup below answers"};
+const service_default_declared fx_cache_create_declared{fx_cache_world, "create_entity",
+                                                        "the world's entity list answers"};

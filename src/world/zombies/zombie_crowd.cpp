@@ -7,7 +7,11 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_context.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
 #include "world/missions/mission_state.h"
 #include "world/zombies/zombie_impostors.h"
 #include "world/zombies/zombie_manager.h"
@@ -25,7 +29,45 @@ void make_real_zombie(zombie_impostor* slot, const vector3d& reference, const ve
   if (g_zombie_manager != nullptr) g_zombie_manager->crowd.spawn_from_pool(slot, reference, view);
 }
 
-constexpr zombie_crowd_world_services defaults = answering_nothing<zombie_crowd_world_services>();
+// An entity's axis 2 (the third row of its world transform).
+bool axis2_of(const entity_base* e, vector3d* axis2) {
+  if (e == nullptr || e->world_po == nullptr) return false;
+  *axis2 = vector3d(e->world_po->m[2][0], e->world_po->m[2][1], e->world_po->m[2][2]);
+  return true;
+}
+
+// Whether pool creation pushed the zombies' pack context (popped at its end).
+bool pool_context_pushed = false;
+
+// The zombies' pack is the first slot of partition 9.
+constexpr uint32_t zombie_partition = 9;
+
+constexpr zombie_crowd_world_services defaults = [] {
+  zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
+  s.camera = [](vector3d* position, vector3d* axis2) {
+    entity_base* camera = game_context().camera();
+    if (camera == nullptr || !axis2_of(camera, axis2)) return false;
+    camera->get_abs_position(*position);
+    return true;
+  };
+  s.hero_axis2 = [](vector3d* axis2) { return axis2_of(game_context().hero(), axis2); };
+  // The pool fills under the pack system's locks, in the zombies' pack
+  // context when that partition has a slot (else the current one stays).
+  s.begin_pool_creation = [] {
+    recursive_lock_enter(&resource_system_lock);
+    recursive_lock_enter(&resource_context_lock);
+    worldly_pack_slot* slot = resource_partition_first_slot(zombie_partition);
+    pool_context_pushed = slot != nullptr;
+    if (pool_context_pushed) resource_context_push(slot);
+  };
+  s.end_pool_creation = [] {
+    if (pool_context_pushed) resource_context_pop();
+    pool_context_pushed = false;
+    recursive_lock_release(&resource_context_lock);
+    recursive_lock_release(&resource_system_lock);
+  };
+  return s;
+}();
 
 constexpr uint32_t zone_despawn = 7;
 constexpr uint32_t zone_fade = 8;
@@ -57,6 +99,17 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 }  // namespace
 
 constinit service_table<zombie_crowd_world_services> zombie_crowd_world{defaults};
+
+// The camera and the hero come from the game context, and the pack locks
+// and context from the resources below: the defaults are the game's answers.
+const service_default_declared zombie_crowd_camera_declared{zombie_crowd_world, "camera",
+                                                            "the game context's camera answers"};
+const service_default_declared zombie_crowd_hero_declared{zombie_crowd_world, "hero_axis2",
+                                                          "the game context's hero answers"};
+const service_default_declared zombie_crowd_begin_declared{zombie_crowd_world, "begin_pool_creation",
+                                                           "the pack system's locks answer"};
+const service_default_declared zombie_crowd_end_declared{zombie_crowd_world, "end_pool_creation",
+                                                         "the pack system's locks answer"};
 
 
 void zombie_impostor::advance() {

@@ -15,6 +15,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
+#include "resources/packs/resource_context.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "render/world_data/city_data.h"
@@ -459,4 +461,50 @@ TEST_F(ZombieCrowd, ThePoolChoiceTakesAHiddenZombieAtOnceElseTheFarthestOutsideT
     crowd.zombies.clear();
   }
   crowd.zombies = all;  // the tear-down clears what is left
+}
+
+// Without an installer the crowd reads the game context's camera and hero
+// and fills its pool under the pack system's locks.
+static entity_base* g_context_camera = nullptr;
+static entity_base* g_context_hero = nullptr;
+
+TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
+  entity_handle_table_init();
+  {
+    zombie_crowd_world.reset();
+    game_context_services g{};
+    g.camera = [] { return g_context_camera; };
+    g.hero = [] { return g_context_hero; };
+    scoped_install<game_context_services> context(game_context, g);
+    vector3d at, axis;
+    EXPECT_FALSE(zombie_crowd_world().camera(&at, &axis)) << "no camera";
+    EXPECT_FALSE(zombie_crowd_world().hero_axis2(&axis)) << "no hero";
+    entity camera(string_hash("CAM"), 0);
+    matrix4x4 po;
+    po.set_identity();
+    po.m[2][0] = 0.0f;
+    po.m[2][1] = -1.0f;
+    po.m[2][2] = 0.0f;
+    po.m[3][0] = 4.0f;
+    po.m[3][2] = -6.0f;
+    camera.set_abs_po(po);
+    g_context_camera = &camera;
+    g_context_hero = &camera;
+    ASSERT_TRUE(zombie_crowd_world().camera(&at, &axis));
+    EXPECT_EQ(at.x, 4.0f);
+    EXPECT_EQ(at.z, -6.0f);
+    EXPECT_EQ(axis.y, -1.0f);
+    vector3d hero_axis;
+    ASSERT_TRUE(zombie_crowd_world().hero_axis2(&hero_axis));
+    EXPECT_EQ(hero_axis.y, -1.0f);
+    g_context_camera = g_context_hero = nullptr;
+    // Without a zombie partition the context stays; both locks are let go.
+    const uint32_t depth = resource_context_depth();
+    zombie_crowd_world().begin_pool_creation();
+    zombie_crowd_world().end_pool_creation();
+    EXPECT_EQ(resource_context_depth(), depth);
+    EXPECT_EQ(resource_system_lock.count, 0u);
+    EXPECT_EQ(resource_context_lock.count, 0u);
+  }
+  entity_handle_table_free();
 }

@@ -152,6 +152,7 @@ bool cut_scene_player::play(cut_scene* s) {
 
   previous_time = time = 0.0f;
   sync_render_values();
+  ++started_total;
   return true;
 }
 

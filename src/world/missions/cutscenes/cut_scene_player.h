@@ -85,8 +85,6 @@ struct cut_scene_player_services {
   bool (*camera_focus)(float* a, float* b);
 
   // ---- the user interface and the audio ----
-  // The app installs the letterbox. TODO(ui): the HUD hiding and the black
-  // screen's fades and question, which nothing installs yet.
   void (*set_letterbox)(float time, float amount);
   void (*set_hud_hidden)(bool hidden);
   bool (*black_screen_shown)();
@@ -135,6 +133,8 @@ class cut_scene_player {
   bool scene_leaves_hero_free() const;
 
   bool play(cut_scene* s);
+  // Scenes that play started, over the process (the run's summary).
+  static uint32_t scenes_started() { return started_total; }
   void stop(cut_scene* s);
   // The scene's pack unloads: it is stopped, and finished at once when its
   // end fade would still read it.
@@ -178,6 +178,7 @@ class cut_scene_player {
   float dof_focus = 0.0f, dof_range = 0.0f, dof_double_range = 0.0f;
 
  private:
+  static inline uint32_t started_total = 0;
   cut_scene_shot* current_shot() const;
   bool is_shot_ready(float step);
   void start_shot();

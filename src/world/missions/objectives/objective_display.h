@@ -28,6 +28,6 @@ struct objective_display_services {
   void (*add_line)(const objective_display_line* line);
 };
 
-// TODO(ui): the announcement message box ("ui_HUD_unified_announcements")
-// installs its remove and add-line operations here.
+// The UI installs the announcement message box's ("ui_HUD_unified_announcements")
+// remove and add-line operations (ui/mission_ui_link.h).
 extern service_table<objective_display_services> objective_display;

@@ -149,6 +149,17 @@ quest_conversation_item make_item(std::string label, const char* line, int32_t s
 
 constinit service_table<quest_conversation_services> quest_conversation_hooks{defaults};
 
+// The giver's AI lies below the world and answers these itself: what the
+// defaults do is what the game does.
+const service_default_declared quest_giver_marked_declared{quest_conversation_hooks, "mark_giver",
+                                                           "the giver's AI answers below the world"};
+const service_default_declared quest_giver_fighting_declared{quest_conversation_hooks, "giver_fighting",
+                                                             "the giver's AI answers below the world"};
+const service_default_declared quest_giver_still_declared{quest_conversation_hooks, "giver_standing_still",
+                                                          "the giver's AI answers below the world"};
+const service_default_declared quest_giver_facing_declared{quest_conversation_hooks, "face_direction",
+                                                           "the giver's animation logic answers below the world"};
+
 // ---- the conversation record ----
 
 const quest_conversation_record* find_quest_conversation_record(const char* name) {

@@ -11,9 +11,8 @@
 // The trigger sphere belongs to the world objects and the prompt, the
 // controller-button event source and the conversation menu to the ui, both
 // above this library: they are reached through quest_conversation_hooks,
-// whose defaults record the calls and answer as a game without them would.
-// TODO(world objects): the sphere trigger's ENTER/LEAVE callbacks.
-// TODO(ui): the face-button prompt, the press callback and the menu.
+// whose defaults record the calls and answer as a game without them would;
+// the app installs the game's answers (app/story_links/quest_link.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,22 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/stub_log.h"
+#include "common/call_log.h"
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
+#include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/spawn_records.h"
 #include "world/missions/quests/quest_giver_location.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_markers.h"
@@ -145,7 +155,53 @@ vector3d quest_giver_record::get_facing() {
   return vector3d(1.0f, 0.0f, 0.0f);
 }
 
-void quest_giver_record::spawn_entity() { stub_call("quest_giver_spawn_entity"); }
+void quest_giver_record::spawn_entity() {
+  // Recorded in the engine's call log, so the order of spawns, swaps and
+  // despawns can be checked.
+  platform::call_log_record("engine", "quest_giver_spawn_entity");
+  if (entry == nullptr || location == nullptr || giver_entity() != nullptr) return;
+  const char* name = entry->name.c_str();
+  // The giver's pack (named after it) holds its template while the region
+  // packs keep it; a giver spawned without one finds it where the world
+  // looks for templates.
+  mString template_name(name);
+  const int n = template_name.length();
+  if (n > 0 && name[n - 1] == '*') template_name = template_name.slice(0, n - 1);
+  recursive_lock_guard system(&resource_system_lock);
+  recursive_lock_guard context(&resource_context_lock);
+  resource_partition* characters = resource_partition_get(mission_memory_manager::mission_partition);
+  worldly_pack_slot* pack = characters != nullptr ? characters->find_loaded_slot(compute_string_hash(name)) : nullptr;
+  if (pack != nullptr) resource_context_push(pack);
+  const uint32_t id = spawn_location_entity_id(name);
+  entity_base* made = world_create_entity_with_id(scene_entity_world().world_entities(),
+                                                  compute_string_hash(template_name.c_str()), &id, 1);
+  if (pack != nullptr) resource_context_pop();
+  if (made == nullptr || !made->is_entity()) {
+    debug_printf("quest giver %s: no entity template \"%s\" to make it from; the giver does not appear\n", name,
+                 template_name.c_str());
+    if (made != nullptr) world_destroy_entity(scene_entity_world().world_entities(), made);
+    return;
+  }
+  auto* e = static_cast<entity*>(made);
+  matrix4x4 po;
+  if (e->world_po != nullptr)
+    po = *e->world_po;
+  else
+    po.set_identity();
+  po.m[3][0] = cached_position.x;
+  po.m[3][1] = cached_position.y;
+  po.m[3][2] = cached_position.z;
+  const vector3d facing = location->location_facing();
+  matrix4x4_look_at(po, vector3d(cached_position.x + facing.x, cached_position.y + facing.y,
+                                 cached_position.z + facing.z));
+  matrix4x4_orthonormalize(po);
+  e->set_rel_po(po);
+  set_giver_entity(e);
+  location->location_apply(*this, true);
+  if (g_quest_manager == nullptr) return;
+  g_quest_manager->talk.register_quest_giver_entity(e, entry->special);
+  if (!entry->conversation.empty()) g_quest_manager->talk.attach_quest_conversation(e, entry->conversation.c_str(), 0);
+}
 
 void quest_giver_record::despawn_entity() {
   if (giver_entity() == nullptr) {
@@ -153,9 +209,11 @@ void quest_giver_record::despawn_entity() {
     return;
   }
   // Its trigger, prompt and conversation go before the entity does.
-  if (g_quest_manager != nullptr) g_quest_manager->talk.unregister_quest_giver_entity(giver_entity());
-  stub_call("quest_giver_record::despawn_entity");
+  entity* e = giver_entity();
+  platform::call_log_record("engine", "quest_giver_record::despawn_entity");
+  if (g_quest_manager != nullptr) g_quest_manager->talk.unregister_quest_giver_entity(e);
   giver_handle = 0;
+  world_destroy_entity(scene_entity_world().world_entities(), e);
 }
 
 bool quest_giver_offers_quest(const quest_giver_descriptor* entry) {

@@ -6,9 +6,9 @@
 // selection keeps the records and chooses from them the nearest giver,
 // whose pack the region pack manager brings in.
 //
-// The quest manager answers whether a giver offers a quest. TODO(world): it
-// unregisters a giver entity that goes; the giver spawner makes the entity
-// and the world destroys it. Until then those steps are recorded.
+// The quest manager answers whether a giver offers a quest and unregisters
+// a giver entity that goes; the giver's record makes the entity and the
+// world destroys it.
 
 #include <cstddef>
 #include <cstdint>
@@ -102,12 +102,17 @@ struct quest_giver_record {
   // position refreshed on the way), else its location's facing, else
   // (1, 0, 0).
   vector3d get_facing();
-  // The giver's entity is made at its location. TODO(world): the giver
-  // spawner; until it exists the request is recorded and nothing is made.
+  // For a record with a location and no entity: the giver's entity made
+  // from the template of its name (the trailing '*' of a name asking for a
+  // unique one left off; its pack's, while the pack is resident) with the
+  // name as its id (a unique one for '*'), placed at the cached position
+  // facing the location's way, kept, the location applied to it, registered
+  // as a quest giver (auto-accepting for a special giver) and given the
+  // giver's conversation. A template that is missing is reported and no
+  // giver appears.
   void spawn_entity();
   // The giver's entity goes: unregistered from the quest manager's giver
-  // entities. TODO(world): destroyed through the world; until then it is
-  // forgotten.
+  // entities, then destroyed through the world.
   void despawn_entity();
 };
 

@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/missions/quest_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
@@ -240,6 +241,23 @@ TEST_F(QuestGiverRecord, AMadeRecordIsListedAndGoesWithItsQuestList) {
   EXPECT_TRUE(manager.selection.quest_givers.empty()) << "no record outlives the locations it points into";
   EXPECT_EQ(ai_has_target(&giver.a, 5), 0u) << "its location was released first";
   g_spawn_table_manager = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// A giver without a location makes nothing; one whose template is nowhere
+// to be found says so and no giver appears.
+TEST_F(QuestGiverRecord, ASpawnWithoutALocationOrATemplateMakesNoGiver) {
+  record.spawn_entity();
+  EXPECT_EQ(record.giver_entity(), nullptr) << "no location chosen yet";
+  record.choose_location();
+  ASSERT_EQ(record.location, standing);
+  debug_capture capture;
+  record.spawn_entity();
+  EXPECT_EQ(record.giver_entity(), nullptr);
+  EXPECT_NE(capture.text().find("quest giver g1: no entity template \"g1\""), std::string::npos) << capture.text();
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ constexpr uint32_t round4(uint32_t n) { return (n + 3u) & ~3u; }
 
 constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
 
+const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
+                                                     "the combat identity is the world's own answer"};
+const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
+                                                          "the player interface has no quest-reset query"};
+
 bool quest_kind_is_silent(int32_t kind) { return kind == 3 || kind == 4 || kind == 6 || kind == 7; }
 bool quest_kind_is_series(int32_t kind) { return kind == 8 || kind == 9; }
 

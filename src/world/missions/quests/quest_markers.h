@@ -5,8 +5,10 @@
 // after its giver every frame; the entity trackers' quest-target flags; and
 // the quest texts taken from the localised table.
 //
-// TODO(ui): the markers, trackers, radar and the localised table are the
-// interface's; the defaults below record the calls and make no marker.
+// The markers, trackers, radar and the localised table are the interface's,
+// reached through quest_marker_hooks; the defaults record the calls and
+// make no marker. TODO(ui): the trackers carry no display distance, names
+// or quest-target flag yet, so those members keep their defaults.
 
 #include <cstdint>
 #include <string>

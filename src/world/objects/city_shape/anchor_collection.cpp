@@ -109,3 +109,9 @@ uint32_t anchor_collection_resource_handler::unload(resource_entry* entry, time_
   next_anchor = -1;
   return 0;
 }
+
+// The defaults make and remove the anchors' marker entities, which is what
+// the game does; only tests install counters over them.
+const service_default_declared anchor_system_add_declared{anchor_system, "add_anchor", "the anchor markers answer"};
+const service_default_declared anchor_system_remove_declared{anchor_system, "remove_anchor",
+                                                             "the anchor markers answer"};

@@ -126,7 +126,7 @@ void show_markers(cross_neighborhood_spawn& item, cross_spawn_state& s) {
     if (s.fog_markers.size() == s.points.size()) return;
     item.remove_markers();
     for (reserved_spawn_position* p : s.points) {
-      entity* marker = ui.add_fog_marker(p->position, item.radius);
+      finger_of_god* marker = ui.add_fog_marker(p->position, item.radius);
       s.fog_markers.push_back(marker);
       void* tracker = marker != nullptr ? ui.fog_marker_tracker(marker) : nullptr;
       if (tracker != nullptr) {
@@ -222,7 +222,7 @@ bool cross_neighborhood_spawn::may_spawn() const {
 void cross_neighborhood_spawn::remove_markers() {
   if (state == nullptr) return;
   const cross_spawn_ui_services& ui = cross_spawn_ui();
-  for (entity* marker : state->fog_markers)
+  for (finger_of_god* marker : state->fog_markers)
     if (marker != nullptr) ui.remove_fog_marker(marker);
   state->fog_markers.clear();
   for (uint32_t slot : state->map_points)

@@ -34,7 +34,7 @@ namespace {
 // What the user interface was asked for: the markers and map points that
 // stand now, each map point's last state, the dialogs opened.
 struct ui_record {
-  std::vector<entity*> fog;
+  std::vector<finger_of_god*> fog;
   int fog_made = 0;
   std::map<uint32_t, int32_t> map;  // slot -> state
   std::vector<int32_t> kinds;
@@ -45,18 +45,18 @@ struct ui_record {
 };
 ui_record* g_ui = nullptr;
 entity* g_cross_hero = nullptr;
-// Stand-ins for the marker entities: only their addresses are used.
+// Stand-ins for the markers: only their addresses are used.
 char g_marker_tokens[64];
 
 cross_spawn_ui_services recording_ui() {
   cross_spawn_ui_services s{};
   s.add_fog_marker = [](const vector3d&, float) {
-    entity* e = reinterpret_cast<entity*>(&g_marker_tokens[g_ui->fog_made++ % 64]);
+    finger_of_god* e = reinterpret_cast<finger_of_god*>(&g_marker_tokens[g_ui->fog_made++ % 64]);
     g_ui->fog.push_back(e);
     return e;
   };
-  s.remove_fog_marker = [](entity* e) { std::erase(g_ui->fog, e); };
-  s.fog_marker_tracker = [](entity*) -> void* { return nullptr; };
+  s.remove_fog_marker = [](finger_of_god* e) { std::erase(g_ui->fog, e); };
+  s.fog_marker_tracker = [](finger_of_god*) -> void* { return nullptr; };
   s.add_map_point = [](const vector3d&, int32_t kind, bool) {
     g_ui->kinds.push_back(kind);
     g_ui->map[g_ui->next_slot] = -1;

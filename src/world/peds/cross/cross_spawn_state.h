@@ -8,7 +8,7 @@
 
 class active_spawn_item;
 class cross_neighborhood_spawn;
-class entity;
+class finger_of_god;
 struct reserved_spawn_position;
 
 struct cross_spawn_state {
@@ -21,7 +21,7 @@ struct cross_spawn_state {
   // with no free point gives none, so a stage's points are found by these
   // counts, never by its number of names.
   std::vector<uint32_t> stage_points;
-  std::vector<entity*> fog_markers;  // while the stage time is not positive
+  std::vector<finger_of_god*> fog_markers;  // while the stage time is not positive
   std::vector<uint32_t> map_points;  // zoom-map slots while it is
   std::vector<float> timers;         // time left per point, in point order
   uint8_t quest_event_sent = 0;

@@ -5,25 +5,21 @@
 // player first. The ui installs the answers at start-up; until it does, the
 // defaults answer as a game without it would (no markers, no map slots, no
 // black screen, a dialog that opens nowhere and reports option 1).
-//
-// TODO(ui): the front end's fog finger-of-god markers, the entity trackers'
-// waypoint widgets, the zoom map's points of interest and the 3-D dialog
-// widget install these.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
-class entity;
+class finger_of_god;
 
 struct cross_spawn_ui_services {
   // A radar fog marker at the point with the radius, or null.
-  entity* (*add_fog_marker)(const vector3d& at, float radius);
-  void (*remove_fog_marker)(entity* marker);
+  finger_of_god* (*add_fog_marker)(const vector3d& at, float radius);
+  void (*remove_fog_marker)(finger_of_god* marker);
   // The marker's tracker, or null; its waypoint widget switched on or off
   // (sticky) and its render scale set.
-  void* (*fog_marker_tracker)(entity* marker);
+  void* (*fog_marker_tracker)(finger_of_god* marker);
   void (*set_tracker_waypoint_active)(void* tracker, bool on, bool sticky);
   void (*set_tracker_render_scale)(void* tracker, float scale, bool flag);
   // A zoom-map point of interest of the kind at the point: its slot (below

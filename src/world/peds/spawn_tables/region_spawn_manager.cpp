@@ -295,3 +295,10 @@ void spawn_table_selector_reselect() {
   stub_call("spawn_table_selector_reselect");
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->selection.update_for_neighborhood();
 }
+
+// The spectacle points are the AI's civilian attractions, below this area:
+// the defaults call them, which is what the game does.
+const service_default_declared region_spawn_add_point_declared{region_spawn, "spectacle_add_point_of_interest",
+                                                               "the AI's spectacle points answer"};
+const service_default_declared region_spawn_remove_point_declared{region_spawn, "spectacle_remove_point",
+                                                                  "the AI's spectacle points answer"};

@@ -123,6 +123,8 @@ float completion_ratio(uint32_t completions, uint32_t to_rest) {
 void spawn_table_manager::frame_advance(float dt) {
   update_collectible_orbs(selection.orb_entities, collectibles_disabled != 0);
   frame_trace("spawn_table_manager::frame_advance", dt);
+  // The givers before the gate: a giver's pack is chosen in missions too.
+  selection.update_nearest_quest_giver();
   if (!populating()) return;
   update_pacing(dt);
   despawn_far_items();

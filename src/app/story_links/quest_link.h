@@ -1,0 +1,21 @@
+#pragma once
+// What the quests ask of the game above the world: the hero (where he
+// stands, whether he is on the ground, his experience and his named
+// values), the HUD (the message box, the objective text, the button
+// prompts), the conversation menu, the giver's sphere trigger and the
+// controller's SQUARE_PRESSED, the localised texts, the streaming and the
+// save system (the changed mark and the autosave), the script's game
+// variables and the front end's black screen.
+
+#include <cstdint>
+
+void install_quest_services();
+void remove_quest_services();
+
+// What the quests did in the game since start-up, for the headless summary.
+struct quest_link_counts {
+  uint32_t givers;         // giver entities that took a sphere trigger
+  uint32_t conversations;  // conversations the menu opened
+  uint32_t rewards;        // experience rewards handed to the hero (one a frame)
+};
+quest_link_counts quest_link_counts_get();

@@ -1,0 +1,18 @@
+#pragma once
+// What the story layer below asks of the interface, answered by the UI
+// root's widgets: the mission manager's black screen, its widgets cleared
+// at a mission's end, the scrapbook it opens after a success, the zoom
+// map's points and selection, the destination marker and the online
+// presence; the objective
+// lines and the collectibles' notices on the announcement box, and the
+// zoom map's refresh after a collectible is taken. Each answer does nothing
+// while there is no UI root (a world without its interface).
+
+class IGO3DPoiSimpleWidget;
+
+void mission_ui_link_install();
+void mission_ui_link_reset();
+
+// The destination marker the mission manager made, or null (for tests and
+// the draw).
+IGO3DPoiSimpleWidget* mission_ui_destination_marker();
