@@ -282,7 +282,15 @@ job_type game_sound_job_type{"game_sound_jqCallback", game_sound_jq_callback,
 
 bool sound_cut_scene_playing = false;
 
-void stream_act_sound_banks(float dt) { frame_trace("stream_act_sound_banks", dt); }
+// The act's banks load one kit operation at a time, each started when the
+// last one's completion came in: the frame starts the next one itself, ahead
+// of its sound job, so an act change's banks move on every frame the game
+// runs, the sound job or not.
+void stream_act_sound_banks(float dt) {
+  frame_trace("stream_act_sound_banks", dt);
+  if (g_shut_down) return;
+  sound_bank_process_queue();
+}
 
 void game_sound_wait_job(float dt) {
   frame_trace("game_sound_wait_job", dt);

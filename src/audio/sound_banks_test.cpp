@@ -221,6 +221,25 @@ TEST_F(SoundBanks, TwoActChangesWhileTheFirstActLoadsEndWithTheSecondActsBanks) 
                                                                   std::max(h("city"), h("act3_music"))}));
 }
 
+// The game frame streams the act's banks: a bank queued behind one that has
+// just completed starts in that frame's streaming step, with no sound frame
+// in between.
+TEST_F(SoundBanks, TheFramesStreamingStepStartsTheNextBankOfTheAct) {
+  sound_set_act(0);  // "city" starts loading, act1_music waits
+  AK::SoundEngine::RenderAudio();  // city's completion comes in
+  ASSERT_TRUE(sound_bank_is_loaded(h("city")));
+  EXPECT_EQ(sound_bank_request_state(h("act1_music")), sound_bank_load_queued);
+  platform::call_log_clear();
+  stream_act_sound_banks(0.033f);
+  EXPECT_EQ(bank_calls(all_banks), std::vector<std::string>{"load act1_music"});
+  AK::SoundEngine::RenderAudio();
+  EXPECT_TRUE(sound_bank_group_is_loaded("act1"));
+  // Nothing left to stream: the step starts nothing.
+  platform::call_log_clear();
+  stream_act_sound_banks(0.033f);
+  EXPECT_TRUE(bank_calls(all_banks).empty());
+}
+
 TEST_F(SoundBanks, AFailedLoadRemovesItsRecordSoItMayBeAskedAgain) {
   wwise_control_fail_bank_load(h("x"));
   sound_bank_request_load(h("x"));

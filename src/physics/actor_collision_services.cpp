@@ -1,12 +1,15 @@
 #include "physics/actor_collision_services.h"
 
+#include "core/math/geometry/segment_geometry.h"
 #include "entity/actor/actor.h"
+#include "entity/events/entity_event_services.h"
 #include "entity/actor/actor_services.h"
 #include "physics/collision/entities/capsule_updater.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/candidates/convex_tests.h"
 #include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/physics_world.h"
+#include "physics/game/props/rigid_body_event.h"
 
 namespace {
 
@@ -30,15 +33,41 @@ void capsule(const collision_geometry* g, vector3d& end_a, vector3d& end_b, floa
   r = c->radius;
 }
 
-bool segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
-                  vector3d* normal) {
-  if (a == nullptr || g == nullptr || a->world_po == nullptr) return false;
-  matrix4x4 po = *a->world_po;  // the test resets the fourth column of what it is given
+// The segment against the geometry under the transform, or, without one,
+// against the sphere of the radius at the transform's position.
+bool segment_against(const vector3d& p0, const vector3d& p1, const collision_geometry* g, const matrix4x4& transform,
+                     vector3d* hit, vector3d* normal, float radius) {
   vector3d point, n;
-  if (!segment_vs_colgeom(p1, p2, *g, po, point, n)) return false;
+  if (g != nullptr) {
+    matrix4x4 po = transform;  // the test resets the fourth column of what it is given
+    if (!segment_vs_colgeom(p0, p1, *g, po, point, n)) return false;
+  } else {
+    const vector3d centre(transform.m[3][0], transform.m[3][1], transform.m[3][2]);
+    if (!segment_sphere_first_hit(p0, p1, centre, radius, point)) return false;
+    n = vector3d(p0.x - point.x, p0.y - point.y, p0.z - point.z);
+    n.normalize();
+  }
   if (hit != nullptr) *hit = point;
   if (normal != nullptr) *normal = n;
   return true;
+}
+
+bool segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
+                  vector3d* normal, float radius) {
+  if (a == nullptr || a->world_po == nullptr) return false;
+  return segment_against(p1, p2, g, *a->world_po, hit, normal, radius);
+}
+
+// A loaded geometry lets go of what it holds and stays where it lies.
+void release(collision_geometry* g) { g->release_members(); }
+// The geometry keeps no transform of its own: a new one only marks it, for
+// the snapshots the next query builds from the owner's po.
+void set_transform(collision_geometry* g, const matrix4x4&) { g->mark(0); }
+void clear_dirty(collision_geometry* g) { g->byte_8 = 0; }
+// The record is an entity record of the physics world (its address, 32-bit);
+// anything that is not a live record of the pool is left alone.
+void release_attachment(uint32_t record) {
+  phys_entity_record_destroy(reinterpret_cast<phys_entity_record*>(static_cast<uintptr_t>(record)));
 }
 
 void bind_updater(capsule_updater* u, actor* owner) { u->bind(owner); }
@@ -73,6 +102,11 @@ void post_unmash(collision_geometry* g) { g->post_unmash(); }
 
 }  // namespace
 
+bool actor_segment_test(const vector3d& p0, const vector3d& p1, actor* a, const matrix4x4& transform, vector3d* hit,
+                        vector3d* normal, float radius) {
+  return a != nullptr && segment_against(p0, p1, a->get_colgeom(), transform, hit, normal, radius);
+}
+
 actor_physics_services actor_body_query_services() {
   actor_physics_services s{};
   s.kind = &kind;
@@ -88,9 +122,11 @@ actor_physics_services actor_body_query_services() {
 }
 
 actor_physics_services actor_collision_services() {
-  // TODO(physics): the geometry's release step, the dirty mark and the
-  // attachment records; until then those members keep their defaults.
   actor_physics_services s = actor_body_query_services();
+  s.release = &release;
+  s.set_transform = &set_transform;
+  s.clear_dirty = &clear_dirty;
+  s.release_attachment = &release_attachment;
   s.create_updater = &capsule_updater_create;
   s.bind_updater = &bind_updater;
   s.update_updater = &update_updater;
@@ -106,6 +142,32 @@ actor_physics_services actor_collision_services() {
   return s;
 }
 
-void install_actor_collision_services() { actor_physics.install(actor_collision_services()); }
+namespace {
 
-void remove_actor_collision_services() { actor_physics.reset(); }
+// The two handles of a contact event and the first body's velocity relative
+// to the second's (zero for the world).
+bool collision_event_data(event* e, uint32_t* first, uint32_t* other, vector3d* velocity) {
+  if (e == nullptr || (e->get_class_hash() != rigid_body_event::mash_class_hash &&
+                       !e->derives_from(rigid_body_event::mash_class_hash)))
+    return false;
+  const auto* r = static_cast<const rigid_body_event*>(e);
+  *first = r->handle_a;
+  *other = r->handle_b;
+  *velocity = vector3d(r->velocity_a[0] - r->velocity_b[0], r->velocity_a[1] - r->velocity_b[1],
+                       r->velocity_a[2] - r->velocity_b[2]);
+  return true;
+}
+
+}  // namespace
+
+void install_actor_collision_services() {
+  actor_physics.install(actor_collision_services());
+  entity_event_services cues = entity_event_cues();
+  cues.ragdoll_collision = &collision_event_data;
+  entity_event_cues.install(cues);
+}
+
+void remove_actor_collision_services() {
+  entity_event_cues.reset(&entity_event_services::ragdoll_collision);
+  actor_physics.reset();
+}

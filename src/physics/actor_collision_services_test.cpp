@@ -73,15 +73,67 @@ TEST(actor_collision_services, SegmentTestUsesTheActorsWorldTransform) {
   vector3d hit, normal;
   // A segment along x through the capsule's axis at (10, 0, 0) meets the
   // surface 0.5 before the axis.
-  ASSERT_TRUE(actor_physics().segment_test(vector3d(0, 0, 0), vector3d(20, 0, 0), &c.a, &c.capsule, &hit, &normal));
+  ASSERT_TRUE(actor_physics().segment_test(vector3d(0, 0, 0), vector3d(20, 0, 0), &c.a, &c.capsule, &hit, &normal, 0.0f));
   EXPECT_NEAR(hit.x, 9.5f, 1e-4f);
   EXPECT_NEAR(normal.x, -1.0f, 1e-4f);
   // Passing well beside it misses and leaves the outputs alone.
   hit = vector3d(7, 7, 7);
-  EXPECT_FALSE(actor_physics().segment_test(vector3d(0, 0, 3), vector3d(20, 0, 3), &c.a, &c.capsule, &hit, &normal));
+  EXPECT_FALSE(actor_physics().segment_test(vector3d(0, 0, 3), vector3d(20, 0, 3), &c.a, &c.capsule, &hit, &normal, 0.0f));
   EXPECT_FLOAT_EQ(hit.x, 7.0f);
   // The actor's own matrix keeps its fourth column untouched by the test.
   EXPECT_FLOAT_EQ(c.a.world_po->m[3][0], 10.0f);
+}
+
+// Without geometry the actor is a sphere of the given radius at the
+// transform's position; with geometry the sphere is never tried.
+TEST(actor_collision_services, ActorSegmentTestFallsBackToTheSphereWithoutGeometry) {
+  installed on;
+  actor a{string_hash("actor_segment_test_sphere"), 0};
+  matrix4x4 at;
+  at.set_identity();
+  at.m[3][0] = 5;
+  struct row {
+    vector3d p0, p1;
+    bool hit;
+    vector3d point, normal;
+  };
+  const row rows[] = {
+      // From outside: the entry point, the normal back towards p0.
+      {vector3d(0, 0, 0), vector3d(10, 0, 0), true, vector3d(4, 0, 0), vector3d(-1, 0, 0)},
+      // Beside the sphere: no hit.
+      {vector3d(0, 2, 0), vector3d(10, 2, 0), false, {}, {}},
+      // From inside and out: the exit point, the normal from p0's side of
+      // it, away from the hit.
+      {vector3d(5.5f, 0, 0), vector3d(10, 0, 0), true, vector3d(6, 0, 0), vector3d(-1, 0, 0)},
+  };
+  for (const row& r : rows) {
+    vector3d hit(7, 7, 7), normal(7, 7, 7);
+    ASSERT_EQ(actor_segment_test(r.p0, r.p1, &a, at, &hit, &normal, 1.0f), r.hit) << r.p0.x << "," << r.p0.y;
+    if (!r.hit) {
+      EXPECT_FLOAT_EQ(hit.x, 7.0f);  // a miss leaves the outputs alone
+      continue;
+    }
+    EXPECT_NEAR(hit.x, r.point.x, 1e-5f);
+    EXPECT_NEAR(hit.y, r.point.y, 1e-5f);
+    EXPECT_NEAR(normal.x, r.normal.x, 1e-5f);
+    EXPECT_NEAR(normal.y, r.normal.y, 1e-5f);
+  }
+  // The actor's own line check asks the same through the installed table.
+  a.world_po->set_identity();
+  a.world_po->m[3][0] = 5;
+  vector3d hit, normal;
+  EXPECT_TRUE(a.line_check(vector3d(0, 0, 0), vector3d(10, 0, 0), &hit, &normal, 1.0f, 0));
+  EXPECT_NEAR(hit.x, 4.0f, 1e-5f);
+
+  // With a capsule the sphere is not tried: a segment through the sphere's
+  // space that misses the capsule misses.
+  capsule_actor c;
+  matrix4x4 far;
+  far.set_identity();
+  far.m[3][0] = 100;
+  EXPECT_FALSE(actor_segment_test(vector3d(95, 0, 3), vector3d(105, 0, 3), &c.a, far, &hit, &normal, 50.0f));
+  EXPECT_TRUE(actor_segment_test(vector3d(90, 0, 0), vector3d(110, 0, 0), &c.a, far, &hit, &normal, 50.0f));
+  EXPECT_NEAR(hit.x, 99.5f, 1e-4f);
 }
 
 // A destroyed actor leaves nothing of itself in physics: a capsule actor's

@@ -16,9 +16,9 @@
 
 class entity_base;
 
-// What the priority of a record asks of the areas above physics.
-// TODO(ai): the AI installs combat_priority; TODO(interfaces): the entity
-// interfaces install physical_flags, physical_velocity and record_collision.
+// What the priority of a record asks of the areas above physics. The app
+// installs the physical interface's members. TODO(ai): combat_priority, once
+// the AI core keeps a combat priority.
 struct trajectory_entity_services {
   // The combat priority of the entity's AI core; negative when it has none.
   int32_t (*combat_priority)(entity_base* e);

@@ -383,11 +383,20 @@ namespace {
 
 enum class queued_state { gone, pending, live };
 
-queued_state registered(const script_manager& m, const script_executable* exe) {
+bool has_singleton(const script_executable* exe) {
+  for (uint32_t i = 0; i < exe->objects.count; ++i)
+    if ((exe->objects[i]->flags & script_object_singleton) != 0) return true;
+  return false;
+}
+
+queued_state registered(const script_manager& m, const script_executable* exe, uint32_t* owner_word) {
   queued_state state = queued_state::gone;
   for (const auto& [k, entry] : m.entries) {
     if (entry->executable != exe) continue;
-    if (!pending_unload(entry)) return queued_state::live;
+    if (!pending_unload(entry)) {
+      *owner_word = entry->owner_word;
+      return queued_state::live;
+    }
     state = queued_state::pending;
   }
   return state;
@@ -402,9 +411,19 @@ void drain_start_queue(script_manager& m, bool force) {
   std::vector<script_executable*> queue;
   queue.swap(m.start_queue);
   for (script_executable* exe : queue) {
-    switch (registered(m, exe)) {
+    uint32_t owner_word = 0;
+    switch (registered(m, exe, &owner_word)) {
       case queued_state::live:
-        m.first_start(exe, force);
+        // The singletons' constructors take their first slice in the
+        // executable's own pack, as each of its later runs does, so what
+        // they look up resolves there.
+        if (has_singleton(exe)) {
+          m.notify(script_notify_before_run, exe, owner_word);
+          m.first_start(exe, force);
+          m.notify(script_notify_after_run, exe, owner_word);
+        } else {
+          m.first_start(exe, force);
+        }
         break;
       case queued_state::pending:
         // Its unload waits for this run's end; a load meanwhile takes it

@@ -263,8 +263,7 @@ struct meta_anim_wrapper_list {
   uint32_t count;
 };
 const meta_anim_wrapper_list* build_meta_anim_wrappers(const animation_logic_system_shared* shared);
-// Destroys the definition's wrappers (when the definition is released).
-// TODO(anim): called from the definition's release.
+// Destroys the definition's wrappers; the definition's release calls it.
 void release_meta_anim_wrappers(const animation_logic_system_shared* shared);
 
 }  // namespace als

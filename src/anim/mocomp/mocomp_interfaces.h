@@ -78,8 +78,11 @@ struct mocomp_interface_services {
   // left pending.
   entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
-// TODO(interfaces): the physical, standing, towing and player interfaces
-// install their answers here; TODO(ai): the carry link's partner.
+// The physical and towing interfaces install their answers here, the app
+// the standing interface's and the player-interface test. TODO(hero): the
+// player interface's no-local-collision flag, crawl point, swing-line anchor
+// and pending target, which it does not keep yet; TODO(ai): the carry link's
+// partner.
 extern service_table<mocomp_interface_services> mocomp_interfaces;
 
 // Bit 0 of the standing interface's flag word: floor snapping and standing

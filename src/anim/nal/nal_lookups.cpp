@@ -33,6 +33,12 @@ std::vector<nalAnimInstance*>& watched() {
   return w;
 }
 
+// The watched references to animations (registry lock).
+std::vector<nalAnim**>& watched_refs() {
+  static std::vector<nalAnim**> w;
+  return w;
+}
+
 void* find_locked(nal_record_type type, uint32_t hash) {
   auto& r = registry();
   for (auto it = r.rbegin(); it != r.rend(); ++it)
@@ -73,6 +79,8 @@ void forget_anim(const nalAnim* gone, uint32_t hash) {
     debug_printf("NAL: animation %s is unloaded while it plays; its players fall back to no animation\n",
                  nal_key_text(gone->key_name, hash));
   rebuild_instances(gone, replacement);
+  for (nalAnim** ref : watched_refs())
+    if (*ref == gone) *ref = const_cast<nalAnim*>(replacement);
 }
 
 // A skeleton leaves with its pack while animations of other packs are bound
@@ -141,6 +149,27 @@ void nal_unwatch_instance(nalAnimInstance* instance) {
   auto& w = watched();
   for (size_t i = 0; i < w.size(); ++i)
     if (w[i] == instance) {
+      w[i] = w.back();
+      w.pop_back();
+      return;
+    }
+}
+
+void nal_watch_anim_ref(nalAnim** ref) {
+  if (ref == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& w = watched_refs();
+  for (nalAnim** kept : w)
+    if (kept == ref) return;
+  w.push_back(ref);
+}
+
+void nal_unwatch_anim_ref(nalAnim** ref) {
+  if (ref == nullptr) return;
+  std::lock_guard<std::mutex> guard(registry_lock());
+  auto& w = watched_refs();
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i] == ref) {
       w[i] = w.back();
       w.pop_back();
       return;

@@ -77,6 +77,13 @@ void nal_unregister_record(nal_record_type type, void* record);
 // before the instance goes.
 void nal_watch_instance(nalAnimInstance* instance);
 void nal_unwatch_instance(nalAnimInstance* instance);
+// A reference to a loaded animation kept outside any instance (a meta
+// animation's entry, resolved to whichever pack's copy of its name was
+// newest): when that animation is forgotten, the reference takes the newest
+// copy of the same key still registered, or null. Watching a reference twice
+// keeps one watch; unwatch before the reference's memory goes.
+void nal_watch_anim_ref(nalAnim** ref);
+void nal_unwatch_anim_ref(nalAnim** ref);
 
 // True and the index of the first bone whose name hash is the key's; false
 // and 0 otherwise.

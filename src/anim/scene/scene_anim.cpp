@@ -49,7 +49,7 @@ void scene_anim::stop() {
 
 void scene_anim::advance(float dt) {
   if (frame_trace_on()) stub_call("scene_anim::advance", std::string(name.c_str()) + " " + stub_arg(dt));
-  if (instance == nullptr) return;
+  if (instance == nullptr || held != 0) return;
   if (playback != nullptr) {
     scene_animation_update(player, dt);
     length = scene_animation_length(playback);

@@ -28,7 +28,7 @@ class scene_anim {
   void start(uint32_t new_id, int32_t mode, float blend);
   // Stops playing.
   void stop();
-  // Moves the animation on by dt seconds.
+  // Moves the animation on by dt seconds; a held one keeps its time.
   void advance(float dt);
 
   bool is_playing() const { return instance != nullptr; }
@@ -40,6 +40,7 @@ class scene_anim {
   float play_fraction;  // 0 at the start, 1 at the end
   float length;         // seconds
   void* instance;       // non-null while playing
+  uint8_t held = 0;     // kept at its time (a cut scene's shot waiting to begin)
   const nalSceneAnim* record = nullptr;      // the loaded resource, once found
   nalSceneAnimPlayback* playback = nullptr;  // its instance chain while playing (the player's)
   scene_anim_player player;

@@ -84,6 +84,13 @@ scene_light_desc light_desc(uint32_t kind, const float* d) {
 
 constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
 
+// The scene's actors play it through their own animation controllers, as
+// these give and take it.
+const service_default_declared scene_playback_given{scene_anim_player_services, "set_scene_playback",
+                                                    "the actor's own controller"};
+const service_default_declared scene_playback_taken{scene_anim_player_services, "clear_scene_playback",
+                                                    "the actor's own controller"};
+
 scene_anim_player::~scene_anim_player() { end(); }
 
 void scene_anim_player::end() {

@@ -46,21 +46,21 @@ struct scene_anim_player_host {
   // light sources; the default makes none.
   entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
   // Enables the game's scene camera at once (enable, attach, blend time
-  // -1000) and answers it. TODO(hero): installed with the game cameras; the
-  // default answers none.
+  // -1000) and answers it: the world's free camera (the app installs it);
+  // the default answers none.
   entity_base* (*enable_scene_camera)();
   // The transport directory of the entity's skeletons. TODO(entity): the
   // default answers none.
   const nalTransportDirectory* (*transport_directory)(entity_base* entity);
   // When the actor has an AI core and is not mission-tracked: stops its
-  // locomotion, then pushes an AI disable. TODO(ai): the default does nothing.
+  // locomotion, then pushes an AI disable (the app); the default does nothing.
   void (*suspend_ai)(actor* who);
   // When the entity has a physical interface: cancels its velocity (the zero
-  // direction, forced) and answers true. TODO(interfaces): the default
-  // answers false.
+  // direction, forced) and answers true (the app); the default answers
+  // false.
   bool (*cancel_physical_velocity)(entity_base* entity);
   // When the entity has a standing interface: clears its standing parent.
-  // TODO(interfaces): the default does nothing.
+  // The app installs it; the default does nothing.
   void (*clear_standing_parent)(entity_base* entity);
   // Bit 1 of the scene display option's flag word: set, a bound actor's
   // flags2 bit 0x40000 and the application's scene byte are cleared, else
@@ -83,18 +83,18 @@ struct scene_anim_player_host {
   // are back on). TODO(entity): the default does nothing.
   void (*compute_sector)(entity_base* entity);
   // When the actor has an AI core and is not mission-tracked: pops the AI
-  // disable the start pushed. TODO(ai): the default does nothing.
+  // disable the start pushed (the app); the default does nothing.
   void (*resume_ai)(actor* who);
   // Files the entity in the world's entity list again; the default only
   // marks it moved (unless flag bit 28 asks not to be).
   // TODO(world): the world's list filing.
   void (*file_in_world_list)(entity_base* entity);
   // When the entity is the game's scene camera: disables the scene camera
-  // (off, attach, blend time -1000, 0.0) and answers true. TODO(hero): the
+  // (off, attach, blend time -1000, 0.0) and answers true (the app); the
   // default answers false.
   bool (*end_scene_camera)(entity_base* entity);
   // When the world has a game camera: moves it to the position and raises
-  // its dirty state (2). TODO(hero): the default does nothing.
+  // its dirty state (2) (the app); the default does nothing.
   void (*place_game_camera)(const vector3d& position);
 };
 extern service_table<scene_anim_player_host> scene_anim_player_services;

@@ -1,4 +1,5 @@
 #include "app/entity_links/effects_link.h"
+#include "interfaces/player/player_interface.h"
 
 #include <cassert>
 
@@ -67,6 +68,10 @@ void install_effects_link() {
   s.trail_check_open = trail_check_open;
   s.state_has_float_param = state_has_float_param;
   s.upgrade_level = upgrade_level;
+  s.in_black_suit = [](entity_base* owner) {
+    const player_interface* pi = owner != nullptr ? player_interface_of(owner) : nullptr;
+    return pi != nullptr && pi->is_in_black_mode();
+  };
   // TODO(hero): the hero's player interface answers its black suit; the
   // red suit's lists are used until then.
   s.rumble_table = []() -> rumble_request_table* { return g_input_mgr != nullptr ? g_input_mgr->rumble : nullptr; };

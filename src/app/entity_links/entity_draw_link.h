@@ -1,11 +1,12 @@
 #pragma once
 // Hands entity drawing what it reads of the game (render/entity_draw/
-// entity_draw_services.h): the world's hero. The game installs it when it is
-// constructed and resets it when it is destroyed.
+// entity_draw_services.h): the lighting environments, the zoom map and the
+// sense view's glow of the UI, the mission manager's time of day, what the
+// hero's player interface says of his target, highlight range and suit, the
+// game's cameras and the districts' boxes.
 //
-// TODO(hero): the player interface's target, highlight and suit answers;
-// TODO(world): the game clock's time of day, the regions' light sets;
-// The zoom map and the sense view's glow come from the UI.
+// TODO(world): the regions' light sets and data blocks, and the traffic
+// vehicles' colours and vehicles' paint, which no loaded record keeps yet.
 
 void install_entity_draw_game_services();
 void remove_entity_draw_game_services();

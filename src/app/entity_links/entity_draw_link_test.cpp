@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/strings/string_hash.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
+#include "interfaces/player/player_interface.h"
 #include "render/entity_draw/draw_common.h"
+#include "render/entity_draw/entity_draw_services.h"
 #include "ui/front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
@@ -29,6 +35,79 @@ TEST(EntityDrawLink, TheZoomMapShowsWhileItIsOpenOrInTransition) {
   g_ui_zoom_map = saved;
   remove_entity_draw_game_services();
   EXPECT_FALSE(zoom_map_showing());
+}
+
+// A hero's interface with its lock-on and combat targets, senses and suit
+// set by the test, as the hero's own interface keeps them.
+class answering_player : public player_interface {
+ public:
+  entity_handle current = 0, combat = 0;
+  bool senses_on = false, black = false;
+  float reach = 0.0f, left = 0.0f, total = 0.0f;
+  entity_handle get_current_target() const override { return current; }
+  entity_handle* get_combat_target(entity_handle* out) const override {
+    *out = combat;
+    return out;
+  }
+  bool get_senses_reach(float& r) const override {
+    r = reach;
+    return senses_on;
+  }
+  bool is_in_black_mode() const override { return black; }
+  float get_suit_change_time_left() const override { return left; }
+  float get_suit_change_time() const override { return total; }
+};
+
+entity* link_hero = nullptr;
+
+// Drawing asks the hero's own player interface about the target it locks
+// on, the one it fights (left out of the highlight range), the senses'
+// reach and the suit; without a hero every answer is "none".
+TEST(EntityDrawLink, TheHerosInterfaceAnswersWhatDrawingHighlights) {
+  install_entity_draw_game_services();
+  EXPECT_EQ(entity_draw().hero_target(), 0u);
+  EXPECT_FALSE(entity_draw().hero_highlight_all());
+  EXPECT_EQ(entity_draw().time_of_day(), 0) << "no mission manager, midnight";
+  EXPECT_FALSE(entity_draw().camera_is_game_camera()) << "no game, no game camera";
+
+  entity hero(string_hash("link_hero"), 0u);
+  auto* pi = static_cast<answering_player*>(interface_table_get_or_create(
+      &hero, interface_type_player, [] { return static_cast<generic_interface*>(new answering_player()); }));
+  ASSERT_NE(pi, nullptr);
+  link_hero = &hero;
+  {
+    game_context_services context = game_context();
+    context.hero = []() -> entity_base* { return link_hero; };
+    scoped_install<game_context_services> with_hero{game_context, context};
+    pi->current = 41;
+    pi->combat = 42;
+    pi->senses_on = true;
+    pi->reach = 12.5f;
+    pi->state_id = hero_state_crawl;
+    EXPECT_EQ(entity_draw().hero_target(), 41u);
+    EXPECT_EQ(entity_draw().hero_excluded(), 42u);
+    EXPECT_TRUE(entity_draw().hero_highlight_all());
+    EXPECT_EQ(entity_draw().hero_highlight_radius(), 12.5f);
+    EXPECT_EQ(entity_draw().hero_state_word(), 2u);
+    pi->senses_on = false;
+    EXPECT_FALSE(entity_draw().hero_highlight_all());
+    EXPECT_EQ(entity_draw().hero_highlight_radius(), 0.0f);
+
+    pi->black = true;
+    pi->left = 0.25f;
+    pi->total = 1.0f;
+    bool black = false;
+    float left = 0.0f, total = 0.0f;
+    ASSERT_TRUE(entity_draw().hero_suit(&hero, &black, &left, &total));
+    EXPECT_TRUE(black);
+    EXPECT_EQ(left, 0.25f);
+    EXPECT_EQ(total, 1.0f);
+    entity other(string_hash("link_other"), 0u);
+    EXPECT_FALSE(entity_draw().hero_suit(&other, &black, &left, &total)) << "no player interface, no suit";
+  }
+  link_hero = nullptr;
+  remove_entity_draw_game_services();
+  EXPECT_EQ(entity_draw().hero_target, entity_draw.defaults().hero_target);
 }
 
 }  // namespace

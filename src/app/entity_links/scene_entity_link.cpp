@@ -10,6 +10,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
+#include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
 #include "world/streaming/regions/region.h"
 
@@ -52,7 +53,10 @@ void install_scene_entity_services() {
   world.destroy_entity = destroy_entity;
   world.world_entities = world_entities;
   world.set_physical_interface_flag = physical_interface_set_owner_flag;
-  // TODO(world): the mission manager's current act.
+  // The act the mission manager is in decides which actors load.
+  world.current_act = []() -> uint32_t {
+    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_current_act()) : 0u;
+  };
   scene_entity_world.install(world);
 
   actor_kinds.install(conglomerate_actor_kind_services());

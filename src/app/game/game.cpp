@@ -1,4 +1,5 @@
 #include "app/game/game.h"
+#include "render/city/far_away_list.h"
 #include "app/app.h"
 #include "app/entity_links/effects_link.h"
 #include "core/base/start_steps.h"
@@ -158,8 +159,12 @@ void push_template_context(void* pack_slot) { resource_context_push(static_cast<
 void pop_template_context() { resource_context_pop(); }
 
 void install_entity_world_services() {
-  entity_world_services services = {};
+  // On top of what the libraries installed at start-up (the world streaming's
+  // limbo set and decision), which play keeps.
+  entity_world_services services = entity_world();
   services.world_exists = world_exists;
+  // An entity past the far clip goes to the far-away list.
+  services.queue_entity_handle = [](uint32_t handle, bool force) { world_queue_entity_handle(handle, force); };
   services.pack_building_mode = pack_building_mode;
   services.find_entity_template = find_entity_template;
   services.resource_context_push = push_template_context;
@@ -235,9 +240,9 @@ void install_natives_clock() {
   presentation.pause_disabled = []() -> uint8_t* { return g_app != nullptr ? &g_app->pause_disabled : nullptr; };
   natives_presentation.install(presentation);
   hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
-  // The globals read the game's cameras and clocks; the clock holds while
-  // the dilation has paused the game. TODO(app): the player's option
-  // settings, which the globals find absent until the app keeps them.
+  // The globals read the game's cameras, clocks and the player's option
+  // settings (kept by the save-game storage); the clock holds while the
+  // dilation has paused the game.
   natives_globals_services globals{};
   globals.game_camera = []() -> entity_base* { return game::get_camera(g_world); };
   globals.tavik_camera_enabled = [] { return is_tavik_camera_enabled(g_game); };
@@ -247,6 +252,13 @@ void install_natives_clock() {
   };
   globals.clock_held = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   globals.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  globals.option_settings = [](natives_option_settings* out) {
+    if (g_game == nullptr || g_game->storage == nullptr) return false;
+    out->vibration = *g_game->storage->vibration_setting();
+    out->camera_ud_inverted = *g_game->storage->camera_ud_setting();
+    out->camera_lr_inverted = *g_game->storage->camera_lr_setting();
+    return true;
+  };
   globals.stop_vibration = [] {
     if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
   };

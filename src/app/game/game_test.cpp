@@ -7,6 +7,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
+#include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
 #include "audio/game_sound.h"
@@ -22,6 +23,7 @@
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
+#include "natives/globals/global_value_natives.h"
 #include "natives/player/time_dilation_natives.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
@@ -220,6 +222,23 @@ TEST_F(Game, TheNativesReachTheWorldClockThroughTheGame) {
   natives_clock().set_global_time_dilation(0.0005f);
   EXPECT_EQ(clock.dilation, 0.001f);
   EXPECT_TRUE(g->paused_by_dilation);
+}
+
+// The scripts' option globals read the player's settings the game's
+// storage keeps.
+TEST_F(Game, TheNativesReadTheOptionSettingsOfTheGamesStorage) {
+  ASSERT_NE(g->storage, nullptr);
+  *g->storage->vibration_setting() = true;
+  *g->storage->camera_ud_setting() = false;
+  *g->storage->camera_lr_setting() = true;
+  natives_option_settings o{};
+  ASSERT_TRUE(natives_globals().option_settings(&o));
+  EXPECT_TRUE(o.vibration);
+  EXPECT_FALSE(o.camera_ud_inverted);
+  EXPECT_TRUE(o.camera_lr_inverted);
+  *g->storage->vibration_setting() = false;
+  ASSERT_TRUE(natives_globals().option_settings(&o));
+  EXPECT_FALSE(o.vibration);
 }
 
 // ---- the end of a session ----

@@ -18,9 +18,15 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/world_pack_stack.h"
+#include "resources/params/param_list.h"
 #include "resources/types/resource_type_table.h"
 
 namespace {
+
+// The holder's 32 bytes of parameters are a parameter list whatever the AI
+// makes of them: the image's walk reads them with the list's own steps.
+param_list* holder_params(ai_holder* holder) { return reinterpret_cast<param_list*>(holder->params); }
+static_assert(sizeof(param_list) <= sizeof(ai_holder::params));
 
 constexpr uint32_t capsule_updater_size = 176;
 constexpr uint32_t script_executable_type = 9;
@@ -176,7 +182,7 @@ void actor::unmash(mash_info& info, void* owner, uint32_t section) {
     ai_holder = reinterpret_cast<::ai_holder*>(info.take(section, 8, sizeof(::ai_holder)));
     if (ai_holder) {
       ai_holder->core = nullptr;
-      actor_ai().params_unmash(ai_holder->params, &info, this, section);
+      holder_params(ai_holder)->unmash(info, this, section);
     }
   }
   if (info.read_presence()) {
@@ -232,7 +238,7 @@ void actor::post_unmash() {
     if (extension->als) extension->als->object = nullptr;
   }
   if (colgeom) actor_physics().post_unmash(colgeom);
-  if (ai_holder) actor_ai().params_reset(ai_holder->params);
+  if (ai_holder) holder_params(ai_holder)->reset();
   if (capsule_updater) actor_physics().updater_post_unmash(capsule_updater);
   init(true);
 }
@@ -324,7 +330,7 @@ void actor::tear_down_actor(bool keep) {
   if (ai_holder) {
     if (ai_holder->core) actor_ai().destroy_core(ai_holder->core);
     ai_holder->core = nullptr;
-    actor_ai().params_release(ai_holder->params);
+    holder_params(ai_holder)->release();
     if (!keep && (flags2 & flags2_constructed)) heap_free(ai_holder);
     ai_holder = nullptr;
   }

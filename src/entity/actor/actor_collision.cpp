@@ -179,17 +179,8 @@ bool actor::line_check(const vector3d& p1, const vector3d& p2, vector3d* hit, ve
                        uint32_t) {
   vector3d h, n;
   bool found = false;
-  if (colgeom) {
-    found = actor_physics().segment_test(p1, p2, this, colgeom, &h, &n);
-  } else if (world_po) {
-    // The collision's sphere test: a segment that starts inside and leaves
-    // hits where it leaves, so the normal back to its start is defined.
-    found = segment_sphere_first_hit(p1, p2, po_position(*world_po), radius, h);
-    if (found) {
-      n = v3_sub(p1, h);
-      n.normalize();
-    }
-  }
+  // Against the geometry, or without one against a sphere of the radius.
+  if (colgeom || world_po) found = actor_physics().segment_test(p1, p2, this, colgeom, &h, &n, radius);
   if (!found && colgeom && world_po && actor_physics().kind(colgeom) == colgeom_capsule) {
     vector3d a, b;
     float r = 0.0f;

@@ -1,6 +1,7 @@
 #include "entity/actor/actor_services.h"
 
-#include "resources/params/param_list.h"
+#include "core/math/geometry/segment_geometry.h"
+#include "entity/actor/actor.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ constexpr actor_ai_services ai_defaults = [] {
   actor_ai_services s = answering_nothing<actor_ai_services>();
   s.team = [](const ai_core*) { return 20u; };
   s.is_alive = [](const ai_core*) { return true; };
-  // The holder's parameters are a parameter list whatever the AI does with
-  // them: the image's walk reads them with the list's own steps.
-  s.params_unmash = [](void* params, mash_info* info, void* owner, uint32_t section) {
-    static_cast<param_list*>(params)->unmash(*info, owner, section);
-  };
-  s.params_reset = [](void* params) { static_cast<param_list*>(params)->reset(); };
-  s.params_release = [](void* params) { static_cast<param_list*>(params)->release(); };
   return s;
 }();
 
@@ -33,10 +27,32 @@ constexpr actor_interface_services interface_defaults = [] {
   return s;
 }();
 
+// Without the collision area no geometry answers: the segment meets a
+// sphere of the radius at the actor, and one that starts inside and leaves
+// hits where it leaves, so the normal back to its start is defined.
+bool sphere_segment_test(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
+                         vector3d* normal, float radius) {
+  if (a == nullptr || g != nullptr || a->world_po == nullptr) return false;
+  const matrix4x4& po = *a->world_po;
+  vector3d h;
+  if (!segment_sphere_first_hit(p1, p2, vector3d(po.m[3][0], po.m[3][1], po.m[3][2]), radius, h)) return false;
+  vector3d n(p1.x - h.x, p1.y - h.y, p1.z - h.z);
+  n.normalize();
+  if (hit != nullptr) *hit = h;
+  if (normal != nullptr) *normal = n;
+  return true;
+}
+
+constexpr actor_physics_services physics_defaults = [] {
+  actor_physics_services s = answering_nothing<actor_physics_services>();
+  s.segment_test = &sphere_segment_test;
+  return s;
+}();
+
 }  // namespace
 
 constinit service_table<actor_anim_services> actor_anim{anim_defaults};
-constinit service_table<actor_physics_services> actor_physics{answering_nothing<actor_physics_services>()};
+constinit service_table<actor_physics_services> actor_physics{physics_defaults};
 constinit service_table<actor_ai_services> actor_ai{ai_defaults};
 constinit service_table<actor_render_services> actor_render{answering_nothing<actor_render_services>()};
 constinit service_table<actor_script_services> actor_script{answering_nothing<actor_script_services>()};

@@ -29,8 +29,9 @@ class animation_logic_system;
 }
 
 // The animation area installs the controller's creation, release and sync
-// queries (anim/controller). TODO(anim): the floor offset, the blend words and
-// pair, and the logic systems.
+// queries (anim/controller) and the logic systems (anim/als). TODO(anim): the
+// floor offset, the blend words and the pair, which the controller does not
+// keep yet.
 struct actor_anim_services {
   // A handle and its controller for the actor (its skeleton and skin map).
   animation_controller_handle* (*create_controller)(actor* owner, void* skeleton, void* skin_map);
@@ -72,7 +73,7 @@ inline constexpr uint32_t colgeom_capsule = 1;
 inline constexpr uint32_t colgeom_mesh = 2;
 inline constexpr uint32_t colgeom_convex_hull = 3;
 
-// TODO(physics): the collision and physics area installs these.
+// The collision and physics area installs these (physics/actor_collision_services).
 struct actor_physics_services {
   // Collision geometry (kind 0 when unknown).
   uint32_t (*kind)(const collision_geometry* g);
@@ -89,9 +90,11 @@ struct actor_physics_services {
   void (*local_centre)(const collision_geometry* g, vector3d& out);
   // A capsule's two ends and radius, in its own frame.
   void (*capsule)(const collision_geometry* g, vector3d& end_a, vector3d& end_b, float& radius);
-  // The geometry's segment test with the actor's world po.
+  // The actor's segment test with its world po: against the geometry, or,
+  // without one (g null), against a sphere of the radius at the actor's
+  // position. Default: that sphere.
   bool (*segment_test)(const vector3d& p1, const vector3d& p2, actor* a, collision_geometry* g, vector3d* hit,
-                       vector3d* normal);
+                       vector3d* normal, float radius);
   // The capsule updater: made for a conglomerate, bound to an actor, its
   // per-frame update, its load steps, its release and freeing.
   capsule_updater* (*create_updater)(actor* owner, const capsule_updater_config* config);
@@ -110,7 +113,7 @@ struct actor_physics_services {
 };
 extern service_table<actor_physics_services> actor_physics;
 
-// TODO(ai): the AI area installs these.
+// The AI area installs these (ai/framework/actor_core/ai_core_setup.cpp).
 struct actor_ai_services {
   // The core from its resource, the holder's parameters and the actor; its
   // set-up step and slim controllers; its destruction.
@@ -118,10 +121,6 @@ struct actor_ai_services {
   void (*setup_core)(ai_core* core, uint32_t arg);
   void (*create_slim_controllers)(ai_core* core);
   void (*destroy_core)(ai_core* core);
-  // The holder's 32-byte parameter list: its load, reset and release.
-  void (*params_unmash)(void* params, mash_info* info, void* owner, uint32_t section);
-  void (*params_reset)(void* params);
-  void (*params_release)(void* params);
   bool (*is_alive)(const ai_core* core);
   uint32_t (*team)(const ai_core* core);  // 20 (no team) by default
   bool (*team_hates)(uint32_t team, uint32_t other);
@@ -164,7 +163,7 @@ struct actor_mesh_facts {
   const char* name;
 };
 
-// TODO(render): the renderer installs these.
+// The renderer installs these (render/entity_draw), the app the morph look-up.
 struct actor_render_services {
   bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
   // The mesh that the pass-mesh table holds for the entity, or null.
@@ -212,7 +211,8 @@ struct sound_impact_tuning {
   float maximum;       // default 50
 };
 
-// TODO(interfaces): the entity interfaces install these.
+// The entity interfaces' answers, installed by the interfaces area and, for
+// those that reach into several interfaces or the vehicles, the app.
 struct actor_interface_services {
   float (*physical_mass)(const entity_base* e);
   uint32_t (*physical_flag_word)(const entity_base* e);
@@ -254,16 +254,15 @@ struct actor_interface_services {
 };
 extern service_table<actor_interface_services> actor_interfaces;
 
-// TODO(ui): the front end installs it.
+// The front end installs it.
 struct actor_ui_services {
   void (*forget_entity)(uint32_t handle);
 };
 extern service_table<actor_ui_services> actor_ui;
 
-// What the actor reads of the conglomerate kinds built beside it. TODO(entity):
-// the conglomerate and clone classes answer these (or the calls become
-// direct once they are in); the defaults answer as for a conglomerate with
-// no flags, members or clones.
+// What the actor reads of the conglomerate kinds built beside it, answered by
+// the conglomerate and clone classes (installed by the app); the defaults
+// answer as for a conglomerate with no flags, members or clones.
 struct actor_kind_services {
   uint32_t (*conglomerate_flags)(entity_base* conglomerate);
   // The source handle of a conglomerate clone's clone record.

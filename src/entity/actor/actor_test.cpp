@@ -98,17 +98,15 @@ TEST_F(Actor, LoadedActorBringsItsHoldersUpAndTakesThemDownInOrder) {
   EXPECT_NE(a->get_ai_core(), nullptr);
   EXPECT_NE(a->extension->entity_script, nullptr);
   EXPECT_TRUE(a->flags & entity_base::flag_collisions);  // loaded geometry enables collisions
-  const std::vector<std::string> up = {"colgeom post_unmash", "params reset", "updater post_unmash",
-                                       "colgeom owner",       "updater bind", "als create",
-                                       "ai create",           "ai setup 7",   "ai slim",
-                                       "script spawn 1 1"};
+  const std::vector<std::string> up = {"colgeom post_unmash", "updater post_unmash", "colgeom owner",
+                                       "updater bind",        "als create",          "ai create",
+                                       "ai setup 7",          "ai slim",             "script spawn 1 1"};
   EXPECT_EQ(g_log, up);
 
   g_log.clear();
   e->release_members();
-  const std::vector<std::string> down = {"ai destroy",     "params release",  "physics remove",
-                                         "colgeom release", "updater release", "als destroy",
-                                         "script destroy", "script unload"};
+  const std::vector<std::string> down = {"ai destroy",      "physics remove", "colgeom release", "updater release",
+                                         "als destroy",     "script destroy", "script unload"};
   EXPECT_EQ(g_log, down);
   EXPECT_EQ(a->ai_holder, nullptr);
   EXPECT_EQ(a->extension, nullptr);

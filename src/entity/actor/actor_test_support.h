@@ -116,8 +116,6 @@ inline actor_ai_services ai_services() {
     note("ai destroy");
     delete reinterpret_cast<int*>(c);
   };
-  s.params_reset = [](void*) { note("params reset"); };
-  s.params_release = [](void*) { note("params release"); };
   return s;
 }
 

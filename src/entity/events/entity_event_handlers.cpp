@@ -61,6 +61,8 @@ actor* actor_with_core(uint32_t recipient) {
 
 // ---- ragdoll impacts ----
 
+impact_tally g_impact_tally;
+
 float tuned(float value, float fallback) { return value == -1.0f ? fallback : value; }
 
 }  // namespace
@@ -87,6 +89,7 @@ void ragdoll_impact_sound(entity_base* e, entity_base* member_root, float speed)
     if (speed > s.impact_level(e, member)) {
       s.sound_set_rtpc(e, string_hash("force").value, speed);
       s.sound_post_event(e, string_hash("impact").value);
+      ++g_impact_tally.sounds;
       s.set_impact_level(e, member, speed);
       s.set_impact_field(e, member, 1, tuned(t.second_field, 0.35f));
     }
@@ -96,20 +99,27 @@ void ragdoll_impact_sound(entity_base* e, entity_base* member_root, float speed)
 
 namespace {
 
-void on_collide_ragdoll(event* ev, uint32_t, uint32_t) {
+// The impact reaction of a collision event: a ragdoll that hit the world
+// thumps when fast enough; anything else rings by its sound tuning.
+void collision_impact_reaction(event* ev) {
   uint32_t first = 0, other = 0;
   vector3d v(0, 0, 0);
-  if (!entity_event_cues().ragdoll_collision(ev, &first, &other, &v)) return;
+  if (!ev || !entity_event_cues().ragdoll_collision(ev, &first, &other, &v)) return;
   entity_base* e = recipient_of(first);
   if (!e) return;
   if (ev->name == event_id::COLLIDE_RAGDOLL && other == 0) {
-    if (v.length_squared() > 600.0f && interface_table_has_sound(e))
+    if (v.length_squared() > 600.0f && interface_table_has_sound(e)) {
       actor_interfaces().sound_post_event(e, string_hash("wall_impact").value);
+      ++g_impact_tally.sounds;
+    }
     return;
   }
+  ++g_impact_tally.impacts;
   entity_base* root = e->is_member() ? e->get_member_root() : nullptr;
   ragdoll_impact_sound(e, root, v.length());
 }
+
+void on_collide_ragdoll(event* ev, uint32_t, uint32_t) { collision_impact_reaction(ev); }
 
 // ---- cues for the weapons and sound layers ----
 
@@ -174,22 +184,6 @@ void on_set_vulnerable(event* ev, uint32_t recipient, uint32_t) {
   actor_ai().set_vulnerable(a->get_ai_core(), p.kind(0), p.value_float(0));
 }
 
-// An entity going into limbo: marked, its effects stopped, an actor's entity
-// script paused, a vehicle's physics removed.
-void on_in_limbo(event*, uint32_t recipient, uint32_t) {
-  keld_base* object = entity_from_handle(recipient);
-  if (!object || !object->is_entity()) return;
-  auto* e = static_cast<entity*>(object);
-  if (e->flags & entity_base::flag_in_limbo) return;
-  e->flags |= entity_base::flag_in_limbo;
-  e->stop_all_effects();
-  if (e->is_actor()) {
-    const actor_extension* ext = static_cast<actor*>(e)->extension;
-    if (ext && ext->entity_script) actor_script().pause(ext->entity_script);
-  }
-  if (e->is_vehicle()) actor_interfaces().remove_vehicle_physics(e);
-}
-
 void on_particle_event(event* ev, uint32_t recipient, uint32_t) {
   actor* a = actor_from_handle(recipient);
   if (!a) return;
@@ -207,6 +201,33 @@ void on_hit_pause(event* ev, uint32_t recipient, uint32_t) {
 }
 
 }  // namespace
+
+// An entity going into limbo: marked, its effects stopped, an actor's entity
+// script paused, a vehicle's physics removed.
+void entity_remove_callback(event*, uint32_t recipient, uint32_t) {
+  keld_base* object = entity_from_handle(recipient);
+  if (!object || !object->is_entity()) return;
+  auto* e = static_cast<entity*>(object);
+  if (e->flags & entity_base::flag_in_limbo) return;
+  e->flags |= entity_base::flag_in_limbo;
+  e->stop_all_effects();
+  if (e->is_actor()) {
+    const actor_extension* ext = static_cast<actor*>(e)->extension;
+    if (ext && ext->entity_script) actor_script().pause(ext->entity_script);
+  }
+  if (e->is_vehicle()) actor_interfaces().remove_vehicle_physics(e);
+}
+
+void entity_collision_event_handler(event* ev, uint32_t first) {
+  if (!ev) return;
+  // A ragdoll's event reaches its reaction through the global listener
+  // that delivery runs; any other collision reacts here, then is delivered.
+  if (ev->name != event_id::COLLIDE_RAGDOLL) collision_impact_reaction(ev);
+  raise_event_object(ev, first);
+}
+
+impact_tally impact_tally_get() { return g_impact_tally; }
+void impact_tally_reset() { g_impact_tally = impact_tally{}; }
 
 constinit service_table<entity_event_services> entity_event_cues{cue_defaults};
 uint8_t particle_event_ran = 0;
@@ -229,7 +250,7 @@ void register_entity_event_handlers() {
       event_id::TENTACLE_13, event_id::TENTACLE_14, event_id::TENTACLE_15, event_id::TENTACLE_16};
   for (uint32_t i = 0; i < tentacle_count; ++i) add_global_event_callback(tentacles[i], on_tentacle, i, false);
   add_global_event_callback(event_id::SET_VULNERABLE, on_set_vulnerable, 0, false);
-  add_global_event_callback(event_id::IN_LIMBO, on_in_limbo, 0, false);
+  add_global_event_callback(event_id::IN_LIMBO, entity_remove_callback, 0, false);
   add_global_event_callback(event_id::PARTICLE_EVENT, on_particle_event, 0, false);
   add_global_event_callback(event_id::HIT_PAUSE, on_hit_pause, 0, false);
 }

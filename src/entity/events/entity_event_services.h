@@ -1,9 +1,9 @@
 #pragma once
 // What the entity layer's event handlers hand on to the areas above it.
 // The foot, hand, sound and trail cues are the sound interfaces'
-// (interfaces/sound). TODO(world): the mission manager's state;
-// TODO(physics): the ragdoll collision's data.
-// Until installed a cue plays nothing and no ragdoll event carries data.
+// (interfaces/sound), the collision events' data the physics', the mission
+// manager's state the app's.
+// Until installed a cue plays nothing and no collision event carries data.
 
 #include <cstdint>
 
@@ -18,7 +18,8 @@ struct entity_event_services {
   void (*hand_plant)(event* e, entity_base* recipient);
   void (*play_sound)(event* e, entity_base* recipient);
   void (*trail)(event* e, entity_base* recipient, uint32_t index);
-  // The ragdoll collision's two handles and relative velocity.
+  // A collision event's two handles and the first body's velocity relative
+  // to the second's (the physics installs it for its contact events).
   bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
   uint32_t (*mission_manager_state)();
 };
@@ -31,3 +32,22 @@ extern uint8_t particle_event_ran;
 // physical interfaces' tuning; member_root is the top-most member ancestor
 // of a conglomerate member, else null.
 void ragdoll_impact_sound(entity_base* e, entity_base* member_root, float speed);
+
+// A contact event of the physics ("COLLIDE_PROP", "COLLIDE_VEHICLE",
+// "COLLIDE_RAGDOLL") handed over with its first entity's handle: the impact
+// reaction of its first entity, then the event delivered to that entity.
+void entity_collision_event_handler(event* ev, uint32_t first);
+
+// The impact reactions run (collisions of an entity with something) and the
+// impact sounds they posted, since start-up or the last reset.
+struct impact_tally {
+  uint32_t impacts = 0;
+  uint32_t sounds = 0;
+};
+impact_tally impact_tally_get();
+void impact_tally_reset();
+
+// The "IN_LIMBO" callback: a live entity not yet removed is marked removed
+// (first flag bit 0), its effects stopped, an actor's entity script paused
+// and a vehicle's physics removed. Leaving limbo undoes it.
+void entity_remove_callback(event* e, uint32_t recipient, uint32_t data);

@@ -20,8 +20,8 @@ struct vehicle_entity_services {
   // invulnerable; entering 1 also stops its traffic purpose); the vehicle
   // frame keeps it.
   void (*set_mode)(vehicle* v, uint32_t mode);
-  // Builds or releases the vehicle's rigid-body parts. TODO(vehicles):
-  // until the vehicle code installs it, nothing.
+  // Builds or releases the vehicle's rigid-body parts (the vehicle body's
+  // switch); nothing without the vehicle code.
   void (*enable_physics)(vehicle* v, bool on);
   // The vehicle code's run-time records of the vehicle (its brain) go with
   // it; called as its members are released and as it is destroyed (the
@@ -71,7 +71,9 @@ class vehicle : public conglomerate {
   mash_vector<entity_base*> wheels;          // 420
   mash_vector<matrix4x4> rest_poses;         // 436: same order
   uint8_t physics_on;                        // 452: 1 while the body exists (apply_model builds it)
-  uint8_t pad_453[3];
+  uint8_t pad_453[1];                        // 453: the vehicle body marks its pooled chassis here
+  uint8_t always_upright;                    // 454: set by scripts (entity__set_always_upright)
+  uint8_t pad_455;
   void* body_record;                         // 456: the physics entity record, or null
   void* rigid_body;                          // 460: the body inside it, or null
   mash_vector<uint32_t> wheel_points;        // 464: the physics wheels made for the body
@@ -116,6 +118,7 @@ static_assert(offsetof(vehicle, model) == 416);
 static_assert(offsetof(vehicle, wheels) == 420);
 static_assert(offsetof(vehicle, rest_poses) == 436);
 static_assert(offsetof(vehicle, physics_on) == 452);
+static_assert(offsetof(vehicle, always_upright) == 454);
 static_assert(offsetof(vehicle, wheel_points) == 464);
 static_assert(offsetof(vehicle, wheel_controller) == 480);
 static_assert(offsetof(vehicle, sound_block) == 484);

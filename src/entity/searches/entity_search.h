@@ -60,9 +60,9 @@ struct find_entities_dynamic_collision_filter {
 };
 
 // What the searches ask of the areas that own the spatial structures and
-// the line checks. TODO(render): the dynamic subdivision walk; TODO(world):
-// districts, regions and their entity lists; TODO(physics): line checks,
-// geometry distances and the collision system's entity tests.
+// the line checks: the collision area answers the entity grid walk, the line
+// checks, geometry bounds and distances and the collision system's entity
+// test; the app the districts, regions and their entity lists.
 struct entity_search_services {
   // Calls visit for every entity filed in the subdivision boxes the sphere
   // touches until it answers non-zero.

@@ -10,6 +10,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
 #include "core/strings/string_hash.h"
+#include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_base.h"
@@ -339,9 +340,8 @@ void prop_contact_event_pass() {
       vector4(-best_block->normal.x, -best_block->normal.y, -best_block->normal.z, -best_block->normal.w),
       best->a ? best->a->velocity : zero, best->b ? best->b->velocity : zero);
   ev.closing_speed = best_speed;
-  // TODO(entity): the collision event handler's impact reactions; the event
-  // is delivered to the first entity meanwhile.
-  raise_event_object(&ev, first);
+  // The entity layer's handler runs the impact reactions and delivers it.
+  entity_collision_event_handler(&ev, first);
   ++g_phys_stage_stats.events;
 }
 

@@ -132,8 +132,8 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
 // ---- writing the results back ----
 
 // What writing a result back asks of the interfaces: frame_delta and the
-// world factor (installed by the interfaces); TODO(interfaces): the
-// physical interface's move_to and set_velocity.
+// world factor (installed by the interfaces), the physical interface's
+// move_to and set_velocity (installed by the app).
 struct motion_apply_services {
   // The entity's own frame delta when it has a time interface.
   float (*frame_delta)(entity_base* e);

@@ -20,14 +20,14 @@ struct morph_draw_source;
 struct card_draw_fields;
 
 struct entity_draw_services {
-  // TODO(ui): either display flag of the front end's full-screen zoom map.
+  // Either display flag of the front end's full-screen zoom map.
   bool (*zoom_map_showing)();
-  // TODO(ui): the front end's highlight colour (r, g, b, a) for a handle.
+  // The front end's highlight colour (r, g, b, a) for a handle.
   bool (*highlight_color)(uint32_t handle, float* rgba);
-  // TODO(world): the game clock's time of day in whole seconds.
+  // The game clock's time of day in whole seconds.
   int32_t (*time_of_day)();
 
-  // TODO(hero): what the hero's player interface answers.
+  // What the hero's player interface answers.
   // The handle of the hero's current target (0 for none).
   uint32_t (*hero_target)();
   // The excluded entity's handle.
@@ -39,10 +39,8 @@ struct entity_draw_services {
   // The black-suit byte, the suit-change countdown and its length; false
   // when the entity has no player interface.
   bool (*hero_suit)(const entity_base* e, bool* black, float* remaining, float* total);
-  // The state query that answers 1 when the hero may grab.
-  uint32_t (*hero_may_grab)();
-  // TODO(hero): whether the current camera is the game's camera (or its
-  // second camera field); the actors' highlight is drawn only then.
+  // Whether the current camera is the game's camera (or its second camera
+  // field); the actors' highlight is drawn only then.
   bool (*camera_is_game_camera)();
 
   // Lighting environments' records of this frame (environment_boxes.h):
@@ -51,8 +49,8 @@ struct entity_draw_services {
   void* (*environment_at_point)(const vector3d& point, bool* indoor);
   void* (*environment_in_region)(region* r, const vector3d& point);
   void* (*environment_global)();
-  // TODO(world): a region's light set (null when none) and whether the
-  // region contains a point.
+  // A region's light set (null when none; TODO(world): no loaded region
+  // record keeps one) and whether the region contains a point.
   void* (*region_light_set)(const region* r);
   bool (*region_contains_point)(const region* r, const vector3d& point);
   // TODO(ai): a traffic vehicle's colour (color32) when the handle is in the

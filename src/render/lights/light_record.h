@@ -60,9 +60,9 @@ extern vector4 light_projection_row;
 uint32_t light_sort_key(const void* light);
 
 // Fills everything of the record from the light but the sort key and the
-// argument. TODO(render): the light animators build their records through
-// this too once they exist. A light with a projector hands the record to it (see
-// light_projector_forward).
+// argument. A light with a projector (its behaviour, resolved as the light
+// loads) hands the record to it, which runs the behaviour's flickers on it
+// (see light_projector_forward).
 void light_record_build(light_render_record& record, const qn3_light& light);
 
 // The light's submission: allocates and builds the record, and adds it to

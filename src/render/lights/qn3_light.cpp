@@ -1,16 +1,27 @@
 #include "render/lights/qn3_light.h"
 
+#include <cstring>
+
+#include "render/materials/flicker/flicker.h"
 #include "resources/mash/mash_info.h"
 
 void qn3_light::unmash(mash_info& info, void* owner, uint32_t section) { name_image().unmash(info, owner, section); }
 
 void qn3_light::post_unmash() {
   first_word = 0;
-  projector = nullptr;
   name_image().count_instance();
+  // As stored, the projector slot holds the name hash of the light's
+  // behaviour (0: none); loaded, it points at the projector over it.
+  uint32_t behaviour_name;
+  std::memcpy(&behaviour_name, &projector, sizeof behaviour_name);
+  projector = light_behavior_projector_make(behaviour_name, name());
 }
 
-void qn3_light::release_members() { name_image().finalize(); }
+void qn3_light::release_members() {
+  light_behavior_projector_free(projector);
+  projector = nullptr;
+  name_image().finalize();
+}
 
 const char* qn3_light::name() const {
   const char* text = reinterpret_cast<const mString*>(name_string)->c_str();

@@ -7,11 +7,11 @@
 // The named fields are those the light code reads; the offsets of the name,
 // colour, intensity, reach and placement are those of the stored record.
 // The name is fixed up at load, so scripts can find a light by it.
-// TODO(render): the embedded light objects, the behaviour reference and the
-// owned light list are carried as they lie; their fix-up,
-// the behaviour's resolution (to a light_behavior_projector over the loaded
-// LIGHTBEHAVIOR) and their release come with the light behaviour's resource
-// handler. Until then a loaded light has no projector.
+// The stored behaviour reference (the name hash of a LIGHTBEHAVIOR in the
+// projector slot) is resolved at load into a projector that runs the
+// behaviour's Flicker tree on the light's record, and freed at release.
+// TODO(render): the embedded light objects and the owned light list are
+// carried as they lie; no stored light of ours holds them.
 
 #include <cstddef>
 #include <cstdint>
@@ -66,13 +66,12 @@ struct qn3_light {
 
   // The name string, fixed up where it lies (its text follows the record).
   void unmash(mash_info& info, void* owner, uint32_t section);
-  // The after-load step of a light: the name counted as a live string.
-  // Without the light animation a stored behaviour reference cannot be
-  // resolved; it is dropped rather than kept as a name that would be taken
-  // for a pointer.
+  // The after-load step of a light: the name counted as a live string and
+  // the behaviour reference resolved to a projector (null when it names no
+  // loaded behaviour, which is reported).
   void post_unmash();
-  // The name released (its text lies in the pack and is not freed).
-  // TODO(render): frees the owned light list once it is fixed up.
+  // The projector freed and the name released (its text lies in the pack
+  // and is not freed).
   void release_members();
 
   // The name as loaded; a record that was never fixed up (all zero) reads

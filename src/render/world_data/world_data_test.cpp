@@ -13,7 +13,13 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/city/world_data_writer.h"
+#include "render/lights/light_record.h"
+#include "render/lights/light_services.h"
+#include "render/materials/animation_resources.h"
+#include "render/materials/cowbell_phat.h"
+#include "render/materials/flicker/flicker.h"
 #include "render/world_data/city_data.h"
+#include "resources/classes/register_mash_classes.h"
 #include "render/world_data/environment.h"
 #include "resources/mash/mash_object.h"
 #include "resources/packs/pack_test_support.h"
@@ -269,6 +275,68 @@ TEST(WorldDataImages, CityLodRecordsKeepTheirPositionAndBytes) {
   EXPECT_EQ(lods->records[1]->casts_shadow, 0);
   EXPECT_EQ(lods->records[1]->name_flag, 0);
   lods->release_members();
+}
+
+// The demo's street lamp names its behaviour: loaded, the light has a
+// projector over it, and the records built from the light over successive
+// frames take their colour from the behaviour's colour curve, which runs it
+// down and back up; the light counts as flickering once it first ran.
+float lamp_clock = 0.0f;
+TEST_F(WorldData, TheDemoStreetLampFlickersThroughItsBehaviour) {
+  install_material_animation_resource_handlers();
+  bind_material_animation_mash_classes();
+  register_mash_classes();
+  pack_writer w;
+  add_demo_world_data(w);
+  load(w);
+  auto* global = find<Environment>("global", 30);
+  ASSERT_NE(global, nullptr);
+  ASSERT_EQ(global->lights.count, 1u);
+  const qn3_light& lamp = *global->lights.data[0];
+  EXPECT_STREQ(lamp.name(), "street_lamp");
+  ASSERT_NE(lamp.projector, nullptr);
+  EXPECT_EQ(lamp.projector->name, h(demo_lamp_flicker));
+
+  const uint32_t flickering_before = lights_flickered();
+  scoped_install<light_world_services> clock{light_world, {.game_time = [] { return lamp_clock; }}};
+  std::vector<float> reds;
+  for (int frame = 0; frame < 16; ++frame) {
+    lamp_clock = static_cast<float>(frame) / 30.0f;
+    light_render_record r;
+    light_record_build(r, lamp);
+    reds.push_back(r.colour[0]);
+  }
+  // The first key at 0 s: the lamp's red x the key's x the intensity.
+  EXPECT_FLOAT_EQ(reds.front(), 1.0f * 1.0f * 2.0f);
+  const auto [dimmest, brightest] = std::minmax_element(reds.begin(), reds.end());
+  EXPECT_LT(*dimmest, 0.7f * *brightest) << "the curve dims the lamp between its keys";
+  EXPECT_LT(dimmest - reds.begin(), 15) << "and it brightens again before the half second ends";
+  EXPECT_GT(reds.back(), *dimmest);
+  EXPECT_EQ(lights_flickered(), flickering_before + 1);
+  unload();
+}
+
+// A light naming a behaviour no pack holds loads unanimated, and says so;
+// one naming none is quiet.
+TEST_F(WorldData, ALightWhoseBehaviourIsMissingLoadsWithoutAProjector) {
+  install_material_animation_resource_handlers();
+  pack_writer w;
+  environment_image_desc env;
+  qn3_light_desc lost, plain;
+  lost.name = "lost_lamp";
+  lost.behaviour = "nowhere_flicker";
+  plain.name = "plain_lamp";
+  env.light_records = {lost, plain};
+  w.add("global", 30, environment_image(env));
+  load(w);
+  auto* global = find<Environment>("global", 30);
+  ASSERT_NE(global, nullptr);
+  ASSERT_EQ(global->lights.count, 2u);
+  EXPECT_EQ(global->lights.data[0]->projector, nullptr);
+  EXPECT_EQ(global->lights.data[1]->projector, nullptr);
+  EXPECT_NE(capture_.text().find("\"lost_lamp\": light behaviour"), std::string::npos) << capture_.text();
+  EXPECT_EQ(capture_.text().find("plain_lamp"), std::string::npos) << capture_.text();
+  unload();
 }
 
 TEST_F(WorldData, TheDemoWorldDataLoadsWithItsReferencesResolved) {

@@ -30,6 +30,10 @@ constexpr resource_handler_services defaults = [] {
 }  // namespace
 
 constinit service_table<resource_handler_services> resource_handler{defaults};
+// The renderer's texture unload waits out the frames that may still read a
+// texture, so a package is always free to go by the time it is asked.
+const service_default_declared renderer_release_declared{resource_handler, "renderer_may_release_package",
+                                                         "the texture unload waits for the device"};
 
 namespace {
 

@@ -109,18 +109,17 @@ class pixel_shader_handler : public resource_handler_base {
 // start-up. Each default answers as noted.
 struct resource_handler_services {
   // Whether the renderer no longer uses the package's resources (default:
-  // yes). The renderer's texture unload already lets the device finish the
-  // frames that may read a recently bound texture before releasing it, so
-  // nothing waits here; a wait here would hold the settle loops, which step
-  // the streamer without presenting. TODO(render): a frame test of the
-  // package's textures once those loops present.
+  // yes, and the game's answer). The renderer's texture unload already lets
+  // the device finish the frames that may read a recently bound texture
+  // before releasing it, so nothing waits here; a wait here would hold the
+  // settle loops, which step the streamer without presenting.
   bool (*renderer_may_release_package)(apk_directory* package);
   // The behaviour system (TODO(ai)): whether it holds a machine of this name
   // (default: no), and the parser that builds one from a ".SLIM" text
   // (default: nothing is built).
   bool (*slim_system_has_machine)(const char* name);
   void (*slim_build_machine)(const char* text, uint32_t size, const char* name);
-  // The entity code (TODO(entity)): the container read from its reader (a
+  // The entity code: the container read from its reader (a
   // null answer, as the default's: nothing to make), its entity count, and
   // making entity i (with the flag clear, the distance clip, the slot's
   // entity list, the region and the activation), inside the pack's contexts.
@@ -128,8 +127,8 @@ struct resource_handler_services {
   uint32_t (*scene_container_count)(void* container);
   void (*scene_entity_create)(worldly_pack_slot* slot, mash_info* reader, void* container, uint32_t index,
                               void* region);
-  // The region table (TODO(resources): the region table): the region whose
-  // pack has this name hash, or null (the default).
+  // The world's region table: the region whose pack has this name hash, or
+  // null (the default).
   void* (*region_of_pack)(uint32_t pack_name_hash);
 };
 extern service_table<resource_handler_services> resource_handler;

@@ -23,6 +23,10 @@ constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_lod0_or_
 }  // namespace
 
 constinit service_table<resource_renderer_services> resource_renderer{defaults};
+// The default lookup is the game's own: each name as the type table says for
+// meshes, its first level of detail first.
+const service_default_declared mesh_lookup_declared{resource_renderer, "mesh_lookup",
+                                                    "the type table's mesh lookup is the game's"};
 
 namespace {
 

@@ -17,9 +17,8 @@ struct vm_thread;
 // What the script area needs of the areas above it to start a callback for
 // an entity.
 struct script_spawn_services {
-  // The entity's own script instance, read through its script data
-  // interface; null when it has none. TODO(interfaces): installed by the
-  // interfaces area with the script data interface.
+  // The entity's own script instance (an actor's "__enx" instance); null
+  // when it has none. The app installs it.
   script_instance* (*entity_script_instance)(entity_base* entity);
 };
 extern service_table<script_spawn_services> script_spawn;

@@ -60,18 +60,29 @@ std::string counter_source(const char* name, uint32_t offset) {
          "  jump @loop\n";
 }
 
+// An executable with a singleton whose constructor ends at once.
+std::string singleton_source(const char* name) {
+  return std::string("executable ") + name +
+         "\nobject solo size=4 singleton\n"
+         "function run() ctor\n"
+         "  return\n";
+}
+
 // One pack, fixed up in a slot of its own and loaded by the handlers that
 // the hooks install: two executables (type 9), a text of the first one's
 // name (type 3), and the two master files, whose variables differ.
 // A second pack holds only "gamma", which counts in the first pack's file.
 struct script_pack {
-  explicit script_pack(bool first = true) {
+  // With `singleton` the pack holds only that singleton executable.
+  explicit script_pack(bool first = true, const char* singleton = nullptr) {
     script_variables_writer game_vars;
     runs_offset = game_vars.num("gv_runs", 0.0f);
     script_variables_writer shared_vars;
     shared_vars.num("sv_only", 2.0f);
     pack_writer w;
-    if (first) {
+    if (singleton != nullptr) {
+      w.add(std::string(singleton) + ".PCSX", 9, script_assemble_image(singleton_source(singleton)));
+    } else if (first) {
       w.add("alpha.PCSX", 9, script_assemble_image(counter_source("alpha", runs_offset)));
       w.add("beta.PCSX", 9, script_assemble_image(counter_source("beta", runs_offset)));
       w.add("alpha.TXT", 3, text_resource_image("not a script"));
@@ -313,6 +324,29 @@ TEST_F(ScriptVmHooks, ExecutablesOfTwoPacksRunEachInItsOwnContextInStrictPairs) 
   }
   EXPECT_EQ(contexts, expected);
   m->unload_all();  // before the second pack's bytes go
+}
+
+// A singleton's constructor takes its first slice in its own pack's
+// context, as the executable's later runs do.
+TEST_F(ScriptVmHooks, ASingletonsFirstStartRunsInItsOwnPacksContext) {
+  ASSERT_TRUE(load("alpha"));
+  script_pack solo(false, "delta");
+  {
+    resource_context_scope scope(solo.slot.get());
+    ASSERT_TRUE(m->load_script_executable(resource_key(h("delta"), script_executable_type), 0,
+                                          static_cast<uint32_t>(solo.word())));
+  }
+  installed_notify = m->notify_hook;
+  m->notify_hook = recording_notify;
+  contexts.clear();
+  m->frame_advance(0.02f, 0);
+  m->notify_hook = installed_notify;
+  const std::vector<std::pair<uint32_t, resource_pack_slot*>> first_start = {
+      {script_notify_before_run, solo.slot.get()}, {script_notify_after_run, solo.slot.get()}};
+  ASSERT_GE(contexts.size(), 2u);
+  EXPECT_EQ(std::vector(contexts.begin(), contexts.begin() + 2), first_start);
+  EXPECT_EQ(resource_context_depth(), 0u);
+  m->unload_all();  // before the pack's bytes go
 }
 
 TEST_F(ScriptVmHooks, AStaleShadowHandleResolvesToNull) {

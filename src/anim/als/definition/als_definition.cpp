@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/als/animation_logic_system.h"
 #include "anim/als/meta/als_meta_anim.h"
 #include "anim/als/definition/als_scripted_records.h"
 #include "core/debug/debug.h"
@@ -175,8 +176,6 @@ void animation_set::unmash(mash_info& info, void* owner, uint32_t section) {
 
 void animation_set::post_unmash() {
   meta_anims.post_unmash_elements();
-  // TODO(anim): the name lookup of the meta animations comes with the
-  // logic system's animation map.
 }
 
 void animation_set::release_members() { meta_anims.clear(); }
@@ -197,6 +196,9 @@ void animation_logic_system_shared::post_unmash() {
 }
 
 void animation_logic_system_shared::release_members() {
+  // The wrappers point into this definition's meta animations; a definition
+  // loaded later at the same address must not find them.
+  release_meta_anim_wrappers(this);
   layers.clear();
   if (base != nullptr) base->release_members();
   if (anim_set != nullptr) anim_set->release_members();

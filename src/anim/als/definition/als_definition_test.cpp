@@ -1,4 +1,5 @@
 #include "anim/als/definition/als_definition.h"
+#include "anim/als/animation_logic_system.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,38 @@ als_definition_desc rich_desc() {
   desc.has_anim_set = true;
   desc.meta_anims = {{false, "blend", {"walk_a", "walk_b"}}};
   return desc;
+}
+
+// A definition's meta-animation wrappers go with it: a definition loaded
+// later where it lay (the same pack memory, another pack's image) gets
+// wrappers of its own meta animations, not the gone ones'.
+TEST_F(AlsDefinition, ADefinitionLoadedWhereAReleasedOneLayHasItsOwnMetaAnimationWrappers) {
+  als_definition_desc first = rich_desc();
+  first.meta_anims = {{false, "blend_1", {"walk_a", "walk_b"}}};
+  als_definition_desc second = rich_desc();
+  second.meta_anims = {{false, "blend_2", {"walk_a", "walk_b"}}};
+  const std::vector<uint8_t> first_image = als_write_definition(first);
+  const std::vector<uint8_t> second_image = als_write_definition(second);
+  ASSERT_EQ(first_image.size(), second_image.size());
+
+  fixture_buffer memory(first_image);
+  resource_entry entry{};
+  entry.name = h("reused_als");
+  entry.type = als_definition_resource_type;
+  entry.size = memory.size();
+  entry.data = memory.data();
+  entry.object = memory.data() + 16;
+  for (const auto* image : {&first_image, &second_image}) {
+    std::memcpy(memory.data(), image->data(), image->size());
+    auto* definition = unmash_resource<als::animation_logic_system_shared>(&entry);
+    ASSERT_NE(definition, nullptr);
+    const als::meta_anim_wrapper_list* wrappers = als::build_meta_anim_wrappers(definition);
+    ASSERT_NE(wrappers, nullptr);
+    ASSERT_EQ(wrappers->count, 1u);
+    EXPECT_EQ(wrappers->pointers[0]->target, definition->anim_set->meta_anims[0]);
+    EXPECT_STREQ(wrappers->pointers[0]->name.text, image == &first_image ? "blend_1" : "blend_2");
+    release_resource<als::animation_logic_system_shared>(&entry);
+  }
 }
 
 TEST_F(AlsDefinition, WriterRoundTrip) {

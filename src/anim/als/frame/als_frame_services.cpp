@@ -41,3 +41,9 @@ constexpr als_owner_services owner_defaults = [] {
 }  // namespace
 
 constinit service_table<als_owner_services> als_owner{owner_defaults};
+
+// The game asks the owner's pack slot and the definition's animations as
+// these do, and an entity knows whether it is a conglomerate.
+const service_default_declared als_owner_pack_ready{als_owner, "pack_ready", "the owner's own pack slot"};
+const service_default_declared als_owner_find_animation{als_owner, "find_animation", "the definition's own look-up"};
+const service_default_declared als_owner_conglomerate{als_owner, "is_conglomerate", "the entity's own answer"};

@@ -29,7 +29,7 @@ struct als_owner_services {
   // In the world: not in limbo with a primary region (by default), or an AI
   // that has a region. TODO(ai): the AI's region test.
   bool (*in_world)(actor* owner);
-  // A slim actor placed in a vehicle. TODO(ai)
+  // A slim actor placed in a vehicle (the app: the core's inside-car bit).
   bool (*in_vehicle)(actor* owner);
   // The owner's pack slot holds loaded resources (states 2 to 4); the slot
   // (null: keep the current context) in *slot.
@@ -63,7 +63,7 @@ struct als_owner_services {
   // AI. TODO(ai)
   void (*set_seated_in_car)(actor* owner, bool on);
   bool (*shield_up)(actor* owner);
-  // The current camera is the animated camera. TODO(camera)
+  // The current camera is the animated camera (the app answers).
   bool (*animated_camera_current)();
   // The global render mode forbids animation level of detail. TODO(render)
   bool (*lod_forbidden)();

@@ -8,6 +8,7 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "core/strings/text_utils.h"
@@ -60,13 +61,15 @@ nalAnim* find_in_slot(resource_pack_slot* slot, uint32_t key, bool* ready) {
   return meta_anim().find_animation(key);
 }
 
-// TODO(anim): an entry resolved to another pack's copy of its animation (the
-// newest copy of a name wins) is not resolved again when that pack unloads;
-// the instances made from it are (nal_watch_instance), the entry itself
-// still names the unloaded record.
+// An entry may resolve to another pack's copy of its animation (the newest
+// copy of a name wins); when that pack goes the entry takes the copy still
+// loaded, or none, as the instances made from it do.
 void resolve_entry(als_meta_anim_entry& entry) {
   entry.anim = meta_entry_find(entry.name.text, sizeof(entry.name.text));
+  nal_watch_anim_ref(&entry.anim);
 }
+
+void forget_entry(als_meta_anim_entry& entry) { nal_unwatch_anim_ref(&entry.anim); }
 
 }  // namespace
 
@@ -222,6 +225,8 @@ void als_meta_linear_blend::post_unmash() {
 }
 
 void als_meta_linear_blend::release_members() {
+  for (uint32_t i = 0; i < entries.count; ++i)
+    if (entries.data[i]) forget_entry(*entries.data[i]);
   // The entries and their pointer array lie in the loaded image.
   entries = {};
 }
@@ -252,6 +257,11 @@ void als_meta_anim_swing::unmash(mash_info& info, void*, uint32_t section) {
 }
 
 void als_meta_anim_swing::post_unmash() { resolve_animations(); }
+
+void als_meta_anim_swing::release_members() {
+  if (!entries) return;
+  for (uint32_t d = 0; d < direction_count; ++d) forget_entry(entries[d]);
+}
 
 void als_meta_anim_swing::resolve_animations() {
   if (!entries) return;

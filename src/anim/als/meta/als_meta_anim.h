@@ -174,6 +174,7 @@ class als_meta_anim_swing : public als_meta_anim_base {
   explicit als_meta_anim_swing(mash_in_place_t t) : als_meta_anim_base(t) {}
 
   void post_unmash() override;
+  void release_members() override;
   void unmash(mash_info& info, void* owner, uint32_t section) override;
 
   const nalAnim* get_animation() const override { return entries ? entries[0].anim : nullptr; }
@@ -249,9 +250,8 @@ als_nal_meta_anim* find_meta_anim(als_nal_meta_anim* const* wrappers, uint32_t c
 // Looks the name up in the wrappers (when given), then among the loaded
 // animations, then in the partitions' packs. *ready (when given) ends false
 // when a pack slot tried was not searchable.
-// TODO(anim): the state machine calls this when it plays a state, with the
-// wrappers its definition's fix-up makes for the definition's meta
-// animations; both come with the logic system's definitions.
+// The logic system's owner services call it for each state it plays, with
+// the wrappers of the definition's meta animations.
 state_animation resolve_state_animation(als_nal_meta_anim* const* wrappers, uint32_t count, const hashed_name& name,
                                         entity_base* owner, bool* ready);
 

@@ -36,6 +36,7 @@ struct instance_pool {
   pool_allocator_state state;
   recursive_lock lock;
   uint32_t in_use;
+  uint32_t most_in_use;
 
   void* take() {
     recursive_lock_guard guard(&lock);
@@ -43,7 +44,7 @@ struct instance_pool {
     void* element = state.free_list;
     if (element == nullptr) return nullptr;
     state.free_list = *static_cast<void**>(element);
-    ++in_use;
+    if (++in_use > most_in_use) most_in_use = in_use;
     return element;
   }
   void give(void* element) {
@@ -60,6 +61,7 @@ instance_pool& linear_blend_pool() {
   static instance_pool pool{{nullptr, nullptr, round4(sizeof(alsMetaLinearBlendInstance)), 4,
                              meta_instance_pool_elements_per_block, 0, &heap_backing},
                             {},
+                            0,
                             0};
   return pool;
 }
@@ -69,6 +71,7 @@ instance_pool& swing_pool() {
   static instance_pool pool{{nullptr, nullptr, round4(sizeof(alsMetaAnimSwingInstance)), 4,
                              meta_instance_pool_elements_per_block, 0, &heap_backing},
                             {},
+                            0,
                             0};
   return pool;
 }
@@ -122,6 +125,15 @@ uint32_t meta_linear_blend_instances_in_use() {
 uint32_t meta_swing_instances_in_use() {
   recursive_lock_guard guard(&swing_pool().lock);
   return swing_pool().in_use;
+}
+uint32_t meta_instances_most_in_use() {
+  uint32_t most = 0;
+  {
+    recursive_lock_guard guard(&linear_blend_pool().lock);
+    most += linear_blend_pool().most_in_use;
+  }
+  recursive_lock_guard guard(&swing_pool().lock);
+  return most + swing_pool().most_in_use;
 }
 uint32_t meta_linear_blend_pool_blocks() {
   recursive_lock_guard guard(&linear_blend_pool().lock);

@@ -87,6 +87,9 @@ class alsMetaAnimSwingInstance : public alsAnimInstance {
 // Elements taken from each instance pool and not yet returned (for checks).
 uint32_t meta_linear_blend_instances_in_use();
 uint32_t meta_swing_instances_in_use();
+// The most instances of both kinds taken at once since start-up, each pool's
+// own peak added.
+uint32_t meta_instances_most_in_use();
 // Blocks each pool has grown by.
 uint32_t meta_linear_blend_pool_blocks();
 uint32_t meta_swing_pool_blocks();

@@ -16,3 +16,6 @@ constexpr meta_anim_services defaults = [] {
 }  // namespace
 
 constinit service_table<meta_anim_services> meta_anim{defaults};
+
+// The game finds animations in the current resource context, as the library does.
+const service_default_declared meta_anim_find_declared{meta_anim, "find_animation", "the library's own look-up"};

@@ -4,9 +4,8 @@
 // variables, and the library's look-up of animations by key (by default the
 // library's own).
 //
-// TODO(anim): the logic system and its state machines install the parameter
-// and variable reads; until then every parameter is its default and no
-// variable is set.
+// The app installs the machine's reads (the logic system's own, handed down);
+// without them every parameter is its default and no variable is set.
 
 #include <cstdint>
 

@@ -104,7 +104,11 @@ class MetaAnim : public ::testing::Test {
     als::bind_meta_anim_mash_classes();
     register_mash_classes();
   }
-  void TearDown() override { world = nullptr; }
+  void TearDown() override {
+    // Their entries' watches go with them, before the images do.
+    for (mash_virtual_base* object : loaded) object->release_members();
+    world = nullptr;
+  }
 
   // A loaded animation of that name, written for the fixture's skeleton and
   // bound to it: its root walks from x = value to value + 3 over its four
@@ -138,7 +142,10 @@ class MetaAnim : public ::testing::Test {
     mash_info info(2, buffers.back()->data(), buffers.back()->size(), true);
     T* object = mash_read_object<T>(info, nullptr, 0);
     EXPECT_TRUE(info.ok());
-    if (object) object->post_unmash();
+    if (object) {
+      object->post_unmash();
+      loaded.push_back(object);
+    }
     return object;
   }
 
@@ -161,6 +168,7 @@ class MetaAnim : public ::testing::Test {
   nal_test::bound_skeleton skeleton = nal_test::write_skeleton(skeleton_desc);
   std::vector<std::unique_ptr<nal_test::bound_anims>> written;
   std::vector<std::unique_ptr<nalAnim>> records;
+  std::vector<mash_virtual_base*> loaded;
 };
 
 float first_position(const nalPose& pose) { return nal_pose_element(&pose, NAL_POSE_FIELD_FK_POSITION, 0)[0]; }
@@ -273,6 +281,41 @@ TEST_F(MetaAnim, LoadedLinearBlendResolvesItsEntriesAndStartsHalfway) {
   EXPECT_EQ(blend->get_animation(), walk);
   EXPECT_TRUE(blend->is_looping());
   EXPECT_FLOAT_EQ(blend->get_duration(), 1.5f);
+}
+
+// An entry resolved to the newest pack's copy of its animation follows the
+// packs as they go while the blend plays: the copy still loaded, then none.
+TEST_F(MetaAnim, AnEntryFollowsItsAnimationWhenThePackOfItsCopyUnloads) {
+  nalAnim* first_pack = add_anim("shared", 0);
+  nal_register_record(nal_record_type::anim, compute_string_hash("shared"), first_pack);
+  nalAnim* second_pack = add_anim("shared", 30);
+  nal_register_record(nal_record_type::anim, compute_string_hash("shared"), second_pack);
+  meta_anim_services library = fake_meta_services;
+  library.find_animation = [](uint32_t key) { return nalFindAnim({nullptr, key}); };
+  scoped_install<meta_anim_services> by_the_library{meta_anim, library};
+
+  als_meta_linear_blend* blend = load_blend({"shared"});
+  ASSERT_NE(blend, nullptr);
+  ASSERT_EQ(blend->entry(0)->anim, second_pack);
+  anim_slot slot{};
+  blend->create_instance(&slot, skeleton.skeleton(), 0, 0, nullptr, blend, nullptr, nullptr);
+  ASSERT_NE(slot.meta, nullptr);
+  nalPose pose{};
+  nalPoseInit(&pose, skeleton.layout(), nullptr);
+  slot.meta->evaluate(0.5f, 0.25f, &pose, bone_table());
+  EXPECT_NEAR(first_position(pose), 31.5f, 1e-3f);
+
+  nal_unregister_record(nal_record_type::anim, second_pack);
+  EXPECT_EQ(blend->entry(0)->anim, first_pack);
+  EXPECT_EQ(blend->get_animation(), first_pack);
+  slot.meta->evaluate(0.5f, 0.25f, &pose, bone_table());
+  EXPECT_NEAR(first_position(pose), 1.5f, 1e-3f);
+
+  nal_unregister_record(nal_record_type::anim, first_pack);
+  EXPECT_EQ(blend->entry(0)->anim, nullptr);
+  EXPECT_FLOAT_EQ(blend->get_duration(), 0.0f);
+  slot.meta->evaluate(0.5f, 0.25f, &pose, bone_table());
+  delete slot.meta;
 }
 
 TEST_F(MetaAnim, ATruncatedBlendImageIsRefusedWithoutReadingPastIt) {

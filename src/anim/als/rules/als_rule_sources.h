@@ -80,7 +80,9 @@ mString vector_component_text(uint32_t selector);
 struct rule_source_services {
   // The parameter list of the owner's ai_core, of the ai_core of the owner's
   // current target, and of the owner's inode of a kind (0-42).
-  // TODO(ai): the AI installs these.
+  // The app installs the owner's and its modules' lists from its core.
+  // TODO(ai): the current target's core (target_ai_params), which the AI
+  // keeps no single answer for yet.
   const param_list* (*ai_params)(actor* owner);
   const param_list* (*target_ai_params)(actor* owner);
   const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
@@ -91,7 +93,7 @@ struct rule_source_services {
   bool (*interface_vector)(actor* owner, uint32_t interface_type, uint32_t name, vector3d* out);
   bool (*interface_text_hash)(actor* owner, uint32_t interface_type, uint32_t name, uint32_t* out);
   // Whether the process-wide upgrade manager has the upgrade of that name
-  // purchased. TODO(hero): the hero's upgrades install it.
+  // purchased (the app answers from the upgrade store).
   bool (*upgrade_purchased)(uint32_t name);
 };
 extern service_table<rule_source_services> rule_sources;

@@ -87,8 +87,8 @@ void sync_move_pair(float dt, const sync_side& a, const sync_side& b, float posi
 
 // The game's current frame time, which als_sync_align_to_entity takes for a
 // negative dt. The game object lives above the animation area.
-// TODO(app): the game installs its frame time; until then it is 0, and a
-// call with a negative dt reports no displacement.
+// The app installs the game's last frame time; without a game it is 0, and
+// a call with a negative dt reports no displacement.
 struct sync_alignment_services {
   float (*frame_time)();
 };

@@ -27,8 +27,7 @@ struct phys_vehicle_services {
   // The vehicle record's mode; -1 without a record.
   int32_t (*mode)(entity_base* vehicle);
 };
-// TODO(world): the vehicle runtime installs these when vehicles build their
-// physics bodies and wheel controllers.
+// The app installs these from the vehicles' body records and traffic modes.
 extern service_table<phys_vehicle_services> phys_vehicles;
 
 // The wheel controller of an entity that is a vehicle, not in limbo, lying in

@@ -2,7 +2,11 @@
 // The frame render's steps of the material and light animation: the light
 // flickers, the colour adjustments and the global lighting environment.
 //
-// TODO(render): the flickers' update and the adjustment layers' drawing.
+// The lights' flickers run where their records are built (each light hands
+// its record to its behaviour's projector as an environment's frame record
+// lists its lights), and the colour adjustments over time run in the
+// material trees of each drawn instance. TODO(render): what these two
+// frame-level steps do besides is not known; they only mark the frame.
 
 #include <cstdint>
 

@@ -373,6 +373,47 @@ void light_behavior_projector::apply(light_render_record& record) {
   if (behaviour != nullptr) light_behavior_apply(*behaviour, record);
 }
 
+namespace {
+
+std::atomic<uint32_t> flickered_lights{0};
+
+// What a light's projector slot points at: the projector and its target in
+// one block, with the mark that the light has been counted.
+struct light_behavior_link final : light_projector_target {
+  light_projector projector;
+  const LightBehavior* behaviour;
+  std::atomic<bool> counted{false};
+
+  void apply(light_render_record& record) override {
+    if (behaviour == nullptr || record.time < 0.0f || behaviour->root == nullptr) return;
+    if (!counted.load(std::memory_order_relaxed) && !counted.exchange(true)) ++flickered_lights;
+    light_behavior_apply(*behaviour, record);
+  }
+};
+
+}  // namespace
+
+light_projector* light_behavior_projector_make(uint32_t behaviour_name, const char* light_name) {
+  if (behaviour_name == 0) return nullptr;
+  const auto* behaviour = static_cast<const LightBehavior*>(find_resource(light_behavior_resource_type, behaviour_name));
+  if (behaviour == nullptr) {
+    debug_printf("qn3_light \"%s\": light behaviour %08x is not loaded; the light is not animated\n",
+                 light_name != nullptr ? light_name : "", behaviour_name);
+    return nullptr;
+  }
+  auto* link = new light_behavior_link;
+  link->projector = light_projector{behaviour_name, link};
+  link->behaviour = behaviour;
+  return &link->projector;
+}
+
+void light_behavior_projector_free(light_projector* projector) {
+  if (projector == nullptr) return;
+  delete static_cast<light_behavior_link*>(projector->target);
+}
+
+uint32_t lights_flickered() { return flickered_lights.load(); }
+
 void LightBehaviorFlicker::post_unmash() {
   behaviour = static_cast<const LightBehavior*>(find_resource(light_behavior_resource_type, behaviour_name));
 }

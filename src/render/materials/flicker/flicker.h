@@ -356,6 +356,16 @@ class light_behavior_projector final : public light_projector_target {
   const LightBehavior* behaviour;
 };
 
+// A loaded light's projector over the behaviour it names: made when the light
+// loads (its stored reference resolved then, as the behaviour flicker's is)
+// and freed when it is released. Null when the name is 0 or names no loaded
+// behaviour (reported).
+light_projector* light_behavior_projector_make(uint32_t behaviour_name, const char* light_name);
+void light_behavior_projector_free(light_projector* projector);
+// How many loaded lights have had their behaviour run on them since start-up
+// (each light counted once).
+uint32_t lights_flickered();
+
 class LightBehaviorFlicker : public Flicker {
   MASH_CLASS(LightBehaviorFlicker, "LightBehaviorFlicker", Flicker)
 

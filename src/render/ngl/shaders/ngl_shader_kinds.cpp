@@ -65,6 +65,8 @@ const uint32_t* program_set_code(const char* program) {
 constexpr ngl_shader_program_services program_defaults = {program_set_code};
 }  // namespace
 constinit service_table<ngl_shader_program_services> ngl_shader_programs{program_defaults};
+const service_default_declared ngl_shader_programs_embedded{ngl_shader_programs, "program_code",
+                                                           "the embedded program set is the game's"};
 
 namespace {
 

@@ -1,0 +1,88 @@
+#include "app/anim_links/scene_anim_link.h"
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/mocomp/mocomp_interfaces.h"
+#include "anim/scene/scene_anim_player.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "entity/model/entity_base.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/camera_switch.h"
+
+namespace {
+
+// The world camera director's free camera, which plays the scene's camera.
+camera* scene_camera() {
+  camera_game_view v{};
+  if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
+  return *v.tavik_camera;
+}
+
+// The AI of a scene member, unless it is the hero (whom missions track).
+ai_core* member_ai(actor* who) {
+  if (who == nullptr || who->is_hero()) return nullptr;
+  return who->get_ai_core();
+}
+
+}  // namespace
+
+void install_scene_anim_services() {
+  scene_anim_player_host h = scene_anim_player_services();
+  h.enable_scene_camera = []() -> entity_base* {
+    camera* c = scene_camera();
+    if (c == nullptr) return nullptr;
+    set_tavik_camera_enabled(g_game, true, true, -1000.0f, 0.0f);
+    return c;
+  };
+  h.end_scene_camera = [](entity_base* e) {
+    camera* c = scene_camera();
+    if (c == nullptr || e != c) return false;
+    set_tavik_camera_enabled(g_game, false, true, -1000.0f, 0.0f);
+    return true;
+  };
+  h.place_game_camera = [](const vector3d& position) {
+    camera* c = g_world != nullptr ? game::get_camera(g_world) : nullptr;
+    if (c == nullptr) return;
+    c->set_abs_position(position);
+    c->raise_dirty(2);
+  };
+  h.suspend_ai = [](actor* who) {
+    if (ai_core* ai = member_ai(who)) {
+      ai->stop_locomotion();
+      ai->push_ai_disable();
+    }
+  };
+  h.resume_ai = [](actor* who) {
+    if (ai_core* ai = member_ai(who)) ai->pop_ai_disable();
+  };
+  scene_anim_player_services.install(h);
+
+  als_owner_services o = als_owner();
+  o.animated_camera_current = [] {
+    camera_game_view v{};
+    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
+           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
+  };
+  als_owner.install(o);
+
+  mocomp_interface_services m = mocomp_interfaces();
+  m.has_player_interface = [](entity_base* e) {
+    return e != nullptr && entity_get_interface(e, interface_type_player) != nullptr;
+  };
+  mocomp_interfaces.install(m);
+}
+
+void remove_scene_anim_services() {
+  mocomp_interfaces.reset(&mocomp_interface_services::has_player_interface);
+  als_owner.reset(&als_owner_services::animated_camera_current);
+  scene_anim_player_services.reset(&scene_anim_player_host::resume_ai);
+  scene_anim_player_services.reset(&scene_anim_player_host::suspend_ai);
+  scene_anim_player_services.reset(&scene_anim_player_host::place_game_camera);
+  scene_anim_player_services.reset(&scene_anim_player_host::end_scene_camera);
+  scene_anim_player_services.reset(&scene_anim_player_host::enable_scene_camera);
+}

@@ -1,0 +1,253 @@
+#include "app/entity_links/actor_answers_link.h"
+
+#include "ai/civilian/car/ai_car_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/services/ai_script_services.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/entity_event_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/sound/sound_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
+#include "physics/game/props/vehicle_wheels.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "script/calls/script_thread_spawn.h"
+#include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/motion_support.h"
+#include "world/missions/mission_manager.h"
+
+namespace {
+
+// ---- the AI ----
+
+// A slim actor's behaviour node keeps the flag; any other actor's car module
+// its in-car byte.
+bool actor_is_inside_car(const actor* a) {
+  auto* owner = const_cast<actor*>(a);
+  ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
+  if (core == nullptr) return false;
+  if (ai_is_slim_actor(owner)) return ai_get_ai_flag(owner, string_hash("is_inside_car").value);
+  auto* car = static_cast<ai_car_inode*>(core->get_inode(ai_car_inode::module_kind));
+  return car != nullptr && car->in_car != 0;
+}
+
+void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
+  if (core != nullptr) core->set_pending_sound(sound);
+}
+
+// ---- impact sounds ----
+
+sound_interface* sound_of(entity_base* e) {
+  return e != nullptr ? dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)) : nullptr;
+}
+
+// The index of the member's part in the sound interface's part table, by
+// the member's type hash; -1 without one.
+int32_t sound_member_index(entity_base* e, uint32_t type_hash) {
+  const sound_interface* s = sound_of(e);
+  if (s == nullptr || s->part_table == nullptr || s->part_table->part_names == nullptr) return -1;
+  const uint32_t parts = s->part_table->part_count < 10 ? s->part_table->part_count : 10;
+  for (uint32_t i = 0; i < parts; ++i)
+    if (s->part_table->part_names[i] == type_hash) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The impact parameters are kept in the order (second field, first field,
+// threshold, -, maximum); a member's are the same arrays of its part.
+bool sound_tuning(entity_base* e, int32_t member, sound_impact_tuning* out) {
+  const sound_interface* s = sound_of(e);
+  if (s == nullptr || out == nullptr) return false;
+  auto value = [&](int32_t i) { return member < 0 ? s->impact_params[i] : s->get_part_param(i, member); };
+  out->second_field = value(0);
+  out->first_field = value(1);
+  out->threshold = value(2);
+  out->maximum = value(4);
+  return true;
+}
+
+// The last impact's strength is the fifth of the interface's tuning words.
+void sound_set_last_impact(entity_base* e, int32_t, float speed) {
+  if (sound_interface* s = sound_of(e)) s->tuning[4] = speed;
+}
+
+void create_sound(entity_base* e) {
+  if (e != nullptr) create_sound_interface_on_demand(e);
+}
+
+// The physical interface's impact value with its hold time and half-life
+// (fields 0 and 1); a member's are its limb arrays.
+float impact_level(entity_base* e, int32_t member) {
+  const physical_interface* pi = find_physical_interface(e);
+  if (pi == nullptr) return 0.0f;
+  return member < 0 ? pi->impact_value : pi->get_limb_value(static_cast<uint32_t>(member));
+}
+
+void set_impact_level(entity_base* e, int32_t member, float level) {
+  physical_interface* pi = find_physical_interface(e);
+  if (pi == nullptr) return;
+  if (member < 0)
+    pi->impact_value = level;
+  else
+    pi->set_limb_value(0, static_cast<uint32_t>(member), level);
+}
+
+void set_impact_field(entity_base* e, int32_t member, uint32_t which, float value) {
+  physical_interface* pi = find_physical_interface(e);
+  if (pi == nullptr || which > 1) return;
+  if (member >= 0)
+    pi->set_limb_value(which + 1, static_cast<uint32_t>(member), value);
+  else if (which == 0)
+    pi->impact_hold_time = value;
+  else
+    pi->impact_half_life = value;
+}
+
+// ---- floors and vehicles ----
+
+entity_base* standing_floor(const entity_base* e) {
+  standing_interface* si = find_standing_interface(e);
+  return si != nullptr ? si->get_standing_parent() : nullptr;
+}
+
+void remove_vehicle_physics(entity_base* e) {
+  if (e != nullptr && e->is_vehicle()) vehicle_on_deactivated(static_cast<vehicle*>(e));
+}
+void restore_vehicle_physics(entity_base* e) {
+  if (e != nullptr && e->is_vehicle()) vehicle_on_activated(static_cast<vehicle*>(e));
+}
+
+phys_vehicle* vehicle_wheels(entity_base* e) {
+  return e != nullptr && e->is_vehicle() ? static_cast<phys_vehicle*>(static_cast<vehicle*>(e)->wheel_controller)
+                                         : nullptr;
+}
+// A vehicle whose traffic table holds no record has no mode.
+int32_t vehicle_mode(entity_base* e) {
+  if (e == nullptr || !e->is_vehicle() || !vehicle_traffic().table_contains(e->handle)) return -1;
+  return static_cast<int32_t>(vehicle_traffic().mode(e));
+}
+
+// ---- trajectories ----
+
+uint32_t physical_flags(entity_base* e) {
+  const physical_interface* pi = find_physical_interface(e);
+  return pi != nullptr ? pi->flags : 0u;
+}
+
+vector3d physical_velocity(entity_base* e) {
+  vector3d v(0, 0, 0);
+  if (physical_interface* pi = find_physical_interface(e)) pi->get_velocity(v);
+  return v;
+}
+
+// The contact the trajectory was held against: the two hold bits, the held
+// normal and point, and the entity it touched.
+void record_collision(entity_base* e, const vector3d& normal, const vector3d& point, uint32_t other) {
+  physical_interface* pi = find_physical_interface(e);
+  if (pi == nullptr) return;
+  pi->flags |= physical_interface::flag_attached_5 | physical_interface::flag_attached_6;
+  pi->set_held_contact_normal(normal);
+  pi->set_held_contact_point(point);
+  if (other != 0) pi->last_bounce_entity = other;
+}
+
+void physical_move_to(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->commit_motion(dt, m, velocity);
+}
+
+void physical_set_velocity(entity_base* e, const vector3d& v) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
+}
+
+// An actor's own script instance is the "__enx" instance its set-up made.
+script_instance* entity_script_instance(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  const actor_extension* ext = static_cast<actor*>(e)->extension;
+  return ext != nullptr ? ext->entity_script : nullptr;
+}
+
+}  // namespace
+
+void install_actor_answers() {
+  actor_ai_services ai = actor_ai();
+  ai.team_hates = ai_team_hates;
+  ai.team_likes = ai_team_likes;
+  ai.is_inside_car = actor_is_inside_car;
+  ai.play_sound_on_transition = core_play_sound_on_transition;
+  actor_ai.install(ai);
+
+  actor_interface_services in = actor_interfaces();
+  in.remove_vehicle_physics = remove_vehicle_physics;
+  in.restore_vehicle_physics = restore_vehicle_physics;
+  in.standing_floor = standing_floor;
+  in.sound_member_index = sound_member_index;
+  in.sound_tuning = sound_tuning;
+  in.sound_set_last_impact = sound_set_last_impact;
+  in.create_sound = create_sound;
+  in.impact_level = impact_level;
+  in.set_impact_level = set_impact_level;
+  in.set_impact_field = set_impact_field;
+  actor_interfaces.install(in);
+
+  // "PARTICLE_EVENT" runs its script function only while a mission plays.
+  entity_event_services cues = entity_event_cues();
+  cues.mission_manager_state = []() -> uint32_t {
+    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_state()) : 0u;
+  };
+  entity_event_cues.install(cues);
+
+  script_spawn.install({entity_script_instance});
+
+  // A morph set by name from the renderer's registry of the current packs.
+  actor_render_services r = actor_render();
+  r.find_morph = [](uint32_t name_hash, const char*) { return nglGetMorph(name_hash); };
+  actor_render.install(r);
+
+  vehicle_entity_services v = vehicle_hooks();
+  v.enable_physics = vehicle_enable_physics;
+  vehicle_hooks.install(v);
+  phys_vehicles.install({vehicle_wheels, vehicle_mode});
+
+  trajectory_entity_services t = trajectory_entity();
+  t.physical_flags = physical_flags;
+  t.physical_velocity = physical_velocity;
+  t.record_collision = record_collision;
+  trajectory_entity.install(t);
+  motion_apply_services m = motion_apply();
+  m.move_to = physical_move_to;
+  m.set_velocity = physical_set_velocity;
+  motion_apply.install(m);
+}
+
+void remove_actor_answers() {
+  motion_apply.reset(&motion_apply_services::move_to);
+  motion_apply.reset(&motion_apply_services::set_velocity);
+  trajectory_entity.reset(&trajectory_entity_services::physical_flags);
+  trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
+  trajectory_entity.reset(&trajectory_entity_services::record_collision);
+  phys_vehicles.reset();
+  vehicle_hooks.reset(&vehicle_entity_services::enable_physics);
+  entity_event_cues.reset(&entity_event_services::mission_manager_state);
+  script_spawn.reset();
+  actor_render.reset(&actor_render_services::find_morph);
+  for (auto member : {&actor_interface_services::remove_vehicle_physics,
+                      &actor_interface_services::restore_vehicle_physics})
+    actor_interfaces.reset(member);
+  actor_interfaces.reset(&actor_interface_services::standing_floor);
+  actor_interfaces.reset(&actor_interface_services::sound_member_index);
+  actor_interfaces.reset(&actor_interface_services::sound_tuning);
+  actor_interfaces.reset(&actor_interface_services::sound_set_last_impact);
+  actor_interfaces.reset(&actor_interface_services::create_sound);
+  actor_interfaces.reset(&actor_interface_services::impact_level);
+  actor_interfaces.reset(&actor_interface_services::set_impact_level);
+  actor_interfaces.reset(&actor_interface_services::set_impact_field);
+  actor_ai.reset(&actor_ai_services::team_hates);
+  actor_ai.reset(&actor_ai_services::team_likes);
+  actor_ai.reset(&actor_ai_services::is_inside_car);
+  actor_ai.reset(&actor_ai_services::play_sound_on_transition);
+}

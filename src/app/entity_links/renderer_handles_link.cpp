@@ -1,0 +1,12 @@
+#include "app/entity_links/renderer_handles_link.h"
+
+#include "render/ngl/textures/ngl_texture.h"
+#include "resources/packs/resource_context.h"
+
+void install_renderer_handles() {
+  resource_renderer_services s = resource_renderer();
+  s.default_texture = ngl_default_texture;
+  resource_renderer.install(s);
+}
+
+void remove_renderer_handles() { resource_renderer.reset(&resource_renderer_services::default_texture); }
