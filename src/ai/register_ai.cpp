@@ -15,6 +15,7 @@
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/data/ai_resource_handlers.h"
+#include "ai/services/ai_interface_answers.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/build/slim_builder_driver.h"
@@ -62,6 +63,7 @@ const start_step ai_steps[] = {
     step<install_ai_framework_node_services, remove_ai_framework_node_services>("framework node services"),
     step<install_item_holder_services, remove_item_holder_services>("item holder services"),
     step<install_carry_services, remove_carry_services>("carry services"),
+    step<install_ai_interface_answers, remove_ai_interface_answers>("ai interface answers"),
     // What the scripts, the hero's target and the slim system made in play.
     stop_only<ai_script_services_term>("ai script services"),
     stop_only<destroy_hero_target>("hero target"),

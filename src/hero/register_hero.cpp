@@ -34,7 +34,7 @@ const start_step hero_steps[] = {
     start_only<bind_plr_combat_attack_mash_class>("combat attack class"),
     step<install_target_list_search_services, remove_target_list_search_services>("target list search"),
     start_only<bind_hero_attack_mash_classes>("hero attack classes"),
-    stop_only<remove_wall_sprint_inode_services>("wall sprint services"),
+    step<install_wall_sprint_inode_services, remove_wall_sprint_inode_services>("wall sprint services"),
     // The challenges' shared detectors, one of each kind, live as long as the app.
     step<challenge_detectors_create, challenge_detectors_destroy>("challenge detectors"),
     start_only<challenge_event_pools_set_up>("challenge event pools"),

@@ -8,6 +8,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/ai_core_internal.h"
+#include "ai/framework/combat/combat_state.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/manip/manip_search.h"
@@ -71,6 +72,13 @@ void install_ai_framework_node_services() {
     if (ai_core_is_controlled(core)) return true;
     const std_puppet_inode* puppet = ai_puppet_of(core);
     return puppet != nullptr && puppet->is_driving();
+  };
+  // Only the hero's own combat state answers, by its class.
+  s.in_combat_targets = [](entity_base* owner, entity_handle target) {
+    static constexpr uint32_t hero_combat_state_class = mash_name_hash("plr_combat_state");
+    const ai_core* core = ai_core_of(owner);
+    const combat_state* state = core != nullptr ? core->get_combat_state() : nullptr;
+    return state != nullptr && state->get_class_hash() == hero_combat_state_class && state->is_target(target);
   };
   player_interface_ai.install(s);
 }

@@ -67,6 +67,9 @@ void install_district_streaming_services() {
   s.district_changed = district_changed;
   s.mission_district_loaded = mission_district_loaded;
   s.mission_district_going = mission_district_going;
+  s.current_act = []() -> uint32_t {
+    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_current_act()) : 0u;
+  };
   // TODO(app): the world's regions-changed byte, once the world keeps one.
   district_streaming.install(s);
   stream_suspension_install();

@@ -22,6 +22,15 @@
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "physics/collision/static_world/region_graph.h"
 #include "world/streaming/regions/region.h"
+#include "ai/modules/ai_root_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/traffic/render/traffic_render.h"
+#include "entity/actor/actor.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "physics/collision_geometry.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "world/weapons/vehicle_frame.h"
 
 namespace {
 
@@ -153,6 +162,97 @@ float vehicle_length(entity_base* v) {
   return z > 0.0f ? z : 5.0f;
 }
 
+// The clock of the game is the mission manager's; traffic drives by day
+// without one.
+bool is_daytime() { return g_mission_manager == nullptr || g_mission_manager->is_daytime(); }
+float game_seconds() { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 12.0f * 3600.0f; }
+
+// The vehicle's collision box (its mesh geometry's bounds, in its own frame)
+// against a world sphere.
+bool vehicle_box_touches(entity_base* v, const vector3d& point, float radius) {
+  if (v == nullptr || v->world_po == nullptr) return false;
+  const collision_geometry* g = v->get_colgeom();
+  if (g == nullptr || g->get_geometry_kind() != colgeom_kind_mesh) return false;
+  const collision_mesh_block* box = static_cast<const cg_mesh*>(g)->mesh;
+  if (box == nullptr) return false;
+  const matrix4x4& po = *v->world_po;
+  const vector3d d(point.x - po.m[3][0], point.y - po.m[3][1], point.z - po.m[3][2]);
+  vector3d local;
+  local.x = d.x * po.m[0][0] + d.y * po.m[0][1] + d.z * po.m[0][2];
+  local.y = d.x * po.m[1][0] + d.y * po.m[1][1] + d.z * po.m[1][2];
+  local.z = d.x * po.m[2][0] + d.y * po.m[2][1] + d.z * po.m[2][2];
+  const vector3d half((box->box_max[0] - box->box_min[0]) * 0.5f, (box->box_max[1] - box->box_min[1]) * 0.5f,
+                      (box->box_max[2] - box->box_min[2]) * 0.5f);
+  const vector3d centre((box->box_max[0] + box->box_min[0]) * 0.5f, (box->box_max[1] + box->box_min[1]) * 0.5f,
+                        (box->box_max[2] + box->box_min[2]) * 0.5f);
+  const vector3d c(local.x - centre.x, local.y - centre.y, local.z - centre.z);
+  return local_box_sphere_overlap(half, c, radius * radius);
+}
+
+// A light vehicle running the hero down: the hero's damage interface takes
+// it as a vehicle crash from the light entity.
+void damage_hero(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push) {
+  damage_interface* d = hero != nullptr ? damage_interface_of(hero) : nullptr;
+  if (d == nullptr) return;
+  vector3d at;
+  hero->get_abs_position(at);
+  const float length = push.length();
+  const vector3d direction =
+      length > 0.0f ? vector3d(push.x / length, push.y / length, push.z / length) : vector3d(0.0f, 0.0f, 0.0f);
+  constexpr int32_t crash_reaction_kind = 8;
+  constexpr int32_t crash_damage_kind = 2;
+  d->apply_damage(attacker, attacker, amount, crash_reaction_kind, crash_damage_kind, nullptr, nullptr, at, direction,
+                  0, string_hash(), push, damage_zone_none, 0, nullptr, 0);
+}
+
+bool hit_points(entity_base* e, float* out) {
+  const damage_interface* d = e != nullptr ? damage_interface_of(e) : nullptr;
+  if (d == nullptr) return false;
+  *out = static_cast<float>(d->hit_points.current);
+  return true;
+}
+
+uint32_t occupant_count(entity_base* v) {
+  const occupant_interface* o = v != nullptr ? occupant_interface_of(v) : nullptr;
+  return o != nullptr && o->occupant_count > 0 ? static_cast<uint32_t>(o->occupant_count) : 0u;
+}
+
+int32_t vehicle_state(entity_base* v) {
+  return v != nullptr && v->is_vehicle() && !v->is_vehicle_placeholder() &&
+                 vehicle_get_condition(static_cast<vehicle*>(v)) == vehicle_condition_critical
+             ? 1
+             : 0;
+}
+
+// The slim actor module of a driver is its basic module; slot 23 holds what
+// it drives toward.
+bool driver_has_target(entity_base* driver) {
+  constexpr uint32_t basic_module_kind = 36;
+  constexpr int32_t driver_target_slot = 23;
+  ai_core* core = ai_core_of(driver);
+  ai_root_inode* root = core != nullptr ? as_root_inode(core->get_inode(basic_module_kind)) : nullptr;
+  return root != nullptr && root->get_target_type(driver_target_slot) != 0;
+}
+
+// The world's nine loaded-region slots, as the sidewalk code reads them.
+uint32_t loaded_regions(uint32_t* out, uint32_t capacity) {
+  uint32_t n = 0;
+  for (uint32_t slot = 0; slot < sidewalk_loaded_region_slots && n < capacity; ++slot) {
+    const uint32_t r = loaded_region(slot);
+    if (r != sidewalk_no_region) out[n++] = r;
+  }
+  return n;
+}
+
+// Moves a full vehicle with its body; anything else by its transform.
+void set_vehicle_po(entity_base* v, const matrix4x4& po) {
+  if (v == nullptr) return;
+  if (v->is_vehicle() && !v->is_vehicle_placeholder())
+    vehicle_teleport(static_cast<vehicle*>(v), po);
+  else
+    v->set_abs_po(po);
+}
+
 }  // namespace
 
 void install_road_region_services() {
@@ -170,15 +270,25 @@ void install_road_region_services() {
   traffic.vehicle_frame = vehicle_frame;
   traffic.destroy_vehicle = destroy_entity;
   traffic.script_holds = vehicle_claimed;
+  traffic.is_daytime = is_daytime;
+  traffic.vehicle_box_touches = vehicle_box_touches;
+  traffic.damage_hero = damage_hero;
   traffic_pool_hooks.install(traffic);
+  traffic_render_hooks.install({game_seconds});
   traffic_spawn_services spawn{};
   spawn.create_entity = create_light_entity;
   spawn.destroy_entity = destroy_entity;
   spawn.update_entity_regions = update_entity_regions;
   spawn.in_mission = in_mission;
+  spawn.hit_points = hit_points;
+  spawn.occupant_count = occupant_count;
+  spawn.vehicle_state = vehicle_state;
+  spawn.driver_has_target = driver_has_target;
+  spawn.loaded_regions = loaded_regions;
   traffic_spawn_hooks.install(spawn);
   vehicle_placement_services placement{};
   placement.length = vehicle_length;
+  placement.set_po = set_vehicle_po;
   vehicle_placement_hooks.install(placement);
 }
 
@@ -189,6 +299,7 @@ void remove_road_region_services() {
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
   traffic_pool_hooks.reset();
+  traffic_render_hooks.reset();
   traffic_spawn_hooks.reset();
   vehicle_placement_hooks.reset();
 }

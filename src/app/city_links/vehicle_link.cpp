@@ -1,14 +1,18 @@
 #include "app/city_links/vehicle_link.h"
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/car/ai_occupant_answers.h"
+#include "core/strings/string_hash.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/vehicle_sound.h"
+#include "entity/actor/actor.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "world/weapons/vehicle_frame.h"
 
 namespace {
@@ -30,6 +34,14 @@ void vehicle_teardown(vehicle* v) {
   vehicle_ai_detach(v);
 }
 
+// What the car module asks of a vehicle: a critical vehicle is given up by
+// everyone, and its condition is the vehicle frame's.
+bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
+  return vehicle_get_condition(v) != vehicle_condition_critical && v->can_be_taken(force, seat);
+}
+uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
+
+
 }  // namespace
 
 void install_vehicle_services() {
@@ -39,13 +51,50 @@ void install_vehicle_services() {
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
-  occupant_services seats = ai_occupant_answers();
+  // The AI's registration answers the door and leaving questions already.
+  const occupant_services ai = ai_occupant_answers();
+  occupant_services seats = occupant_hooks();
+  seats.set_ai_flag = ai.set_ai_flag;
+  seats.set_target_location = ai.set_target_location;
+  seats.ai_team = ai.ai_team;
+  seats.has_ai = ai.has_ai;
+  seats.team_likes = ai.team_likes;
+  seats.team_hates = ai.team_hates;
   seats.orient_to = entity_orient_to;
+  // A vehicle keeps its occupants out of its collisions while they sit in
+  // it; the entry goes when they leave.
+  seats.remove_collision_ignorance = [](entity_base* car, entity_base* e) {
+    if (car == nullptr || e == nullptr || !car->is_actor()) return;
+    static_cast<actor*>(car)->remove_collision_ignorance(e->handle);
+  };
   occupant_hooks.install(seats);
+  ai_car_vehicle_services car = ai_car_vehicle_hooks();
+  car.available_to = vehicle_available_to;
+  car.condition = vehicle_condition;
+  car.state_word = vehicle_condition;
+  car.set_windows_visible = vehicle_set_windows_visible;
+  ai_car_vehicle_hooks.install(car);
+  // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
+  vehicle_traffic_services traffic = vehicle_traffic();
+  traffic.mode = [](entity_base* e) -> uint32_t {
+    return e != nullptr && e->is_vehicle() && !e->is_vehicle_placeholder()
+               ? vehicle_get_condition(static_cast<vehicle*>(e))
+               : 0u;
+  };
+  vehicle_traffic.install(traffic);
 }
 
 void remove_vehicle_services() {
-  occupant_hooks.reset();
+  vehicle_traffic.reset(&vehicle_traffic_services::mode);
+  ai_car_vehicle_hooks.reset();
+  occupant_hooks.reset(&occupant_services::set_ai_flag);
+  occupant_hooks.reset(&occupant_services::orient_to);
+  occupant_hooks.reset(&occupant_services::remove_collision_ignorance);
+  occupant_hooks.reset(&occupant_services::set_target_location);
+  occupant_hooks.reset(&occupant_services::ai_team);
+  occupant_hooks.reset(&occupant_services::has_ai);
+  occupant_hooks.reset(&occupant_services::team_likes);
+  occupant_hooks.reset(&occupant_services::team_hates);
   remove_vehicle_brain_services();
   vehicle_hooks.reset();
 }

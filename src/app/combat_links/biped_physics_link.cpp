@@ -5,6 +5,11 @@
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll/ragdoll.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "world/objects/triggers/sphere_trigger.h"
+#include "world/objects/triggers/trigger.h"
 
 namespace {
 
@@ -15,6 +20,22 @@ ragdoll* ragdoll_of(biped_physics* biped) {
 }
 
 vector4 v4(const vector3d& v) { return vector4(v.x, v.y, v.z, 0.0f); }
+
+// The double-sphere trigger a ragdoll that is a weapon carries with it: it
+// follows the owner, and lives until the switch goes off.
+uint32_t create_weapon_trigger(entity_base* owner, float inner_radius, float outer_radius) {
+  if (owner == nullptr) return 0;
+  uint32_t id = 0;
+  make_unique_entity_id(&id, "double_sphere_trigger");
+  auto* t = new double_sphere_trigger(string_hash(id), owner->handle, inner_radius, outer_radius);
+  t->set_active(true);
+  return t->handle;
+}
+
+void delete_weapon_trigger(uint32_t handle) {
+  keld_base* k = handle != 0 ? entity_from_handle(handle) : nullptr;
+  if (k != nullptr && k->is_trigger()) delete static_cast<trigger*>(k);
+}
 
 }  // namespace
 
@@ -54,12 +75,16 @@ void install_biped_physics_services() {
   biped_physics_ops.install(s);
 
   // A push off an animated platform carries its motion over the game's frame.
-  physical_ragdoll_services r{};
+  physical_ragdoll_services r = physical_ragdolls();
   r.frame_seconds = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
+  r.create_weapon_trigger = create_weapon_trigger;
+  r.delete_weapon_trigger = delete_weapon_trigger;
   physical_ragdolls.install(r);
 }
 
 void remove_biped_physics_services() {
   biped_physics_ops.reset();
-  physical_ragdolls.reset();
+  physical_ragdolls.reset(&physical_ragdoll_services::frame_seconds);
+  physical_ragdolls.reset(&physical_ragdoll_services::create_weapon_trigger);
+  physical_ragdolls.reset(&physical_ragdoll_services::delete_weapon_trigger);
 }

@@ -1,4 +1,5 @@
 #include "app/combat_links/damage_frame_link.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 #include <cstdint>
 
@@ -8,6 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
+#include "world/missions/quests/quest_manager.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -135,8 +137,10 @@ void pristine_entity_callback(entity_base* made, entity_base* original) {
 
 void install_damage_frame_services() {
   damage_frame_services frame{};
-  // TODO(world): hero_progress stays the default (0) until the upgrade
-  // manager keeps the hero's progression thresholds.
+  // The upgrade manager keeps the hero's progression thresholds.
+  frame.hero_progress = [](entity_base*) {
+    return g_upgrade_manager != nullptr ? g_upgrade_manager->get_progression_fraction() : 0.0f;
+  };
   frame.ai_clear_flag = ai_clear_flag;
   frame.stop_body_physics = stop_body_physics;
   frame.wake_resting_on = wake_resting_on;
@@ -149,8 +153,10 @@ void install_damage_frame_services() {
 
   damage_job_services job{};
   job.pristine_entity_callback = pristine_entity_callback;
-  // TODO(world): quest_game_event stays the default until the quest manager
-  // takes game events.
+  // An exploded vehicle is a game event of the quests.
+  job.quest_game_event = [](int32_t event, entity_base*) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
   job.apply_force = apply_force;
   job.vehicle_damage_all_parts = vehicle_damage_all_parts_of;
   job.stop_all_sounds = stop_all_sounds;

@@ -65,8 +65,8 @@ void install_damage_receive_services() {
   s.is_summoned_ally = is_summoned_ally;
   s.summon_add_meter = summon_add_meter;
   s.weapon_holder_of = weapon_holder_of;
-  // TODO(ai): combat_modifier and ai_notify_damaged: the AI core has no
-  // combat modifier nor a damage notification yet.
+  // combat_modifier and ai_notify_damaged keep their declared defaults: the
+  // AI core keeps no combat modifier and hears its damage as DAMAGED.
   s.ai_set_flag = raise_basic_flag;
   s.partial_body_hit = weapon_partial_body_hit;
   s.apply_hit_reaction = weapon_apply_hit_reaction;

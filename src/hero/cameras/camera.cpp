@@ -15,12 +15,20 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
+#include "render/city/passes/world_view_setup.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 
+// The main view and the aspect are the renderer's, below the cameras: its
+// world view takes the eye, look point and up with the field of view the
+// camera render data copied from the current camera.
 constexpr camera_view_services camera_view_defaults = [] {
   camera_view_services s = answering_nothing<camera_view_services>();
-  s.aspect = [] { return 0.75f; };
+  s.set_main_view = [](const vector3d& eye, const vector3d& look, const vector3d& up) {
+    world_view_setup(eye, look, up);
+  };
+  s.aspect = [] { return g_world_view.aspect > 0.0f ? g_world_view.aspect : 0.75f; };
   return s;
 }();
 
@@ -84,6 +92,14 @@ bool camera_sphere_check(const vector3d& centre, float radius, vector3d& contact
 }
 
 constinit service_table<camera_view_services> camera_view_hooks{camera_view_defaults};
+
+const service_default_declared camera_main_view_declared{camera_view_hooks, "set_main_view",
+                                                         "the renderer's own world view set-up"};
+const service_default_declared camera_aspect_declared{camera_view_hooks, "aspect", "the renderer's own aspect"};
+// The scene analyser is a development camera; the renderer draws one view
+// and keeps no second one for it to take.
+const service_default_declared camera_second_view_declared{camera_view_hooks, "set_second_view",
+                                                           "the renderer keeps no second view"};
 
 // ---- camera ----
 

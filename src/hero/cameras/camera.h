@@ -165,13 +165,12 @@ void camera_shake_remove(keld_base* current, uint32_t key);
 // renderer and the app install the real answers.
 struct camera_view_services {
   // The renderer's main view and the scene analyser's second view.
-  // TODO(render): the renderer's view set-up; by default nothing is handed.
   void (*set_main_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
   void (*set_second_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
-  // The renderer's aspect ratio (height / width). TODO(render): default 0.75.
+  // The renderer's aspect ratio (height / width); 0.75 before it has one.
   float (*aspect)();
-  // The game's animated-camera inhibit flag (script inhibit_animated_cam).
-  // TODO(app): by default animated cameras are not inhibited.
+  // The game's animated-camera inhibit flag (script inhibit_animated_cam);
+  // without a game animated cameras are not inhibited.
   bool (*animated_cameras_inhibited)();
 };
 extern service_table<camera_view_services> camera_view_hooks;
@@ -316,6 +315,9 @@ class quellan_camera : public game_camera {
   float hold_timer;  // the jump hold
   uint32_t mode_value = 0;   // the pair of mode words (set_mode_values)
   uint32_t mode_value2 = 0;
+  // The playing cut scene's camera option (its scene flag 0x10), set by the
+  // cut-scene player when it starts a scene over this camera.
+  uint8_t cut_scene_option = 0;
   // The hero's interfaces as last looked up (main thread only).
   mutable hero_interface_lookup hero_lookup;
 

@@ -10,8 +10,8 @@ namespace {
 
 void report_message(game*, const char* text, float, uint32_t) { debug_printf("%s\n", text); }
 
-// TODO(render): the world's camera blend controller blends over the time;
-// without it the tavik camera is switched at once.
+// The world's camera blend controller takes the request and blends over the
+// time; a tavik camera not yet made is switched at once.
 void switch_tavik_at_once(game* the_game, bool enable, float time) {
   camera_game_view v;
   if (!camera_game().view(the_game, &v) || v.tavik_enabled == nullptr || v.tavik_camera == nullptr) return;
@@ -43,3 +43,15 @@ constexpr camera_game_services defaults = [] {
 }  // namespace
 
 constinit service_table<camera_game_services> camera_game{defaults};
+
+// The debug text, the tavik blend and the control slots are the debug
+// reporter's, the camera blend records' and the input manager's own, all
+// reached from here: what the defaults do is what the game does.
+const service_default_declared camera_game_message_declared{camera_game, "show_message",
+                                                            "the game's debug text is the debug reporter's"};
+const service_default_declared camera_game_tavik_declared{camera_game, "start_tavik_blend",
+                                                          "the camera blend records blend the tavik camera"};
+const service_default_declared camera_game_value_declared{camera_game, "control_value",
+                                                          "the input manager's own control values"};
+const service_default_declared camera_game_delta_declared{camera_game, "control_delta",
+                                                          "the input manager's own control changes"};

@@ -48,8 +48,8 @@ struct camera_game_services {
   // The render data's view of the current camera is refreshed.
   void (*refresh_render_view)(camera* current);
   // The world's camera blend controller starts towards the tavik camera
-  // enabled (or disabled) over the time. Default: the tavik camera's flag and
-  // owner change at once.
+  // enabled (or disabled) over the time: the blend request on the camera
+  // director's record of the tavik camera.
   void (*start_tavik_blend)(game* the_game, bool enable, float time);
   // Control slots on every device (11), neither forced analog nor digital.
   // Default: the input manager's, 0 without one.

@@ -122,6 +122,17 @@ als_inode* hero_als(entity_base* owner) {
 
 constinit service_table<hero_defence_services> hero_defence{defence_defaults};
 
+// The move records, the crawl layer and the crawl line check are the hero's
+// and the AI's own.
+const service_default_declared defence_damage_from_param_declared{hero_defence, "move_damage_from_param",
+                                                                  "the combo move record's own flag"};
+const service_default_declared defence_move_damage_declared{hero_defence, "move_damage",
+                                                            "the combo move record's own damage value"};
+const service_default_declared defence_crawl_layer_declared{hero_defence, "tell_crawl_layer",
+                                                            "the hero's own crawl layer module"};
+const service_default_declared defence_probe_ground_declared{hero_defence, "probe_ground",
+                                                             "the hero's own crawl line check"};
+
 bool quellan_dvx_player_interface::wants_ground_evade() { return evade_gate(*this, player_command_evade); }
 
 bool quellan_dvx_player_interface::wants_evade() { return evade_gate(*this, player_command_air_evade); }

@@ -99,6 +99,10 @@ bool in_air_state(int32_t state) {
 
 constinit service_table<hero_frame_services> hero_frame{frame_defaults};
 
+// The meter manager is the hero's own.
+const service_default_declared frame_meter_full_declared{hero_frame, "is_meter_full", "the hero's own meter manager"};
+const service_default_declared frame_meter_empty_declared{hero_frame, "is_meter_empty", "the hero's own meter manager"};
+
 void quellan_dvx_player_interface::frame_advance(float dt) {
   // Meter changes the combat states asked for on the AI job wait for the
   // main thread; the hero's frame is the first main-thread step after them.

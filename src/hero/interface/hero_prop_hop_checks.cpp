@@ -29,7 +29,16 @@
 
 namespace {
 
-constexpr hero_prop_services prop_defaults = answering_nothing<hero_prop_services>();
+// A vehicle's throwable mark is the one entity_set_throwable sets, the
+// throwable bit of its manipulable-object interface's flag word.
+constexpr hero_prop_services prop_defaults = [] {
+  hero_prop_services s = answering_nothing<hero_prop_services>();
+  s.vehicle_throwable = [](const entity_base* vehicle) {
+    const auto* manip = static_cast<const manip_obj_interface*>(entity_get_interface(vehicle, interface_type_manip_obj));
+    return manip != nullptr && (manip->manip_flags & manip_obj_interface::flag_throwable) != 0;
+  };
+  return s;
+}();
 
 constexpr uint32_t not_throwable_flags2 = 0x4000;
 
@@ -97,6 +106,9 @@ als::state_machine* ready_sync_obstacle(quellan_dvx_player_interface& pi, const 
 }  // namespace
 
 constinit service_table<hero_prop_services> hero_props{prop_defaults};
+
+const service_default_declared props_vehicle_throwable_declared{hero_props, "vehicle_throwable",
+                                                                "the vehicle's manipulation flag word"};
 
 bool quellan_dvx_player_interface::find_prop_throw_target() {
   if (!is_in_black_mode() || player_interface_is_carrying(*this)) return false;

@@ -21,10 +21,11 @@ inline constexpr float hero_obstacle_hop_max_tilt = 0.261799f;
 // The play speed the obstacle's hop reaction is hurried to.
 inline constexpr float hero_obstacle_hop_hurry_speed = 1.5f;
 
-// TODO(traffic): the vehicle's throwable flag that the script function
-// entity_set_throwable sets. TODO(interfaces): the manipulable-object
-// interface's manip_rank. The defaults answer false and 0: nothing is
-// throwable through them.
+// The vehicle's throwable flag that the script function entity_set_throwable
+// sets (the throwable bit of its manipulable-object interface, which that
+// function writes). TODO(interfaces): the manipulable-object interface's
+// manip_rank; until it keeps one the default answers 0, and no object is
+// thrown from a probe.
 struct hero_prop_services {
   bool (*vehicle_throwable)(const entity_base* vehicle);
   int32_t (*manip_rank)(const entity_base* object);

@@ -13,6 +13,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/behaviours/target_search/target_search.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -43,20 +44,37 @@
 
 namespace {
 
+constexpr uint32_t ai_car_module_kind = 7;
+
 entity_handle vehicle_rider(entity_base* vehicle) {
   const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
   return seats != nullptr ? seats->car_combat_target : 0;
 }
 
+// The AI's car module (kind 7) of the core while it holds a car and sits
+// in it; 0 otherwise.
+entity_handle car_module_vehicle(ai_core* core) {
+  auto* car = core != nullptr ? static_cast<ai_car_inode*>(core->get_inode(ai_car_module_kind)) : nullptr;
+  return car != nullptr && car->inside != 0 ? car->car : 0;
+}
+
 constexpr hero_attack_world_services attack_world_defaults = [] {
   hero_attack_world_services s = answering_nothing<hero_attack_world_services>();
   s.vehicle_rider = vehicle_rider;
+  s.car_module_vehicle = car_module_vehicle;
   return s;
 }();
 
 }  // namespace
 
 constinit service_table<hero_attack_world_services> hero_attack_world{attack_world_defaults};
+
+// The occupant record and the car module are the interfaces' and the AI's
+// own, both below or beside the hero.
+const service_default_declared attack_vehicle_rider_declared{hero_attack_world, "vehicle_rider",
+                                                             "the occupant interface's own rider"};
+const service_default_declared attack_car_module_declared{hero_attack_world, "car_module_vehicle",
+                                                          "the AI's own car module"};
 
 namespace {
 

@@ -31,8 +31,8 @@ struct hero_attack_world_services {
   // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
   // on top).
   uint32_t (*ride_mode)(entity_base* vehicle);
-  // TODO(ai): the vehicle handle of the core's car module (kind 7) while it
-  // is active and bound to a vehicle (its second word set); 0 otherwise.
+  // The vehicle handle of the core's car module (kind 7) while it holds a
+  // car and sits in it; 0 otherwise.
   entity_handle (*car_module_vehicle)(ai_core* core);
 };
 extern service_table<hero_attack_world_services> hero_attack_world;

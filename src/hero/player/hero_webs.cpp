@@ -35,6 +35,9 @@ void leave_dangle(quellan_dvx_player_interface& q, const web_line& w) {
 
 constinit service_table<hero_webs_services> hero_webs_world{webs_defaults};
 
+const service_default_declared webs_meter_behaviours_declared{hero_webs_world, "apply_meter_behaviours",
+                                                              "the hero's own meter manager"};
+
 web_line* quellan_dvx_player_interface::select_swing_hand(int32_t hand) {
   if (are_both_hands_busy()) return nullptr;
   // Any hand but 0 asks for the left hand.

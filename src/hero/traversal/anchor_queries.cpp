@@ -60,13 +60,13 @@ bool default_blocker_hits(const anchor_blocker& b, const vector3d& from, const v
 constexpr anchor_world_services default_anchor_world = [] {
   anchor_world_services s = answering_nothing<anchor_world_services>();
   s.line_check = default_line_check;
-  // TODO(progression): the world's play area list and its selection word.
+  // The world's play area list stays unset (selection -1): every point is
+  // inside.
   s.play_area_contains = [](const vector3d&) { return true; };
   s.play_area_selection = []() -> int32_t { return -1; };
   s.play_area_list_empty = []() { return true; };
-  // TODO(world): anchors filed in the regions' static entity trees reach the
-  // walk once the region walk hands entities to visitors; until then the
-  // dynamic entity grid is walked.
+  // Without a world only the dynamic entity grid is walked; the game adds
+  // the districts' entities, where their anchor markers are filed.
   s.visit_entities = [](const vector3d& c, float r, subdivision_visitor& v) {
     subdivision_visit_sphere_box(the_entity_grid(), c, r, v, 0);
   };
@@ -128,6 +128,23 @@ float distance_sq(const vector3d& a, const vector3d& b) { return v3_sub(a, b).le
 }  // namespace
 
 constinit service_table<anchor_world_services> anchor_world{default_anchor_world};
+
+// The line check and the blockers are the collision system's own queries,
+// below the hero: the defaults are what the game does.
+const service_default_declared anchor_line_check_declared{anchor_world, "line_check",
+                                                          "the collision system's own line check"};
+const service_default_declared anchor_gather_blockers_declared{anchor_world, "gather_blockers",
+                                                               "the collision system's own segment query"};
+const service_default_declared anchor_blocker_hits_declared{anchor_world, "blocker_hits",
+                                                            "the collision system's own segment test"};
+// Nothing in the game fills the world's play area list: unset, it holds
+// every point.
+const service_default_declared anchor_play_area_contains_declared{anchor_world, "play_area_contains",
+                                                                  "the play area list is never set"};
+const service_default_declared anchor_play_area_selection_declared{anchor_world, "play_area_selection",
+                                                                   "the play area list is never set"};
+const service_default_declared anchor_play_area_empty_declared{anchor_world, "play_area_list_empty",
+                                                               "the play area list is never set"};
 
 const local_collision::entfilter_base* anchor_blocker_entity_filter() { return &blocks_ai_los_filter; }
 

@@ -51,6 +51,16 @@ recursive_lock g_damage_lock{};
 }  // namespace
 
 constinit service_table<damage_interface_services> damage_services{service_defaults};
+// The AI hears of its damage and death through the events raised here; it
+// has no notice of its own, and its core keeps no mode word that lets a
+// knockdown sphere pass.
+const service_default_declared damage_ai_notify_hit{damage_services, "ai_notify_hit",
+                                                    "the AI hears it through DESTROYED"};
+const service_default_declared damage_ai_ignores_knockdown{damage_services, "ai_ignores_knockdown",
+                                                           "the AI core keeps no mode word"};
+// The population keeps no special-death handler of the hero.
+const service_default_declared damage_special_death{damage_services, "special_death_takes_over",
+                                                    "the population has no special death"};
 
 void damage_lock_enter() {
   assert(damage_lock_order_allows_entry() && "damage lock taken under the AI actor-list lock or the seat lock");

@@ -121,6 +121,12 @@ void damage_receive_add_kill_experience(entity_base* attacker, int32_t kind, ent
 }  // namespace
 
 constinit service_table<damage_receive_services> damage_receive{receive_defaults};
+// The AI core keeps no combat modifier, and hears of its damage through the
+// DAMAGED event raised here.
+const service_default_declared receive_combat_modifier{damage_receive, "combat_modifier",
+                                                       "the AI core keeps no combat modifier"};
+const service_default_declared receive_ai_notify_damaged{damage_receive, "ai_notify_damaged",
+                                                         "the AI hears it through DAMAGED"};
 
 float damage_attack_web_damage(const entity_base* attacker, uint32_t attack) {
   const damage_attack_description* a = damage_attack_of(attack);

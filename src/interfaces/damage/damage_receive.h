@@ -58,10 +58,10 @@ struct damage_receive_services {
   // ---- the AI ----
   // The holder of a source that carries a weapon, else null.
   entity_base* (*weapon_holder_of)(entity_base* source);
-  // TODO(ai): true with the factor when the core's combat modifier is active
-  // (the AI core has no combat modifier yet).
+  // True with the factor when the core's combat modifier is active; the AI
+  // core keeps none, so false.
   bool (*combat_modifier)(entity_base* holder, float* factor);
-  // TODO(ai): the AI is told that it was damaged.
+  // The AI is told that it was damaged (declared: it hears DAMAGED).
   void (*ai_notify_damaged)(entity_base* victim, const damage_info& info);
   // Sets the AI basic inode's flag of that number.
   void (*ai_set_flag)(entity_base* victim, uint32_t flag);

@@ -21,26 +21,28 @@ struct damage_animation_state {
 };
 
 struct damage_interface_services {
-  // TODO(world): the population system's special-death handler of the hero;
-  // true when it takes this death over (nothing else of the death runs).
+  // The population system's special-death handler of the hero; true when it
+  // takes this death over (nothing else of the death runs). The population
+  // keeps none, so false.
   bool (*special_death_takes_over)(entity_base* owner, const damage_info& info);
-  // TODO(ai): the owner's AI is told of the hit that killed it.
+  // The owner's AI is told of the hit that killed it (declared: it hears
+  // DESTROYED).
   void (*ai_notify_hit)(entity_base* owner, const damage_info& info);
-  // TODO(ai): at death, the item the AI's item holder holds (when its handle
+  // At death, the item the AI's item holder holds (when its handle
   // is live) is offered to the hero's player interface as a hand-off (which
   // answers none) and released.
   void (*ai_release_held_item)(entity_base* owner);
-  // TODO(ai): queues the AI voice line of that name (ai_core::play_voice_line).
+  // Queues the AI voice line of that name (ai_core::play_voice_line).
   void (*ai_play_voice_line)(entity_base* owner, uint32_t line);
-  // TODO(ai): whether the AI basic inode has that AI flag set.
+  // Whether the AI basic inode has that AI flag set.
   bool (*ai_flag_set)(entity_base* owner, uint32_t flag);
-  // TODO(ai): whether the animation layer of the owner's AI is in the state
+  // Whether the animation layer of the owner's AI is in the state
   // of that name.
   bool (*ai_animation_in_state)(entity_base* owner, uint32_t state_name);
   // True, filling the record, when the owner's AI has an animation-logic
   // module; false otherwise (the default: no AI answers).
   bool (*ai_animation_state)(entity_base* owner, damage_animation_state* out);
-  // TODO(world): destroys the entity behind a live handle through the world.
+  // Destroys the entity behind a live handle through the world (the app).
   void (*destroy_entity)(uint32_t handle);
   // TODO(world): marks the owner's spawn record (found by its id) active
   // again when it is not.
@@ -52,8 +54,8 @@ struct damage_interface_services {
   // The entity that last entered the trigger of that handle; 0 when the
   // handle is no trigger.
   uint32_t (*trigger_entered_entity)(uint32_t trigger);
-  // TODO(ai): whether the actor's AI core is in the mode (1234) in which a
-  // knockdown sphere passes it by; the default answers false.
+  // Whether the actor's AI core is in the mode (1234) in which a knockdown
+  // sphere passes it by; the core keeps no mode word, so false.
   bool (*ai_ignores_knockdown)(entity_base* owner);
 };
 extern service_table<damage_interface_services> damage_services;

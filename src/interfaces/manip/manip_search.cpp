@@ -36,6 +36,9 @@ constinit service_table<manip_services> manip{[] {
   s.show_glyph = [](uint32_t, float) { return int32_t{-1}; };
   return s;
 }()};
+// The sets' own search answers; it reads no filter, so none is handed in.
+const service_default_declared manip_search_declared{manip, "search", "the sets' own search"};
+const service_default_declared manip_filter_declared{manip, "default_filter", "the sets' search reads no filter"};
 
 namespace {
 

@@ -77,7 +77,8 @@ inline constexpr uint32_t manip_list_none = 0xFFFFFFFFu;
 inline constexpr uint32_t manip_glyph_pick_up = 11;
 
 // TODO(interfaces): the manipulable-object search, its scoring and its two
-// global lists. TODO(physics): the world line check between owner and hero.
+// global lists. The static world's line check between owner and hero is the
+// app's.
 // The face-button glyphs are the HUD's, which installs them. TODO(hero): the
 // hero and its state query. TODO(ai): the owner's AI flag word.
 struct manip_services {
@@ -98,9 +99,10 @@ struct manip_services {
   // TODO(world): the game world's entity list, where the pick-up's spawns
   // are made and removed (null: none are made).
   world_entity_list* (*world_entities)();
-  // TODO(ai): the AI's list of thrown objects gets the owner's handle.
+  // The AI's list of thrown objects gets the owner's handle (the AI answers).
   void (*ai_note_thrown)(uint32_t handle);
-  // TODO(ai): the owner's AI link hears that its object left the sets.
+  // The owner's AI link hears that its object left the sets (the carry module
+  // answers).
   void (*ai_link_released)(void* ai_link, const void* object);
   // The weapons' collision pair list (it lives with the world's weapons):
   // whether the two entities have a record in either order, and a new

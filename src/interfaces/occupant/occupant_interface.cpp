@@ -130,6 +130,11 @@ const uint32_t* seat_names() {
 }  // namespace
 
 constinit service_table<occupant_services> occupant_hooks{occupant_defaults};
+// The traffic AI's driving controls hold no door state: no vehicle has one.
+const service_default_declared occupant_control_doors{occupant_hooks, "vehicle_control_doors",
+                                                      "the driving controls hold no doors"};
+const service_default_declared occupant_vehicle_animation{occupant_hooks, "play_vehicle_animation",
+                                                          "the owner's own layer 10"};
 
 recursive_lock g_occupant_lock{};
 

@@ -40,15 +40,16 @@ struct occupant_services {
   // Team relations: `team` likes / hates `other`; the AI answers.
   bool (*team_likes)(int32_t team, int32_t other);
   bool (*team_hates)(int32_t team, int32_t other);
-  // TODO(ai): the behaviour node of the entity accepts the door (query 2).
+  // The behaviour node of the entity accepts the door (query 2); the AI
+  // answers.
   bool (*behaviour_accepts_door)(entity_base* e);
-  // TODO(ai): makes the entity leave the vehicle now: a slim actor stops
+  // Makes the entity leave the vehicle now (the AI answers): a slim actor stops
   // playing its car animation, runs away and targets the vehicle's
   // position; any other actor's car node leaves the car at once and its
   // wander node is reset.
   void (*leave_vehicle)(entity_base* e, entity_base* vehicle);
-  // TODO(world): the vehicle's collision-ignorance entry for the entity is
-  // removed.
+  // The vehicle's collision-ignorance entry for the entity is removed (the
+  // app answers).
   void (*remove_collision_ignorance)(entity_base* vehicle, entity_base* e);
   // TODO(anim): keeps the seated entity aligned to the vehicle (sync-align).
   void (*sync_align)(entity_base* e, entity_base* vehicle);
@@ -58,7 +59,7 @@ struct occupant_services {
   void (*play_vehicle_animation)(entity_base* vehicle, const char* name);
   // Hands the doors' state to the vehicle's vehicle-control object and
   // answers the door state it held before (0 closed, 1 open); -1 when the
-  // vehicle has none. TODO(ai): the traffic AI's control object answers.
+  // vehicle has none, and the traffic AI's controls hold no doors.
   int32_t (*vehicle_control_doors)(entity_base* vehicle, bool open);
   // The pathfinder's entity_orient_to (installed by the app): the entity's
   // orientation from a forward and an up direction, keeping its position.

@@ -246,7 +246,8 @@ void ragdoll_on_collide(event* e, uint32_t, uint32_t) {
 
 void physical_interface::set_biped_physics_is_weapon(bool on, float inner_radius, float outer_radius) {
   physics_lock_scope lock;
-  entity_base* trigger = weapon_trigger != 0 ? entity_base_from_handle(weapon_trigger) : nullptr;
+  // A trigger is a handle-bearing object of its own, not an entity.
+  keld_base* trigger = weapon_trigger != 0 ? entity_from_handle(weapon_trigger) : nullptr;
   if (on) {
     if (trigger != nullptr || owner == nullptr) return;
     weapon_trigger = physical_ragdolls().create_weapon_trigger(owner, inner_radius, outer_radius);

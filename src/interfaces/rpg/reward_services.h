@@ -21,7 +21,8 @@ struct reward_services {
   // TODO(world): quest_manager::experience_pools; false when the victim has
   // none (23 and 17 are used then).
   bool (*quest_experience_pools)(entity_base* victim, float pools[2]);
-  // TODO(world): the mission state's experience block byte.
+  // The mission state's experience block byte; nothing in the game sets
+  // it, so experience is never blocked.
   bool (*mission_blocks_experience)();
   // TODO(ui): the localised text of a global text by its index; null when
   // there is none.
@@ -32,7 +33,7 @@ struct reward_services {
   // for a number of seconds.
   bool (*hud_message_display_exists)();
   void (*hud_show_message)(const char* text, float seconds);
-  // TODO(ui): the game's debug text panel.
+  // The game's debug text panel; the game shows none.
   bool (*debug_panel_exists)();
   void (*debug_panel_clear_line)(int32_t line);
   void (*debug_panel_set_line)(int32_t line, const char* text);
@@ -41,7 +42,7 @@ struct reward_services {
   // TODO(ui): the world point behind a screen point at a depth; false (and
   // the zero vector) without a camera.
   bool (*screen_point_to_world)(float x, float y, float depth, vector3d* out);
-  // TODO(hero): the hero's combat pulse and its black suit.
+  // The hero's combat pulse and its black suit (his player interface).
   bool (*hero_combat_pulse_on)(entity_base* hero);
   bool (*hero_in_black_mode)(entity_base* hero);
   // TODO(effects): one experience orb carrying an amount of a kind from a

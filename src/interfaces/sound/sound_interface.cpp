@@ -44,6 +44,8 @@ constexpr sound_interface_services_t service_defaults = [] {
 }  // namespace
 
 constinit service_table<sound_interface_services_t> sound_interface_services{service_defaults};
+const service_default_declared sound_listener_declared{sound_interface_services, "listener_position",
+                                                       "the sound layer's own listener"};
 
 uint32_t sound_interface_count() {
   recursive_lock_guard guard(&g_sound_list_lock);

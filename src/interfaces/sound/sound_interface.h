@@ -22,14 +22,14 @@
 
 // What the sound interface asks of the areas above it.
 struct sound_interface_services_t {
-  // TODO(world): cut_scene_player::is_playing.
+  // cut_scene_player::is_playing (the app installs it).
   bool (*cut_scene_playing)();
   // The frame's listener: false when there is none (the interfaces are then
   // placed but their obstruction is left alone). Default: the sound layer's
   // listener, as this frame placed it.
   bool (*listener_position)(vector3d* out);
-  // True when the static geometry blocks the line from 'from' to 'to'.
-  // TODO(physics): the static-geometry line check.
+  // True when the static geometry blocks the line from 'from' to 'to' (the
+  // static-geometry line check, installed by the app).
   bool (*line_blocked)(const vector3d& from, const vector3d& to);
   // The terrain type table's name for an index; null for none.
   // TODO(physics): the terrain type table.

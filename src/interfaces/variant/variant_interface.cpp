@@ -56,6 +56,8 @@ nglMesh* group_mesh(void* set, const variant_part* parts, uint32_t count) {
 }  // namespace
 
 constinit service_table<variant_services> variant_world{defaults};
+// No AI module reads a variant's AI word.
+const service_default_declared variant_ai_value{variant_world, "ai_set_variant", "no AI module reads the word"};
 
 // ---- part groups ----
 

@@ -21,7 +21,7 @@ struct variant_services {
   nglMesh* (*find_mesh)(void* mesh_set, uint32_t name_hash);
   // TODO(entity): the owner's render override word (null clears it).
   void (*set_render_override)(entity_base* owner, nglMesh* mesh);
-  // TODO(ai): the variant's AI value handed to the owner's AI.
+  // The variant's AI value handed to the owner's AI (no AI module reads it).
   void (*ai_set_variant)(entity_base* owner, uint32_t value);
   // TODO(render): whether the renderer no longer uses the mesh's render data.
   bool (*render_data_released)(const nglMesh* mesh);

@@ -74,6 +74,8 @@ uint32_t wheel_bits(uint32_t description_flags) {
 }  // namespace
 
 constinit service_table<vehicle_body_services> vehicle_body_hooks{body_defaults};
+const service_default_declared vehicle_body_sound_stop{vehicle_body_hooks, "sound_stop",
+                                                       "the sound block's own stop"};
 
 std::vector<vehicle_physics_description>& vehicle_physics_descriptions() {
   static std::vector<vehicle_physics_description> table;

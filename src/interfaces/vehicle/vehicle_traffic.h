@@ -21,7 +21,7 @@ struct vehicle_traffic_services {
   entity_base* (*claim)(entity_base* e);
   // TODO(traffic): a parked-vehicle entity turned into a traffic vehicle.
   entity_base* (*convert_parked)(entity_base* e);
-  // TODO(traffic): the vehicle's 32-bit mode word (0 ordinary, 2 driven);
+  // The vehicle's 32-bit mode word, its condition (0 ordinary, 2 thrown);
   // 1 keeps the car combat transition from starting on the vehicle.
   uint32_t (*mode)(entity_base* vehicle);
   // The vehicle brain's frame, run from the vehicle's own frame; nothing for

@@ -25,9 +25,10 @@ void lock_mode(script_stack*, const uint8_t* at) {
   if (player_interface* pi = native_hero_player()) pi->set_mode_locked(script_native_flag(script_native_num(at, 0)));
 }
 
-// (mode, unused vector3d). TODO(hero): the player interface's desired-mode
-// request; until the hero takes one the call only takes its arguments.
-void set_desired_mode(script_stack*, const uint8_t*) {}
+// (mode, unused vector3d): the mode truncated to a whole number.
+void set_desired_mode(script_stack*, const uint8_t* at) {
+  if (player_interface* pi = native_hero_player()) pi->set_desired_mode(whole(script_native_num(at, 0), 0));
+}
 
 void force_evade(script_stack*, const uint8_t* at) {
   const vector3d d = script_native_vector(at, 0);

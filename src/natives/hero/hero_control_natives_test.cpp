@@ -17,7 +17,9 @@ namespace {
 class level_hero_interface : public quellan_dvx_player_interface {
  public:
   std::vector<int32_t> levels;
+  std::vector<int32_t> desired_modes;
   void set_upgrade_level(int32_t level) override { levels.push_back(level); }
+  void set_desired_mode(int32_t mode) override { desired_modes.push_back(mode); }
 };
 
 // An enemy that keeps the names of the effects it is asked to play.
@@ -90,6 +92,8 @@ TEST_F(HeroControlNatives, TheSwitchesReachTheHerosInterface) {
   control("slf__quellan_set_noone_attack_me_time__num__t", {w(2.5f)});
   EXPECT_EQ(pi->noone_attack_me_time, 2.5f);
   EXPECT_TRUE(control("slf__quellan_set_desired_mode__num__vector3d__t", {w(2.0f), 0, 0, 0}).empty());
+  control("slf__quellan_set_desired_mode__num__vector3d__t", {w(-1.75f), w(9.0f), 0, 0});
+  EXPECT_EQ(pi->desired_modes, (std::vector<int32_t>{2, -1})) << "the mode is truncated, the vector not read";
 }
 
 // Size 1 (truncated) is the large indicator, 0 the small one; others show

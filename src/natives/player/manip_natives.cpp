@@ -6,6 +6,7 @@
 #include "ai/behaviours/target_search/target_cone_search.h"
 #include "core/math/matrix4x4.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -136,9 +137,8 @@ void set_allow(script_stack*, const uint8_t* at) {
   set_bits(entity_manip_of(at), bits, script_native_flag(script_native_num(at, n)));
 }
 
-// TODO(entity): a vehicle's own throwable and always-upright bytes once the
-// vehicle keeps them; until then a vehicle is throwable through its
-// manipulation flag only and never always upright.
+// TODO(entity): a vehicle's own throwable byte once the vehicle keeps it;
+// until then a vehicle is throwable through its manipulation flag only.
 void set_throwable(script_stack*, const uint8_t* at) {
   set_bits(entity_manip_of(at), manip_obj_interface::flag_throwable, script_native_flag(script_native_num(at, n)));
 }
@@ -146,8 +146,19 @@ void is_throwable(script_stack* stack, const uint8_t* at) {
   const manip_obj_interface* m = entity_manip_of(at);
   script_native_push_bool(stack, m != nullptr && (m->manip_flags & manip_obj_interface::flag_throwable) != 0);
 }
-void set_always_upright(script_stack*, const uint8_t*) {}
-void is_always_upright(script_stack* stack, const uint8_t*) { script_native_push_bool(stack, false); }
+// The always-upright byte is a vehicle's: any other entity takes nothing
+// and reads 0.
+vehicle* vehicle_at(const uint8_t* at) {
+  entity_base* e = entity_at(at, 0);
+  return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr;
+}
+void set_always_upright(script_stack*, const uint8_t* at) {
+  if (vehicle* v = vehicle_at(at)) v->always_upright = script_native_flag(script_native_num(at, n)) ? 1 : 0;
+}
+void is_always_upright(script_stack* stack, const uint8_t* at) {
+  const vehicle* v = vehicle_at(at);
+  script_native_push_bool(stack, v != nullptr && v->always_upright != 0);
+}
 
 // The natives that do nothing in this game: their arguments are taken and
 // an array handed in stays as it was.

@@ -13,6 +13,8 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
+#include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {
@@ -207,6 +209,29 @@ find_best_damageable_entity__entity__vector3d__vector3d__num__num__num | dead ve
 find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__dynamic_array | dead vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 null | empty | null | - | 1
 find_best_manip_obj__vector3d__vector3d__num__num__num | vec 0 0 0 vec 0 0 1 num 0 num 10 num 45 | empty | null | - | 1
 )";
+
+// The always-upright switch is a vehicle's byte, loaded clear; on an actor
+// it is taken and reads 0.
+class AlwaysUprightNatives : public vehicle_test::car_fixture {};
+TEST_F(AlwaysUprightNatives, OnlyAVehicleKeepsTheSwitch) {
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  const auto upright = [](uint32_t handle) {
+    return call_listed_native(manip_natives(), "slf__entity__is_always_upright__t", {handle}).at(0);
+  };
+  const auto set = [](uint32_t handle, float on) {
+    call_listed_native(manip_natives(), "slf__entity__set_always_upright__num__t", {handle, float_word(on)});
+  };
+  EXPECT_EQ(upright(car->handle), float_word(0.0f));
+  set(car->handle, 0.5f);
+  EXPECT_EQ(car->always_upright, 1u);
+  EXPECT_EQ(upright(car->handle), float_word(1.0f));
+  set(car->handle, 0.0f);
+  EXPECT_EQ(car->always_upright, 0u);
+  actor walker(string_hash("walker"), 0);
+  set(walker.handle, 1.0f);
+  EXPECT_EQ(upright(walker.handle), float_word(0.0f));
+}
 
 TEST(ManipNativeRows, WithoutAManipulableObjectNothingChanges) {
   native_case_run_table(no_manip_rows, manip_natives());

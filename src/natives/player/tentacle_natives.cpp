@@ -71,9 +71,10 @@ class slf__entity__play_tentacle_effect__uint__str__t final : public script_libr
   }
 };
 
-// A conglomerate's tentacles by name: no conglomerate keeps a table of
-// named tentacle records yet, so none is found. TODO(entity): the
-// conglomerate's named tentacle table (find_tentacle_by_name).
+// A conglomerate's tentacles by name: the tentacle records carry no name and
+// no stored conglomerate holds a table of named tentacles, so none is found
+// and the answer is 0 (docs/not_yet.md). TODO(entity): the conglomerate's
+// named tentacle table (find_tentacle_by_name), should its data gain one.
 class slf__entity__get_tentacle__str__t final : public script_library_function {
  public:
   explicit slf__entity__get_tentacle__str__t(script_library_class* owner) : script_library_function(owner) {}

@@ -294,6 +294,9 @@ void play_base_state(actor* a, const char* state) {
 }  // namespace
 
 constinit service_table<ai_car_vehicle_services> ai_car_vehicle_hooks{vehicle_defaults};
+const service_default_declared ai_car_has_animation{ai_car_vehicle_hooks, "has_animation",
+                                                    "the actor's own animation system"};
+const service_default_declared ai_car_velocity{ai_car_vehicle_hooks, "velocity", "the body's world velocity"};
 
 ai_car_counters ai_car_counts() {
   recursive_lock_guard hold(&collision_lock);

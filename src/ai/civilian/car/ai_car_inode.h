@@ -23,22 +23,21 @@ class occupant_interface;
 class vehicle;
 struct ai_core;
 
-// What the car module needs of the vehicle code that does not exist yet.
-// Each default answers from what the entity model has.
+// What the car module needs of the vehicle code above it (installed by the
+// app). Each default answers from what the entity model has.
 struct ai_car_vehicle_services {
-  // TODO(vehicles): whether the vehicle lets a character of the team take
-  // the seat (the vehicle's driver record, its state and the occupant
-  // interface's answer); the default asks vehicle::can_be_taken.
+  // Whether the vehicle lets a character of the team take the seat; the
+  // default asks vehicle::can_be_taken.
   bool (*available_to)(vehicle* v, bool force, uint32_t team, uint32_t seat);
   // Whether the entity has an animation logic system (actor::get_als).
   bool (*has_animation)(entity_base* e);
-  // TODO(vehicles): the vehicle's condition value (1 disabled); default 0.
+  // The vehicle's condition value (1 disabled); default 0.
   uint32_t (*condition)(vehicle* v);
-  // TODO(vehicles): the vehicle's state word; default 0.
+  // The vehicle's state word (1 disabled); default 0.
   uint32_t (*state_word)(vehicle* v);
   // The vehicle's velocity; the default is the entity's world velocity.
   vector3d (*velocity)(entity_base* v);
-  // TODO(vehicles): shows or hides the vehicle's four windows; default nothing.
+  // Shows or hides the vehicle's four windows; default nothing.
   void (*set_windows_visible)(vehicle* v, bool on);
 };
 extern service_table<ai_car_vehicle_services> ai_car_vehicle_hooks;

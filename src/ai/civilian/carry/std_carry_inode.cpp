@@ -172,6 +172,8 @@ constexpr carry_services defaults = [] {
 }  // namespace
 
 constinit service_table<carry_services> carry_world{defaults};
+const service_default_declared carry_throw_declared{carry_world, "throw_object_to",
+                                                    "the manipulable object's own throw"};
 
 // ---- set-up and teardown ----
 

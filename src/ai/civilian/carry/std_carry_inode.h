@@ -235,7 +235,8 @@ struct carry_services {
   // The input manager's current device (the active one, else the default)
   // exists and is not the keyboard-and-joystick device; the HUD installs it.
   bool (*glyph_device)();
-  // TODO(render): the current camera's matrices; false without a camera.
+  // The current view's world-to-screen matrix and the camera's place;
+  // false without a camera.
   bool (*camera)(carry_camera_view* out);
   // The glyph's alpha; the HUD installs it.
   void (*set_glyph_alpha)(int32_t id, float alpha);

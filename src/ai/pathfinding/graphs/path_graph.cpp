@@ -81,6 +81,8 @@ void unmash_records(mash_vector<T*>& v, mash_info& info, uint32_t section, Fix f
 }  // namespace
 
 constinit service_table<path_graph_services> path_graph_world{defaults};
+const service_default_declared path_graph_neighbour_blocked{path_graph_world, "neighbour_blocked",
+                                                            "the obstacle managers track none"};
 
 // ---- nodes -------------------------------------------------------------------
 

@@ -169,11 +169,12 @@ path_graph* loaded_path_graph_lookup(const char* name);
 struct path_graph_services {
   // The game's registry of linked graphs, or null while there is no world.
   path_graph_ref* (*world_path_graphs)();
-  // Whether a line between two points is free of collision.
-  // TODO(physics): the collision line check with the path code's two filters.
+  // Whether a line between two points is free of collision: the static
+  // world's line check (the app's). TODO(physics): the path code's two
+  // entity filters join it.
   bool (*line_clear)(const vector3d& from, const vector3d& to);
-  // Whether the neighbour is blocked for a traveller at the node.
-  // TODO(ai): the obstacle managers' blocking test.
+  // Whether the neighbour is blocked for a traveller at the node: the
+  // obstacle managers track no obstacles, so never.
   bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
 };
 extern service_table<path_graph_services> path_graph_world;

@@ -42,9 +42,8 @@ int32_t core_int(const ai_core* core, uint32_t name, int32_t fallback) {
 }
 
 // The quick-death flag of the damage interface: with the hit points and the
-// overkill points used up it ends the dying at once.
-// TODO(interfaces): the damage interface keeps the flag; until then no death
-// is quick.
+// overkill points used up it ends the dying at once. Nothing in the game
+// sets it (no named value or native writes it), so no death is quick.
 bool quick_death(const damage_interface*) { return false; }
 
 void set_collisions(actor* a, bool on) {

@@ -8,6 +8,7 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "core/strings/string_hash.h"
 #include "physics/engine/phys_world.h"
@@ -128,6 +129,40 @@ TEST_F(LaneDriving, SignalsStopOrLetThrough) {
       EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_forward) << r.what;
     }
   }
+}
+
+// The light the car reads is the signals' own cycle: lane 0 ends at the
+// first approach of a two-way intersection, green from 5 to 17 s of its
+// 21-second phase and red through the other approach's phase.
+float g_clock = 0.0f;
+TEST_F(LaneDriving, TheSignalCycleStopsTheCarOnRedAndLetsItGoOnGreen) {
+  traffic_signal_services clock{};
+  clock.world_ready = [] { return true; };
+  clock.seconds = [] { return g_clock; };
+  clock.region_has_lights = [](uint32_t) { return false; };
+  scoped_install<traffic_signal_services> world(traffic_signal_hooks, clock);
+  traffic_pool_services lights{};
+  lights.lane_signal_state = [](int32_t, bool turning) { return signal_state_for_vehicle(2, 0, turning); };
+  scoped_install<traffic_pool_services> intersection(traffic_pool_hooks, lights);
+  traffic_signals_reset();
+  struct row {
+    const char* what;
+    float clock;
+    bool stops;
+  } rows[] = {
+      {"green", 10.0f, false},
+      {"yellow", 18.0f, true},
+      {"red: the crossing approach's phase", 30.0f, true},
+      {"green again next cycle", 52.0f, false},
+  };
+  for (const row& r : rows) {
+    g_clock = r.clock;
+    traffic_signals_update();
+    drive_lane_0(50.0f - 2.0f - 5.0f);
+    ai->frame_advance(0.1f);
+    EXPECT_EQ(ai->get_drive_mode(), r.stops ? vehicle_drive_brake : vehicle_drive_forward) << r.what;
+  }
+  traffic_signals_reset();
 }
 
 // A next lane at 90 degrees within 20 m of the travel end is a turn (to the

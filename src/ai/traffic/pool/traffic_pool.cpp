@@ -34,8 +34,7 @@ int32_t intersection_signal(const void* intersection, uint32_t slot, bool turnin
                                   static_cast<int32_t>(slot), turning);
 }
 float unit_scale() { return 1.0f; }
-// TODO(world): the mission manager's clock (day from 6 to 18 hours); until
-// it keeps one, traffic drives by day.
+// Without the game's clock, traffic drives by day.
 bool always_day() { return true; }
 constexpr traffic_pool_services defaults = [] {
   traffic_pool_services s = answering_nothing<traffic_pool_services>();
@@ -62,6 +61,23 @@ traffic_manager& the_manager() {
 }  // namespace
 
 constinit service_table<traffic_pool_services> traffic_pool_hooks{defaults};
+
+// The pool's own answers: the session's depot, the intersection signals and
+// the traffic code's steps are this area's, the table only lets tests stand
+// in for them.
+const service_default_declared traffic_pool_find_model{traffic_pool_hooks, "find_model", "the session's depot"};
+const service_default_declared traffic_pool_tint{traffic_pool_hooks, "model_tint_word", "the depot model's tint"};
+const service_default_declared traffic_pool_light_flags{traffic_pool_hooks, "model_light_flags",
+                                                         "depot models carry no light word"};
+const service_default_declared traffic_pool_signal{traffic_pool_hooks, "signal_state_for_vehicle",
+                                                    "the intersection signals"};
+const service_default_declared traffic_pool_lane_signal{traffic_pool_hooks, "lane_signal_state",
+                                                         "the intersection signals"};
+const service_default_declared traffic_pool_spawn{traffic_pool_hooks, "spawn_and_lod_steps", "the traffic spawn code"};
+const service_default_declared traffic_pool_light_pool{traffic_pool_hooks, "light_pool_update",
+                                                        "the traffic spawn code"};
+const service_default_declared traffic_pool_fade{traffic_pool_hooks, "lod_fade_step", "the traffic spawn code"};
+const service_default_declared traffic_pool_density{traffic_pool_hooks, "density_check", "the traffic spawn code"};
 
 traffic_manager* g_traffic_manager = nullptr;
 traffic_values g_traffic{};

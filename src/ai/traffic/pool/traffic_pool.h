@@ -313,8 +313,7 @@ extern uint32_t g_traffic_moved_entities;
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);
-  // TODO(ai): a model's base light word (the vehicle entities' model data);
-  // 0 until the vehicles read it.
+  // A model's base light word; the depot's models carry none, so 0.
   uint32_t (*model_light_flags)(const void* model);
   uint32_t (*model_tint_word)(const void* model);
   // 0 go, 1 caution, 2 stop.
@@ -342,9 +341,8 @@ struct traffic_pool_services {
   void (*destroy_vehicle)(entity_base* vehicle);
   // True when a sphere at the world point touches the vehicle's box.
   bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
-  // Damage to the hero from a light vehicle, with the push it gives.
-  // TODO(interfaces): through the hero's damage interface; nothing until
-  // then.
+  // Damage to the hero from a light vehicle, with the push it gives
+  // (through the hero's damage interface).
   void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
 };
 extern service_table<traffic_pool_services> traffic_pool_hooks;

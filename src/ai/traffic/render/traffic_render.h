@@ -17,8 +17,8 @@ inline constexpr float traffic_fading_sort_value = 200.0f;
 
 // What the passes ask of the game above: its time of day.
 struct traffic_render_services {
-  // Game time in seconds. TODO(world): the mission manager's clock; until
-  // it keeps one, noon.
+  // Game time in seconds: the mission manager's clock (installed by the
+  // app); noon without one.
   float (*game_seconds)();
 };
 extern service_table<traffic_render_services> traffic_render_hooks;

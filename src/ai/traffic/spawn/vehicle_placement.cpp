@@ -18,7 +18,7 @@ namespace {
 
 float default_length(entity_base*) { return 5.0f; }
 float no_offset(entity_base*) { return 0.0f; }
-// TODO(vehicles): the vehicle's rigid body follows the new transform.
+// Without the vehicle code, only the transform moves.
 void move_entity(entity_base* v, const matrix4x4& t) { v->set_abs_po(t); }
 
 constexpr vehicle_placement_services placement_defaults = [] {

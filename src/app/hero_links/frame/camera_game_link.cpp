@@ -6,8 +6,15 @@
 #include "entity/model/entity.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player_interface/player_interface_steps.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
+#include "interfaces/physical/physical_interface.h"
+#include "render/city/passes/world_view_setup.h"
+#include "render/city/render_data/camera_render_data.h"
+#include "render/city/view/camera_render_services.h"
+#include "render/city/view/world_view.h"
+#include "render/city/visibility/view_frustum.h"
 #include "world/objects/city_shape/floor_map.h"
 
 namespace {
@@ -52,6 +59,26 @@ void set_animated_camera(game* the_game, bool on, uint32_t, float blend_time, ui
   if (the_game != nullptr) the_game->set_animated_camera_enabled(on, source, member, blend_time, collide);
 }
 
+// A teleported hero arrives still: his body's velocity goes, whatever its
+// direction.
+void cancel_hero_velocity(entity* hero) {
+  auto* body = hero != nullptr ? static_cast<physical_interface*>(entity_get_interface(hero, interface_type_physical))
+                               : nullptr;
+  if (body != nullptr) body->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
+}
+
+// A camera made current is seen at once: the world view and its frustum
+// follow it before the next frame's render data update copies the rest.
+void refresh_render_view(camera* current) {
+  camera_render_view view = {};
+  if (current == nullptr || !camera_render().view(current, &view) || view.world == nullptr) return;
+  render_camera.fov = view.fov;
+  render_camera.lens = view.lens;
+  g_world_view.camera = *view.world;
+  world_view_from_camera();
+  view_frustum_update();
+}
+
 void reset_hero_after_teleport(entity* hero) {
   generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
   if (player != nullptr) player_interface_reset_after_teleport(player);
@@ -63,8 +90,8 @@ void install_camera_game_services() {
   camera_game_services services = {};
   services.view = view;
   services.teleport_hero = teleport_hero;
-  // TODO(entity): the hero's velocity cancelled through its physical
-  // interface; TODO(render): the render data's view of the current camera.
+  services.cancel_hero_velocity = cancel_hero_velocity;
+  services.refresh_render_view = refresh_render_view;
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   services.set_animated_camera = set_animated_camera;
   camera_game.install(services);
@@ -83,4 +110,8 @@ void install_camera_game_services() {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, scale);
   };
   camera_mode_world.install(modes);
+  // The script's inhibit byte is the game's.
+  camera_view_services views = {};
+  views.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
+  camera_view_hooks.install(views);
 }

@@ -7,6 +7,7 @@
 #include "hero/interface/hero_defence.h"
 #include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
+#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
@@ -52,6 +53,13 @@ void install_hero_block_services() {
   };
   // A grenade the guard throws back is deflected toward the point, or
   // redirected at the target.
+  // A caught grenade's countdown: a pending one is never shortened or
+  // replaced, and one gone off starts none.
+  block.start_countdown = [](entity_base* g, int32_t, int32_t count) {
+    if (g == nullptr || !g->is_grenade()) return;
+    auto* caught = static_cast<grenade*>(g);
+    if (!caught->is_detonated) caught->request_detonation(0, count);
+  };
   block.throw_toward_point = [](entity_base* g, const vector3d& point, entity_base* thrower) {
     if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->deflect_toward(point, thrower);
   };
@@ -59,6 +67,11 @@ void install_hero_block_services() {
     if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->redirect(target, thrower);
   };
   hero_block.install(block);
+  hero_combat_services combat{};
+  combat.quest_game_event = [](int32_t event) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
+  hero_combat.install(combat);
   hero_defence_services defence{};
   defence.classify_source = classify_source;
   hero_defence.install(defence);
@@ -80,5 +93,6 @@ void remove_hero_block_services() {
   pole_swing_world.reset();
   hero_webs_world.reset();
   hero_defence.reset();
+  hero_combat.reset();
   hero_block.reset();
 }

@@ -131,4 +131,27 @@ TEST_F(HeroBlockLink, AGrenadeThrownBackFliesAtThePointOrTheTarget) {
   hero_block().throw_at_entity(&rock, target.handle, nullptr);
 }
 
+// A caught grenade's countdown starts once: a running one is never
+// shortened, one gone off or back in its pool starts none, and anything
+// that is no grenade is left alone.
+TEST_F(HeroBlockLink, ACaughtGrenadesCountdownStartsOnce) {
+  grenade g(string_hash("grenade"), 0u);
+  g.is_free = false;
+  ASSERT_EQ(g.detonation_countdown, -1);
+  hero_block().start_countdown(&g, grenade_reason_countdown, 30);
+  EXPECT_EQ(g.detonation_countdown, 30);
+  hero_block().start_countdown(&g, grenade_reason_countdown, 5);
+  EXPECT_EQ(g.detonation_countdown, 30);
+
+  grenade gone(string_hash("grenade_gone"), 0u);
+  gone.is_free = false;
+  gone.is_detonated = true;
+  hero_block().start_countdown(&gone, grenade_reason_countdown, 30);
+  EXPECT_EQ(gone.detonation_countdown, -1);
+
+  entity rock(string_hash("ROCK"), 0);
+  hero_block().start_countdown(&rock, grenade_reason_countdown, 30);
+  hero_block().start_countdown(nullptr, grenade_reason_countdown, 30);
+}
+
 }  // namespace

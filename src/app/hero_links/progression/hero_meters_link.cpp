@@ -4,11 +4,14 @@
 
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
+#include "entity/model/entity.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_manager.h"
+#include "interfaces/player/player_interface.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "world/peds/summon_manager.h"
 
 namespace {
@@ -52,6 +55,26 @@ bool update_summon_control(int32_t id, float dt, float* value) {
   return false;
 }
 
+// The hero's traversal states: on a web, a pole, a wall or a grind.
+bool hero_traversing() {
+  const player_interface* pi = g_world != nullptr && g_world->hero != nullptr ? player_interface_of(g_world->hero) : nullptr;
+  if (pi == nullptr) return false;
+  switch (pi->get_state_id()) {
+    case hero_state_crawl:
+    case hero_state_swing:
+    case hero_state_wall_grind:
+    case hero_state_wall_sprint:
+    case hero_state_pole_swinging:
+    case hero_state_wall_plant:
+    case hero_state_wall_evade:
+    case hero_state_running_grind: return true;
+    default: return false;
+  }
+}
+
+// The pause menu is the front end's modal screen in play.
+bool front_end_modal() { return IGO3DScrapbook::instance().is_active(); }
+
 }  // namespace
 
 void install_hero_meter_services() {
@@ -69,10 +92,8 @@ void install_hero_meter_services() {
   summons.add_to_meter = &add_to_meter;
   summons.subtract_from_meter = &subtract_from_meter;
   summons.update_control = &update_summon_control;
-  // TODO(hero): hero_traversing, once the player interface answers whether
-  // it is in one of its traversal states; until then only the low and other
-  // cases apply. TODO(ui): front_end_modal keeps its default (no modal
-  // screen) until the front end answers.
+  summons.hero_traversing = &hero_traversing;
+  summons.front_end_modal = &front_end_modal;
   summon_game.install(summons);
 }
 

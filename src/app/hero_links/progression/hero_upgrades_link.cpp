@@ -4,6 +4,9 @@
 #include "entity/model/entity.h"
 #include "hero/player/hero_upgrades.h"
 #include "interfaces/rpg/rpg_interface.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 void install_hero_upgrade_services() {
@@ -30,6 +33,15 @@ void install_hero_upgrade_services() {
   store.hero_exists = [] { return g_world != nullptr && g_world->hero != nullptr; };
   store.hero_rpg = []() -> rpg_interface* {
     return g_world != nullptr && g_world->hero != nullptr ? rpg_interface_of(g_world->hero) : nullptr;
+  };
+  // The store's notices go to the HUD's message box.
+  store.show_hud_message = [](const upgrade_hud_message* m) {
+    UIFrontEnd* root = fe_ui_root();
+    if (m == nullptr || root == nullptr || root->announcements == nullptr || root->announcements->box == nullptr)
+      return false;
+    root->announcements->AddMessageById(static_cast<int32_t>(m->text_id), m->display_time, m->tag, m->line,
+                                        m->timing[0], m->colour);
+    return true;
   };
   upgrade_store.install(store);
 }

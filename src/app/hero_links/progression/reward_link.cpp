@@ -1,5 +1,6 @@
 #include "app/hero_links/progression/reward_link.h"
 
+#include "interfaces/player/player_interface.h"
 #include "interfaces/rpg/reward_services.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
@@ -36,6 +37,15 @@ void install_reward_services() {
     }
     ui_screen_to_world(out, x, y, depth);
     return true;
+  };
+  // The hero's own player interface knows its combat pulse and its suit.
+  s.hero_combat_pulse_on = [](entity_base* hero) {
+    const player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
+    return pi != nullptr && pi->is_combat_pulse_on();
+  };
+  s.hero_in_black_mode = [](entity_base* hero) {
+    const player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
+    return pi != nullptr && pi->is_in_black_mode();
   };
   rewards.install(s);
 }

@@ -72,3 +72,15 @@ constexpr camera_mode_services defaults = [] {
 }  // namespace
 
 constinit service_table<camera_mode_services> camera_mode_world{defaults};
+
+// The line check, the safety test and the renderer's view are the
+// collision system's, the hero camera's and the renderer's own, all below
+// the cameras: what the defaults call is what the game does.
+const service_default_declared camera_line_declared{camera_mode_world, "camera_line_blocked",
+                                                    "the collision system's camera line check"};
+const service_default_declared camera_safety_declared{camera_mode_world, "safety_test_moves",
+                                                      "the hero camera's own safety test"};
+const service_default_declared camera_unproject_declared{camera_mode_world, "render_unproject",
+                                                         "the renderer's own unprojection"};
+const service_default_declared camera_view_matrix_declared{camera_mode_world, "render_view_matrix",
+                                                           "the renderer's own view matrix"};

@@ -16,13 +16,12 @@ struct camera_mode_services {
   // and surface normal written.
   bool (*camera_line_blocked)(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
   // The hero camera's safety test on a candidate position: true when it had
-  // to move the point (the point is written). Default: never moves it.
+  // to move the point (the point is written).
   bool (*safety_test_moves)(quellan_camera* camera, vector3d* point);
   // The renderer's unprojection of a point of the 640 by 480 virtual screen
-  // into view space at a depth along the view axis. Default: the point on
-  // the view axis.
+  // into view space at a depth along the view axis.
   void (*render_unproject)(float x, float y, float depth, vector3d* out);
-  // The renderer's current view matrix (world to view). Default: identity.
+  // The renderer's current view matrix (world to view).
   void (*render_view_matrix)(matrix4x4* out);
   // The game object's world-active byte: the hero camera's frame does
   // nothing more than count its timers while the world is not running.

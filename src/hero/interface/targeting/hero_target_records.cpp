@@ -12,6 +12,9 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/states/state_machine.h"
+#include "ai/puppet/puppet_states.h"
+#include "core/locks/recursive_lock.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -83,9 +86,19 @@ constexpr hero_lock_on_services lock_on_defaults = [] {
     frame_trace("combat_target_test");
     return ::combat_target_test(target, hero);
   };
-  s.puppet_facing = [](ai_core*) {
+  // The puppet module is the AI's own: the owner is in an active facing
+  // state when the current state of one of its core's machines is one.
+  s.puppet_facing = [](ai_core* core) {
     frame_trace("is_in_puppet_facing_state");
-    return false;
+    if (core == nullptr) return false;
+    if (core->machine_lock != nullptr) recursive_lock_enter(core->machine_lock);
+    bool facing = false;
+    for (const ai_machine_entry& entry : core->machines) {
+      const enhanced_state* state = entry.machine != nullptr ? entry.machine->get_current_state() : nullptr;
+      facing = facing || (state != nullptr && state->derives_from(puppet_facing_state::mash_class_hash));
+    }
+    if (core->machine_lock != nullptr) recursive_lock_release(core->machine_lock);
+    return facing;
   };
   return s;
 }();
@@ -150,6 +163,11 @@ bool target_passes(const quellan_dvx_player_interface* q, entity_base* candidate
 
 constinit service_table<hero_target_services> hero_target_world{target_defaults};
 constinit service_table<hero_lock_on_services> hero_lock_on_world{lock_on_defaults};
+
+const service_default_declared lock_on_puppet_facing_declared{hero_lock_on_world, "puppet_facing",
+                                                              "the AI's own puppet facing state"};
+const service_default_declared lock_on_combat_target_declared{hero_lock_on_world, "combat_target_test",
+                                                              "the combat states' own shared target test"};
 
 hero_target_filter_scope::hero_target_filter_scope(entity_base* hero)
     : hero_(hero), interface_(hero_interface_of(hero)), outer_(innermost_filter_scope) {

@@ -19,6 +19,8 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/searches/target_list_search.h"
+#include "hero/traversal/anchor_queries.h"
+#include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
@@ -35,9 +37,18 @@ constexpr hero_search_services search_defaults = [] {
     frame_trace("find_best_registered_entity");
     return 0;
   };
-  s.find_pole_midpoint = [](entity_base*, const vector3d&, float, vector3d*) {
+  // The pole search is the hero's own: the midpoint of a live pole's two
+  // end points.
+  s.find_pole_midpoint = [](entity_base* hero, const vector3d& point, float radius, vector3d* midpoint) {
     frame_trace("find_pole_midpoint");
-    return false;
+    pole_record pole;
+    find_pole_near_point(pole, hero, point, radius);
+    entity_base* found = pole.pole != 0 ? entity_base_from_handle(pole.pole) : nullptr;
+    if (found == nullptr || !found->is_alive()) return false;
+    const vector3d a = pole_get_point_a(pole);
+    const vector3d b = pole_get_point_b(pole);
+    *midpoint = vector3d{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+    return true;
   };
   return s;
 }();
@@ -112,6 +123,9 @@ bool inside_guard_spheres(entity_base* searcher, entity_base* candidate) {
 }  // namespace
 
 constinit service_table<hero_search_services> hero_search_world{search_defaults};
+
+const service_default_declared search_pole_midpoint_declared{hero_search_world, "find_pole_midpoint",
+                                                             "the hero's own pole search"};
 
 bool quellan_dvx_player_interface::find_air_target_a() {
   if (owner == nullptr) return false;

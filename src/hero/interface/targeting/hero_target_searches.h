@@ -30,8 +30,8 @@ struct hero_search_services {
   // cosine and the elevation limit.
   entity_handle (*find_best_registered_entity)(entity_base* searcher, const float numbers[6], uint32_t flags,
                                                const vector3d& direction);
-  // TODO(hero): the pole search round a point: true with the midpoint of
-  // the two end points of a live pole within the radius.
+  // The pole search round a point: true with the midpoint of the two end
+  // points of a live pole within the radius.
   bool (*find_pole_midpoint)(entity_base* hero, const vector3d& point, float radius, vector3d* midpoint);
 };
 extern service_table<hero_search_services> hero_search_world;

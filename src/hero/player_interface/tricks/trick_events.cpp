@@ -4,11 +4,24 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
 
-constexpr trick_event_services trick_event_defaults = answering_nothing<trick_event_services>();
+// The web's anchor and the running answers are the hero's own: the web
+// line's pendulum and the player interface's speed input.
+constexpr trick_event_services trick_event_defaults = [] {
+  trick_event_services s = answering_nothing<trick_event_services>();
+  s.web_anchor = [](void* web, vector3d* out) {
+    if (web == nullptr) return false;
+    *out = static_cast<web_line*>(web)->anchor.get_anchor_position();
+    return true;
+  };
+  s.is_running = [](const player_interface* pi) { return pi != nullptr && pi->is_running(); };
+  s.is_sprinting = [](const player_interface* pi) { return pi != nullptr && pi->is_sprinting(); };
+  return s;
+}();
 
 constexpr float orbit_full_angle = 5.4977871f;  // 315 degrees
 
@@ -133,6 +146,12 @@ void update_null_move(player_interface& pi, entity_base* owner) {
 }  // namespace
 
 constinit service_table<trick_event_services> trick_events{trick_event_defaults};
+
+const service_default_declared trick_web_anchor_declared{trick_events, "web_anchor", "the web line's own anchor"};
+const service_default_declared trick_running_declared{trick_events, "is_running",
+                                                      "the player interface's own running answer"};
+const service_default_declared trick_sprinting_declared{trick_events, "is_sprinting",
+                                                        "the player interface's own sprinting answer"};
 
 void player_interface_update_trick_events(player_interface& pi, float dt) {
   entity_base* owner = pi.owner;

@@ -13,12 +13,12 @@ class player_interface;
 
 // What the detectors read beyond the interface and its owner.
 struct trick_event_services {
-  // TODO(world): the game clock's game time in seconds.
+  // The game clock's game time in seconds.
   float (*game_time)();
-  // TODO(hero): the world position of the anchor point of a web (the one
-  // get_swing_web answers); false without one.
+  // The world position of the anchor point of a web (the one get_swing_web
+  // answers, a web line); false without one.
   bool (*web_anchor)(void* web, vector3d* out);
-  // TODO(hero): the hero's running and sprinting answers.
+  // The hero's running and sprinting answers.
   bool (*is_running)(const player_interface* pi);
   bool (*is_sprinting)(const player_interface* pi);
 };

@@ -51,3 +51,6 @@ constexpr hero_block_services defaults = [] {
 }  // namespace
 
 constinit service_table<hero_block_services> hero_block{defaults};
+
+const service_default_declared block_crawl_along_declared{hero_block, "attach_crawl_along",
+                                                          "the hero interface's own crawl attach"};

@@ -30,7 +30,7 @@ struct hero_block_services {
 
   // ---- the caught grenade ----
   // Starts the grenade's countdown (reason, count) unless it has gone off or
-  // one runs already. TODO(weapons): the grenade actor.
+  // one runs already.
   void (*start_countdown)(entity_base* grenade, int32_t reason, int32_t count);
   // Bit 0 of the return byte of the grenade's launcher data.
   // TODO(weapons): the grenade's launcher settings.

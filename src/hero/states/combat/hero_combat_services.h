@@ -15,7 +15,6 @@ class entity_base;
 
 struct hero_combat_services {
   // The quest manager hears a game event (3: a combat ended).
-  // TODO(world): quest_manager::on_game_event.
   void (*quest_game_event)(int32_t event);
 };
 extern service_table<hero_combat_services> hero_combat;

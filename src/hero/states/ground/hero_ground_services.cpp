@@ -10,7 +10,6 @@ bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
 
-
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
   s.has_strength_test_request = strength_test_request;
@@ -22,3 +21,11 @@ constexpr hero_ground_services defaults = [] {
 }  // namespace
 
 constinit service_table<hero_ground_services> hero_ground{defaults};
+
+// The requests are the hero interface's own records.
+const service_default_declared ground_strength_test_declared{hero_ground, "has_strength_test_request",
+                                                             "the hero interface's own strength-test record"};
+const service_default_declared ground_strength_test_named_declared{hero_ground, "strength_test_request_is_named",
+                                                                   "the hero interface's own strength-test record"};
+const service_default_declared ground_dodge_declared{hero_ground, "is_dodge_requested",
+                                                     "the hero interface's own dodge request"};

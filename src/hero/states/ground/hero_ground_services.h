@@ -22,11 +22,10 @@ struct hero_ground_services {
   using pi_t = quellan_dvx_player_interface;
 
   // ---- requests ----
-  // TODO(hero): the strength test's request record.
+  // The strength test's request record in the hero interface.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);
-  // TODO(hero): the dodge request; the interface answers no until the
-  // dodge is built.
+  // The hero interface's dodge request (wants_dodge).
   bool (*is_dodge_requested)(pi_t& pi, float dt);
 
   // ---- the AI core ----

@@ -84,8 +84,12 @@ class WallCourse : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
+    // The compensator reaches the sprint module through the hero's own
+    // start-up step.
+    install_wall_sprint_inode_services();
   }
   void TearDown() override {
+    remove_wall_sprint_inode_services();
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();

@@ -29,3 +29,10 @@ constexpr hero_wall_sprint_services defaults = [] {
 }  // namespace
 
 constinit service_table<hero_wall_sprint_services> hero_wall_sprint{defaults};
+
+// Both are the hero's own: his interface's dodge request and the states'
+// shared line probe.
+const service_default_declared wall_sprint_dodge_declared{hero_wall_sprint, "is_dodge_requested",
+                                                          "the hero interface's own dodge request"};
+const service_default_declared wall_sprint_probe_declared{hero_wall_sprint, "probe",
+                                                          "the hero states' own line probe"};

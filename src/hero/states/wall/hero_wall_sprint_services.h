@@ -14,8 +14,7 @@ struct line_info;
 struct hero_wall_sprint_services {
   using pi_t = quellan_dvx_player_interface;
 
-  // TODO(hero): the dodge request; the interface answers none until the
-  // hero's combat input chooses a dodge.
+  // The hero interface's dodge request (wants_dodge).
   bool (*is_dodge_requested)(pi_t& pi, float dt);
 
   // The sprint's line probe (the world's two standard filters); true on a

@@ -166,9 +166,8 @@ wall_sprint_inode* find_wall_sprint_inode(actor* owner) {
   return dynamic_cast<wall_sprint_inode*>(module);
 }
 
-void bind_wall_sprint_inode_mash_class() {
-  mash_bind_class<wall_sprint_inode>();
-  wall_sprint.install(module_answers);
-}
+void bind_wall_sprint_inode_mash_class() { mash_bind_class<wall_sprint_inode>(); }
+
+void install_wall_sprint_inode_services() { wall_sprint.install(module_answers); }
 
 void remove_wall_sprint_inode_services() { wall_sprint.reset(); }

@@ -103,8 +103,9 @@ static_assert(offsetof(wall_sprint_inode, web_hand_selector) == 328);
 // mask; null for an actor without a core or without the module.
 wall_sprint_inode* find_wall_sprint_inode(actor* owner);
 
-// Binds the class to the registry (world start-up) and installs the
-// compensator's `wall_sprint` answers from the module.
+// Binds the class to the registry (world start-up).
 void bind_wall_sprint_inode_mash_class();
-// Takes back the answers the binding installed (the hero's shut-down).
+// The compensator's `wall_sprint` answers from the module: a step of the
+// hero's start-up, taken back at its shut-down.
+void install_wall_sprint_inode_services();
 void remove_wall_sprint_inode_services();

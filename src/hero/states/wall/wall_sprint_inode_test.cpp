@@ -147,6 +147,11 @@ TEST_F(WallSprintInode, a_locked_hero_on_a_floor_like_surface_ignores_the_angle)
 
 TEST_F(WallSprintInode, the_compensator_and_the_jump_choice_reach_the_module) {
   ASSERT_TRUE(build());
+  // The hero's start-up step, as the game runs it; taken back as it ends.
+  install_wall_sprint_inode_services();
+  struct removed_at_end {
+    ~removed_at_end() { remove_wall_sprint_inode_services(); }
+  } removal;
   wall_sprint_inode* w = inode();
   actor* hero = rig->hero->entity;
   ASSERT_EQ(wall_sprint().find_inode(hero), w);

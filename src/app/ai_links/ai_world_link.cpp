@@ -1,0 +1,94 @@
+#include "app/ai_links/ai_world_link.h"
+
+#include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/civilian/reactions/civilian_reactions.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/manip/manip_search.h"
+#include "interfaces/sound/sound_interface.h"
+#include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "render/city/view/world_view.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/hospital_list.h"
+
+namespace {
+
+// The frame's view of the world: its world-to-screen transform (the 640 by
+// 480 virtual screen the HUD places glyphs on) and the camera's place.
+bool carry_camera(carry_camera_view* out) {
+  if (g_game == nullptr || g_game->get_current_camera() == nullptr) return false;
+  const matrix4x4& eye = g_world_view.camera;
+  out->view_projection = g_world_view.world_to_screen;
+  out->position = vector3d(eye.m[3][0], eye.m[3][1], eye.m[3][2]);
+  out->forward = vector3d(eye.m[2][0], eye.m[2][1], eye.m[2][2]);
+  return true;
+}
+
+// The civilians' medical emergencies ask the hospitals list, under its lock
+// as every reader takes it.
+bool hospital_near(const vector3d& p, float radius) {
+  hospital_list& list = hospital_list::instance();
+  recursive_lock_guard hold(&list.lock);
+  return list.any_within(p, radius);
+}
+bool hospital_exists() {
+  hospital_list& list = hospital_list::instance();
+  recursive_lock_guard hold(&list.lock);
+  return list.any_live();
+}
+
+// The static geometry between two points: every entity refused, the static
+// leaves' own segment test.
+bool static_line_blocked(const vector3d& from, const vector3d& to) {
+  line_info line(from, to);
+  return line.check_collision(
+      local_collision::entfilter_reject_all(),
+      local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
+}
+bool static_line_clear(const vector3d& from, const vector3d& to) { return !static_line_blocked(from, to); }
+
+bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+
+void destroy_entity(uint32_t handle) {
+  entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
+  if (e != nullptr && g_world != nullptr) world_destroy_entity(&g_world->entity_list, e);
+}
+
+}  // namespace
+
+void install_ai_world_services() {
+  carry_services carry = carry_world();
+  carry.camera = carry_camera;
+  carry_world.install(carry);
+  civilian_world.install({hospital_near, hospital_exists});
+  path_graph_services graphs = path_graph_world();
+  graphs.line_clear = static_line_clear;
+  path_graph_world.install(graphs);
+  manip_services m = manip();
+  m.line_hits_world = static_line_blocked;
+  manip.install(m);
+  sound_interface_services_t sound = sound_interface_services();
+  sound.cut_scene_playing = cut_scene_playing;
+  sound.line_blocked = static_line_blocked;
+  sound_interface_services.install(sound);
+  damage_interface_services d = damage_services();
+  d.destroy_entity = destroy_entity;
+  damage_services.install(d);
+}
+
+void remove_ai_world_services() {
+  damage_services.reset(&damage_interface_services::destroy_entity);
+  sound_interface_services.reset(&sound_interface_services_t::line_blocked);
+  sound_interface_services.reset(&sound_interface_services_t::cut_scene_playing);
+  manip.reset(&manip_services::line_hits_world);
+  path_graph_world.reset(&path_graph_services::line_clear);
+  civilian_world.reset();
+  carry_world.reset(&carry_services::camera);
+}

@@ -1,0 +1,34 @@
+#include "app/city_links/zombie_crowd_link.h"
+
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/screens/loading_screen.h"
+#include "world/zombies/zombie_crowd.h"
+
+namespace {
+
+bool crowd_paused() {
+  if (g_game != nullptr && g_game->paused) return true;
+  const UIFrontEnd* root = fe_ui_root();
+  if (root == nullptr) return false;
+  return (root->scrapbook != nullptr && root->scrapbook->IsOpen()) ||
+         (root->loading_screen != nullptr && root->loading_screen->Shows());
+}
+
+}  // namespace
+
+void install_zombie_crowd_services() {
+  // The user interface installed the mini-map marker before us; it stays.
+  zombie_crowd_world_services s = zombie_crowd_world();
+  s.paused = crowd_paused;
+  s.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
+  zombie_crowd_world.install(s);
+}
+
+void remove_zombie_crowd_services() {
+  zombie_crowd_world.reset(&zombie_crowd_world_services::world_entities);
+  zombie_crowd_world.reset(&zombie_crowd_world_services::paused);
+}

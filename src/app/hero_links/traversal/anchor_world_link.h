@@ -1,0 +1,7 @@
+#pragma once
+// The anchor searches' walk over the world: the dynamic entity grid and the
+// entities the districts round the search hold (the anchor markers their
+// anchor collections place are filed there).
+
+void install_anchor_world_services();
+void remove_anchor_world_services();
