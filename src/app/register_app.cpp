@@ -3,20 +3,34 @@
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/register_ai.h"
 #include "anim/register_anim.h"
+#include "app/ai_links/ai_world_link.h"
 #include "app/combat_links/ai_weapons_link.h"
+#include "app/anim_links/als_ai_link.h"
+#include "app/anim_links/als_game_link.h"
+#include "app/anim_links/als_hero_link.h"
+#include "app/anim_links/meta_anim_link.h"
+#include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
+#include "app/hero_links/traversal/anchor_world_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
 #include "app/combat_links/combat_collision_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
 #include "app/combat_links/impact_damage_link.h"
+#include "app/story_links/mission_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/city_links/door_link.h"
+#include "app/city_links/entity_search_link.h"
+#include "app/city_links/zombie_crowd_link.h"
+#include "app/story_links/ui_game_link.h"
+#include "app/story_links/quest_link.h"
+#include "app/entity_links/actor_answers_link.h"
 #include "app/entity_links/effects_link.h"
+#include "app/entity_links/renderer_handles_link.h"
 #include "app/entity_links/entity_draw_link.h"
 #include "app/game/game.h"
 #include "app/game/game_data.h"
@@ -59,6 +73,7 @@
 #include "core/register_core.h"
 #include "entity/register_entity.h"
 #include "entity/model/services/game_context.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
@@ -163,24 +178,6 @@ bool register_libraries() {
 void unregister_libraries() { library_runner.stop(); }
 
 namespace {
-// The game's answers to the mission manager: its pause, its flow, the save
-// system's requests and the hero's freezes.
-// TODO(app): the rest of mission_game_services (the hero's other holds, his
-// hit points and busy flag, the camera, district streaming and the forced
-// regions) as the game comes to keep them.
-void install_mission_game_services() {
-  mission_game_services s{};
-  s.in_play = [] { return g_game != nullptr && game_flow_current_state(g_game) == flow_state_in_game; };
-  s.unpause = [] {
-    if (g_game != nullptr) g_game->unpause();
-  };
-  s.storage_request_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
-  s.undo_hero_holds = [](int32_t freezes, int32_t, int32_t) {
-    for (int32_t i = 0; i < freezes && g_game != nullptr; ++i) g_game->set_hero_frozen(false);
-  };
-  s.end_hero_reflexes = &end_world_hero_reflexes;
-  mission_game.install(s);
-}
 
 // The questions every area asks of the game: the world's hero, clock and
 // frame, the game's current camera and its pause flag.
@@ -194,126 +191,13 @@ void install_game_context() {
   game_context.install(s);
 }
 
-entity* ui_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
-
-// The hero's hit points and their maximum; false without a hero or a
-// damage interface.
-bool ui_hero_hit_points(float* hit_points, float* maximum) {
-  entity* hero = ui_hero();
-  return hero != nullptr &&
-         damage_interface_hit_points(entity_get_interface(hero, interface_type_damage), hit_points, maximum);
-}
-
-// What the UI root asks of the game. TODO(app): the hero's pause block and
-// respawn of its player interface, the world's respawn reset, the script
-// function call and the position cache.
-void install_ui_game_services() {
-  ui_game_services s{};
-  s.game_paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
-  s.pause = [] {
-    if (g_game != nullptr) g_game->pause();
-  };
-  s.unpause = [] {
-    if (g_game != nullptr) g_game->unpause();
-  };
-  s.set_hero_frozen = [](bool freeze) {
-    if (g_game != nullptr) g_game->set_hero_frozen(freeze);
-  };
-  s.game_flow_state = [] { return g_game != nullptr ? game_flow_current_state(g_game) : 0; };
-  s.scene_anim_active = [] { return is_scene_anim_active(); };
-  s.hero_exists = [] { return ui_hero() != nullptr; };
-  s.hero_has_player_interface = [] {
-    entity* hero = ui_hero();
-    return hero != nullptr && entity_get_interface(hero, interface_type_player) != nullptr;
-  };
-  s.raise_hero_event = [](uint32_t id) {
-    if (entity* hero = ui_hero()) hero->raise_event(id);
-  };
-  s.clear_hero_effects = [] {
-    if (entity* hero = ui_hero())
-      if (auto* effects = static_cast<ise_interface*>(entity_get_interface(hero, interface_type_ise)))
-        effects->kill_all_effects();
-  };
-  s.hero_dead = [] {
-    float hit_points = 0.0f, maximum = 0.0f;
-    return ui_hero_hit_points(&hit_points, &maximum) && hit_points <= 0.0f;
-  };
-  s.hero_restore_hit_points = [] {
-    float hit_points = 0.0f, maximum = 0.0f;
-    if (ui_hero_hit_points(&hit_points, &maximum))
-      damage_interface_set_hit_points(entity_get_interface(ui_hero(), interface_type_damage), maximum);
-  };
-  s.animated_camera_on = [] { return g_game != nullptr && is_animated_camera_enabled(g_game); };
-  s.world_running = [] { return g_game != nullptr && g_game->world_running; };
-  // The app's bytes that scripts switch.
-  s.interface_off = [] { return g_app != nullptr && g_app->interface_disabled != 0; };
-  s.pause_disabled = [] { return g_app != nullptr && g_app->pause_disabled != 0; };
-  s.hero_health_fraction = [](float* fraction) {
-    float hit_points = 0.0f, maximum = 0.0f;
-    if (!ui_hero_hit_points(&hit_points, &maximum)) return false;
-    *fraction = maximum > 0.0f ? hit_points / maximum : 0.0f;
-    return true;
-  };
-  // The storage is busy from the moment it was checked: missing first, then
-  // found present.
-  s.storage_busy = [] {
-    return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.storage_checked;
-  };
-  s.storage_second_phase = [] {
-    return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready();
-  };
-  // TODO(app): the hero's in-conversation flag (bit 0x4000 of its second
-  // flag word, which the entity model names its invulnerable bit).
-  s.hero_conversation_mode = [](bool on) {
-    if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
-  };
-  // The save writer (not autosaving, writing) finishes inside the call, so
-  // a save that started has also ended.
-  s.save_current_slot = [] {
-    if (g_game == nullptr || g_game->storage == nullptr) return false;
-    const bool written = g_game->storage->save_game(false, true);
-    if (written) ui_save_writer_finished(false);
-    return written;
-  };
-  ui_game_links.install(s);
-
-  hud_game_services hud{};
-  // TODO(hero): the player interface keeps no combat mode yet; a hero with
-  // a player interface counts as fighting, so his combat target shows.
-  hud.hero_fighting = [] { return ui_hero() != nullptr; };
-  hud_game_links.install(hud);
-
-  // The zoom map flies the world's free camera.
-  // TODO(app): the free camera's hold and override switches, the game's map
-  // flag, the hero's input lockout, the input device kind and the
-  // navigation bar, once their owners keep them.
-  zoom_map_game_services zoom{};
-  zoom.free_camera = []() -> camera* {
-    camera_game_view v{};
-    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
-    return *v.tavik_camera;
-  };
-  zoom.game_camera = []() -> camera* {
-    camera_game_view v{};
-    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
-    return *v.current_camera;
-  };
-  zoom.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
-  zoom.enable_free_camera = [] {
-    if (g_game != nullptr) set_tavik_camera_enabled(g_game, true, true, -1000.0f, 0.0f);
-  };
-  zoom.disable_free_camera = [] {
-    if (g_game != nullptr) set_tavik_camera_enabled(g_game, false, false, -1000.0f, 0.0f);
-  };
-  zoom_map_links.install(zoom);
-}
 // What the front-end screens ask of the game: the save slots of its storage,
 // the profile, the movie flow, the player's controls and the end of the game.
 void install_ui_front_end_services() {
   ui_front_end_services s{};
   s.slot_manager_present = [] { return g_game != nullptr && g_game->storage != nullptr; };
-  // TODO(app): the storage's changed flag (a card or profile that came or
-  // went); until the storage keeps one the slots are never changed.
+  // The storage never changes under the game (its changed flag is declared
+  // at its default beside the table).
   s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
   s.slot_state = [](uint32_t slot) {
     return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
@@ -411,14 +295,7 @@ void remove_world_hooks() {
   path_graph_world.reset();
 }
 
-void remove_mission_game_services() { mission_game.reset(); }
 void remove_game_context() { game_context.reset(); }
-
-void remove_ui_game_services() {
-  zoom_map_links.reset();
-  hud_game_links.reset();
-  ui_game_links.reset();
-}
 
 void remove_ui_front_end_services() {
   movie_links.reset();
@@ -450,6 +327,7 @@ void stop_renderer() {
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
 void remove_camera_game_links() {
+  camera_view_hooks.reset();
   camera_mode_world.reset();
   camera_game.reset();
 }
@@ -512,6 +390,19 @@ const start_step app_steps[] = {
     step<install_orbiter_services, remove_orbiter_services>("orbiters"),
     step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_toa_services, remove_toa_services>("toa"),
+    step<install_actor_answers, remove_actor_answers>("actor answers"),
+    step<install_entity_search_regions, remove_entity_search_regions>("entity search regions"),
+    // After the renderer, whose set-up loads the texture it lends.
+    step<install_renderer_handles, remove_renderer_handles>("renderer handles"),
+    step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
+    step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
+    step<install_als_game_services, remove_als_game_services>("animation logic game"),
+    step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
+    step<install_als_hero_services, remove_als_hero_services>("animation logic hero"),
+    step<install_quest_services, remove_quest_services>("quests"),
+    step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
+    step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
+    step<install_ai_world_services, remove_ai_world_services>("ai world"),
     // New links go here, each as its (install, remove) pair.
 };
 

@@ -5,10 +5,12 @@
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
-#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
+#         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_IMPACT_SOUNDS=ON] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
-#         [-DEXPECT_FRONT_END=ON] -P headless_run.cmake
+#         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON]
+#         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
+#         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -44,6 +46,9 @@
 # all of them came to rest ("demo crates: N dropped, N at rest after F world
 # frames, D m fallen in all"), having come down between 2.5 and 3.5 m each
 # (they start three units above where they land).
+# EXPECT_IMPACT_SOUNDS: the crates' landings ran impact reactions and rang
+# their sound interfaces: the summary's "prop impacts: N, M sounds posted"
+# counts both above zero.
 # Every run that plays prints what the demo actors' entity interfaces were
 # ("entity interfaces: 1 actors with damage (hit points 300/400), 1 with time
 # ..., 21 physical, over N world frames"): each must have loaded from the
@@ -118,7 +123,7 @@ if(DEFINED WORKERS)
   list(APPEND step_words --workers ${WORKERS})
 endif()
 
-file(REMOVE_RECURSE "${FOLDER}")
+file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
 # Damage inside a pack's resources is the data writer's to make.
 set(demo_words)
 if(DAMAGE STREQUAL "district_script" OR DAMAGE STREQUAL "level_script")
@@ -127,6 +132,11 @@ endif()
 execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")
+endif()
+# PAD_SCRIPT: another pad script the writer put in the folder plays in
+# place of the folder's own (the errand's, "pad_script_quest.txt").
+if(DEFINED PAD_SCRIPT)
+  file(COPY_FILE "${FOLDER}/${PAD_SCRIPT}" "${FOLDER}/pad_script.txt")
 endif()
 # A pack's file written over with as many bytes of text.
 function(overwrite_with_text path)
@@ -179,7 +189,11 @@ endif()
 # The folder is named relative to the working folder, as a user would type it.
 get_filename_component(parent "${FOLDER}" DIRECTORY)
 get_filename_component(name "${FOLDER}" NAME)
+# Each run saves into a user folder of its own, empty as it starts, never the
+# user's: a save one run leaves must not change what the next one does.
+set(ENV{XDG_DATA_HOME} "${FOLDER}_user")
 function(run_game output_var errors_var result_var)
+  file(REMOVE_RECURSE "${FOLDER}_user")
   execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} ${step_words}
     WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${RUN_TIMEOUT})
   set(${output_var} "${output}" PARENT_SCOPE)
@@ -201,7 +215,7 @@ if(optional_damage)
   if(NOT run_output MATCHES "in game \\(9\\) from frame" OR NOT run_output MATCHES "\nstart-up: no failure\n")
     message(FATAL_ERROR "damaged optional data (${DAMAGE}) kept the game from play:\n${run_output}")
   endif()
-  file(REMOVE_RECURSE "${FOLDER}")
+  file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
   return()
 endif()
 if(DEFINED DAMAGE)
@@ -221,7 +235,7 @@ if(DEFINED DAMAGE)
   if(NOT run_output MATCHES "\nstart-up: [1-9][0-9]* failures?, first: [^\n]+\n")
     message(FATAL_ERROR "the summary does not say what failed at start-up:\n${run_output}")
   endif()
-  file(REMOVE_RECURSE "${FOLDER}")
+  file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
   return()
 endif()
 
@@ -268,11 +282,53 @@ if(EXPECT_MISSION_RUN)
     message(FATAL_ERROR "the world's mission did not run from its start point to its success:\n${run_output}")
   endif()
 endif()
+# The summary says how often the fallen hero came back (EXPECT_RESPAWNS=ON;
+# the demo hero may never fall, so any count holds, but the line must be
+# there).
+if(EXPECT_RESPAWNS)
+  if(NOT run_output MATCHES "\nrespawns: [0-9]+\n")
+    message(FATAL_ERROR "the summary has no respawns line:\n${run_output}")
+  endif()
+endif()
+# The side quest of the demo city: its giver comes into the world and the
+# summary counts what the quests did (EXPECT_QUESTS=ON for runs that play
+# the quest through: the conversation, the accept, the completion with its
+# reward and the autosave).
+if(EXPECT_QUESTS)
+  if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 1 autosave\n")
+    message(FATAL_ERROR "the demo's quest was not played through:\n${run_output}")
+  endif()
+endif()
+# The mission at the hero's start plays its cut scene: the black screen
+# fades in and out at its start and its end, the HUD is hidden while it
+# plays, and its soundtrack is posted (EXPECT_CUT_SCENES=ON for runs long
+# enough for the scene to end).
+if(EXPECT_CUT_SCENES)
+  if(NOT run_output MATCHES "\ncut scenes: 1 played, 2 fades, HUD off 1 time, 1 sound posted\n")
+    message(FATAL_ERROR "the start mission's cut scene did not play with its fades, HUD and sound:\n${run_output}")
+  endif()
+endif()
 # After the mission the neighbourhood is chosen and city life spawns round
 # the hero (EXPECT_CITY_LIFE=ON for runs long enough for its first item).
 if(EXPECT_CITY_LIFE)
   if(NOT run_output MATCHES "city life: neighbourhood hood_a, [1-9][0-9]* items? started")
     message(FATAL_ERROR "city life started nothing in the demo's neighbourhood:\n${run_output}")
+  endif()
+endif()
+# The global environment's street lamp is lit through its behaviour: its
+# flicker runs on it as the frame's environment records are built
+# (EXPECT_LIGHT_FLICKER=ON for runs that reach play).
+if(EXPECT_LIGHT_FLICKER)
+  if(NOT run_output MATCHES "lights: ([0-9]+) flickering" OR CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "no light of the city was animated by its behaviour:\n${run_output}")
+  endif()
+endif()
+# The peds walk on a linear blend of their clips, which reads its state's
+# parameters (EXPECT_META_ANIMS=ON for runs that reach play).
+if(EXPECT_META_ANIMS)
+  if(NOT run_output MATCHES "meta animations: ([0-9]+) playing at most, ([0-9]+) parameter reads"
+     OR CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "no meta animation played on its machine's parameters:\n${run_output}")
   endif()
 endif()
 # The world's entities are filed into the districts they stand in and the
@@ -463,11 +519,18 @@ set(orb_sounds ${CMAKE_MATCH_6})
 if(NOT orb_world STREQUAL "with its effect container")
   message(FATAL_ERROR "the world entity is ${orb_world}:\n${run_output}")
 endif()
-if(orb_flown GREATER 3 OR orb_arrived GREATER orb_flown OR orb_most GREATER orb_flown)
-  message(FATAL_ERROR "the demo sends three orbs; the summary tells otherwise:\n${run_output}")
+# A run that plays the errand through adds its reward: 40 more in two orbs.
+set(orbs_sent 3)
+set(orb_pay 60)
+if(EXPECT_QUESTS)
+  set(orbs_sent 5)
+  set(orb_pay 100)
 endif()
-if(NOT orb_flown EQUAL 0 AND NOT orb_experience EQUAL 60)
-  message(FATAL_ERROR "${orb_flown} orbs flew but the hero's experience is ${orb_experience}, not 60:\n${run_output}")
+if(orb_flown GREATER orbs_sent OR orb_arrived GREATER orb_flown OR orb_most GREATER orb_flown)
+  message(FATAL_ERROR "the demo sends ${orbs_sent} orbs; the summary tells otherwise:\n${run_output}")
+endif()
+if(NOT orb_flown EQUAL 0 AND NOT orb_experience EQUAL orb_pay)
+  message(FATAL_ERROR "${orb_flown} orbs flew but the hero's experience is ${orb_experience}, not ${orb_pay}:\n${run_output}")
 endif()
 if(EXPECT_ORBS)
   if(NOT orb_flown EQUAL 3 OR NOT orb_arrived EQUAL 3 OR orb_sounds LESS 1 OR orb_sounds GREATER 3)
@@ -492,7 +555,12 @@ if(controller_frames EQUAL 0)
   message(FATAL_ERROR "the hero's controller ran no frame:\n${run_output}")
 endif()
 set(first_press TRUE)
-foreach(press "X|JUMP|31" "L1+X|COMBAT_BOOST_AIR_ATTACK|65" "R1+X|EVADE|99" "SQUARE|COMBAT_LIGHT_MELEE|129")
+# The presses are the folder's own pad script's; another one plays its own.
+set(script_presses "X|JUMP|31" "L1+X|COMBAT_BOOST_AIR_ATTACK|65" "R1+X|EVADE|99" "SQUARE|COMBAT_LIGHT_MELEE|129")
+if(DEFINED PAD_SCRIPT)
+  set(script_presses)
+endif()
+foreach(press ${script_presses})
   string(REPLACE "|" ";" press_fields "${press}")
   list(GET press_fields 0 press_buttons)
   list(GET press_fields 1 press_command)
@@ -510,6 +578,34 @@ foreach(press "X|JUMP|31" "L1+X|COMBAT_BOOST_AIR_ATTACK|65" "R1+X|EVADE|99" "SQU
     message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
   endif()
 endforeach()
+# EXPECT_FIGHT: the run is long enough for the script's second run (from
+# controller frame 360): the swing trigger pulled in the air swings the hero
+# on a web ("hero moves: N swings" with N above 0, R2 read as SWING), and
+# the damage path, the orbs and the rewards have each done something: hits
+# received, an actor dead, the hero's experience and a reward sound.
+if(EXPECT_FIGHT)
+  if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames\\)")
+    message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the hero never swung:\n${run_output}")
+  endif()
+  if(NOT controller_presses MATCHES ", R2 as SWING on frame [0-9]+")
+    message(FATAL_ERROR "the controller never read the swing trigger:\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "damage path: ([0-9]+) hits received by ([0-9]+) actors [^\n]*, ([0-9]+) died")
+    message(FATAL_ERROR "the summary does not follow the damage path:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
+    message(FATAL_ERROR "no hit received or no actor died:\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "hero experience ([0-9]+), ([0-9]+) reward sounds? ")
+    message(FATAL_ERROR "the summary does not tell the hero's rewards:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the hero was given no reward:\n${run_output}")
+  endif()
+endif()
 # The hero runs: his AI core's base machine is his state graph, and the
 # standing state drives his locomotion under the script's stick (fully
 # forward for the first 30 frames and again from frame 35 to 60), so from 30
@@ -675,6 +771,15 @@ if(DEFINED EXPECT_CRATES)
   endif()
 endif()
 
+if(EXPECT_IMPACT_SOUNDS)
+  if(NOT run_output MATCHES "prop impacts: ([0-9]+), ([0-9]+) sounds posted")
+    message(FATAL_ERROR "the summary gives no prop impact line:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the props' impacts posted no sound: prop impacts: ${CMAKE_MATCH_1}, ${CMAKE_MATCH_2} sounds posted")
+  endif()
+endif()
+
 if(DEFINED COMPARE_WORKERS)
   if(NOT run_output MATCHES "state checksum: 0x[0-9a-f]+ over [1-9][0-9]* world frames")
     message(FATAL_ERROR "the summary gives no state checksum over the world frames:\n${run_output}")
@@ -696,4 +801,4 @@ if(REPEAT)
     message(FATAL_ERROR "a second run differs:\n${run_output}\n---\n${second_output}\n${second_errors}")
   endif()
 endif()
-file(REMOVE_RECURSE "${FOLDER}")
+file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")

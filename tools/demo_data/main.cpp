@@ -56,12 +56,14 @@
 #include "fixtures/city/region_info_writer.h"
 #include "fixtures/entities/hero_template_writer.h"
 #include "fixtures/missions/mission_pack_kit.h"
+#include "fixtures/missions/quest_errand_kit.h"
 #include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/hero_kit/hero_rig.h"
 #include "fixtures/interfaces/interface_writer_physical.h"
+#include "fixtures/interfaces/interface_writer_rewards.h"
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
@@ -116,7 +118,7 @@ toc_layout demo_layout() {
   layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
   layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
   layout.partitions[3] = {2, {one_mib / 8, 0}, 8};  // the population's and the missions' packs
-  layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // the level's pack
+  layout.partitions[6] = {0, {one_mib / 4 + one_mib / 16, 0}, 1};  // the level's pack
   layout.partitions[7] = {0, {one_mib / 8, 0}, 4};  // district packs
   layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
   layout.partitions[11] = {2, {one_mib / 4, 0}, 2}; // region packs
@@ -126,8 +128,10 @@ toc_layout demo_layout() {
 // The demo world's missions: start points round the hero's start (where a
 // run without a walk keeps him, script index 121) and round the last point
 // of the run's walk (250, 250), where the walking hero ends up and stays
-// (script index 120); both are the kit's "m_test", which succeeds as soon as
-// it runs, and both are counted by the tally.
+// (script index 120). The one at the start is the kit's cut-scene mission
+// "m_cut", which plays its short cut scene and then succeeds; the one at the
+// walk's end is the kit's "m_test", which succeeds as soon as it runs. Both
+// are counted by the tally.
 mission_world_def demo_mission_world() {
   mission_world_def def;
   mission_header_def walk_end;
@@ -140,6 +144,7 @@ mission_world_def demo_mission_world() {
   walk_end.radius = 30.0f;
   mission_header_def at_start = walk_end;
   at_start.instance_name = "m_demo_at_start";
+  at_start.name = mission_kit_cut_scene_mission;
   at_start.position[0] = 0.0f;
   at_start.position[2] = 0.0f;
   at_start.script_index = 121.0f;
@@ -147,6 +152,25 @@ mission_world_def demo_mission_world() {
   def.headers = {walk_end, at_start};
   return def;
 }
+
+// Where the demo's quest giver stands: in the first district, off the
+// main walk's path, at the height the headless walk carries the hero (his
+// origin 10 m up), so a walk that ends beside the giver stands in its
+// sphere.
+constexpr std::array<float, 3> demo_quest_giver_at = {80.0f, 9.0f, 80.0f};
+
+constexpr const char* demo_quest_pad_script =
+    "ruvade pad script 1\n"
+    "# frames buttons left_x left_y right_x right_y left_trigger right_trigger\n"
+    "120 - 0 0 0 0 0 0\n"
+    "4 X 0 0 0 0 0 0\n"
+    "40 - 0 0 0 0 0 0\n"
+    "4 A 0 0 0 0 0 0\n"
+    "40 - 0 0 0 0 0 0\n"
+    "4 A 0 0 0 0 0 0\n"
+    "40 - 0 0 0 0 0 0\n"
+    "4 A 0 0 0 0 0 0\n"
+    "40 - 0 0 0 0 0 0\n";
 
 // The world the game loads unless the front end chooses another.
 const char* const level_name = "rovuvura";
@@ -221,7 +245,8 @@ void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions
        {"PAUSE_GAME", "UNPAUSE_GAME", "ch_quellan_webs_shot", "ch_quellan_wind_loop_horizontal",
         "ch_quellan_wind_loop_vertical", "ch_quellan_wind_loop_horizontal_stop", "ch_quellan_wind_loop_vertical_stop",
         "ch_quellan_super_speed_start", "ch_quellan_super_speed_stop", "play_vehicle", "stop_vehicle", "engine_rev",
-        "brake", "horn", "impact", "cutscene_start", "cutscene_stop", "cutscene_comp_on", "cutscene_comp_off"})
+        "brake", "horn", "impact", "cutscene_start", "cutscene_stop", "cutscene_comp_on", "cutscene_comp_off",
+        mission_kit_cut_scene_track})
     index.add("event", event, id++);
   for (const char* rtpc : {"master_volume", "music_volume", "sfx_volume", "voice_volume", "altitude",
                            "horizontal_speed", "vertical_speed", "acceleration", "speed", "damage"})
@@ -426,6 +451,8 @@ entity_image_contents demo_crate(const char* name, float x, float y, float z) {
   crate.flags = 0;  // out of limbo
   give_demo_crate_hull(crate);
   give_demo_crate_interfaces(crate);  // a physical interface
+  // A voice, so that a crate landing rings its impact sound.
+  crate.interfaces.push_back(sound_interface_schema().table_entry());
   return crate;
 }
 
@@ -533,8 +560,9 @@ void add_demo_guard_ai(pack_writer& w) {
 
 // The ped's animation logic: one locomotion state, the one the walking
 // layer asks for, steered by the AI (the direct motion compensator takes the
-// desired speed and direction the layer writes) over the standing
-// animation, so only the AI moves the ped.
+// desired speed and direction the layer writes) over a blend of the
+// standing and walking clips, so only the AI moves the ped.
+constexpr const char* demo_ped_walk_blend = "ped_walk_blend";
 std::vector<uint8_t> demo_ped_logic_image() {
   constexpr uint32_t state_initial = 1u << 4;
   als_definition_desc desc;
@@ -542,9 +570,16 @@ std::vector<uint8_t> demo_ped_logic_image() {
   walk.name = "Idle_Walk_Run";
   walk.category = "Locomotion";
   walk.flags = state_initial;
-  walk.anim_name = "idle_a";
+  // The state plays a linear blend of the walker's two clips, which eases
+  // toward its blend amount at the speed the state's parameter gives.
+  walk.anim_name = demo_ped_walk_blend;
+  walk.params.present = true;
+  walk.params.values = {als_param_desc::of_int("meta_linear_param_index", 0),
+                        als_param_desc::of_float("meta_linear_param_blend_speed", 0.25f)};
   walk.mocomp_class_hash = compute_string_hash("als::direct_mocomp");
   desc.base.states = {walk};
+  desc.has_anim_set = true;
+  desc.meta_anims = {{false, demo_ped_walk_blend, {"idle_a", "walk_a"}}};
   als_category_desc locomotion;
   locomotion.name = "Locomotion";
   desc.base.categories = {locomotion};
@@ -628,8 +663,8 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   // from here.
   demo_ui_add_layouts(w);
   demo_ui_add_models(w);
-  // The world's missions: one start-point mission round the hero's start,
-  // the kit's "m_test", which succeeds as soon as it runs.
+  // The world's missions: start-point missions round the hero's start (the
+  // kit's cut-scene mission) and round the walk's end (its "m_test").
   w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world()));
   add_mission_kit_marker_template(w);
   w.add(district_graph_file_name(level_name), 6, demo_city().graph().build());
@@ -662,6 +697,10 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     physical_interface_desc body;
     body.flags = physical_interface_layout::flag_enabled | physical_interface_layout::flag_gravity;
     body.mass = test_hero_layout::mass;
+    // TODO(hero): the demo hero's own jog row (between the standing and the
+    // running jump); with one, a jump made while jogging never lands, so the
+    // kit's table (no jog row: the shared default row) stays until that is
+    // mended.
     add_hero_template(w, hero_kit_image(), {physical_interface_schema(body), test_hero_standing_schema()});
   }
   // His base machine is the graph of every hero state, "standing" the start.
@@ -709,6 +748,15 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     moves.tricks = {C::instant(10, "FLIP", 20.0f, 5.0f, 0.5f), C::holdable(11, "WEB_HANG", 5.0f, 40.0f, 10.0f, 5.0f, 0.5f)};
     add_combo_moves(w, "common_combo_moves", moves);
   }
+  // The city's side quest: the errand kit's giver, who stands off the
+  // walk's path in the first district, its conversation and its quest. A
+  // special giver: it stands in the world while it has its quest to give,
+  // made from its template here, and the character slot stays with the
+  // population's packs.
+  // The first district's script raises the errand's event late in a run
+  // (demo_quest_event_wait), so a hero who took the errand by then has done it.
+  quest_errand_kit_add_level_resources(w, demo_quest_giver_at, true);
+  quest_errand_kit_fill_giver_pack(w);
   if (additions.level_pack) additions.level_pack(w);
 }
 
@@ -758,8 +806,19 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
                                             compute_string_hash(name.c_str()), 0));
     w.add(name, 76, write_qp(graph));
   }
-  // Swing anchors and one box trigger in every district.
-  add_anchor_collection(w, name, 4);
+  // Swing anchors and one box trigger in every district. Over the first
+  // district's streets round the hero's start a grid of anchors hangs 12 m
+  // up, 10 m apart, for the web he shoots as he swings.
+  if (name == first_district) {
+    std::vector<anchor_point> anchors;
+    for (uint32_t i = 0; i < 4; ++i) anchors.push_back({static_cast<float>(i), 0.0f, 0.0f});
+    for (int32_t x = -40; x <= 40; x += 10)
+      for (int32_t z = -40; z <= 40; z += 10)
+        anchors.push_back({static_cast<float>(x), 12.0f, static_cast<float>(z)});
+    add_anchor_collection(w, name, anchors);
+  } else {
+    add_anchor_collection(w, name, 4);
+  }
   box_trigger_info_desc gate;
   gate.trigger_name = name + "_gate";
   add_box_trigger_info(w, name + "_gate", gate);
@@ -794,6 +853,15 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // commands, which the run's summary reports.
   if (!write_text(folder / "pad_script.txt", demo_pad_script().text())) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script.txt").c_str());
+    return 1;
+  }
+
+  // The pad of a run that takes the city's errand (its walk ends beside the
+  // giver): SQUARE once the hero stands in the giver's sphere, then confirm
+  // three times with the conversation's half-second pauses between: the
+  // greeting, the offer, the accept.
+  if (!write_text(folder / "pad_script_quest.txt", demo_quest_pad_script)) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_quest.txt").c_str());
     return 1;
   }
 
@@ -833,6 +901,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   demo_ui_add_front_end_layouts(logo);
   root.add_pack("quellanlogo", logo.build(), 3);
   add_mission_kit_packs(root);
+  mission_kit_add_cut_scene_pack(root);
   for (const std::string& name : district_names())
     root.add_pack(name, city_district_pack(name, additions), district_pack_partition, level_name);
   // The packs the kit's spawn resources name: its items' script packs and

@@ -13,6 +13,7 @@
 #include "app/demo/drives/hero_ground_probe.h"
 #include "app/demo/reports/interface_report.h"
 #include "app/demo/reports/mission_report.h"
+#include "app/demo/reports/quest_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/run_checksum.h"
@@ -34,6 +35,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_ai, [](world*, float) { ai_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { ped_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { mission_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { quest_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { city_life_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},

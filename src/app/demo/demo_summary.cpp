@@ -5,14 +5,20 @@
 #include "app/app.h"
 #include "app/demo/reports/ai_report.h"
 #include "app/demo/reports/animated_actor_report.h"
+#include "app/demo/reports/anim_report.h"
 #include "app/demo/reports/city_life_report.h"
 #include "app/demo/reports/city_view_report.h"
+#include "app/demo/reports/cut_scene_report.h"
 #include "app/demo/drives/demo_pad_script.h"
+#include "app/demo/reports/impact_report.h"
 #include "app/demo/reports/interface_report.h"
+#include "app/demo/reports/light_report.h"
 #include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/post_process_report.h"
+#include "app/demo/reports/quest_report.h"
+#include "app/demo/reports/respawn_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/demo/reports/ui_report.h"
@@ -65,16 +71,22 @@ void demo_summary_print(double step, int exit_code) {
          static_cast<unsigned long long>(g_building_facade_totals.quads),
          static_cast<unsigned long long>(g_building_facade_totals.near_cells));
   print_line(post_process_report_line);
+  print_line(light_report_line);
   print_line(ui_report_front_end_line);
   print_line(ui_report_line);
   print_line(animated_actor_report_line);
+  print_line(anim_report_line);
   print_line(ai_report_line);
   print_line(ped_report_line);
   print_line(mission_report_line);
+  print_line(cut_scene_report_line);
+  print_line(respawn_report_line);
+  print_line(quest_report_line);
   print_line(city_life_report_line);
   print_line(interface_report_line);
   print_line(interface_report_damage_path_line);
   print_line(interface_report_orbiter_line);
+  print_line(impact_report_line);
   print_line(hero_meters_report_line);
   print_line(combo_tracker_report_line);
   print_line(demo_pad_script_line);

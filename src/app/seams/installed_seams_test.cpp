@@ -43,8 +43,10 @@ const std::set<std::string> installed_by_the_game = {
     "natives_presentation", "hero_natives_ui", "script_controller_gate", "natives_globals.game_camera",
     "natives_globals.tavik_camera_enabled", "natives_globals.animated_camera_enabled", "natives_globals.time_increment",
     "natives_globals.clock_held", "natives_globals.play_timer", "natives_globals.stop_vibration",
+    "natives_globals.option_settings",
     // game::game: the entity services the game and its world answer.
     "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
+    "entity_world.queue_entity_handle",
     "entity_world.every_frame_moved_remove", "entity_world.region_add_entity", "entity_world.region_remove_entity",
     "entity_world.region_flags", "entity_world.region_has_data", "entity_world.region_has_render_data",
     "entity_world.region_file_render_entry", "entity_world.dynamic_collision_insert",
@@ -65,8 +67,9 @@ const std::set<std::string> installed_by_the_game = {
     "world_regions.environment_boxes",
     // The renderer's device, made as the game starts rendering.
     "shader_device",
-    // The hero's state classes, bound as the world is made.
-    "wall_sprint",
+    // The renderer's default texture, lent once its built-in resources are
+    // loaded, which a registration without a device leaves undone.
+    "resource_renderer.default_texture",
 };
 
 std::set<std::string> open_now() {
