@@ -31,18 +31,6 @@ bool carry_camera(carry_camera_view* out) {
   return true;
 }
 
-// The civilians' medical emergencies ask the hospitals list, under its lock
-// as every reader takes it.
-bool hospital_near(const vector3d& p, float radius) {
-  hospital_list& list = hospital_list::instance();
-  recursive_lock_guard hold(&list.lock);
-  return list.any_within(p, radius);
-}
-bool hospital_exists() {
-  hospital_list& list = hospital_list::instance();
-  recursive_lock_guard hold(&list.lock);
-  return list.any_live();
-}
 
 // The static geometry between two points: every entity refused, the static
 // leaves' own segment test.
@@ -67,7 +55,8 @@ void install_ai_world_services() {
   carry_services carry = carry_world();
   carry.camera = carry_camera;
   carry_world.install(carry);
-  civilian_world.install({hospital_near, hospital_exists});
+  // The civilians' medical emergencies ask the hospitals list.
+  civilian_world.install({hospital_list_near, hospital_list_exists});
   path_graph_services graphs = path_graph_world();
   graphs.line_clear = static_line_clear;
   path_graph_world.install(graphs);

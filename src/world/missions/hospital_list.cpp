@@ -23,31 +23,22 @@ float distance(const vector3d& a, const vector3d& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The civilians' medical emergencies ask the list whether a hospital is
-// near (under its lock, as every AI reader takes it).
-bool hospital_near(const vector3d& p, float radius) {
+}  // namespace
+
+bool hospital_list_near(const vector3d& p, float radius) {
   hospital_list& list = hospital_list::instance();
   recursive_lock_guard hold(&list.lock);
   return list.any_within(p, radius);
 }
 
-bool hospital_exists() {
+bool hospital_list_exists() {
   hospital_list& list = hospital_list::instance();
   recursive_lock_guard hold(&list.lock);
   return list.any_live();
 }
 
-}  // namespace
-
 hospital_list& hospital_list::instance() {
   static hospital_list list;
-  // Hospitals exist only through the list, so the AI asks it from the
-  // list's first use on.
-  static const bool answering = [] {
-    civilian_world.install(civilian_world_services{hospital_near, hospital_exists});
-    return true;
-  }();
-  static_cast<void>(answering);
   return list;
 }
 

@@ -54,6 +54,12 @@ class hospital_list {
   uint32_t count_within(float bound) const;
 };
 
+// What the civilians' medical emergencies ask of the process-wide list
+// (under its lock, as every AI reader takes it): whether a live hospital
+// lies within radius of p, and whether any does.
+bool hospital_list_near(const vector3d& p, float radius);
+bool hospital_list_exists();
+
 // Script functions "add_static_hospital(entity)", "remove_static_hospital(entity)"
 // and "get_closest_hospital(vector3d)" (entity handle, 0 when none), under
 // the list's lock: the bodies of the script natives of those names

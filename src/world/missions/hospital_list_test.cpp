@@ -162,20 +162,21 @@ TEST_F(HospitalList, ScriptFunctionsUseTheProcessWideList) {
 }
 
 // The civilians' medical emergencies ask the process-wide list whether a
-// hospital exists and whether one is within reach.
+// hospital exists and whether one is within reach (the app answers their
+// table with these).
 TEST_F(HospitalList, TheCiviliansAskTheProcessWideList) {
   hospital_list& global = hospital_list::instance();
   global.clear();
-  EXPECT_FALSE(civilian_world().hospital_near(vector3d(0, 0, 0), 2.0f));
-  EXPECT_FALSE(civilian_world().hospital_exists());
+  EXPECT_FALSE(hospital_list_near(vector3d(0, 0, 0), 2.0f));
+  EXPECT_FALSE(hospital_list_exists());
   auto e = std::make_unique<entity>(string_hash("hospital_b"), 0);
   e->set_abs_position(vector3d(10, 0, 0));
   add_static_hospital(e->handle);
-  EXPECT_FALSE(civilian_world().hospital_near(vector3d(7.9f, 0, 0), 2.0f));
-  EXPECT_TRUE(civilian_world().hospital_near(vector3d(8.5f, 0, 0), 2.0f));
-  EXPECT_TRUE(civilian_world().hospital_exists());
+  EXPECT_FALSE(hospital_list_near(vector3d(7.9f, 0, 0), 2.0f));
+  EXPECT_TRUE(hospital_list_near(vector3d(8.5f, 0, 0), 2.0f));
+  EXPECT_TRUE(hospital_list_exists());
   e.reset();
-  EXPECT_FALSE(civilian_world().hospital_exists()) << "a hospital that has gone is none";
+  EXPECT_FALSE(hospital_list_exists()) << "a hospital that has gone is none";
   EXPECT_TRUE(global.entries.empty()) << "and its entry is dropped";
   global.clear();
 }
