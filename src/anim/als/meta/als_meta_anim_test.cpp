@@ -316,6 +316,7 @@ TEST_F(MetaAnim, AnEntryFollowsItsAnimationWhenThePackOfItsCopyUnloads) {
   EXPECT_FLOAT_EQ(blend->get_duration(), 0.0f);
   slot.meta->evaluate(0.5f, 0.25f, &pose, bone_table());
   delete slot.meta;
+  nalPoseRelease(&pose);
 }
 
 TEST_F(MetaAnim, ATruncatedBlendImageIsRefusedWithoutReadingPastIt) {
@@ -773,6 +774,8 @@ TEST(MetaAnimLibrary, LinearBlendOfTwoLibraryAnimations) {
   nalPoseRelease(&pose);
   nal_unregister_record(nal_record_type::anim, anims.anim(0));
   nal_unregister_record(nal_record_type::anim, anims.anim(1));
+  // The blend's entries stop being watched before its memory goes.
+  blend->release_members();
 }
 
 }  // namespace
