@@ -365,6 +365,10 @@ class UIFrontEnd {
   // The twelve light layouts, hashed on first use.
   static const uint32_t* light_name_hashes();
 
+  // The optional members present, in their update order (one of five runs
+  // of the frame's member updates).
+  const std::vector<IGO3DWidget*>& update_order(int run) const { return update_order_[run]; }
+
  private:
   // Makes a member with `new (std::nothrow)`; a required one that failed
   // stops the construction with one report.
