@@ -3,7 +3,9 @@
 // table of 10 to 10 items, ambient and quest pools whose items stand round
 // the hero, the region pack manager idle and the memory service not loading.
 // A warm-up fills the quotas; each timed frame then finds every quota met,
-// so the figure is what city life costs a frame in its steady state.
+// so the figure is what city life costs a frame in its steady state. A
+// second case turns the population over: each frame despawns two items and
+// spawns two.
 
 #include <benchmark/benchmark.h>
 
@@ -57,14 +59,23 @@ struct standing_spawner : scripted_spawn_item {
     auto* item = new standing_item();
     item->position = at;
     item->owner = this;
-    made.push_back(item);
+    // Items the frame despawns are the manager's to delete; only those
+    // that stand for good are kept here for the clean-up.
+    if (keeps_items) made.push_back(item);
+    ++spawned;
     return item;
   }
   spawn_table_manager* manager = nullptr;
   std::vector<standing_item*> made;
+  bool keeps_items = true;
+  uint64_t spawned = 0;
 };
 
-void BM_PopulationFrameAtFullQuotas(benchmark::State& state) {
+// Live items the churn case sends away each frame (forced despawns), which
+// the same frame's quota fill makes again.
+constexpr uint32_t churn_per_frame = 2;
+
+void population_frame(benchmark::State& state, bool churn) {
   entity_handle_table_init();
   event_registry_setup();
   srand(1);
@@ -97,6 +108,7 @@ void BM_PopulationFrameAtFullQuotas(benchmark::State& state) {
   standing_spawner ambient, quest;
   ambient.manager = &m;
   quest.manager = &m;
+  ambient.keeps_items = quest.keeps_items = !churn;
   m.selection.ambient_pool = {&ambient};
   m.selection.quest_pool = {&quest};
 
@@ -108,14 +120,34 @@ void BM_PopulationFrameAtFullQuotas(benchmark::State& state) {
                   m.selection.active_ambient, m.selection.active_quest, m.selection.total_wanted, live);
     state.SkipWithError(why);
   } else {
+    const uint64_t spawned_before = ambient.spawned + quest.spawned;
+    uint64_t sent = 0;
     for (auto _ : state) {
+      if (churn) {
+        uint32_t n = 0;
+        for (active_spawn_item* item : m.selection.live_items) {
+          if (n == churn_per_frame) break;
+          if (item->forced_despawn != 0) continue;
+          item->forced_despawn = 1;
+          ++n;
+        }
+        sent += n;
+      }
       m.frame_advance(1.0f / 30.0f);
       benchmark::ClobberMemory();
     }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["despawned_per_frame"] = static_cast<double>(sent) / frames;
+    state.counters["spawned_per_frame"] = static_cast<double>(ambient.spawned + quest.spawned - spawned_before) / frames;
+    if (churn && ambient.spawned + quest.spawned == spawned_before)
+      state.SkipWithError("the churn case spawned nothing while timed");
   }
   state.counters["live_items"] = static_cast<double>(m.selection.live_items.size());
   state.counters["wanted"] = static_cast<double>(m.selection.total_wanted);
 
+  // The churn's live items (and their positions) go the way a despawn takes
+  // them; the standing ones are deleted from the spawners' lists.
+  if (churn) m.despawn_all();
   m.selection.live_items.clear();
   m.selection.new_items.clear();
   for (standing_item* i : ambient.made) delete i;
@@ -136,6 +168,11 @@ void BM_PopulationFrameAtFullQuotas(benchmark::State& state) {
   event_registry_shutdown();
   entity_handle_table_free();
 }
+void BM_PopulationFrameAtFullQuotas(benchmark::State& state) { population_frame(state, false); }
+// The same frame while the population turns over: each frame sends two live
+// items away and the quota fill makes two again.
+void BM_PopulationFrameWithChurn(benchmark::State& state) { population_frame(state, true); }
 BENCHMARK(BM_PopulationFrameAtFullQuotas)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PopulationFrameWithChurn)->Unit(benchmark::kNanosecond);
 
 }  // namespace
