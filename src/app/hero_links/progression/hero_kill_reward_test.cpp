@@ -1,0 +1,93 @@
+// The hero's reward for a kill reaching his rpg interface through the tables
+// the game installs: every library registered as the app starts, then a
+// blow of the hero's through the victim's damage interface.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/framework/ai_actor_test_support.h"
+#include "app/register_app.h"
+#include "core/base/service_table_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/rpg/rpg_interface.h"
+#include "resources/handlers/resource_handler.h"
+
+namespace {
+
+constexpr int32_t ground_kind = 6;  // a ground blow's experience kind
+
+class HeroKillReward : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_tables_reset_all();
+    resource_handler_table_reset();
+    for (; registered_ < library_registration_count; ++registered_) library_registrations[registered_].register_library();
+    entity_test::world_start();
+    hero = std::make_unique<ai_test::ai_actor>("hero", 1);
+    hero->flags |= entity_base::flag_visible;
+    hero->flags2 |= entity_base::flags2_hero;
+    rpg = static_cast<rpg_interface*>(interface_table_get_or_create(
+        hero.get(), interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); }));
+    for (int i = 0; i < 6; ++i) {
+      auto* s = new rpg_stat();
+      s->maximum = 100.0f;
+      s->level = 1;
+      s->maximum_level = 10;
+      s->base = 50.0f;
+      s->exponent = 0.0f;
+      rpg->stats.push_back(s);
+    }
+  }
+  void TearDown() override {
+    victims.clear();
+    hero.reset();
+    entity_test::world_stop();
+    while (registered_ > 0) library_registrations[--registered_].unregister_library();
+  }
+
+  ai_test::ai_actor* victim(uint32_t team, int32_t hit_points) {
+    victims.push_back(std::make_unique<ai_test::ai_actor>("victim", team));
+    ai_test::ai_actor* v = victims.back().get();
+    v->flags |= entity_base::flag_visible;
+    create_damage_interface_on_demand(v)->hit_points.reset(hit_points, 0, 1000);
+    return v;
+  }
+  int32_t blow(entity_base* v, int32_t damage) {
+    const vector3d at(0, 0, 0), dir(0, 0, 1);
+    return damage_interface_of(v)->receive_damage(hero.get(), nullptr, damage, 0.0f, ground_kind, 2, nullptr, nullptr,
+                                                  at, dir, 0, string_hash(), at, damage_zone_none, 0, nullptr, 0);
+  }
+
+  uint32_t registered_ = 0;
+  std::unique_ptr<ai_test::ai_actor> hero;
+  std::vector<std::unique_ptr<ai_test::ai_actor>> victims;
+  rpg_interface* rpg = nullptr;
+};
+
+// A wounding blow credits nothing; the killing blow credits one point of
+// ground experience to the pool and to the stat the ground kind feeds.
+TEST_F(HeroKillReward, TheKillingBlowCreditsTheHerosExperience) {
+  ASSERT_NE(rpg_interface_of(hero.get()), nullptr);
+  ai_test::ai_actor* thug = victim(5, 100);
+  blow(thug, 30);
+  ASSERT_GT(damage_interface_of(thug)->hit_points.current, 0);
+  EXPECT_EQ(rpg->experience_pool, 0.0f) << "a wound is no reward";
+
+  blow(thug, 1000);
+  ASSERT_LE(damage_interface_of(thug)->hit_points.current, 0);
+  EXPECT_FLOAT_EQ(rpg->experience_pool, 1.0f);
+  EXPECT_FLOAT_EQ(rpg->stat(3)->value, 1.0f) << "the ground kind's stat";
+}
+
+// Civilians are no fair game: killing one earns nothing.
+TEST_F(HeroKillReward, ACiviliansDeathEarnsNothing) {
+  ai_test::ai_actor* passer_by = victim(3, 50);
+  blow(passer_by, 1000);
+  ASSERT_LE(damage_interface_of(passer_by)->hit_points.current, 0);
+  EXPECT_EQ(rpg->experience_pool, 0.0f);
+}
+
+}  // namespace
