@@ -10,6 +10,7 @@
 #include "app/world_frame/world.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "interfaces/effects/ise_interface.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-entity* hero() { return g_world != nullptr ? g_world->hero : nullptr; }
+entity* hero() { return game_hero_entity(); }
 
 // The hero's carry module puts down every actor and object it holds.
 void hero_drop_held() {

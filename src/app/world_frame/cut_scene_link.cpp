@@ -14,6 +14,7 @@
 #include "entity/model/entity_base.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
@@ -204,7 +205,7 @@ void clear_member_name(uint32_t handle) {
     morph->set_member_name("");
 }
 
-entity* hero() { return g_world != nullptr ? g_world->hero : nullptr; }
+entity* hero() { return game_hero_entity(); }
 
 // The hero readied for a scene that does not leave him free: his reflexes
 // end, he stops standing where he stood and his effects stop.
