@@ -27,6 +27,7 @@
 #include "ui/toa_prompt_link.h"
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/trackers/fog_marker.h"
+#include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
@@ -170,6 +171,8 @@ void remove_front_end_black() { pack_streaming.reset(&pack_streaming_services::f
 
 // The interface's start-up in order; shut-down stops the steps backwards.
 const start_step ui_steps[] = {
+    // Last to stop: by then every widget the run made has asked for its layout.
+    stop_only<report_missing_layouts>("missing layout report"),
     handler_step<register_widget_record_handlers>("widget record handlers"),
     handler_step<install_character_info_list_handler>("character info list handler"),
     // The conversation record is the ui's; the quest side reads it in place.

@@ -16,6 +16,7 @@
 #include "resources/text/localized_string_table.h"
 #include "ui/text/button_tokens.h"
 #include "ui/text/ui_fonts.h"
+#include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -135,7 +136,7 @@ bool IGO3DText::ApplyParameters(uint32_t name_hash) {
   uint32_t size = 0;
   auto* object = static_cast<uint8_t*>(resource_find(resource_key(name_hash, igo_text_parameters_type), &size, nullptr));
   if (object == nullptr) {
-    debug_printf("IGO3DText: no text layout 0x%08x is loaded; using a layout of its own\n", name_hash);
+    note_missing_layout(missing_layout_kind::text, name_hash);
     return false;
   }
   // Only a record its handler fixed up in place is used where it lies.

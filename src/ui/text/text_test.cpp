@@ -20,6 +20,7 @@
 #include "resources/text/localized_string_table.h"
 #include "ui/text/scrollable_text.h"
 #include "ui/text/text_test_support.h"
+#include "ui/widgets/missing_layouts.h"
 
 namespace {
 
@@ -390,11 +391,12 @@ TEST_F(TextFromPack, AScrollableTextShowsAllItsLinesUntilItsFirstOwnLayout) {
 }
 
 TEST_F(TextFromPack, AnUnknownLayoutGetsParametersOfItsOwn) {
-  debug_capture capture;
+  forget_missing_layouts();
   IGO3DText t(compute_string_hash("no_such_text"));
   ASSERT_NE(t.GetParameters(), nullptr);
   EXPECT_FLOAT_EQ(t.GetBoxWidth(), 240.0f);
-  EXPECT_TRUE(capture.contains("no text layout"));
+  EXPECT_EQ(missing_layout_asks(missing_layout_kind::text, compute_string_hash("no_such_text")), 1u);
+  forget_missing_layouts();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "resources/packs/resource_context.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
+#include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/widget_records.h"
 
 namespace {
@@ -61,7 +62,7 @@ IGO3DWidgetParameters* take_loaded_record(uint32_t name_hash, bool* shared) {
   auto* object =
       static_cast<uint8_t*>(resource_find(resource_key(name_hash, igo_widget_parameters_type), &size, nullptr));
   if (object == nullptr) {
-    debug_printf("IGO3DWidget: no layout 0x%08x is loaded; using the default layout\n", name_hash);
+    note_missing_layout(missing_layout_kind::widget, name_hash);
     return nullptr;
   }
   auto* bytes = object - sizeof(mash_header);
