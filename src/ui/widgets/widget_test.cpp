@@ -45,6 +45,7 @@
 #include "ui/widgets/light_widget.h"
 #include "ui/widgets/debug_widgets.h"
 #include "ui/widgets/camera_widget.h"
+#include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 
@@ -378,12 +379,14 @@ TEST_F(WidgetFromPack, EveryWidgetCopiesTheRecord) {
 }
 
 TEST_F(WidgetFromPack, MissingLayoutGivesTheDefaultRecord) {
+  forget_missing_layouts();
   debug_capture capture;
   IGO3DWidget missing(compute_string_hash("ui_nothing"));
   ASSERT_NE(missing.parameters, nullptr);
   EXPECT_FLOAT_EQ(missing.GetX(), 320.0f);
-  EXPECT_TRUE(capture.contains("using the default layout"));
-  EXPECT_EQ(capture.messages(), 1u);
+  EXPECT_EQ(capture.messages(), 0u) << "a missing layout is reported once, at the interface's shut-down";
+  EXPECT_EQ(missing_layout_asks(missing_layout_kind::widget, compute_string_hash("ui_nothing")), 1u);
+  forget_missing_layouts();
 }
 
 TEST_F(WidgetFromPack, AClearHeaderByteSharesThePackRecordUntilTheWidgetReleasesIt) {
