@@ -4,6 +4,7 @@
 #include "wwise/wwise_io.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -32,7 +33,15 @@ struct pending_bank {
   AkBankCallbackFunc callback;
   void* cookie;
   AkMemPoolId pool;
+  std::chrono::steady_clock::time_point taken{};
 };
+
+// How long a bank operation waits for a RenderAudio before the bank thread
+// finishes it on its own. A running game renders every sound frame, and its
+// bank completions stay on frame boundaries (so a run of N frames replays
+// identically); a game that waits for its banks without rendering (the
+// session's start) still sees them done.
+constexpr std::chrono::milliseconds bank_render_grace{100};
 
 // One callback for the callback thread: an end of event or a bank result.
 struct callback_item {
@@ -71,6 +80,9 @@ struct engine_state {
   AkPlayingID running = 0;  // the playing id whose callback runs now
   bool gate = false;        // tests: hold each event callback before it runs
   bool gate_entered = false;
+  // Tests: bank operations wait for the next RenderAudio, so the requests
+  // in flight can be seen; else the bank thread finishes each as it is taken.
+  bool banks_at_render = false;
 };
 
 engine_state& state() {
@@ -128,11 +140,85 @@ void run_item(engine_state& s, std::unique_lock<std::mutex>& held, callback_item
   }
 }
 
+void callback_thread_main();
+
+// The result a bank operation completes with; under the lock.
+AKRESULT finish_bank(engine_state& s, const pending_bank& b) {
+  // TODO(audio): resolve the bank id through the stream device to the file
+  // the sound table of contents names, and fail a bank whose file is
+  // missing; the bank is kept by id alone for now.
+  if (b.load) {
+    if (s.failing_banks.count(b.bank) != 0) return AK_Fail;
+    s.loaded_banks.insert(b.bank);
+    return AK_Success;
+  }
+  return s.loaded_banks.erase(b.bank) != 0 ? AK_Success : AK_Fail;
+}
+
+// Hands items to the callback thread (started on first use); under the lock.
+void start_thread(engine_state& s);
+
+void hand_over(engine_state& s, std::vector<callback_item>& due) {
+  if (due.empty()) return;
+  start_thread(s);
+  for (callback_item& item : due) s.work.push_back(item);
+  s.work_left += due.size();
+  s.changed.notify_all();
+}
+
+void start_thread(engine_state& s) {
+  if (s.thread_started) return;
+  std::thread worker(callback_thread_main);
+  s.callback_thread = worker.get_id();
+  s.thread_started = true;
+  worker.detach();
+}
+
+// A bank operation just taken: done at the next RenderAudio, or by the bank
+// thread once the grace has passed without one.
+void take_bank(engine_state& s, pending_bank b) {
+  b.taken = std::chrono::steady_clock::now();
+  s.banks.push_back(b);
+  if (s.banks_at_render) return;
+  start_thread(s);
+  s.changed.notify_all();
+}
+
+// The bank thread's own pass: the operations whose grace has passed, in the
+// order taken, become callbacks; the time of the next one due, if any.
+bool finish_overdue_banks(engine_state& s, std::chrono::steady_clock::time_point* next) {
+  if (s.banks_at_render || s.banks.empty()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<callback_item> due;
+  size_t i = 0;
+  while (i < s.banks.size() && s.banks[i].taken + bank_render_grace <= now) {
+    due.push_back({false, {}, s.banks[i], finish_bank(s, s.banks[i])});
+    ++i;
+  }
+  s.banks.erase(s.banks.begin(), s.banks.begin() + static_cast<std::ptrdiff_t>(i));
+  if (!s.banks.empty()) *next = s.banks.front().taken + bank_render_grace;
+  if (due.empty()) return !s.banks.empty();
+  for (callback_item& item : due) s.work.push_back(item);
+  s.work_left += due.size();
+  s.changed.notify_all();
+  return !s.banks.empty();
+}
+
 void callback_thread_main() {
   engine_state& s = state();
   std::unique_lock<std::mutex> held(s.lock);
   for (;;) {
-    s.changed.wait(held, [&] { return !s.work.empty(); });
+    if (s.work.empty()) {
+      std::chrono::steady_clock::time_point next{};
+      if (finish_overdue_banks(s, &next) && s.work.empty()) {
+        s.changed.wait_until(held, next);
+        continue;
+      }
+      if (s.work.empty()) {
+        s.changed.wait(held, [&] { return !s.work.empty() || (!s.banks.empty() && !s.banks_at_render); });
+        continue;
+      }
+    }
     callback_item item = s.work.front();
     s.work.pop_front();
     run_item(s, held, item);
@@ -231,9 +317,19 @@ void Term() {
     s.objects.clear();
     s.events.clear();
     s.banks.clear();
+    // Bank work the bank thread has not started yet is dropped too.
+    for (auto it = s.work.begin(); it != s.work.end();) {
+      if (it->is_event) {
+        ++it;
+        continue;
+      }
+      it = s.work.erase(it);
+      --s.work_left;
+    }
+    s.changed.notify_all();
     s.loaded_banks.clear();
     s.states.clear();
-  s.positions.clear();
+    s.positions.clear();
   }
   platform::call_log_record("wwise", "Term");
 }
@@ -371,7 +467,7 @@ AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMe
   {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.initialized && callback != nullptr) {
-      s.banks.push_back({bank, true, callback, cookie, pool});
+      take_bank(s, {bank, true, callback, cookie, pool});
       result = AK_Success;
     }
   }
@@ -384,7 +480,7 @@ AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie) {
   {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.initialized && callback != nullptr) {
-      s.banks.push_back({bank, false, callback, cookie, 0});
+      take_bank(s, {bank, false, callback, cookie, 0});
       result = AK_Success;
     }
   }
@@ -414,18 +510,7 @@ AKRESULT RenderAudio() {
     result = s.initialized ? AK_Success : AK_Fail;
     std::vector<callback_item> due;
     if (s.initialized) {
-      for (const pending_bank& b : s.banks) {
-        AKRESULT r = AK_Success;
-        if (b.load) {
-          if (s.failing_banks.count(b.bank) != 0)
-            r = AK_Fail;
-          else
-            s.loaded_banks.insert(b.bank);
-        } else if (s.loaded_banks.erase(b.bank) == 0) {
-          r = AK_Fail;
-        }
-        due.push_back({false, {}, b, r});
-      }
+      for (const pending_bank& b : s.banks) due.push_back({false, {}, b, finish_bank(s, b)});
       for (const pending_event& e : s.events) due.push_back({true, e, {}, AK_Success});
       // Every event ends at the render after its post, tracked or not.
       s.positions.clear();
@@ -433,15 +518,7 @@ AKRESULT RenderAudio() {
       s.events.clear();
     }
     if (!due.empty()) {
-      if (!s.thread_started) {
-        std::thread worker(callback_thread_main);
-        s.callback_thread = worker.get_id();
-        s.thread_started = true;
-        worker.detach();
-      }
-      for (callback_item& item : due) s.work.push_back(item);
-      s.work_left += due.size();
-      s.changed.notify_all();
+      hand_over(s, due);
       s.changed.wait(held, [&] { return s.work_left == 0; });
     }
   }
@@ -469,6 +546,7 @@ void wwise_control_reset() {
   s.listener = AkListenerPosition{};
   s.gate = false;
   s.gate_entered = false;
+  s.banks_at_render = false;
 }
 
 namespace {
@@ -551,4 +629,16 @@ void wwise_control_set_play_position(AkPlayingID playing_id, AkTimeMs position) 
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.positions.find(playing_id);
   if (it != s.positions.end()) it->second = position;
+}
+
+void wwise_control_complete_banks_at_render(bool at_render) {
+  under_lock([&](engine_state& s) { return s.banks_at_render = at_render; });
+}
+
+bool wwise_control_wait_callbacks_done(int timeout_ms) {
+  engine_state& s = state();
+  std::unique_lock<std::mutex> held(s.lock);
+  return s.changed.wait_for(held, std::chrono::milliseconds(timeout_ms), [&] {
+    return s.work_left == 0 && (s.banks.empty() || s.banks_at_render);
+  });
 }

@@ -5,10 +5,13 @@
 // they are ids.
 //
 // The kit runs its callbacks (end of event, bank completion) on its own
-// callback thread. In this stand-in they are deterministic: whatever became
-// due since the last RenderAudio is handed to that thread by the next
-// RenderAudio, which returns once every one of them has run. An event ends
-// at the first RenderAudio after its post.
+// callback thread. An event ends at the first RenderAudio after its post:
+// the next RenderAudio hands what became due to that thread and returns once
+// every one of them has run. A bank operation is the bank thread's own work:
+// it completes at the next RenderAudio like the rest (so a rendering game
+// sees its banks done on frame boundaries), and when no RenderAudio comes
+// within a short grace the bank thread completes it and calls back anyway
+// (the game's start-up waits for its common banks without rendering).
 #pragma once
 
 #include <cstdint>
@@ -141,7 +144,8 @@ AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 l
                                           AkReal32 occlusion);
 
 // Asynchronous: AK_Success when the operation was taken; its callback runs
-// on the callback thread at a later RenderAudio.
+// on the callback thread at the next RenderAudio, or on its own after the
+// grace when none comes.
 AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool);
 AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie);
 

@@ -16,6 +16,13 @@ std::vector<AkGameObjectID> wwise_control_stop_all_calls();
 size_t wwise_control_render_calls();
 // PostEvent of this event id answers AK_INVALID_PLAYING_ID from now on.
 void wwise_control_refuse_event(AkUniqueID event);
+// Bank operations wait for the next RenderAudio however long it takes
+// (until reset), so a test can see them in flight; by default the bank
+// thread finishes one that no RenderAudio took within a short grace.
+void wwise_control_complete_banks_at_render(bool at_render);
+// Waits until the callback thread has run everything handed to it and no
+// bank operation waits for the bank thread; false on timeout.
+bool wwise_control_wait_callbacks_done(int timeout_ms);
 // Loads of this bank complete with AK_Fail from now on.
 void wwise_control_fail_bank_load(AkBankID bank);
 // Banks whose load completed and that no unload has taken away, ascending.

@@ -83,6 +83,7 @@ TEST(Wwise, CallbacksRunOnTheKitsThreadAtTheNextRender) {
   EXPECT_EQ(g_ends, 1);
 
   bank_result loaded, failed, unloaded, missing;
+  wwise_control_complete_banks_at_render(true);
   wwise_control_fail_bank_load(0xB2);
   EXPECT_EQ(AK::SoundEngine::LoadBank(0xB1, note_bank, &loaded, AK_DEFAULT_POOL_ID), AK_Success);
   EXPECT_EQ(AK::SoundEngine::LoadBank(0xB2, note_bank, &failed, AK_DEFAULT_POOL_ID), AK_Success);
@@ -98,6 +99,34 @@ TEST(Wwise, CallbacksRunOnTheKitsThreadAtTheNextRender) {
   EXPECT_EQ(unloaded.result, AK_Success);
   EXPECT_EQ(missing.result, AK_Fail);
   EXPECT_TRUE(wwise_control_loaded_banks().empty());
+  wwise_control_reset();
+}
+
+// Left to itself the kit's bank thread finishes each bank operation: nobody
+// renders, yet the callbacks run, on the kit's thread, in the order taken,
+// failing as told; a shut-down kit takes nothing.
+TEST(Wwise, BankOperationsCompleteOnTheKitsThreadWithoutARender) {
+  wwise_control_reset();
+  EXPECT_EQ(AK::SoundEngine::LoadBank(0xB1, note_bank, nullptr, AK_DEFAULT_POOL_ID), AK_Fail);
+  ASSERT_EQ(AK::SoundEngine::Init(nullptr, nullptr), AK_Success);
+  bank_result loaded, failed, unloaded, missing;
+  wwise_control_fail_bank_load(0xB2);
+  EXPECT_EQ(AK::SoundEngine::LoadBank(0xB1, note_bank, &loaded, AK_DEFAULT_POOL_ID), AK_Success);
+  EXPECT_EQ(AK::SoundEngine::LoadBank(0xB2, note_bank, &failed, AK_DEFAULT_POOL_ID), AK_Success);
+  ASSERT_TRUE(wwise_control_wait_callbacks_done(5000));
+  EXPECT_EQ(loaded.bank, 0xB1u);
+  EXPECT_EQ(loaded.result, AK_Success);
+  EXPECT_EQ(failed.result, AK_Fail);
+  EXPECT_NE(loaded.thread, std::this_thread::get_id());
+  EXPECT_EQ(loaded.thread, wwise_control_callback_thread());
+  EXPECT_EQ(wwise_control_loaded_banks(), std::vector<AkBankID>{0xB1});
+  EXPECT_EQ(AK::SoundEngine::UnloadBank(0xB1, note_bank, &unloaded), AK_Success);
+  EXPECT_EQ(AK::SoundEngine::UnloadBank(0xB3, note_bank, &missing), AK_Success);
+  ASSERT_TRUE(wwise_control_wait_callbacks_done(5000));
+  EXPECT_EQ(unloaded.result, AK_Success);
+  EXPECT_EQ(missing.result, AK_Fail);
+  EXPECT_TRUE(wwise_control_loaded_banks().empty());
+  EXPECT_EQ(wwise_control_render_calls(), 0u);
   wwise_control_reset();
 }
 

@@ -1,12 +1,17 @@
 #include "audio/sound_banks.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
 #include "audio/sound_resources.h"
+#include "common/game_clock.h"
+#include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "core/time/busy_timers.h"
 #include "core/time/hires_timer.h"
@@ -61,6 +66,29 @@ sound_bank_request* first_in_state(uint32_t state) {
   return nullptr;
 }
 
+// Told by the kit's completions, so the start-up wait sleeps while the kit
+// works instead of spinning (each pass runs the renderer's idle step).
+// Never destroyed: the kit's thread may still complete while the process
+// ends.
+struct completion_signal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t count = 0;
+};
+completion_signal& completions() {
+  static completion_signal* signal = new completion_signal;
+  return *signal;
+}
+
+void note_completion() {
+  completion_signal& c = completions();
+  {
+    std::lock_guard<std::mutex> guard(c.mutex);
+    ++c.count;
+  }
+  c.changed.notify_all();
+}
+
 uint32_t cookie_name(void* cookie) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie)); }
 void* name_cookie(uint32_t name) { return reinterpret_cast<void*>(static_cast<uintptr_t>(name)); }
 
@@ -87,6 +115,7 @@ void on_loaded(AkBankID, AKRESULT result, AkMemPoolId, void* cookie) {
     break;
   }
   g_ready = true;
+  note_completion();
 }
 
 void on_unloaded(AkBankID, AKRESULT result, AkMemPoolId, void* cookie) {
@@ -101,12 +130,17 @@ void on_unloaded(AkBankID, AKRESULT result, AkMemPoolId, void* cookie) {
       }
   }
   g_ready = true;
+  note_completion();
 }
 
 const sound_map* g_test_map = nullptr;
 
+const sound_map* standard_map() {
+  return g_test_map != nullptr ? g_test_map : sound_map_find(compute_string_hash("standard"));
+}
+
 const sound_map_group* find_group(const char* group) {
-  const sound_map* map = g_test_map != nullptr ? g_test_map : sound_map_find(compute_string_hash("standard"));
+  const sound_map* map = standard_map();
   if (map == nullptr || group == nullptr) return nullptr;
   for (uint32_t i = 0; i < map->groups.count; ++i) {
     const sound_map_group* g = map->groups.data[i];
@@ -225,7 +259,14 @@ void sound_bank_process_queue() {
 
 void sound_load_bank_group(const char* group) {
   const sound_map_group* g = find_group(group);
-  if (g == nullptr) return;
+  if (g == nullptr) {
+    // Without the map no group ever loads, and with it every ambience
+    // and act sound: say so rather than play on in silence.
+    if (standard_map() == nullptr)
+      debug_printf("sound_load_bank_group: no \"standard\" sound map is loaded; the banks of %s stay unloaded\n",
+                   group != nullptr ? group : "(null)");
+    return;
+  }
   for (uint32_t i = 0; i < g->bank_names.size(); ++i) {
     const uint32_t hash = bank_hash(g->bank_names[i]);
     if (hash != 0 && !sound_bank_is_loaded(hash)) sound_bank_request_load(hash);
@@ -263,13 +304,55 @@ void sound_set_act(int32_t act) {
 
 int32_t sound_current_act() { return g_current_act; }
 
-void sound_load_common_banks_and_wait(const hires_timer& timer) {
-  const float deadline = timer.elapsed_seconds() + 30.0f;
+namespace {
+// The seconds the wait's deadline is measured in. A headless run steps the
+// game clock only between frames, so during this wait it stands still; a
+// time-out must still mean real seconds there, as the game clock's timed
+// sleeps do with real sleeps on. Otherwise it is the timer (real, or driven
+// by a test).
+double wait_seconds(const hires_timer& timer) {
+  if (platform::game_clock_is_driven() && platform::game_clock_real_sleeps()) {
+    using steady = std::chrono::steady_clock;
+    return std::chrono::duration<double>(steady::now().time_since_epoch()).count();
+  }
+  return timer.elapsed_seconds();
+}
+}  // namespace
+
+bool sound_load_common_banks_and_wait(const hires_timer& timer, float seconds) {
+  const double start = wait_seconds(timer);
+  // Under a clock a test drives by hand, its idle step moves the time and
+  // the kit's answers; only a clock that runs by itself is worth sleeping on.
+  const bool sleep_for_the_kit = !platform::game_clock_is_driven() || platform::game_clock_real_sleeps();
   sound_load_bank_group("common");
-  while (!sound_bank_group_is_loaded("common") && timer.elapsed_seconds() <= deadline) {
+  for (;;) {
+    if (sound_bank_group_is_loaded("common")) return true;
+    const double left = seconds - (wait_seconds(timer) - start);
+    if (left < 0.0) break;
+    completion_signal& c = completions();
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> guard(c.mutex);
+      seen = c.count;
+    }
     sound_bank_process_queue();
     if (sound_bank_idle_step != nullptr) sound_bank_idle_step();
+    bool in_flight;
+    {
+      recursive_lock_guard bank(&g_bank_lock);
+      in_flight = !g_ready;
+    }
+    if (sleep_for_the_kit && in_flight) {
+      // One pass per kit completion: sleep until it comes (or the time is
+      // up), so the passes made do not depend on how fast the kit is.
+      std::unique_lock<std::mutex> lock(c.mutex);
+      c.changed.wait_for(lock, std::chrono::duration<double>(left + 0.001), [&] { return c.count != seen; });
+    }
   }
+  debug_printf("sound_load_common_banks_and_wait: the common banks did not load in %g seconds; the game goes on "
+               "without them\n",
+               static_cast<double>(seconds));
+  return false;
 }
 
 std::vector<sound_bank_request> sound_bank_requests() {

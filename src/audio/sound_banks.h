@@ -61,8 +61,11 @@ bool sound_bank_group_is_loaded(const char* group);
 void sound_set_act(int32_t act);
 int32_t sound_current_act();
 // Loads the "common" group and drives the queue until it is loaded or 30
-// seconds of the timer have passed, running the idle step between passes.
-void sound_load_common_banks_and_wait(const hires_timer& timer);
+// seconds have passed, running the idle step between passes. The seconds are
+// the timer's, except under a driven game clock with real sleeps (a headless
+// run), where they are real. False, with a report, when it gave up.
+inline constexpr float sound_common_bank_wait_seconds = 30.0f;
+bool sound_load_common_banks_and_wait(const hires_timer& timer, float seconds = sound_common_bank_wait_seconds);
 // The renderer's idle step between passes of the wait; installed above the
 // layer, null: nothing.
 extern void (*sound_bank_idle_step)();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -13,6 +14,12 @@
 #include "common/game_clock.h"
 #include "core/time/busy_timers.h"
 #include "core/time/hires_timer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/sound/sound_resource_writers.h"
+#include "fixtures/support/debug_capture.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
 #include "wwise/wwise_control.h"
 
 namespace {
@@ -306,6 +313,7 @@ TEST_F(SoundBanks, TheCommonBankWaitGivesUpAfterThirtySecondsOfTheDrivenClock) {
     game_sound_term();
     wwise_control_reset();
     game_sound_init();
+    wwise_control_complete_banks_at_render(true);
     platform::game_clock_set_driven(true, 1000);
     g_idle_steps = 0;
     sound_bank_idle_step = r.kit_renders ? +[] {
@@ -358,6 +366,78 @@ TEST_F(SoundBanks, ARequestTakesTheSoundLockBeforeTheBankLock) {
   requester.join();
   EXPECT_TRUE(done);
   EXPECT_EQ(sound_bank_request_state(h("x")), sound_bank_loading);
+}
+
+// The session's start as the game makes it: the "standard" map loaded from
+// its own pack (the global one, not the context the start runs in), and the
+// kit's bank thread finishing the loads with nobody rendering.
+TEST_F(SoundBanks, ASessionStartFindsTheLoadedMapAndLoadsTheCommonBanksWithoutARender) {
+  sound_map_set_for_test(nullptr);
+  wwise_control_complete_banks_at_render(false);
+  resource_handler_table_reset();
+  install_sound_resource_handlers();
+  sound_map_writer map;
+  map.add_group("act1", {"city"});
+  map.add_group("common", {"common_a", "common_b", "common_c"});
+  pack_writer w;
+  w.add_hashed(h("standard"), sound_map_resource_type, map.finish());
+  pack_test::loaded_pack pack(w);
+  ASSERT_NE(pack.slot.directory, nullptr);
+  {
+    resource_context_scope load(&pack.slot);
+    while (pack.slot.load_step(nullptr)) {
+    }
+  }
+  {
+    debug_capture reports;
+    sound_start_session();
+    EXPECT_FALSE(reports.contains("sound"));
+  }
+  EXPECT_TRUE(sound_bank_group_is_loaded("common"));
+  std::vector<AkBankID> want{h("common_a"), h("common_b"), h("common_c")};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(wwise_control_loaded_banks(), want);
+  EXPECT_EQ(wwise_control_render_calls(), 0u);
+  EXPECT_FALSE(sound_bank_is_loaded(h("city")));
+  while (pack.slot.unload_step(nullptr)) {
+  }
+  resource_handler_table_reset();
+}
+
+// Without a loaded map the start loads nothing, and says why.
+TEST_F(SoundBanks, ASessionStartWithoutTheMapReportsIt) {
+  sound_map_set_for_test(nullptr);
+  debug_capture reports;
+  sound_start_session();
+  EXPECT_TRUE(reports.contains("no \"standard\" sound map"));
+  EXPECT_TRUE(sound_bank_requests().empty());
+}
+
+// A headless run: the game clock is driven and stands still through the
+// wait, yet a bank that never completes ends it at its deadline in real
+// time, with a report, and the game clock has not moved.
+TEST_F(SoundBanks, ABankThatNeverCompletesEndsTheHeadlessWaitAtItsRealDeadline) {
+  platform::game_clock_set_driven(true, 5000);
+  platform::game_clock_set_real_sleeps(true);
+  sound_bank_idle_step = [] {};  // the kit never renders and never finishes
+  hires_timer timer;
+  const auto began = std::chrono::steady_clock::now();
+  bool loaded = true;
+  {
+    debug_capture reports;
+    loaded = sound_load_common_banks_and_wait(timer, 0.2f);
+    EXPECT_TRUE(reports.contains("the common banks did not load"));
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_FALSE(loaded);
+  EXPECT_GE(took, 0.2);
+  EXPECT_LT(took, 10.0);
+  EXPECT_EQ(platform::game_clock_now(), 5000);
+  EXPECT_FALSE(sound_bank_group_is_loaded("common"));
+  // The game goes on: the first bank is still the kit's, its record says so.
+  EXPECT_EQ(sound_bank_request_state(h("common_a")), sound_bank_loading);
+  platform::game_clock_set_real_sleeps(false);
+  platform::game_clock_set_driven(false);
 }
 
 }  // namespace

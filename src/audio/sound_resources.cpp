@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_rw_lock.h"
@@ -165,13 +167,35 @@ void sound_map::unmash(mash_info& info, void* owner, uint32_t section) {
   });
 }
 
+namespace {
+// Every loaded map, oldest first. The map lives in the game's global pack
+// while the session starts inside the level's context, whose search does
+// not reach that pack; the bank groups find it here by name.
+std::mutex loaded_maps_lock;
+std::vector<const sound_map*>& loaded_maps() {
+  static std::vector<const sound_map*>* maps = new std::vector<const sound_map*>;
+  return *maps;
+}
+}  // namespace
+
 void sound_map::post_unmash() {
   name = 0;
   // The bank names were counted as they were placed.
   for (uint32_t i = 0; i < groups.count; ++i) groups.data[i]->group_name.count_instance();
+  std::lock_guard<std::mutex> guard(loaded_maps_lock);
+  loaded_maps().push_back(this);
 }
 
 void sound_map::release_members() {
+  {
+    std::lock_guard<std::mutex> guard(loaded_maps_lock);
+    std::vector<const sound_map*>& maps = loaded_maps();
+    for (size_t i = 0; i < maps.size(); ++i)
+      if (maps[i] == this) {
+        maps.erase(maps.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+  }
   release_record_vector(group_records(*this), [](sound_map_group& g) {
     g.bank_names.clear();
     g.group_name.~mString();
@@ -188,7 +212,15 @@ const sound_map_group* sound_map::find_group(const char* group_name) const {
 }
 
 const sound_map* sound_map_find(uint32_t name_hash) {
-  return static_cast<const sound_map*>(resource_find(resource_key(name_hash, sound_map_resource_type), nullptr, nullptr));
+  if (const void* in_context = resource_find(resource_key(name_hash, sound_map_resource_type), nullptr, nullptr))
+    return static_cast<const sound_map*>(in_context);
+  // The loader stores the key's name in the first word after the post-load
+  // step; the newest map of the name wins, as a later pack's would.
+  std::lock_guard<std::mutex> guard(loaded_maps_lock);
+  const std::vector<const sound_map*>& maps = loaded_maps();
+  for (size_t i = maps.size(); i-- > 0;)
+    if (maps[i]->name == name_hash) return maps[i];
+  return nullptr;
 }
 
 // ---- region audio box sets ----

@@ -129,8 +129,9 @@ struct sound_map {
 static_assert(sizeof(sound_map) == 24);
 static_assert(offsetof(sound_map, unused) == 20);
 
-// The loaded sound map of that name ("standard") in the current resource
-// context, or null.
+// The loaded sound map of that name ("standard"): the current resource
+// context's, else the newest loaded one of that name (the game's global
+// pack holds it, which a level's context does not search); null when none.
 const sound_map* sound_map_find(uint32_t name_hash);
 
 // ---- region audio box set (type 87) ----

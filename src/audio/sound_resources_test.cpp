@@ -265,16 +265,21 @@ TEST_F(SoundResources, TheMapIsFoundByNameInTheCurrentPack) {
     while (pack.slot.load_step(nullptr)) {
     }
   }
-  EXPECT_EQ(sound_map_find(h("standard")), nullptr);  // no context
+  const sound_map* in_context = nullptr;
   {
     resource_context_scope scope(&pack.slot);
-    const sound_map* map = sound_map_find(h("standard"));
-    ASSERT_NE(map, nullptr);
-    EXPECT_NE(map->find_group("act3"), nullptr);
+    in_context = sound_map_find(h("standard"));
+    ASSERT_NE(in_context, nullptr);
+    EXPECT_NE(in_context->find_group("act3"), nullptr);
     EXPECT_EQ(sound_map_find(h("other")), nullptr);
   }
+  // The global pack's map is found from a context whose search does not
+  // reach it (a level's, or none), as the session's start needs.
+  EXPECT_EQ(sound_map_find(h("standard")), in_context);
+  EXPECT_EQ(sound_map_find(h("other")), nullptr);
   while (pack.slot.unload_step(nullptr)) {
   }
+  EXPECT_EQ(sound_map_find(h("standard")), nullptr);
 }
 
 TEST_F(SoundResources, AudioBoxSetReadsBoxesAndEmittersAndBindsItsRegion) {

@@ -33,9 +33,12 @@ struct sound_test_index {
 };
 
 // Starts the layer over a fresh kit with the index current (the call log
-// empty after the start), and ends both.
+// empty after the start), and ends both. The kit finishes bank operations at
+// its render call here, so a test sees each request in flight and decides
+// when it completes.
 inline void sound_test_start(const sound_test_index& index) {
   wwise_control_reset();
+  wwise_control_complete_banks_at_render(true);
   index.make_current();
   game_sound_init();
   platform::call_log_clear();
