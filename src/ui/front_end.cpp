@@ -14,6 +14,7 @@
 #include "ui/root/ui_members.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/missions/mission_manager.h"
 
 float fe_manager_countdown = 0.0f;
 
@@ -68,9 +69,17 @@ void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, fl
   stub_call("loading_screen_blackscreen_on", std::to_string(b ? 1 : 0));
   if (UIFrontEnd* root = fe_ui_root()) root->loading_screen->BlackscreenOn(a, b, c, d, e, f);
 }
+// The world load holds play back behind the screen only while what the
+// screen covers is still coming in: an act change (a loaded save's act)
+// loads its pack and sound banks under it. Nothing else raised during the
+// world load can come down before play (its own settle test waits for a
+// mission manager that has started, which play begins), so waiting on the
+// screen alone would hold play until its time-out. The time-out still ends
+// the wait for an act whose data never comes.
 bool loading_screen_wants_to_show() {
   UIFrontEnd* root = fe_ui_root();
-  return root != nullptr && root->loading_screen->Shows();
+  if (root == nullptr || !root->loading_screen->Shows()) return false;
+  return g_mission_manager != nullptr && g_mission_manager->is_act_transitioning();
 }
 // The load is over: a cover still up over it fades out over a second
 // (forced: nothing is left for it to wait for), and the hint shown over the

@@ -288,6 +288,7 @@ bool game_data::save_game(bool autosave, bool write) {
   bool written = storage->request_save(0, slot);
   // A failed write kept the slot's previous file, so its record stays too.
   if (written && info != nullptr) info->state = save_slot_used;
+  if (written) ++counts.written;
   return written;
 }
 
@@ -352,13 +353,17 @@ bool game_data::apply_loaded_save(const uint8_t* payload, uint32_t size) {
   if (payload == nullptr) size = 0;
   std::vector<uint8_t> loaded(payload, payload + size);
   save_payload_view view;
-  if (!check_payload(loaded.data(), size, state.current_slot, &view)) return false;
+  if (!check_payload(loaded.data(), size, state.current_slot, &view)) {
+    ++counts.refused;
+    return false;
+  }
   reset_game_systems();
   // The pause menu's pages unlock again by the loaded game's quests.
   IGO3DScrapbook::instance().ResetPageFlags();
   apply_payload(view);
   state.save_buffer.swap(loaded);
   on_soft_load();
+  ++counts.loaded;
   return true;
 }
 

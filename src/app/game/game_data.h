@@ -140,6 +140,14 @@ class game_data : public soap::observer {
   // A save, load or slot scan that the user interface started has not been
   // finished by the storage service yet.
   bool request_pending = false;
+  // What the save flow did over the run, for the run's summary: saves the
+  // storage took to write, loaded saves applied, and loaded saves refused
+  // as damaged.
+  struct tally {
+    uint32_t written = 0;
+    uint32_t loaded = 0;
+    uint32_t refused = 0;
+  } counts;
 
  private:
   void fill_hero_state();

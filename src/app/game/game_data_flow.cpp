@@ -129,8 +129,12 @@ void game_data::frame_advance() {
           g_mission_manager->end_mission(0, 1);
           return;
         }
+        // A mission manager still starting has run no mission yet and is at
+        // rest too: the main menu's load comes while the world loads under
+        // the front end, and play (which takes the manager on to between
+        // missions) waits for that load, so waiting here would never end.
         if (g_mission_manager != nullptr && !g_mission_manager->storage_save_allowed &&
-            !g_mission_manager->is_between_missions())
+            !g_mission_manager->is_between_missions() && g_mission_manager->state != ms_starting)
           return;
       }
       bool keep_pending = false;

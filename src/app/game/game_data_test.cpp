@@ -508,6 +508,65 @@ TEST_F(GameData, ALoadRequestLoadsTheSlotThroughTheFlow) {
   EXPECT_EQ(soft_load_runs(), 1u);
 }
 
+// The main menu's continue: the profile's one local user has not signed in
+// yet, and the world loads under the front end with its mission manager
+// still starting. The load must go through and count, and only then the
+// menu's request end, or the front end and the world load wait on each
+// other for ever.
+TEST_F(GameData, AContinueFromTheMainMenuSignsTheUserInAndLoadsBeforePlay) {
+  ASSERT_TRUE(save_to(0));
+  change_the_game();
+  g_mission_manager->state = ms_starting;
+  // As the boot leaves the profile: its user set (whether an earlier test
+  // signed that user in, the profile cannot say otherwise again).
+  soap::profile::get()->set_user(1, false);
+  data->request_load(0);
+  EXPECT_TRUE(data->request_pending);
+  for (int frame = 0; frame < 8 && data->request_pending; ++frame) data->frame_advance(), data->end_finished_save();
+  EXPECT_TRUE(soap::profile::get()->any_signed_in());
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_EQ(soft_load_runs(), 1u);
+  EXPECT_EQ(data->counts.loaded, 1u);
+  EXPECT_EQ(data->counts.refused, 0u);
+  EXPECT_FALSE(data->request_pending);
+  EXPECT_FALSE(data->state.slot_check_pending);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+}
+
+// A mission that has begun is not at rest: the load waits for it to end.
+TEST_F(GameData, ALoadWaitsWhileTheMissionManagerIsPastItsStartButNotBetweenMissions) {
+  ASSERT_TRUE(save_to(2));
+  change_the_game();
+  g_mission_manager->state = ms_launch_load;
+  // Signed in as the tests before may have left the profile or not.
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  data->load_request(2);
+  for (int frame = 0; frame < 8; ++frame) data->frame_advance();
+  EXPECT_EQ(read_float("gv_score"), 99.0f);
+  EXPECT_TRUE(data->state.slot_check_pending);
+  EXPECT_EQ(data->counts.loaded, 0u);
+  g_mission_manager->state = ms_between_missions;
+  for (int frame = 0; frame < 4 && data->state.slot_check_pending; ++frame) data->frame_advance();
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_EQ(data->counts.loaded, 1u);
+}
+
+// The run's counts: a save the storage took, a refused load, a load.
+TEST_F(GameData, TheCountsFollowWrittenRefusedAndLoadedSaves) {
+  ASSERT_TRUE(save_to(1));
+  EXPECT_EQ(data->counts.written, 1u);
+  const std::vector<uint8_t> good = data->state.save_buffer;
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + 60);
+  debug_capture capture;
+  EXPECT_FALSE(data->apply_loaded_save(cut.data(), static_cast<uint32_t>(cut.size())));
+  EXPECT_EQ(data->counts.refused, 1u);
+  EXPECT_EQ(data->counts.loaded, 0u);
+  EXPECT_TRUE(data->apply_loaded_save(good.data(), static_cast<uint32_t>(good.size())));
+  EXPECT_EQ(data->counts.loaded, 1u);
+  EXPECT_EQ(data->counts.written, 1u);
+}
+
 // ---- the requests of the menus and scripts ----
 
 TEST_F(GameData, EachRequestRestartsTheFlowAndMarksItselfPending) {

@@ -274,6 +274,13 @@ void world_load(game* g, float dt) {
   // the hero's surroundings).
   if (w != nullptr && w->regions != nullptr && !start_districts_came_in_whole(g, w->regions)) return;
   if (front_end_running()) return;
+  // A save the main menu loads changes the act under the world load; its
+  // black screen, raised over a screen that was down, is held, and neither
+  // the act's own lift nor the screen's settle test (which waits for a
+  // started mission manager) can take it down before play. The world load
+  // waits only until the act's data is in; telling the screen that loading
+  // has finished then takes it down, and play begins under the world's own
+  // black screen.
   if (loading_screen_wants_to_show()) {
     if (!front_end) game_flow_interface_frame(g, dt);
     return;

@@ -1014,6 +1014,64 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   std::filesystem::remove_all(folder);
 }
 
+// The main menu's continue loads the save while the world loads, and the
+// save's act is set under the world load: the act change raises its black
+// screen, held, over a screen that was down. Play begins as soon as the
+// act's data is in (here at once: the test data has no act pack), not at
+// the screen's 45 s time-out; the world load's end takes the act's screen
+// down and play begins under the world's own black screen, which the
+// quests' first lift takes down once the mission manager is at rest.
+TEST_F(FrontEndBoot, AContinueWhoseLoadChangesTheActReachesPlayOnceTheActIsIn) {
+  char pattern[] = "/tmp/ruvade_continue_act_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  twl_control_set_user_folder(folder);
+  new_app_signed_in();
+  {
+    // A save in slot 0 (the one continue loads), written from play.
+    game_test::boot_driver d;
+    boot(d);
+    ASSERT_NE(g_mission_manager, nullptr);
+    g_mission_manager->state = ms_between_missions;
+    g->storage->request_save(0);
+    d.pump();
+    ASSERT_TRUE(d.pump_until_storage_idle(300));
+    ASSERT_TRUE(std::filesystem::exists(folder + "/" + save_writer::slot_file_name(0)));
+  }
+  new_app_signed_in();
+  game_test::boot_driver d;
+  ASSERT_TRUE(d.pump_until_state(flow_state_world_load, 400));
+  for (int i = 0; i < 60 && std::string(game_test::boot_driver::visible_screen()) != "start"; ++i) d.pump();
+  d.press(ui_button_accept);
+  ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
+  for (int i = 0; i < 60 && ui_front_end_links().slot_state(0) != 1; ++i) d.pump();
+  ASSERT_EQ(ui_front_end_links().slot_state(0), 1) << "the menu sees the save";
+  d.pump(15);
+  d.press(ui_button_menu_down);
+  d.pump(10);
+  d.press(ui_button_confirm);
+  const int asked = d.frame();
+  // A minute at most for the load and the world's end: the time-out alone
+  // would take 45 s (1350 frames here).
+  ASSERT_TRUE(d.pump_until_state(flow_state_in_game, 120)) << "state " << game_flow_current_state(g);
+  EXPECT_LT(d.frame() - asked, 120);
+  EXPECT_EQ(g->storage->counts.loaded, 1u);
+  ASSERT_NE(g_mission_manager, nullptr);
+  EXPECT_FALSE(g_mission_manager->is_act_transitioning());
+  EXPECT_EQ(g_mission_manager->act_not_yet_set, 0) << "the loaded save set the act";
+  // Play begins behind the world's black screen, no longer held by the
+  // act's: once the mission manager is at rest it comes down in a few
+  // frames (its 0.25 s fade), far short of its time-out.
+  IGO3DLoadingScreen* screen = fe_ui_root()->loading_screen;
+  EXPECT_EQ(screen->hold, 0);
+  g_mission_manager->state = ms_between_missions;
+  int frames = 0;
+  for (; frames < 60 && screen->Shows(); ++frames) d.pump();
+  EXPECT_FALSE(screen->Shows()) << "still up " << frames << " frames into play";
+  twl_control_reset();
+  std::filesystem::remove_all(folder);
+}
+
 // From play the pause menu brings the zoom map up: the free camera taken
 // over and the game paused; closing the menu gives the camera back.
 TEST_F(FrontEndBoot, ThePauseMenuOpensTheZoomMap) {

@@ -9,7 +9,10 @@
 
 bool save_flow_services::profile_busy() { return false; }
 bool save_flow_services::is_signed_in() { return soap::profile::get()->any_signed_in(); }
-void save_flow_services::show_sign_in() { stub_call("soap::profile::show_sign_in"); }
+// The Windows profile has one local user and no sign-in screen: asking for
+// the sign-in signs that user in at once (the profile's refresh of the user
+// the start-up set).
+void save_flow_services::show_sign_in() { soap::profile::get()->refresh(); }
 
 bool save_flow_services::storage_busy() { return soap::storage::get()->get_pending_request() != 0; }
 bool save_flow_services::has_device() { return true; }

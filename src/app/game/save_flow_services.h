@@ -4,7 +4,8 @@
 // storage operations. The Windows services answer without devices: nothing
 // runs in the background, the storage's folder is its one device from the
 // start, choosing one succeeds at once, checking one finds nothing to redo,
-// no operation is abandoned and no box or sign-in screen is shown.
+// no operation is abandoned and no box or sign-in screen is shown (asking
+// for the sign-in signs the one local user in at once).
 //
 // A console's services answer otherwise, so the flow asks through this
 // table; the save flow's tests script the answers of such a platform with a

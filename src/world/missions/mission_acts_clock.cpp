@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "script/vm/instances/script_var_container.h"
 #include "world/missions/mission_manager_hooks.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 #include "world/peds/street_wreckage.h"
 
@@ -201,8 +202,8 @@ void mission_manager::act_step_frame() {
       if (current_act == 2) clear_all_wreckage();
       act_index = pending_act;
       current_act = pending_act > 2 ? 2 : pending_act;
-      // TODO(world): mark the quest manager's availability dirty once it
-      // keeps one.
+      // Which quests are on offer follows the act.
+      if (g_quest_manager != nullptr) g_quest_manager->mark_availability_dirty();
       raise_global("CURRENT_ACT_UPDATED");
       const mString name = act_pack_name();
       // A layout without the act partition is handled as an act without a
@@ -236,9 +237,11 @@ void mission_manager::act_step_frame() {
       break;
     case 6:
       if (!sound_bank_loader_is_idle()) break;
-      // TODO(world): also wait for the quest manager's pending fade-in once
-      // it keeps one.
-      if (!is_launch_pending() && !is_in_mission() && request_queue.empty()) mission_ui().black_screen_off(0.25f);
+      // A load's black screen still to be lifted is the quest manager's to
+      // lift, once the world has settled.
+      if (!is_launch_pending() && !is_in_mission() && request_queue.empty() &&
+          !(g_quest_manager != nullptr && g_quest_manager->pending_fade_in != 0))
+        mission_ui().black_screen_off(0.25f);
       act_step = 0;
       break;
     default:

@@ -24,6 +24,7 @@
 #include "script/script_manager.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 
 namespace {
@@ -319,8 +320,14 @@ TEST_F(ActsClock, TheChangeWaitsThreeFramesThenChangesTheAct) {
   // A request while a change runs is dropped, not queued.
   m.set_current_act(0, true);
   EXPECT_EQ(m.pending_act, 1);
+  // The quests on offer are looked at again in the frame the act changes.
+  quest_manager* saved_quests = g_quest_manager;
+  quest_manager quests;
+  g_quest_manager = &quests;
   m.act_step_frame();
   EXPECT_EQ(m.act_index, 1);
+  EXPECT_EQ(quests.availability_dirty, 1);
+  g_quest_manager = saved_quests;
 }
 
 TEST_F(ActsClock, ActsAboveTheThirdKeepTheGameInTheThird) {
@@ -359,16 +366,25 @@ TEST_F(ActsClock, TheLastStepWaitsForTheSoundBanksAndKeepsTheBlackScreenForAMiss
     bool launch_pending;
     int32_t state;
     bool queued;
+    int quests;  // 0 no quest manager, 1 one at rest, 2 one with a load's fade-in pending
     bool black_off;
   } cases[] = {
-      {"free roam", false, ms_between_missions, false, true},
-      {"a launch pending", true, ms_between_missions, false, false},
-      {"a mission running", false, ms_in_mission, false, false},
-      {"a mission queued", false, ms_between_missions, true, false},
+      {"free roam", false, ms_between_missions, false, 0, true},
+      {"a launch pending", true, ms_between_missions, false, 0, false},
+      {"a mission running", false, ms_in_mission, false, 0, false},
+      {"a mission queued", false, ms_between_missions, true, 0, false},
+      {"free roam with the quests at rest", false, ms_between_missions, false, 1, true},
+      // The quest manager lifts a load's black screen once the world has
+      // settled; the act does not lift it before.
+      {"a load's fade-in still pending", false, ms_between_missions, false, 2, false},
   };
   script_instance* header = reinterpret_cast<script_instance*>(0x100);
+  quest_manager* saved_quests = g_quest_manager;
+  quest_manager quests;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    quests.pending_fade_in = c.quests == 2 ? 1 : 0;
+    g_quest_manager = c.quests != 0 ? &quests : nullptr;
     g_log.clear();
     m.flags = c.launch_pending ? static_cast<uint32_t>(mf_launch_pending) : 0u;
     m.state = c.state;
@@ -383,6 +399,7 @@ TEST_F(ActsClock, TheLastStepWaitsForTheSoundBanksAndKeepsTheBlackScreenForAMiss
     EXPECT_EQ(m.act_step, 0);
     EXPECT_EQ(count("black off 0.25"), c.black_off ? 1 : 0);
   }
+  g_quest_manager = saved_quests;
   m.request_queue.clear();
 }
 
