@@ -130,7 +130,7 @@ void write_debug_text(const char* text) {
 void usage() {
   fprintf(stderr,
           "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
-          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--seams] [game command line words...]\n");
+          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--seams] [--continue] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
   bool frame_times = false;
   bool job_times = false;
   bool seams = false;
+  bool continue_game = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -227,6 +228,10 @@ int main(int argc, char** argv) {
       frame_times = job_times = true;
     } else if (word == "--seams") {
       seams = true;
+    } else if (word == "--continue") {
+      // The front end's way in takes the main menu's continue, which loads
+      // the autosave's slot, in place of new game.
+      continue_game = true;
     } else if (word == "--checksum-log" && i + 1 < argc) {
       checksum_log = argv[++i];
     } else if (word == "--walk" && i + 1 < argc) {
@@ -287,6 +292,7 @@ int main(int argc, char** argv) {
   // The run passes the front end by pressing start: the start screen, then
   // the main menu's "new game".
   demo_front_end_drive_enable(true);
+  demo_front_end_drive_continue(continue_game);
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);

@@ -1,55 +1,6 @@
 #include "capacity_data/capacity_vehicles.h"
 
-#include <cstdint>
-#include <utility>
+#include "demo_data/demo_traffic_cars.h"
 
-#include "core/strings/string_hash.h"
-#include "demo_data/demo_folder.h"
-#include "demo_data/demo_ui.h"
-#include "fixtures/entities/conglomerate_image_writer.h"
-#include "fixtures/interfaces/interface_writer_vehicle.h"
-#include "fixtures/packs/pack_writer.h"
-#include "fixtures/packs/toc_writer.h"
-#include "fixtures/render_data/ngl_mesh_writer.h"
-
-namespace {
-
-constexpr uint32_t entity_template_type = 92;
-// The level's pack's partition in the demo layout, and what the two car
-// images add to its slot.
-constexpr uint32_t level_pack_partition = 6;
-constexpr uint32_t full_vehicle_slot_growth = 0x10000;
-
-// The driver a full vehicle shows as it comes into play is drawn as the
-// interface's card, the one small mesh of the level's renderer package
-// (which the templates resolve their meshes in). Being the car's one drawn
-// part, the driver gives the car its visual sphere: the car stands on its
-// lane, 0.2 m under the street, and a car of no extent would touch no
-// district and be taken back by traffic's next clean-up.
-// The car itself is the fixtures' test car (windows, seats, wheels and the
-// driver), whose parts traffic shows as it brings the car into play.
-conglomerate_image_contents full_vehicle(const char* name) {
-  conglomerate_image_contents car = vehicle_image(vehicle_test_car_members(4), vehicle_image_fields{});
-  car.base.id = compute_string_hash(name);
-  car.base.name = name;
-  for (conglomerate_image_member& m : car.members) {
-    if (m.contents.id != compute_string_hash("driver")) continue;
-    m.contents.class_name = "actor";
-    m.contents.mesh_name = compute_string_hash(demo_ui_card_mesh().name.c_str());
-  }
-  return car;
-}
-
-}  // namespace
-
-void add_capacity_full_vehicles(demo_folder_additions& additions) {
-  additions.level_pack = [before = std::move(additions.level_pack)](pack_writer& level) {
-    if (before) before(level);
-    for (const char* name : capacity_full_vehicle_entities)
-      level.add(name, entity_template_type, conglomerate_image_write(full_vehicle(name)));
-  };
-  additions.layout = [before = std::move(additions.layout)](toc_layout& layout) {
-    if (before) before(layout);
-    layout.partitions[level_pack_partition].slot_size[0] += full_vehicle_slot_growth;
-  };
-}
+// The demo city's own cars: the capacity scene's traffic promotes the same.
+void add_capacity_full_vehicles(demo_folder_additions& additions) { add_demo_traffic_cars(additions); }

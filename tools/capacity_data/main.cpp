@@ -12,10 +12,10 @@
 // and to the first district (whose pack slots it triples for them) 192
 // props, a brawl of 16 facing pairs of AI fighters in two files and 36
 // street peds beside the demo's twelve; five lanes a way to each street of the road
-// network; the names the scene's game code posts to the sound index and
-// the traffic's light vehicle entity to the level's pack
-// (capacity_voices.h). The rest stays the demo's: the impostor crowd at
-// its records, the twenty crates, the missions and city life.
+// network; and the full vehicles of the depot's models to the level's pack
+// (capacity_vehicles.h). The rest stays the demo's: the impostor crowd at
+// its records, the twenty crates, the missions and city life, the sound
+// index of the names the game posts and the traffic's light vehicle.
 
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "capacity_data/capacity_vehicles.h"
-#include "capacity_data/capacity_voices.h"
 #include "core/strings/string_hash.h"
 #include "demo_data/demo_folder.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
@@ -36,8 +35,8 @@
 #include "fixtures/hero_kit/moves/combat_kit.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/effects/efxb_writer.h"
+#include "fixtures/effects/spark_effect_writer.h"
 #include "fixtures/packs/toc_writer.h"
-#include "fixtures/packs/apk_writer.h"
 #include "fixtures/roads/road_network_builder.h"
 #include "fixtures/scripts/pad_script_writer.h"
 
@@ -76,28 +75,15 @@ constexpr const char* capacity_effect_name = "capacity_sparks";
 constexpr int32_t capacity_sparks_per_instance = 6;
 constexpr int32_t capacity_sparks_life_ms = 2500;
 
-void add_capacity_effect(apk_writer& w) {
-  efxb_writer::element sprite;
-  sprite.type = 0;
-  sprite.rate = capacity_sparks_per_instance;
-  sprite.count = 0;
-  sprite.visuals = {"efx_default_material"};
-  sprite.set(0x30, capacity_sparks_life_ms);  // the life's least
+efxb_writer::effect capacity_effect() {
   // A trail beside the sparks: each instance asks the trail pool for one
   // as it spawns, so the first 128 of the ring hold the pool's 128.
-  efxb_writer::element trail;
-  trail.type = 4;
-  trail.rate = 100;  // a point every 100 ms, without end
-  trail.count = 0x7FFFFFFF;
-  trail.visuals = {"efx_default_material"};
-  trail.set(0x30, capacity_sparks_life_ms);
-  trail.trail_definition = {0, 100, 50, 0, 0, 0, 0};  // points every half unit, no section of its own
-  efxb_writer::effect e;
-  e.name = capacity_effect_name;
-  e.duration_ms = capacity_sparks_life_ms;
-  e.group_a = {trail};   // group A emits over time (the trail's points)
-  e.group_b = {sprite};  // group B bursts at the spawn
-  efxb_writer::add_effects(w, {e});
+  spark_effect_desc sparks;
+  sparks.name = capacity_effect_name;
+  sparks.sparks = capacity_sparks_per_instance;
+  sparks.life_ms = capacity_sparks_life_ms;
+  sparks.trail = true;
+  return spark_effect(sparks);
 }
 
 // The props beside the demo's twenty crates: enough to fill the physics
@@ -265,23 +251,22 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   demo_folder_additions additions;
-  additions.level_renderer = add_capacity_effect;
+  additions.particle_effects = {capacity_effect()};
   additions.first_district_props = capacity_props();
   additions.roads = capacity_roads;
-  add_capacity_voices(additions);
   additions.first_district_entities = add_capacity_fighters;
   additions.more_street_peds = capacity_more_street_peds;
   additions.first_district_pack = add_capacity_fighter_ai;
   // The first district's pack grows by the props' and the fighters' images
   // and the fighters' logic: its slots triple. The level's pack, with the
-  // scene's effect, the traffic's light vehicle, the scene's sounds and the
+  // scene's effect, the traffic's light vehicles and the
   // hero's own skeleton and standing clip, outgrows the demo's quarter
   // megabyte: its slot doubles.
   additions.layout = [](toc_layout& layout) {
     layout.partitions[7].slot_size[0] *= 3;
     layout.partitions[6].slot_size[0] *= 2;
   };
-  // The full vehicles chain the layout and level pack hooks set above.
+  // The full vehicles chain the layout hook set above.
   add_capacity_full_vehicles(additions);
   if (const int result = write_demo_folder(folder, additions); result != 0) return result;
   for (const auto& [name, text] : {std::pair<const char*, std::string>{"pad_script.txt", capacity_pad_script().text()},

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/effects/efxb_writer.h"
+
 class apk_writer;
 class pack_writer;
 class sound_index_writer;
 struct road_grid_desc;
+struct core_ai_resource_desc;
 struct entity_image_contents;
 struct scene_entity_container_contents;
 struct toc_layout;
@@ -47,6 +50,9 @@ struct demo_folder_additions {
   // Called once the level's renderer resources are in its merged package
   // (a pack holds one merged package, so what joins the level's goes here).
   std::function<void(apk_writer& level_package)> level_renderer;
+  // More particle effects beside the demo's, in the level's renderer
+  // package (a package holds one block of them, so they join the demo's).
+  std::vector<efxb_writer::effect> particle_effects;
   // Changes the level's street grid (its profiles, lanes and signals) before
   // the road network is written from it.
   std::function<void(road_grid_desc& roads)> roads;
@@ -56,6 +62,11 @@ struct demo_folder_additions {
   // More resources in the level's own pack, after the demo's (entity
   // templates the level's code makes by name find them there).
   std::function<void(pack_writer& level_pack)> level_pack;
+  // Changes to the first district's guard before it is written: its entity
+  // (where it stands, its interfaces) and its core AI resource with the
+  // text of its base machine's graph.
+  std::function<void(entity_image_contents& guard)> guard;
+  std::function<void(core_ai_resource_desc& ai, std::string& base_graph)> guard_ai;
 };
 
 // Writes every file of the demo folder into `folder` (made if missing) and

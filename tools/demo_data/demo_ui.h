@@ -14,8 +14,10 @@
 class pack_writer;
 
 // The layout records (.UIP3DW and .UIP3DT) of every name the UI kit, the
-// HUD kit and the demo's own screens carry, into a pack whose context
-// widgets are built in.
+// HUD kit and the demo's own screens carry, and a record of every other
+// widget and text the interface builds by name (the UI root's, the
+// dialogs', the radar's and the pause menu's pages and panels), into a pack
+// whose context widgets are built in.
 void demo_ui_add_layouts(pack_writer& w);
 
 // The front end's layouts (the legal screen, the start screen with its

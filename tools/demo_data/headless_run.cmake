@@ -8,8 +8,10 @@
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_IMPACT_SOUNDS=ON] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
-#         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON]
+#         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON] [-DEXPECT_PAUSE_MENU=ON]
 #         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
+#         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
+#         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
@@ -93,8 +95,10 @@
 # pause control on that rendered world frame of play (the game's --pause-at)
 # and leaves the pause menu open. EXPECT_HUD: the run is long enough for the
 # cover to go and the HUD (the meters, the portrait, the message box) to draw
-# with the radar's scene. EXPECT_INTERFACE: that, and the pause menu's panel
-# and title bar draw once it is opened.
+# with the radar's scene, which shows the loaded districts' building
+# shells. EXPECT_INTERFACE: that, and the pause menu's panel and title bar
+# draw once it is opened. EXPECT_PAUSE_MENU: the folder's pad script opens
+# the pause menu and closes it again, and play goes on.
 # Every run that plays prints what the front end drew before play ("front
 # end: L frames drew the legal screen (N render nodes), S the start screen
 # (M), K the main menu (P)": the render nodes of the UI's scenes in the
@@ -105,6 +109,18 @@
 # (at most M in flight), A arrived, hero experience X, S reward sounds
 # (orb_xp_proportional Y)"); EXPECT_ORBS: the run is long enough for the
 # three orbs the script sends after the last blow to reach the hero.
+# EXPECT_EFFECTS: the demo's effects play in the run (the hero's steps, run
+# trail and jump start them from the level's effect library), so the
+# summary's pools of effect instances, particles, trails and trail points
+# were each in use, and the sound voices (his steps' among them) more than
+# one in a sound frame. EXPECT_ENGINE_SOUNDS: the traffic near the camera
+# took engine-sound slots. EXPECT_FULL_VEHICLES: traffic records the
+# promotion scan found near the camera became full vehicles (the depot's
+# cars), so the summary's full-vehicle pool was in use.
+# EXPECT_WORLD_OBJECTS: the walk goes through the gate on the street east
+# of the first district and through the districts' box triggers: the
+# summary's "world objects: N triggers entered (D of them), door demo_gate
+# opened K times" has N, D and K above zero, D no more than N.
 if(NOT DEFINED MIN_WORLD_FRAMES)
   set(MIN_WORLD_FRAMES 60)
 endif()
@@ -128,6 +144,17 @@ file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
 set(demo_words)
 if(DAMAGE STREQUAL "district_script" OR DAMAGE STREQUAL "level_script")
   set(demo_words --damage ${DAMAGE})
+endif()
+# EXPECT_FIGHT: the writer makes the first district's guard an enemy with a
+# damage interface four ahead of the hero's start (--fight), and the run
+# plays the fight's pad script (unless PAD_SCRIPT names another).
+set(guard_damage 0)
+if(EXPECT_FIGHT)
+  set(demo_words --fight)
+  set(guard_damage 1)
+  if(NOT DEFINED PAD_SCRIPT)
+    set(PAD_SCRIPT pad_script_fight.txt)
+  endif()
 endif()
 execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
@@ -193,7 +220,10 @@ get_filename_component(name "${FOLDER}" NAME)
 # user's: a save one run leaves must not change what the next one does.
 set(ENV{XDG_DATA_HOME} "${FOLDER}_user")
 function(run_game output_var errors_var result_var)
-  file(REMOVE_RECURSE "${FOLDER}_user")
+  # A run that loads what the run before it saved keeps its user folder.
+  if(NOT keep_user_folder)
+    file(REMOVE_RECURSE "${FOLDER}_user")
+  endif()
   execute_process(COMMAND "${RUVADE}" --data "${name}" --frames ${FRAMES} ${step_words}
     WORKING_DIRECTORY "${parent}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${RUN_TIMEOUT})
   set(${output_var} "${output}" PARENT_SCOPE)
@@ -244,6 +274,14 @@ if(NOT run_result EQUAL 0)
 endif()
 if(NOT run_output MATCHES "\nstart-up: no failure\n")
   message(FATAL_ERROR "the summary does not say the start-up had no failure:\n${run_output}")
+endif()
+# The demo data holds every layout the interface asks for by name: a widget
+# or text that had to make do with a layout of its own is reported at
+# shut-down, once a name.
+if(run_errors MATCHES "was loaded; the default layout" OR run_errors MATCHES "no text layout")
+  string(REGEX MATCHALL "IGO3D(Widget|Text): no (text )?layout [^\n]*" missing_layouts "${run_errors}")
+  string(REPLACE ";" "\n" missing_layouts "${missing_layouts}")
+  message(FATAL_ERROR "the interface asked for layouts the demo data does not hold:\n${missing_layouts}")
 endif()
 # The demo city streams around the hero: districts load, and every one that
 # loaded is unloaded again by the end of the session.
@@ -372,7 +410,8 @@ set(interface_pattern "entity interfaces: ([0-9]+) actors with damage \\(hit poi
 if(NOT run_output MATCHES "${interface_pattern}")
   message(FATAL_ERROR "the summary does not tell what the actors' entity interfaces were:\n${run_output}")
 endif()
-if(NOT CMAKE_MATCH_1 EQUAL 1 OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
+math(EXPR damage_interfaces "1 + ${guard_damage}")
+if(NOT CMAKE_MATCH_1 EQUAL damage_interfaces OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
    OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
   message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
 endif()
@@ -386,8 +425,22 @@ endif()
 if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_4 EQUAL 0)
   message(FATAL_ERROR "the guard's core did not run its behaviour machine beside the hero's:\n${run_output}")
 endif()
+# The hero's fight with the guard: how long he was locked on, the blows the
+# guard took and its reactions ("hero fight: locked on for N frames (M on
+# demo_guard), H hits on the guard, R hit reactions"). Only an enemy guard
+# is hit.
+if(NOT run_output MATCHES "hero fight: locked on for ([0-9]+) frames \\(([0-9]+) on demo_guard\\), ([0-9]+) hits? on the guard, ([0-9]+) hit reactions?")
+  message(FATAL_ERROR "the summary does not tell what the hero's fight came to:\n${run_output}")
+endif()
+set(fight_locked ${CMAKE_MATCH_1})
+set(fight_on_guard ${CMAKE_MATCH_2})
+set(guard_hits ${CMAKE_MATCH_3})
+set(guard_reactions ${CMAKE_MATCH_4})
+if(guard_damage EQUAL 0 AND NOT guard_hits EQUAL 0)
+  message(FATAL_ERROR "the guard has no damage interface but took ${guard_hits} hits:\n${run_output}")
+endif()
 # The damage path: the blows the walker took, each through the damage
-# path and into the per-frame update.
+# path and into the per-frame update, and those the hero dealt the guard.
 if(NOT run_output MATCHES "damage path: ([0-9]+) hits received by ([0-9]+) actors \\(hit points (-?[0-9]+)/([0-9]+)\\), at most ([0-9]+) interfaces in the per-frame update, ([0-9]+) died, ([0-9]+) hidden")
   message(FATAL_ERROR "the summary does not tell what the damage path did:\n${run_output}")
 endif()
@@ -398,12 +451,19 @@ set(damage_max ${CMAKE_MATCH_4})
 set(damage_pending ${CMAKE_MATCH_5})
 set(damage_died ${CMAKE_MATCH_6})
 set(damage_hidden ${CMAKE_MATCH_7})
+math(EXPR damage_hits "${damage_hits} - ${guard_hits}")
 if(damage_hits GREATER 3)
   message(FATAL_ERROR "the walker took ${damage_hits} hits; the demo script deals three:\n${run_output}")
 endif()
 if(damage_hits GREATER 0)
   math(EXPR left "300 - 100 * ${damage_hits}")
-  if(NOT damage_actors EQUAL 1 OR NOT damage_hit_points EQUAL left OR NOT damage_max EQUAL 400
+  set(hit_actors 1)
+  if(guard_hits GREATER 0)
+    set(hit_actors 2)
+    # The line's hit points are the first hit actor's: the guard's.
+    set(left ${damage_hit_points})
+  endif()
+  if(NOT damage_actors EQUAL hit_actors OR NOT damage_hit_points EQUAL left OR NOT damage_max EQUAL 400
      OR damage_pending EQUAL 0)
     message(FATAL_ERROR "${damage_hits} blows of 100 on the walker did not each go through the damage path into the per-frame update:\n${run_output}")
   endif()
@@ -483,6 +543,7 @@ set(ui_loading_nodes ${CMAKE_MATCH_4})
 set(ui_pause_frames ${CMAKE_MATCH_5})
 set(ui_pause_nodes ${CMAKE_MATCH_6})
 set(ui_radar_frames ${CMAKE_MATCH_7})
+set(ui_radar_nodes ${CMAKE_MATCH_8})
 if(ui_loading_frames EQUAL 0 OR ui_loading_nodes LESS ui_loading_frames)
   message(FATAL_ERROR "play began without the loading screen's picture drawn:\n${run_output}")
 endif()
@@ -490,9 +551,27 @@ if(EXPECT_HUD OR EXPECT_INTERFACE)
   if(ui_hud_frames EQUAL 0 OR ui_hud_nodes LESS ui_hud_frames)
     message(FATAL_ERROR "the HUD never drew once the loading screen had gone:\n${run_output}")
   endif()
-  # The radar opens its scene in every frame the HUD draws.
+  # The radar opens its scene in every frame the HUD draws, and draws the
+  # city's building shells in it: those of the districts loaded round the
+  # hero, one at least.
   if(NOT ui_radar_frames EQUAL ui_hud_frames)
     message(FATAL_ERROR "the radar opened its scene in ${ui_radar_frames} frames, the HUD drew in ${ui_hud_frames}:\n${run_output}")
+  endif()
+  if(ui_radar_nodes LESS ui_radar_frames)
+    message(FATAL_ERROR "the radar drew ${ui_radar_nodes} render nodes in its ${ui_radar_frames} frames, not the loaded districts' shells in each:\n${run_output}")
+  endif()
+endif()
+# EXPECT_PAUSE_MENU: the folder's pad script opens the pause menu on
+# controller frame 141, visits two of its options page's panels and closes
+# it: the menu draws its panel and title bar while it is open, and play goes
+# on after it (the controller runs past the frame that opened it).
+if(EXPECT_PAUSE_MENU)
+  math(EXPR ui_pause_least "2 * ${ui_pause_frames}")
+  if(ui_pause_frames EQUAL 0 OR ui_pause_nodes LESS ui_pause_least)
+    message(FATAL_ERROR "the pad script's pause did not open the pause menu (${ui_pause_frames} frames, ${ui_pause_nodes} render nodes):\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "player controller: ([0-9]+) frames" OR CMAKE_MATCH_1 LESS 146)
+    message(FATAL_ERROR "play did not go on after the pad script closed the pause menu:\n${run_output}")
   endif()
 endif()
 if(EXPECT_INTERFACE)
@@ -537,6 +616,30 @@ if(EXPECT_ORBS)
     message(FATAL_ERROR "the three orbs did not all fly to the hero and pay out:\n${run_output}")
   endif()
 endif()
+if(EXPECT_EFFECTS)
+  foreach(pool "effect instances" "particles" "trails" "trail points")
+    if(NOT run_output MATCHES "\npool ${pool}: at most [1-9][0-9]* of [0-9]+ ")
+      message(FATAL_ERROR "the demo's effects never filled the pool of ${pool}:\n${run_output}")
+    endif()
+  endforeach()
+  if(NOT run_output MATCHES "\nsound voices: at most ([0-9]+) in one sound frame, ([0-9]+) in all" OR CMAKE_MATCH_1 LESS 2)
+    message(FATAL_ERROR "the demo's sounds started too few voices:\n${run_output}")
+  endif()
+endif()
+if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "\npool engine sounds: at most [1-9][0-9]* of [0-9]+ ")
+  message(FATAL_ERROR "no traffic record near the camera took an engine sound:\n${run_output}")
+endif()
+if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "\npool full vehicles: at most [1-9][0-9]* of [0-9]+ ")
+  message(FATAL_ERROR "no traffic record near the camera became a full vehicle:\n${run_output}")
+endif()
+if(EXPECT_WORLD_OBJECTS)
+  if(NOT run_output MATCHES "\nworld objects: ([0-9]+) triggers? entered \\(([0-9]+) of them\\), door demo_gate opened ([0-9]+) times?")
+    message(FATAL_ERROR "the summary does not tell what the triggers and the gate did:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_2 GREATER CMAKE_MATCH_1 OR CMAKE_MATCH_3 EQUAL 0)
+    message(FATAL_ERROR "the walk entered no trigger or never opened the gate:\n${run_output}")
+  endif()
+endif()
 # Every run that plays has the hero's controller play the demo's pad script
 # ("pad_script.txt", tools/fixtures/scripts/pad_script_writer.cpp: demo_pad_script)
 # on pad 0, one script frame per frame of the controller, and prints what the
@@ -578,12 +681,18 @@ foreach(press ${script_presses})
     message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
   endif()
 endforeach()
-# EXPECT_FIGHT: the run is long enough for the script's second run (from
-# controller frame 360): the swing trigger pulled in the air swings the hero
-# on a web ("hero moves: N swings" with N above 0, R2 read as SWING), and
-# the damage path, the orbs and the rewards have each done something: hits
-# received, an actor dead, the hero's experience and a reward sound.
+# EXPECT_FIGHT: the hero locks on to the enemy guard with L2 and lands blows
+# of his light combo on it, each taken through its damage interface, and
+# the guard's AI reacts to each hit (its wounded state); the run is long
+# enough for the script's second run (from controller frame 360): the swing
+# trigger pulled in the air swings the hero on a web ("hero moves: N swings"
+# with N above 0, R2 read as SWING), and the damage path, the orbs and the
+# rewards have each done something: hits received, an actor dead, the
+# hero's experience and a reward sound.
 if(EXPECT_FIGHT)
+  if(fight_on_guard EQUAL 0 OR guard_hits EQUAL 0 OR guard_reactions LESS guard_hits)
+    message(FATAL_ERROR "the hero did not lock on to the guard and fight it (each hit met by a reaction):\n${run_output}")
+  endif()
   if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames\\)")
     message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
   endif()
@@ -621,12 +730,20 @@ if(controller_frames GREATER_EQUAL 30 AND hero_speed LESS 0.3)
 endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
-# least one visible region. A run of 100 or more world frames has a line.
+# least one visible region, but for a line of a frame the pause menu stood
+# over the world (the book opens on the map, and the city's visibility
+# stands with the world): the frames the menu drew hold at most one line a
+# started 60. A run of 100 or more world frames has a line.
 string(REGEX MATCHALL "city view: frame [0-9]+, visible regions [0-9]+, occluder quads [0-9]+, legos drawn [0-9]+, entities culled [0-9]+"
        city_view_lines "${run_output}")
+math(EXPR blind_lines_allowed "(${ui_pause_frames} + 59) / 60")
+set(blind_lines 0)
 foreach(line IN LISTS city_view_lines)
   if(line MATCHES "visible regions 0,")
-    message(FATAL_ERROR "a city view line sees no region: ${line}\n${run_output}")
+    math(EXPR blind_lines "${blind_lines} + 1")
+    if(blind_lines GREATER blind_lines_allowed)
+      message(FATAL_ERROR "a city view line sees no region (${ui_pause_frames} frames of the pause menu): ${line}\n${run_output}")
+    endif()
   endif()
 endforeach()
 if(run_output MATCHES "world frames ([0-9]+),")
@@ -799,6 +916,121 @@ if(REPEAT)
   run_game(second_output second_errors second_result)
   if(NOT second_result EQUAL 0 OR NOT second_output STREQUAL run_output)
     message(FATAL_ERROR "a second run differs:\n${run_output}\n---\n${second_output}\n${second_errors}")
+  endif()
+endif()
+
+# Every run that plays prints what the save flow did and how many of the
+# demo city's collectibles the hero holds taken ("saves: W written, L
+# loaded, R refused; C of N collectibles picked up"); EXPECT_COLLECTIBLES:
+# the walk took that many.
+if(NOT run_output MATCHES "\nsaves: [0-9]+ written, [0-9]+ loaded, [0-9]+ refused; ([0-9]+) of ([0-9]+) collectibles picked up")
+  message(FATAL_ERROR "the summary does not say what the save flow did:\n${run_output}")
+endif()
+if(DEFINED EXPECT_COLLECTIBLES AND NOT CMAKE_MATCH_1 EQUAL EXPECT_COLLECTIBLES)
+  message(FATAL_ERROR "${CMAKE_MATCH_1} collectibles picked up, expected ${EXPECT_COLLECTIBLES}:\n${run_output}")
+endif()
+
+# EXPECT_SAVE_LOAD: the run takes the demo city's collectible on its walk and
+# writes a save; the summary's "saves:" line counts what the save flow did
+# and gives the state the game held when the save was written (the
+# collectibles, the quests completed and the hero's experience, all of
+# which the save carries). A second run of CONTINUE_FRAMES frames (default
+# 900) on the same user folder then takes the main menu's continue
+# (--continue), which loads the autosave's slot before play: its line must
+# count the load and give the first run's saved state as its loaded state,
+# and the slot file must be as the first run left it. The loaded save sets
+# its act under the world load, behind a held black screen: play must begin
+# by frame 600 (the act's data is in long before; the screen's 45 s time-out
+# would hold it to frame 3000 or so) and the black screen may cover at most
+# 300 of the frames of play (its lift and the demo's cut-scene fades), so a
+# screen still up where play should show fails the run.
+# DAMAGE_SAVE=truncated cuts the slot file to its first 60 bytes and
+# DAMAGE_SAVE=corrupt writes its payload over with as many bytes of text
+# before the second run: the storage reports the damaged file with a clear
+# error as it lists the slots, there is nothing to continue from, so the
+# player's new game plays from the start (no collectible taken), and the
+# file is untouched.
+if(EXPECT_SAVE_LOAD)
+  if(NOT run_output MATCHES "\nsaves: ([1-9][0-9]*) written, 0 loaded, 0 refused; ([1-9][0-9]*) of ([0-9]+) collectibles picked up; saved state: ([^\n]*)\n")
+    message(FATAL_ERROR "the run took no collectible or wrote no save:\n${run_output}")
+  endif()
+  set(saved_state "${CMAKE_MATCH_4}")
+  if(NOT saved_state MATCHES "^[1-9][0-9]* of [0-9]+ collectibles")
+    message(FATAL_ERROR "the save was written before the collectible was taken: ${saved_state}")
+  endif()
+  set(slot_file "${FOLDER}_user/ruvade/Save 1")
+  if(NOT EXISTS "${slot_file}")
+    message(FATAL_ERROR "the run left no autosave in ${slot_file}")
+  endif()
+  if(DAMAGE_SAVE STREQUAL "truncated")
+    execute_process(COMMAND truncate -s 60 "${slot_file}" RESULT_VARIABLE truncate_result)
+    if(NOT truncate_result EQUAL 0)
+      message(FATAL_ERROR "could not cut ${slot_file}: ${truncate_result}")
+    endif()
+  elseif(DAMAGE_SAVE STREQUAL "corrupt")
+    overwrite_with_text("${slot_file}")
+  elseif(DEFINED DAMAGE_SAVE)
+    message(FATAL_ERROR "no save damage named ${DAMAGE_SAVE}")
+  endif()
+  file(SHA256 "${slot_file}" slot_before)
+  if(NOT DEFINED CONTINUE_FRAMES)
+    set(CONTINUE_FRAMES 900)
+  endif()
+  set(first_frames ${FRAMES})
+  set(first_words ${step_words})
+  set(FRAMES ${CONTINUE_FRAMES})
+  set(step_words --continue)
+  if(DEFINED STEP)
+    list(APPEND step_words --step ${STEP})
+  endif()
+  if(DEFINED WORKERS)
+    list(APPEND step_words --workers ${WORKERS})
+  endif()
+  set(keep_user_folder ON)
+  run_game(load_output load_errors load_result)
+  set(keep_user_folder OFF)
+  set(FRAMES ${first_frames})
+  set(step_words ${first_words})
+  message(STATUS "the run that continues:\n${load_output}")
+  if(NOT load_result EQUAL 0)
+    message(FATAL_ERROR "the run that continues ended with ${load_result}\n${load_errors}")
+  endif()
+  if(NOT load_output MATCHES "in game \\(9\\) from frame ([0-9]+)")
+    message(FATAL_ERROR "the run that continues never reached play:\n${load_output}\n${load_errors}")
+  endif()
+  set(continue_play_from ${CMAKE_MATCH_1})
+  if(continue_play_from GREATER 600)
+    message(FATAL_ERROR "the run that continues began play only at frame ${continue_play_from}:\n${load_output}")
+  endif()
+  if(NOT load_output MATCHES "interface: ([0-9]+) frames drew the HUD \\([0-9]+ render nodes\\), ([0-9]+) the loading screen")
+    message(FATAL_ERROR "the run that continues does not tell what the interface drew:\n${load_output}")
+  endif()
+  set(continue_hud_frames ${CMAKE_MATCH_1})
+  set(continue_black_frames ${CMAKE_MATCH_2})
+  if(continue_black_frames GREATER 300 OR continue_hud_frames EQUAL 0)
+    message(FATAL_ERROR "the black screen covered ${continue_black_frames} frames of the continued play (the HUD ${continue_hud_frames}):\n${load_output}")
+  endif()
+  file(SHA256 "${slot_file}" slot_after)
+  if(NOT slot_after STREQUAL slot_before)
+    message(FATAL_ERROR "the run that continues changed the slot file it loaded")
+  endif()
+  if(DEFINED DAMAGE_SAVE)
+    # The storage finds the file at odds with its length word as it lists
+    # the slots, so continue has nothing to load and new game is taken.
+    if(NOT load_errors MATCHES "Save file [^\n]*Save 1 is damaged: [0-9]+ bytes with a payload length of [0-9]+\n")
+      message(FATAL_ERROR "no clear error for the damaged save (${DAMAGE_SAVE}):\n${load_errors}")
+    endif()
+    if(NOT load_output MATCHES "\nsaves: [0-9]+ written, 0 loaded, 0 refused; 0 of [0-9]+ collectibles picked up")
+      message(FATAL_ERROR "the damaged save was not refused, or the game did not start afresh:\n${load_output}")
+    endif()
+  else()
+    if(NOT load_output MATCHES "\nsaves: [0-9]+ written, 1 loaded, 0 refused; [^\n]*; loaded state: ([^\n;]*)(;|\n)")
+      message(FATAL_ERROR "the run that continues did not load the save:\n${load_output}\n${load_errors}")
+    endif()
+    if(NOT CMAKE_MATCH_1 STREQUAL saved_state)
+      message(FATAL_ERROR "the state after the load is not the saved one:\n  saved:  ${saved_state}\n  loaded: ${CMAKE_MATCH_1}")
+    endif()
+    message(STATUS "saved and loaded state match: ${saved_state}")
   endif()
 endif()
 file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")

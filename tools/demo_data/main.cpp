@@ -38,6 +38,9 @@
 #include <utility>
 
 #include "core/strings/string_hash.h"
+#include "demo_effects.h"
+#include "demo_traffic_cars.h"
+#include "demo_sound.h"
 #include "demo_ui.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/packs/depot_builder.h"
@@ -62,12 +65,14 @@
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/hero_kit/hero_rig.h"
+#include "fixtures/interfaces/interface_writer_damage.h"
 #include "fixtures/interfaces/interface_writer_physical.h"
 #include "fixtures/interfaces/interface_writer_rewards.h"
 #include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
 #include "fixtures/scripts/pad_script_writer.h"
+#include "xinput/xinput.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/render_data/mesh_block_writer.h"
 #include "fixtures/entities/meters_writer.h"
@@ -158,6 +163,9 @@ mission_world_def demo_mission_world() {
 // origin 10 m up), so a walk that ends beside the giver stands in its
 // sphere.
 constexpr std::array<float, 3> demo_quest_giver_at = {80.0f, 9.0f, 80.0f};
+// Between the two walks' first legs out of 50:50 (towards 250:50 and
+// 79:80), within the 3 units a collectible is taken at from both.
+constexpr std::array<float, 3> demo_collectible_at = {53.2f, 10.0f, 51.4f};
 
 constexpr const char* demo_quest_pad_script =
     "ruvade pad script 1\n"
@@ -230,8 +238,10 @@ void fill_game_pack(pack_writer& w) {
 // the "game" pack the sound map "standard" (the common bank and one per
 // act), the table of contents of those banks and the sound index of the
 // names the game posts and sets (the hero's, the vehicles', the cut
-// scenes', the ambience's and the music's). TODO(audio): the bank files themselves
-// come with the kit stand-in's bank writer.
+// scenes', the ambience's and the music's). The session's start finds the
+// map here from the level's context and the kit stand-in loads the common
+// banks by id. TODO(audio): the bank files themselves come with the kit
+// stand-in's bank writer.
 void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions& additions) {
   sound_folder_builder folders(root);
   const sound_map_writer map = sound_map_writer::standard();
@@ -254,6 +264,7 @@ void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions
   for (const char* state : {"music_intensity", "low", "mid", "high", "time_of_day", "night", "morning", "afternoon",
                             "evening"})
     index.add("state", state, id++);
+  id = add_demo_sound_game_names(index, id);
   if (additions.sound_index) additions.sound_index(index);
   w.add("sound.sndids", 100, index.finish());
 }
@@ -279,6 +290,8 @@ constexpr const char* demo_material = "demo_stone_mat";
 constexpr const char* demo_mesh = "demo_figure";
 constexpr const char* demo_facade_main = "demo_facade_main";
 constexpr const char* demo_facade_glass = "demo_facade_glass";
+// The building shells' LOD material, by the name the renderer knows it by.
+constexpr const char* demo_lod_shell_material = "shell_lod";
 // The styles of the districts' facade legos, in district order. The hero's
 // first district has none (255), so the frames the camera spends there
 // draw only its own buildings.
@@ -319,18 +332,28 @@ std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additio
   facade_main.name = demo_facade_main;
   facade_glass.name = demo_facade_glass;
   facade_glass.parameters = {{"Colour", "", 2, 16, ngl_fx_writer::floats({0.3f, 0.4f, 0.5f, 1.0f})}};
-  ngl_fx_writer::add_materials(w, {m, facade_main, facade_glass, demo_ui_card_material()});
+  // The districts' LOD boxes are the city's building shells: the radar
+  // draws the loaded districts' shells as its picture of the city, and the
+  // shadow maps take them too.
+  ngl_fx_writer::material shell = m;
+  shell.name = demo_lod_shell_material;
+  ngl_fx_writer::add_materials(w, {m, facade_main, facade_glass, shell, demo_ui_card_material()});
   // The card the interface's widget models are drawn as joins them.
   std::vector<ngl_mesh_desc> facades = city_facade_style_meshes({0, 1, 9}, demo_facade_main, demo_facade_glass);
   facades.push_back(demo_ui_card_mesh());
   add_ngl_meshes(w, facades);
   // The districts' LOD meshes, which the city's LOD list names.
   std::vector<ngl_mesh_desc> lods;
-  for (const city_region_layout& r : demo_city().regions) lods.push_back(city_region_lod_mesh(demo_city(), r));
+  for (const city_region_layout& r : demo_city().regions) {
+    lods.push_back(city_region_lod_mesh(demo_city(), r));
+    for (ngl_mesh_section_desc& s : lods.back().sections) s.material = demo_lod_shell_material;
+  }
   add_ngl_meshes(w, lods);
   // The hero's skeleton and clip, in the level's pack he is made from, so
   // his animations play wherever he goes in the city.
   add_demo_figure_animations(w, hero_skeleton_name, hero_anims_name, hero_standing_clip);
+  // The particle effects the level's effect library plays.
+  add_demo_particle_effects(w, additions.particle_effects);
   if (additions.level_renderer) additions.level_renderer(w);
   return w.build();
 }
@@ -356,11 +379,92 @@ std::vector<uint8_t> district_renderer_package() {
   return w.build();
 }
 
+// The folder's own pad (the README's run): the demo script, and in the rest
+// after the hero's light blow the player pauses (once the loading screen
+// has gone, which keeps the pause shut). START opens the pause menu on its
+// options page (the book's first two pages stay locked until the story's
+// first quest is done, which the demo has not got); the d-pad goes down the
+// list to its fourth entry, X opens that entry's panel and CIRCLE shuts it
+// (each after the panel's half-second fade), down once more, X opens the
+// next entry's panel, and START closes the menu (with the keyboard's
+// prompts the two panels are the volumes and gamma). The script runs on
+// through the frames the game stands paused, which no controller frame
+// counts, so the pause's frames stand in the script beside the
+// controller's: the frames after it are the demo script's, less the five
+// the controller reads of the pause (its first press, the rest once the
+// menu has closed), so every later press still comes on its controller
+// frame. The README's 600 frames see the menu open and close.
+constexpr uint32_t demo_pause_from = 140;
+constexpr uint32_t demo_pause_controller_frames = 5;
+pad_script_writer demo_readme_pad_script() {
+  const std::vector<pad_script_state> demo = demo_pad_script().frames();
+  pad_script_state down;
+  down.buttons = XINPUT_GAMEPAD_DPAD_DOWN;
+  pad_script_writer w;
+  for (size_t i = 0; i < demo_pause_from; ++i) w.hold(1, demo[i]);
+  w.press(2, "START").rest(14);
+  for (int row = 0; row < 3; ++row) w.hold(2, down).rest(2);
+  w.press(2, "X").rest(31).press(2, "CIRCLE").rest(31);
+  w.hold(2, down).rest(2).press(2, "X").rest(4);
+  w.press(2, "START").rest(2);
+  for (size_t i = demo_pause_from + demo_pause_controller_frames; i < demo.size(); ++i) w.hold(1, demo[i]);
+  return w;
+}
+
+// The pad of the fight run: the hero, standing at his start with the guard
+// (an enemy in that run) ahead of him, taps L2 to lock on to it and starts
+// the light combo with three presses of SQUARE 0.3 s apart, before the
+// cut scene of the start's mission stops the fight (the presses land the
+// first two blows of the combo); from controller frame 360 the demo
+// script's second run (the run, the jump and the swing) plays as in every
+// run.
+pad_script_writer demo_fight_pad_script() {
+  pad_script_writer w;
+  w.rest(2).press(1, "L2").rest(4);
+  for (int press = 0; press < 3; ++press) w.press(1, "SQUARE").rest(17);
+  const std::vector<pad_script_state> demo = demo_pad_script().frames();
+  w.rest(360 - 1 - w.frame_count());
+  for (size_t i = 359; i < demo.size(); ++i) w.hold(1, demo[i]);
+  return w;
+}
+
+// Where the guard stands as the fight run's enemy: four ahead of the hero's
+// start, with the walker's hit points.
+constexpr float demo_fight_guard_x = 0.0f;
+constexpr float demo_fight_guard_z = 4.0f;
+// An enemy team of the hero's.
+constexpr int32_t demo_fight_guard_team = 6;
+
+// The fight run's guard: an enemy that takes the hero's blows through a
+// damage interface and reacts to each hit with its base machine's wounded
+// state (which, with no animation of the guard's own to play, hands back to
+// idle at once), and to its death with the death state.
+void make_demo_fight_guard(demo_folder_additions& additions) {
+  additions.guard = [](entity_image_contents& guard) {
+    guard.position[0] = demo_fight_guard_x;
+    guard.position[2] = demo_fight_guard_z;
+    damage_interface_desc damage;
+    damage.hit_points = {demo_walker_hit_points, 0, demo_walker_max_hit_points};
+    guard.interface_table = true;
+    guard.interfaces.push_back(damage_interface_schema(damage).table_entry());
+  };
+  additions.guard_ai = [](core_ai_resource_desc& ai, std::string& graph) {
+    for (als_param_desc& p : ai.params)
+      if (p.name == "team") p = als_param_desc::of_int("team", demo_fight_guard_team);
+    const std::string reactions = " trans=[damaged_default_state_trans,death_default_state_trans]\n";
+    graph = ">idle: class=generic_slim_biped_idle_state on_damaged=wounded on_death=dead" + reactions +
+            "wounded: class=wounded_state timeout_success=1.0 on_success=idle on_damaged=wounded"
+            " on_death=dead" +
+            reactions + "dead: class=death_state\n";
+  };
+}
+
 // The first district's entities, where the hero starts: two actors. Until
 // the renderer knows which regions are visible only the entities of the
 // district the camera stands in are drawn, so the actors stand where every
 // run begins. The middle district's: a building (a conglomerate with two
-// members), a clone of the level's building template, and a door.
+// members) and a clone of the level's building template. The gate, a door,
+// stands in the district east of the first, on the walk's street.
 constexpr const char* first_district = "district_0_0";
 constexpr const char* middle_district = "district_1_1";
 constexpr const char* building_template = "demo_building";
@@ -469,6 +573,36 @@ void add_demo_crates(const city_region_layout& region, scene_entity_container_co
   }
 }
 
+// The gate: a door across the street the README's walk takes from (50, 50)
+// to (250, 50), closed, with its enter and exit boxes 3 m either side of it
+// along the street, each 16 m across and 12 m up either way (the walk
+// carries the hero 10 m above the street) so the walker's line meets them. The
+// hero walking east opens it in the enter box and shuts it leaving the exit
+// box.
+constexpr const char* gate_district = "district_1_0";
+constexpr float demo_gate_x = 150.0f;
+constexpr float demo_gate_z = 50.0f;
+constexpr float demo_gate_box_offset = 3.0f;
+
+conglomerate_image_contents demo_gate() {
+  constexpr uint32_t door_closed = 0x80;
+  const float at[3] = {demo_gate_x, 0.0f, demo_gate_z};
+  conglomerate_image_contents gate = door_image_contents(compute_string_hash("demo_gate"), door_closed, at,
+                                                         -demo_gate_box_offset, demo_gate_box_offset);
+  gate.base.name = "demo_gate";
+  // The members' boxes are made where the members stand as the door loads.
+  for (size_t i = 0; i < gate.members.size(); ++i) {
+    conglomerate_image_member& m = gate.members[i];
+    const bool enter = m.contents.id == compute_string_hash("trig_enter");
+    m.contents.flags |= entity_image_layout::flag_trigger_box;
+    const float half[3][3] = {{1.5f, 0.0f, 0.0f}, {0.0f, 12.0f, 0.0f}, {0.0f, 0.0f, 8.0f}};
+    std::memcpy(m.trigger_box, half, sizeof half);
+    gate.member_world[i] =
+        image_matrix_at(demo_gate_x + (enter ? -demo_gate_box_offset : demo_gate_box_offset), 0.0f, demo_gate_z);
+  }
+  return gate;
+}
+
 district_pack_contents district_contents(const std::string& name, const demo_folder_additions& additions) {
   district_pack_contents contents;
   scene_entity_container_contents& c = contents.entities;
@@ -492,6 +626,7 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
         actor.ai_holder = true;
         actor.ai_name = compute_string_hash(demo_guard_ai);
         actor.ai_type = core_ai_resource_type_id;
+        if (additions.guard) additions.guard(actor);
       }
       if (actor.name == "demo_walker") {
         // The walker is animated: its skeleton, and its animation logic,
@@ -525,24 +660,24 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
     if (additions.first_district_entities) additions.first_district_entities(c, compute_string_hash(demo_mesh));
     return contents;
   }
+  if (name == gate_district) {
+    c.add_image(conglomerate_image_write(demo_gate()));
+    return contents;
+  }
   if (name != middle_district) return contents;
   c.add_image(conglomerate_image_write(demo_building("demo_shop", 150.0f, 120.0f)));
   clone_image_contents clone;
   clone.base = demo_entity("demo_shop_copy", "conglomerate_clone", 170.0f, 170.0f);
   clone.template_name = compute_string_hash(building_template);
   c.add_image(clone_image_write(clone));
-  conglomerate_image_contents gate = demo_building("demo_gate", 110.0f, 180.0f);
-  gate.base.class_name = "door";
-  c.add_image(conglomerate_image_write(gate));
   return contents;
 }
 
 // The guard's core AI resource: a basic module whose brain is the guard
 // text of the game pack, on a base machine of one idle state that runs the
 // brain each frame. It lies in the guard's district pack and goes with it.
-void add_demo_guard_ai(pack_writer& w) {
-  w.add(demo_guard_base_graph + std::string(".ASG"), state_graph_type_id,
-        state_graph_image_from_text(">idle: class=generic_slim_biped_idle_state\n"));
+void add_demo_guard_ai(pack_writer& w, const demo_folder_additions& additions) {
+  std::string graph = ">idle: class=generic_slim_biped_idle_state\n";
   core_ai_resource_desc guard;
   guard.params = {als_param_desc::of_int("team", 4)};
   guard.base_machines = {{compute_string_hash(demo_guard_base_graph), state_graph_type_id}};
@@ -555,6 +690,8 @@ void add_demo_guard_ai(pack_writer& w) {
   animation.size = 56;
   guard.modules = {animation, ai_basic_inode_desc({als_param_desc::of_string("brain_machine", "test_guard"),
                                                    als_param_desc::of_int("is_slim_actor", 1)})};
+  if (additions.guard_ai) additions.guard_ai(guard, graph);
+  w.add(demo_guard_base_graph + std::string(".ASG"), state_graph_type_id, state_graph_image_from_text(graph));
   w.add(demo_guard_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(guard));
 }
 
@@ -643,8 +780,17 @@ std::vector<uint8_t> demo_hero_logic_image() {
   hero_als_state land;
   land.state = "Fall_Land";
   land.clip.name = hero_standing_clip;
-  als_definition_desc logic = hero_als_definition({run, jump, fall, land}, compute_string_hash("als::direct_mocomp"));
+  // The kit's combat moves, each on the standing clip with the kit's length
+  // and attack moment: SQUARE lands the light combo's blows.
+  std::vector<hero_als_state> states = {run, jump, fall, land};
+  for (hero_als_state st : hero_als_combat_states())
+    if (st.category == "Combat") {
+      st.clip.name = hero_standing_clip;
+      states.push_back(st);
+    }
+  als_definition_desc logic = hero_als_definition(states, compute_string_hash("als::direct_mocomp"));
   logic.base.states.back().entries.longs.push_back(als_after_seconds(0.4f, "Idle_Walk_Run"));
+  add_demo_hero_effect_events(logic);
   return als_write_definition(logic);
 }
 
@@ -697,11 +843,19 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     physical_interface_desc body;
     body.flags = physical_interface_layout::flag_enabled | physical_interface_layout::flag_gravity;
     body.mass = test_hero_layout::mass;
-    // TODO(hero): the demo hero's own jog row (between the standing and the
-    // running jump); with one, a jump made while jogging never lands, so the
-    // kit's table (no jog row: the shared default row) stays until that is
-    // mended.
-    add_hero_template(w, hero_kit_image(), {physical_interface_schema(body), test_hero_standing_schema()});
+    // The demo hero's own jog jump sits between the standing and the running
+    // one (the kit's table has no jog row), in the table's order of kinds.
+    constexpr int32_t jog_kind = 1;  // the jump table's JOG kind
+    hero_image kit = hero_kit_image();
+    player_jump_fields jog;
+    jog.cls = player_jump_fields::plain;
+    jog.kind = jog_kind;
+    jog.values[0][0] = 2.25f;
+    jog.values[0][1] = 3.5f;
+    auto after = std::find_if(kit.base.jumps.begin(), kit.base.jumps.end(),
+                              [](const player_jump_fields& j) { return j.kind > jog_kind; });
+    kit.base.jumps.insert(after, jog);
+    add_hero_template(w, kit, {physical_interface_schema(body), test_hero_standing_schema()});
   }
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
@@ -755,8 +909,15 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   // population's packs.
   // The first district's script raises the errand's event late in a run
   // (demo_quest_event_wait), so a hero who took the errand by then has done it.
-  quest_errand_kit_add_level_resources(w, demo_quest_giver_at, true);
+  // The city's one collectible lies where the README's walk and the
+  // errand's walk both pass just after the start, at the walked height.
+  quest_errand_kit_add_level_resources(w, demo_quest_giver_at, true, {demo_collectible_at});
   quest_errand_kit_fill_giver_pack(w);
+  // The effects the game starts by name: the hero's steps, run trail and
+  // landing, and the combat hits'.
+  add_demo_effect_library(w);
+  // The traffic near the camera takes this entity, and with it an engine sound.
+  add_demo_light_vehicle(w);
   if (additions.level_pack) additions.level_pack(w);
 }
 
@@ -780,7 +941,7 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     add_demo_district_script(w, name, peds);
     // The guard's AI, which the entity list names: its handlers run before
     // the entity list's, so the guard finds it as the district loads.
-    add_demo_guard_ai(w);
+    add_demo_guard_ai(w, additions);
     // The peds' AI, named by the peds' holders.
     add_demo_ped_ai(w);
     if (additions.first_district_pack) additions.first_district_pack(w);
@@ -793,6 +954,8 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     w.add(name, 53,
           region_info_image(city_life_kit_district_reactions,
                             city_life_kit_road_points_round(here.centre[0], here.centre[2])));
+    // Its ambience, which starts as the hero walks in.
+    add_demo_district_ambience(w, here);
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Its region graph: a floor of 4 x 4 quads over the district's ground,
@@ -851,7 +1014,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   }
   // What pad 0 does in a headless run: the hero's controller presses a few
   // commands, which the run's summary reports.
-  if (!write_text(folder / "pad_script.txt", demo_pad_script().text())) {
+  if (!write_text(folder / "pad_script.txt", demo_readme_pad_script().text())) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script.txt").c_str());
     return 1;
   }
@@ -862,6 +1025,11 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // greeting, the offer, the accept.
   if (!write_text(folder / "pad_script_quest.txt", demo_quest_pad_script)) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_quest.txt").c_str());
+    return 1;
+  }
+  // The pad of the fight run (written with the enemy guard, --fight).
+  if (!write_text(folder / "pad_script_fight.txt", demo_fight_pad_script().text())) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_fight.txt").c_str());
     return 1;
   }
 
@@ -954,10 +1122,15 @@ int main(int argc, char** argv) {
     additions.first_district_pack = [](pack_writer& w) { damage_resource(w, 9, first_district); };
   } else if (damaged && strcmp(argv[3], "level_script") == 0) {
     additions.level_pack = [](pack_writer& w) { damage_resource(w, 9, "init_gv"); };
+  } else if (argc == 3 && strcmp(argv[2], "--fight") == 0) {
+    // --fight makes the guard the enemy the fight run's pad locks on to.
+    make_demo_fight_guard(additions);
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage district_script|level_script]\n");
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage district_script|level_script | --fight]\n");
     return 2;
   }
+  // The depot's cars, so the traffic near the camera becomes full vehicles.
+  add_demo_traffic_cars(additions);
   return write_demo_folder(argv[1], additions);
 }
 #endif

@@ -5,6 +5,7 @@
 #include "app/demo/reports/city_life_report.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/reports/draw_digest.h"
+#include "app/demo/reports/fight_report.h"
 #include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/drives/demo_pad_script.h"
@@ -17,7 +18,9 @@
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/pool_report.h"
 #include "app/demo/reports/run_checksum.h"
+#include "app/demo/reports/save_report.h"
 #include "app/demo/reports/ui_report.h"
+#include "app/demo/reports/world_objects_report.h"
 #include "app/world_frame/frame_observers.h"
 
 namespace {
@@ -36,6 +39,8 @@ constexpr placed_observer observers[] = {
     {frame_point_after_ai, [](world*, float) { ped_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { mission_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { quest_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { save_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { fight_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { city_life_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
@@ -44,10 +49,12 @@ constexpr placed_observer observers[] = {
     {frame_point_after_triggers, [](world* w, float) { capacity_scene_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { run_checksum_frame(w); }},
     {frame_point_after_triggers, [](world*, float) { pool_report_sample(); }},
+    {frame_point_after_triggers, [](world*, float) { world_objects_report_sample(); }},
     {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
     {frame_point_world_rendered, [](world*, float) { ui_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { demo_pause_drive_step(); }},
+    {frame_point_world_rendered, [](world*, float) { demo_pad_script_paused_step(); }},
     {frame_point_front_end_rendered, [](world*, float) { ui_report_front_end_frame(); }},
 };
 

@@ -19,8 +19,11 @@
 #include "app/demo/reports/post_process_report.h"
 #include "app/demo/reports/quest_report.h"
 #include "app/demo/reports/respawn_report.h"
+#include "app/demo/reports/fight_report.h"
+#include "app/demo/reports/world_objects_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
+#include "app/demo/reports/save_report.h"
 #include "app/demo/reports/ui_report.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game_flow.h"
@@ -82,9 +85,12 @@ void demo_summary_print(double step, int exit_code) {
   print_line(cut_scene_report_line);
   print_line(respawn_report_line);
   print_line(quest_report_line);
+  print_line(save_report_line);
   print_line(city_life_report_line);
   print_line(interface_report_line);
   print_line(interface_report_damage_path_line);
+  print_line(fight_report_line);
+  print_line(world_objects_report_line);
   print_line(interface_report_orbiter_line);
   print_line(impact_report_line);
   print_line(hero_meters_report_line);

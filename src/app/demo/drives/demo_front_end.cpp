@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/game_clock.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/front_end_input.h"
@@ -18,6 +19,9 @@ namespace {
 int64_t seen_clock = -1;
 bool press_frame = false;
 int held_button = -1;
+bool take_continue = false;
+// The main menu's entry that continues from the autosave.
+constexpr int32_t continue_entry = 1;
 
 // Start, except on a question whose cursor is not on its first answer
 // ("yes"): there the cursor goes up first; and nothing in the frame the
@@ -32,6 +36,16 @@ int button_to_press() {
       (menu->state == UIMainMenu::state_new_game_no_progress || menu->state == UIMainMenu::state_overwrite_slot_0) &&
       menu->choice_cursor != 0)
     return ui_button_menu_up;
+  if (take_continue && menu != nullptr && menu->IsVisible() && menu->state == UIMainMenu::state_entries) {
+    // Until the slots are known the entry does nothing; a load on its way
+    // is not asked for twice. With no save to continue from (the slot is
+    // empty or its file damaged) the player takes new game instead.
+    const ui_front_end_services& links = ui_front_end_links();
+    if (menu->load_requested || !links.slots_known()) return -1;
+    const int32_t wanted = links.slot_state(0) == 1 ? continue_entry : 0;
+    if (menu->entry_cursor < wanted) return ui_button_menu_down;
+    if (menu->entry_cursor > wanted) return ui_button_menu_up;
+  }
   return ui_button_accept;
 }
 
@@ -56,3 +70,5 @@ void demo_front_end_drive_enable(bool on) {
   held_button = -1;
   ui_set_button_reader(on ? drive : nullptr);
 }
+
+void demo_front_end_drive_continue(bool on) { take_continue = on; }

@@ -10,3 +10,8 @@
 
 // Installs (true) or removes (false) the drive.
 void demo_front_end_drive_enable(bool on);
+// With `on`, the drive takes the main menu's second entry (continue, which
+// loads the autosave's slot) in place of new game: once the menu knows the
+// slots the cursor goes down to it and it is confirmed; when that slot holds
+// no save it can load, new game is taken after all. Kept until changed.
+void demo_front_end_drive_continue(bool on);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
@@ -39,6 +40,9 @@ struct script_state {
   std::vector<pad_script_frame> frames;
   demo_pad_apply apply = nullptr;
   demo_pad_tally tally = fresh_tally;
+  // Frames handed to the pad while the game stood paused: the script runs on
+  // through them, though no controller frame counts them.
+  uint32_t paused_frames = 0;
 };
 script_state& state() {
   static script_state s;
@@ -73,6 +77,7 @@ void demo_pad_script_set(std::vector<pad_script_frame> frames, demo_pad_apply ap
   s.frames = std::move(frames);
   s.apply = apply;
   s.tally = fresh_tally;
+  s.paused_frames = 0;
 }
 
 bool demo_pad_script_load(const std::string& path, demo_pad_apply apply) {
@@ -104,6 +109,10 @@ void demo_pad_script_step(world* w) {
   entity* hero = w != nullptr ? w->hero : nullptr;
   const player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
   if (pi == nullptr || !pi->is_active()) return;
+  // A frozen hero (a cut scene holds him, his controls switched off) hears
+  // no pad: the script waits for him, so each press still reaches his
+  // controls on its own frame.
+  if (g_game != nullptr && g_game->hero_freeze_count > 0) return;
   script_state& s = state();
   demo_pad_tally& t = s.tally;
   ++t.frames;
@@ -136,7 +145,18 @@ void demo_pad_script_step(world* w) {
     buttons_down(*pi, seen.buttons, sizeof(seen.buttons));
   }
   // What the next frame will read.
-  if (s.apply != nullptr && t.frames < s.frames.size()) s.apply(s.frames[t.frames]);
+  const size_t next = size_t{t.frames} + s.paused_frames;
+  if (s.apply != nullptr && next < s.frames.size()) s.apply(s.frames[next]);
+}
+
+void demo_pad_script_paused_step() {
+  if (g_game == nullptr || !g_game->paused || g_game->paused_by_dilation) return;
+  script_state& s = state();
+  // The frame after the last one handed (by a controller frame or a paused one).
+  const size_t next = size_t{s.tally.frames} + s.paused_frames + 1;
+  if (s.apply == nullptr || next >= s.frames.size()) return;
+  ++s.paused_frames;
+  s.apply(s.frames[next]);
 }
 
 void demo_pad_script_line(char* out, size_t size) {

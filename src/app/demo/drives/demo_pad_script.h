@@ -1,8 +1,8 @@
 #pragma once
 // A headless run's pad script and what the hero's controller made of it.
 // The runner hands over the script's frames and how one reaches the pad;
-// each world frame in which the hero's player interface ran its frame counts
-// as one controller frame, the commands watched here are looked at, and the
+// each world frame in which the hero's player interface ran its frame, and
+// the hero was not frozen, counts as one controller frame, the commands watched here are looked at, and the
 // pad is given the next frame's state (the pad is read at the start of the
 // next tick, so frame k of the script is what controller frame k sees; the
 // first frame, before any was given, sees the pad at rest). At the end one
@@ -41,6 +41,12 @@ bool demo_pad_script_load(const std::string& path, demo_pad_apply apply);
 // One world frame, after the hero's frame (at the observer point after the
 // trigger step).
 void demo_pad_script_step(world* w);
+// One rendered frame while the game stands paused (the pause menu open; not
+// a time dilation's pause): no controller frame runs, but the player's pad
+// goes on, so the pad is given the script's next frame and the menu hears
+// its presses. The controller frames that follow read the script from
+// where the pause left it.
+void demo_pad_script_paused_step();
 void demo_pad_script_line(char* out, size_t size);
 
 struct demo_pad_command_seen {

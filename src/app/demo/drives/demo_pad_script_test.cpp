@@ -71,4 +71,36 @@ TEST_F(DemoPadScript, AMoveHeldFromTheFirstFrameCountsOnce) {
   EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 1 fight (2 frames), 0 jumps") << "an inactive controller";
 }
 
+std::vector<uint16_t> handed;
+void record_frame(const pad_script_frame& f) { handed.push_back(f.buttons); }
+
+// The game stands paused with the pause menu open: each rendered frame hands
+// the pad the script's next frame, though no controller frame runs, and the
+// controller frames after the pause read on from where it left off. A time
+// dilation's pause is no player's: the pad waits through it with the
+// controller. Past the script's end nothing more is handed.
+TEST_F(DemoPadScript, ThePadGoesOnThroughThePauseMenu) {
+  ASSERT_NE(g_game, nullptr);
+  std::vector<pad_script_frame> frames(6, pad_script_frame{});
+  for (uint16_t i = 0; i < frames.size(); ++i) frames[i].buttons = static_cast<uint16_t>(100 + i);
+  handed.clear();
+  demo_pad_script_set(frames, &record_frame);
+  demo_pad_script_paused_step();  // not paused: the controller's to hand
+  play({hero_state_standing});
+  g_game->paused = true;
+  demo_pad_script_paused_step();
+  demo_pad_script_paused_step();
+  g_game->paused_by_dilation = true;
+  demo_pad_script_paused_step();
+  g_game->paused_by_dilation = false;
+  g_game->paused = false;
+  play({hero_state_standing});
+  g_game->paused = true;
+  demo_pad_script_paused_step();
+  demo_pad_script_paused_step();
+  g_game->paused = false;
+  EXPECT_EQ(handed, (std::vector<uint16_t>{101, 102, 103, 104, 105})) << "frame 0 is the first controller frame's";
+  EXPECT_EQ(demo_pad_tally_get().frames, 2u);
+}
+
 }  // namespace

@@ -150,9 +150,11 @@ TEST_F(CityVisibility, WhatAFewCamerasSeeAndNothingDroppedIsInSight) {
   const float pi = 3.14159265f;
   const camera_case cases[] = {
       // Along the city's south edge at street level: the region pass keeps
-      // the 19 districts that the 800-unit outline of the view covers.
+      // the 20 districts that the 800-unit outline of the view covers (the
+      // districts' boxes reach half a unit past their cells, which brings
+      // district 21's corner inside it).
       {"down the first street, east", 3.0f, 3.0f, 2.0f, 0.0f, 0.0f,
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 22, 23, 29}, 15, 16},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 21, 22, 23, 29}, 15, 16},
       // From above the middle, the four by four districts north-east of it.
       {"over the middle, looking down north-east", 300.0f, 300.0f, 120.0f, pi / 4, -0.8f,
        {14, 15, 16, 17, 20, 21, 22, 23, 26, 27, 28, 29, 32, 33, 34, 35}, 25, 28},

@@ -1,0 +1,25 @@
+#pragma once
+// What the hero's fight with the first district's guard came to over a run,
+// for the headless run's summary:
+//
+//   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits on the guard, 2 hit reactions
+//
+// A frame counts as locked on while the hero's lock-on target is set; a hit
+// is a step of the guard's damage hit counter; a reaction is the guard's AI
+// entering its wounded or its death state.
+
+#include <cstddef>
+#include <cstdint>
+
+struct fight_report_totals {
+  uint32_t locked_frames = 0;
+  uint32_t locked_on_guard = 0;
+  uint32_t guard_hits = 0;
+  uint32_t reactions = 0;
+};
+
+// One world frame, after the AI.
+void fight_report_sample();
+fight_report_totals fight_report_get();
+// The summary line (no newline) into out; the characters written.
+int fight_report_line(char* out, size_t size);
