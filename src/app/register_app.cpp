@@ -5,15 +5,19 @@
 #include "anim/register_anim.h"
 #include "app/ai_links/ai_world_link.h"
 #include "app/combat_links/ai_weapons_link.h"
+#include "app/anim_links/als_expression_link.h"
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
 #include "app/anim_links/meta_anim_link.h"
+#include "app/anim_links/mocomp_answers_link.h"
+#include "app/anim_links/orientation_player_link.h"
 #include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/hero_links/traversal/anchor_world_link.h"
+#include "app/hero_links/traversal/hop_obstacle_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
 #include "app/combat_links/combat_collision_link.h"
 #include "app/combat_links/combat_state_link.h"
@@ -27,11 +31,14 @@
 #include "app/city_links/entity_search_link.h"
 #include "app/city_links/zombie_crowd_link.h"
 #include "app/story_links/ui_game_link.h"
+#include "app/story_links/progression_condition_link.h"
 #include "app/story_links/quest_link.h"
+#include "app/story_links/trigger_characters_link.h"
 #include "app/entity_links/actor_answers_link.h"
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/renderer_handles_link.h"
 #include "app/entity_links/entity_draw_link.h"
+#include "app/entity_links/morph_render_link.h"
 #include "app/game/game.h"
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
@@ -41,6 +48,7 @@
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/frame/hero_block_link.h"
+#include "app/hero_links/combat/hero_search_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/hero_links/frame/hero_senses_link.h"
@@ -64,6 +72,7 @@
 #include "app/world_frame/toa_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/world_interface_link.h"
+#include "app/entity_links/sound_terrain_link.h"
 #include "audio/register_audio.h"
 #include "audio/sound_banks.h"
 #include "core/base/process_flags.h"
@@ -403,6 +412,15 @@ const start_step app_steps[] = {
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
+    step<install_morph_render_link, remove_morph_render_link>("morph render"),
+    step<install_hero_search_services, remove_hero_search_services>("hero searches"),
+    step<install_sound_terrain_services, remove_sound_terrain_services>("sound terrain"),
+    step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
+    step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
+    step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
+    step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
+    step<install_orientation_player_services, remove_orientation_player_services>("orientation player"),
+    step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };
 

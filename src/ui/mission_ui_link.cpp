@@ -18,6 +18,7 @@
 #include "world/missions/collectibles.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 
 namespace {
 
@@ -186,9 +187,18 @@ void mission_ui_link_install() {
 
   objective_display.install({remove_lines_of_kind, add_line});
   collectible_ui.install({collectible_message, zoom_map_refresh_collectibles});
+
+  // The spawn data finds a region's district, and the district's name, in
+  // the interface's neighbourhood table; the spectacle points stay the AI's.
+  region_spawn_services spawn = region_spawn();
+  spawn.district_of_region = neighbourhood_index_of;
+  spawn.district_display_name = neighbourhood_name;
+  region_spawn.install(spawn);
 }
 
 void mission_ui_link_reset() {
+  region_spawn.reset(&region_spawn_services::district_of_region);
+  region_spawn.reset(&region_spawn_services::district_display_name);
   collectible_ui.reset();
   objective_display.reset();
   mission_ui.reset(&mission_ui_services::black_screen_on);

@@ -5,7 +5,8 @@
 // map's points and selection, the destination marker and the online
 // presence; the objective
 // lines and the collectibles' notices on the announcement box, and the
-// zoom map's refresh after a collectible is taken. Each answer does nothing
+// zoom map's refresh after a collectible is taken; the district of a region
+// and its name for the spawn data. Each answer does nothing
 // while there is no UI root (a world without its interface).
 
 class IGO3DPoiSimpleWidget;

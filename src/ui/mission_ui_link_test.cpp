@@ -16,6 +16,9 @@
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "ui/zoommap/igo_zoom_map.h"
+#include "core/strings/string_hash.h"
 
 namespace {
 
@@ -144,6 +147,21 @@ TEST_F(MissionUiLink, TheDestinationMarkerIsPlacedOnTheVirtualScreen) {
   EXPECT_EQ(marker->left_arrow_on, 1) << "behind the camera, on the side it lies";
   mission_ui().marker_set_shown(false);
   EXPECT_FALSE(marker->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The spawn data asks the interface's neighbourhood table for a region's
+// district and the district's name: no region names a district (the table
+// is never filled), and the names are the map's district labels.
+TEST_F(MissionUiLink, TheSpawnDataReadsDistrictsFromTheNeighbourhoodTable) {
+  const region_spawn_services& spawn = region_spawn();
+  for (const char* name : {"MIDTOWN", ""}) EXPECT_EQ(spawn.district_of_region(compute_string_hash(name)), 42) << name;
+  ASSERT_NE(spawn.district_display_name(21), nullptr);
+  EXPECT_STREQ(spawn.district_display_name(21), zoom_map_districts[21].label);
+  EXPECT_STREQ(spawn.district_display_name(42), "") << "no district, no name";
 }
 
 }  // namespace

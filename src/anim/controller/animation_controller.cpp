@@ -1,6 +1,7 @@
 #include "anim/controller/animation_controller.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -666,6 +667,30 @@ void install_animation_controller_services() {
     if (!handle) return;
     handle->release();
     delete handle;
+  };
+  // The floor offset is the pose's floor-offset element, at the byte offset
+  // the skeleton's layout names for that field; a layout without the field
+  // (or a pose of another size) answers as an actor without a controller.
+  s.floor_offset = [](animation_controller_handle* h, void* skeleton) -> float {
+    const nalPose* pose = h != nullptr && h->controller != nullptr ? h->controller->pose : nullptr;
+    const nalPoseLayout* layout = skeleton != nullptr ? static_cast<const nalSkeleton*>(skeleton)->layout : nullptr;
+    if (pose == nullptr || pose->data == nullptr || pose->layout == nullptr || layout == nullptr) return 1.0f;
+    if (layout->counts[NAL_POSE_FIELD_FLOOR_OFFSET] == 0) return 1.0f;
+    const uint32_t at = layout->offsets[NAL_POSE_FIELD_FLOOR_OFFSET];
+    if (at + sizeof(float) > pose->layout->data_size) return 1.0f;
+    float value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(pose->data) + at, sizeof value);
+    return value;
+  };
+  // The two words are the scene playback that drives the controller and its
+  // member index (cleared as 0 and -1); a word holds a pointer on the target.
+  s.set_blend_words = [](animation_controller_handle* h, uint32_t first, uint32_t second) {
+    if (h == nullptr || h->controller == nullptr) return;
+    h->set_external_driver(reinterpret_cast<void*>(static_cast<uintptr_t>(first)), static_cast<int32_t>(second));
+  };
+  // The pair is the hit pause: its time first, then the point it holds at.
+  s.set_anim_pair = [](animation_controller_handle* h, float first, float second) {
+    if (h != nullptr && h->controller != nullptr) h->set_hit_pause(second, first);
   };
   s.sync_master = [](animation_controller_handle* h) { return h ? h->get_sync_master() : nullptr; };
   s.owner = [](animation_controller_handle* h) -> keld_base* { return h ? h->get_owner() : nullptr; };

@@ -573,4 +573,51 @@ TEST_F(sync_test, the_actor_makes_and_releases_its_controller_through_the_servic
   remove_animation_controller_services();
 }
 
+// The actor's floor offset is its controller's pose element of that field,
+// found where the skeleton's layout puts it; a skeleton without the field, or
+// no controller yet, answers 1.0. The AI's pair is the controller's hit
+// pause, and the blend words its outside driver.
+TEST(controller_actor_answers, the_floor_offset_is_the_poses_the_pair_its_hit_pause_the_words_its_driver) {
+  install_animation_controller_services();
+  nal_test::bound_skeleton with_floor = nal_test::write_skeleton(nal_test::five_bone_skeleton());
+  nal_test::bound_skeleton without = nal_test::write_skeleton(nal_test::two_bone_skeleton("no_floor"));
+  ASSERT_NE(with_floor.layout()->counts[NAL_POSE_FIELD_FLOOR_OFFSET], 0);
+  ASSERT_EQ(without.layout()->counts[NAL_POSE_FIELD_FLOOR_OFFSET], 0);
+
+  actor a(string_hash("standing"), 0);
+  a.skeleton = with_floor.skeleton();
+  EXPECT_EQ(a.get_floor_offset(), 1.0f) << "no controller yet";
+  a.ensure_animation_controller();
+  ASSERT_NE(a.anim_controller, nullptr);
+  nalPose* pose = a.anim_controller->controller->pose;
+  ASSERT_NE(pose, nullptr);
+  float* floor = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(pose->data) +
+                                          with_floor.layout()->offsets[NAL_POSE_FIELD_FLOOR_OFFSET]);
+  *floor = 0.85f;
+  EXPECT_EQ(a.get_floor_offset(), 0.85f);
+  *floor = 0.4f;
+  EXPECT_EQ(a.get_floor_offset(), 0.4f) << "read afresh each time";
+  EXPECT_EQ(actor_anim().floor_offset(a.anim_controller, without.skeleton()), 1.0f);
+
+  // (time, point): the controller holds at the point for the time.
+  actor_anim().set_anim_pair(a.anim_controller, 0.15f, 0.6f);
+  EXPECT_EQ(a.anim_controller->controller->hit_pause_remaining, 0.15f);
+  EXPECT_EQ(a.anim_controller->controller->pause_point, 0.6f);
+
+  // The blend words are the scene playback and its member: set, the
+  // controller is driven from outside; cleared, by its own tracks again.
+  int playback_stand_in = 0;
+  a.set_controller_blend(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&playback_stand_in)), 2);
+  EXPECT_EQ(a.anim_controller->controller->external_driver, &playback_stand_in);
+  EXPECT_EQ(a.anim_controller->controller->external_index, 2);
+  a.clear_controller_blend();
+  EXPECT_EQ(a.anim_controller->controller->external_driver, nullptr);
+  EXPECT_EQ(a.anim_controller->controller->external_index, -1);
+
+  actor_anim().destroy_controller(a.anim_controller);
+  a.anim_controller = nullptr;
+  a.skeleton = nullptr;
+  remove_animation_controller_services();
+}
+
 }  // namespace

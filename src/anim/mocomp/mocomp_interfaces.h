@@ -79,10 +79,9 @@ struct mocomp_interface_services {
   entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
 // The physical and towing interfaces install their answers here, the app
-// the standing interface's and the player-interface test. TODO(hero): the
-// player interface's no-local-collision flag, crawl point, swing-line anchor
-// and pending target, which it does not keep yet; TODO(ai): the carry link's
-// partner.
+// the standing interface's, the player interface's (its no-local-collision
+// flag, crawl point, swing-line anchor and pending target) and the carry
+// link's partner.
 extern service_table<mocomp_interface_services> mocomp_interfaces;
 
 // Bit 0 of the standing interface's flag word: floor snapping and standing

@@ -42,15 +42,16 @@ struct scene_light_desc {
 
 struct scene_anim_player_host {
   // Makes a light entity in the world from the desc, named by the hash (the
-  // text is the name it hashes). TODO(world): installed with the world's
-  // light sources; the default makes none.
+  // text is the name it hashes): a run-time light source (the app installs
+  // it); the default makes none.
   entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
   // Enables the game's scene camera at once (enable, attach, blend time
   // -1000) and answers it: the world's free camera (the app installs it);
   // the default answers none.
   entity_base* (*enable_scene_camera)();
-  // The transport directory of the entity's skeletons. TODO(entity): the
-  // default answers none.
+  // The transport directory of the entity's skeletons: an actor's skeleton
+  // map, the one its animation controller's instances use (the app installs
+  // it); the default answers none.
   const nalTransportDirectory* (*transport_directory)(entity_base* entity);
   // When the actor has an AI core and is not mission-tracked: stops its
   // locomotion, then pushes an AI disable (the app); the default does nothing.
@@ -64,30 +65,33 @@ struct scene_anim_player_host {
   void (*clear_standing_parent)(entity_base* entity);
   // Bit 1 of the scene display option's flag word: set, a bound actor's
   // flags2 bit 0x40000 and the application's scene byte are cleared, else
-  // both are set. TODO(world): the default answers false.
+  // both are set. TODO(world): the cut-scene code's display option object
+  // (and what sets bit 1 of its flag word) is not given anywhere the cut-scene
+  // player is described; the default answers false.
   bool (*scene_display_flag_1)();
-  // The application's scene byte. TODO(app): the default does nothing.
+  // The application's scene byte, which is_scene_anim_active reads (the app
+  // installs it); the default does nothing.
   void (*set_app_scene_byte)(bool on);
   // Hands the entity the scene's playback and its instance index; the
   // default gives an actor's animation controller the playback as its
   // external driver.
   void (*set_scene_playback)(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index);
   // The end of a scene gives back what the start took.
-  // Deletes a light entity the scene made. TODO(world): installed with the
-  // world's light sources; the default (which made none) does nothing.
+  // Deletes a light entity the scene made (the app installs it); the default
+  // (which made none) does nothing.
   void (*destroy_light)(entity_base* light);
   // Takes the scene's playback back from the entity; the default clears an
   // actor's controller's external driver.
   void (*clear_scene_playback)(entity_base* entity);
   // Refiles the entity in the sector of its position (after its collisions
-  // are back on). TODO(entity): the default does nothing.
+  // are back on): the app asks the entity model to bring its regions up to
+  // date; the default does nothing.
   void (*compute_sector)(entity_base* entity);
   // When the actor has an AI core and is not mission-tracked: pops the AI
   // disable the start pushed (the app); the default does nothing.
   void (*resume_ai)(actor* who);
-  // Files the entity in the world's entity list again; the default only
-  // marks it moved (unless flag bit 28 asks not to be).
-  // TODO(world): the world's list filing.
+  // Files the entity in the world's entity list again (the app installs
+  // it); the default only marks it moved (unless flag bit 28 asks not to be).
   void (*file_in_world_list)(entity_base* entity);
   // When the entity is the game's scene camera: disables the scene camera
   // (off, attach, blend time -1000, 0.0) and answers true (the app); the

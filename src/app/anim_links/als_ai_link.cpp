@@ -7,17 +7,27 @@
 #include "ai/paths/ai_cover_marker.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/framework/ai_frame.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/targets/ai_simple_target.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/rules/als_rule_sources.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "interfaces/player/player_interface.h"
 
-// The weapon module's hand (als_ai_weapon_answers.cpp).
+// The weapon module's hand (als_ai_weapon_answers.cpp) and the combat
+// brain's pie (als_ai_combat_answers.cpp).
 bool als_ai_hand_weapon(ai_core* ai, uint32_t hand, uint32_t* state, uint32_t* weapon_handle);
+bool als_ai_combat_pie_ring(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring);
 
 namespace {
 
@@ -141,6 +151,39 @@ bool carry(ai_core* ai, als_ai_carry* out) {
 
 ai_core* core_of(actor* owner) { return owner != nullptr ? owner->get_ai_core() : nullptr; }
 
+// The core of the actor the owner is after. A player's own target decides
+// when it is an actor (whether or not that actor has an AI); else the basic
+// module's behaviour target (slot 2) when it is an actor; else the combat
+// target module's target.
+ai_core* target_core(actor* owner) {
+  if (owner == nullptr) return nullptr;
+  if (auto* player = static_cast<player_interface*>(entity_get_interface(owner, interface_type_player)))
+    if (actor* target = actor_from_handle(player->get_current_target())) return target->get_ai_core();
+  ai_core* ai = owner->get_ai_core();
+  if (ai == nullptr) return nullptr;
+  if (ai_basic_inode* basic = ai_get_basic_inode(ai)) {
+    constexpr int32_t behaviour_slot = 2;
+    std::lock_guard<std::recursive_mutex> slots(basic->slot_lock());
+    if (basic->get_target_type(behaviour_slot) != 0) {
+      ai_simple_target* target = basic->get_target(behaviour_slot);
+      if (target != nullptr && target->get_kind() == ai_target_entity) {
+        entity_base* e = static_cast<ai_simple_target_entity*>(target)->get_entity();
+        if (e != nullptr && e->is_actor()) return static_cast<actor*>(e)->get_ai_core();
+      }
+    }
+  }
+  constexpr uint32_t combat_target_kind = 30;
+  info_node* module = module_of(ai, combat_target_kind);
+  if (module != nullptr && module->is_a(combat_target_inode::mash_class_hash)) {
+    auto* search = static_cast<combat_target_inode*>(module);
+    if (search->has_target()) {
+      entity_base* e = search->get_target_entity();
+      if (e != nullptr && e->is_actor()) return static_cast<actor*>(e)->get_ai_core();
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void install_als_ai_services() {
@@ -157,7 +200,14 @@ void install_als_ai_services() {
   s.cover_type = cover_type;
   s.carry = carry;
   s.hand_weapon = als_ai_hand_weapon;
+  s.pie_ring = als_ai_combat_pie_ring;
   als_ai_source.install(s);
+
+  // The active locomotion layer names the category its states live in.
+  als_ai.install({[](actor* owner) -> uint32_t {
+    const loco_inode* layer = ai_core_loco_layer(core_of(owner));
+    return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
+  }});
 
   als::rule_source_services r = als::rule_sources();
   r.ai_params = [](actor* owner) -> const param_list* {
@@ -165,6 +215,10 @@ void install_als_ai_services() {
     return ai != nullptr ? &ai->params : nullptr;
   };
   r.inode_params = [](actor* owner, uint32_t kind) { return module_params(module_of(core_of(owner), kind)); };
+  r.target_ai_params = [](actor* owner) -> const param_list* {
+    ai_core* target = target_core(owner);
+    return target != nullptr ? &target->params : nullptr;
+  };
   als::rule_sources.install(r);
 
   als_owner_services o = als_owner();
@@ -173,11 +227,34 @@ void install_als_ai_services() {
     ai_core* ai = core_of(owner);
     return ai != nullptr && (ai->flags & ai_core_flags::inside_car) != 0;
   };
+  // Out of limbo in a region, or an AI the frame keeps running: the AI's own
+  // suspend rule (a region-exempt core stays in the world without one).
+  o.in_world = [](actor* owner) {
+    if (als_owner.defaults().in_world(owner)) return true;
+    ai_core* ai = core_of(owner);
+    return ai != nullptr && !ai_core_actor_lacks_region(ai);
+  };
+  o.set_seated_in_car = [](actor* owner, bool on) {
+    if (ai_core* ai = core_of(owner))
+      ai->flags = on ? (ai->flags | ai_core_flags::seated_in_car) : (ai->flags & ~ai_core_flags::seated_in_car);
+  };
+  // A symbiote's raised shield makes every hit land as on a machine.
+  o.shield_up = [](actor* owner) {
+    static const uint32_t shield = compute_string_hash("SYM_SHIELD_UP");
+    ai_core* ai = core_of(owner);
+    return ai != nullptr && ai->params.get_int(shield, 0, nullptr) != 0;
+  };
   als_owner.install(o);
 }
 
 void remove_als_ai_services() {
+  als_owner.reset(&als_owner_services::shield_up);
+  als_owner.reset(&als_owner_services::set_seated_in_car);
+  als_owner.reset(&als_owner_services::in_world);
   als_owner.reset(&als_owner_services::in_vehicle);
+  als::rule_sources.reset(&als::rule_source_services::target_ai_params);
+  als_ai.reset();
+  als_ai_source.reset(&als_ai_source_services::pie_ring);
   als::rule_sources.reset(&als::rule_source_services::inode_params);
   als::rule_sources.reset(&als::rule_source_services::ai_params);
   als_ai_source.reset(&als_ai_source_services::hand_weapon);

@@ -8,17 +8,28 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_actor_test_support.h"
+#include "ai/locomotion/loco_inode.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/rules/als_rule_sources.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/strings/string_hash.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_values.h"
 
 namespace {
+
+// A player interface that keeps a target, as the hero's does.
+class targeting_player : public player_interface {
+ public:
+  entity_handle get_current_target() const override { return target; }
+  entity_handle target = 0;
+};
 
 class AlsAiLink : public entity_test::world_fixture {
  protected:
@@ -68,6 +79,14 @@ TEST_F(AlsAiLink, ACoreAnswersItsOwnValuesAndNoModule) {
   EXPECT_FALSE(als_owner().in_vehicle(&actor_));
   core()->flags |= ai_core_flags::inside_car;
   EXPECT_TRUE(als_owner().in_vehicle(&actor_));
+
+  // The locomotion category: the active layer's, none without a layer.
+  EXPECT_EQ(als_ai().locomotion_category(&actor_), 0u);
+  loco_inode layer;
+  layer.locomotion_state_name = string_hash("Crouch_Loco");
+  core()->locomotion_layer = &layer;
+  EXPECT_EQ(als_ai().locomotion_category(&actor_), compute_string_hash("Crouch_Loco"));
+  core()->locomotion_layer = nullptr;
 }
 
 // The modules' records as the logic's variables read them.
@@ -120,4 +139,73 @@ TEST_F(AlsAiLink, TheModulesAnswerFromTheirRecords) {
   EXPECT_FLOAT_EQ(value, 0.5f);
 }
 
+// The AI whose parameters the target rules read: a player's own target when
+// it is an actor, else the behaviour target of the basic module (slot 2),
+// an actor's target being that actor's AI even when it has none.
+TEST_F(AlsAiLink, TheTargetsAiIsThePlayersActorTargetElseTheBehaviourTarget) {
+  ai_test::ai_actor behaviour_target{"behaviour_target"};
+  ai_test::ai_actor player_target{"player_target"};
+  actor plain_actor(string_hash("plain"), 0);  // an actor without an AI
+  auto* basic = static_cast<ai_basic_inode*>(core()->add_inode(new ai_basic_inode()));
+  ASSERT_NE(basic, nullptr);
+  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), nullptr) << "aimed at nothing";
+  EXPECT_EQ(als::rule_sources().target_ai_params(nullptr), nullptr);
+
+  basic->set_target_entity(1, &player_target);  // not the behaviour slot
+  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), nullptr);
+  basic->set_target_entity(2, &behaviour_target);
+  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), &behaviour_target.core->params);
+
+  auto* player = static_cast<targeting_player*>(interface_table_get_or_create(
+      &actor_, interface_type_player, [] { return static_cast<generic_interface*>(new targeting_player()); }));
+  ASSERT_NE(player, nullptr);
+  struct {
+    entity_handle target;
+    const param_list* expected;
+  } rows[] = {
+      {0, &behaviour_target.core->params},                    // no target of its own: the behaviour's
+      {0xdead0001u, &behaviour_target.core->params},          // a stale handle: the behaviour's
+      {player_target.handle, &player_target.core->params},    // an actor: its AI
+      {plain_actor.handle, nullptr},                          // an actor without an AI: none, no fall-back
+  };
+  for (const auto& row : rows) {
+    player->target = row.target;
+    EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), row.expected) << std::hex << row.target;
+  }
+}
+
+// The owner as the frame sees it: in the world while the AI's frame keeps it
+// (a region-exempt core stays without a region), the seated bit and the
+// shield from the core.
+TEST_F(AlsAiLink, TheOwnerIsInTheWorldSeatedAndShieldedAsItsCoreSays) {
+  core()->owner = &actor_;  // as a core made for its actor
+  ASSERT_TRUE(actor_.lacks_region());
+  EXPECT_FALSE(als_owner().in_world(&actor_)) << "no region, an AI that its frame suspends";
+  core()->flags |= ai_core_flags::region_exempt;
+  EXPECT_TRUE(als_owner().in_world(&actor_));
+  actor_.flags2 |= entity_base::flags2_suspended;
+  EXPECT_FALSE(als_owner().in_world(&actor_)) << "hidden";
+  actor_.flags2 &= ~entity_base::flags2_suspended;
+  actor no_ai(string_hash("no_ai"), 0);
+  EXPECT_FALSE(als_owner().in_world(&no_ai));
+
+  als_owner().set_seated_in_car(&actor_, true);
+  EXPECT_NE(core()->flags & ai_core_flags::seated_in_car, 0u);
+  EXPECT_NE(core()->flags & ai_core_flags::region_exempt, 0u) << "the other bits stay";
+  als_owner().set_seated_in_car(&actor_, false);
+  EXPECT_EQ(core()->flags & ai_core_flags::seated_in_car, 0u);
+  als_owner().set_seated_in_car(&no_ai, true);  // nothing to seat
+
+  EXPECT_FALSE(als_owner().shield_up(&actor_));
+  core()->params.set_int(compute_string_hash("SYM_SHIELD_UP"), 1);
+  EXPECT_TRUE(als_owner().shield_up(&actor_));
+  EXPECT_FALSE(als_owner().shield_up(&no_ai));
+}
+
 }  // namespace
+
+// The installed pie answer, for the combat brain's test (whose header and
+// the logic's sources cannot share a unit).
+bool als_test_installed_pie_ring(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring) {
+  return als_ai_source().pie_ring(ai, target_handle, time, ring);
+}

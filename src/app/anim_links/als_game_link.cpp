@@ -1,21 +1,32 @@
 #include "app/anim_links/als_game_link.h"
 
+#include "anim/als/animation_logic_system.h"
 #include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/camera.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/interface_frames.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/entities/capsule_updater.h"
 #include "physics/collision/queries/line_info.h"
+#include "physics/engine/phys_world.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -74,6 +85,69 @@ bool segment_hit(entity_base*, const vector3d& from, const vector3d& to, vector3
   return true;
 }
 
+// The physics world's record of the entity (its owner's, for a member): the
+// linear velocity of its first body. Read as the other per-frame readers of
+// the records do, between the physics steps.
+bool record_velocity(entity_base* e, vector3d* out) {
+  const phys_entity_record* record = e != nullptr ? phys_entity_map_find(e) : nullptr;
+  if (record == nullptr) return false;
+  const rigid_body* body = record->first != nullptr ? record->first->body : nullptr;
+  *out = body != nullptr ? vector3d(body->velocity.x, body->velocity.y, body->velocity.z) : vector3d(0, 0, 0);
+  return true;
+}
+
+// The base state's capsule for an updater that follows the states (modes 2
+// and 4): with all three values the fixed shape takes them and the updater
+// holds it (mode 2, at once); without them a held shape gives way to the mode
+// before it.
+void update_capsule(actor* owner, const als::state_machine* base) {
+  capsule_updater* u = owner != nullptr ? owner->capsule_updater : nullptr;
+  if (u == nullptr || base == nullptr || (u->mode != 2 && u->mode != 4)) return;
+  static const uint32_t base_name = compute_string_hash("capsule_base");
+  static const uint32_t end_name = compute_string_hash("capsule_end");
+  static const uint32_t radius_name = compute_string_hash("capsule_radius");
+  const vector3d zero(0.0f, 0.0f, 0.0f);
+  vector3d a = zero, b = zero;
+  bool has_a = false, has_b = false, has_radius = false;
+  base->get_vector_param_or_default(&a, base_name, zero, &has_a);
+  base->get_vector_param_or_default(&b, end_name, zero, &has_b);
+  const float radius = base->get_float_param_or_default(radius_name, 0.0f, &has_radius);
+  if (has_a && has_b && has_radius) {
+    u->set_shape_2(a, b, radius);  // updates in place while mode 2 holds
+    if (u->mode == 4) u->set_mode(2);
+  } else if (u->mode == 2) {
+    u->set_mode(u->previous_mode);
+  }
+}
+
+// A state that forces standing snaps its owner onto the floor, when the
+// owner's standing is managed at all.
+void manage_standing(actor* owner) {
+  standing_interface* s = standing_of(owner);
+  if (s != nullptr && (s->flags & standing_interface::flag_allow_manage) != 0) s->manage_standing(0.01f, true, 0.5f);
+}
+
+// The state of the owner's base animation layer that drives its tentacles.
+const als::state_machine* tentacle_driver(entity_base* owner) {
+  if (owner == nullptr || !owner->is_actor()) return nullptr;
+  const als::animation_logic_system* system = static_cast<actor*>(owner)->get_als();
+  const als::state_machine* base = system != nullptr ? system->get_base_state_machine() : nullptr;
+  return base != nullptr && base->get_current_state() != nullptr ? base : nullptr;
+}
+
+// A state's float parameter gives one value; it serves as both the drive
+// value and the percentage a rising drive restarts from.
+bool tentacle_state_float(entity_base* owner, uint32_t name, float* value, float* second) {
+  const als::state_machine* base = tentacle_driver(owner);
+  if (base == nullptr) return false;
+  bool found = false;
+  const float v = base->get_float_param_or_default(name, 0.0f, &found);
+  if (!found) return false;
+  *value = v;
+  *second = v;
+  return true;
+}
+
 }  // namespace
 
 void install_als_game_services() {
@@ -85,6 +159,13 @@ void install_als_game_services() {
   i.biped_physics_settled = [](entity_base* e) {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr && pi->is_biped_physics_settled(false);
+  };
+  // The contact the moved-entity step last held the body against.
+  i.last_collision_normal = [](entity_base* e, vector3d* out) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    *out = pi->held_contact_normal;
+    return true;
   };
   i.standing = standing_values;
   i.damage = damage_values;
@@ -126,6 +207,7 @@ void install_als_game_services() {
 
   als_physics_source_services p = als_physics_source();
   p.segment_hit = segment_hit;
+  p.record_velocity = record_velocity;
   als_physics_source.install(p);
 
   als_game_source_services g = als_game_source();
@@ -135,15 +217,46 @@ void install_als_game_services() {
     *out = *c->world_po;
     return true;
   };
+  g.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
   als_game_source.install(g);
+
+  als_owner_services o = als_owner();
+  // Culled by the view this render frame (a member: its conglomerate).
+  o.not_rendered_last_frame = [](actor* owner) { return owner == nullptr || owner->is_culled(); };
+  o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };
+  o.update_capsule = update_capsule;
+  o.manage_standing = manage_standing;
+  als_owner.install(o);
+
+  tentacle_interface_services t = tentacle_interface_hooks();
+  t.has_anim_state = [](entity_base* owner) { return tentacle_driver(owner) != nullptr; };
+  t.state_float_param = tentacle_state_float;
+  tentacle_interface_hooks.install(t);
+
+  // Seated occupants ride the vehicle: each frame the occupant is snapped
+  // onto the vehicle's seat marker, the vehicle held where it is.
+  occupant_services seats = occupant_hooks();
+  seats.sync_align = [](entity_base* e, entity_base* vehicle) {
+    if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
+  };
+  occupant_hooks.install(seats);
 
   // A sync asked with a negative step takes the game's last frame.
   sync_alignment_game.install({[] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }});
 }
 
 void remove_als_game_services() {
+  occupant_hooks.reset(&occupant_services::sync_align);
+  tentacle_interface_hooks.reset(&tentacle_interface_services::state_float_param);
+  tentacle_interface_hooks.reset(&tentacle_interface_services::has_anim_state);
+  als_owner.reset(&als_owner_services::manage_standing);
+  als_owner.reset(&als_owner_services::update_capsule);
+  als_owner.reset(&als_owner_services::time_scale);
+  als_owner.reset(&als_owner_services::not_rendered_last_frame);
   sync_alignment_game.reset();
+  als_game_source.reset(&als_game_source_services::stars_mode);
   als_game_source.reset(&als_game_source_services::current_camera_po);
+  als_physics_source.reset(&als_physics_source_services::record_velocity);
   als_physics_source.reset(&als_physics_source_services::segment_hit);
   scene_anim_player_services.reset(&scene_anim_player_host::clear_standing_parent);
   scene_anim_player_services.reset(&scene_anim_player_host::cancel_physical_velocity);
@@ -152,6 +265,7 @@ void remove_als_game_services() {
   als_interface_source.reset(&als_interface_source_services::occupant_entity);
   als_interface_source.reset(&als_interface_source_services::script_data_text);
   als_interface_source.reset(&als_interface_source_services::damage);
+  als_interface_source.reset(&als_interface_source_services::last_collision_normal);
   als_interface_source.reset(&als_interface_source_services::standing);
   als_interface_source.reset(&als_interface_source_services::biped_physics_settled);
   als_interface_source.reset(&als_interface_source_services::prop_physics_running);

@@ -13,6 +13,8 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
+#include "hwospc/input/input_mgr.h"
+#include "world/lights/light_source.h"
 
 namespace {
 
@@ -27,6 +29,42 @@ camera* scene_camera() {
 ai_core* member_ai(actor* who) {
   if (who == nullptr || who->is_hero()) return nullptr;
   return who->get_ai_core();
+}
+
+// A scene's light: a run-time light source named by the hash, owned by the
+// scene until its end deletes it.
+entity_base* create_scene_light(const scene_light_desc& desc, const char*, uint32_t name_hash) {
+  light_properties p = light_properties_make(desc.kind, desc.color, desc.color2, desc.near_range, desc.far_range);
+  p.extra[0] = desc.extra[0];
+  p.extra[1] = desc.extra[1];
+  return new light_source(p, nullptr, string_hash(name_hash));
+}
+
+// An actor's skeleton map (the "SKMP" entry its resources resolved) is the
+// transport directory its animation controller gives its own playback
+// instances; a scene's instances on that actor take the same one, so that a
+// scene recorded on another skeleton is carried over by the same maps.
+const nalTransportDirectory* member_transport_directory(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  return static_cast<const nalTransportDirectory*>(static_cast<actor*>(e)->skin_map);
+}
+
+void destroy_scene_light(entity_base* light) {
+  if (light != nullptr && light->is_light_source()) delete static_cast<light_source*>(light);
+}
+
+// The entity model brings the regions of a moved entity up to date; one
+// whose regions are forced keeps them.
+void compute_member_sector(entity_base* e) {
+  if (e != nullptr && e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}
+
+// Back into the world's entity list (one already listed stays where it is),
+// then marked moved as any entity filed again.
+void file_member_in_world_list(entity_base* e) {
+  if (e == nullptr) return;
+  if (g_world != nullptr) g_world->entity_list.add(e);
+  scene_anim_player_services.defaults().file_in_world_list(e);
 }
 
 }  // namespace
@@ -60,6 +98,15 @@ void install_scene_anim_services() {
   h.resume_ai = [](actor* who) {
     if (ai_core* ai = member_ai(who)) ai->pop_ai_disable();
   };
+  h.create_light = create_scene_light;
+  h.transport_directory = member_transport_directory;
+  h.destroy_light = destroy_scene_light;
+  h.compute_sector = compute_member_sector;
+  h.file_in_world_list = file_member_in_world_list;
+  // The byte the game reads as "a scene animation drives the game".
+  h.set_app_scene_byte = [](bool on) {
+    if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = on;
+  };
   scene_anim_player_services.install(h);
 
   als_owner_services o = als_owner();
@@ -80,6 +127,12 @@ void install_scene_anim_services() {
 void remove_scene_anim_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::has_player_interface);
   als_owner.reset(&als_owner_services::animated_camera_current);
+  scene_anim_player_services.reset(&scene_anim_player_host::set_app_scene_byte);
+  scene_anim_player_services.reset(&scene_anim_player_host::file_in_world_list);
+  scene_anim_player_services.reset(&scene_anim_player_host::compute_sector);
+  scene_anim_player_services.reset(&scene_anim_player_host::destroy_light);
+  scene_anim_player_services.reset(&scene_anim_player_host::transport_directory);
+  scene_anim_player_services.reset(&scene_anim_player_host::create_light);
   scene_anim_player_services.reset(&scene_anim_player_host::resume_ai);
   scene_anim_player_services.reset(&scene_anim_player_host::suspend_ai);
   scene_anim_player_services.reset(&scene_anim_player_host::place_game_camera);

@@ -70,7 +70,9 @@ void install_district_streaming_services() {
   s.current_act = []() -> uint32_t {
     return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_current_act()) : 0u;
   };
-  // TODO(app): the world's regions-changed byte, once the world keeps one.
+  s.regions_changed = [] {
+    if (g_world != nullptr) g_world->regions_changed = 1;
+  };
   district_streaming.install(s);
   stream_suspension_install();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/game/game_test_support.h"
+#include "app/world_frame/world.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
@@ -28,6 +30,17 @@ TEST(DistrictStreamingLink, ADistrictsLoadAndUnloadReachTheMissionManager) {
   district_streaming().mission_district_loaded(&district, nullptr);
   EXPECT_EQ(missions.side_script_count, 0);
   g_mission_manager = saved;
+}
+
+// The world learns that its districts changed when one is let go.
+class DistrictStreamingWorld : public game_test::app_fixture {};
+
+TEST_F(DistrictStreamingWorld, AnUnboundDistrictMarksTheWorldsRegionsChanged) {
+  ASSERT_NE(g_world, nullptr);
+  g_world->regions_changed = 0;
+  region district(mString("d_gone"));
+  district.set_pack_loaded(false, nullptr);
+  EXPECT_EQ(g_world->regions_changed, 1);
 }
 
 }  // namespace

@@ -162,6 +162,16 @@ float vehicle_length(entity_base* v) {
   return z > 0.0f ? z : 5.0f;
 }
 
+// How far the middle of the vehicle's collision box lies ahead of its origin
+// (behind it when negative); 0 without a box.
+float vehicle_centre_offset(entity_base* v) {
+  if (v == nullptr || !v->is_vehicle()) return 0.0f;
+  const collision_geometry* g = v->get_colgeom();
+  if (g == nullptr || g->get_geometry_kind() != colgeom_kind_mesh) return 0.0f;
+  const collision_mesh_block* box = static_cast<const cg_mesh*>(g)->mesh;
+  return box != nullptr ? (box->box_max[2] + box->box_min[2]) * 0.5f : 0.0f;
+}
+
 // The clock of the game is the mission manager's; traffic drives by day
 // without one.
 bool is_daytime() { return g_mission_manager == nullptr || g_mission_manager->is_daytime(); }
@@ -288,6 +298,7 @@ void install_road_region_services() {
   traffic_spawn_hooks.install(spawn);
   vehicle_placement_services placement{};
   placement.length = vehicle_length;
+  placement.centre_offset = vehicle_centre_offset;
   placement.set_po = set_vehicle_po;
   vehicle_placement_hooks.install(placement);
 }

@@ -25,6 +25,8 @@ void install_zombie_crowd_services() {
   zombie_crowd_world_services s = zombie_crowd_world();
   s.paused = crowd_paused;
   s.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
+  // TODO(world): in_zone, the ped zones of kinds 7 (despawn) and 8 (fade);
+  // nothing keeps ped zones yet, so no position lies in one.
   zombie_crowd_world.install(s);
 }
 

@@ -6,6 +6,7 @@
 #include "ai/combat/moves/move_start.h"
 #include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
@@ -14,6 +15,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/challenges/pad_control_ids.h"
 #include "hero/challenges/strength_test_record.h"
+#include "hero/interface/hero_move_start.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "entity/model/entity_base.h"
@@ -119,6 +121,27 @@ void set_attacker_move_hints(entity_base* hero, const bool* h) {
   pi->set_cam_hint_7(h[6]);
 }
 
+void set_hero_move_start(entity_base* hero, bool class_a, bool class_b, bool class_c, entity_handle first_target) {
+  quellan_dvx_player_interface* pi = hero_of(hero);
+  if (pi == nullptr) return;
+  hero_move_start_record& r = hero_move_start(*pi);
+  r.move_class[0] = class_a ? 1 : 0;
+  r.move_class[1] = class_b ? 1 : 0;
+  r.move_class[2] = class_c ? 1 : 0;
+  pi->combat_target = first_target;
+}
+
+// The hero answers from his own guard: while he blocks, the attack is
+// recorded as blocked (what the counter strikes back at); otherwise it
+// lands. A move of the combat states names no weapon record, source or
+// source owner.
+bool hero_try_block(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                    const quat3_record*, int32_t, int32_t, int32_t) {
+  quellan_dvx_player_interface* pi = hero_of(hero);
+  if (pi == nullptr) return false;
+  return pi->register_blocked_attack(attacker, static_cast<uint32_t>(chain_size), move, nullptr, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 void install_combat_state_services() {
@@ -157,9 +180,17 @@ void install_combat_state_services() {
   shot.set_attacker_move_hints = &set_attacker_move_hints;
   combat_move_camera.install(shot);
 
-  // TODO(hero): the move-class bytes, first target and recovery time of a
-  // move start once the hero's player interface keeps them.
-  combat_player_services player = answering_nothing<combat_player_services>();
+  // A move start leaves its classes and first target in the hero's
+  // interface, and the longest recovery time asked since his reset.
+  combat_player_services player{};
+  player.set_move_start = &set_hero_move_start;
+  player.get_recovery_time = [](entity_base* e) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr ? hero_move_start(*pi).recovery_time : 0.0f;
+  };
+  player.set_recovery_time = [](entity_base* e, float seconds) {
+    if (quellan_dvx_player_interface* pi = hero_of(e)) hero_move_start(*pi).recovery_time = seconds;
+  };
   player.set_combat_target = [](entity_base* e, entity_handle target) {
     if (quellan_dvx_player_interface* pi = hero_of(e)) pi->combat_target = target;
   };
@@ -170,6 +201,7 @@ void install_combat_state_services() {
   // and block questions are the AI's.
   attack_hit_services hits{};
   hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_add_to_meter(type, amount); };
+  hits.hero_try_block = &hero_try_block;
   attack_hit_world.install(hits);
   install_ai_damage_defence();
 

@@ -1,8 +1,10 @@
 #pragma once
 // Lends the combat states what lies above the AI: the game-wide
 // strength-test flag of the hero's challenges, a floor probe through the
-// physics area's line check for the states' ground test, and the hero's
-// swing and jump requests for a move's early exits.
+// physics area's line check for the states' ground test, the hero's
+// swing and jump requests for a move's early exits, what a move start leaves
+// in the hero's interface (its classes, first target and recovery time), and
+// the hero's guard as the damage path's block answer for him.
 // TODO(world): the global slow-down of slow_time moves and the quests' count
 // of combat moves keep their defaults until those systems exist.
 

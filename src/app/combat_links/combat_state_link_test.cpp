@@ -4,6 +4,7 @@
 
 #include "ai/combat/hits/attack_hit.h"
 #include "ai/combat/moves/move_camera.h"
+#include "ai/combat/moves/move_start.h"
 #include "hero/cameras/camera_switch.h"
 #include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -12,6 +13,10 @@
 #include "ai/framework/combat/combat_state.h"
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
+#include "hero/interface/hero_move_start.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "world/missions/quests/quest_manager.h"
 
@@ -131,6 +136,93 @@ TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
   combat_state_world().set_global_slowdown(false);
   combat_state_world().set_global_slowdown(false);
   EXPECT_EQ(stun_pause_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An entity marked as the hero, carrying the hero's own player interface.
+struct test_hero {
+  test_hero() : body(string_hash("HERO"), entity_base::flag_visible) {
+    body.set_hero(true);
+    pi = new quellan_dvx_player_interface();
+    pi->owner = &body;
+    body.interfaces = new entity_interface_table();
+    interface_table_insert(body.interfaces, pi);
+  }
+  entity body;
+  quellan_dvx_player_interface* pi;
+};
+
+// The damage path asks the hero whether he blocks: his guard answers. While
+// he blocks, each attack is recorded (the move's damage, summed while the
+// chain goes on, and the attacker as the one the counter strikes back at);
+// once he stops, the attack lands and the chain ends.
+TEST_F(combat_state_link, TheHeroBlocksThroughHisOwnGuard) {
+  install_combat_state_services();
+  test_hero hero;
+  entity attacker(string_hash("THUG"), entity_base::flag_visible);
+  combo_move_data move;
+  move.flags[1] |= 0x80000000u;  // the damage comes from the move's value
+  move.params().set_int(compute_string_hash("damage"), 30);
+  const auto try_block = [&] {
+    return damage_defence().try_block(&hero.body, &attacker, 1, &move, nullptr, 0, 0, 4);
+  };
+
+  EXPECT_FALSE(try_block()) << "not blocking";
+  hero.pi->block_flags[0] = 1;
+  ASSERT_TRUE(try_block());
+  EXPECT_EQ(hero.pi->block_handles[0], attacker.handle);
+  EXPECT_EQ(hero.pi->get_counter_attacker(), attacker.handle);
+  EXPECT_FLOAT_EQ(hero.pi->block_values[1], 30.0f);
+  ASSERT_TRUE(try_block());
+  EXPECT_FLOAT_EQ(hero.pi->block_values[1], 60.0f);
+
+  hero.pi->block_flags[0] = 0;
+  EXPECT_FALSE(try_block());
+  EXPECT_EQ(hero.pi->block_flags[2], 0) << "the chain ends";
+
+  hero.pi->block_flags[0] = 1;
+  ASSERT_TRUE(try_block());
+  EXPECT_FLOAT_EQ(hero.pi->block_values[1], 30.0f) << "a new chain";
+
+  // Only the hero's interface guards: an entity that is not the hero, with
+  // the same interface, does not block.
+  hero.body.set_hero(false);
+  EXPECT_FALSE(try_block());
+}
+
+// A move start leaves its three classes and its first target in the hero's
+// interface; the recovery time it reads and raises is his, 0 for anyone
+// else.
+TEST_F(combat_state_link, AMoveStartLeavesItsClassesTargetAndRecoveryInTheHero) {
+  install_combat_state_services();
+  test_hero hero;
+  hero_move_start_clear(*hero.pi);
+  entity target(string_hash("THUG"), entity_base::flag_visible);
+  combat_player().set_move_start(&hero.body, true, false, true, target.handle);
+  const hero_move_start_record& r = hero_move_start(*hero.pi);
+  EXPECT_EQ(r.move_class[0], 1);
+  EXPECT_EQ(r.move_class[1], 0);
+  EXPECT_EQ(r.move_class[2], 1);
+  EXPECT_EQ(hero.pi->combat_target, target.handle);
+  combat_player().set_move_start(&hero.body, false, true, false, 0);
+  EXPECT_EQ(r.move_class[0], 0);
+  EXPECT_EQ(r.move_class[1], 1);
+  EXPECT_EQ(hero.pi->combat_target, 0u);
+
+  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&hero.body), 0.0f);
+  combat_player().set_recovery_time(&hero.body, 1.25f);
+  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&hero.body), 1.25f);
+  EXPECT_FLOAT_EQ(r.recovery_time, 1.25f);
+
+  entity other(string_hash("OTHER"), entity_base::flag_visible);
+  combat_player().set_move_start(&other, true, true, true, target.handle);
+  combat_player().set_recovery_time(&other, 3.0f);
+  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&other), 0.0f);
+  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(nullptr), 0.0f);
+  EXPECT_EQ(r.move_class[0], 0);
 }
 
 }  // namespace

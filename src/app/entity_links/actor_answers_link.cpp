@@ -17,7 +17,9 @@
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "physics/game/props/vehicle_wheels.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
+#include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
+#include "script/executable/script_executable_format.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/motion_support.h"
 #include "world/missions/mission_manager.h"
@@ -164,6 +166,21 @@ void physical_set_velocity(entity_base* e, const vector3d& v) {
   if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
 }
 
+// "PARTICLE_EVENT": the running mission's function of that name, spawned for
+// the entity on the mission script's global instance and run at once. False
+// between missions, for a mission not yet started, or without the function.
+bool run_mission_function_for(entity_base* e, uint32_t function_name) {
+  script_executable* exe = g_mission_manager != nullptr ? g_mission_manager->get_running_executable() : nullptr;
+  script_object* mission = exe != nullptr ? exe->globals_object_address() : nullptr;
+  if (e == nullptr || mission == nullptr || mission->global_instance == nullptr) return false;
+  const int32_t index = mission->find_function_by_signature(function_name);
+  if (index < 0) return false;
+  vm_thread* thread = script_thread_spawn_for_entity(index, mission->global_instance, e);
+  if (thread == nullptr) return false;
+  script_thread_run_now_if(thread, true);
+  return true;
+}
+
 // An actor's own script instance is the "__enx" instance its set-up made.
 script_instance* entity_script_instance(entity_base* e) {
   if (e == nullptr || !e->is_actor()) return nullptr;
@@ -202,6 +219,9 @@ void install_actor_answers() {
   entity_event_cues.install(cues);
 
   script_spawn.install({entity_script_instance});
+  actor_script_services scripts = actor_script();
+  scripts.run_mission_function_for = run_mission_function_for;
+  actor_script.install(scripts);
 
   // A morph set by name from the renderer's registry of the current packs.
   actor_render_services r = actor_render();
@@ -234,6 +254,7 @@ void remove_actor_answers() {
   vehicle_hooks.reset(&vehicle_entity_services::enable_physics);
   entity_event_cues.reset(&entity_event_services::mission_manager_state);
   script_spawn.reset();
+  actor_script.reset(&actor_script_services::run_mission_function_for);
   actor_render.reset(&actor_render_services::find_morph);
   for (auto member : {&actor_interface_services::remove_vehicle_physics,
                       &actor_interface_services::restore_vehicle_physics})

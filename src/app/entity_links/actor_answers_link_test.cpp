@@ -7,9 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/game/game_test_support.h"
 #include "audio/sound_test_support.h"
+#include "entity/actor/actor.h"
+#include "fixtures/scripts/script_machine.h"
+#include "script/script_manager.h"
+#include "world/missions/mission_manager.h"
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
@@ -101,6 +108,70 @@ TEST_F(ActorAnswers, AVoiceTunedAboveTheLandingStaysSilent) {
   s.crates[0]->interfaces = nullptr;
   table->clear();
   delete table;
+}
+
+// The running mission's script: "spark()" counts its runs in gv_sparks.
+const char* const mission_source = R"asm(
+object mission global size=4
+function mission(uint) args=4 ctor
+  return
+function spark() args=4
+  push.1 var gv_sparks
+  push.1 num 1
+  add
+  pop_store.1 var gv_sparks
+  return
+globals mission
+)asm";
+
+class MissionFunction : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    ASSERT_NE(g_mission_manager, nullptr);
+    saved_state = g_mission_manager->get_state();
+    machine = std::make_unique<script_machine>();
+    machine->game_vars.num("gv_sparks", 0.0f);
+    machine->load_master_vars();
+    std::string error;
+    exe = machine->load_source("executable m_sparks\n" + machine->var_declarations() + mission_source, &error);
+    ASSERT_NE(exe, nullptr) << error;
+  }
+  void TearDown() override {
+    g_mission_manager->running.executable = nullptr;
+    g_mission_manager->state = saved_state;
+    machine.reset();
+    app_fixture::TearDown();
+  }
+  float sparks() const {
+    float f = -1.0f;
+    if (const uint8_t* at = g_script_manager->find_game_var("gv_sparks")) std::memcpy(&f, at, 4);
+    return f;
+  }
+  void run_mission() {
+    g_mission_manager->state = ms_in_mission;
+    g_mission_manager->running.executable = exe;
+  }
+
+  std::unique_ptr<script_machine> machine;
+  script_executable* exe = nullptr;
+  int32_t saved_state = 0;
+};
+
+// A particle event's function is the running mission's, run at once for the
+// entity; between missions, or for a name the mission lacks, nothing runs.
+TEST_F(MissionFunction, TheRunningMissionsFunctionRunsAtOnce) {
+  actor sparkler(string_hash("SPARKLER"), 0);
+  const uint32_t spark = compute_string_hash("spark()");
+  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, spark)) << "no mission runs";
+  run_mission();
+  EXPECT_TRUE(actor_script().run_mission_function_for(&sparkler, spark));
+  EXPECT_EQ(sparks(), 1.0f);
+  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, compute_string_hash("fizzle()")));
+  EXPECT_EQ(sparks(), 1.0f);
+  g_mission_manager->state = ms_between_missions;
+  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, spark));
+  EXPECT_EQ(sparks(), 1.0f);
 }
 
 }  // namespace

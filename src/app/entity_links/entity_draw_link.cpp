@@ -1,7 +1,10 @@
 #include "app/entity_links/entity_draw_link.h"
 
 #include "app/game/game.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "app/world_frame/world.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_context.h"
 #include "interfaces/player/player_interface.h"
@@ -74,6 +77,37 @@ bool camera_is_game_camera() {
 
 bool region_contains(const region* r, const vector3d& point) { return region_contains_point(r, point); }
 
+// A model's tint: red, green and blue bytes in that order, then a byte the
+// drawing does not use.
+void tint_bytes(uint32_t tint, uint8_t* rgb) {
+  rgb[0] = static_cast<uint8_t>(tint & 0xFFu);
+  rgb[1] = static_cast<uint8_t>((tint >> 8) & 0xFFu);
+  rgb[2] = static_cast<uint8_t>((tint >> 16) & 0xFFu);
+}
+
+// A traffic vehicle is painted its model's tint, handed over as an opaque
+// colour32 word (alpha, red, green, blue from the top byte down). The
+// drawing jobs read the table without its writers: the traffic frame has
+// waited for its pool job before the frame renders.
+bool traffic_color(uint32_t handle, uint32_t* color) {
+  entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
+  if (e == nullptr || !traffic_vehicle_table_contains(e)) return false;
+  uint8_t rgb[3];
+  tint_bytes(traffic_vehicle_table_get_type_word(e), rgb);
+  *color = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  return true;
+}
+
+// A vehicle is painted the tint of the model it was readied as; one that
+// never took a model has no paint.
+bool vehicle_paint(const entity_base* e, uint8_t* rgb) {
+  if (e == nullptr || !e->is_vehicle()) return false;
+  const auto* model = static_cast<const vehicle_model*>(static_cast<const vehicle*>(e)->model);
+  if (model == nullptr) return false;
+  tint_bytes(model->tint, rgb);
+  return true;
+}
+
 }  // namespace
 
 void install_entity_draw_game_services() {
@@ -94,6 +128,8 @@ void install_entity_draw_game_services() {
   s.hero_suit = hero_suit;
   s.camera_is_game_camera = camera_is_game_camera;
   s.region_contains_point = region_contains;
+  s.traffic_color = traffic_color;
+  s.vehicle_paint = vehicle_paint;
   entity_draw.install(s);
 }
 
@@ -114,5 +150,7 @@ void remove_entity_draw_game_services() {
   s.hero_suit = d.hero_suit;
   s.camera_is_game_camera = d.camera_is_game_camera;
   s.region_contains_point = d.region_contains_point;
+  s.traffic_color = d.traffic_color;
+  s.vehicle_paint = d.vehicle_paint;
   entity_draw.install(s);
 }

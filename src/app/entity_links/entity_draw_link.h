@@ -3,10 +3,11 @@
 // entity_draw_services.h): the lighting environments, the zoom map and the
 // sense view's glow of the UI, the mission manager's time of day, what the
 // hero's player interface says of his target, highlight range and suit, the
-// game's cameras and the districts' boxes.
+// game's cameras, the districts' boxes, and the paint of traffic vehicles and
+// vehicles (their models' tints).
 //
-// TODO(world): the regions' light sets and data blocks, and the traffic
-// vehicles' colours and vehicles' paint, which no loaded record keeps yet.
+// TODO(world): the regions' light sets and data blocks, which no loaded
+// district record keeps yet.
 
 void install_entity_draw_game_services();
 void remove_entity_draw_game_services();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "core/strings/string_hash.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_context.h"
@@ -108,6 +112,61 @@ TEST(EntityDrawLink, TheHerosInterfaceAnswersWhatDrawingHighlights) {
   link_hero = nullptr;
   remove_entity_draw_game_services();
   EXPECT_EQ(entity_draw().hero_target, entity_draw.defaults().hero_target);
+}
+
+}  // namespace
+
+namespace {
+
+class EntityDrawPaint : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    install_entity_draw_game_services();
+  }
+  void TearDown() override {
+    remove_entity_draw_game_services();
+    car_fixture::TearDown();
+  }
+};
+
+// A vehicle is painted its model's tint (red, green, blue bytes); one
+// readied as no model, or an entity that is no vehicle, has no paint.
+TEST_F(EntityDrawPaint, AVehicleIsPaintedItsModelsTint) {
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  uint8_t rgb[3] = {1, 2, 3};
+  EXPECT_FALSE(entity_draw().vehicle_paint(car, rgb));
+  vehicle_model model{};
+  model.tint = 0x7F00FF40u;  // red 0x40, green 0xFF, blue 0x00
+  car->model = &model;
+  ASSERT_TRUE(entity_draw().vehicle_paint(car, rgb));
+  EXPECT_EQ(rgb[0], 0x40);
+  EXPECT_EQ(rgb[1], 0xFF);
+  EXPECT_EQ(rgb[2], 0x00);
+  entity plain(string_hash("not_a_car"), 0u);
+  EXPECT_FALSE(entity_draw().vehicle_paint(&plain, rgb));
+  car->model = nullptr;
+}
+
+// A traffic vehicle (a light entity filed in the traffic table) is coloured
+// its record's model tint, as an opaque colour32 word; the colour goes with
+// the entity's place in the table.
+TEST_F(EntityDrawPaint, ATrafficVehicleIsColouredItsRecordsModelTint) {
+  entity light(string_hash("light_car"), 0u);
+  vehicle_model model{};
+  model.tint = 0x00FF8040u;  // red 0x40, green 0x80, blue 0xFF
+  traffic_vehicle record;
+  record.vehicle_type = &model;
+  const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<entity_base*>(&light)));
+  uint32_t colour = 0;
+  EXPECT_FALSE(entity_draw().traffic_color(light.handle, &colour));
+  ASSERT_NE(g_traffic_vehicle_table.insert(key, &record), nullptr);
+  ASSERT_TRUE(entity_draw().traffic_color(light.handle, &colour));
+  EXPECT_EQ(colour, 0xFF4080FFu);
+  EXPECT_FALSE(entity_draw().traffic_color(0, &colour));
+  g_traffic_vehicle_table.erase(key);
+  EXPECT_FALSE(entity_draw().traffic_color(light.handle, &colour));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/framework/actor_core/ai_core.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_test_support.h"
 #include "interfaces/manip/manip_search.h"
 #include "world/weapons/collision_pairs.h"
 
@@ -26,6 +30,38 @@ TEST(ManipLink, ThrownContactsAreCountedInTheWeaponsPairList) {
   collision_pair_add(3, 4, 1, 1.0f);
   EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "the defaults are back";
   collision_pair_list_clear();
+}
+
+// An actor that may carry an AI core.
+class minded : public actor {
+ public:
+  explicit minded(bool with_ai) : actor(string_hash("minded"), 0) {
+    if (!with_ai) return;
+    holder.core = &core;
+    ai_holder = &holder;
+  }
+  ~minded() override { ai_holder = nullptr; }
+  ai_core core;
+  ::ai_holder holder{};
+};
+
+class ManipOwnerFlags : public entity_test::world_fixture {};
+
+// The pick-up prompt keeps quiet over an owner whose AI core carries the
+// flag: the installed answer reads the core's own flag word.
+TEST_F(ManipOwnerFlags, AreTheBitsOfTheOwnersAiCoreFlagWord) {
+  constexpr uint32_t no_prompt = 0x20000;
+  install_manip_services();
+  minded held(true), free(true), plain(false);
+  held.core.flags = no_prompt | ai_core_flags::civilian;
+  free.core.flags = ai_core_flags::civilian;
+  EXPECT_TRUE(manip().ai_flag_set(&held, no_prompt));
+  EXPECT_FALSE(manip().ai_flag_set(&free, no_prompt));
+  EXPECT_TRUE(manip().ai_flag_set(&free, ai_core_flags::civilian));
+  EXPECT_FALSE(manip().ai_flag_set(&plain, no_prompt)) << "no AI core: no flags";
+  EXPECT_FALSE(manip().ai_flag_set(nullptr, no_prompt));
+  remove_manip_services();
+  EXPECT_FALSE(manip().ai_flag_set(&held, no_prompt)) << "the default is back";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 void install_renderer_handles() {
   resource_renderer_services s = resource_renderer();
   s.default_texture = ngl_default_texture;
+  // TODO(render): the second handle, the texture the lighting code reads;
+  // which of the renderer's textures it is has not been settled, so none is
+  // lent and the texture checks count only the default as a stand-in.
   resource_renderer.install(s);
 }
 

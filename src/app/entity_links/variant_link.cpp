@@ -1,14 +1,89 @@
 #include "app/entity_links/variant_link.h"
 
+#include <unordered_map>
+
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "interfaces/card/card_interface.h"
 #include "interfaces/towing/towing_interface.h"
 #include "interfaces/variant/variant_interface.h"
+#include "interfaces/variant/variant_services.h"
 #include "render/entity_draw/entity_draw_services.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/shaders/kinds/palette_draw.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/resource_context.h"
+#include "resources/types/resource_type_table.h"
 
 namespace {
+
+constexpr uint32_t mesh_resource_type = 17;
+
+// ---- what the variant interface asks when it applies a variant ----
+
+// An actor's part meshes lie in the pack it was loaded from.
+// TODO(entity): an actor made on the heap (a clone, a spawned copy) keeps no
+// pack slot, so its variants merge nothing; its part meshes would come from
+// the pack of the template it was made from.
+void* variant_mesh_set(entity_base* owner) {
+  if (owner == nullptr || !owner->is_actor()) return nullptr;
+  return static_cast<actor*>(owner)->pack_slot;
+}
+
+// The "MESH" of that name as the actor's own mesh was found: in the pack's
+// merged packages, with the pack's fall-backs.
+nglMesh* variant_find_mesh(void* mesh_set, uint32_t name_hash) {
+  auto* slot = static_cast<resource_pack_slot*>(mesh_set);
+  if (slot == nullptr || !slot->is_searchable()) return nullptr;
+  resource_context_scope scope(slot);
+  void* handle = nullptr;
+  resource_renderer_lookup(&handle, name_hash, resource_type_code_word(mesh_resource_type), nullptr);
+  return static_cast<nglMesh*>(handle);
+}
+
+// The render override: the merged mesh the drawing takes in place of the
+// owner's own. Only the drawing reads it: the owner's mesh word stays its
+// own for everything else that asks (its pieces, bounds and hit tests).
+recursive_lock override_lock = {};
+std::unordered_map<const entity_base*, nglMesh*>* overrides = nullptr;
+
+void variant_set_render_override(entity_base* owner, nglMesh* mesh) {
+  if (owner == nullptr) return;
+  recursive_lock_guard guard(&override_lock);
+  if (mesh == nullptr) {
+    if (overrides != nullptr) overrides->erase(owner);
+    return;
+  }
+  if (overrides == nullptr) overrides = new std::unordered_map<const entity_base*, nglMesh*>();
+  (*overrides)[owner] = mesh;
+}
+
+nglMesh* variant_render_override(const entity_base* e) {
+  recursive_lock_guard guard(&override_lock);
+  if (overrides == nullptr) return nullptr;
+  auto found = overrides->find(e);
+  return found != overrides->end() ? found->second : nullptr;
+}
+
+void forget_render_overrides() {
+  recursive_lock_guard guard(&override_lock);
+  delete overrides;
+  overrides = nullptr;
+}
+
+// A merged mesh may go once neither it nor any of its levels of detail was
+// drawn in this frame or the one before.
+bool variant_render_data_released(const nglMesh* mesh) {
+  if (mesh == nullptr) return true;
+  if (!nglMeshUnusedSincePreviousFrame(mesh)) return false;
+  if (mesh->lods != nullptr)
+    for (uint32_t l = 0; l < mesh->lod_count; ++l)
+      if (!variant_render_data_released(mesh->lods[l].mesh)) return false;
+  return true;
+}
 
 bool variant_value(const entity_base* e, uint32_t* value) {
   variant_interface* v = entity_variant_interface(e);
@@ -56,6 +131,7 @@ void install_variant_services() {
   draw.variant_value = variant_value;
   draw.card_fields = card_fields;
   draw.card_create_materials = card_create_materials;
+  draw.render_override = variant_render_override;
   entity_draw.install(draw);
 
   actor_interface_services actor = actor_interfaces();
@@ -66,6 +142,15 @@ void install_variant_services() {
   actor_interfaces.install(actor);
 
   towing_interface_install_mocomp_services();
+
+  variant_services v = variant_world();
+  v.mesh_set = variant_mesh_set;
+  v.find_mesh = variant_find_mesh;
+  v.set_render_override = variant_set_render_override;
+  v.render_data_released = variant_render_data_released;
+  v.mesh_palette_usable = palette_mesh_drawable;
+  v.material_palette_value = palette_material_value;
+  variant_world.install(v);
 }
 
 void remove_variant_services() {
@@ -73,6 +158,7 @@ void remove_variant_services() {
   draw.variant_value = entity_draw.defaults().variant_value;
   draw.card_fields = entity_draw.defaults().card_fields;
   draw.card_create_materials = entity_draw.defaults().card_create_materials;
+  draw.render_override = entity_draw.defaults().render_override;
   entity_draw.install(draw);
 
   actor_interface_services actor = actor_interfaces();
@@ -87,8 +173,16 @@ void remove_variant_services() {
   tow.get_tow_attach_point = mocomp_interfaces.defaults().get_tow_attach_point;
   mocomp_interfaces.install(tow);
 
+  variant_world.reset(&variant_services::mesh_set);
+  variant_world.reset(&variant_services::find_mesh);
+  variant_world.reset(&variant_services::set_render_override);
+  variant_world.reset(&variant_services::render_data_released);
+  variant_world.reset(&variant_services::mesh_palette_usable);
+  variant_world.reset(&variant_services::material_palette_value);
+
   // The world's entities are gone, and with them every draw of a merged mesh.
   variant_release_deferred_all();
+  forget_render_overrides();
 }
 
 void variant_link_render_frame() {

@@ -2,8 +2,10 @@
 // What the game wires for the variant, card, morph and towing interfaces:
 // the drawing's reads of an entity's variant and card interfaces, the
 // actors' simple-variant and random-variant answers, the motion
-// compensators' tow points, and the renderer's per-frame passes over the
-// queued cards and the merged meshes waiting to be freed.
+// compensators' tow points, what a variant being applied asks (the owner's
+// part meshes, its render override, the renderer's view of a merged mesh
+// and of the palette character materials), and the renderer's per-frame
+// passes over the queued cards and the merged meshes waiting to be freed.
 
 void install_variant_services();
 void remove_variant_services();

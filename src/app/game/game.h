@@ -166,10 +166,16 @@ class game {
   void* level_data;          // the level's resource of type 7; null when absent
   float session_floats[3];
   bool session_bytes[2];
+  // Set while the zoom map shows the city (from its opening to the end of
+  // its close).
+  bool zoom_map_shown = false;
 
   // Written once a world frame by the hero's player interface from how fast
   // the hero goes (0 to 0.5); the renderer's to use.
   float speed_blur_level = 0.0f;
+  // Set while the hero flies from a slingshot point (the challenge sets and
+  // clears it).
+  bool slingshot_active = false;
 };
 
 // The process-wide game, set by the app constructor, cleared by its destructor.

@@ -2,12 +2,17 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "ai/slim/text/parse/symbol_table.h"
 #include "app/game/game.h"
+#include "app/game/game_data.h"
 #include "app/game/game_flow.h"
 #include "app/world_frame/world.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
+#include "render/city/render_callbacks.h"
+#include "render/postprocess/post_process.h"
 #include "render/trees/tree_forest.h"
 #include "resources/handlers/level_descriptor_set.h"
 #include "resources/packs/pack_format.h"
@@ -33,6 +38,28 @@ bool world_load_waits() {
   return g_game != nullptr && game_flow_current_state(g_game) == flow_state_world_load && game::is_load_wait_mode();
 }
 
+// The waits run no frame, so nothing else lets go of the device's bindings:
+// a pass unbinds what is still bound, so that what the slots load or free
+// may replace textures and buffers the last frame drew with.
+bool wait_unbinding_device() {
+  render_unbind_twice_if_bound();
+  return true;
+}
+// The world load's wait also puts the frame lights' scene callbacks in
+// place, which the first frame after the load needs.
+bool world_load_wait_unbinding_device() {
+  render_wait_scene_callbacks_set();
+  return true;
+}
+
+// The save data keeps the last level pack that was asked for and waited on.
+void remember_level_pack_in_save(const char* name) {
+  if (g_game == nullptr || g_game->storage == nullptr) return;
+  char* kept = g_game->storage->state.last_level_pack;
+  std::memset(kept, 0, sizeof(g_game->storage->state.last_level_pack));
+  if (name != nullptr) std::strncpy(kept, name, sizeof(g_game->storage->state.last_level_pack) - 1);
+}
+
 }  // namespace
 
 void game_packs_install_services() {
@@ -41,6 +68,10 @@ void game_packs_install_services() {
   streaming.world_started = world_has_started;
   streaming.quit_requested = game_quit_requested;
   streaming.use_loading_wait = world_load_waits;
+  streaming.load_completed = post_process_pack_load_completed;
+  streaming.wait_callback = wait_unbinding_device;
+  streaming.loading_wait_callback = world_load_wait_unbinding_device;
+  streaming.remember_level_pack = remember_level_pack_in_save;
   pack_streaming.install(streaming);
   pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
   // A pack's entities leave the world's list (and its delayed destroys) as
@@ -54,6 +85,10 @@ void game_packs_remove_services() {
   pack_streaming.reset(&pack_streaming_services::world_started);
   pack_streaming.reset(&pack_streaming_services::quit_requested);
   pack_streaming.reset(&pack_streaming_services::use_loading_wait);
+  pack_streaming.reset(&pack_streaming_services::load_completed);
+  pack_streaming.reset(&pack_streaming_services::wait_callback);
+  pack_streaming.reset(&pack_streaming_services::loading_wait_callback);
+  pack_streaming.reset(&pack_streaming_services::remember_level_pack);
   pack_entity_list_world.reset();
   pack_entity.reset(&pack_entity_services::world_entities);
 }

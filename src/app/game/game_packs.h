@@ -17,7 +17,8 @@ enum : uint32_t {
 };
 
 // Installs what pack streaming asks of the game (the world has started, the
-// quit flag, which wait callback the world load uses) and the world's
+// quit flag, the two wait callbacks and which one the world load uses, the
+// timers a completed load reaches, the save data's last level pack) and the world's
 // entity lists of the pack slots; the app's game construction calls it, its
 // destruction removes it.
 void game_packs_install_services();

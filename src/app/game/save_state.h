@@ -64,6 +64,9 @@ struct save_state {
   save_slot_header game_header;
   hero_saved_state hero;
   saved_options options;
+  // The last pack a level asked for and waited on (zero-padded; at most 31
+  // characters and the terminator).
+  char last_level_pack[32] = {};
 
   // ---- making a save ----
   bool busy = false;      // a save is being made

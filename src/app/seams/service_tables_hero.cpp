@@ -68,7 +68,7 @@ constexpr const char* members_28[] = {"vehicle_record_name"};
 constexpr const char* members_29[] = {"summon_manager_exists"};
 constexpr const char* members_30[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
 constexpr const char* members_31[] = {"quest_event"};
-constexpr const char* members_32[] = {"dialog_free", "condition_holds"};
+constexpr const char* members_32[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
 constexpr const char* members_33[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
 
 constexpr service_table_row rows[] = {
@@ -104,7 +104,7 @@ constexpr service_table_row rows[] = {
     {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_29, 1},
     {"hero", "player_frame", &player_frame, members_30, 9},
     {"hero", "pole_swing_world", &pole_swing_world, members_31, 1},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_32, 2},
+    {"hero", "progression_message_hooks", &progression_message_hooks, members_32, 5},
     {"hero", "trick_events", &trick_events, members_33, 4},
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* members_0[] = {"view", "refresh_regions", "find_district", "zoom_map_open"};
 constexpr const char* members_1[] = {"scaled_time"};
-constexpr const char* members_2[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials"};
+constexpr const char* members_2[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials"};
 constexpr const char* members_3[] = {"regions_for_sphere", "region_at_index"};
 constexpr const char* members_4[] = {"game_time", "world_bounds_get", "world_time", "current_act", "act_texture"};
 constexpr const char* members_5[] = {"channel_weights", "evaluate", "create_animation", "destroy_animation"};
@@ -31,7 +31,7 @@ constexpr const char* members_11[] = {"is_loaded", "ground_height", "visibility_
 constexpr service_table_row rows[] = {
     {"render", "camera_render", &camera_render, members_0, 4},
     {"render", "cowbell_world", &cowbell_world, members_1, 1},
-    {"render", "entity_draw", &entity_draw, members_2, 24},
+    {"render", "entity_draw", &entity_draw, members_2, 25},
     {"render", "entity_sphere_regions", &entity_sphere_regions, members_3, 2},
     {"render", "light_world", &light_world, members_4, 5},
     {"render", "morph_render", &morph_render, members_5, 4},

@@ -11,6 +11,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/runtime/interface_save_data.h"
@@ -20,6 +21,7 @@
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
@@ -46,14 +48,21 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
 
 // After a respawn the population starts over around the hero: the spawn
 // tables lose every live item, the neighbourhood is chosen again and the
-// tables for it, and a running ally summon ends.
-// TODO(world): the spawn-region object's reset (a reset with 0, a clear, a
-// restart) and the quest givers' reset, once those objects keep a reset.
+// tables for it, a running ally summon ends, and the region packs retire
+// what they hold (the character slot kept), forget their choice and choose
+// afresh for where the hero now is.
+// TODO(world): the quest givers' reset; the quest giver status object keeps
+// no state yet, so there is nothing of it to reset.
 void respawn_world_reset() {
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->reset();
   if (g_region_spawn_manager != nullptr) g_region_spawn_manager->refresh_neighborhood();
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->selection.update_for_neighborhood();
   if (g_summon_manager != nullptr) g_summon_manager->end_summon();
+  if (g_region_pack_manager != nullptr) {
+    g_region_pack_manager->retire_all(false);
+    g_region_pack_manager->clear_selection();
+    g_region_pack_manager->update_pack_selection();
+  }
 }
 
 // A function of the global script object, called with one number.
@@ -69,6 +78,11 @@ camera* ui_free_camera() {
   camera_game_view v{};
   if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
   return *v.tavik_camera;
+}
+
+tavik_camera* ui_free_tavik_camera() {
+  camera* cam = ui_free_camera();
+  return cam != nullptr && cam->is_tavik_camera() ? static_cast<tavik_camera*>(cam) : nullptr;
 }
 
 }  // namespace
@@ -170,9 +184,8 @@ void install_ui_game_services() {
   hud_game_links.install(hud);
 
   // The zoom map flies the world's free camera, held (unlinked from what
-  // it follows) while the map shows the city.
-  // TODO(app): the free camera's look-at override, the game's map flag and
-  // the hero's input lockout, once their owners keep them.
+  // it follows) while the map shows the city, with its override switched
+  // off; it gives both back as it found them.
   zoom_map_game_services zoom{};
   zoom.free_camera = ui_free_camera;
   zoom.free_camera_hold = [] {
@@ -181,6 +194,13 @@ void install_ui_game_services() {
   };
   zoom.set_free_camera_hold = [](bool on) {
     if (camera* cam = ui_free_camera()) cam->set_held(on);
+  };
+  zoom.free_camera_override = [] {
+    const tavik_camera* cam = ui_free_tavik_camera();
+    return cam != nullptr && cam->override_on;
+  };
+  zoom.set_free_camera_override = [](bool on, const vector3d& vector) {
+    if (tavik_camera* cam = ui_free_tavik_camera()) cam->set_override(on, vector);
   };
   zoom.game_camera = []() -> camera* {
     camera_game_view v{};
@@ -193,6 +213,14 @@ void install_ui_game_services() {
   };
   zoom.disable_free_camera = [] {
     if (g_game != nullptr) set_tavik_camera_enabled(g_game, false, false, -1000.0f, 0.0f);
+  };
+  zoom.set_game_map_flag = [](bool on) {
+    if (g_game != nullptr) g_game->zoom_map_shown = on;
+  };
+  // The hero's controls come back over the close's fade, as they do after a
+  // black screen.
+  zoom.lock_hero_input = [](float seconds) {
+    if (player_interface* pi = ui_hero_player_interface()) pi->set_control_blend_time(seconds);
   };
   zoom_map_links.install(zoom);
 }

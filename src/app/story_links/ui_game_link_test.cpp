@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/game/game.h"
+#include "app/game/game_flow.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/debug_camera_set.h"
 #include "app/world_frame/world.h"
@@ -30,7 +34,10 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/screens/loading_screen.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "world/missions/mission_manager.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/streaming/regions/region.h"
 
@@ -95,6 +102,7 @@ class HeroRespawn : public game_test::app_environment_fixture {
     machine = std::make_unique<script_machine>();
     machine->game_vars.num("gv_respawn_calls", 0.0f);
     machine->game_vars.num("gv_respawn_number", -1.0f);
+    machine->game_vars.num("gv_game_clock_timer", 0.0f);
     machine->load_master_vars();
     std::string error;
     const std::string source = "executable respawn_world\n" + machine->var_declarations() + respawn_script_body;
@@ -124,6 +132,18 @@ TEST_F(HeroRespawn, TheFallenHeroComesBackWithFullHealthAndTheCityStartsOver) {
   g_spawn_table_manager->collectibles_disabled = 1;
   vector3d where(12.0f, 0.5f, -4.0f);
   hero->set_abs_position(where);
+  // Where the level puts him back: its hero start (no quest giver stands
+  // nearer).
+  entity hero_start(string_hash("HERO_START"), 0);
+  const vector3d start_at(40.0f, 2.0f, -30.0f);
+  hero_start.set_abs_position(start_at);
+  // What the region packs hold for the old neighbourhood.
+  ASSERT_NE(g_region_pack_manager, nullptr);
+  auto* held = new extra_pack_record();
+  held->pack_name = mString("old_street_pack");
+  g_region_pack_manager->optional_loaded.push_back(held);
+  g_region_pack_manager->table_requests = 2;
+  g_region_pack_manager->swap_request = 0;
 
   // The script call itself, with its number.
   ASSERT_TRUE(ui_game_links().call_script_function("clean_up_random_details(num)", 5.0f));
@@ -158,6 +178,34 @@ TEST_F(HeroRespawn, TheFallenHeroComesBackWithFullHealthAndTheCityStartsOver) {
   EXPECT_EQ(g_spawn_table_manager->spawn_min_distance, 90.0f) << "the spawn tables start over";
   EXPECT_EQ(g_spawn_table_manager->collectibles_disabled, 0);
   EXPECT_EQ(game_var("gv_respawn_calls"), 2.0f) << "the script runs on the fade-out only";
+  // The region packs let the old neighbourhood's packs go and choose again.
+  EXPECT_TRUE(g_region_pack_manager->optional_loaded.empty());
+  EXPECT_NE(std::find(g_region_pack_manager->to_unload.begin(), g_region_pack_manager->to_unload.end(), held),
+            g_region_pack_manager->to_unload.end());
+  EXPECT_EQ(g_region_pack_manager->table_requests, 0u);
+  EXPECT_EQ(g_region_pack_manager->swap_request, 1);
+
+  // He has not moved yet: the mission manager's frames take him to the
+  // hero start under the black screen, not where he fell.
+  ASSERT_NE(g_mission_manager, nullptr);
+  EXPECT_NE(g_mission_manager->flags & mf_restart_pending, 0u) << "the restart check found the hero start";
+  vector3d now;
+  hero->get_abs_position(now);
+  EXPECT_EQ(now.x, where.x);
+  // The manager runs in play, its game clock bound.
+  const std::vector<game_flow_entry> flows = g_game->flow_stack;
+  static const int32_t in_game[] = {flow_state_in_game};
+  g_game->flow_stack = {game_flow_entry{"test", in_game, 1, 0, 0.0f}};
+  g_mission_manager->bind_game_vars();
+  for (int frame = 0; frame < 90 && !g_mission_manager->is_restarting(); ++frame)
+    g_mission_manager->update(1.0f / 30.0f);
+  ASSERT_TRUE(g_mission_manager->is_restarting());
+  g_mission_manager->update(1.0f / 30.0f);
+  g_game->flow_stack = flows;
+  hero->get_abs_position(now);
+  EXPECT_EQ(now.x, start_at.x);
+  EXPECT_EQ(now.y, start_at.y);
+  EXPECT_EQ(now.z, start_at.z);
 }
 
 TEST_F(HeroRespawn, WithoutTheRespawnScriptTheDialogStillOpens) {
@@ -210,6 +258,62 @@ TEST_F(HeroRespawn, TheZoomMapHoldsAndReleasesTheWorldsFreeCamera) {
   EXPECT_TRUE(zoom.free_camera_hold());
   zoom.set_free_camera_hold(false);
   EXPECT_FALSE(free_camera->is_held());
+
+  // The map's own open and close: the game's map flag follows it, and the
+  // hero's controls blend back in over the close's fade.
+  IGO3DZoomMap* map = root->zoom_map;
+  ASSERT_NE(map, nullptr);
+  EXPECT_FALSE(g_game->zoom_map_shown);
+  map->BeginOpen();
+  EXPECT_TRUE(g_game->zoom_map_shown);
+  EXPECT_TRUE(free_camera->is_held());
+  EXPECT_EQ(player->get_control_blend_time(), 0.0f);
+  map->BeginClose();
+  EXPECT_FALSE(g_game->zoom_map_shown);
+  EXPECT_FLOAT_EQ(player->get_control_blend_time(), map->fade_time);
+  EXPECT_GT(map->fade_time, 0.0f);
+  if (g_game->paused) g_game->unpause();
+}
+
+// The free camera's override is its own switch and vector: the map turns
+// it off while it shows the city and gives it back on close only when the
+// free camera was already on before the map opened.
+TEST_F(HeroRespawn, TheZoomMapSwitchesTheFreeCamerasOverrideOffAndGivesItBack) {
+  const zoom_map_game_services& zoom = zoom_map_links();
+  debug_cameras_create(g_world);
+  ASSERT_NE(g_world->director.tavik_camera, nullptr);
+  ASSERT_TRUE(g_world->director.tavik_camera->is_tavik_camera());
+  tavik_camera& cam = static_cast<tavik_camera&>(*g_world->director.tavik_camera);
+  EXPECT_FALSE(zoom.free_camera_override());
+
+  zoom.set_free_camera_override(true, vector3d(1.0f, 2.0f, 3.0f));
+  EXPECT_TRUE(zoom.free_camera_override());
+  EXPECT_TRUE(cam.override_on);
+  EXPECT_EQ(cam.override_vector.y, 2.0f);
+  // Switching off keeps the vector it had.
+  zoom.set_free_camera_override(false, vector3d(7.0f, 7.0f, 7.0f));
+  EXPECT_FALSE(zoom.free_camera_override());
+  EXPECT_EQ(cam.override_vector.x, 1.0f);
+
+  IGO3DZoomMap* map = root->zoom_map;
+  ASSERT_NE(map, nullptr);
+  const struct {
+    bool free_camera_on;
+    bool override_after;
+  } rows[] = {{false, false}, {true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.free_camera_on);
+    if (r.free_camera_on) zoom.enable_free_camera();
+    else zoom.disable_free_camera();
+    ASSERT_EQ(zoom.free_camera_enabled(), r.free_camera_on);
+    zoom.set_free_camera_override(true, vector3d(1.0f, 2.0f, 3.0f));
+    map->BeginOpen();
+    EXPECT_FALSE(zoom.free_camera_override());
+    map->BeginClose();
+    EXPECT_EQ(zoom.free_camera_override(), r.override_after);
+    if (g_game->paused) g_game->unpause();
+  }
+  zoom.disable_free_camera();
 }
 
 }  // namespace

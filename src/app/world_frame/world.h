@@ -109,6 +109,8 @@ class world {
   uint8_t region_flag;
   // Non-zero when a scene replaces the world's own; nothing sets it.
   uint32_t override_scene;
+  // Set whenever a district is bound or unbound.
+  uint8_t regions_changed = 0;
   debug_camera_set debug_cameras;
 };
 

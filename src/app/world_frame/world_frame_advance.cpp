@@ -14,6 +14,7 @@
 #include "app/world_frame/world_frame_step_times.h"
 #include "app/game/game.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/morph/morph_interface.h"
 #include "world/streaming/regions/region.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
@@ -218,6 +219,8 @@ void world_frame_advance(world* w, float dt) {
   step_end(30);
 
   damage_interfaces_frame_advance(dt);  // 31
+  mark("morph_interfaces_frame_update", dt);
+  morph_interfaces_frame_update(dt);
   mark("tentacle_orbiter_manager::frame_advance", dt);
   tentacle_orbiter_manager::instance().frame_advance(dt);
   step_end(31);

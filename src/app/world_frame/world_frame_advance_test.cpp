@@ -76,6 +76,7 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     step("fakir_frame_advance", dt),               // 30
     step("polytube_list_frame_advance", dt),
     step("damage_interfaces_frame_advance", dt),   // 31
+    step("morph_interfaces_frame_update", dt),
     step("tentacle_orbiter_manager::frame_advance", dt),
     step("grenades_frame_advance", dt),            // 32
     step("web_walls_frame_update", dt),

@@ -28,10 +28,9 @@ namespace als {
 class animation_logic_system;
 }
 
-// The animation area installs the controller's creation, release and sync
-// queries (anim/controller) and the logic systems (anim/als). TODO(anim): the
-// floor offset, the blend words and the pair, which the controller does not
-// keep yet.
+// The animation area installs the controller's creation, release, floor
+// offset, blend words, pair and sync queries (anim/controller) and the logic
+// systems (anim/als).
 struct actor_anim_services {
   // A handle and its controller for the actor (its skeleton and skin map).
   animation_controller_handle* (*create_controller)(actor* owner, void* skeleton, void* skin_map);
@@ -39,9 +38,11 @@ struct actor_anim_services {
   // The f32 of the controller's variable block at the offset the skeleton's
   // description names. Default 1.0.
   float (*floor_offset)(animation_controller_handle* handle, void* skeleton);
-  // The controller's two blend words.
+  // The controller's two blend words: the scene playback record that drives
+  // it and the scene member index (0 and -1 when none drives it).
   void (*set_blend_words)(animation_controller_handle* handle, uint32_t first, uint32_t second);
-  // The controller's pair of floats (first, second).
+  // The controller's pair of floats (first, second): its hit pause's time and
+  // the point it holds at.
   void (*set_anim_pair)(animation_controller_handle* handle, float first, float second);
   // Sync groups: the master's handle (null without one), a handle's owner
   // object, and the master's slaves (their count in *count).
@@ -114,6 +115,12 @@ struct actor_physics_services {
 extern service_table<actor_physics_services> actor_physics;
 
 // The AI area installs these (ai/framework/actor_core/ai_core_setup.cpp).
+// TODO(ai): three answers stay at their do-nothing defaults, for want of
+// what they work on: the core's animation-parameter refresh (what it
+// refreshes is not given), the path-obstacle table (nothing defines the
+// table, what enters it or when it is active) and the vulnerability answer
+// (the names of the two basic-node values it zeroes and the two timed-action
+// kinds it queues are not given).
 struct actor_ai_services {
   // The core from its resource, the holder's parameters and the actor; its
   // set-up step and slim controllers; its destruction.
@@ -186,7 +193,8 @@ struct actor_render_services {
 };
 extern service_table<actor_render_services> actor_render;
 
-// The script area installs these (install_actor_script_services).
+// The script area installs these (install_actor_script_services), the app
+// the mission's function (the mission manager lies above the script area).
 struct actor_script_services {
   // The executable by key (found in the pack or globally, loaded and linked),
   // and an instance "__enx" of its object for the actor with its constructor

@@ -30,7 +30,6 @@ struct strength_test_record;
 // sit above this area. The app installs the camera and region answers; the
 // defaults answer as a game without them (no animated camera, no letterbox,
 // no district to force). TODO(ui): the front end's letterbox bars.
-// TODO(app): the game object's slingshot byte.
 struct challenge_game_services {
   // The game's animated camera on (its source entity and member, the blend
   // time, whether it keeps out of walls) or off.
@@ -44,8 +43,9 @@ struct challenge_game_services {
   uint32_t (*district_for_point)(const vector3d& point);
   void (*force_region)(uint32_t name);
   void (*unforce_region)(uint32_t name);
-  // The web shooter's aiming byte. TODO(hero): kept by the shooter's
-  // script once it reads it.
+  // The web shooter's aiming byte (0 while the slingshot aims). TODO(hero):
+  // the shooter's fields hold no such byte and nothing reads it yet, so
+  // nothing installs it and the default keeps nothing.
   void (*set_web_aiming)(quellan_dvx_player_interface& pi, bool on);
 };
 extern service_table<challenge_game_services> challenge_game;

@@ -44,8 +44,8 @@ inline constexpr int32_t hero_look_mode_none = 0;
 inline constexpr int32_t hero_look_mode_at = 1;
 inline constexpr int32_t hero_look_mode_up = 3;
 
-// The AI core's look-at mode. TODO(ai): the AI core keeps the mode for its
-// head tracking; until then the default records nothing.
+// The AI core's look-at mode. TODO(ai): the AI core's fields hold no
+// look-at mode and nothing reads one yet; the default keeps nothing.
 struct hero_look_services {
   void (*set_look_mode)(ai_core* core, int32_t mode);
 };

@@ -30,8 +30,7 @@ struct damageable_search_limits {
 
 // The common damageable-entity search (searching entity or none, position,
 // reference direction, a further vector, limits) -> the best entity or none.
-// TODO(ai): the AI locomotion's search; until it is built the default finds
-// nothing.
+// The app installs the AI's search; without it nothing is found.
 struct damageable_search_services {
   entity_base* (*search)(entity_base* searcher, const vector3d& position, const vector3d& reference,
                          const vector3d& further, const damageable_search_limits& limits);

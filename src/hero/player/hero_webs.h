@@ -23,9 +23,8 @@ struct hero_webs_services {
   // black or 8 for red, then quest event 25 with an empty name.
   // TODO(missions): quest_manager::on_suit_changed.
   void (*on_suit_changed)(bool black);
-  // The polytube takes the strand's shape, segments and look; a negative
-  // length takes the strand's own.
-  // TODO(ai): polytube_web_set_up.
+  // The polytube takes the strand's shape, segments and look; the number is
+  // the tube's radius, and a negative one takes the strand's own.
   void (*polytube_web_set_up)(tentacle_state* strand, entity_base* polytube, float length);
 };
 extern service_table<hero_webs_services> hero_webs_world;

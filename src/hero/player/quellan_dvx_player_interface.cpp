@@ -17,6 +17,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/hero_attack_classes.h"
+#include "hero/interface/hero_move_start.h"
 #include "hero/interface/targeting/hero_hit_list.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_interface_frame.h"
@@ -290,6 +291,7 @@ void quellan_dvx_player_interface::hero_reset() {
   combat_target = 0;
   combat_target_kind = 0;
   combat_target_value = 0.0f;
+  hero_move_start_clear(*this);
   focus_target = 0;
   current_target = 0;
   zlock_time = 0.0f;

@@ -20,6 +20,7 @@
 #include "fixtures/entities/hero_image_writer.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/challenge_requests.h"
+#include "hero/interface/hero_move_start.h"
 #include "hero/interface/targeting/hero_hit_list.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
@@ -320,6 +321,10 @@ TEST_F(HeroInterface, TheResetWritesItsValuesOverWhatTheImageHeldAndKeepsTheSuit
       {"reflexes ready", offsetof(q, reflexes) + offsetof(quell_reflexes, ready), 1, 0, false},
       {"sense active", offsetof(q, senses) + offsetof(quell_senses_state, active), 1, 0, false},
       {"sense hidden_active", offsetof(q, senses) + offsetof(quell_senses_state, hidden_active), 1, 0, false},
+      // The move start's record lies over base bytes no load reads.
+      {"move class a", offsetof(q, reserved_14c) + offsetof(hero_move_start_record, move_class), 1, 0, false},
+      {"move class c", offsetof(q, reserved_14c) + offsetof(hero_move_start_record, move_class) + 2, 1, 0, false},
+      {"recovery time", offsetof(q, reserved_14c) + offsetof(hero_move_start_record, recovery_time), 4, 0, true},
   };
   hero_image img;
   for (const row& r : rows)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/tricks/trick_moves.h"
@@ -49,8 +50,18 @@ void player_interface_reset_after_teleport(generic_interface* player) {
   stub_call("player_interface::reset_after_teleport");
 }
 
+// The game's controls switched off or on together (a frozen hero, a
+// conversation): every button but the first gets its disabled bit, so it
+// reads up until switched on again, and the four stick axes stop or start
+// reading their controls.
 void player_interface_set_controls_enabled(generic_interface* player, bool enabled) {
-  stub_call("player_interface::set_controls_enabled", std::to_string(enabled ? 1 : 0));
+  // Traced, with the switch, like the interface's other steps.
+  if (frame_trace_on()) stub_call("player_interface::set_controls_enabled", std::to_string(enabled ? 1 : 0));
+  player_interface* pi = player_interface_cast(player);
+  if (pi == nullptr) return;
+  for (uint32_t i = 1; i < player_base_controls; ++i) pi->set_base_control_enabled(i, enabled);
+  for (game_axis* axis : pi->game_axes)
+    if (axis != nullptr) axis->enabled = enabled ? 1 : 0;
 }
 
 void player_interface_refresh_helpers(generic_interface* player) { stub_call("player_interface::refresh_helpers"); }

@@ -24,6 +24,10 @@ constexpr progression_message_services message_defaults = [] {
     frame_trace("script_condition_chain::holds");
     return false;
   };
+  s.read_condition = [](mash_info& info, void*, uint32_t, void** out) {
+    *out = nullptr;
+    return !info.read_presence();
+  };
   return s;
 }();
 
@@ -37,9 +41,10 @@ progression_message_tracker* g_progression_message_tracker = &tracker_instance;
 void progression_message::unmash(mash_info& info, void* owner, uint32_t section) {
   name.unmash(info, owner, section);
   condition = nullptr;
-  // TODO(world): the condition tree behind a present marker. Until it can
-  // be read the list is refused (check_loaded).
-  if (info.read_presence()) static_cast<progression_messages*>(owner)->condition_unread = 1;
+  if (!progression_message_hooks().read_condition(info, owner, section, &condition)) {
+    condition = nullptr;
+    static_cast<progression_messages*>(owner)->condition_unread = 1;
+  }
 }
 
 void progression_messages::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -75,7 +80,7 @@ void progression_messages::unmash(mash_info& info, void* owner, uint32_t section
 
 bool progression_messages::check_loaded(char* why, uint32_t why_size) const {
   if (condition_unread == 0) return true;
-  std::snprintf(why, why_size, "progression message %u carries a condition tree, which is not read yet", count - 1);
+  std::snprintf(why, why_size, "progression message %u carries a condition tree that could not be read", count - 1);
   return false;
 }
 
@@ -83,8 +88,11 @@ bool progression_messages::lies_in_place(const void* p) const { return mash_lies
 
 void progression_messages::post_unmash() {
   name = 0;
-  for (uint32_t i = 0; i < count; ++i)
-    if (data[i] != nullptr) data[i]->name.count_instance();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (data[i] == nullptr) continue;
+    data[i]->name.count_instance();
+    if (data[i]->condition != nullptr) progression_message_hooks().count_condition_strings(data[i]->condition);
+  }
 }
 
 void progression_messages::release_members() {
@@ -92,6 +100,7 @@ void progression_messages::release_members() {
     while (count > 0) {
       progression_message* record = data[count - 1];
       if (record != nullptr) {
+        if (record->condition != nullptr) progression_message_hooks().release_condition(record->condition);
         if (lies_in_place(record)) {
           record->name.finalize();
           record->condition = nullptr;

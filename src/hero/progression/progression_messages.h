@@ -15,7 +15,7 @@
 struct progression_message {
   mString name;
   uint32_t unread[3];
-  void* condition;  // TODO(world): the script condition tree's own type
+  void* condition;  // the condition tree where it lies (its type is the world's)
 
   void unmash(mash_info& info, void* owner, uint32_t section);
 };
@@ -31,17 +31,19 @@ struct progression_messages {
   progression_message** data;
   uint32_t capacity;
   uint8_t owns_records;
-  uint8_t condition_unread;  // a message came with a condition tree (refused)
+  uint8_t condition_unread;  // a message's condition tree could not be read (refused)
   uint8_t pad[2];
 
   void unmash(mash_info& info, void* owner, uint32_t section);
-  // Refuses a list whose messages carry condition trees: their reader does
-  // not exist yet, and a tree taken as bytes would be walked as one.
+  // Refuses a list with a condition tree that could not be read (no reader
+  // installed, or the data ends inside it): the bytes behind it would be
+  // taken as the next record.
   bool check_loaded(char* why, uint32_t why_size) const;
-  // Word 0 cleared, each name counted.
+  // Word 0 cleared, each name and each tree's strings counted.
   void post_unmash();
-  // With owned records, from the last to the first: an in-place one
-  // releases its name in place, any other is destroyed and freed; then the
+  // With owned records, from the last to the first: its condition tree is
+  // released; an in-place one releases its name in place, any other is
+  // destroyed and freed; then the
   // pointer array unless it lies in the block. The list is left empty.
   void release_members();
 
@@ -56,10 +58,17 @@ inline constexpr uint32_t progression_messages_type = 65;
 // What the tracker asks of the areas above the hero.
 struct progression_message_services {
   // The UI front end and its dialog exist and the dialog is not showing.
-  // TODO(ui): the front end's dialog.
   bool (*dialog_free)();
-  // The script condition chain holds. TODO(world): the condition tree.
+  // The condition tree holds.
   bool (*condition_holds)(const void* condition);
+  // Reads a message's optional condition tree where it lies (a marker
+  // byte, then the tree); *out is the tree or null. False when the tree
+  // cannot be read: the default reads the marker only and refuses a tree.
+  bool (*read_condition)(mash_info& info, void* owner, uint32_t section, void** out);
+  // After loading, a tree's live strings are counted; at release its
+  // strings go and its links are cleared.
+  void (*count_condition_strings)(void* condition);
+  void (*release_condition)(void* condition);
 };
 extern service_table<progression_message_services> progression_message_hooks;
 

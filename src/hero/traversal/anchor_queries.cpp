@@ -35,10 +35,13 @@ bool default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_
   return hit;
 }
 
+// Only entities that block the AI's sight: a point the static geometry
+// offers lies on its own piece, so a line of sight ending there would always
+// be stopped by the very building it is on.
 uint32_t default_gather_blockers(const vector3d& min, const vector3d& max, anchor_blocker* out, uint32_t capacity) {
   primitive_list_t pool;
   local_collision_primitive* head = local_collision_query_segment(
-      pool, min, max, anchor_blocker_entity_filter(), local_collision::static_filter_accept_all(), local_collision_query{});
+      pool, min, max, anchor_blocker_entity_filter(), local_collision::static_filter_reject_all(), local_collision_query{});
   uint32_t n = 0;
   for (local_collision_primitive* p = head; p != nullptr && n < capacity; p = p->next)
     out[n++] = anchor_blocker{p->object, p->clone, p->kind};
@@ -70,7 +73,8 @@ constexpr anchor_world_services default_anchor_world = [] {
   s.visit_entities = [](const vector3d& c, float r, subdivision_visitor& v) {
     subdivision_visit_sphere_box(the_entity_grid(), c, r, v, 0);
   };
-  // TODO(physics): the static collision kinds do not offer anchor points yet.
+  // Without a world no region's static tree is loaded: no geometry offers
+  // points. The game installs the static query over the loaded districts.
   s.geometry_points = [](const anchor_geometry_query&, void (*)(void*, const vector3d&, const vector3d&), void*) {};
   s.gather_blockers = default_gather_blockers;
   s.blocker_hits = default_blocker_hits;

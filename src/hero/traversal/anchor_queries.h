@@ -56,6 +56,9 @@ struct anchor_geometry_query {
   vector3d ideal_point;  // also the centre of the filter's sphere
   float radius;
   vector3d hero_position;
+  // The subdivision traversal slot the search holds: the static filter's
+  // leaf stamps are kept in it.
+  uint32_t traversal_slot = UINT32_MAX;
 };
 
 struct anchor_world_services {
@@ -70,7 +73,8 @@ struct anchor_world_services {
   // the visitor (an entity may come more than once).
   void (*visit_entities)(const vector3d& centre, float radius, subdivision_visitor& visitor);
   // The anchor points the static geometry in the box offers near the ideal
-  // point; emit(context, point, normal) once each.
+  // point (each piece's closest features to the ideal point as seen from the
+  // hero); emit(context, point, normal) once each.
   void (*geometry_points)(const anchor_geometry_query& query,
                           void (*emit)(void* context, const vector3d& point, const vector3d& normal),
                           void* context);

@@ -205,7 +205,7 @@ bool swing_anchor_finder::find(entity_base* hero, const vector3d&, const vector3
   const uint32_t slot = subdivision_visit_begin(false);
 
   geometry_sink sink{list, &grid, hero, q.ideal_point};
-  w.geometry_points(anchor_geometry_query{box_min, box_max, q.ideal_point, s, h},
+  w.geometry_points(anchor_geometry_query{box_min, box_max, q.ideal_point, s, h, slot},
                     [](void* context, const vector3d& p, const vector3d& n) {
                       auto* k = static_cast<geometry_sink*>(context);
                       k->list->add_candidate(k->grid, p, n, p, distance_sq(p, k->ideal_point), nullptr, nullptr,

@@ -87,6 +87,9 @@ struct manip_services {
                  const void* filter, target_hit_info* out);
   const void* (*default_filter)();
   bool (*line_hits_world)(const vector3d& from, const vector3d& to);
+  // TODO(interfaces): the carrier record's availability test; nothing says
+  // which record the object keeps or what it tests, so the default answers
+  // no and the prompt stays hidden.
   bool (*can_be_taken)(const manip_prompt_object* object);
   int32_t (*show_glyph)(uint32_t type, float time);
   void (*remove_glyph)(int32_t glyph);
@@ -94,6 +97,9 @@ struct manip_services {
   void (*set_glyph_position)(int32_t glyph, float x, float y);
   void (*set_glyph_alpha)(int32_t glyph, float alpha);
   void (*set_glyph_scale)(int32_t glyph, float scale);
+  // TODO(hero): the hero's player-interface state query that answers 1 when
+  // he may grab; which query it is is not known, so the default answers 0
+  // (beyond 2.5 no prompt shows).
   uint32_t (*hero_may_grab)();
   bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
   // TODO(world): the game world's entity list, where the pick-up's spawns

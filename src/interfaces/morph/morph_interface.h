@@ -5,16 +5,17 @@
 // Every live morph interface stands in one process-wide registry from its
 // start to its destruction.
 //
-// TODO(render): the drawing reads these fields through
-// entity_draw().morph_source, whose view has text pointers for the names;
-// the link between the two is still to be made. TODO(anim): the blink and
-// expression animations the world frame runs over the registry.
+// The drawing reads these fields through entity_draw().morph_source, a copy
+// with text pointers for the names; the world frame advances every
+// registered interface's blink; the animation logic system picks the
+// expression animation it plays as the primary morph animation.
 #pragma once
 
 #include <cstdint>
 
 #include "core/strings/mstring.h"
 #include "interfaces/base/conglomerate_interface.h"
+#include "resources/keys/resource_key.h"
 
 class morph_interface : public conglomerate_interface {
   MASH_CLASS_GLUE(morph_interface, "morph_interface", conglomerate_interface)
@@ -45,6 +46,15 @@ class morph_interface : public conglomerate_interface {
   bool set_viseme_stream(uint32_t name_hash);
   // A current viseme stream whose play time is past its length.
   bool viseme_stream_finished() const;
+  // One frame of the blink: the blink animation made from the blink name
+  // when there is none, the target set found again from the morph name (the
+  // name cleared when none is found), then the blink's timing (shown for
+  // 0.05 s after each pause of 1 to 4 s).
+  void update_blink(float dt);
+  // Plays the key's morph animation (an "ANIM" resource found from the
+  // owner's pack) as the primary morph animation, in place of the one it
+  // played; the empty key plays none. The same key again changes nothing.
+  void set_expression_anim(resource_key key);
 
   void* target_set;  // renderer object; its third word is the target count
   mString morph_name;
@@ -66,3 +76,6 @@ class morph_interface : public conglomerate_interface {
 // The live morph interfaces, in registration order.
 uint32_t morph_interface_registry_count();
 morph_interface* morph_interface_registry_at(uint32_t index);
+// The world frame's morph job: every registered interface's blink advanced
+// by the frame's unscaled dt.
+void morph_interfaces_frame_update(float dt);

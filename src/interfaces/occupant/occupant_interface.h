@@ -51,7 +51,8 @@ struct occupant_services {
   // The vehicle's collision-ignorance entry for the entity is removed (the
   // app answers).
   void (*remove_collision_ignorance)(entity_base* vehicle, entity_base* e);
-  // TODO(anim): keeps the seated entity aligned to the vehicle (sync-align).
+  // Keeps the seated entity aligned to the vehicle (sync-align; the app
+  // answers).
   void (*sync_align)(entity_base* e, entity_base* vehicle);
   // Asks for a clown-door state ("OPEN_CLOWN_DOORS", "CLOSE_CLOWN_DOORS") on
   // layer 10 of the owner's animation logic system, when that layer knows the

@@ -248,6 +248,7 @@ void player_interface::init_runtime(bool loaded) {
   actor_target = object_target = 0;
   pause_blocked = 0;
   control_blend_time = 0.0f;
+  no_local_collision = 0;
   // The displays of an earlier owner binding go (a fresh set-up has none).
   delete message_display;
   message_display = nullptr;

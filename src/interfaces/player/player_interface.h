@@ -262,6 +262,10 @@ class player_interface : public actor_interface {
   // (the loading screen writes it; 0 once the fade has ended).
   void set_control_blend_time(float seconds) { control_blend_time = seconds; }
   float get_control_blend_time() const { return control_blend_time; }
+  // Raised by the crawl when it finds no collision geometry at all around
+  // the crawler; false from the set-up on.
+  void set_no_local_collision(bool on) { no_local_collision = on ? 1 : 0; }
+  bool has_no_local_collision() const { return no_local_collision != 0; }
 
   // ---- state and activity ----
   virtual bool is_active() const { return active != 0; }
@@ -730,7 +734,9 @@ class player_interface : public actor_interface {
   vector3d last_safe_position;               // 0x504
   // Run-time only: the set-up clears it whatever the image holds.
   float control_blend_time;                  // 0x510
-  uint8_t reserved_514[6];
+  // Run-time only, like the blend time: the set-up clears it.
+  uint8_t no_local_collision;                // 0x514
+  uint8_t reserved_515[5];
   uint8_t option_c;                          // 0x51A
   uint8_t option_d;                          // 0x51B
   game_control* base_controls;               // 0x51C: 25 records in the image
@@ -1131,6 +1137,7 @@ static_assert(offsetof(player_interface, queued_move) == 0x318);
 static_assert(offsetof(player_interface, pause_blocked) == 0x252);
 static_assert(offsetof(player_interface, active) == 0x253);
 static_assert(offsetof(player_interface, control_blend_time) == 0x510);
+static_assert(offsetof(player_interface, no_local_collision) == 0x514);
 static_assert(offsetof(player_interface, control_config) == 0x254);
 static_assert(offsetof(player_interface, game_axes) == 0x258);
 static_assert(offsetof(player_interface, axis_controls) == 0x268);

@@ -29,8 +29,8 @@ struct reward_services {
   const char* (*global_text_by_index)(int32_t index);
   // TODO(ui): find_global_text_index; -1 when the key has no global text.
   int32_t (*find_global_text_index)(uint32_t name_hash);
-  // TODO(ui): the HUD message display: whether it exists, and showing a text
-  // for a number of seconds.
+  // The HUD message display: whether it exists, and showing a text for a
+  // number of seconds.
   bool (*hud_message_display_exists)();
   void (*hud_show_message)(const char* text, float seconds);
   // The game's debug text panel; the game shows none.

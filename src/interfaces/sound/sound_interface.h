@@ -32,10 +32,9 @@ struct sound_interface_services_t {
   // static-geometry line check, installed by the app).
   bool (*line_blocked)(const vector3d& from, const vector3d& to);
   // The terrain type table's name for an index; null for none.
-  // TODO(physics): the terrain type table.
   const char* (*terrain_name)(int32_t index);
-  // The terrain byte of an entity others stand on.
-  // TODO(entity): the standing parent's terrain byte.
+  // The terrain index of an entity others stand on (its collision
+  // geometry's material).
   int32_t (*entity_terrain)(entity_base* e);
 };
 extern service_table<sound_interface_services_t> sound_interface_services;

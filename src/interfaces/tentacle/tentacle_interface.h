@@ -32,7 +32,6 @@ struct tentacle_interface_services {
   bool (*has_anim_state)(entity_base* owner);
   // A float parameter of that state by name hash: its value and the second
   // value the lookup gives; false when the state has no such parameter.
-  // TODO(anim): the state's float parameter lookup.
   bool (*state_float_param)(entity_base* owner, uint32_t name_hash, float* value, float* second);
   bool (*cut_scene_playing)();
   world_entity_list* (*world_entities)();

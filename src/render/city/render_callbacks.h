@@ -16,6 +16,16 @@ void render_unbind_twice();
 // which does not hold it yet; its caller passes it.
 void render_scene_callbacks_set(bool keep_callbacks);
 
+// The pack waits' forms of the two: the same, except that a device with
+// nothing bound (as each frame's send leaves it) is not unbound again. A
+// wait passes as often as its reads take, so an unbinding on every pass
+// would make the device's work depend on the disc's speed.
+void render_unbind_twice_if_bound();
+void render_wait_scene_callbacks_set();
+// Whether the state cache holds any binding the unbinding clears (a stream,
+// the indices, a shader, a texture stage, the declaration).
+bool render_device_state_bound();
+
 // Each of the eight 16-byte records of a slot table: the second 16-bit word
 // is its state, 0x8001 when the slot is free.
 inline constexpr uint16_t render_slot_free = 0x8001;

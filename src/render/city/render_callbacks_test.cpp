@@ -4,6 +4,7 @@
 
 #include "render/lights/frame_lights.h"
 #include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
@@ -24,6 +25,39 @@ TEST(render_scene_callbacks_set, SetsTheLightCallbacksUnlessKeptAndUnbindsTwice)
     EXPECT_EQ(ngl_present_counter() - before, 4u) << keep;
     EXPECT_EQ(nglGetSceneCallback(0), keep ? &other_callback : &frame_light_rebuild);
     EXPECT_EQ(nglGetSceneCallback(4), keep ? &other_callback : &light_grids_release);
+  }
+  ngl_reset_frame();
+}
+
+// Each binding the unbinding clears counts as bound on its own; the wait's
+// forms unbind only then, and the scene callbacks are set either way.
+TEST(render_wait_scene_callbacks_set, UnbindsOnlyWhatIsBound) {
+  nglUnbindDeviceState();
+  EXPECT_FALSE(render_device_state_bound());
+  const struct {
+    const char* binding;
+    void (*bind)();
+  } rows[] = {
+      {"stream", [] { nglStateCache.streams[0].buffer = &nglStateCache; }},
+      {"indices", [] { nglStateCache.index_buffer = 1; }},
+      {"vertex shader", [] { nglStateCache.vertex_shader = 1; }},
+      {"pixel shader", [] { nglStateCache.pixel_shader = 1; }},
+      {"declaration", [] { nglStateCache.declaration = 1; }},
+      {"last texture stage", [] { nglStateCache.textures[15] = 1; }},
+  };
+  for (const auto& r : rows) {
+    ngl_reset_frame();
+    nglListBeginScene(0);
+    nglSetSceneCallback(0, other_callback, nullptr);
+    uint32_t before = ngl_present_counter();
+    render_wait_scene_callbacks_set();
+    EXPECT_EQ(ngl_present_counter(), before) << "nothing bound";
+    EXPECT_EQ(nglGetSceneCallback(0), &frame_light_rebuild);
+    r.bind();
+    EXPECT_TRUE(render_device_state_bound()) << r.binding;
+    render_unbind_twice_if_bound();
+    EXPECT_EQ(ngl_present_counter() - before, 4u) << r.binding;
+    EXPECT_FALSE(render_device_state_bound()) << r.binding;
   }
   ngl_reset_frame();
 }

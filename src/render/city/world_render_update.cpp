@@ -8,6 +8,15 @@
 constinit service_table<world_interface_services> world_interface_managers{
     answering_nothing<world_interface_services>()};
 
+// The world frame advances the beam list in its render-data step, after the
+// scene animations; a second advance here would move every beam twice.
+const service_default_declared world_interface_beams_declared{world_interface_managers, "beams",
+                                                              "the world frame advances the beam list"};
+// A thrown-weapon interface flies nothing itself: the grenades it launches
+// fly in the grenade update, so its manager has no frame work.
+const service_default_declared world_interface_thrown_declared{
+    world_interface_managers, "thrown_weapons", "thrown weapons fly as grenades, updated with the grenades"};
+
 namespace {
 
 // The collision requests one frame serves; the rest wait for later frames.

@@ -19,7 +19,12 @@ struct world_interface_services {
   void (*beam_pools)(float dt);
   void (*guns)(float dt);
   void (*grenades)(float dt);
+  // TODO(world): the entity effect manager's and the vehicle interface
+  // manager's frame work is not given (only where they run); neither is
+  // installed.
   void (*entity_effects)(float dt);
+  // Declared at their defaults: thrown weapons fly as grenades, and the
+  // world frame advances the beam list in its render-data step.
   void (*thrown_weapons)(float dt);
   void (*vehicle_interfaces)(float dt);
   void (*beams)(float dt);

@@ -11,6 +11,11 @@
 
 bool zoom_map_showing() { return entity_draw().zoom_map_showing(); }
 
+nglMesh* entity_drawn_mesh(const entity* e) {
+  if (nglMesh* over = entity_draw().render_override(e)) return over;
+  return e->get_mesh();
+}
+
 bool entity_draw_allowed(const entity_base* e) {
   if (!(e->flags & entity_base::flag_visible) || (e->flags2 & entity_base::flags2_suspended)) return false;
   if (!entity_window_open(e)) return false;

@@ -10,6 +10,7 @@
 
 class entity;
 class entity_base;
+struct nglMesh;
 struct mesh_instance_params;
 struct mesh_instance_record;
 struct region;
@@ -22,6 +23,8 @@ inline constexpr uint32_t flags2_always_tint = 0x1000000;   // flags2 bit 24
 bool zoom_map_showing();
 // Visible, not suspended, window open and spawn roll passed (no mesh test).
 bool entity_draw_allowed(const entity_base* e);
+// The mesh an entity is drawn with: its render override, else its own.
+nglMesh* entity_drawn_mesh(const entity* e);
 
 // The tint (r, g, b, a) of a colour32 word (b, g, r, a bytes) and a fade;
 // with flags2 bit 5 the alpha is further multiplied by the window's fade.

@@ -49,30 +49,35 @@ struct entity_draw_services {
   void* (*environment_at_point)(const vector3d& point, bool* indoor);
   void* (*environment_in_region)(region* r, const vector3d& point);
   void* (*environment_global)();
-  // A region's light set (null when none; TODO(world): no loaded region
-  // record keeps one) and whether the region contains a point.
+  // A region's light set (null when none: a district's record keeps its
+  // lights as a light list, so the game answers none) and whether the region
+  // contains a point.
   void* (*region_light_set)(const region* r);
   bool (*region_contains_point)(const region* r, const vector3d& point);
-  // TODO(ai): a traffic vehicle's colour (color32) when the handle is in the
-  // traffic vehicle table.
+  // A traffic vehicle's colour (color32) when the handle is in the traffic
+  // vehicle table.
   bool (*traffic_color)(uint32_t handle, uint32_t* color);
-  // TODO(entity): a vehicle conglomerate's paint (red, green, blue bytes).
+  // A vehicle conglomerate's paint (red, green, blue bytes).
   bool (*vehicle_paint)(const entity_base* vehicle, uint8_t* rgb);
 
   // TODO(interfaces): the variant interface's value while it is active
   // (false without one).
   bool (*variant_value)(const entity_base* e, uint32_t* value);
-  // TODO(interfaces): the morph interface's drawing fields (null without one).
+  // The morph interface's drawing fields (null without one).
   morph_draw_source* (*morph_source)(entity_base* e);
   // TODO(interfaces): the card interface's drawing fields (null without one).
   card_draw_fields* (*card_fields)(entity_base* e);
+  // The entity's render override: the mesh drawn in place of its own (a
+  // variant's merged mesh); null draws its own.
+  nglMesh* (*render_override)(const entity_base* e);
 
-  // TODO(render): a mesh's detail meshes (count in *count), and the world
-  // renderer's detail scene (null while there is none).
+  // A mesh's detail meshes (count in *count), and the world renderer's
+  // detail scene (null while there is none). A mesh record carries levels of
+  // detail but no detail meshes, so the game answers none for both.
   nglMesh* const* (*detail_meshes)(const nglMesh* mesh, uint32_t* count);
   nglScene* (*detail_scene)();
   // A region's data block (static instance records lie at offsets from
-  // it; TODO(world)).
+  // it); a district's record keeps none, so the game answers null.
   const uint8_t* (*region_data_block)(const region* r);
   // TODO(interfaces): the card interface's texture pass: releases and makes
   // again the three plane materials of a card (a render-target material of

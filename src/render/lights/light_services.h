@@ -22,7 +22,9 @@ struct light_world_services {
   // The mission manager's current act (0 to 2). Default: 0.
   int32_t (*current_act)();
   // The texture the current act's mission data names once its pack is
-  // loaded; null while an act change loads. Default: null.
+  // loaded; null while an act change loads. Default: null. TODO(world): the
+  // act change and the act pack name no texture, so the mission manager has
+  // none to lend yet.
   nglTexture* (*act_texture)();
 };
 extern service_table<light_world_services> light_world;

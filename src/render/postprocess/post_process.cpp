@@ -11,7 +11,24 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/post_process_resources.h"
 
-void post_process_advance(float dt) {}
+post_process_timers g_post_process_timers = {};
+
+void post_process_advance(float dt) {
+  post_process_timers& t = g_post_process_timers;
+  recursive_lock_guard guard(&t.lock);
+  t.time += dt;
+  for (float& c : t.countdowns) c = c - dt > 0.0f ? c - dt : 0.0f;
+}
+
+void post_process_pack_load_completed() {
+  post_process_timers& t = g_post_process_timers;
+  recursive_lock_guard guard(&t.lock);
+  if (t.pending_pack == 1) {
+    t.pending_pack = -1;
+    t.pending_owner = 0;
+  }
+  t.countdowns[1] = 0.0f;
+}
 
 namespace post_process {
 

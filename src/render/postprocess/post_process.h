@@ -5,13 +5,29 @@
 // that draws, with the bright-filter kind's screen programs, over the
 // frame's colour through the two half-size blur targets
 // (post_process_resources.h); nothing happens while those do not exist.
-//
-// TODO(render): the chain's accumulated time and four countdowns.
 
 #include <cstdint>
 
+#include "core/locks/recursive_lock.h"
+
+// The chain's timers, which the app tick advances once a frame: the running
+// time and four countdowns that fall to 0 and stay there. They also hold the
+// mark of a pack the streaming waits on: a completed pack load drops a
+// pending mark (1 becomes -1 and its owner word 0) and ends the second
+// countdown. Every access takes the lock.
+struct post_process_timers {
+  recursive_lock lock;
+  float time;
+  float countdowns[4];
+  int32_t pending_pack;  // 1 while a pack is waited on; -1 once its load completed
+  uint32_t pending_owner;
+};
+extern post_process_timers g_post_process_timers;
+
 // Advances the chain's timers by dt seconds.
 void post_process_advance(float dt);
+// A pack's two parts have been read (the streamer's completion step).
+void post_process_pack_load_completed();
 
 namespace post_process {
 

@@ -217,8 +217,10 @@ bool UIFrontEnd::RespawnHero() {
   const ui_game_services& game = ui_game_links();
   if (g_mission_manager != nullptr) g_mission_manager->end_mission(false, false);
   game.hero_respawn_interface();
-  // TODO(world): the mission manager's restart check (it sets its restart
-  // flag bit 5 when the check succeeds).
+  // The restart check finds where he comes back (the spot before the
+  // nearest quest giver, else the level's hero start); the mission
+  // manager's next frames move him there under the black screen.
+  if (g_mission_manager != nullptr) g_mission_manager->request_hero_start_restart();
   game.respawn_world_reset();
   loading_screen->BlackscreenOn(0.0f, false, 0, false, false, 45.0f);
   game.hero_restore_hit_points();

@@ -518,6 +518,17 @@ void entity_tracker::set_urgent(bool on) {
   if (table != nullptr) table->urgent = urgent;
 }
 
+void entity_tracker::set_display_distance(float d) {
+  // A NaN from a script counts as 0.
+  if (!(d > 0.0f)) d = 0.0f;
+  display_distance = d > max_display_distance ? max_display_distance : d;
+}
+
+void entity_tracker::add_quest_event(const mString& name) {
+  mString upper(name);
+  quest_events.push_back(upper.to_upper());
+}
+
 void entity_tracker::set_life_bar(bool on) {
   if (poi == nullptr || poi->icon_widget == nullptr) return;
   poi->icon_widget->life_bar_shown = on ? 1 : 0;
@@ -676,6 +687,15 @@ uint32_t entity_tracker_table::find_by_entity(entity_handle entity) const {
   guard held(const_cast<entity_tracker_table&>(*this));
   auto it = entity_map.find(entity);
   return it != entity_map.end() ? it->second : 0;
+}
+
+uint32_t entity_tracker_table::handle_at(int32_t n) {
+  uint32_t found = no_tracker;
+  if (n < 0) return found;
+  for_each([&](uint32_t h, entity_tracker&) {
+    if (n-- == 0) found = h;
+  });
+  return found;
 }
 
 void entity_tracker_table::destroy(uint32_t handle) {

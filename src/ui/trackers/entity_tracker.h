@@ -267,6 +267,18 @@ class entity_tracker {
   float get_current_life() const;
   bool get_poi_active() const { return poi != nullptr && poi->active != 0; }
 
+  // The hero's lock-on marks the tracker it picked (and the one it made for
+  // a new target) as targeted.
+  void set_targeting(bool on) { targeting = on ? 1 : 0; }
+  // The distance the tracker is shown from, kept within [0, the tracker's
+  // maximum].
+  void set_display_distance(float d);
+  // A quest-event name of the tracker, kept upper-cased as the quests
+  // compare them; the quests set the quest-target flag of a tracker one of
+  // whose names is an objective of an active quest.
+  void add_quest_event(const mString& name);
+  void set_quest_target(bool on) { quest_target = on ? 1 : 0; }
+
   // Whether an icon that hides is drawn at the point: within the outer ring
   // radius of the camera and in clear sight, the line of sight renewed
   // every 15 frames.
@@ -302,6 +314,12 @@ class entity_tracker {
   uint8_t urgent = 0;
   uint8_t line_clear = 1;
   int32_t line_frames = 0;
+  uint8_t targeting = 0;
+  uint8_t quest_target = 0;
+  float display_distance = 0.0f;
+  // No limit of its own until something gives the tracker one.
+  float max_display_distance = 3.402823466e+38f;
+  std::vector<mString> quest_events;
 
  private:
   void release_fog();
@@ -402,6 +420,9 @@ class entity_tracker_table {
   }
 
   int32_t count() const { return pool.used_count; }
+  // The handle of the n-th tracker in slot order (the quests walk the
+  // trackers by number); no_tracker past the last.
+  uint32_t handle_at(int32_t n);
 
   // The table's lock is the pool's.
   struct guard {

@@ -4,7 +4,10 @@
 #include "entity/model/entity_base.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
+#include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
@@ -27,6 +30,43 @@ bool registered(const entity_tracker* t) {
   return found;
 }
 
+// The entity's tracker, made when it has none, with its lock-on record;
+// kind 5 lets the record decide from the entity's relation to the hero.
+entity_tracker* get_or_create_tracker(entity_handle e, int32_t kind) {
+  if (entity_tracker* t = tracker_of(e)) return t;
+  entity_tracker_table* table = ui_entity_trackers();
+  if (table == nullptr || entity_from_handle(e) == nullptr) return nullptr;
+  bool made = false;
+  const uint32_t handle = table->create_tracker(e, &made);
+  if (!made) return nullptr;
+  combat_target_list_get_or_create(e, kind, true);
+  return table->lookup(handle);
+}
+
+// The lock-on record of a tracker the table still holds.
+combat_target_record* record_of(entity_tracker* t) {
+  return registered(t) ? combat_target_list_find(t->entity) : nullptr;
+}
+
+// The camera's choice of record comes back as the tracker of its entity:
+// a target the camera can lock on to gets one when it has none, so the
+// HUD marks it and the lock-on's validity test finds it.
+entity_tracker* tracker_for(const combat_target_record* r) {
+  return r != nullptr ? get_or_create_tracker(r->entity, tracker_kind_by_relation) : nullptr;
+}
+
+// The device the player uses: the pad's slot, else the keyboard's.
+input_device* device_in_use() {
+  if (g_input_mgr == nullptr) return nullptr;
+  input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
+  return d != nullptr ? d : g_input_mgr->get_device(input_mgr::keyboard_device);
+}
+
+float device_axis(input_device& d, uint32_t axis) {
+  const uint32_t handle = d.map_control(axis);
+  return handle != input_device::unmappable ? d.get_value(handle, axis) : 0.0f;
+}
+
 }  // namespace
 
 entity_tracker_table* ui_entity_trackers() {
@@ -37,17 +77,9 @@ entity_tracker_table* ui_entity_trackers() {
 void entity_tracker_install_hooks() {
   hero_target_services h = hero_target_world();
   h.find_tracker = tracker_of;
-  h.get_or_create_tracker = [](entity_handle e, int32_t kind) -> entity_tracker* {
-    if (entity_tracker* t = tracker_of(e)) return t;
-    entity_tracker_table* table = ui_entity_trackers();
-    if (table == nullptr || entity_from_handle(e) == nullptr) return nullptr;
-    bool made = false;
-    const uint32_t handle = table->create_tracker(e, &made);
-    if (!made) return nullptr;
-    // The lock-on record comes with the tracker; kind 5 lets the record
-    // decide from the entity's relation to the hero.
-    combat_target_list_get_or_create(e, kind, true);
-    return table->lookup(handle);
+  h.get_or_create_tracker = get_or_create_tracker;
+  h.set_tracker_targeting = [](entity_tracker* t, bool on) {
+    if (registered(t)) t->set_targeting(on);
   };
   h.is_valid_tracker_target = [](entity_tracker* t) {
     if (!registered(t) || entity_from_handle(t->entity) == nullptr) return false;
@@ -63,9 +95,38 @@ void entity_tracker_install_hooks() {
     return true;
   };
   h.tracker_entity = [](entity_tracker* t) -> entity_handle { return registered(t) ? t->entity : 0; };
-  // TODO(ui): the targeting flag, the combat level and the picks by score
-  // and by direction keep their defaults until the lock-on HUD exists.
+  // The combat level is how many targets the camera's list has engaged.
+  h.combat_level = [] { return combat_target_list_count(); };
+  // A pick is the camera's next lock target other than the current one:
+  // the word asks for the weighted score, the long hold lets a target's
+  // priority win over where it stands.
+  h.pick_tracker = [](entity_tracker* current, int32_t word, bool long_hold) {
+    return tracker_for(next_lock_target(record_of(current), word != 0, long_hold));
+  };
+  h.pick_tracker_by_direction = [](entity_tracker* from, const vector3d& camera_position, const vector3d& camera_x,
+                                   const vector3d& camera_y, const vector3d& camera_z,
+                                   const vector3d& stick) -> entity_tracker* {
+    combat_target_record* r = record_of(from);
+    if (r == nullptr) return nullptr;
+    return tracker_for(switch_lock_target(r, camera_position, camera_x, camera_y, camera_z, stick));
+  };
+  h.keyboard_mouse_axes = [](float* axis_7, float* axis_8) {
+    input_device* d = device_in_use();
+    if (d == nullptr || !d->is_keyboard()) return false;
+    if (axis_7 != nullptr) *axis_7 = device_axis(*d, pad_controls::right_x);
+    if (axis_8 != nullptr) *axis_8 = device_axis(*d, pad_controls::right_y);
+    return true;
+  };
   hero_target_world.install(h);
+
+  // The webcast's target that counters the hero becomes one the HUD tracks
+  // and the camera may lock on to, with the kind the hero gives it.
+  hero_webcast_services w = hero_webcast_world();
+  w.note_target = [](entity_handle target, int32_t kind) {
+    // A tracker made earlier may have come without a record.
+    if (get_or_create_tracker(target, kind) != nullptr) combat_target_list_get_or_create(target, kind, true);
+  };
+  hero_webcast_world.install(w);
 
   carry_services c = carry_world();
   c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
@@ -82,6 +143,12 @@ void entity_tracker_install_hooks() {
 void entity_tracker_reset_hooks() {
   zombie_crowd_world.reset(&zombie_crowd_world_services::set_mini_map_active);
   carry_world.reset(&carry_services::tracker_allows_prompt);
+  hero_webcast_world.reset(&hero_webcast_services::note_target);
+  hero_target_world.reset(&hero_target_services::keyboard_mouse_axes);
+  hero_target_world.reset(&hero_target_services::pick_tracker_by_direction);
+  hero_target_world.reset(&hero_target_services::pick_tracker);
+  hero_target_world.reset(&hero_target_services::combat_level);
+  hero_target_world.reset(&hero_target_services::set_tracker_targeting);
   hero_target_world.reset(&hero_target_services::find_tracker);
   hero_target_world.reset(&hero_target_services::get_or_create_tracker);
   hero_target_world.reset(&hero_target_services::is_valid_tracker_target);

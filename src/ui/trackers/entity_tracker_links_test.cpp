@@ -5,8 +5,15 @@
 #include <memory>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "hero/cameras/targets/combat_target_test_support.h"
+#include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_root_test_support.h"
@@ -64,6 +71,185 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   EXPECT_FALSE(hero_target_world().tracker_position(t, &at));
   EXPECT_FALSE(hero_target_world().is_valid_tracker_target(t));
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
+}
+
+// The hero's lock-on through the real trackers: the kit hero at the origin
+// with the camera looking down +z, the target kit's three hostiles ahead
+// (one straight ahead at 10, one either side at 12), the camera's list
+// registering them, and the UI root's tracker table.
+class TrackerLockOn : public combat_target_test::scene {
+ protected:
+  void SetUp() override {
+    scene::SetUp();
+    if (HasFatalFailure()) return;
+    root = std::make_unique<ui_root_test::root_scope>();
+    entity_tracker_install_hooks();
+    pi().zlock_control = 1;
+    saved_stick = pi().axis_controls[1];
+    pi().axis_controls[1] = &stick;
+    stick.magnitude = 0.0f;
+    combat_target_list::instance().frame_update(1.0f / 60.0f);
+  }
+  void TearDown() override {
+    if (hero != nullptr && hero->player != nullptr) pi().axis_controls[1] = saved_stick;
+    delete g_input_mgr;
+    g_input_mgr = nullptr;
+    entity_tracker_reset_hooks();
+    root.reset();
+    scene::TearDown();
+  }
+  quellan_dvx_player_interface& pi() { return *hero->player; }
+  // One frame of the lock-on with the focus command down or up.
+  void focus_frame(bool down) {
+    game_control& c = pi().logical_controls[player_command_focus_target];
+    c.flags = static_cast<uint16_t>(down ? game_control::flag_down : 0);
+    pi().update_current_target(1.0f / 60.0f);
+  }
+  void tap_focus() {
+    focus_frame(true);
+    focus_frame(false);
+  }
+  entity_tracker* table_tracker(entity_handle h) {
+    entity_tracker_table* table = ui_entity_trackers();
+    return table->lookup(table->find_by_entity(h));
+  }
+
+  std::unique_ptr<ui_root_test::root_scope> root;
+  player_axis_control stick;
+  player_axis_control* saved_stick = nullptr;
+};
+
+TEST_F(TrackerLockOn, AFocusTapLocksOnToTheEnemyAheadAndMarksItsNewTracker) {
+  ASSERT_EQ(combat_target_list_count(), 3) << "the camera's list engaged the three hostiles";
+  EXPECT_EQ(hero_target_world().combat_level(), 3);
+  ASSERT_EQ(table_tracker(hostile(0)->handle), nullptr) << "no tracker before the pick";
+
+  tap_focus();
+  EXPECT_EQ(pi().current_target, hostile(0)->handle) << "the one in the middle of the view";
+  entity_tracker* t = table_tracker(hostile(0)->handle);
+  ASSERT_NE(t, nullptr) << "the pick gave the target a tracker";
+  EXPECT_EQ(t->targeting, 1);
+  EXPECT_TRUE(hero_target_world().is_valid_tracker_target(t));
+  // Three engaged: f = 0.2, so (1 - f) 6 + f 2 seconds.
+  EXPECT_FLOAT_EQ(pi().frame_timer, 5.2f);
+
+  // The lock holds while its tracker stays valid; a second tap drops it.
+  focus_frame(false);
+  EXPECT_EQ(pi().current_target, hostile(0)->handle);
+  tap_focus();
+  EXPECT_EQ(pi().current_target, 0u);
+}
+
+TEST_F(TrackerLockOn, TheSecondStickSwitchesToTheEnemyOnItsSide) {
+  tap_focus();
+  ASSERT_EQ(pi().current_target, hostile(0)->handle);
+  // The camera's right is +x; the stick's x is the screen's.
+  struct row {
+    const char* name;
+    float x, y;
+    int hostile;
+  };
+  const row rows[] = {{"right", 1.0f, 0.0f, 2}, {"left, from there back past the middle", -1.0f, 0.0f, 0},
+                      {"left again", -1.0f, 0.0f, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    stick.magnitude = 1.0f;
+    stick.stick[0] = r.x;
+    stick.stick[1] = r.y;
+    pi().target_flick_timer = 0.0f;
+    pi().update_current_target(1.0f / 60.0f);
+    EXPECT_EQ(pi().current_target, hostile(r.hostile)->handle);
+    stick.magnitude = 0.0f;
+    pi().update_current_target(1.0f / 60.0f);
+  }
+  EXPECT_EQ(table_tracker(hostile(1)->handle)->targeting, 0) << "only the pick and a new target mark a tracker";
+}
+
+TEST_F(TrackerLockOn, NoPickWithoutACandidateAndNoTrackerWithoutTheRoot) {
+  for (int i = 0; i < 3; ++i) put(hostile(i), vector3d{0.0f, 0.0f, 300.0f + 10.0f * static_cast<float>(i)});
+  combat_target_list::instance().frame_update(1.0f / 60.0f);
+  tap_focus();
+  EXPECT_EQ(pi().current_target, 0u) << "none within reach";
+  EXPECT_EQ(ui_entity_trackers()->count(), 0);
+
+  put(hostile(0), target_kit_layout::hostile_at[0]);
+  combat_target_list::instance().frame_update(1.0f / 60.0f);
+  root.reset();
+  tap_focus();
+  EXPECT_EQ(pi().current_target, 0u) << "a target the HUD cannot track is not locked on to";
+}
+
+TEST_F(TrackerLockOn, TheWebcastCounterTargetGetsATrackedRecordOfTheKindGiven) {
+  const entity_handle friendly = kit->friendly->handle;
+  ASSERT_EQ(combat_target_list_find(friendly), nullptr) << "a friend has no lock-on record of its own";
+  bool made = false;
+  ui_entity_trackers()->create_tracker(friendly, &made);
+  ASSERT_TRUE(made) << "a tracker a script made, without a record";
+  hero_webcast_world().note_target(friendly, 1);
+  ASSERT_NE(table_tracker(friendly), nullptr);
+  ASSERT_NE(combat_target_list_find(friendly), nullptr);
+  EXPECT_EQ(combat_target_list_find(friendly)->kind, 1);
+  hero_webcast_world().note_target(0, 1);
+  EXPECT_EQ(ui_entity_trackers()->count(), 1);
+}
+
+// A device of the player's whose axes the test sets.
+class moved_device : public input_device {
+ public:
+  moved_device(uint32_t index, bool keyboard) : index(index), keyboard(keyboard) {}
+  void get_control_name(mString& out, int) override { out = "moved"; }
+  void get_device_name(mString& out) override { out = "moved"; }
+  uint32_t get_index() override { return index; }
+  int get_control_count() override { return 25; }
+  uint32_t map_control(uint32_t id) override { return id + 40; }
+  float get_value(uint32_t handle, uint32_t id) override { return handle == id + 40 && id < 25 ? axes[id] : 0.0f; }
+  float get_previous_value(uint32_t, uint32_t) override { return 0.0f; }
+  float get_delta(uint32_t, uint32_t) override { return 0.0f; }
+  void poll() override {}
+  bool is_keyboard() override { return keyboard; }
+  void device_operation(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void set_rumble(float) override {}
+  void stop_rumble() override {}
+  bool has_rumble() override { return false; }
+
+  uint32_t index;
+  bool keyboard;
+  float axes[25] = {};
+};
+
+TEST_F(TrackerLockOn, OnlyAKeyboardInUseGivesTheLockOnItsAxes) {
+  float a7 = 5.0f, a8 = 5.0f;
+  EXPECT_FALSE(hero_target_world().keyboard_mouse_axes(&a7, &a8)) << "no input manager";
+  g_input_mgr = new input_mgr;
+  for (int i = 0; i < input_mgr::device_slot_count; ++i)
+    if (input_device* d = g_input_mgr->get_device(i)) g_input_mgr->remove_device(d);
+  auto* keys = new moved_device(input_mgr::keyboard_device, true);
+  keys->axes[pad_controls::right_x] = 0.5f;
+  keys->axes[pad_controls::right_y] = -0.25f;
+  g_input_mgr->add_device(keys);
+  ASSERT_TRUE(hero_target_world().keyboard_mouse_axes(&a7, &a8));
+  EXPECT_EQ(a7, 0.5f);
+  EXPECT_EQ(a8, -0.25f);
+
+  // A pad in its own slot is the device in use, whatever the keyboard does.
+  g_input_mgr->add_device(new moved_device(input_mgr::pad_device, false));
+  EXPECT_FALSE(hero_target_world().keyboard_mouse_axes(&a7, &a8));
+
+  // With the keyboard's nudge below the threshold the stick switches nothing.
+  g_input_mgr->remove_device(g_input_mgr->get_device(input_mgr::pad_device));
+  keys->axes[pad_controls::right_x] = 0.3f;
+  keys->axes[pad_controls::right_y] = 0.0f;
+  tap_focus();
+  ASSERT_EQ(pi().current_target, hostile(0)->handle);
+  stick.magnitude = 1.0f;
+  stick.stick[0] = 1.0f;
+  pi().target_flick_timer = 0.0f;
+  pi().update_current_target(1.0f / 60.0f);
+  EXPECT_EQ(pi().current_target, hostile(0)->handle);
+  keys->axes[pad_controls::right_x] = 0.5f;
+  pi().target_flick_timer = 0.0f;
+  pi().update_current_target(1.0f / 60.0f);
+  EXPECT_EQ(pi().current_target, hostile(2)->handle);
 }
 
 }  // namespace

@@ -149,9 +149,40 @@ void install_quest_giver_markers() {
   s.set_radar_icon = [](uint32_t marker, uint32_t icon) {
     if (finger_of_god* m = marker_of(marker)) m->set_poi_icon(static_cast<int32_t>(icon));
   };
-  // TODO(ui): the trackers' display distance, the tracker map with its
-  // quest-event names and quest-target flags, and the localised texts by
-  // hash keep the defaults until the trackers carry them.
+  s.tracker_max_display_distance = [](int32_t tracker) {
+    float most = 0.0f;
+    with_quest_tracker(tracker, [&most](entity_tracker& t) { most = t.max_display_distance; });
+    return most;
+  };
+  s.set_tracker_display_distance = [](int32_t tracker, float distance) {
+    with_quest_tracker(tracker, [distance](entity_tracker& t) { t.set_display_distance(distance); });
+  };
+  // The tracker map the quests walk: the table's trackers by number in slot
+  // order, each known to the quests by its handle.
+  s.tracker_count = [] {
+    entity_tracker_table* trackers = table();
+    return trackers != nullptr ? trackers->count() : 0;
+  };
+  s.tracker_at = [](int32_t n) {
+    entity_tracker_table* trackers = table();
+    return trackers != nullptr ? tracker_number(trackers->handle_at(n)) : -1;
+  };
+  s.tracker_name_count = [](int32_t tracker) {
+    int32_t names = 0;
+    with_quest_tracker(tracker, [&names](entity_tracker& t) { names = static_cast<int32_t>(t.quest_events.size()); });
+    return names;
+  };
+  s.tracker_name = [](int32_t tracker, int32_t n) {
+    const char* name = nullptr;
+    with_quest_tracker(tracker, [&name, n](entity_tracker& t) {
+      if (n >= 0 && static_cast<size_t>(n) < t.quest_events.size())
+        name = t.quest_events[static_cast<size_t>(n)].c_str();
+    });
+    return name;
+  };
+  s.set_tracker_quest_target = [](int32_t tracker, bool on) {
+    with_quest_tracker(tracker, [on](entity_tracker& t) { t.set_quest_target(on); });
+  };
   quest_marker_hooks.install(s);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -151,6 +153,63 @@ TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
   ui.remove_fog_finger_of_god(h);  // a marker already gone: nothing
   ui.move_marker(h, vector3d(0.0f, 0.0f, 0.0f));
   ui.set_poi_active(tracker, true);
+}
+
+// The quests walk the table's trackers by number and know each by its
+// handle, the handle a giver's marker gives for its tracker.
+TEST_F(FogMarkers, TheQuestsCountNameAndFlagTheTablesTrackers) {
+  const quest_marker_services& ui = quest_marker_hooks();
+  EXPECT_EQ(ui.tracker_count(), 0);
+  EXPECT_EQ(ui.tracker_at(0), -1);
+  const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);
+  const int32_t marker_tracker = ui.marker_tracker(h);
+  ASSERT_GE(marker_tracker, 0);
+  entity thug(string_hash("quest_thug"), 0u);
+  bool made = false;
+  const uint32_t thug_handle = root->entity_trackers->create_tracker(thug.handle, &made);
+  ASSERT_TRUE(made);
+  entity_tracker* t = root->entity_trackers->lookup(thug_handle);
+  t->add_quest_event("Punch_Thugs");
+  t->add_quest_event("GUARD");
+
+  ASSERT_EQ(ui.tracker_count(), 2);
+  std::vector<int32_t> walked = {ui.tracker_at(0), ui.tracker_at(1)};
+  std::sort(walked.begin(), walked.end());
+  std::vector<int32_t> expected = {marker_tracker, static_cast<int32_t>(thug_handle)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(ui.tracker_at(2), -1);
+  EXPECT_EQ(ui.tracker_at(-1), -1);
+
+  const int32_t n = static_cast<int32_t>(thug_handle);
+  ASSERT_EQ(ui.tracker_name_count(n), 2);
+  EXPECT_STREQ(ui.tracker_name(n, 0), "PUNCH_THUGS") << "upper-cased as the quests compare them";
+  EXPECT_STREQ(ui.tracker_name(n, 1), "GUARD");
+  EXPECT_EQ(ui.tracker_name(n, 2), nullptr);
+  EXPECT_EQ(ui.tracker_name_count(marker_tracker), 0);
+  ui.set_tracker_quest_target(n, true);
+  EXPECT_EQ(t->quest_target, 1);
+  ui.set_tracker_quest_target(n, false);
+  EXPECT_EQ(t->quest_target, 0);
+
+  // The display distance stays within [0, the tracker's maximum].
+  t->max_display_distance = 60.0f;
+  EXPECT_EQ(ui.tracker_max_display_distance(n), 60.0f);
+  const float rows[][2] = {{100.0f, 60.0f}, {25.0f, 25.0f}, {-5.0f, 0.0f}, {std::nanf(""), 0.0f}};
+  for (const auto& r : rows) {
+    ui.set_tracker_display_distance(n, r[0]);
+    EXPECT_EQ(t->display_distance, r[1]) << r[0];
+  }
+
+  // A tracker gone leaves the map, and its number answers nothing.
+  root->entity_trackers->remove_tracker(thug_handle);
+  EXPECT_EQ(ui.tracker_count(), 1);
+  EXPECT_EQ(ui.tracker_at(0), marker_tracker);
+  EXPECT_EQ(ui.tracker_name_count(n), 0);
+  EXPECT_EQ(ui.tracker_name(n, 0), nullptr);
+  EXPECT_EQ(ui.tracker_max_display_distance(n), 0.0f);
+  ui.set_tracker_quest_target(n, true);
+  ui.remove_fog_finger_of_god(h);
 }
 
 TEST_F(FogMarkers, RemovingNullOrAMarkerNotInTheListDoesNothing) {

@@ -78,7 +78,8 @@ inline constexpr uint32_t light_set_resource_type = 33;
 
 // The game's value that loaded containers lend their light. The game object
 // is above the world, so it installs the answer. Default: 0.
-// TODO(app): the game installs the value it keeps for the light containers.
+// TODO(app): which of the game object's values a container copies when it
+// is fixed up is not given, so the game installs none yet.
 struct light_container_game_services {
   float (*light_value)();
 };

@@ -1,5 +1,6 @@
 #include "world/peds/small_images.h"
 
+#include "core/locks/recursive_lock.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
@@ -35,11 +36,35 @@ void terrain_types_set::unmash(mash_info& info, void* owner, uint32_t section) {
   if (!info.ok()) names.clear();
 }
 
+namespace {
+
+// The set the terrain names are read from. The sound frame reads it on the
+// job threads while the streaming step may release it: both hold the lock.
+recursive_lock terrain_types_lock = {};
+const terrain_types_set* current_terrain_types = nullptr;
+
+}  // namespace
+
 // The list's strings were counted live as the list placed them.
-void terrain_types_set::post_unmash() { name_word = 0; }
+void terrain_types_set::post_unmash() {
+  name_word = 0;
+  recursive_lock_guard guard(&terrain_types_lock);
+  current_terrain_types = this;
+}
 
 void terrain_types_set::release_members() {
+  recursive_lock_guard guard(&terrain_types_lock);
+  if (current_terrain_types == this) current_terrain_types = nullptr;
   names.clear();
+}
+
+const char* terrain_type_name(int32_t index) {
+  if (index < 0) return nullptr;
+  recursive_lock_guard guard(&terrain_types_lock);
+  const terrain_types_set* set = current_terrain_types;
+  if (set == nullptr || static_cast<uint32_t>(index) >= set->names.count || set->names.data == nullptr) return nullptr;
+  const mString* name = set->names[static_cast<uint32_t>(index)];
+  return name != nullptr && !name->empty() ? name->c_str() : nullptr;
 }
 
 void install_small_image_resource_handlers() {

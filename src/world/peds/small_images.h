@@ -1,8 +1,8 @@
 #pragma once
 // Two small mashed resources of the mission data: the "sin" container
 // (type 2, ".SIN") and the terrain type names (type 4, ".CSV"). Both are
-// fixed up in place by the mashable handler; nothing here reads their
-// stored fields beyond loading and releasing them.
+// fixed up in place by the mashable handler. Of their fields only the
+// terrain names are read (the sounds name the floor by them).
 
 #include <cstdint>
 #include <cstddef>
@@ -55,6 +55,11 @@ struct terrain_types_set {
 };
 static_assert(sizeof(terrain_types_set) == 24);
 static_assert(offsetof(terrain_types_set, names) == 4);
+
+// The terrain type table's name for an index: the name at that index of the
+// terrain type set loaded last (still loaded); null for a negative index,
+// an index past the list, an empty name, or when no set is loaded.
+const char* terrain_type_name(int32_t index);
 
 // The handlers of types 2 and 4; the world's registration installs them.
 void install_small_image_resource_handlers();

@@ -30,6 +30,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/images/entity_image.h"
 #include "entity/frame/moved_entity_list.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
@@ -1238,6 +1239,84 @@ TEST_F(DistrictWalk, TheDistrictSlotsStepReadSlotsFirstThenWantedNearestFirstThe
 }
 
 // ---- streaming suspension ---------------------------------------------------
+
+// An entity that went into limbo outside every district comes out as soon
+// as it stands in a loaded one again, whether it moved back in or the
+// district around it loaded; the moved-entity pass re-files it.
+TEST_F(DistrictWalk, AnEntityInLimboIsCheckedAgainWhenItComesBackOrItsDistrictLoads) {
+  district_graph_writer w;
+  w.add_box("only", 100, 25, 100, 100, 25, 100);
+  make(w);
+  event_registry_setup();
+  register_entity_event_handlers();  // the game's: IN_LIMBO marks the entity
+  stream_suspension_install();
+  region* only = region_table_find(table.get(), compute_string_hash("only"));
+  worldly_pack_slot loaded_slot;
+  loaded_slot.state = pack_slot_loaded;
+  only->pack_slot = &loaded_slot;
+  only->flags |= region_flag_loaded;
+  auto settle = [] {
+    entity_sphere_regions_update(0.0f);
+    moved_entity_list_process();
+  };
+  {
+    entity e;
+    e.set_rel_position(vector3d(100, 10, 100));
+    settle();
+    ASSERT_EQ(e.flags & entity_base::flag_in_limbo, 0u);
+    // Out past the district's edge: limbo.
+    e.set_rel_position(vector3d(300, 10, 100));
+    settle();
+    ASSERT_NE(e.flags & entity_base::flag_in_limbo, 0u);
+    ASSERT_TRUE(stream_suspension_contains(&e));
+    // Back inside: out of limbo.
+    e.set_rel_position(vector3d(120, 10, 100));
+    settle();
+    EXPECT_EQ(e.flags & entity_base::flag_in_limbo, 0u);
+    EXPECT_FALSE(stream_suspension_contains(&e));
+    // Its district unloads under it, then loads again.
+    only->remove_entity(&e);
+    only->pack_slot = nullptr;
+    only->flags &= ~region_flag_loaded;
+    entity_update_region_suspension(&e);
+    ASSERT_NE(e.flags & entity_base::flag_in_limbo, 0u);
+    settle();
+    only->pack_slot = &loaded_slot;
+    only->flags |= region_flag_loaded;
+    stream_suspension_wake_check(only);
+    settle();
+    EXPECT_EQ(e.flags & entity_base::flag_in_limbo, 0u);
+    EXPECT_FALSE(stream_suspension_contains(&e));
+    only->remove_entity(&e);
+  }
+  {
+    // One filed in the district by hand (as a district's pack files what its
+    // load walk makes, before the district counts as loaded): its filing
+    // does not follow the moved list, yet the load still wakes it.
+    only->pack_slot = nullptr;
+    only->flags &= ~region_flag_loaded;
+    entity e;
+    e.set_rel_position(vector3d(100, 10, 100));
+    only->pack_slot = &loaded_slot;  // the pack is read: the district takes entities
+    loaded_slot.state = pack_slot_reading;
+    e.set_region(only);
+    settle();
+    ASSERT_NE(e.flags & entity_base::flag_in_limbo, 0u);
+    ASSERT_TRUE(stream_suspension_contains(&e));
+    loaded_slot.state = pack_slot_loaded;
+    only->flags |= region_flag_loaded;
+    stream_suspension_wake_check(only);
+    settle();
+    EXPECT_EQ(e.flags & entity_base::flag_in_limbo, 0u);
+    EXPECT_FALSE(stream_suspension_contains(&e));
+    EXPECT_EQ(e.get_primary_region(), only) << "still filed by hand";
+    only->remove_entity(&e);
+  }
+  only->pack_slot = nullptr;
+  only->flags &= ~region_flag_loaded;
+  stream_suspension_reset();
+  event_registry_shutdown();
+}
 
 TEST_F(DistrictWalk, AnEntityInALoadedAndAnUnloadedDistrictStaysAwakeOnlyInALoadedInnerOne) {
   // "inner" lies inside "outer"; inner is a lockable inner district.

@@ -143,7 +143,17 @@ void stream_suspension_wake_check(region* r) {
       ++it;
     }
   }
-  for (uint32_t h : moved) entity_mark_moved(h);
+  // Marking them moved has the moved-entity pass file them again and decide
+  // their limbo; an entity filed by hand is passed over there (its owner
+  // sets its regions), so its limbo is decided here, or it would wait in
+  // limbo in a loaded district until its owner filed it again.
+  for (uint32_t h : moved) {
+    entity_mark_moved(h);
+    keld_base* object = entity_from_handle(h);
+    if (object != nullptr && object->is_entity() &&
+        (static_cast<entity*>(object)->flags & entity_base::flag_manual_regions) != 0)
+      limbo_update(static_cast<entity*>(object));
+  }
 }
 
 void entity_update_region_suspension(entity* e) {

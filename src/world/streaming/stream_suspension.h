@@ -19,7 +19,7 @@ bool stream_suspension_contains(const entity_base* e);
 size_t stream_suspension_count();
 // Drops entries whose entity is gone and marks as moved every suspended
 // entity whose position lies inside the region's box, so that its districts
-// are evaluated again.
+// are evaluated again; one filed by hand has its limbo decided at once.
 void stream_suspension_wake_check(region* r);
 // Empties the set without events (the world ends).
 void stream_suspension_clear();

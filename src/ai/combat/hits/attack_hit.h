@@ -21,8 +21,7 @@ struct attack_hit_services {
   // meter manager keeps a change made off the main thread for its frame.
   void (*add_to_hero_meter)(uint32_t type, float amount);
   // Whether the hero blocks the attacker's move: his player interface's
-  // answer. TODO(hero): the hero interface's block answer; until it exists
-  // nothing is installed and he does not block.
+  // answer (the app installs it; without it he does not block).
   bool (*hero_try_block)(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
                          const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
 };

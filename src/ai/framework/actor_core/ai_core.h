@@ -107,6 +107,7 @@ inline constexpr uint32_t inside_car = 0x800;
 inline constexpr uint32_t combat_idle = 0x1000;
 inline constexpr uint32_t hanging_from_pole = 0x2000;
 inline constexpr uint32_t can_be_attacked = 0x8000;
+inline constexpr uint32_t seated_in_car = 0x10000;   // the base animation state seats the actor in a car
 inline constexpr uint32_t status_bits = 0x10 | 0x20 | 0x40 | 0x200 | 0x400 | 0x800 | 0x1000;
 }  // namespace ai_core_flags
 

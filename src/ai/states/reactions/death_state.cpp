@@ -12,9 +12,11 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/game_context.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
@@ -170,8 +172,11 @@ uint32_t death_state::frame_advance(float dt) {
         if (core != nullptr) core->dead_effects = 1;
         if (d->overkill.current <= 0) a->raise_event(event_id::OVERKILLED);
         d->drain_overkill();
-        // TODO(interfaces): the damage interface's death bookkeeping (the
-        // rewards and quest notices of the death).
+        // The death's bookkeeping: what the victim's tallies hold of the
+        // hero's blows is paid into the hero's experience, once, as the body
+        // starts to fade.
+        entity_base* hero = game_context().hero();
+        award_experience_for_kill(d, a, hero != nullptr ? rpg_interface_of(hero) : nullptr);
       }
       break;
     case death_phase::fading:

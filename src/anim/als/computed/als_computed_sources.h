@@ -101,9 +101,8 @@ inline constexpr uint32_t ai_inode_basic = 36;
 
 // The app installs these from the AI's cores and modules (recovery_test: the
 // AI's probes). Each answers false when the core lacks the module or record
-// asked for. TODO(ai): the combat module's movement record (pie_ring), the
-// running state's target (state_target) and a vehicle's variant name, which
-// the AI does not keep yet.
+// asked for. TODO(ai): the running state's target (state_target) and a
+// vehicle's variant name, which the AI does not keep yet.
 struct als_ai_source_services {
   bool (*has_inode)(ai_core* ai, uint32_t kind);
   // An inode's float parameter (its override list first), int parameter
@@ -152,8 +151,7 @@ struct als_damage_values {
 };
 
 // The app installs these from the entity interfaces. Each answers false when
-// the entity lacks the interface. TODO(interfaces): the physical interface
-// keeps no last collision normal yet.
+// the entity lacks the interface.
 struct als_interface_source_services {
   // The physical interface: whether a prop-physics body runs, its last
   // collision normal, and whether its biped physics has settled.
@@ -170,8 +168,8 @@ struct als_interface_source_services {
 };
 extern service_table<als_interface_source_services> als_interface_source;
 
-// The app installs the segment test over the collision world.
-// TODO(physics): the physics world's record of an entity (record_velocity).
+// The app installs the segment test over the collision world and the
+// physics world's record of an entity.
 struct als_physics_source_services {
   // The physics world's record of the entity: false without one; the
   // linear velocity of its body (zero when the record has no body).
@@ -182,8 +180,8 @@ struct als_physics_source_services {
 };
 extern service_table<als_physics_source_services> als_physics_source;
 
-// The app installs the game's camera. TODO(world): the spawn table manager's
-// stars mode.
+// The app installs the game's camera and the spawn table manager's stars
+// mode.
 struct als_game_source_services {
   // The world transform of the game's current camera; false without the
   // game object or a camera.

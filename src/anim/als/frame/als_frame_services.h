@@ -27,7 +27,7 @@ class state_machine;
 // The owner as the areas above the animation area see it.
 struct als_owner_services {
   // In the world: not in limbo with a primary region (by default), or an AI
-  // that has a region. TODO(ai): the AI's region test.
+  // that its frame does not suspend for lacking a region (the app answers).
   bool (*in_world)(actor* owner);
   // A slim actor placed in a vehicle (the app: the core's inside-car bit).
   bool (*in_vehicle)(actor* owner);
@@ -40,11 +40,11 @@ struct als_owner_services {
                          als::als_nal_meta_anim** meta);
   // Whether the owner is a conglomerate (its level of detail is managed;
   // by default the entity's answer), and whether it was not drawn last
-  // frame (TODO(render): by default it was drawn).
+  // frame (the app: the view culling's verdict; by default it was drawn).
   bool (*is_conglomerate)(actor* owner);
   bool (*not_rendered_last_frame)(actor* owner);
-  // The owner's time scale (its time interface's, else the clock's).
-  // TODO(interfaces): by default 1.0.
+  // The owner's time scale (its time interface's, else the clock's; the app
+  // answers). By default 1.0.
   float (*time_scale)(actor* owner);
   // Physics. TODO(physics)
   bool (*has_physical_interface)(actor* owner);
@@ -56,16 +56,17 @@ struct als_owner_services {
   void (*stop_biped_physics)(actor* owner);
   void (*cancel_velocity)(actor* owner);
   // The collision capsule from the base state's "capsule_base",
-  // "capsule_end" and "capsule_radius". TODO(collision)
+  // "capsule_end" and "capsule_radius" (the app: the capsule updater).
   void (*update_capsule)(actor* owner, const als::state_machine* base);
-  // The standing interface's floor snap. TODO(physics)
+  // The standing interface's floor snap (the app answers).
   void (*manage_standing)(actor* owner);
-  // AI. TODO(ai)
+  // AI: the core's seated-in-car bit, and its "SYM_SHIELD_UP" (the app).
   void (*set_seated_in_car)(actor* owner, bool on);
   bool (*shield_up)(actor* owner);
   // The current camera is the animated camera (the app answers).
   bool (*animated_camera_current)();
-  // The global render mode forbids animation level of detail. TODO(render)
+  // The global render mode forbids animation level of detail. TODO(render):
+  // no render mode says when; the default never forbids it.
   bool (*lod_forbidden)();
 };
 extern service_table<als_owner_services> als_owner;

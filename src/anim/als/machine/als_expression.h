@@ -21,8 +21,7 @@
 class actor;
 
 // What the expressions need of the owner's morph interface, which lies
-// above the animation area. TODO(interfaces): the morph interface installs
-// set_expression_anim; until then no expression animation plays.
+// above the animation area (the app answers).
 struct als_expression_services {
   // Plays the key's morph animation on the owner (the empty key: none).
   void (*set_expression_anim)(actor* owner, resource_key key);

@@ -338,8 +338,8 @@ class layer_state_machine : public state_machine {
 }  // namespace als
 
 // The actor's AI locomotion category, which replaces "default_ai_loco_category"
-// as a transition's target; 0 when the actor has none. TODO(ai): installed
-// with the AI's locomotion layers; until then no actor has one.
+// as a transition's target; 0 when the actor has none. The app answers with
+// the category its active locomotion layer names.
 struct als_ai_services {
   uint32_t (*locomotion_category)(actor* owner);
 };

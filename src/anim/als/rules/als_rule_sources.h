@@ -80,9 +80,9 @@ mString vector_component_text(uint32_t selector);
 struct rule_source_services {
   // The parameter list of the owner's ai_core, of the ai_core of the owner's
   // current target, and of the owner's inode of a kind (0-42).
-  // The app installs the owner's and its modules' lists from its core.
-  // TODO(ai): the current target's core (target_ai_params), which the AI
-  // keeps no single answer for yet.
+  // The app installs the owner's and its modules' lists from its core, and
+  // the target's: the player's own target when it is an actor, else the
+  // basic module's behaviour target, else the combat target module's.
   const param_list* (*ai_params)(actor* owner);
   const param_list* (*target_ai_params)(actor* owner);
   const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);

@@ -14,8 +14,7 @@
 class actor;
 
 // What the orientations ask of the owner's player interface (an owner
-// without one is never asked). TODO(hero): the player interface installs
-// it; until then no player holds its current up.
+// without one is never asked); the app answers from the interface.
 struct orientation_player_services {
   // Each true while its hold of the current up is on (its flag set and its
   // delay run out).

@@ -38,8 +38,9 @@ void install_challenge_game_services() {
   s.force_region = &force_region;
   s.unforce_region = &unforce_region;
   s.set_letterbox = &ui_set_letterbox;
-  // TODO(app): the game object's slingshot byte keeps the default, which
-  // does nothing.
+  s.set_slingshot_flag = [](bool on) {
+    if (g_game != nullptr) g_game->slingshot_active = on;
+  };
   challenge_game.install(s);
 }
 

@@ -1,9 +1,11 @@
 #include "app/hero_links/frame/hero_block_link.h"
 
+#include "ai/tentacle/state/tentacle_state.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
 #include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
@@ -43,6 +45,31 @@ hero_blocked_source_kind classify_source(entity_base* source, int32_t* damage) {
   return hero_blocked_source_kind::none;
 }
 
+grenade* as_grenade(entity_base* e) { return e != nullptr && e->is_grenade() ? static_cast<grenade*>(e) : nullptr; }
+
+// The launcher of a caught grenade is the thrown weapon that let it fly: its
+// redirect byte says whether a returned grenade may be steered again, and
+// its weapon's flag word how (guided or straight).
+bool has_return_flag(entity_base* e) {
+  const grenade* g = as_grenade(e);
+  return g != nullptr && g->weapon != nullptr && (g->weapon->guided_redirect & 1) != 0;
+}
+
+bool launcher_flags(entity_base* e, uint32_t* flags) {
+  const grenade* g = as_grenade(e);
+  const weapon_interface* launcher = g != nullptr && g->weapon != nullptr ? g->weapon->weapon : nullptr;
+  if (launcher == nullptr) return false;
+  if (flags != nullptr) *flags = launcher->flags;
+  return true;
+}
+
+// A polytube a script dresses as the hero's web takes the look of his web
+// strand; the number is the tube's radius, the strand's own when negative.
+void polytube_web_set_up(tentacle_state* strand, entity_base* tube, float radius) {
+  if (strand == nullptr || tube == nullptr || !tube->is_polytube()) return;
+  strand->apply_render_settings(static_cast<polytube*>(tube), radius);
+}
+
 }  // namespace
 
 void install_hero_block_services() {
@@ -66,6 +93,8 @@ void install_hero_block_services() {
   block.throw_at_entity = [](entity_base* g, entity_handle target, entity_base* thrower) {
     if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->redirect(target, thrower);
   };
+  block.has_return_flag = &has_return_flag;
+  block.launcher_flags = &launcher_flags;
   hero_block.install(block);
   hero_combat_services combat{};
   combat.quest_game_event = [](int32_t event) {
@@ -76,11 +105,13 @@ void install_hero_block_services() {
   defence.classify_source = classify_source;
   hero_defence.install(defence);
   // The suit change reaches the quest manager (the meters' swap keeps its
-  // default, the hero's own).
+  // default, the hero's own); a script's web polytube is dressed from the
+  // hero's web strand.
   hero_webs_services webs{};
   webs.on_suit_changed = [](bool black) {
     if (g_quest_manager != nullptr) g_quest_manager->on_suit_changed(black);
   };
+  webs.polytube_web_set_up = &polytube_web_set_up;
   hero_webs_world.install(webs);
   pole_swing_services poles{};
   poles.quest_event = [](int32_t type, const char* name, uint32_t entity) {

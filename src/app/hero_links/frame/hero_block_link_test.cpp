@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/tentacle/state/tentacle_state.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
 #include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
@@ -152,6 +154,75 @@ TEST_F(HeroBlockLink, ACaughtGrenadesCountdownStartsOnce) {
   entity rock(string_hash("ROCK"), 0);
   hero_block().start_countdown(&rock, grenade_reason_countdown, 30);
   hero_block().start_countdown(nullptr, grenade_reason_countdown, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A caught grenade's launcher is the thrown weapon that let it fly: its
+// redirect byte is the return flag and its weapon's flag word the launcher's
+// flags; a grenade without a weapon, or anything else, has neither.
+TEST_F(HeroBlockLink, ACaughtGrenadesLauncherIsItsThrownWeapon) {
+  entity launcher(string_hash("LAUNCHER"), 0);
+  thrown_weapon_interface* thrown = add_interface<thrown_weapon_interface>(&launcher);
+  ASSERT_NE(thrown->weapon, nullptr);
+  struct row {
+    const char* name;
+    uint8_t redirect;
+    uint32_t flags;
+    bool returns;
+  };
+  const row rows[] = {{"guided, redirect byte set", 1, grenade_weapon_flag::guided, true},
+                      {"straight, redirect byte set", 1, grenade_weapon_flag::straight_redirect, true},
+                      {"redirect byte clear", 0, grenade_weapon_flag::guided, false},
+                      {"only bit 0 of the byte counts", 2, grenade_weapon_flag::guided, false}};
+  for (const row& r : rows) {
+    grenade g(string_hash("grenade"), 0u);
+    g.weapon = thrown;
+    thrown->guided_redirect = r.redirect;
+    thrown->weapon->flags = r.flags;
+    EXPECT_EQ(hero_block().has_return_flag(&g), r.returns) << r.name;
+    uint32_t flags = 0;
+    ASSERT_TRUE(hero_block().launcher_flags(&g, &flags)) << r.name;
+    EXPECT_EQ(flags, r.flags) << r.name;
+    g.weapon = nullptr;
+  }
+
+  grenade loose(string_hash("grenade_loose"), 0u);
+  uint32_t flags = 7;
+  EXPECT_FALSE(hero_block().has_return_flag(&loose));
+  EXPECT_FALSE(hero_block().launcher_flags(&loose, &flags));
+  EXPECT_EQ(flags, 7u);
+  entity rock(string_hash("ROCK"), 0);
+  EXPECT_FALSE(hero_block().has_return_flag(&rock));
+  EXPECT_FALSE(hero_block().launcher_flags(&rock, &flags));
+  EXPECT_FALSE(hero_block().has_return_flag(nullptr));
+}
+
+// A script's web polytube is dressed from the hero's web strand: the radius
+// given, or the strand's style's for a negative one; anything that is no
+// polytube is left alone.
+TEST_F(HeroBlockLink, AWebPolytubeTakesTheStrandsLook) {
+  tentacle_state strand;
+  tentacle_style style;
+  style.radius = 0.07f;
+  strand.style = &style;
+  polytube tube(string_hash("WEB_TUBE"), 0);
+  tube.collide = 0;
+
+  hero_webs_world().polytube_web_set_up(&strand, &tube, 0.25f);
+  EXPECT_FLOAT_EQ(tube.tube_radius, 0.25f);
+  EXPECT_EQ(tube.collide, (strand.flags & tentacle_state::flag_tube_flag) != 0 ? 1 : 0);
+  EXPECT_EQ(tube.strands_used, 1);
+  hero_webs_world().polytube_web_set_up(&strand, &tube, -1.0f);
+  EXPECT_FLOAT_EQ(tube.tube_radius, 0.07f);
+
+  entity rock(string_hash("ROCK"), 0);
+  hero_webs_world().polytube_web_set_up(&strand, &rock, 0.25f);
+  hero_webs_world().polytube_web_set_up(nullptr, &tube, 0.5f);
+  EXPECT_FLOAT_EQ(tube.tube_radius, 0.07f);
+  strand.style = nullptr;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include "interfaces/rpg/reward_services.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/hud/hud_support.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/quests/quest_manager.h"
@@ -28,6 +31,17 @@ void install_reward_services() {
   s.global_text_by_index = [](int32_t index) -> const char* {
     const localized_string_table* table = global_text_table();
     return table != nullptr ? table->get_string_by_index(index) : nullptr;
+  };
+  // The HUD's message display is the announcement box; a combo's result
+  // shows there in white for its seconds.
+  s.hud_message_display_exists = [] {
+    const UIFrontEnd* root = fe_ui_root();
+    return root != nullptr && root->announcements != nullptr && root->announcements->box != nullptr;
+  };
+  s.hud_show_message = [](const char* text, float seconds) {
+    UIFrontEnd* root = fe_ui_root();
+    if (root == nullptr || root->announcements == nullptr || text == nullptr) return;
+    root->announcements->AddMessage(mString(text), seconds, 0, 0, 0.0f, 0xFFFFFFFFu);
   };
   s.play_screen_point_effect = play_effect_at_screen_point;
   s.screen_point_to_world = [](float x, float y, float depth, vector3d* out) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/game/game_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -11,6 +12,10 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/rpg/reward_services.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/front_end.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "world/missions/achievement_tracker.h"
 
 namespace {
@@ -80,6 +85,30 @@ TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
   EXPECT_NEAR(g_played[0].at.x, 580.0f, 1e-3f);
   EXPECT_NEAR(g_played[0].at.y, 85.0f, 1e-3f);
   EXPECT_NEAR(g_played[0].at.z, 5.0f, 1e-3f);
+}
+
+// A combo's result goes up on the HUD's announcement box for its seconds,
+// once the game has made its interface.
+class RewardHudMessages : public game_test::app_environment_fixture {};
+
+TEST_F(RewardHudMessages, AComboResultShowsOnTheAnnouncementBox) {
+  make_app();
+  EXPECT_FALSE(rewards().hud_message_display_exists()) << "no interface yet";
+  rewards().hud_show_message("nobody to show it", 5.0f);
+  fe_manager_start();
+  fe_manager_create_front_end();
+  UIFrontEnd* root = fe_ui_root();
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(rewards().hud_message_display_exists());
+  ASSERT_NE(root->announcements->box, nullptr);
+  const size_t before = root->announcements->box->Messages().size();
+  rewards().hud_show_message("14 hits: Tornado", 5.0f);
+  const std::vector<IGO3DMessageBox::message>& shown = root->announcements->box->Messages();
+  ASSERT_EQ(shown.size(), before + 1);
+  EXPECT_STREQ(shown.back().text.c_str(), "14 hits: Tornado");
+  EXPECT_EQ(shown.back().colour, 0xFFFFFFFFu);
+  rewards().hud_show_message(nullptr, 5.0f);
+  EXPECT_EQ(root->announcements->box->Messages().size(), before + 1) << "no text, no message";
 }
 
 }  // namespace

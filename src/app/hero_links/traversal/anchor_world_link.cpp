@@ -4,6 +4,10 @@
 #include "entity/model/entity.h"
 #include "hero/traversal/anchor_queries.h"
 #include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/region_lists.h"
+#include "physics/collision/static_world/static_collision_world.h"
+#include "physics/collision/subdivision/subdivision_methods.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
@@ -34,11 +38,57 @@ void visit_entities(const vector3d& centre, float radius, subdivision_visitor& v
   }
 }
 
+// Each static piece of the search box the swing filter lets through (once
+// per walk, none with flag bit 7, those that reach the search sphere) offers
+// its closest features to the ideal point as seen from the hero: a box the
+// faces turned towards him, a hull its nearest face.
+class geometry_point_visitor final : public subdivision_visitor {
+ public:
+  geometry_point_visitor(const anchor_geometry_query& q, uint32_t slot,
+                         void (*emit)(void*, const vector3d&, const vector3d&), void* context)
+      : query_(q), filter_(q.ideal_point, q.radius, slot), emit_(emit), context_(context) {}
+
+  uint32_t visit(void* leaf) override {
+    if (leaf == nullptr || !filter_.accept(leaf, nullptr)) return visit_go_on;
+    closest_features_record found{};
+    found.count = 0;
+    if (!subdivision_methods_of(leaf).closest_features(leaf, query_.ideal_point, query_.hero_position, found))
+      return visit_go_on;
+    for (uint32_t i = 0; i < found.count && i < 3; ++i) emit_(context_, found.entries[i].point, found.entries[i].normal);
+    return visit_go_on;
+  }
+
+ private:
+  const anchor_geometry_query& query_;
+  const swing_anchor_static_colgeom_filter_t filter_;
+  void (*emit_)(void*, const vector3d&, const vector3d&);
+  void* context_;
+};
+
+// The static trees of the active districts round the search box, walked
+// over the box in the search's own traversal slot (in which the filter
+// keeps its stamps), as the collision queries pre-select and walk them.
+void geometry_points(const anchor_geometry_query& q, void (*emit)(void*, const vector3d&, const vector3d&),
+                     void* context) {
+  const bool own_slot = q.traversal_slot >= subdivision_slot_count;
+  const uint32_t slot = own_slot ? subdivision_visit_begin(false) : q.traversal_slot;
+  region_hit_list regions;
+  regions.count = 0;
+  subdivision_visit_segment(q.box_min, q.box_max, regions, vector3d(20.0f, 20.0f, 20.0f));
+  geometry_point_visitor visitor(q, slot, emit, context);
+  for (int32_t i = 0; i < regions.count; ++i) {
+    const void* root = region_records().static_root(regions.regions[i]);
+    if (root != nullptr) static_colgeom_root_visit_segment(root, q.box_min, q.box_max, visitor);
+  }
+  if (own_slot) subdivision_visit_end(slot, false);
+}
+
 }  // namespace
 
 void install_anchor_world_services() {
   anchor_world_services s = {};
   s.visit_entities = visit_entities;
+  s.geometry_points = geometry_points;
   anchor_world.install(s);
 }
 

@@ -29,8 +29,15 @@ tavik_camera::tavik_camera(string_hash name)
       last_safe_position(0.0f, 0.0f, 0.0f),
       control_priority(no_owner),
       target_value(0.0f),
-      speed_factor(1.0f) {
+      speed_factor(1.0f),
+      override_on(false),
+      override_vector(0.0f, 0.0f, 0.0f) {
   if (world_po != nullptr) last_safe_position = po_position(*world_po);
+}
+
+void tavik_camera::set_override(bool on, const vector3d& vector) {
+  override_on = on;
+  if (on) override_vector = vector;
 }
 
 void tavik_camera::apply_view(const entity_base* source) {

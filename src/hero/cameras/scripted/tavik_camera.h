@@ -65,6 +65,9 @@ class tavik_camera : public game_camera {
   // While locked the orientation is left alone.
   void set_orientation_locked(bool on) { orientation_locked = on; }
   void set_speed_factor(float factor) { speed_factor = factor; }
+  // The override vector and its switch (the zoom map sets them while it
+  // shows the city map): the switch is always set, the vector only when on.
+  void set_override(bool on, const vector3d& vector);
 
   // Turns the camera, in place and keeping its up axis, to look along its
   // z axis plus the offset; offsets of squared length 0.0001 or less leave
@@ -83,6 +86,8 @@ class tavik_camera : public game_camera {
   // The value the enabling request gave as its target.
   float target_value;
   float speed_factor;
+  bool override_on;
+  vector3d override_vector;
 
  private:
   // Steps 2a to 2c of the collision: prev and P in world space.

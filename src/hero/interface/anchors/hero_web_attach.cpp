@@ -4,10 +4,7 @@
 // go.
 #include "hero/interface/anchors/hero_web_attach.h"
 
-#include <string>
-
 #include "audio/hero_sounds.h"
-#include "core/base/stub_log.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -17,9 +14,11 @@
 
 namespace {
 
+// A shot shows nothing of its own on either side: its strand is the web
+// line's, and what the shot presents is its sound, played below.
 constexpr hero_web_shot_services web_shot_defaults = [] {
   hero_web_shot_services s = answering_nothing<hero_web_shot_services>();
-  s.show_side = [](actor*, int32_t side, const vector3d&) { stub_call("show_web_shot", std::to_string(side)); };
+  s.show_side = [](actor*, int32_t, const vector3d&) {};
   return s;
 }();
 
@@ -57,6 +56,8 @@ void fasten_to_hit(quellan_dvx_player_interface& q, web_line* line, const line_i
 }  // namespace
 
 constinit service_table<hero_web_shot_services> hero_web_shot{web_shot_defaults};
+const service_default_declared hero_web_shot_sides{hero_web_shot, "show_side",
+                                                 "the shot presents only its sound"};
 
 void show_web_shot(actor* hero, int32_t hand, const vector3d& point) {
   if (hand == 0 || hand == 2) hero_web_shot().show_side(hero, 1, point);

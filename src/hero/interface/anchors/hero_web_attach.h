@@ -22,9 +22,9 @@ inline constexpr float hero_rope_web_tension_per_length = 4.0f;
 inline constexpr float hero_rope_web_tension[2] = {50.0f, 1.0f};
 
 // The web-shot presentation on one side of the hero (0 or 1), from that
-// side's hand to the point (the sound layer plays the shot's sound). TODO(render):
-// the shot's look; the default records the call ("show_web_shot") and shows
-// nothing.
+// side's hand to the point. The shot's strand is drawn by its web line and
+// the sound layer plays the shot's sound, so the game adds nothing here; the
+// default shows nothing and tests record the sides.
 struct hero_web_shot_services {
   void (*show_side)(actor* hero, int32_t side, const vector3d& point);
 };

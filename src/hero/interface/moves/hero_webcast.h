@@ -13,8 +13,8 @@
 // What the approach asks of the areas beside and above the hero. The
 // defaults record the call and answer nothing.
 struct hero_webcast_services {
-  // TODO(ui): entity_tracker_note_target: the targeting manager hears of
-  // the target that counters the hero (kind 1).
+  // entity_tracker_note_target: the targeting manager hears of the target
+  // that counters the hero (kind 1).
   void (*note_target)(entity_handle target, int32_t kind);
 };
 extern service_table<hero_webcast_services> hero_webcast_world;

@@ -28,19 +28,19 @@ struct hero_target_services {
   // it has none; kind 5 lets the tracker choose its kind from the entity's
   // relation to the hero.
   entity_tracker* (*get_or_create_tracker)(entity_handle h, int32_t kind);
-  // TODO(ui): the tracker's targeting flag.
+  // The tracker's targeting flag.
   void (*set_tracker_targeting)(entity_tracker* tracker, bool on);
   // entity_tracker_is_valid_target: registered, its entity alive,
   // and it may be locked on to.
   bool (*is_valid_tracker_target)(entity_tracker* tracker);
   // Where the tracker shows its entity; false without a place.
   bool (*tracker_position)(entity_tracker* tracker, vector3d* out);
-  // TODO(ui): the camera's combat level number (0 or less: none).
+  // The camera's combat level number (0 or less: none).
   int32_t (*combat_level)();
-  // TODO(ui): entity_tracker_pick: a target to lock on to (the current
+  // entity_tracker_pick: a target to lock on to (the current
   // tracker or null; the word is 0; long_hold for the long press), or null.
   entity_tracker* (*pick_tracker)(entity_tracker* current, int32_t word, bool long_hold);
-  // TODO(ui): entity_tracker_pick_by_direction: the next target from the
+  // entity_tracker_pick_by_direction: the next target from the
   // tracker in the stick's direction (x, y, 0) seen from the camera (its
   // position and x, y, z axes), or null.
   entity_tracker* (*pick_tracker_by_direction)(entity_tracker* from, const vector3d& camera_position,
@@ -48,7 +48,7 @@ struct hero_target_services {
                                                const vector3d& camera_z, const vector3d& stick);
   // The entity a tracker follows (0 for none).
   entity_handle (*tracker_entity)(entity_tracker* tracker);
-  // TODO(ui): the input manager's current device: true for the keyboard and
+  // The input manager's current device: true for the keyboard and
   // mouse, with its axes 7 and 8; false for a pad or no device.
   bool (*keyboard_mouse_axes)(float* axis_7, float* axis_8);
 };

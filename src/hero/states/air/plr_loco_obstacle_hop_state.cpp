@@ -54,8 +54,8 @@ const vector3d world_up(0.0f, 1.0f, 0.0f);
 
 constexpr hop_obstacle_services hop_obstacle_defaults = [] {
   hop_obstacle_services s{};
-  // TODO(vehicles): the vehicle data record (the variant a car was made
-  // as) belongs to the vehicle code; until it answers, no car has one.
+  // The variant a car was made as is its variant interface's; the game
+  // installs the lookup. Without it no car names one.
   s.vehicle_record_name = [](entity_base*) -> uint32_t { return 0; };
   return s;
 }();

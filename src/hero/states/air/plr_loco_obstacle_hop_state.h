@@ -29,8 +29,9 @@ struct spline_path;
 // itself. The hop and the synchronised avoid both name their obstacle so.
 string_hash hop_obstacle_type_name(uint32_t h1, uint32_t h2);
 
-// What the hop asks of the vehicle code: the name hash of a vehicle's
-// variant (its vehicle data record); 0 without one.
+// What the hop asks of the vehicle code: the name hash of the variant the
+// vehicle was made as (its variant interface's current variant); 0 without
+// one.
 struct hop_obstacle_services {
   uint32_t (*vehicle_record_name)(entity_base* vehicle);
 };

@@ -32,11 +32,11 @@ struct hero_block_services {
   // Starts the grenade's countdown (reason, count) unless it has gone off or
   // one runs already.
   void (*start_countdown)(entity_base* grenade, int32_t reason, int32_t count);
-  // Bit 0 of the return byte of the grenade's launcher data.
-  // TODO(weapons): the grenade's launcher settings.
+  // Bit 0 of the return byte of the grenade's launcher data (its thrown
+  // weapon's redirect byte).
   bool (*has_return_flag)(entity_base* grenade);
-  // The flag word of the grenade's launcher record: false when it has none.
-  // TODO(weapons): the launcher record.
+  // The flag word of the grenade's launcher record (its weapon's flags):
+  // false when it has none.
   bool (*launcher_flags)(entity_base* grenade, uint32_t* flags);
   // Launches the grenade along the unit direction to the point, or at the
   // target entity, thrown by `thrower`. TODO(weapons): the grenade's throws.

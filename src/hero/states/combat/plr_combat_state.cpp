@@ -18,6 +18,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
+#include "hero/interface/hero_move_start.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -607,8 +608,7 @@ void plr_combat_state::update_als_target_params(als_inode* als, const combo_move
     through_on = held && als_rule_variable_value(layer0, als->get_system(), through) > 0.0f;
   set_float(als, through, through_on ? 1.0f : 0.0f);
   set_float(als, als_param_id::COMBAT_SECONDARY_CHAIN_SIZE, static_cast<float>(chain_size % 4));
-  // TODO(hero): the recovery time of the interface's combat record.
-  set_float(als, als_param_id::COMBAT_RECOVERY_TIME, 0.0f);
+  set_float(als, als_param_id::COMBAT_RECOVERY_TIME, hero_move_start(*pi).recovery_time);
   set_float(als, als_param_id::COMBAT_DESIRED_BRANCH, static_cast<float>(pi->get_buffered_branch()));
 }
 

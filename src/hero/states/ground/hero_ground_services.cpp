@@ -29,3 +29,8 @@ const service_default_declared ground_strength_test_named_declared{hero_ground, 
                                                                    "the hero interface's own strength-test record"};
 const service_default_declared ground_dodge_declared{hero_ground, "is_dodge_requested",
                                                      "the hero interface's own dodge request"};
+// The AI core holds no buffer of pending input or messages (its pending
+// words are the base-machine switch and the sound, which a landing leaves
+// alone), so there is nothing to empty.
+const service_default_declared ground_pending_buffer_declared{hero_ground, "clear_pending_buffer",
+                                                              "the AI core keeps no pending buffer"};

@@ -29,7 +29,8 @@ struct hero_ground_services {
   bool (*is_dodge_requested)(pi_t& pi, float dt);
 
   // ---- the AI core ----
-  // TODO(ai): empties the core's pending buffer.
+  // Empties the core's pending buffer; the core keeps none, so the default
+  // does nothing.
   void (*clear_pending_buffer)(ai_core* core);
 };
 extern service_table<hero_ground_services> hero_ground;

@@ -66,7 +66,7 @@ void set_draw_lights(entity* e, const vector3d& centre, mesh_instance_params* pa
 
 void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {
   if (zoom_map_showing() || !entity_draw_allowed(a)) return;
-  nglMesh* mesh = a->get_mesh();
+  nglMesh* mesh = entity_drawn_mesh(a);
   if (mesh == nullptr || a->world_po == nullptr || !(a->flags & entity_base::flag_shown)) return;
   recursive_lock_guard guard(&render_list_lock);
 

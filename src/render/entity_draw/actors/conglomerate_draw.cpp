@@ -137,7 +137,7 @@ void conglomerate_render(conglomerate* c, float fade) {
   card_draw_fields* card = entity_draw().card_fields(c);
   if (card != nullptr && card_interface_draw(c, card, fade)) return;
 
-  nglMesh* mesh = c->get_mesh();
+  nglMesh* mesh = entity_drawn_mesh(c);
   if (entity_draw_allowed(c)) {
     if (c->conglomerate_flags & conglomerate::cflag_current_target) conglomerate_draw_target_flare(c);
     if (mesh != nullptr && c->bone_matrices.count > 0 && c->bone_matrices.data != nullptr) {
@@ -221,7 +221,7 @@ void conglomerate_render_scenes(conglomerate* c, nglScene* scene_a, nglScene* sc
     return;
   }
 
-  nglMesh* mesh = c->get_mesh();
+  nglMesh* mesh = entity_drawn_mesh(c);
   if (!zoom_map_showing() && entity_draw_allowed(c) && mesh != nullptr && c->bone_matrices.count > 0 &&
       c->bone_matrices.data != nullptr) {
     recursive_lock_guard guard(&render_list_lock);

@@ -97,6 +97,25 @@ TEST_F(ConglomerateDraw, DrawsItsSkinnedMeshThenItsShownMembersWithOneSharedBloc
   EXPECT_FLOAT_EQ(meshes()[1].transform.m[3][2], 30.0f);
 }
 
+// A render override (a variant's merged mesh) is drawn in place of the
+// conglomerate's own mesh; the members keep theirs.
+TEST_F(ConglomerateDraw, ARenderOverrideIsDrawnInPlaceOfItsOwnMesh) {
+  static nglMesh merged = make_mesh("merged");
+  static const entity_base* overridden = nullptr;
+  entity_draw_services s = entity_draw();
+  s.render_override = [](const entity_base* e) -> nglMesh* { return e == overridden ? &merged : nullptr; };
+  entity_draw.install(s);
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  overridden = c;
+  c->render(1.0f);
+  overridden = nullptr;
+  ASSERT_EQ(meshes().size(), 2u);
+  EXPECT_EQ(meshes()[0].mesh, &merged);
+  EXPECT_EQ(meshes()[1].mesh, &member_mesh_);
+  EXPECT_EQ(c->get_mesh(), &own_mesh_);
+}
+
 TEST_F(ConglomerateDraw, WithoutBonesOnlyTheMembersAreDrawn) {
   conglomerate* c = load(building("entity", 0));
   ASSERT_NE(c, nullptr);

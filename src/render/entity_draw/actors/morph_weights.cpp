@@ -23,10 +23,15 @@ T* arena_array(uint32_t count) {
   return static_cast<T*>(render_list_alloc(count * sizeof(T), 16));
 }
 
+void set_active(morph_draw_source* m, bool on) {
+  m->active = on ? 1 : 0;
+  if (m->active_out != nullptr) *m->active_out = m->active;
+}
+
 }  // namespace
 
 void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* params) {
-  m->active = 0;
+  set_active(m, false);
   if (m->targets == nullptr) return;
   bool active = m->primary_animation != nullptr || m->track != nullptr;
 
@@ -61,7 +66,7 @@ void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* para
       ++pairs;
       active = true;
     }
-  m->active = active ? 1 : 0;
+  set_active(m, active);
   if (!active) return;
 
   recursive_lock_guard guard(&render_list_lock);

@@ -4,8 +4,8 @@
 // them) or a morph animation track, and handed to the renderer as
 // mesh_param_morph.
 //
-// TODO(interfaces): the morph interface keeps these fields; until it is
-// built the drawing reads them through entity_draw().morph_source.
+// The morph interface keeps these fields; the drawing reads a copy of them
+// through entity_draw().morph_source.
 
 #include <cstdint>
 
@@ -40,6 +40,9 @@ struct morph_draw_source {
   float blink_amount;
   float blink_pause;
   uint8_t active;
+  // Where the drawing also stores the active byte it decides, when the
+  // fields are a copy of the interface's (null: nowhere else).
+  uint8_t* active_out = nullptr;
 };
 
 // Sets mesh_param_morph when the interface is active.
@@ -52,11 +55,11 @@ void morph_update_blink(morph_draw_source* m, float dt);
 // Replaces the blink animation object (none for a name hash of 0).
 void morph_set_blink_animation(morph_draw_source* m, uint32_t name_hash, float amount);
 
-// What the morph weights read of the animation and of the renderer.
-// TODO(anim): the morph channel of the owner's animation controller.
-// TODO(render): evaluating a morph animation object into weights, and the
-// 64-byte animation objects made for an "ANIM" resource of the owner's pack
-// partition.
+// What the morph weights read of the animation and of the renderer: the
+// morph channel of the owner's animation controller, evaluating a morph
+// animation object into weights (valid until the next evaluation on the
+// same thread), and the 64-byte animation objects made for an "ANIM"
+// resource of the owner's pack partition.
 struct morph_services {
   const float* (*channel_weights)(actor* owner, uint32_t* count);
   const float* (*evaluate)(void* animation, uint32_t* count);

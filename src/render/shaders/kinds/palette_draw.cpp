@@ -11,8 +11,10 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/shaders/ngl_shader.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/shaders/qn_material_words.h"
 #include "render/ngl/textures/ngl_texture.h"
@@ -205,6 +207,30 @@ void palette_body(const palette_words& k, qn_kind_node& node) {
 }
 
 }  // namespace
+
+bool palette_char_material(const nglMaterial* material) {
+  if (material == nullptr || material->shader == nullptr) return false;
+  static const named_hash name(kind_words[3].name);
+  nglShader* shader = nglFindShader(ngl_shader_registry, name);
+  return shader != nullptr && material->shader == shader;
+}
+
+bool palette_material_value(const nglMaterial* material, uint32_t* value) {
+  if (!palette_char_material(material)) return false;
+  *value = reinterpret_cast<const uint32_t*>(material)[digit_selector];
+  return true;
+}
+
+bool palette_mesh_drawable(const nglMesh* mesh) {
+  if (mesh == nullptr || mesh->sections == nullptr) return true;
+  for (uint32_t i = 0; i < mesh->section_count; ++i) {
+    const nglMeshSection* section = mesh->sections[i].section;
+    if (section == nullptr || !palette_char_material(section->material)) continue;
+    if (word_pointer<PhatPalette>(reinterpret_cast<const uint32_t*>(section->material), palette_pointer) == nullptr)
+      return false;
+  }
+  return true;
+}
 
 int palette_kind_member(const char* kind) {
   for (int i = 0; i < 4; ++i)

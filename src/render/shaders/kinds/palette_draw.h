@@ -13,7 +13,9 @@
 
 #include "core/math/vector4.h"
 
+class nglMaterial;
 class qn_kind_node;
+struct nglMesh;
 struct nglTexture;
 struct texture_ref;
 
@@ -32,6 +34,17 @@ uint32_t palette_digit(uint32_t variation, uint32_t selector);
 // `width` texels wide: the signed remainder by width / 2, or the value
 // itself when the palette is narrower than 2.
 int32_t palette_row(uint32_t value, uint32_t width);
+
+// Whether the palette character shader (qn_phatpalettecharnormal) draws
+// the material.
+bool palette_char_material(const nglMaterial* material);
+// A palette character material's value: the digit selector that picks its
+// 4-bit digit of the instance's variation word. False for other materials.
+bool palette_material_value(const nglMaterial* material, uint32_t* value);
+// Whether every section of the mesh can be drawn as far as the palette
+// character shader goes: a material of that shader without its palette is
+// not drawn. A mesh without such sections passes.
+bool palette_mesh_drawable(const nglMesh* mesh);
 
 // palette_v, palette_u0, palette_u1 for row r of the palette whose size
 // class is that reference's.

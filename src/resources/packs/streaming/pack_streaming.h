@@ -23,18 +23,17 @@ struct pack_streaming_services {
   void (*mission_memory_advance)(float dt);  // the pack memory service (the world installs it)
   bool (*quit_requested)();       // the game's quit flag (default: never)
   void (*sound_advance)(float dt);  // TODO(audio): the sound layer during waits
-  // The stream throttle that the app tick counts down: a completed load
-  // clears its pending mark. TODO(render).
+  // The timers that the app tick counts down: a completed load clears
+  // their pending-pack mark (the renderer's post-processing keeps them).
   void (*load_completed)();
-  // The two wait callbacks that clear the renderer's device bindings
-  // (TODO(physics)), handed to the waits as they are (default: none); the
-  // second while the game flow's top state is 8 and the world's loading
-  // condition holds (default: never).
+  // The two wait callbacks that clear the renderer's device bindings,
+  // handed to the waits as they are (default: none); the second while the
+  // game flow's top state is 8 and the world's loading condition holds
+  // (default: never).
   bool (*wait_callback)();
   bool (*loading_wait_callback)();
   bool (*use_loading_wait)();
-  // Copies a pack name requested for partition 1 into the game's save data
-  // (TODO(core)).
+  // Copies a pack name requested for partition 1 into the game's save data.
   void (*remember_level_pack)(const char* name);
 };
 extern service_table<pack_streaming_services> pack_streaming;

@@ -166,10 +166,13 @@ void follow_quest_giver_markers(quest_manager& qm) {
 }
 
 void mark_quest_target_trackers(const quest_manager& qm) {
-  const int32_t count = quest_marker_hooks().tracker_count();
-  for (int32_t t = 0; t < count; ++t) quest_marker_hooks().set_tracker_quest_target(t, false);
-  for (int32_t t = 0; t < count; ++t)
-    if (tracker_names_objective(qm, t)) quest_marker_hooks().set_tracker_quest_target(t, true);
+  const quest_marker_services& ui = quest_marker_hooks();
+  const int32_t count = ui.tracker_count();
+  for (int32_t n = 0; n < count; ++n)
+    if (const int32_t t = ui.tracker_at(n); t >= 0) ui.set_tracker_quest_target(t, false);
+  for (int32_t n = 0; n < count; ++n)
+    if (const int32_t t = ui.tracker_at(n); t >= 0 && tracker_names_objective(qm, t))
+      ui.set_tracker_quest_target(t, true);
 }
 
 void mark_quest_target_tracker(const quest_manager& qm, int32_t tracker) {

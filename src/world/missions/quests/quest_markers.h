@@ -7,8 +7,7 @@
 //
 // The markers, trackers, radar and the localised table are the interface's,
 // reached through quest_marker_hooks; the defaults record the calls and
-// make no marker. TODO(ui): the trackers carry no display distance, names
-// or quest-target flag yet, so those members keep their defaults.
+// make no marker.
 
 #include <cstdint>
 #include <string>
@@ -43,9 +42,10 @@ struct quest_marker_services {
   // The radar icon of the marker's entity (an index outside the icon table
   // is the radar's to ignore).
   void (*set_radar_icon)(uint32_t marker, uint32_t icon);
-  // The interface's tracker map: count, each tracker's names and its
-  // quest-target flag.
+  // The interface's tracker map: count, the tracker of each number from 0
+  // (-1 past the last), each tracker's names and its quest-target flag.
   int32_t (*tracker_count)();
+  int32_t (*tracker_at)(int32_t n);
   int32_t (*tracker_name_count)(int32_t tracker);
   const char* (*tracker_name)(int32_t tracker, int32_t index);
   void (*set_tracker_quest_target)(int32_t tracker, bool on);

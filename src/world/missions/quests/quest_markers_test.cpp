@@ -92,6 +92,11 @@ struct fake_ui {
       calls.push_back("icon " + std::to_string(h) + " " + std::to_string(icon));
     };
     s.tracker_count = [] { return static_cast<int32_t>(tracker_names.size()); };
+    s.tracker_at = [](int32_t n) {
+      for (const auto& [t, names] : tracker_names)
+        if (n-- == 0) return t;
+      return -1;
+    };
     s.tracker_name_count = [](int32_t t) { return static_cast<int32_t>(tracker_names[t].size()); };
     s.tracker_name = [](int32_t t, int32_t i) { return tracker_names[t][i].c_str(); };
     s.set_tracker_quest_target = [](int32_t t, bool on) { quest_target[t] = on; };
@@ -353,15 +358,16 @@ TEST_F(QuestMarkers, TheActiveQuestsHandTheirItemsBackToTheRebuiltSelection) {
 
 TEST_F(QuestMarkers, TrackersNamingAnActiveObjectiveAreQuestTargets) {
   load();
-  fake_ui::tracker_names = {{0, {"thug", "PUNCH"}}, {1, {"SERIES"}}, {2, {"punch"}}};
-  fake_ui::quest_target = {{0, false}, {1, true}, {2, true}};
+  // Trackers are known by their handles, which need not run from 0.
+  fake_ui::tracker_names = {{7, {"thug", "PUNCH"}}, {9, {"SERIES"}}, {12, {"punch"}}};
+  fake_ui::quest_target = {{7, false}, {9, true}, {12, true}};
   set_states({{"q_punch", AC}, {"q_series", AC}});
   mark_quest_target_trackers(qm);
-  EXPECT_EQ(fake_ui::quest_target, (std::map<int32_t, bool>{{0, true}, {1, false}, {2, false}}))
+  EXPECT_EQ(fake_ui::quest_target, (std::map<int32_t, bool>{{7, true}, {9, false}, {12, false}}))
       << "series quests mark nothing; names compare exactly";
   set_states({});
-  mark_quest_target_tracker(qm, 0);
-  EXPECT_FALSE(fake_ui::quest_target[0]);
+  mark_quest_target_tracker(qm, 7);
+  EXPECT_FALSE(fake_ui::quest_target[7]);
 }
 
 TEST_F(QuestMarkers, QuestTextsAreLocalisedOnceAndUnknownKeysStay) {

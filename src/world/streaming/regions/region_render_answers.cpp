@@ -95,8 +95,8 @@ void install_region_render_answers() {
   s.render_data = render_data;
   s.mesh_count = mesh_count;
   s.mesh = mesh;
-  // TODO(world): the region's lighting word and light grid, once the
-  // district data carries them.
+  // The lighting word and the light grid stay at none: the district record
+  // carries neither.
   s.connection_count = connection_count;
   s.connected_region = connected_region;
   s.entity_lock = entity_lock;

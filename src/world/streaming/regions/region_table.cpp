@@ -47,10 +47,13 @@ const uint16_t* record_connections(const void* r, uint32_t* count) {
   *count = static_cast<uint32_t>(g->connections.size());
   return g->connections.empty() ? nullptr : g->connections.data();
 }
-// TODO(ai): the connection records of the district's quad paths and its
-// pathfinding node's name; until then no connection is usable to the region
-// search.
+// TODO(ai): the connection records of the district's quad paths; until then
+// no connection is usable to the region search.
 const region_connection_groups* record_connection_groups(const void*) { return nullptr; }
+// A region's pathfinding node goes by the region's own name.
+uint32_t record_pathfinding_name(const void* r) {
+  return compute_string_hash(static_cast<const region*>(r)->name.c_str());
+}
 const void* record_static_root(const void* r) {
   const region* g = static_cast<const region*>(r);
   return g->static_collision != nullptr && g->is_loaded() ? g->static_collision : nullptr;
@@ -108,7 +111,7 @@ void simple_lookup(const region_table* t, simple_region_visitor& v) { point_quer
 
 void install_region_services() {
   region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
-                          nullptr, record_static_root});
+                          record_pathfinding_name, record_static_root});
   collision_world.install({world_region_map});
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();

@@ -70,6 +70,9 @@ TEST(RegionTable, BuildsEachDistrictFromItsNode) {
     EXPECT_EQ(t.regions[5]->reference_point.x, 7.0f);  // keeps its own position
     EXPECT_EQ(region_table_find(&t, h("d_2_1")), t.regions[5]);
     EXPECT_EQ(region_table_find(&t, h("nowhere")), nullptr);
+    // The region searches know each district's pathfinding node by its name.
+    EXPECT_EQ(region_records().pathfinding_name(t.regions[5]), h("d_2_1"));
+    EXPECT_EQ(region_records().pathfinding_name(t.regions[0]), h("d_0_0"));
     EXPECT_TRUE(invalid(t.last_viewpoint));
     EXPECT_NE(t.static_region_list, nullptr);
     std::vector<region*> found;

@@ -19,10 +19,10 @@ class actor;
 struct mocomp_pole_services {
   // The hero's current pole as the owner's player interface keeps it: its
   // two end points in the world and whether it is steep (its angle above
-  // 45 degrees); false when the interface holds no pole. TODO(hero)
+  // 45 degrees); false when the interface holds no pole. The app installs it.
   bool (*player_pole)(actor* owner, vector3d* a, vector3d* b, bool* steep);
   // The handle of the pole entity the owner's AI keeps in its pole node;
-  // 0 when it keeps none. TODO(ai)
+  // 0 when it keeps none. The app installs it.
   uint32_t (*ai_pole_handle)(actor* owner);
 };
 extern service_table<mocomp_pole_services> mocomp_poles;

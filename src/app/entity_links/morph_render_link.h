@@ -1,0 +1,17 @@
+#pragma once
+// Hands the morph weights of entity drawing what they read of the game: the
+// owner's morph interface (entity_draw().morph_source), the morph channel of
+// the owner's animation controller, and the morph animation objects made
+// from the "ANIM" resources of the owner's packs, evaluated into weights.
+
+struct nalAnim;
+
+// A morph animation object: a playback instance of one library animation
+// and the normalised time it is evaluated at. 64 bytes, made on the heap.
+struct morph_animation_object;
+
+void install_morph_render_link();
+void remove_morph_render_link();
+
+// The animation an object plays (null for none), for tests and reports.
+const nalAnim* morph_animation_anim(const void* animation);

@@ -1,0 +1,26 @@
+#include "app/hero_links/combat/hero_search_link.h"
+
+#include "ai/behaviours/target_search/target_search.h"
+#include "hero/interface/hero_shared_utilities.h"
+
+namespace {
+
+// The limits are the distance band, the height band, the cone's cosine and
+// the elevation limit; of the options the callers pass none but the last,
+// the kind mask, with a meaning (the exclusion list's word is always 0).
+entity_base* search_damageable(entity_base* searcher, const vector3d& position, const vector3d& reference,
+                               const vector3d& further, const damageable_search_limits& l) {
+  return find_best_dmg_phys_target(searcher, position, reference, further, l.limits[0], l.limits[1], l.limits[2],
+                                   l.limits[3], l.limits[4], l.limits[5], nullptr,
+                                   static_cast<uint32_t>(l.options[4]));
+}
+
+}  // namespace
+
+void install_hero_search_services() {
+  damageable_search_services s{};
+  s.search = &search_damageable;
+  damageable_search.install(s);
+}
+
+void remove_hero_search_services() { damageable_search.reset(); }
