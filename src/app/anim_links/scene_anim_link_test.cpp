@@ -140,9 +140,12 @@ TEST_F(SceneAnimLink, AMembersInstanceTakesTheActorsSkeletonMapAsItsDirectory) {
     ASSERT_TRUE(player.start(4, 0, 0.0f));
     ASSERT_EQ(player.actors.size(), 1u);
     ASSERT_NE(player.actors[0].instance, nullptr);
-    EXPECT_EQ(player.actors[0].instance->directory, skin_map);
+    // The instance is packed: its fields are read by value, never bound.
+    const void* actor_directory = player.actors[0].instance->directory;
+    EXPECT_EQ(actor_directory, skin_map);
     ASSERT_EQ(player.lights.size(), 1u);
-    EXPECT_EQ(player.lights[0].instance->directory, nullptr) << "a light is no actor";
+    const void* light_directory = player.lights[0].instance->directory;
+    EXPECT_EQ(light_directory, nullptr) << "a light is no actor";
   }
   stuntman->skin_map = nullptr;
   moved_entity_list_process();

@@ -204,10 +204,9 @@ TEST_F(HeroBlockLink, ACaughtGrenadesLauncherIsItsThrownWeapon) {
 // given, or the strand's style's for a negative one; anything that is no
 // polytube is left alone.
 TEST_F(HeroBlockLink, AWebPolytubeTakesTheStrandsLook) {
-  tentacle_state strand;
-  tentacle_style style;
-  style.radius = 0.07f;
-  strand.style = &style;
+  tentacle_state strand;  // with a style of its own, made at run time
+  ASSERT_NE(strand.style, nullptr);
+  strand.style->radius = 0.07f;
   polytube tube(string_hash("WEB_TUBE"), 0);
   tube.collide = 0;
 
@@ -222,7 +221,6 @@ TEST_F(HeroBlockLink, AWebPolytubeTakesTheStrandsLook) {
   hero_webs_world().polytube_web_set_up(&strand, &rock, 0.25f);
   hero_webs_world().polytube_web_set_up(nullptr, &tube, 0.5f);
   EXPECT_FLOAT_EQ(tube.tube_radius, 0.07f);
-  strand.style = nullptr;
 }
 
 }  // namespace

@@ -83,7 +83,10 @@ TEST_F(SparkEffect, TheBurstHoldsItsSparksForTheirLifeAndATrailTakesOneOfThePool
     EXPECT_EQ(state->trails_in_use, r.trail ? 1 : 0);
     // Stopped and given back, the instance leaves nothing of the pools
     // behind once its trail's last points have lived out.
-    efx_instance_stop(i);
+    {
+      global_lock hold;  // the pools are given back under the global lock
+      efx_instance_stop(i);
+    }
     efx_instance_release(i);
     std::erase(held, i);
     frames(20);
