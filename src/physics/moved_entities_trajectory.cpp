@@ -157,6 +157,9 @@ trajectory_record** append(trajectory_record** tail, trajectory_record* list) {
 }  // namespace
 
 constinit service_table<trajectory_entity_services> trajectory_entity{entity_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared trajectory_entity_combat_priority_declared{
+    trajectory_entity, "combat_priority", "the AI core keeps no combat priority"};
 
 const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
 

@@ -83,6 +83,9 @@ scene_light_desc light_desc(uint32_t kind, const float* d) {
 }  // namespace
 
 constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared scene_anim_player_services_scene_display_flag_1_declared{
+    scene_anim_player_services, "scene_display_flag_1", "nothing sets the cut-scene display flag"};
 
 // The scene's actors play it through their own animation controllers, as
 // these give and take it.

@@ -102,7 +102,6 @@ TEST_F(InstalledSeams, RegistrationClosesEverySeamButTheListedOnesAndTheGamesOwn
   service_tables_reset_all();
   resource_handler_table_reset();
   const std::set<std::string> listed = listed_open_seams();
-  ASSERT_FALSE(listed.empty());
 
   // Start-up's order, one library at a time: none takes back what one
   // registered before it installed.

@@ -54,6 +54,15 @@ constexpr actor_physics_services physics_defaults = [] {
 constinit service_table<actor_anim_services> actor_anim{anim_defaults};
 constinit service_table<actor_physics_services> actor_physics{physics_defaults};
 constinit service_table<actor_ai_services> actor_ai{ai_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared actor_ai_refresh_anim_param_declared{
+    actor_ai, "refresh_anim_param", "the AI core refreshes no animation parameter"};
+const service_default_declared actor_ai_path_obstacles_active_declared{
+    actor_ai, "path_obstacles_active", "the AI keeps no path-obstacle table"};
+const service_default_declared actor_ai_remove_path_obstacle_declared{
+    actor_ai, "remove_path_obstacle", "the AI keeps no path-obstacle table"};
+const service_default_declared actor_ai_set_vulnerable_declared{
+    actor_ai, "set_vulnerable", "the AI keeps no vulnerability values"};
 constinit service_table<actor_render_services> actor_render{answering_nothing<actor_render_services>()};
 constinit service_table<actor_script_services> actor_script{answering_nothing<actor_script_services>()};
 constinit service_table<actor_interface_services> actor_interfaces{interface_defaults};

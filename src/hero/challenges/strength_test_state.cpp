@@ -83,6 +83,9 @@ bool member_named(entity_base* e, uint32_t member) {
 }  // namespace
 
 constinit service_table<challenge_game_services> challenge_game{challenge_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared challenge_game_set_web_aiming_declared{
+    challenge_game, "set_web_aiming", "the web shooter keeps no aiming byte"};
 
 plr_strength_test_state::plr_strength_test_state()
     : phase(phase_starting),

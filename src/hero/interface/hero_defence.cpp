@@ -121,6 +121,11 @@ als_inode* hero_als(entity_base* owner) {
 }  // namespace
 
 constinit service_table<hero_defence_services> hero_defence{defence_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared hero_defence_weapon_identifier_declared{
+    hero_defence, "weapon_identifier", "blocked moves carry no weapon record"};
+const service_default_declared hero_defence_weapon_variance_sample_declared{
+    hero_defence, "weapon_variance_sample", "blocked moves carry no weapon record"};
 
 // The move records, the crawl layer and the crawl line check are the hero's
 // and the AI's own.

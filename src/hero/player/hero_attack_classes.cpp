@@ -68,6 +68,9 @@ constexpr hero_attack_world_services attack_world_defaults = [] {
 }  // namespace
 
 constinit service_table<hero_attack_world_services> hero_attack_world{attack_world_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared hero_attack_world_ride_mode_declared{
+    hero_attack_world, "ride_mode", "the occupant interface keeps no mode word"};
 
 // The occupant record and the car module are the interfaces' and the AI's
 // own, both below or beside the hero.

@@ -51,6 +51,9 @@ recursive_lock g_damage_lock{};
 }  // namespace
 
 constinit service_table<damage_interface_services> damage_services{service_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared damage_services_population_mark_active_declared{
+    damage_services, "population_mark_active", "the population keeps no spawn records by id"};
 // The AI hears of its damage and death through the events raised here; it
 // has no notice of its own, and its core keeps no mode word that lets a
 // knockdown sphere pass.

@@ -121,6 +121,9 @@ void damage_receive_add_kill_experience(entity_base* attacker, int32_t kind, ent
 }  // namespace
 
 constinit service_table<damage_receive_services> damage_receive{receive_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared damage_receive_vehicle_set_impact_declared{
+    damage_receive, "vehicle_set_impact", "vehicles keep no impact record"};
 // The AI core keeps no combat modifier, and hears of its damage through the
 // DAMAGED event raised here.
 const service_default_declared receive_combat_modifier{damage_receive, "combat_modifier",

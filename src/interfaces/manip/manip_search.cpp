@@ -39,6 +39,11 @@ constinit service_table<manip_services> manip{[] {
 // The sets' own search answers; it reads no filter, so none is handed in.
 const service_default_declared manip_search_declared{manip, "search", "the sets' own search"};
 const service_default_declared manip_filter_declared{manip, "default_filter", "the sets' search reads no filter"};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared manip_can_be_taken_declared{
+    manip, "can_be_taken", "manipulable objects keep no carrier record"};
+const service_default_declared manip_hero_may_grab_declared{
+    manip, "hero_may_grab", "the player interface has no grab query"};
 
 namespace {
 

@@ -423,6 +423,9 @@ constexpr player_ui_root_services ui_root_defaults = [] {
 }  // namespace
 
 constinit service_table<player_ui_root_services> player_ui_root{ui_root_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared player_ui_root_global_handler_declared{
+    player_ui_root, "global_handler", "the UI root has no global handler"};
 
 uint32_t player_interface::forward_to_global_handler() { return player_ui_root().global_handler(); }
 

@@ -7,6 +7,11 @@
 
 constinit service_table<world_interface_services> world_interface_managers{
     answering_nothing<world_interface_services>()};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared world_interface_managers_entity_effects_declared{
+    world_interface_managers, "entity_effects", "entity effects have no manager frame"};
+const service_default_declared world_interface_managers_vehicle_interfaces_declared{
+    world_interface_managers, "vehicle_interfaces", "vehicle interfaces have no manager frame"};
 
 // The world frame advances the beam list in its render-data step, after the
 // scene animations; a second advance here would move every beam twice.

@@ -11,6 +11,9 @@
 #include "render/ngl/frame/ngl_lists.h"
 
 constinit service_table<light_world_services> light_world{answering_nothing<light_world_services>()};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared light_world_act_texture_declared{
+    light_world, "act_texture", "acts name no light texture"};
 
 vector4 light_projection_row{0.0f, 0.0f, 0.0f, 1.0f};
 

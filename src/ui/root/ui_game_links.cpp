@@ -23,6 +23,9 @@ constexpr ui_game_services defaults = [] {
 }  // namespace
 
 constinit service_table<ui_game_services> ui_game_links{defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared ui_game_links_hero_state_flags_declared{
+    ui_game_links, "hero_state_flags", "hero states keep no flag word"};
 
 // No combat state raises the pause block, so the pause and skills buttons
 // are never held back by a fight.

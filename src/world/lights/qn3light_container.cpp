@@ -20,6 +20,9 @@ float no_light_value() { return 0.0f; }
 }  // namespace
 
 service_table<light_container_game_services> light_container_game(light_container_game_services{no_light_value});
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared light_container_game_light_value_declared{
+    light_container_game, "light_value", "light containers copy no game value"};
 
 void bind_world_light_mash_classes() {
   mash_bind_class<qn3light_container>();

@@ -99,6 +99,9 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 }  // namespace
 
 constinit service_table<zombie_crowd_world_services> zombie_crowd_world{defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared zombie_crowd_world_in_zone_declared{
+    zombie_crowd_world, "in_zone", "the game keeps no ped zones"};
 
 // The camera and the hero come from the game context, and the pack locks
 // and context from the resources below: the defaults are the game's answers.

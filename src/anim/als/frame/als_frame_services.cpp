@@ -41,6 +41,9 @@ constexpr als_owner_services owner_defaults = [] {
 }  // namespace
 
 constinit service_table<als_owner_services> als_owner{owner_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared als_owner_lod_forbidden_declared{
+    als_owner, "lod_forbidden", "no render mode forbids animation detail levels"};
 
 // The game asks the owner's pack slot and the definition's animations as
 // these do, and an entity knows whether it is a conglomerate.
