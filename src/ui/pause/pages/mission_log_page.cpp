@@ -29,12 +29,6 @@ const char* text_of(int32_t index) {
   return t != nullptr ? t : "";
 }
 
-const quest_manager::quest_record* listed(int32_t entry) {
-  return g_quest_manager != nullptr
-             ? g_quest_manager->get_quest_record(static_cast<int32_t>(IGO3DScrapbook_MissionLog::quest_filter), entry)
-             : nullptr;
-}
-
 // A text of the stage the checkpoint names: its displayable objectives, a
 // line each, those with a score to reach showing it.
 mString stage_objectives_text(const mission_stage_data* stage) {
@@ -236,31 +230,49 @@ void IGO3DScrapbook_MissionLog::OnCancel() {
   IGO3DScrapbook::instance().Close();
 }
 
-std::vector<int32_t> IGO3DScrapbook_MissionLog::DisplayOrder() {
-  std::vector<int32_t> order;
-  if (g_quest_manager == nullptr) return order;
-  // One pass from the end of the list, as the entries are counted.
+namespace {
+
+// One pass from the end of the list, as the entries are counted; the series
+// quests gathered apart and put after the others.
+void list_quests(std::vector<IGO3DScrapbook_MissionLog::ListedQuest>& order,
+                 std::vector<IGO3DScrapbook_MissionLog::ListedQuest>& series) {
+  order.clear();
+  series.clear();
+  if (g_quest_manager == nullptr) return;
   const std::vector<quest_manager::quest_record>& quests = g_quest_manager->quests;
   order.reserve(quests.size());
-  std::vector<int32_t> series;
+  const int32_t filter = static_cast<int32_t>(IGO3DScrapbook_MissionLog::quest_filter);
   int32_t entry = 0;
   for (size_t i = quests.size(); i-- > 0;) {
     const quest_manager::quest_record& q = quests[i];
-    if (!quest_manager::passes_filter(q, static_cast<int32_t>(quest_filter))) continue;
+    if (!quest_manager::passes_filter(q, filter)) continue;
     const bool last = q.desc != nullptr && quest_kind_is_series(q.desc->kind);
-    (last ? series : order).push_back(entry++);
+    (last ? series : order).push_back({entry++, &q});
   }
   order.insert(order.end(), series.begin(), series.end());
-  return order;
+}
+
+}  // namespace
+
+const std::vector<IGO3DScrapbook_MissionLog::ListedQuest>& IGO3DScrapbook_MissionLog::ListQuests() {
+  list_quests(listed_, listed_series_);
+  return listed_;
+}
+
+std::vector<int32_t> IGO3DScrapbook_MissionLog::DisplayOrder() {
+  std::vector<ListedQuest> order, series;
+  list_quests(order, series);
+  std::vector<int32_t> entries;
+  entries.reserve(order.size());
+  for (const ListedQuest& q : order) entries.push_back(q.entry);
+  return entries;
 }
 
 void IGO3DScrapbook_MissionLog::Select(int32_t index) {
-  const std::vector<int32_t> order = DisplayOrder();
+  const std::vector<ListedQuest>& order = ListQuests();
   const int32_t n = static_cast<int32_t>(order.size());
   selected = n == 0 ? -1 : index < 0 ? 0 : index >= n ? n - 1 : index;
-  if (selected >= 0)
-    if (const quest_manager::quest_record* q = listed(order[static_cast<size_t>(selected)]))
-      HighlightQuestMarkers(q->name);
+  if (selected >= 0) HighlightQuestMarkers(order[static_cast<size_t>(selected)].record->name);
   LayoutLines(order, n);
 }
 
@@ -298,7 +310,7 @@ int32_t IGO3DScrapbook_MissionLog::ScrollFirst(int32_t first, int32_t sel) {
   return first < 0 ? 0 : first;
 }
 
-void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<int32_t>& order, int32_t n) {
+void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<ListedQuest>& order, int32_t n) {
   if (selected < 0 || n == 0 || map_focus) {
     HideLines();
     return;
@@ -321,7 +333,10 @@ void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<int32_t>& order, i
       }
       FillLine(order[static_cast<size_t>(p)], i, p == selected);
     }
-    line->SetPosition(line->GetX(), first_line_y + 8.0f * i + 3.5f * i, line->GetDepth());
+    // Placed again only when it moves: the lines keep their rows between
+    // selections.
+    const float y = first_line_y + 8.0f * i + 3.5f * i;
+    if (line->GetY() != y) line->SetPosition(line->GetX(), y, line->GetDepth());
   }
 }
 
@@ -337,9 +352,8 @@ void IGO3DScrapbook_MissionLog::StartPageFlip(bool forward) {
   flip_active = 1;
 }
 
-mString IGO3DScrapbook_MissionLog::ProgressText(int32_t entry) {
+mString IGO3DScrapbook_MissionLog::ProgressText(const quest_manager::quest_record* q) {
   mString out;
-  const quest_manager::quest_record* q = listed(entry);
   if (q == nullptr || q->desc == nullptr) return out;
   const quest_objective* const* slots = q->desc->objectives;
   const auto shown = [&](int s) { return slots[s] != nullptr && slots[s]->kind != 0 && slots[s]->kind != 1; };
@@ -365,23 +379,22 @@ mString IGO3DScrapbook_MissionLog::ProgressText(int32_t entry) {
   return out;
 }
 
-int32_t IGO3DScrapbook_MissionLog::QuestXp(int32_t entry) {
-  const quest_manager::quest_record* q = listed(entry);
+int32_t IGO3DScrapbook_MissionLog::QuestXp(const quest_manager::quest_record* q) {
   // The quest's experience is its one reward value of the hero's kind.
   return q != nullptr && q->desc != nullptr ? static_cast<int32_t>(q->desc->rpg_reward) : 0;
 }
 
-void IGO3DScrapbook_MissionLog::FillLine(int32_t entry, int32_t index, bool is_selected) {
+void IGO3DScrapbook_MissionLog::FillLine(const ListedQuest& quest, int32_t index, bool is_selected) {
   MissionLogLine* line = lines[index];
   if (line == nullptr) return;
-  const quest_manager::quest_record* q = listed(entry);
+  const quest_manager::quest_record* q = quest.record;
   if (q == nullptr || q->desc == nullptr) {
     line->SetVisible(false);
   } else {
     line->SetVisible(true);
     line->SetTitle(q->desc->title);
-    line->SetProgressText(ProgressText(entry));
-    const int32_t xp = QuestXp(entry);
+    line->SetProgressText(ProgressText(q));
+    const int32_t xp = QuestXp(q);
     line->SetXpText(ui_format_text(text_of(946), {xp}));
     if (line->xp != nullptr) line->xp->SetVisible(xp > 0);
     // TODO(world): the quest's marker-suppress byte, once the quest record

@@ -13,6 +13,7 @@
 #include "core/strings/mstring.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "world/missions/quests/quest_manager.h"
 
 class IGO3DText;
 class IGO3DZoomMap;
@@ -82,10 +83,19 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   // The selection, clamped to the listed quests without wrapping (-1 when
   // none), and the lines laid out around it.
   void Select(int32_t index);
-  // The listed entries in display order: the series quests last.
+  // A listed quest: its entry (its place among the quests the filter
+  // passes, counted from the end of the list) and its record.
+  struct ListedQuest {
+    int32_t entry;
+    const quest_manager::quest_record* record;
+  };
+  // The listed quests in display order, the series quests last, in one
+  // pass over the list (the log's own buffers, kept between selections).
+  const std::vector<ListedQuest>& ListQuests();
+  // The listed entries in display order.
   static std::vector<int32_t> DisplayOrder();
-  void LayoutLines(const std::vector<int32_t>& order, int32_t n);
-  void FillLine(int32_t entry, int32_t line, bool selected);
+  void LayoutLines(const std::vector<ListedQuest>& order, int32_t n);
+  void FillLine(const ListedQuest& quest, int32_t line, bool selected);
   void HideLines();
   void UpdatePrompts();
   // The zoom map rings the points linked to the radar's points of interest
@@ -100,8 +110,8 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   // a page step and the log's base offset; the flip starts.
   void StartPageFlip(bool forward);
   // The progress text of a quest's two objective slots.
-  static mString ProgressText(int32_t entry);
-  static int32_t QuestXp(int32_t entry);
+  static mString ProgressText(const quest_manager::quest_record* quest);
+  static int32_t QuestXp(const quest_manager::quest_record* quest);
 
   int32_t selected = -1;
   int32_t first_visible = -1;
@@ -121,6 +131,8 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   game_control map_axes[4];
 
  private:
+  std::vector<ListedQuest> listed_;
+  std::vector<ListedQuest> listed_series_;
   void leave_map_focus();
   static IGO3DZoomMap* zoom_map();
   static void slide_map(float x, float y, int32_t filter);

@@ -136,8 +136,6 @@ const service_default_declared quest_victim_declared{quest_manager_hooks, "victi
 const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
                                                           "the player interface has no quest-reset query"};
 
-bool quest_kind_is_silent(int32_t kind) { return kind == 3 || kind == 4 || kind == 6 || kind == 7; }
-bool quest_kind_is_series(int32_t kind) { return kind == 8 || kind == 9; }
 
 namespace {
 bool has_mission_objective(const quest_descriptor* d) {

@@ -274,7 +274,7 @@ class quest_manager {
 extern quest_manager* g_quest_manager;
 
 // Quest kinds 3, 4, 6 and 7 show nothing; 8 and 9 are counted series.
-bool quest_kind_is_silent(int32_t kind);
-bool quest_kind_is_series(int32_t kind);
+inline bool quest_kind_is_silent(int32_t kind) { return kind == 3 || kind == 4 || kind == 6 || kind == 7; }
+inline bool quest_kind_is_series(int32_t kind) { return kind == 8 || kind == 9; }
 // Installs the manager's answer to whether a giver offers a quest.
 void quest_manager_install_giver_offer_test();
