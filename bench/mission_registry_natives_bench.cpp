@@ -1,6 +1,7 @@
 // 100,000 mission registry natives (get_registry_value with a section hash
 // and set_registry_value, half each) over 10 sections of 20 key names, each
-// call taking its arguments from a script stack and hashing its key name,
+// call taking its arguments from a script stack and hashing its key name
+// (a text of the calling thread's executable, as a script's names are),
 // against a std::unordered_map keyed by (section, key hash) that hashes the
 // same names and does the same reads (storing the default when missing) and
 // writes in the same run.
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,7 +17,9 @@
 
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/scripts/script_machine.h"
 #include "natives/missions/mission_manager_natives.h"
+#include "script/executable/script_executable_format.h"
 #include "script/library/script_native_test_support.h"
 #include "world/missions/mission_manager.h"
 
@@ -42,6 +46,35 @@ std::unique_ptr<script_library_function> body_of(const char* name) {
 
 uint32_t word_of(const char* text) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)); }
 
+// A loaded executable whose code pushes each key name, so that the names
+// are texts of its image, and an instance of it for the calling thread.
+struct key_executable {
+  explicit key_executable(const names& n) {
+    machine.load_master_vars();
+    std::string source = "executable registry_keys\nobject g size=4\nfunction keys() args=4\n";
+    for (const std::string& key : n.text) source += "  push.1 str \"" + key + "\"\n  adjust_stack short -4\n";
+    source += "  return\n";
+    exe = machine.load_source(source, &why);
+    if (exe == nullptr) return;
+    instance = machine.instance("g", "keys");
+    const char* begin = reinterpret_cast<const char*>(exe);
+    const size_t size = static_cast<size_t>(reinterpret_cast<const char*>(exe->code) + exe->code_size - begin);
+    for (const std::string& key : n.text) {
+      const void* at = memmem(begin, size, key.c_str(), key.size() + 1);
+      if (at == nullptr) {
+        why = "the name " + key + " is not in the image";
+        return;
+      }
+      text.push_back(static_cast<const char*>(at));
+    }
+  }
+  script_machine machine;
+  script_executable* exe = nullptr;
+  script_instance* instance = nullptr;
+  std::vector<const char*> text;
+  std::string why;
+};
+
 void BM_registry_natives(benchmark::State& state) {
   names n;
   mission_manager manager;
@@ -49,12 +82,18 @@ void BM_registry_natives(benchmark::State& state) {
   g_mission_manager = &manager;
   auto get = body_of("slf__get_registry_value__uint__str__num__t");
   auto set = body_of("slf__set_registry_value__uint__str__num__t");
+  key_executable image(n);
+  if (image.instance == nullptr || image.text.size() != keys) {
+    g_mission_manager = saved;
+    return state.SkipWithError(("the key names' executable did not load: " + image.why).c_str());
+  }
   native_test_thread t;
+  t.thread.instance = image.instance;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       const uint32_t section = n.section[static_cast<uint32_t>(i) % sections];
-      const char* key = n.text[static_cast<uint32_t>(i / 2) % keys].c_str();
+      const char* key = image.text[static_cast<uint32_t>(i / 2) % keys];
       t.word(section).word(word_of(key)).num(static_cast<float>(i & 7));
       if (i & 1) {
         t.call(set.get());

@@ -5,18 +5,22 @@
 // initialisation, and a read with reset is how they write it.
 void named_value_registry::get_num(uint32_t scope, uint32_t name, float def, float* out, bool reset) {
   auto found = scopes.find(scope);
-  if (reset && found != scopes.end()) found->second.numbers.erase(name);
   if (found == scopes.end()) found = scopes.emplace(scope, scope_entry{}).first;
-  auto value = found->second.numbers.try_emplace(name, def).first;
+  // A reset stores the default over the value in place: the same as erasing
+  // the name and creating it again, without freeing and making its node.
+  const auto [value, made] = found->second.numbers.try_emplace(name, def);
+  if (reset && !made) value->second = def;
   if (out != nullptr) *out = value->second;
 }
 
 void named_value_registry::get_vector(uint32_t scope, uint32_t name, const vector3d& def, vector3d* out,
                                       bool reset) {
   auto found = scopes.find(scope);
-  if (reset && found != scopes.end()) found->second.vectors.erase(name);
   if (found == scopes.end()) found = scopes.emplace(scope, scope_entry{}).first;
-  auto value = found->second.vectors.try_emplace(name, def).first;
+  // A reset stores the default over the value in place: the same as erasing
+  // the name and creating it again, without freeing and making its node.
+  const auto [value, made] = found->second.vectors.try_emplace(name, def);
+  if (reset && !made) value->second = def;
   if (out != nullptr) *out = value->second;
 }
 
