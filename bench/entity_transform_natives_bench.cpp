@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,11 @@ void BM_facing_and_position_natives(benchmark::State& state) {
       t.call(facing.get());
       t.word(handle);
       t.call(position.get());
-      sum += t.nums()[0];
+      // The answer's x read where the native left it, as the next operation
+      // of a script would, without copying the stack out.
+      float x;
+      std::memcpy(&x, t.thread.stack.base, sizeof x);
+      sum += x;
       t.thread.stack.top = t.thread.stack.base;
     }
     benchmark::DoNotOptimize(sum);
