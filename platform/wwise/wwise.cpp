@@ -4,8 +4,10 @@
 #include "wwise/wwise_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -15,6 +17,8 @@
 #include <thread>
 
 #include "common/call_log.h"
+#include "common/game_clock.h"
+#include "wwise/wwise_bank.h"
 #include "wwise/wwise_control.h"
 
 namespace {
@@ -25,6 +29,20 @@ struct pending_event {
   AkGameObjectID object;
   AkCallbackFunc callback;
   void* cookie;
+};
+
+// A sound of a loaded bank playing for an event: it ends, and its callback
+// (when one was asked for and not cancelled) runs, at the first render once
+// its time is up.
+struct voice {
+  AkPlayingID playing;
+  AkUniqueID event;
+  AkGameObjectID object;
+  AkCallbackFunc callback;
+  void* cookie;
+  int64_t start_ms;
+  int64_t end_ms;
+  AkTimeMs position_set;  // a test's play position, -1 when none
 };
 
 struct pending_bank {
@@ -64,6 +82,27 @@ struct engine_state {
   std::vector<pending_event> events;  // posted, not yet ended
   std::vector<pending_bank> banks;    // taken, not yet done
   std::set<AkBankID> loaded_banks;
+  // The contents of the banks loaded from their files, and what they play:
+  // each event's sound length, and the (state group, value) pairs that have
+  // a music loop.
+  std::map<AkBankID, platform::sound_bank> bank_contents;
+  std::map<AkUniqueID, uint32_t> event_lengths;
+  std::set<std::pair<AkStateGroupID, AkStateID>> music_loops;
+  std::vector<voice> voices;
+  // Tests of the bank bookkeeping alone: banks load by id, without a file.
+  bool keep_banks_by_id = false;
+  // Bank operations taken off the list whose files are being read, and a
+  // count that Term and reset move on, so a read that outlives the engine
+  // it was for is dropped.
+  size_t banks_in_hand = 0;
+  uint64_t generation = 0;
+  // Totals since the last reset.
+  size_t banks_from_files = 0;
+  size_t sounds_from_files = 0;
+  size_t banks_failed = 0;
+  size_t voices_started = 0;
+  size_t voices_most = 0;
+  size_t music_renders = 0;
   std::set<AkUniqueID> refused_events;
   std::set<AkBankID> failing_banks;
   std::map<AkStateGroupID, AkStateID> states;
@@ -88,6 +127,87 @@ struct engine_state {
 engine_state& state() {
   static engine_state* s = new engine_state;
   return *s;
+}
+
+// Bank batches in the order taken: whoever completes bank operations (a
+// render, or the bank thread after the grace) holds this across the file
+// reads, taken before the engine lock and never while waiting for
+// callbacks.
+std::mutex& bank_order_lock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::atomic<AK::Monitor::AkLocalOutputFunc> g_monitor_output{nullptr};
+
+void monitor_report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void monitor_report(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const AK::Monitor::AkLocalOutputFunc output = g_monitor_output.load();
+  if (output != nullptr) {
+    output(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+int64_t sound_time_ms() { return platform::game_clock_now() / (platform::game_clock_frequency / 1000); }
+
+// What the loaded banks play, after a bank came or went; under the lock.
+void index_sounds(engine_state& s) {
+  s.event_lengths.clear();
+  s.music_loops.clear();
+  // Banks by id: where two banks have a sound for one event, the lower id's
+  // plays, whatever the order they loaded in.
+  for (auto& [id, bank] : s.bank_contents)
+    for (const platform::sound_bank_sound& sound : bank.sounds) {
+      if (sound.kind == platform::sound_bank_event)
+        s.event_lengths.emplace(sound.id, sound.length_ms);
+      else
+        s.music_loops.insert({sound.id, sound.value});
+    }
+}
+
+bool music_playing(const engine_state& s) {
+  for (const auto& [group, value] : s.states)
+    if (s.music_loops.count({group, value}) != 0) return true;
+  return false;
+}
+
+// A bank's file as the load found it; read outside the engine lock.
+struct bank_file {
+  bool read = false;
+  bool ok = false;
+  platform::sound_bank bank;
+};
+
+bank_file read_bank_file(AkBankID id) {
+  bank_file file;
+  file.read = true;
+  std::vector<AkUInt8> bytes;
+  const AKRESULT result = AK::StreamMgr::ReadBankFile(id, &bytes);
+  if (result != AK_Success) {
+    monitor_report("sound kit: bank %08x failed to load: its file could not be read through the stream device "
+                   "(result %d: no device, not in the sound table of contents, or the file is missing)",
+                   id, static_cast<int>(result));
+    return file;
+  }
+  std::string error;
+  if (!platform::sound_bank_read(bytes.data(), bytes.size(), &file.bank, &error)) {
+    monitor_report("sound kit: bank %08x failed to load: its file is not a bank this kit reads: %s", id,
+                   error.c_str());
+    return file;
+  }
+  if (file.bank.bank_id != id) {
+    monitor_report("sound kit: bank %08x failed to load: its file holds bank %08x", id, file.bank.bank_id);
+    return file;
+  }
+  file.ok = true;
+  return file;
 }
 
 std::string hex(AkUInt32 v) {
@@ -142,17 +262,71 @@ void run_item(engine_state& s, std::unique_lock<std::mutex>& held, callback_item
 
 void callback_thread_main();
 
-// The result a bank operation completes with; under the lock.
-AKRESULT finish_bank(engine_state& s, const pending_bank& b) {
-  // TODO(audio): resolve the bank id through the stream device to the file
-  // the sound table of contents names, and fail a bank whose file is
-  // missing; the bank is kept by id alone for now.
+// The result a bank operation completes with, its file read (for a load
+// that needs one); under the lock.
+AKRESULT finish_bank(engine_state& s, const pending_bank& b, bank_file& file) {
   if (b.load) {
     if (s.failing_banks.count(b.bank) != 0) return AK_Fail;
+    if (file.read) {
+      if (!file.ok) {
+        ++s.banks_failed;
+        return AK_Fail;
+      }
+      ++s.banks_from_files;
+      s.sounds_from_files += file.bank.sounds.size();
+      s.bank_contents[b.bank] = std::move(file.bank);
+      index_sounds(s);
+    }
     s.loaded_banks.insert(b.bank);
     return AK_Success;
   }
-  return s.loaded_banks.erase(b.bank) != 0 ? AK_Success : AK_Fail;
+  if (s.loaded_banks.erase(b.bank) == 0) return AK_Fail;
+  if (s.bank_contents.erase(b.bank) != 0) index_sounds(s);
+  return AK_Success;
+}
+
+// The bank operations taken off the list, in order, completed into their
+// callbacks. The loads' files are read with the engine lock let go (the
+// caller holds the bank order lock); nothing when the engine ended
+// meanwhile.
+std::vector<callback_item> complete_banks(engine_state& s, std::unique_lock<std::mutex>& held,
+                                          std::vector<pending_bank> taken) {
+  std::vector<bank_file> files(taken.size());
+  std::vector<size_t> to_read;
+  for (size_t i = 0; i < taken.size(); ++i)
+    if (taken[i].load && !s.keep_banks_by_id && s.failing_banks.count(taken[i].bank) == 0) to_read.push_back(i);
+  if (!to_read.empty()) {
+    const uint64_t generation = s.generation;
+    s.banks_in_hand += taken.size();
+    held.unlock();
+    for (size_t i : to_read) files[i] = read_bank_file(taken[i].bank);
+    held.lock();
+    s.banks_in_hand -= taken.size();
+    s.changed.notify_all();
+    if (s.generation != generation) return {};
+  }
+  std::vector<callback_item> due;
+  for (size_t i = 0; i < taken.size(); ++i) due.push_back({false, {}, taken[i], finish_bank(s, taken[i], files[i])});
+  return due;
+}
+
+// The voices whose time is up end: their callbacks become due, their play
+// positions go; under the lock.
+void end_voices(engine_state& s, std::vector<callback_item>& due) {
+  const int64_t now = sound_time_ms();
+  auto ended = std::stable_partition(s.voices.begin(), s.voices.end(), [&](const voice& v) { return v.end_ms > now; });
+  for (auto it = ended; it != s.voices.end(); ++it) {
+    s.positions.erase(it->playing);
+    if (it->callback == nullptr) continue;
+    due.push_back({true, {it->playing, it->event, it->object, it->callback, it->cookie}, {}, AK_Success});
+  }
+  s.voices.erase(ended, s.voices.end());
+}
+
+voice* find_voice(engine_state& s, AkPlayingID playing) {
+  for (voice& v : s.voices)
+    if (v.playing == playing) return &v;
+  return nullptr;
 }
 
 // Hands items to the callback thread (started on first use); under the lock.
@@ -184,24 +358,24 @@ void take_bank(engine_state& s, pending_bank b) {
   s.changed.notify_all();
 }
 
+bool bank_overdue(const engine_state& s, std::chrono::steady_clock::time_point now) {
+  return !s.banks_at_render && !s.banks.empty() && s.banks.front().taken + bank_render_grace <= now;
+}
+
 // The bank thread's own pass: the operations whose grace has passed, in the
-// order taken, become callbacks; the time of the next one due, if any.
-bool finish_overdue_banks(engine_state& s, std::chrono::steady_clock::time_point* next) {
-  if (s.banks_at_render || s.banks.empty()) return false;
+// order taken, become callbacks. Under the lock, with the bank order lock.
+void finish_overdue_banks(engine_state& s, std::unique_lock<std::mutex>& held) {
   const auto now = std::chrono::steady_clock::now();
-  std::vector<callback_item> due;
   size_t i = 0;
-  while (i < s.banks.size() && s.banks[i].taken + bank_render_grace <= now) {
-    due.push_back({false, {}, s.banks[i], finish_bank(s, s.banks[i])});
-    ++i;
-  }
+  while (!s.banks_at_render && i < s.banks.size() && s.banks[i].taken + bank_render_grace <= now) ++i;
+  if (i == 0) return;
+  std::vector<pending_bank> taken(s.banks.begin(), s.banks.begin() + static_cast<std::ptrdiff_t>(i));
   s.banks.erase(s.banks.begin(), s.banks.begin() + static_cast<std::ptrdiff_t>(i));
-  if (!s.banks.empty()) *next = s.banks.front().taken + bank_render_grace;
-  if (due.empty()) return !s.banks.empty();
+  std::vector<callback_item> due = complete_banks(s, held, std::move(taken));
+  if (due.empty()) return;
   for (callback_item& item : due) s.work.push_back(item);
   s.work_left += due.size();
   s.changed.notify_all();
-  return !s.banks.empty();
 }
 
 void callback_thread_main() {
@@ -209,15 +383,20 @@ void callback_thread_main() {
   std::unique_lock<std::mutex> held(s.lock);
   for (;;) {
     if (s.work.empty()) {
-      std::chrono::steady_clock::time_point next{};
-      if (finish_overdue_banks(s, &next) && s.work.empty()) {
-        s.changed.wait_until(held, next);
+      if (bank_overdue(s, std::chrono::steady_clock::now())) {
+        // The order lock comes before the engine lock.
+        held.unlock();
+        std::unique_lock<std::mutex> in_order(bank_order_lock());
+        held.lock();
+        finish_overdue_banks(s, held);
         continue;
       }
-      if (s.work.empty()) {
-        s.changed.wait(held, [&] { return !s.work.empty() || (!s.banks.empty() && !s.banks_at_render); });
+      if (!s.banks_at_render && !s.banks.empty()) {
+        s.changed.wait_until(held, s.banks.front().taken + bank_render_grace);
         continue;
       }
+      s.changed.wait(held, [&] { return !s.work.empty() || (!s.banks.empty() && !s.banks_at_render); });
+      continue;
     }
     callback_item item = s.work.front();
     s.work.pop_front();
@@ -228,6 +407,12 @@ void callback_thread_main() {
 }
 
 }  // namespace
+
+namespace AK::Monitor {
+
+void SetLocalOutput(AkLocalOutputFunc output) { g_monitor_output.store(output); }
+
+}  // namespace AK::Monitor
 
 namespace AK::MemoryMgr {
 
@@ -328,6 +513,10 @@ void Term() {
     }
     s.changed.notify_all();
     s.loaded_banks.clear();
+    s.bank_contents.clear();
+    index_sounds(s);
+    s.voices.clear();
+    ++s.generation;
     s.states.clear();
     s.positions.clear();
   }
@@ -368,6 +557,9 @@ void StopAll(AkGameObjectID game_object) {
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.stop_all_calls.push_back(game_object);
+    const int64_t now = sound_time_ms();
+    for (voice& v : s.voices)
+      if (game_object == AK_INVALID_GAME_OBJECT || v.object == game_object) v.end_ms = std::min(v.end_ms, now);
   }
   platform::call_log_record("wwise", "StopAll", object_text(game_object));
 }
@@ -380,8 +572,16 @@ AkPlayingID PostEvent(AkUniqueID event, AkGameObjectID game_object, AkUInt32 fla
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.initialized && event != 0 && s.refused_events.count(event) == 0) {
       playing = s.next_playing++;
-      if ((flags & AK_EndOfEvent) != 0 && callback != nullptr)
+      const bool wants_end = (flags & AK_EndOfEvent) != 0 && callback != nullptr;
+      auto sound = s.event_lengths.find(event);
+      if (sound != s.event_lengths.end()) {
+        const int64_t now = sound_time_ms();
+        s.voices.push_back({playing, event, game_object, wants_end ? callback : nullptr, cookie, now,
+                            now + sound->second, -1});
+        ++s.voices_started;
+      } else if (wants_end) {
         s.events.push_back({playing, event, game_object, callback, cookie});
+      }
       if ((flags & AK_EnableGetSourcePlayPosition) != 0) s.positions[playing] = 0;
     }
   }
@@ -399,6 +599,8 @@ void CancelEventCallback(AkPlayingID playing_id) {
     auto dropped = std::remove_if(s.events.begin(), s.events.end(),
                                   [&](const pending_event& e) { return e.playing == playing_id; });
     s.events.erase(dropped, s.events.end());
+    // The voice plays on, without its callback.
+    if (voice* v = find_voice(s, playing_id)) v->callback = nullptr;
     for (const callback_item& item : s.work)
       if (item.is_event && item.event.playing == playing_id) s.cancelled.insert(playing_id);
     // A callback cancelled from inside itself cannot wait for its own end.
@@ -495,6 +697,10 @@ AKRESULT GetSourcePlayPosition(AkPlayingID playing_id, AkTimeMs* position) {
     auto it = s.positions.find(playing_id);
     if (s.initialized && it != s.positions.end() && position != nullptr) {
       *position = it->second;
+      const voice* v = find_voice(s, playing_id);
+      if (v != nullptr && v->position_set < 0)
+        *position =
+            static_cast<AkTimeMs>(std::clamp<int64_t>(sound_time_ms() - v->start_ms, 0, v->end_ms - v->start_ms));
       result = AK_Success;
     }
   }
@@ -505,18 +711,28 @@ AKRESULT RenderAudio() {
   engine_state& s = state();
   AKRESULT result;
   {
+    std::unique_lock<std::mutex> in_order(bank_order_lock());
     std::unique_lock<std::mutex> held(s.lock);
     ++s.render_calls;
     result = s.initialized ? AK_Success : AK_Fail;
     std::vector<callback_item> due;
     if (s.initialized) {
-      for (const pending_bank& b : s.banks) due.push_back({false, {}, b, finish_bank(s, b)});
-      for (const pending_event& e : s.events) due.push_back({true, e, {}, AK_Success});
-      // Every event ends at the render after its post, tracked or not.
-      s.positions.clear();
-      s.banks.clear();
-      s.events.clear();
+      std::vector<pending_bank> taken;
+      taken.swap(s.banks);
+      due = complete_banks(s, held, std::move(taken));
     }
+    if (s.initialized) {
+      for (const pending_event& e : s.events) due.push_back({true, e, {}, AK_Success});
+      s.events.clear();
+      // An event without a sound ends at the render after its post, tracked
+      // or not; a voice when its time is up.
+      s.voices_most = std::max(s.voices_most, s.voices.size());
+      end_voices(s, due);
+      for (auto it = s.positions.begin(); it != s.positions.end();)
+        it = find_voice(s, it->first) == nullptr ? s.positions.erase(it) : std::next(it);
+      if (music_playing(s)) ++s.music_renders;
+    }
+    in_order.unlock();
     if (!due.empty()) {
       hand_over(s, due);
       s.changed.wait(held, [&] { return s.work_left == 0; });
@@ -540,6 +756,17 @@ void wwise_control_reset() {
   s.events.clear();
   s.banks.clear();
   s.loaded_banks.clear();
+  s.bank_contents.clear();
+  index_sounds(s);
+  s.voices.clear();
+  s.keep_banks_by_id = false;
+  ++s.generation;
+  s.banks_from_files = 0;
+  s.sounds_from_files = 0;
+  s.banks_failed = 0;
+  s.voices_started = 0;
+  s.voices_most = 0;
+  s.music_renders = 0;
   s.refused_events.clear();
   s.failing_banks.clear();
   s.states.clear();
@@ -629,6 +856,7 @@ void wwise_control_set_play_position(AkPlayingID playing_id, AkTimeMs position) 
   std::lock_guard<std::mutex> guard(s.lock);
   auto it = s.positions.find(playing_id);
   if (it != s.positions.end()) it->second = position;
+  if (voice* v = find_voice(s, playing_id)) v->position_set = position;
 }
 
 void wwise_control_complete_banks_at_render(bool at_render) {
@@ -639,6 +867,23 @@ bool wwise_control_wait_callbacks_done(int timeout_ms) {
   engine_state& s = state();
   std::unique_lock<std::mutex> held(s.lock);
   return s.changed.wait_for(held, std::chrono::milliseconds(timeout_ms), [&] {
-    return s.work_left == 0 && (s.banks.empty() || s.banks_at_render);
+    return s.work_left == 0 && s.banks_in_hand == 0 && (s.banks.empty() || s.banks_at_render);
+  });
+}
+
+void wwise_control_keep_banks_by_id(bool by_id) {
+  under_lock([&](engine_state& s) { return s.keep_banks_by_id = by_id; });
+}
+
+wwise_control_bank_totals wwise_control_banks() {
+  return under_lock([](engine_state& s) {
+    return wwise_control_bank_totals{s.banks_from_files, s.sounds_from_files, s.banks_failed};
+  });
+}
+
+wwise_control_voice_totals wwise_control_voices() {
+  return under_lock([](engine_state& s) {
+    return wwise_control_voice_totals{s.voices_started, s.voices_most, s.voices.size(), s.music_renders,
+                                      music_playing(s)};
   });
 }

@@ -97,6 +97,15 @@ struct AkMusicSettings {
 typedef void* (*AkCreatePluginCallback)(void* allocator);
 typedef void* (*AkCreateParamCallback)(void* allocator);
 
+// Where the kit says what went wrong (a bank that could not load, and why):
+// one line per message, without its newline. The game's start-up points it
+// at its debug reporter; until then, or with null, the kit writes to
+// standard error.
+namespace AK::Monitor {
+typedef void (*AkLocalOutputFunc)(const char* message);
+void SetLocalOutput(AkLocalOutputFunc output);
+}  // namespace AK::Monitor
+
 namespace AK::MemoryMgr {
 AKRESULT Init(AkMemSettings* settings);
 bool IsInitialized();
@@ -125,11 +134,17 @@ AKRESULT RegisterPlugin(AkUInt32 type, AkUInt32 company, AkUInt32 plugin, AkCrea
 // Fail before Init. Registering an object twice keeps one registration.
 AKRESULT RegisterGameObj(AkGameObjectID game_object, const char* name = nullptr);
 AKRESULT UnregisterGameObj(AkGameObjectID game_object);
-// Stops the sounds of one object, or of all with AK_INVALID_GAME_OBJECT.
+// Stops the sounds of one object, or of all with AK_INVALID_GAME_OBJECT:
+// their voices end at the next RenderAudio.
 void StopAll(AkGameObjectID game_object = AK_INVALID_GAME_OBJECT);
 
 // The playing id, AK_INVALID_PLAYING_ID when refused (not initialised,
-// event id 0, or an event the test control refuses).
+// event id 0, or an event the test control refuses). An event with a sound
+// in a loaded bank plays it as a voice for the sound's length (game-clock
+// time): the voice ends, and its end-of-event callback runs, at the first
+// RenderAudio once that time has passed. Any other event ends at the next
+// RenderAudio. Music loops need no post: one plays while its state group
+// holds its value and its bank is loaded.
 AkPlayingID PostEvent(AkUniqueID event, AkGameObjectID game_object, AkUInt32 flags = 0,
                       AkCallbackFunc callback = nullptr, void* cookie = nullptr);
 // No callback of the playing id runs once this returns: one not yet run is
@@ -145,12 +160,16 @@ AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 l
 
 // Asynchronous: AK_Success when the operation was taken; its callback runs
 // on the callback thread at the next RenderAudio, or on its own after the
-// grace when none comes.
+// grace when none comes. A load reads the bank's file (wwise/wwise_bank.h)
+// by the bank's id through the stream device the game made; a file that is
+// missing, cut short or not a bank fails the load (AK_Fail), and the
+// monitor's output says why.
 AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool);
 AKRESULT UnloadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie);
 
 // The source's play position in milliseconds of a playing id posted with
-// AK_EnableGetSourcePlayPosition that has not ended; AK_Fail otherwise.
+// AK_EnableGetSourcePlayPosition that has not ended (a voice's time played,
+// 0 for an event without a sound); AK_Fail otherwise.
 AKRESULT GetSourcePlayPosition(AkPlayingID playing_id, AkTimeMs* position);
 
 AKRESULT RenderAudio();

@@ -23,6 +23,9 @@ void wwise_control_complete_banks_at_render(bool at_render);
 // Waits until the callback thread has run everything handed to it and no
 // bank operation waits for the bank thread; false on timeout.
 bool wwise_control_wait_callbacks_done(int timeout_ms);
+// Banks load by id alone, without reading a file (tests of the game's bank
+// bookkeeping); until reset. By default a load reads the bank's file.
+void wwise_control_keep_banks_by_id(bool by_id);
 // Loads of this bank complete with AK_Fail from now on.
 void wwise_control_fail_bank_load(AkBankID bank);
 // Banks whose load completed and that no unload has taken away, ascending.
@@ -42,3 +45,22 @@ bool wwise_control_wait_callback_held(int timeout_ms);
 void wwise_control_set_play_position(AkPlayingID playing_id, AkTimeMs position);
 // The callback thread's id (default before the first callback).
 std::thread::id wwise_control_callback_thread();
+// Since the last reset: banks loaded from their files and the sounds they
+// brought, and loads whose file was missing or bad.
+struct wwise_control_bank_totals {
+  size_t loaded_from_files;
+  size_t sounds;
+  size_t failed;
+};
+wwise_control_bank_totals wwise_control_banks();
+// Since the last reset: the voices banks' sounds started, the most playing
+// at one render, those playing now, the renders at which a music loop
+// played, and whether one plays now.
+struct wwise_control_voice_totals {
+  size_t started;
+  size_t most_at_once;
+  size_t playing;
+  size_t music_renders;
+  bool music_playing;
+};
+wwise_control_voice_totals wwise_control_voices();

@@ -222,4 +222,21 @@ AKRESULT ReadWholeFile(AkDeviceID device, AkFileID file_id, const AkFileSystemFl
   return d->call([target, file_id, flags, out] { return read_whole(*target, file_id, flags, out); });
 }
 
+AKRESULT ReadBankFile(AkFileID bank_id, std::vector<AkUInt8>* out) {
+  std::shared_ptr<stream_device> d;
+  {
+    std::lock_guard<std::mutex> guard(manager_lock);
+    if (manager != nullptr) {
+      std::lock_guard<std::mutex> inner(manager->lock);
+      if (!manager->devices.empty()) d = manager->devices.begin()->second;
+    }
+  }
+  if (d == nullptr || out == nullptr) return AK_Fail;
+  AkFileSystemFlags flags{};
+  AKRESULT result = ReadWholeFile(d->id(), bank_id, flags, out);
+  if (result == AK_Success) return result;
+  flags.bIsLanguageSpecific = 1;
+  return ReadWholeFile(d->id(), bank_id, flags, out);
+}
+
 }  // namespace AK::StreamMgr

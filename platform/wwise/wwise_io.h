@@ -143,5 +143,11 @@ AKRESULT DestroyDevice(AkDeviceID device);
 AKRESULT ReadWholeFile(AkDeviceID device, AkFileID file_id, const AkFileSystemFlags& flags,
                        std::vector<AkUInt8>* out);
 
+// The kit's bank loader: the bank's file by its id, read whole as above
+// through the first device standing (the game makes one) and flagged as a
+// bank (company 0, codec 0); looked for among the files of every language
+// first, then among the current language's. AK_Fail without a device.
+AKRESULT ReadBankFile(AkFileID bank_id, std::vector<AkUInt8>* out);
+
 }  // namespace StreamMgr
 }  // namespace AK

@@ -70,7 +70,12 @@ void wait_if_needed(bool set_work_event, bool set_second_event) {
   g_waited = true;
 }
 
+// The kit's own messages (a bank whose file is missing or bad) reach the
+// debug reporter like the game's.
+void report_kit_message(const char* message) { debug_printf("%s\n", message); }
+
 void sound_engine_init() {
+  AK::Monitor::SetLocalOutput(report_kit_message);
   AkMemSettings memory{};
   memory.uMaxNumPools = 50;
   AK::MemoryMgr::Init(&memory);

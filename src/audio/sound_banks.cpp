@@ -337,6 +337,12 @@ bool sound_load_common_banks_and_wait(const hires_timer& timer, float seconds) {
     }
     sound_bank_process_queue();
     if (sound_bank_idle_step != nullptr) sound_bank_idle_step();
+    // Every bank of the group answered and one of them failed: nothing more
+    // will come, so waiting out the deadline would only spin.
+    if (sound_bank_loader_is_idle() && !sound_bank_group_is_loaded("common")) {
+      debug_printf("sound_load_common_banks_and_wait: a common bank failed to load; the game goes on without it\n");
+      return false;
+    }
     bool in_flight;
     {
       recursive_lock_guard bank(&g_bank_lock);

@@ -14,8 +14,13 @@
 #include "common/game_clock.h"
 #include "core/time/busy_timers.h"
 #include "core/time/hires_timer.h"
+#include "audio/sound_file_io.h"
 #include "fixtures/packs/pack_writer.h"
+#include "fixtures/sound/loaded_resource.h"
+#include "fixtures/sound/sound_bank_writer.h"
+#include "fixtures/sound/sound_folder_builder.h"
 #include "fixtures/sound/sound_resource_writers.h"
+#include "fixtures/support/data_root.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
@@ -99,7 +104,8 @@ class SoundBanks : public testing::Test {
     for (int i = 0; i < n; ++i) frame();
   }
   sound_test_index index{{sound_test_entry("state", "act", 0x41), sound_test_entry("state", "act1", 0x42),
-                          sound_test_entry("state", "act2", 0x43), sound_test_entry("state", "act3", 0x44)}};
+                          sound_test_entry("state", "act2", 0x43), sound_test_entry("state", "act3", 0x44),
+                          sound_test_entry("event", "ping", 0x51)}};
 };
 
 TEST_F(SoundBanks, ALoadUnloadedBeforeItStartsLeavesNoRecordAndNoKitCall) {
@@ -314,6 +320,7 @@ TEST_F(SoundBanks, TheCommonBankWaitGivesUpAfterThirtySecondsOfTheDrivenClock) {
     wwise_control_reset();
     game_sound_init();
     wwise_control_complete_banks_at_render(true);
+    wwise_control_keep_banks_by_id(true);
     platform::game_clock_set_driven(true, 1000);
     g_idle_steps = 0;
     sound_bank_idle_step = r.kit_renders ? +[] {
@@ -413,6 +420,26 @@ TEST_F(SoundBanks, ASessionStartWithoutTheMapReportsIt) {
   EXPECT_TRUE(sound_bank_requests().empty());
 }
 
+// A common bank that fails ends the wait at once, with a report: no answer
+// is left to wait for.
+TEST_F(SoundBanks, AFailedCommonBankEndsTheWaitAtOnce) {
+  wwise_control_fail_bank_load(h("common_a"));
+  platform::game_clock_set_driven(true, 5000);
+  g_idle_steps = 0;
+  sound_bank_idle_step = [] {
+    ++g_idle_steps;
+    platform::game_clock_advance_ms(1000.0);
+    AK::SoundEngine::RenderAudio();
+  };
+  hires_timer timer;
+  debug_capture reports;
+  EXPECT_FALSE(sound_load_common_banks_and_wait(timer));
+  EXPECT_TRUE(reports.contains("a common bank failed to load"));
+  EXPECT_FALSE(reports.contains("did not load in"));
+  EXPECT_LE(g_idle_steps, 5);
+  platform::game_clock_set_driven(false);
+}
+
 // A headless run: the game clock is driven and stands still through the
 // wait, yet a bank that never completes ends it at its deadline in real
 // time, with a report, and the game clock has not moved.
@@ -438,6 +465,48 @@ TEST_F(SoundBanks, ABankThatNeverCompletesEndsTheHeadlessWaitAtItsRealDeadline) 
   EXPECT_EQ(sound_bank_request_state(h("common_a")), sound_bank_loading);
   platform::game_clock_set_real_sleeps(false);
   platform::game_clock_set_driven(false);
+}
+
+// Banks from their files, as a run loads them: written by the bank writer
+// into a sound folder, listed by a loaded table of contents, read by the
+// kit through the game's file input. A bank the table does not list fails
+// its load with the kit's report, and the layer goes on without it; the
+// loaded bank's event plays as a voice and its music loop follows the act.
+TEST_F(SoundBanks, BanksLoadFromTheirFilesThroughTheGamesFileInput) {
+  resource_handler_table_reset();
+  install_sound_resource_handlers();
+  data_root root;
+  sound_folder_builder folder(root);
+  sound_bank_writer bank = sound_bank_writer::named("common_a");
+  bank.add_tone(0x51, 440, 200);
+  bank.add_music_loop(0x41, 0x42, 110, 2000);
+  ASSERT_TRUE(folder.add_bank("common_a", bank.finish()));
+  {
+    loaded_resource toc(sound_toc_resource_type, folder.toc.finish(), "sound");
+    const std::string base = folder.base_path();
+    ASSERT_EQ(low_level_io().set_base_path(std::u16string(base.begin(), base.end()).c_str()), AK_Success);
+    wwise_control_keep_banks_by_id(false);
+    {
+      debug_capture reports;
+      sound_load_bank_group("common");
+      frames(3);
+      EXPECT_TRUE(reports.contains(("bank " + hex(h("common_b")) + " failed to load").c_str())) << reports.text();
+      EXPECT_EQ(reports.count(), 1u);
+    }
+    EXPECT_TRUE(sound_bank_is_loaded(h("common_a")));
+    EXPECT_FALSE(sound_bank_is_loaded(h("common_b")));
+    EXPECT_TRUE(sound_bank_loader_is_idle());
+    const wwise_control_bank_totals banks = wwise_control_banks();
+    EXPECT_EQ(banks.loaded_from_files, 1u);
+    EXPECT_EQ(banks.sounds, 2u);
+    EXPECT_EQ(banks.failed, 1u);
+    EXPECT_TRUE(sound_post_event(h("ping"), sound_global_object_first));
+    EXPECT_EQ(wwise_control_voices().started, 1u);
+    EXPECT_FALSE(wwise_control_voices().music_playing);
+    sound_set_act(0);
+    EXPECT_TRUE(wwise_control_voices().music_playing);
+  }
+  resource_handler_table_reset();
 }
 
 }  // namespace

@@ -35,10 +35,12 @@ struct sound_test_index {
 // Starts the layer over a fresh kit with the index current (the call log
 // empty after the start), and ends both. The kit finishes bank operations at
 // its render call here, so a test sees each request in flight and decides
-// when it completes.
+// when it completes, and keeps its banks by id without their files (a test
+// of the files turns that off).
 inline void sound_test_start(const sound_test_index& index) {
   wwise_control_reset();
   wwise_control_complete_banks_at_render(true);
+  wwise_control_keep_banks_by_id(true);
   index.make_current();
   game_sound_init();
   platform::call_log_clear();

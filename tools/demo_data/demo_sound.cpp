@@ -6,6 +6,7 @@
 #include "fixtures/city/city_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/pack_writer.h"
+#include "fixtures/sound/sound_bank_writer.h"
 #include "fixtures/sound/sound_resource_writers.h"
 
 namespace {
@@ -74,4 +75,57 @@ void add_demo_district_ambience(pack_writer& district_pack, const city_region_la
   box.half = vector3d(district.half_extents[0], ambience_height, district.half_extents[2]);
   set.boxes.push_back(box);
   district_pack.add(district.name, audio_box_set_type, set.finish());
+}
+
+namespace {
+
+// The id the index gives a name of a kind; 0 when it has none.
+uint32_t index_id(const sound_index_writer& index, const char* kind, const char* name) {
+  const uint32_t k = compute_string_hash(kind);
+  const uint32_t n = compute_string_hash(name);
+  for (const sound_index_writer::entry& e : index.entries)
+    if (e.kind == k && e.name == n) return e.id;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> demo_sound_banks(const sound_index_writer& index,
+                                                                           const sound_map_writer& map) {
+  const uint32_t event_kind = compute_string_hash("event");
+  const uint32_t intensity = index_id(index, "state", "music_intensity");
+  const uint32_t act = index_id(index, "state", "act");
+  const uint32_t time_of_day = index_id(index, "state", "time_of_day");
+  const uint32_t ambience[2] = {compute_string_hash(demo_ambience_events[0]),
+                                compute_string_hash(demo_ambience_events[1])};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> banks;
+  for (const sound_map_writer::group& g : map.groups)
+    for (const std::string& name : g.banks) {
+      sound_bank_writer bank = sound_bank_writer::named(name);
+      if (name == "common") {
+        // A blip per event, its pitch from its name so that each sounds its
+        // own; the ambiences a longer hum.
+        for (const sound_index_writer::entry& e : index.entries) {
+          if (e.kind != event_kind) continue;
+          const bool hum = e.name == ambience[0] || e.name == ambience[1];
+          bank.add_tone(e.id, 200 + e.name % 1000, hum ? 2000 : 150 + e.name % 100,
+                        hum ? platform::sound_shape_noise : platform::sound_shape_sine, hum ? 96 : 200);
+        }
+        for (uint32_t i = 0; i < 3; ++i) {
+          const uint32_t value = index_id(index, "state", demo_music_intensities[i]);
+          if (intensity != 0 && value != 0) bank.add_music_loop(intensity, value, 110 + 55 * i, 2000);
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+          const uint32_t value = index_id(index, "state", demo_times_of_day[i]);
+          if (time_of_day != 0 && value != 0)
+            bank.add_music_loop(time_of_day, value, 65 + 8 * i, 8000, platform::sound_shape_sine, 120);
+        }
+      } else {
+        const uint32_t value = index_id(index, "state", name.c_str());
+        const uint32_t pitch = 82 + 20 * static_cast<uint32_t>(banks.size());
+        if (act != 0 && value != 0) bank.add_music_loop(act, value, pitch, 4000);
+      }
+      banks.emplace_back(name, bank.finish());
+    }
+  return banks;
 }

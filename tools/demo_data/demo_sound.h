@@ -11,10 +11,13 @@
 // traffic near the camera takes, whose records hold the engine-sound slots.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 class pack_writer;
 class sound_index_writer;
+class sound_map_writer;
 struct city_region_layout;
 
 const std::vector<const char*>& demo_sound_game_events();
@@ -39,3 +42,15 @@ const char* demo_district_ambience(const city_region_layout& district);
 // The district's audio box set, into its pack.
 void add_demo_district_ambience(pack_writer& district_pack, const city_region_layout& district);
 
+// The states the music follows: the intensity the music code sets
+// ("music_intensity" at "low", "mid" or "high"), the time of day the world
+// clock sets ("time_of_day" at "night" ...) and the act the mission
+// manager's act sets ("act" at "act1" ...).
+inline constexpr const char* demo_music_intensities[3] = {"low", "mid", "high"};
+inline constexpr const char* demo_times_of_day[4] = {"night", "morning", "afternoon", "evening"};
+// The sound banks, one file for each bank the map names, by the index's
+// ids: "common" has a short tone for every event of the index and the
+// music loops of the intensities and of the times of day (the city's theme
+// whatever the hero does); each act's bank the loop of its act.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> demo_sound_banks(const sound_index_writer& index,
+                                                                           const sound_map_writer& map);
