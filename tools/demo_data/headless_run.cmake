@@ -12,7 +12,7 @@
 #         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -151,6 +151,8 @@ endif()
 set(guard_damage 0)
 if(EXPECT_FIGHT)
   set(demo_words --fight)
+  # The enemy guard has his damage interface, and as an animated fighter a
+  # time interface made for him as well.
   set(guard_damage 1)
   if(NOT DEFINED PAD_SCRIPT)
     set(PAD_SCRIPT pad_script_fight.txt)
@@ -411,19 +413,30 @@ if(NOT run_output MATCHES "${interface_pattern}")
   message(FATAL_ERROR "the summary does not tell what the actors' entity interfaces were:\n${run_output}")
 endif()
 math(EXPR damage_interfaces "1 + ${guard_damage}")
-if(NOT CMAKE_MATCH_1 EQUAL damage_interfaces OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
+if(NOT CMAKE_MATCH_1 EQUAL damage_interfaces OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL damage_interfaces
    OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
   message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
 endif()
 # The guard's AI: its holder makes its core as the first district loads,
 # and the AI frame runs its behaviour machine, the game pack's guard text,
 # which stays in its idle state (nothing alerts the guard).
-if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
-  message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
-endif()
-# The hero's core is the other active one.
-if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_4 EQUAL 0)
-  message(FATAL_ERROR "the guard's core did not run its behaviour machine beside the hero's:\n${run_output}")
+# EXPECT_FIGHT: the fight run's guard fights from the start instead: his
+# base machine is the AI's attack state, which runs no behaviour machine.
+if(EXPECT_FIGHT)
+  if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames")
+    message(FATAL_ERROR "the summary does not tell what the AI ran:\n${run_output}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL 2)
+    message(FATAL_ERROR "the guard's core was not active beside the hero's:\n${run_output}")
+  endif()
+else()
+  if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
+    message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
+  endif()
+  # The hero's core is the other active one.
+  if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_4 EQUAL 0)
+    message(FATAL_ERROR "the guard's core did not run its behaviour machine beside the hero's:\n${run_output}")
+  endif()
 endif()
 # The hero's fight with the guard: how long he was locked on, the blows the
 # guard took and its reactions ("hero fight: locked on for N frames (M on
@@ -640,6 +653,19 @@ if(EXPECT_WORLD_OBJECTS)
     message(FATAL_ERROR "the walk entered no trigger or never opened the gate:\n${run_output}")
   endif()
 endif()
+# EXPECT_SOUND_BANKS: the sound kit read the demo's banks from their files
+# ("sound banks: N loaded from files (S sounds), F failed; T tones played;
+# music playing in K sound frames"): N, S, T and K above zero, no load
+# failed.
+if(EXPECT_SOUND_BANKS)
+  if(NOT run_output MATCHES "\nsound banks: ([0-9]+) loaded from files \\(([0-9]+) sounds\\), ([0-9]+) failed; ([0-9]+) tones played; music playing in ([0-9]+) sound frames\n")
+    message(FATAL_ERROR "the summary does not tell what the sound kit loaded and played:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR NOT CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 EQUAL 0
+     OR CMAKE_MATCH_5 EQUAL 0)
+    message(FATAL_ERROR "the sound banks did not all load from their files, or nothing of them played:\n${run_output}")
+  endif()
+endif()
 # Every run that plays has the hero's controller play the demo's pad script
 # ("pad_script.txt", tools/fixtures/scripts/pad_script_writer.cpp: demo_pad_script)
 # on pad 0, one script frame per frame of the controller, and prints what the
@@ -713,6 +739,26 @@ if(EXPECT_FIGHT)
   endif()
   if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
     message(FATAL_ERROR "the hero was given no reward:\n${run_output}")
+  endif()
+  # The guard fights back: the AI's combat states hold him ("pool AI actors
+  # in combat: at most N of L" with N above 0), his weapon module equips
+  # the gun and the grenade made from their templates in the level's pack,
+  # and his moves fire them ("weapons: S shots fired, H hit, G grenades
+  # thrown, B blasts (V hit)"): he shoots, throws, and the grenade's blast
+  # hits him where he stands. TODO(ai): the shots find no one to hit, as
+  # the demo hero has no collision geometry for a shot's ray to meet; H is
+  # not checked.
+  if(NOT run_output MATCHES "pool AI actors in combat: at most ([0-9]+) of")
+    message(FATAL_ERROR "the summary does not tell how many AI actors fought:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "the guard never entered the AI's combat:\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "weapons: ([0-9]+) shots? fired, ([0-9]+) hit, ([0-9]+) grenades? thrown, ([0-9]+) blasts? \\(([0-9]+) hit\\)")
+    message(FATAL_ERROR "the summary does not tell what the weapons did:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 EQUAL 0 OR CMAKE_MATCH_5 EQUAL 0)
+    message(FATAL_ERROR "the guard did not shoot, throw a grenade and hit with its blast:\n${run_output}")
   endif()
 endif()
 # The hero runs: his AI core's base machine is his state graph, and the

@@ -94,6 +94,7 @@
 #include "fixtures/sound/sound_resource_writers.h"
 #include "twl/twl_control.h"
 #include "demo_data/demo_folder.h"
+#include "demo_data/demo_weapons.h"
 
 namespace {
 
@@ -234,21 +235,18 @@ void fill_game_pack(pack_writer& w) {
     w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));
 }
 
-// The sound layer's data: the sound folders laid out under the root, and in
-// the "game" pack the sound map "standard" (the common bank and one per
-// act), the table of contents of those banks and the sound index of the
-// names the game posts and sets (the hero's, the vehicles', the cut
-// scenes', the ambience's and the music's). The session's start finds the
-// map here from the level's context and the kit stand-in loads the common
-// banks by id. TODO(audio): the bank files themselves come with the kit
-// stand-in's bank writer.
+// The sound layer's data: in the "game" pack the sound map "standard" (the
+// common bank and one per act), the sound index of the names the game posts
+// and sets (the hero's, the vehicles', the cut scenes', the ambience's and
+// the music's) and the table of contents of the banks, whose files (tones
+// and music loops for those names) go to the sound folder under the root.
+// The session's start finds the map here from the level's context, and the
+// kit stand-in reads the common banks' files through the game's sound file
+// input; the act's bank follows the mission manager's act.
 void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions& additions) {
   sound_folder_builder folders(root);
   const sound_map_writer map = sound_map_writer::standard();
-  for (const sound_map_writer::group& g : map.groups)
-    for (const std::string& bank : g.banks) folders.toc.add_bank(bank);
   w.add("standard.JSON_SOUNDMAP", 68, map.finish());
-  w.add("sound.pcstoc", 99, folders.toc.finish());
   sound_index_writer index;
   uint32_t id = 1;
   for (const char* event :
@@ -262,10 +260,16 @@ void add_demo_sound(pack_writer& w, data_root& root, const demo_folder_additions
                            "horizontal_speed", "vertical_speed", "acceleration", "speed", "damage"})
     index.add("rpcp", rtpc, id++);
   for (const char* state : {"music_intensity", "low", "mid", "high", "time_of_day", "night", "morning", "afternoon",
-                            "evening"})
+                            "evening", "act"})
     index.add("state", state, id++);
+  for (const sound_map_writer::group& g : map.groups)
+    if (g.name != "common") index.add("state", g.name.c_str(), id++);
   id = add_demo_sound_game_names(index, id);
   if (additions.sound_index) additions.sound_index(index);
+  for (const auto& [bank, bytes] : demo_sound_banks(index, map))
+    if (!folders.add_bank(bank, bytes))
+      fprintf(stderr, "ruvade_demo_data: cannot write the sound bank %s\n", bank.c_str());
+  w.add("sound.pcstoc", 99, folders.toc.finish());
   w.add("sound.sndids", 100, index.finish());
 }
 
@@ -432,31 +436,50 @@ pad_script_writer demo_fight_pad_script() {
 // start, with the walker's hit points.
 constexpr float demo_fight_guard_x = 0.0f;
 constexpr float demo_fight_guard_z = 4.0f;
+constexpr float demo_fight_guard_y = 0.1f;
 // An enemy team of the hero's.
 constexpr int32_t demo_fight_guard_team = 6;
 
 // The fight run's guard: an enemy that takes the hero's blows through a
 // damage interface and reacts to each hit with its base machine's wounded
-// state (which, with no animation of the guard's own to play, hands back to
-// idle at once), and to its death with the death state.
+// state, and to its death with the death state. He fights back: his base
+// machine is the AI's attack state, his combat brain asks his animation
+// logic for the shooting move, and his weapon module, loaded with his AI,
+// equips the gun and the grenade made from their templates in the level's
+// pack (demo_weapons.h); each move throws the grenade and fires the gun.
 void make_demo_fight_guard(demo_folder_additions& additions) {
   additions.guard = [](entity_image_contents& guard) {
     guard.position[0] = demo_fight_guard_x;
     guard.position[2] = demo_fight_guard_z;
+    // A hand above the street: a blast's line of sight to him ends at his
+    // origin, which on the street itself would meet the street first.
+    guard.position[1] = demo_fight_guard_y;
+    // Facing the hero, whom he shoots straight ahead.
+    guard.faces_back = true;
     damage_interface_desc damage;
     damage.hit_points = {demo_walker_hit_points, 0, demo_walker_max_hit_points};
     guard.interface_table = true;
     guard.interfaces.push_back(damage_interface_schema(damage).table_entry());
+    // He fights through his own animation logic, whose moves fire his
+    // weapons.
+    make_demo_walker(guard, demo_guard_fight_logic);
+    // Filed in the entity grid, where his grenade's blast finds him.
+    give_demo_crate_hull(guard);
   };
   additions.guard_ai = [](core_ai_resource_desc& ai, std::string& graph) {
     for (als_param_desc& p : ai.params)
       if (p.name == "team") p = als_param_desc::of_int("team", demo_fight_guard_team);
+    add_demo_guard_fight_modules(ai);
+    // He attacks from the start, and again after every move and every hit
+    // he takes.
     const std::string reactions = " trans=[damaged_default_state_trans,death_default_state_trans]\n";
-    graph = ">idle: class=generic_slim_biped_idle_state on_damaged=wounded on_death=dead" + reactions +
-            "wounded: class=wounded_state timeout_success=1.0 on_success=idle on_damaged=wounded"
+    graph = ">fight: class=cpu_combat_state always=fight on_damaged=wounded on_death=dead" + reactions +
+            "wounded: class=wounded_state timeout_success=1.0 on_success=fight on_damaged=wounded"
             " on_death=dead" +
             reactions + "dead: class=death_state\n";
   };
+  additions.first_district_pack = add_demo_guard_fight_pack;
+  additions.level_pack = add_demo_weapon_templates;
 }
 
 // The first district's entities, where the hero starts: two actors. Until

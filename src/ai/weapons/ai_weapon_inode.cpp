@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -76,9 +77,14 @@ const uint32_t weapon_name_params[4] = {compute_string_hash("weapon_name_00"), c
 
 // ---- construction -------------------------------------------------------------------------------
 
-ai_weapon_inode::ai_weapon_inode() {
+ai_weapon_inode::ai_weapon_inode() : tuning_floats{}, tuning_ints{} {
   allocate_runtime_blocks();
   reset_runtime();
+}
+
+void ai_weapon_inode::free_combat_items() {
+  delete combat_items;
+  combat_items = nullptr;
 }
 
 void ai_weapon_inode::allocate_runtime_blocks() {
@@ -97,6 +103,7 @@ ai_weapon_inode::~ai_weapon_inode() {
   aim_actions = nullptr;
   weapon_actions = nullptr;
   loose.clear();
+  free_combat_items();
 }
 
 void ai_weapon_inode::free_runtime_blocks() {
@@ -111,13 +118,27 @@ void ai_weapon_inode::free_runtime_blocks() {
 
 void ai_weapon_inode::unmash(mash_info& info, void* owner_object, uint32_t section) {
   ai_action_processor_inode::unmash(info, owner_object, section);
-  recursive_lock_guard hold(&weapon_lock);
-  // The run-time lists are empty yet; what they held goes first.
-  destroy_all_weapons();
-  free_runtime_blocks();
+  // A loaded record gets only its class table: every field but the tuning
+  // words is run-time state, whatever the pack's bytes hold there.
+  new (&weapon_lock) recursive_lock{};
+  new (&loose) ai_weapon_entry_vector();
+  combat_items = nullptr;
+  aim_target = 0;
+  for (uint32_t h = 0; h < 2; ++h) {
+    wanted[h] = nullptr;
+    current[h] = nullptr;
+    aim_wanted[h] = 0;
+    aiming[h] = 0;
+    reserved_bytes[h] = 0;
+  }
+  for (uint32_t& r : reserved) r = 0;
+  for (uint8_t& c : drawn_category) c = 0;
+  kept = dead = busy = 0;
+  runtime_blocks = 0;
   hands = nullptr;
   aim_actions = nullptr;
   weapon_actions = nullptr;
+  recursive_lock_guard hold(&weapon_lock);
   auto** rows = reinterpret_cast<ai_weapon_entry_vector**>(
       info.take_array(section, 4, ai_weapon_hand_count, sizeof(ai_weapon_entry_vector*)));
   for (uint32_t h = 0; rows != nullptr && h < ai_weapon_hand_count; ++h) {
@@ -180,6 +201,9 @@ void ai_weapon_inode::post_unmash() {
 void ai_weapon_inode::release_members() {
   forget_queued_spawns(this, nullptr);
   destroy_all_weapons();
+  // A loaded module is never destroyed: what it made at run time goes here.
+  loose.clear();
+  free_combat_items();
   ai_action_processor_inode::release_members();
 }
 
@@ -795,11 +819,14 @@ void ai_weapon_inode::frame_advance(float dt) {
 }
 
 combat_weapon_item* ai_weapon_inode::combat_item_for(uint32_t name) {
-  for (combat_weapon_item& item : combat_items)
+  if (combat_items == nullptr) combat_items = new std::deque<combat_weapon_item>();
+  for (combat_weapon_item& item : *combat_items)
     if (item.name == name) return &item;
-  combat_items.push_back(combat_weapon_item{0, 0, 0, name});
-  return &combat_items.back();
+  combat_items->push_back(combat_weapon_item{0, 0, 0, name});
+  return &combat_items->back();
 }
+
+void bind_ai_weapon_mash_class() { mash_bind_class<ai_weapon_inode>(); }
 
 // ---- look-ups and the queue ---------------------------------------------------------------------
 

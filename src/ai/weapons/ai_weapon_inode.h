@@ -10,12 +10,12 @@
 // script functions and combat states on other threads call in while its
 // frame runs as a module job. The action queue's own lock is taken inside.
 //
-// A module's weapon data can be loaded: `unmash` reads its parameters, its
-// weapon table, its loose list and its action-id arrays from a loaded image
-// into a module made at run time, and `post_unmash` readies them.
-// TODO(ai): the record itself is made at run time (ai_core::add_inode) until
-// its own fields after the action processor's have a stored layout; then the
-// module loads in place with the actor's AI resource and binds its class.
+// The module loads in place with the actor's AI resource: `unmash` sets
+// its run-time fields up (only the record's tuning words are taken as they
+// lie) and reads its parameters, its weapon table, its loose list and its
+// action-id arrays from the stream behind its record, and `post_unmash`
+// readies them. A module made at run time (ai_core::add_inode) starts with
+// empty lists of its own.
 
 #include <cstdint>
 #include <deque>
@@ -26,30 +26,29 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
+#include "resources/classes/mash_class_glue.h"
 
 class entity_base;
 
 inline constexpr uint32_t ai_inode_weapon = 32;
 
 class ai_weapon_inode : public ai_action_processor_inode {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("ai_weapon_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override {
-    return hash == ai_action_processor_inode::mash_class_hash || ai_action_processor_inode::derives_from(hash);
-  }
-  uint32_t get_size() const override { return sizeof(ai_weapon_inode); }
+  MASH_CLASS_GLUE(ai_weapon_inode, "ai_weapon_inode", ai_action_processor_inode)
 
+ public:
   // Empty lists, no weapons, and the run-time state reset.
   ai_weapon_inode();
+  // The class registry's: a loaded record gets only the class table.
+  explicit ai_weapon_inode(mash_in_place_t t) : ai_action_processor_inode(t) {}
   // Every weapon destroyed, the lists emptied, nothing left queued for it.
   ~ai_weapon_inode() override;
   void release_members() override;
-  // Reads, each item at the next 4-aligned place of the section: the
-  // parameters; the weapon table (two row pointers, then per row its four
-  // list headers followed by their lists); the loose list (its count a
-  // prefix word, then its pointers and entries); the aim and the weapon
-  // action ids (two words each). Entries out of range are dropped with a
+  // For a loaded record: every run-time field emptied (the record's bytes
+  // there are not trusted), then reads, each item at the next 4-aligned
+  // place of the section: the parameters; the weapon table (two row
+  // pointers, then per row its four list headers followed by their lists);
+  // the loose list (its count a prefix word, then its pointers and
+  // entries); the aim and the weapon action ids (two words each). Entries out of range are dropped with a
   // report. The image must outlive the module.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   // The parameters readied, a fresh lock, every loaded entry's run-time
@@ -136,8 +135,9 @@ class ai_weapon_inode : public ai_action_processor_inode {
   ai_weapon_entry_vector loose{};
   ai_weapon_entry* wanted[2] = {};
   ai_weapon_entry* current[2] = {};
-  float tuning_floats[4] = {};    // carried with the module, not read by it
-  int32_t tuning_ints[12] = {};
+  // Carried with the module, not read by it; a loaded record keeps its own.
+  float tuning_floats[4];
+  int32_t tuning_ints[12];
   uint32_t reserved[4] = {};
   uint8_t drawn_category[4] = {};
   uint8_t aim_wanted[2] = {};
@@ -149,7 +149,9 @@ class ai_weapon_inode : public ai_action_processor_inode {
   ai_weapon_entry_vector** hands = nullptr;  // two rows of four lists
   uint32_t* aim_actions = nullptr;     // [2]
   uint32_t* weapon_actions = nullptr;  // [2]
-  std::deque<combat_weapon_item> combat_items;
+  // Made on first use (the items' addresses stay put as it grows); freed
+  // with the module's members.
+  std::deque<combat_weapon_item>* combat_items = nullptr;
   // The hand rows and action-id arrays were allocated here (not loaded).
   uint8_t runtime_blocks = 0;
 
@@ -170,9 +172,14 @@ class ai_weapon_inode : public ai_action_processor_inode {
   bool under_biped_physics() const;
   void allocate_runtime_blocks();
   void free_runtime_blocks();
+  void free_combat_items();
 
   friend void ai_weapons_run_queued();
 };
+
+// Binds the module's class to the class registry (its records load in
+// place with the actor's AI resource).
+void bind_ai_weapon_mash_class();
 
 // The weapon module of a core, or null.
 ai_weapon_inode* ai_weapon_inode_of(const ai_core* core);

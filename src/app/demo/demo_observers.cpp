@@ -6,6 +6,7 @@
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/fight_report.h"
+#include "app/demo/reports/weapon_report.h"
 #include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/drives/demo_pad_script.h"
@@ -41,6 +42,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_ai, [](world*, float) { quest_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { save_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { fight_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { weapon_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { city_life_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},

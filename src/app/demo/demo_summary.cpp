@@ -20,10 +20,12 @@
 #include "app/demo/reports/quest_report.h"
 #include "app/demo/reports/respawn_report.h"
 #include "app/demo/reports/fight_report.h"
+#include "app/demo/reports/weapon_report.h"
 #include "app/demo/reports/world_objects_report.h"
 #include "app/demo/reports/draw_digest.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/demo/reports/save_report.h"
+#include "app/demo/reports/sound_bank_report.h"
 #include "app/demo/reports/ui_report.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/game/game_flow.h"
@@ -90,6 +92,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(interface_report_line);
   print_line(interface_report_damage_path_line);
   print_line(fight_report_line);
+  print_line(weapon_report_line);
   print_line(world_objects_report_line);
   print_line(interface_report_orbiter_line);
   print_line(impact_report_line);
@@ -106,6 +109,7 @@ void demo_summary_print(double step, int exit_code) {
   }
   print_line(pool_report_traffic_line);
   print_line(pool_report_voices_line);
+  print_line(sound_bank_report_line);
   // What reached the Direct3D 9 stand-in: every rendered frame presents.
   const uint32_t presented = d3d9_control_presents();
   const uint64_t device_calls = d3d9_control_total_calls();

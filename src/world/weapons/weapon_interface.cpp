@@ -89,7 +89,11 @@ void weapon_interface::release_members() {
   owner = nullptr;
 }
 
-void bind_weapon_interface_mash_classes() { mash_bind_class<weapon_interface>(); }
+void bind_weapon_interface_mash_classes() {
+  mash_bind_class<weapon_interface>();
+  // Thrown weapons load in place with their entity's interface table too.
+  mash_bind_class<thrown_weapon_interface>();
+}
 
 float owner_scaled_step(entity_base* owner, float dt, bool reduced) {
   generic_interface* time = owner != nullptr && interface_table_has(owner, interface_type_time)

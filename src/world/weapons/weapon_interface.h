@@ -171,8 +171,8 @@ static_assert(offsetof(weapon_interface, shown) == 180);
 static_assert(offsetof(weapon_interface, weapon_flags) == 184);
 static_assert(sizeof(weapon_interface) == 296);
 
-// The mash binding of the weapon interface, run before the class registry
-// is filled.
+// The mash binding of the weapon interface and of the thrown weapon
+// interface, run before the class registry is filled.
 void bind_weapon_interface_mash_classes();
 
 // The relative transform of an offset (w ignored), three angles in radians
@@ -267,6 +267,7 @@ class thrown_weapon_interface : public weapon_interface_extender {
   uint32_t get_class_hash() const override { return mash_class_hash; }
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
+  static void mash_construct_in_place(void* at) { ::new (at) thrown_weapon_interface(::mash_in_place); }
 
   // A run-time weapon: zero settings, no fuse at rest, lobbed forward and 45
   // degrees up at 10 u/s, no pool or in-flight array until its owner and

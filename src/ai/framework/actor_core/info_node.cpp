@@ -11,6 +11,7 @@
 #include "ai/framework/actor_core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/locomotion/walking/walking_layers.h"
+#include "ai/weapons/ai_weapon_inode.h"
 #include "ai/framework/actor_core/module_passes.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -63,5 +64,6 @@ void bind_ai_core_mash_classes() {
   bind_combo_move_data_class();
   bind_combat_meta_anim_classes();
   bind_cpu_combat_mash_class();
+  bind_ai_weapon_mash_class();
   bind_puppet_mash_classes();
 }

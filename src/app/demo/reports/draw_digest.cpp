@@ -20,6 +20,35 @@ struct fnv64 {
   }
   void word(uint32_t v) { bytes(&v, sizeof v); }
   void present(const void* p) { word(p != nullptr ? 1u : 0u); }
+  // A zero byte leaves only the multiply, so a run of zero words is one
+  // multiply by the prime's power: the same hash as byte by byte, at a
+  // fraction of the cost on constant images that are mostly unused
+  // registers.
+  void floats(const float* v, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+      uint32_t w;
+      std::memcpy(&w, v + i, 4);
+      if (w != 0) {
+        word(w);
+        ++i;
+        continue;
+      }
+      size_t run = 0;
+      for (uint32_t q[4]; i + 4 <= n; i += 4, run += 4) {  // four words at a time while all are zero
+        std::memcpy(q, v + i, sizeof q);
+        if ((q[0] | q[1] | q[2] | q[3]) != 0) break;
+      }
+      while (i < n && (std::memcpy(&w, v + i, 4), w == 0)) ++run, ++i;
+      h *= prime_power(run * 4);
+    }
+  }
+  static uint64_t prime_power(size_t e) {
+    uint64_t result = 1, base = 1099511628211ull;
+    for (; e != 0; e >>= 1, base *= base)
+      if (e & 1) result *= base;
+    return result;
+  }
 };
 
 // A constant image is shared by the draws between which none changed: its
@@ -41,7 +70,7 @@ void fold_image(fnv64& f, const std::shared_ptr<const d3d9_constant_image>& imag
   }
   cache.last = image.get();
   f.word(++cache.ordinal);
-  f.bytes(image->data(), image->size() * sizeof(float));
+  f.floats(image->data(), image->size());
 }
 
 uint64_t g_digest = fnv_start;
@@ -51,11 +80,13 @@ uint32_t g_last_present = 0;
 
 }  // namespace
 
-uint64_t draw_digest_fold(uint64_t digest, const d3d9_frame_log& frame) {
+namespace {
+
+uint64_t fold_draws(uint64_t digest, const std::vector<d3d9_draw_snapshot>& draws) {
   fnv64 f{digest};
   image_cache vs, ps;
-  f.word(static_cast<uint32_t>(frame.draws.size()));
-  for (const d3d9_draw_snapshot& d : frame.draws) {
+  f.word(static_cast<uint32_t>(draws.size()));
+  for (const d3d9_draw_snapshot& d : draws) {
     f.word(static_cast<uint32_t>(d.primitive));
     f.word((d.indexed ? 1u : 0u) | (d.user_pointer ? 2u : 0u));
     f.word(d.primitives), f.word(d.start), f.word(d.vertices);
@@ -82,13 +113,18 @@ uint64_t draw_digest_fold(uint64_t digest, const d3d9_frame_log& frame) {
   return f.h;
 }
 
+}  // namespace
+
+uint64_t draw_digest_fold(uint64_t digest, const d3d9_frame_log& frame) { return fold_draws(digest, frame.draws); }
+
 void draw_digest_frame() {
   const uint32_t presents = d3d9_control_presents();
   if (presents == 0 || presents == g_last_present || g_frames >= draw_digest_frame_limit) return;
   g_last_present = presents;
-  const d3d9_frame_log& frame = d3d9_control_last_frame();
-  g_digest = draw_digest_fold(g_digest, frame);
-  g_draws += frame.draws.size();
+  // Only the draws: the frame's calls are never written out for it.
+  const std::vector<d3d9_draw_snapshot>& draws = d3d9_control_last_draws();
+  g_digest = fold_draws(g_digest, draws);
+  g_draws += draws.size();
   ++g_frames;
 }
 
