@@ -113,7 +113,7 @@ void note_marker(call c, const std::string& text) {
     std::lock_guard<std::mutex> guard(control().lock);
     device = control().device;
   }
-  if (device && device->on_device_thread() && device->note(c)) device->log(c, "%s", text.c_str());
+  if (device && device->on_device_thread() && device->note(c)) device->log(c, "%s", text);
 }
 
 }  // namespace
@@ -148,9 +148,15 @@ int D3DPERF_BeginEvent(D3DCOLOR colour, LPCWSTR name) {
     before = static_cast<int>(open.size());
     open.push_back(text);
   }
-  char args[24];
-  snprintf(args, sizeof args, "0x%08x ", colour);
-  platform::call_log_record("d3d9", "D3DPERF_BeginEvent", args + text + " -> " + std::to_string(before));
+  // "0x%08x <name> -> <open before>", without the C library's formatter:
+  // the renderer marks every pass of every frame.
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string args = "0x00000000 ";
+  for (int i = 0; i < 8; ++i) args[2 + i] = hex[(colour >> (28 - 4 * i)) & 0xF];
+  args += text;
+  args += " -> ";
+  args += std::to_string(before);
+  platform::call_log_record("d3d9", "D3DPERF_BeginEvent", args);
   note_marker(call::D3DPERF_BeginEvent, text);
   return before;
 }

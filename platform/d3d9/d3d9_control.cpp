@@ -35,9 +35,21 @@ IDirect3DDevice9* d3d9_control_device() {
   return control().device;
 }
 
-const d3d9_frame_log& d3d9_control_current_frame() { return control().current; }
+// The calls are written out as text here, when a frame is read, not as the
+// device takes them: the long runs never read them.
+const d3d9_frame_log& d3d9_control_current_frame() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  write_out_calls(control().current);
+  return control().current;
+}
 
-const d3d9_frame_log& d3d9_control_last_frame() { return control().last; }
+const d3d9_frame_log& d3d9_control_last_frame() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  write_out_calls(control().last);
+  return control().last;
+}
+
+const std::vector<d3d9_draw_snapshot>& d3d9_control_last_draws() { return control().last.draws; }
 
 size_t d3d9_control_count(const std::string& name) {
   for (size_t i = 0; i < call_kinds; ++i)

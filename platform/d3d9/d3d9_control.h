@@ -43,6 +43,26 @@ struct d3d9_call {
   std::string args;  // "7, 1"
 };
 
+// Inside the stand-in: a logged call as the device took it, its format and
+// raw arguments. The log is written out as text (d3d9_call) only when a
+// frame's calls are read.
+struct d3d9_call_words {
+  static constexpr size_t most_words = 8;
+  union word {
+    uint32_t u;     // %u, %x, %0Nx, %d (the int's bits)
+    double g;       // %g
+    const void* p;  // %p (an object: "0x%08x" or "null"), %s (a literal)
+  };
+  const char* name;
+  const char* format;
+  word words[most_words];
+  // The one %s argument that is no literal (a marker's name), at `text_at`
+  // among the words; no_text when there is none.
+  static constexpr uint8_t no_text = 0xFF;
+  uint8_t text_at;
+  std::string text;
+};
+
 // What a shader was made from: its version, native family and parameters,
 // and its constant table.
 struct d3d9_shader_info {
@@ -100,6 +120,9 @@ std::vector<float> d3d9_snapshot_constant(const d3d9_draw_snapshot& draw, bool p
 // and as many draws (the counts go on past them).
 struct d3d9_frame_log {
   std::vector<d3d9_call> calls;
+  // Inside the stand-in: every call as taken; `calls` is written from them
+  // when the frame is read (d3d9_control_current_frame, _last_frame).
+  std::vector<d3d9_call_words> words;
   std::vector<d3d9_draw_snapshot> draws;
   // Calls made from a thread other than the one that created the device.
   std::vector<std::string> violations;
@@ -113,6 +136,8 @@ IDirect3DDevice9* d3d9_control_device();
 const d3d9_frame_log& d3d9_control_current_frame();
 // The log of the last presented frame.
 const d3d9_frame_log& d3d9_control_last_frame();
+// Only the draws of the last presented frame: its calls stay unwritten.
+const std::vector<d3d9_draw_snapshot>& d3d9_control_last_draws();
 // Calls of the current frame's log whose name is `name`.
 size_t d3d9_control_count(const std::string& name);
 // Empties the current frame's log (between test steps).

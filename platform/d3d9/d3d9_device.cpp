@@ -360,44 +360,70 @@ char* put_unsigned(char* out, char* end, uint32_t value, uint32_t base, int widt
 
 }  // namespace
 
-// The conversions the device's log uses (%s, %u, %d, %x with a zero pad and
-// width, %g), written without the C library's formatter: every logged call
-// of a frame passes through here.
-void format_call_args(char* out, size_t size, const char* format, va_list list) {
+namespace {
+
+// Reads the conversion at `f` (just after its '%'): its pad, width and
+// letter; answers the letter's position.
+const char* conversion(const char* f, char* pad, int* width) {
+  *pad = ' ';
+  if (*f == '0') {
+    *pad = '0';
+    ++f;
+  }
+  *width = 0;
+  while (*f >= '0' && *f <= '9') *width = *width * 10 + (*f++ - '0');
+  return f;
+}
+
+}  // namespace
+
+// The conversions the device's log uses, written without the C library's
+// formatter: every call of a frame that is read passes through here.
+void format_call_words(char* out, size_t size, const d3d9_call_words& call) {
   if (size == 0) return;
   char* p = out;
   char* const end = out + size - 1;
-  for (const char* f = format; *f != '\0' && p < end; ++f) {
+  size_t next = 0;
+  for (const char* f = call.format; *f != '\0' && p < end; ++f) {
     if (*f != '%') {
       *p++ = *f;
       continue;
     }
-    ++f;
-    char pad = ' ';
-    if (*f == '0') {
-      pad = '0';
-      ++f;
+    char pad;
+    int width;
+    f = conversion(f + 1, &pad, &width);
+    if (*f == '%') {
+      *p++ = '%';
+      continue;
     }
-    int width = 0;
-    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+    if (next == d3d9_call_words::most_words) break;
+    const size_t at = next++;
+    const d3d9_call_words::word& w = call.words[at];
     switch (*f) {
       case 'u':
-        p = put_unsigned(p, end, va_arg(list, unsigned), 10, width, pad);
+        p = put_unsigned(p, end, w.u, 10, width, pad);
         break;
       case 'x':
-        p = put_unsigned(p, end, va_arg(list, unsigned), 16, width, pad);
+        p = put_unsigned(p, end, w.u, 16, width, pad);
         break;
       case 'd': {
-        const int v = va_arg(list, int);
+        const int32_t v = static_cast<int32_t>(w.u);
         if (v < 0 && p < end) *p++ = '-';
-        p = put_unsigned(p, end, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), 10, width, pad);
+        p = put_unsigned(p, end, v < 0 ? 0u - w.u : w.u, 10, width, pad);
         break;
       }
-      case 's':
-        for (const char* t = va_arg(list, const char*); t != nullptr && *t != '\0' && p < end; ++t) *p++ = *t;
+      case 's': {
+        const char* t = at == call.text_at ? call.text.c_str() : static_cast<const char*>(w.p);
+        for (; t != nullptr && *t != '\0' && p < end; ++t) *p++ = *t;
         break;
+      }
+      case 'p': {
+        char buffer[16];
+        for (const char* t = pointer_text(w.p, buffer); *t != '\0' && p < end; ++t) *p++ = *t;
+        break;
+      }
       case 'g': {
-        const double v = va_arg(list, double);
+        const double v = w.g;
         // Whole numbers below a million (depths, viewport bounds) print as
         // %g prints them; anything else goes to the C library.
         if (v == static_cast<double>(static_cast<int32_t>(v)) && v > -1e6 && v < 1e6 && !(v == 0.0 && std::signbit(v))) {
@@ -412,11 +438,8 @@ void format_call_args(char* out, size_t size, const char* format, va_list list) 
         for (const char* t = number; *t != '\0' && p < end; ++t) *p++ = *t;
         break;
       }
-      case '%':
-        *p++ = '%';
-        break;
       default:
-        // Nothing the log writes; stop rather than read an argument of an
+        // Nothing the log writes; stop rather than read a word of an
         // unknown kind.
         *p = '\0';
         return;
@@ -426,8 +449,68 @@ void format_call_args(char* out, size_t size, const char* format, va_list list) 
   *p = '\0';
 }
 
+// At once, from printf-style arguments: the words are taken as each
+// conversion names its kind.
+void format_call_args(char* out, size_t size, const char* format, va_list list) {
+  d3d9_call_words call{};
+  call.format = format;
+  call.text_at = d3d9_call_words::no_text;
+  size_t next = 0;
+  bool known = true;
+  for (const char* f = format; known && *f != '\0' && next < d3d9_call_words::most_words; ++f) {
+    if (*f != '%') continue;
+    char pad;
+    int width;
+    f = conversion(f + 1, &pad, &width);
+    if (*f == '%') continue;  // takes no word
+    d3d9_call_words::word& w = call.words[next];
+    switch (*f) {
+      case 'u':
+      case 'x':
+        w.u = va_arg(list, unsigned);
+        break;
+      case 'd':
+        w.u = static_cast<uint32_t>(va_arg(list, int));
+        break;
+      case 's':
+        w.p = va_arg(list, const char*);
+        break;
+      case 'p':
+        w.p = va_arg(list, const void*);
+        break;
+      case 'g':
+        w.g = va_arg(list, double);
+        break;
+      default:
+        // Anything else (the format's end too) ends the formatting there.
+        known = false;
+        continue;
+    }
+    ++next;
+  }
+  format_call_words(out, size, call);
+}
+
+std::string call_words_text(const d3d9_call_words& call) {
+  char text[192];
+  format_call_words(text, sizeof text, call);
+  return text;
+}
+
+void write_out_calls(d3d9_frame_log& frame) {
+  if (frame.calls.size() >= frame.words.size()) return;
+  frame.calls.reserve(frame.words.size());
+  for (size_t i = frame.calls.size(); i < frame.words.size(); ++i)
+    frame.calls.push_back(d3d9_call{frame.words[i].name, call_words_text(frame.words[i])});
+}
+
 void touch(level_memory& m) {
   if (m.fill_size == 0) return;
+  if (m.fill_size == fill_zeroes) {
+    m.fill_size = 0;
+    if (!m.bytes.empty()) std::memset(m.bytes.data(), 0, m.bytes.size());
+    return;
+  }
   const uint32_t bytes = m.fill_size;
   m.fill_size = 0;
   fill(m, RECT{0, 0, static_cast<LONG>(m.width), static_cast<LONG>(m.height)}, m.fill_pixel, bytes);
@@ -493,15 +576,14 @@ bool device_impl::note(call c) {
   return s.logging.load(std::memory_order_relaxed);
 }
 
-void device_impl::log(call c, const char* format, ...) {
-  char args[192];
-  va_list list;
-  va_start(list, format);
-  format_call_args(args, sizeof args, format, list);
-  va_end(list);
-  control_state& s = control();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (s.current.calls.size() < frame_log_limit) s.current.calls.push_back(d3d9_call{call_name(c), args});
+d3d9_call_words* device_impl::start_log(control_state& s, call c, const char* format) {
+  std::vector<d3d9_call_words>& words = s.current.words;
+  if (words.size() >= frame_log_limit) return nullptr;
+  d3d9_call_words& w = words.emplace_back();
+  w.name = call_name(c);
+  w.format = format;
+  w.text_at = d3d9_call_words::no_text;
+  return &w;
 }
 
 void device_impl::enrol(object_core* object) {
@@ -749,10 +831,14 @@ HRESULT device_impl::Present(const RECT* source, const RECT* dest, HWND override
   }
   // The frame ends here whether or not it reaches the screen.
   s.current.open_events_at_present = open;
-  s.last = std::move(s.current);
-  s.current = d3d9_frame_log{};
-  s.current.calls.reserve(s.last.calls.size());  // the next frame is much like this one
-  s.current.draws.reserve(s.last.draws.size());
+  // The frame before last lends its memory to the next: the next frame is
+  // much like this one.
+  std::swap(s.last, s.current);
+  s.current.calls.clear();
+  s.current.words.clear();
+  s.current.draws.clear();
+  s.current.violations.clear();
+  s.current.open_events_at_present = 0;
   for (size_t i = 0; i < call_kinds; ++i) s.last_counts[i] = s.current_counts[i].exchange(0, std::memory_order_relaxed);
   frame_start_states(this);
   if (lost_) return D3DERR_DEVICELOST;
@@ -1001,8 +1087,7 @@ HRESULT device_impl::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
 
 HRESULT device_impl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
   if (note(call::UpdateTexture)) {
-    char a[16], b[16];
-    log(call::UpdateTexture, "%s, %s", pointer_text(source, a), pointer_text(dest, b));
+    log(call::UpdateTexture, "%p, %p", source, dest);
   }
   texture_core* from = texture_of(source);
   texture_core* to = texture_of(dest);
@@ -1030,8 +1115,7 @@ HRESULT device_impl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseT
 
 HRESULT device_impl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) {
   if (note(call::CreateVertexDeclaration)) {
-    char p[16];
-    log(call::CreateVertexDeclaration, "%s", pointer_text(elements, p));
+    log(call::CreateVertexDeclaration, "%p", elements);
   }
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -1075,16 +1159,14 @@ HRESULT make_shader(device_impl* device, const DWORD* function, uint32_t kind, F
 
 HRESULT device_impl::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) {
   if (note(call::CreateVertexShader)) {
-    char p[16];
-    log(call::CreateVertexShader, "%s", pointer_text(function, p));
+    log(call::CreateVertexShader, "%p", function);
   }
   return make_shader<vertex_shader_impl>(this, function, 0xFFFEu, out);
 }
 
 HRESULT device_impl::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
   if (note(call::CreatePixelShader)) {
-    char p[16];
-    log(call::CreatePixelShader, "%s", pointer_text(function, p));
+    log(call::CreatePixelShader, "%p", function);
   }
   return make_shader<pixel_shader_impl>(this, function, 0xFFFFu, out);
 }
@@ -1093,8 +1175,7 @@ HRESULT device_impl::CreatePixelShader(const DWORD* function, IDirect3DPixelShad
 
 HRESULT device_impl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (note(call::SetRenderTarget)) {
-    char p[16];
-    log(call::SetRenderTarget, "%u, %s", index, pointer_text(surface, p));
+    log(call::SetRenderTarget, "%u, %p", index, surface);
   }
   surface_impl* s = static_cast<surface_impl*>(surface);
   if (index >= 4 || (index == 0 && !s) || (s && !(s->usage() & D3DUSAGE_RENDERTARGET)) ||
@@ -1121,8 +1202,7 @@ HRESULT device_impl::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
 
 HRESULT device_impl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (note(call::SetDepthStencilSurface)) {
-    char p[16];
-    log(call::SetDepthStencilSurface, "%s", pointer_text(surface, p));
+    log(call::SetDepthStencilSurface, "%p", surface);
   }
   surface_impl* s = static_cast<surface_impl*>(surface);
   if (s && (!(s->usage() & D3DUSAGE_DEPTHSTENCIL) || s->device() != this)) return D3DERR_INVALIDCALL;
@@ -1219,8 +1299,7 @@ HRESULT device_impl::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DW
 
 HRESULT device_impl::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (note(call::SetTexture)) {
-    char p[16];
-    log(call::SetTexture, "%u, %s", stage, pointer_text(texture, p));
+    log(call::SetTexture, "%u, %p", stage, texture);
   }
   texture_core* t = texture_of(texture);
   if (stage >= 16 || (texture && (!t || t->device() != this))) return D3DERR_INVALIDCALL;
@@ -1240,8 +1319,7 @@ HRESULT device_impl::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
 
 HRESULT device_impl::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
   if (note(call::SetVertexDeclaration)) {
-    char p[16];
-    log(call::SetVertexDeclaration, "%s", pointer_text(declaration, p));
+    log(call::SetVertexDeclaration, "%p", declaration);
   }
   declaration_impl* d = static_cast<declaration_impl*>(declaration);
   if (d && d->device() != this) return D3DERR_INVALIDCALL;
@@ -1259,8 +1337,7 @@ HRESULT device_impl::GetVertexDeclaration(IDirect3DVertexDeclaration9** out) {
 
 HRESULT device_impl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (note(call::SetStreamSource)) {
-    char p[16];
-    log(call::SetStreamSource, "%u, %s, %u, %u", stream, pointer_text(buffer, p), offset, stride);
+    log(call::SetStreamSource, "%u, %p, %u, %u", stream, buffer, offset, stride);
   }
   vertex_buffer_impl* b = static_cast<vertex_buffer_impl*>(buffer);
   if (stream >= 16 || (b && b->device() != this)) return D3DERR_INVALIDCALL;
@@ -1282,8 +1359,7 @@ HRESULT device_impl::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** out, 
 
 HRESULT device_impl::SetIndices(IDirect3DIndexBuffer9* indices) {
   if (note(call::SetIndices)) {
-    char p[16];
-    log(call::SetIndices, "%s", pointer_text(indices, p));
+    log(call::SetIndices, "%p", indices);
   }
   index_buffer_impl* b = static_cast<index_buffer_impl*>(indices);
   if (b && b->device() != this) return D3DERR_INVALIDCALL;
@@ -1301,8 +1377,7 @@ HRESULT device_impl::GetIndices(IDirect3DIndexBuffer9** out) {
 
 HRESULT device_impl::SetVertexShader(IDirect3DVertexShader9* shader) {
   if (note(call::SetVertexShader)) {
-    char p[16];
-    log(call::SetVertexShader, "%s", pointer_text(shader, p));
+    log(call::SetVertexShader, "%p", shader);
   }
   vertex_shader_impl* s = static_cast<vertex_shader_impl*>(shader);
   if (s && s->device() != this) return D3DERR_INVALIDCALL;
@@ -1320,8 +1395,7 @@ HRESULT device_impl::GetVertexShader(IDirect3DVertexShader9** out) {
 
 HRESULT device_impl::SetPixelShader(IDirect3DPixelShader9* shader) {
   if (note(call::SetPixelShader)) {
-    char p[16];
-    log(call::SetPixelShader, "%s", pointer_text(shader, p));
+    log(call::SetPixelShader, "%p", shader);
   }
   pixel_shader_impl* s = static_cast<pixel_shader_impl*>(shader);
   if (s && s->device() != this) return D3DERR_INVALIDCALL;
@@ -1372,6 +1446,31 @@ HRESULT device_impl::check_streams(UINT first_vertex, UINT vertices) {
   return D3D_OK;
 }
 
+namespace {
+
+// One target row from every `step`-th pixel of a source row: the halving
+// and quartering of the down-sampling passes take four pixels a time.
+void copy_every(uint8_t* out, const uint8_t* row, uint32_t count, uint32_t step) {
+  uint32_t i = 0;
+  if (step == 2) {
+    for (; i + 4 <= count; i += 4) {
+      const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(row + static_cast<size_t>(i) * 8));
+      const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(row + static_cast<size_t>(i) * 8 + 16));
+      _mm_storeu_ps(reinterpret_cast<float*>(out + static_cast<size_t>(i) * 4), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+  } else if (step == 4) {
+    for (; i + 4 <= count; i += 4) {
+      const __m128i* in = reinterpret_cast<const __m128i*>(row + static_cast<size_t>(i) * 16);
+      const __m128i ab = _mm_unpacklo_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+      const __m128i cd = _mm_unpacklo_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(i) * 4), _mm_unpacklo_epi64(ab, cd));
+    }
+  }
+  for (; i < count; ++i) std::memcpy(out + static_cast<size_t>(i) * 4, row + static_cast<size_t>(i) * step * 4, 4);
+}
+
+}  // namespace
+
 // The native copy program: target 0's viewport from stage 0's top level.
 void device_impl::run_native() {
   if (!pixel_shader_ || pixel_shader_->program_id() != d3d9_blob::native_copy_program) return;
@@ -1398,7 +1497,9 @@ void device_impl::run_native() {
   // A source as wide as the viewport copies whole rows; otherwise the source
   // column of each target column is worked out once for all rows.
   const bool same_width = from.width == viewport_.Width;
-  std::vector<uint32_t> columns(same_width ? 0 : count);
+  // A source a whole number of times as wide takes every so many pixels.
+  const uint32_t step = from.width % viewport_.Width == 0 ? from.width / viewport_.Width : 0;
+  std::vector<uint32_t> columns(same_width || step != 0 ? 0 : count);
   for (uint32_t i = 0; i < columns.size(); ++i)
     columns[i] = static_cast<uint32_t>((static_cast<uint64_t>(i) * from.width) / viewport_.Width) * 4;
   const uint32_t* column = columns.data();
@@ -1408,6 +1509,10 @@ void device_impl::run_native() {
     uint8_t* out = to.bytes.data() + static_cast<size_t>(y) * to.pitch + static_cast<size_t>(viewport_.X) * 4;
     if (same_width) {
       std::memcpy(out, row, static_cast<size_t>(count) * 4);
+      continue;
+    }
+    if (step != 0) {
+      copy_every(out, row, count, step);
       continue;
     }
     for (uint32_t i = 0; i < count; ++i) std::memcpy(out + static_cast<size_t>(i) * 4, row + column[i], 4);
@@ -1493,8 +1598,7 @@ HRESULT device_impl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex
 
 HRESULT device_impl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* vertex_data, UINT stride) {
   if (note(call::DrawPrimitiveUP)) {
-    char p[16];
-    log(call::DrawPrimitiveUP, "%d, %u, %s, %u", static_cast<int>(type), primitives, pointer_text(vertex_data, p),
+    log(call::DrawPrimitiveUP, "%d, %u, %p, %u", static_cast<int>(type), primitives, vertex_data,
         stride);
   }
   if (!valid_primitive(type) || !vertex_data || stride == 0 || !declaration_) return D3DERR_INVALIDCALL;

@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -72,8 +74,46 @@ void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels);
 uint64_t pixels_hash(const std::vector<uint32_t>& pixels);
 
 // printf-like formatting of a logged call's arguments, for the conversions
-// the log uses (%s, %u, %d, %x, %0Nx, %g).
+// the log uses (%s, %u, %d, %x, %0Nx, %g, and %p for an object as
+// "0x%08x" or "null"): from the words the log kept, or at once from
+// arguments as printf takes them.
+void format_call_words(char* out, size_t size, const d3d9_call_words& call);
 void format_call_args(char* out, size_t size, const char* format, va_list list);
+// The text of a logged call's arguments.
+std::string call_words_text(const d3d9_call_words& call);
+// Writes out the calls of a frame not yet written as text (under the lock).
+void write_out_calls(d3d9_frame_log& frame);
+
+// One logged argument as a word: integers by their bits, floating point as
+// a double, objects and literals by address, and a std::string (a text that
+// does not live on) copied beside the words.
+inline d3d9_call_words::word call_word(const char* literal, d3d9_call_words&, size_t) {
+  d3d9_call_words::word w{};
+  w.p = literal;
+  return w;
+}
+inline d3d9_call_words::word call_word(const std::string& text, d3d9_call_words& call, size_t at) {
+  call.text = text;
+  call.text_at = static_cast<uint8_t>(at);
+  return d3d9_call_words::word{};
+}
+inline d3d9_call_words::word call_word(double value, d3d9_call_words&, size_t) {
+  d3d9_call_words::word w{};
+  w.g = value;
+  return w;
+}
+template <class T>
+d3d9_call_words::word call_word(const T* object, d3d9_call_words&, size_t) {
+  d3d9_call_words::word w{};
+  w.p = object;
+  return w;
+}
+template <class T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, int> = 0>
+d3d9_call_words::word call_word(T value, d3d9_call_words&, size_t) {
+  d3d9_call_words::word w{};
+  w.u = static_cast<uint32_t>(value);
+  return w;
+}
 
 // Open performance events of the calling thread.
 int open_events_of_this_thread();
@@ -149,7 +189,18 @@ class device_impl final : public IDirect3DDevice9 {
   // Counts the call, records a call from another thread as a violation, and
   // answers whether its arguments are to be logged (then call log()).
   bool note(call c);
-  void log(call c, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Keeps the call's format (a literal) and its arguments as words; they
+  // become text only if the frame's calls are read.
+  template <class... Args>
+  void log(call c, const char* format, const Args&... args) {
+    static_assert(sizeof...(Args) <= d3d9_call_words::most_words, "more arguments than the log keeps");
+    control_state& s = control();
+    std::lock_guard<std::mutex> guard(s.lock);
+    d3d9_call_words* w = start_log(s, c, format);
+    if (!w) return;
+    size_t i = 0;
+    ((w->words[i] = call_word(args, *w, i), ++i), ...);
+  }
 
   // Calls from the thread that made the device (or any, when it was made
   // multithreaded) are no violations.
@@ -181,6 +232,9 @@ class device_impl final : public IDirect3DDevice9 {
                 UINT vertices, const uint8_t* user_vertices = nullptr, size_t user_bytes = 0);
   HRESULT check_streams(UINT first_vertex, UINT vertices);
   void run_native();
+  // The next record of the frame's log (under the lock), or null once the
+  // frame's log is full.
+  static d3d9_call_words* start_log(control_state& s, call c, const char* format);
 
   std::atomic<ULONG> refs_{1};
   IDirect3D9* parent_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -741,7 +742,209 @@ TEST(D3D9CallLog, ArgumentsAreWrittenAsPrintfWould) {
   EXPECT_EQ(formatted("%u, %u, %u, %u, %g, %g", 0u, 1u, 640u, 480u, 0.0, 1.0), "0, 1, 640, 480, 0, 1");
   EXPECT_EQ(formatted("100%%"), "100%");
   EXPECT_EQ(formatted("%g, %g, %g, %g, %g", -3.0, 0.25, 1e7, -0.0, 123456.0), "-3, 0.25, 1e+07, -0, 123456");
+  int object = 0;
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(&object)));
+  EXPECT_EQ(formatted("%p, %p", static_cast<const void*>(&object), static_cast<const void*>(nullptr)),
+            std::string(address) + ", null");
   const std::string longest = formatted("%s%s%s%s", std::string(40, 'a').c_str(), std::string(40, 'b').c_str(),
                                         "c", "d");
   EXPECT_EQ(longest.size(), 63u);
+}
+
+// The log keeps a call's words and writes them out only when the frame is
+// read: the text read back is what formatting at the call gave, for every
+// kind of argument, after the arguments' own storage is gone.
+TEST_F(D3D9Device, LoggedCallsReadBackAsTheyWereFormattedAtTheCall) {
+  IDirect3DTexture9* t = texture(4, 4, 0, D3DPOOL_MANAGED);
+  ASSERT_NE(t, nullptr);
+  const void* texture_face = static_cast<IDirect3DBaseTexture9*>(t);
+  const void* none = nullptr;
+  struct row {
+    const char* kinds;
+    void (*call)(IDirect3DDevice9*, IDirect3DTexture9*);
+    const char* name;
+    std::string eager;
+  };
+  const row rows[] = {
+      {"%u", [](IDirect3DDevice9* d, IDirect3DTexture9*) { d->SetRenderState(D3DRS_ZENABLE, 4294967295u); },
+       "SetRenderState", formatted("%u, %u", 7u, 4294967295u)},
+      {"%x %0Nx %g (a fraction)",
+       [](IDirect3DDevice9* d, IDirect3DTexture9*) { d->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00FF00u, 0.5f, 3); },
+       "Clear", formatted("%u, 0x%x, 0x%08x, %g, %u", 0u, 1u, 0x00FF00u, 0.5, 3u)},
+      {"%g (whole and not)",
+       [](IDirect3DDevice9* d, IDirect3DTexture9*) {
+         D3DVIEWPORT9 v{1, 2, 30, 20, 0.25f, 1.0f};
+         d->SetViewport(&v);
+       },
+       "SetViewport", formatted("%u, %u, %u, %u, %g, %g", 1u, 2u, 30u, 20u, 0.25, 1.0)},
+      {"%d",
+       [](IDirect3DDevice9* d, IDirect3DTexture9*) {
+         RECT r{-3, 0, 40, 2147483647};
+         d->SetScissorRect(&r);
+       },
+       "SetScissorRect", formatted("%d, %d, %d, %d", -3, 0, 40, 2147483647)},
+      {"%p (an object)", [](IDirect3DDevice9* d, IDirect3DTexture9* tex) { d->SetTexture(2, tex); }, "SetTexture",
+       formatted("%u, %p", 2u, texture_face)},
+      {"%p (null)", [](IDirect3DDevice9* d, IDirect3DTexture9*) { d->SetTexture(2, nullptr); }, "SetTexture",
+       formatted("%u, %p", 2u, none)},
+      {"%s (a literal)",
+       [](IDirect3DDevice9*, IDirect3DTexture9* tex) {
+         RECT r{0, 0, 1, 1};
+         tex->AddDirtyRect(&r);
+       },
+       "AddDirtyRect", formatted("%p, %s", texture_face, "rect")},
+      {"%s (a text that does not live on)",
+       [](IDirect3DDevice9*, IDirect3DTexture9*) {
+         std::u16string name(40, u'n');  // past any small-string buffer
+         D3DPERF_BeginEvent(0, name.c_str());
+         name.assign(40, u'x');
+         D3DPERF_EndEvent();
+       },
+       "D3DPERF_BeginEvent", formatted("%s", std::string(40, 'n').c_str())},
+      {"no arguments", [](IDirect3DDevice9* d, IDirect3DTexture9*) { d->BeginScene(), d->EndScene(); }, "BeginScene",
+       formatted("%s", "")},
+  };
+  for (const row& r : rows) {
+    d3d9_control_clear_log();
+    r.call(device_, t);
+    const d3d9_frame_log& frame = d3d9_control_current_frame();
+    ASSERT_FALSE(frame.calls.empty()) << r.kinds;
+    EXPECT_EQ(frame.calls[0].name, r.name) << r.kinds;
+    EXPECT_EQ(frame.calls[0].args, r.eager) << r.kinds;
+  }
+
+  // Read once, a frame's later calls are still written out when it is read
+  // again, and the presented frame keeps its own.
+  d3d9_control_clear_log();
+  device_->SetRenderState(D3DRS_ZENABLE, 1);
+  EXPECT_EQ(d3d9_control_current_frame().calls.size(), 1u);
+  device_->SetRenderState(D3DRS_ZENABLE, 0);
+  ASSERT_EQ(d3d9_control_current_frame().calls.size(), 2u);
+  EXPECT_EQ(d3d9_control_current_frame().calls[1].args, "7, 0");
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  device_->SetRenderState(D3DRS_ZENABLE, 2);
+  const d3d9_frame_log& last = d3d9_control_last_frame();
+  ASSERT_EQ(last.calls.size(), 3u);
+  EXPECT_EQ(last.calls[2].name, "Present");
+  ASSERT_EQ(d3d9_control_current_frame().calls.size(), 1u);
+  EXPECT_EQ(d3d9_control_current_frame().calls[0].args, "7, 2");
+  t->Release();
+}
+
+// A new level's bytes are zeroed only when first read or changed, so memory
+// a released one gave back never shows through: not to a read, a lock, a
+// partial clear or a copy.
+TEST_F(D3D9Device, ANewLevelReadsAsZeroesWhateverItsMemoryHeld) {
+  auto dirty_target = [&] {
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(device_->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &s, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(s->LockRect(&locked, nullptr, 0), D3D_OK);
+    std::memset(locked.pBits, 0xAB, static_cast<size_t>(locked.Pitch) * 16);
+    s->UnlockRect();
+    s->Release();  // its memory goes back to be taken by the next of its size
+  };
+  auto fresh = [&] {
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(device_->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &s, nullptr),
+              D3D_OK);
+    return s;
+  };
+  dirty_target();
+  IDirect3DSurface9* read = fresh();
+  EXPECT_EQ(d3d9_control_read_pixels(read), std::vector<uint32_t>(256, 0u));
+  read->Release();
+
+  dirty_target();
+  IDirect3DSurface9* locked_one = fresh();
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(locked_one->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const uint8_t* bytes = static_cast<const uint8_t*>(locked.pBits);
+  EXPECT_EQ(std::count(bytes, bytes + static_cast<size_t>(locked.Pitch) * 16, 0), locked.Pitch * 16);
+  locked_one->UnlockRect();
+  locked_one->Release();
+
+  dirty_target();
+  IDirect3DSurface9* partly = fresh();
+  ASSERT_EQ(device_->SetRenderTarget(0, partly), D3D_OK);
+  D3DRECT corner{0, 0, 2, 2};
+  ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
+  const std::vector<uint32_t> pixels = d3d9_control_read_pixels(partly);
+  ASSERT_EQ(pixels.size(), 256u);
+  EXPECT_EQ(pixels[0], 0xFF102030u);
+  EXPECT_EQ(pixels[17], 0xFF102030u);
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u), 252);
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+  back->Release();
+  partly->Release();
+}
+
+// The copy samples the source at each target pixel's place, whatever the
+// ratio of the widths: halving and quartering (the down-sampling passes),
+// other whole ratios, ratios that are not whole, and a viewport that starts
+// inside the target.
+TEST_F(D3D9Device, TheNativeCopySamplesTheSourceAtEveryRatio) {
+  D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  std::vector<uint32_t> blob = d3d9_blob::make(d3d9_blob::pixel_version, d3d9_blob::native_copy_program);
+  IDirect3DPixelShader9* copy = nullptr;
+  ASSERT_EQ(device_->CreatePixelShader(blob.data(), &copy), D3D_OK);
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTarget(48, 6, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+            D3D_OK);
+  struct ratio {
+    UINT source_width, source_height;
+    DWORD x, width, height;
+  };
+  const ratio ratios[] = {
+      {46, 6, 0, 23, 3},  // halving, with an odd count left over
+      {96, 12, 2, 24, 6},  // quartering
+      {30, 5, 1, 10, 5},   // a third
+      {25, 4, 0, 10, 4},   // two and a half
+      {7, 3, 3, 13, 6},    // growing
+      {40, 6, 0, 20, 6},   // halving the whole row
+  };
+  for (const ratio& r : ratios) {
+    IDirect3DTexture9* source = texture(r.source_width, r.source_height, 0, D3DPOOL_MANAGED);
+    ASSERT_NE(source, nullptr);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(source->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < r.source_height; ++y)
+      for (UINT x = 0; x < r.source_width; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = y << 16 | x;
+    source->UnlockRect(0);
+    ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 viewport{r.x, 0, r.width, r.height, 0.0f, 1.0f};
+    ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+    device_->SetVertexDeclaration(declaration);
+    device_->SetPixelShader(copy);
+    device_->SetTexture(0, source);
+    const float quad[4 * 3] = {};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
+    const std::vector<uint32_t> pixels = d3d9_control_read_pixels(target);
+    ASSERT_EQ(pixels.size(), 48u * 6);
+    for (UINT y = 0; y < 6; ++y)
+      for (UINT x = 0; x < 48; ++x) {
+        uint32_t want = 0xFFFFFFFFu;
+        if (x >= r.x && x < r.x + r.width && y < r.height)
+          want = (y * r.source_height / r.height) << 16 | ((x - r.x) * r.source_width / r.width);
+        ASSERT_EQ(pixels[y * 48 + x], want) << r.source_width << " into " << r.width << " at " << x << ", " << y;
+      }
+    device_->SetTexture(0, nullptr);
+    source->Release();
+  }
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, 0, 0, &back), D3D_OK);
+  ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+  back->Release();
+  device_->SetPixelShader(nullptr);
+  copy->Release();
+  declaration->Release();
+  target->Release();
 }

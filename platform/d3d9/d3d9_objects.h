@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "d3d9/d3d9.h"
@@ -104,6 +105,14 @@ struct level_allocator {
   level_allocator(const level_allocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(level_block_take(n * sizeof(T))); }
   void deallocate(T* p, size_t n) { level_block_give(p, n * sizeof(T)); }
+  // Made without a value: a new level's bytes are zeroed when first
+  // touched (fill_zeroes), not as they are made.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...);
+  }
   template <class U>
   bool operator==(const level_allocator<U>&) const {
     return true;
@@ -125,8 +134,12 @@ struct level_memory {
   // more than anything reads back, so the bytes are written only when
   // something reads or changes them (touch).
   uint8_t fill_pixel[16] = {};
-  uint32_t fill_size = 0;  // 0: the bytes are current
+  uint32_t fill_size = 0;  // 0: the bytes are current; fill_zeroes: all zero
 };
+// The fill_size of a level made and not yet written: its bytes are zeroed
+// only once something reads or changes them (render targets made per frame
+// and cleared whole are never zeroed).
+constexpr uint32_t fill_zeroes = ~0u;
 // Writes a pending fill into the bytes; every reader and writer of the bytes
 // calls it first.
 void touch(level_memory& m);

@@ -158,7 +158,8 @@ level_memory make_level(D3DFORMAT format, uint32_t width, uint32_t height, uint3
   m.depth = depth;
   m.pitch = row_bytes(format, width);
   m.slice_pitch = m.pitch * row_count(format, height);
-  m.bytes.assign(static_cast<size_t>(m.slice_pitch) * depth, 0);
+  m.bytes.resize(static_cast<size_t>(m.slice_pitch) * depth);
+  m.fill_size = fill_zeroes;
   m.locked = false;
   return m;
 }
@@ -268,8 +269,7 @@ bool texture_core::lockable() const {
 
 HRESULT texture_core::lock(uint32_t f, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (device_ && device_->note(call::LockRect)) {
-    char p[16];
-    device_->log(call::LockRect, "%s, %u, %u, 0x%x", pointer_text(face(), p), f, level, flags);
+    device_->log(call::LockRect, "%p, %u, %u, 0x%x", face(), f, level, flags);
   }
   if (!locked || f >= faces_ || level >= levels_ || !lockable()) return D3DERR_INVALIDCALL;
   level_memory& m = memory_[f * levels_ + level];
@@ -293,8 +293,7 @@ HRESULT texture_core::lock(uint32_t f, uint32_t level, D3DLOCKED_RECT* locked, c
 
 HRESULT texture_core::unlock(uint32_t f, uint32_t level) {
   if (device_ && device_->note(call::UnlockRect)) {
-    char p[16];
-    device_->log(call::UnlockRect, "%s, %u, %u", pointer_text(face(), p), f, level);
+    device_->log(call::UnlockRect, "%p, %u, %u", face(), f, level);
   }
   if (f >= faces_ || level >= levels_) return D3DERR_INVALIDCALL;
   level_memory& m = memory_[f * levels_ + level];
@@ -347,8 +346,7 @@ HRESULT texture_impl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT texture_impl::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
   if (device_ && device_->note(call::GetSurfaceLevel)) {
-    char p[16];
-    device_->log(call::GetSurfaceLevel, "%s, %u", pointer_text(face(), p), level);
+    device_->log(call::GetSurfaceLevel, "%p, %u", face(), level);
   }
   if (out) *out = nullptr;
   return surface_out(surface(0, level), out);
@@ -362,8 +360,7 @@ HRESULT texture_impl::UnlockRect(UINT level) { return unlock(0, level); }
 
 HRESULT texture_impl::AddDirtyRect(const RECT* rect) {
   if (device_ && device_->note(call::AddDirtyRect)) {
-    char p[16];
-    device_->log(call::AddDirtyRect, "%s, %s", pointer_text(face(), p), rect ? "rect" : "null");
+    device_->log(call::AddDirtyRect, "%p, %s", face(), rect ? "rect" : "null");
   }
   return D3D_OK;
 }
@@ -378,8 +375,7 @@ HRESULT cube_texture_impl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT cube_texture_impl::GetCubeMapSurface(D3DCUBEMAP_FACES face_index, UINT level, IDirect3DSurface9** out) {
   if (device_ && device_->note(call::GetCubeMapSurface)) {
-    char p[16];
-    device_->log(call::GetCubeMapSurface, "%s, %d, %u", pointer_text(face(), p), static_cast<int>(face_index),
+    device_->log(call::GetCubeMapSurface, "%p, %d, %u", face(), static_cast<int>(face_index),
                  level);
   }
   if (out) *out = nullptr;
@@ -399,8 +395,7 @@ HRESULT volume_texture_impl::GetDevice(IDirect3DDevice9** out) { return device_o
 
 HRESULT volume_texture_impl::LockBox(UINT level, D3DLOCKED_BOX* locked, const void* box, DWORD flags) {
   if (device_ && device_->note(call::LockBox)) {
-    char p[16];
-    device_->log(call::LockBox, "%s, %u, 0x%x", pointer_text(face(), p), level, flags);
+    device_->log(call::LockBox, "%p, %u, 0x%x", face(), level, flags);
   }
   if (!locked || level >= levels() || !lockable()) return D3DERR_INVALIDCALL;
   level_memory& m = this->level(0, level);
@@ -424,8 +419,7 @@ HRESULT volume_texture_impl::LockBox(UINT level, D3DLOCKED_BOX* locked, const vo
 
 HRESULT volume_texture_impl::UnlockBox(UINT level) {
   if (device_ && device_->note(call::UnlockBox)) {
-    char p[16];
-    device_->log(call::UnlockBox, "%s, %u", pointer_text(face(), p), level);
+    device_->log(call::UnlockBox, "%p, %u", face(), level);
   }
   if (level >= levels()) return D3DERR_INVALIDCALL;
   level_memory& m = this->level(0, level);
@@ -518,8 +512,7 @@ HRESULT surface_impl::GetDesc(D3DSURFACE_DESC* desc) {
 HRESULT surface_impl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (kind_ == owner::texture_level) return container_->lock(face_, level_, locked, rect, flags);
   if (device_ && device_->note(call::LockRect)) {
-    char p[16];
-    device_->log(call::LockRect, "%s, 0x%x", pointer_text(static_cast<IDirect3DSurface9*>(this), p), flags);
+    device_->log(call::LockRect, "%p, 0x%x", static_cast<IDirect3DSurface9*>(this), flags);
   }
   if (!locked || !lockable_ || own_.locked) return D3DERR_INVALIDCALL;
   size_t offset = 0;
@@ -539,8 +532,7 @@ HRESULT surface_impl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD f
 HRESULT surface_impl::UnlockRect() {
   if (kind_ == owner::texture_level) return container_->unlock(face_, level_);
   if (device_ && device_->note(call::UnlockRect)) {
-    char p[16];
-    device_->log(call::UnlockRect, "%s", pointer_text(static_cast<IDirect3DSurface9*>(this), p));
+    device_->log(call::UnlockRect, "%p", static_cast<IDirect3DSurface9*>(this));
   }
   if (!own_.locked) return D3DERR_INVALIDCALL;
   own_.locked = false;
@@ -562,8 +554,7 @@ HRESULT buffer_impl<Face, Type, Desc>::GetDevice(IDirect3DDevice9** out) {
 template <class Face, D3DRESOURCETYPE Type, class Desc>
 HRESULT buffer_impl<Face, Type, Desc>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
   if (device_ && device_->note(call::Lock)) {
-    char p[16];
-    device_->log(call::Lock, "%s, %u, %u, 0x%x", pointer_text(static_cast<Face*>(this), p), offset, size, flags);
+    device_->log(call::Lock, "%p, %u, %u, 0x%x", static_cast<Face*>(this), offset, size, flags);
   }
   if (!data) return D3DERR_INVALIDCALL;
   *data = nullptr;
@@ -578,8 +569,7 @@ HRESULT buffer_impl<Face, Type, Desc>::Lock(UINT offset, UINT size, void** data,
 template <class Face, D3DRESOURCETYPE Type, class Desc>
 HRESULT buffer_impl<Face, Type, Desc>::Unlock() {
   if (device_ && device_->note(call::Unlock)) {
-    char p[16];
-    device_->log(call::Unlock, "%s", pointer_text(static_cast<Face*>(this), p));
+    device_->log(call::Unlock, "%p", static_cast<Face*>(this));
   }
   if (locks_ == 0) return D3DERR_INVALIDCALL;
   --locks_;

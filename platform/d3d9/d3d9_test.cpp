@@ -124,13 +124,22 @@ TEST_F(D3D9, CreateDeviceChecksItsParametersAndCanBeMadeToFail) {
 }
 
 TEST_F(D3D9, PerformanceEventsReturnTheNestingLevel) {
+  platform::call_log_clear();
   EXPECT_EQ(D3DPERF_EndEvent(), -1);
   EXPECT_EQ(D3DPERF_BeginEvent(0xFFFF0000, u"frame"), 0);
-  EXPECT_EQ(D3DPERF_BeginEvent(0xFF00FF00, u"scene"), 1);
+  EXPECT_EQ(D3DPERF_BeginEvent(0x00A0B0C, u"scene"), 1);
   EXPECT_EQ(d3d9_control_open_events(), (std::vector<std::string>{"frame", "scene"}));
   EXPECT_EQ(D3DPERF_EndEvent(), 1);
   EXPECT_EQ(D3DPERF_EndEvent(), 0);
   EXPECT_EQ(D3DPERF_EndEvent(), -1);
+  // The shared log names the colour, the event and the nesting before it.
+  std::vector<std::string> marks;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.channel == "d3d9" && r.call.rfind("D3DPERF_", 0) == 0) marks.push_back(r.call + " " + r.args);
+  EXPECT_EQ(marks, (std::vector<std::string>{"D3DPERF_EndEvent -1", "D3DPERF_BeginEvent 0xffff0000 frame -> 0",
+                                             "D3DPERF_BeginEvent 0x000a0b0c scene -> 1", "D3DPERF_EndEvent 1",
+                                             "D3DPERF_EndEvent 0", "D3DPERF_EndEvent -1"}));
+  platform::call_log_clear();
 }
 
 }  // namespace
