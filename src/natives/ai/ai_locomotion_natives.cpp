@@ -165,17 +165,17 @@ void base_machine_state_name(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    script_native_entry<change_locomotion_machine>("slf__entity__change_locomotion_machine__str__t"),
-    entry<3 * n, push_base_machine>("slf__entity__push_ai_base_machine_immediately__entity__str__t"),
-    entry<2 * n, pop_base_machine>("slf__entity__pop_ai_base_machine_immediately__str__t"),
-    entry<2 * n, change_locomotion_category>("slf__entity__change_locomotion_category__str__t"),
-    entry<n, in_combat_state>("slf__entity__in_combat_state__t"),
-    entry<n, base_machine_state_name>("slf__entity__get_ai_base_machine_state_name__t"),
+    script_native_entry<change_locomotion_machine>({6, 351, "slf__entity__change_locomotion_machine__str__t"}),
+    entry<3 * n, push_base_machine>({6, 55, "slf__entity__push_ai_base_machine_immediately__entity__str__t"}),
+    entry<2 * n, pop_base_machine>({6, 204, "slf__entity__pop_ai_base_machine_immediately__str__t"}),
+    entry<2 * n, change_locomotion_category>({6, 497, "slf__entity__change_locomotion_category__str__t"}),
+    entry<n, in_combat_state>({6, 242, "slf__entity__in_combat_state__t"}),
+    entry<n, base_machine_state_name>({6, 498, "slf__entity__get_ai_base_machine_state_name__t"}),
 };
 
 }  // namespace

@@ -216,8 +216,8 @@ void set_vector(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 constexpr bool ai = false;
@@ -225,53 +225,59 @@ constexpr bool module = true;
 constexpr uint32_t a2 = 2 * n, a3 = 3 * n, a4 = 4 * n, a5 = 5 * n;
 
 const script_core_native all[] = {
-    entry<a2, get_float<ai>>("slf__entity__get_ai_param_float__str__t"),
-    entry<a2, get_float_variance<ai>>("slf__entity__get_ai_param_float_variance__str__t"),
-    entry<a2, get_int<ai>>("slf__entity__get_ai_param_int__str__t"),
-    entry<a2, get_entity<ai>>("slf__entity__get_ai_param_entity__str__t"),
-    entry<a2, get_str<ai>>("slf__entity__get_ai_param_str__str__t"),
-    entry<a2, get_hash<ai>>("slf__entity__get_ai_param_hash__str__t"),
-    entry<a2, get_vector<ai>>("slf__entity__get_ai_param_vector3d__str__t"),
-    entry<a3, get_float<module>>("slf__entity__get_inode_param_float__str__str__t"),
-    entry<a3, get_float_variance<module>>("slf__entity__get_inode_param_float_variance__str__str__t"),
-    entry<a3, get_int<module>>("slf__entity__get_inode_param_int__str__str__t"),
-    entry<a3, get_entity<module>>("slf__entity__get_inode_param_entity__str__str__t"),
-    entry<a3, get_str<module>>("slf__entity__get_inode_param_str__str__str__t"),
-    entry<a3, get_hash<module>>("slf__entity__get_inode_param_hash__str__str__t"),
-    entry<a3, get_hash<module>>("slf__entity__get_inode_param_string_hash__str__str__t"),
-    entry<a3, get_vector<module>>("slf__entity__get_inode_param_vector3d__str__str__t"),
+    entry<a2, get_float<ai>>({6, 43, "slf__entity__get_ai_param_float__str__t"}),
+    entry<a2, get_float_variance<ai>>({6, 192, "slf__entity__get_ai_param_float_variance__str__t"}),
+    entry<a2, get_int<ai>>({6, 485, "slf__entity__get_ai_param_int__str__t"}),
+    entry<a2, get_entity<ai>>({6, 339, "slf__entity__get_ai_param_entity__str__t"}),
+    entry<a2, get_str<ai>>({6, 44, "slf__entity__get_ai_param_str__str__t"}),
+    entry<a2, get_hash<ai>>({6, 193, "slf__entity__get_ai_param_hash__str__t"}),
+    entry<a2, get_vector<ai>>({6, 340, "slf__entity__get_ai_param_vector3d__str__t"}),
+    entry<a3, get_float<module>>({6, 198, "slf__entity__get_inode_param_float__str__str__t"}),
+    entry<a3, get_float_variance<module>>({6, 345, "slf__entity__get_inode_param_float_variance__str__str__t"}),
+    entry<a3, get_int<module>>({6, 491, "slf__entity__get_inode_param_int__str__str__t"}),
+    entry<a3, get_entity<module>>({6, 50, "slf__entity__get_inode_param_entity__str__str__t"}),
+    entry<a3, get_str<module>>({6, 199, "slf__entity__get_inode_param_str__str__str__t"}),
+    entry<a3, get_hash<module>>({6, 346, "slf__entity__get_inode_param_hash__str__str__t"}),
+    entry<a3, get_hash<module>>({6, 492, "slf__entity__get_inode_param_string_hash__str__str__t"}),
+    entry<a3, get_vector<module>>({6, 51, "slf__entity__get_inode_param_vector3d__str__str__t"}),
 
-    entry<a3, get_optional_float<ai>>("slf__entity__get_optional_ai_param_float__str__num__t"),
-    entry<a3, get_optional_int<ai>>("slf__entity__get_optional_ai_param_int__str__num__t"),
-    entry<a3, get_optional_str<ai>>("slf__entity__get_optional_ai_param_str__str__str__t"),
-    entry<a3, get_optional_hash<ai, true>>("slf__entity__get_optional_ai_param_hash__str__str__t"),
-    entry<a2 + v, get_optional_vector<ai>>("slf__entity__get_optional_ai_param_vector3d__str__vector3d__t"),
-    entry<a3, get_optional_entity<ai>>("slf__entity__get_optional_ai_param_entity__str__entity__t"),
-    entry<a4, get_optional_float_variance>("slf__entity__get_optional_ai_param_float_variance__str__num__num__t"),
-    entry<a4, get_optional_float<module>>("slf__entity__get_optional_inode_param_float__str__str__num__t"),
-    entry<a4, get_optional_int<module>>("slf__entity__get_optional_inode_param_int__str__str__num__t"),
-    entry<a4, get_optional_entity<module>>("slf__entity__get_optional_inode_param_entity__str__str__entity__t"),
-    entry<a4, get_optional_str<module>>("slf__entity__get_optional_inode_param_str__str__str__str__t"),
-    entry<a4, get_optional_hash<module, true>>("slf__entity__get_optional_inode_param_hash__str__str__str__t"),
-    entry<a4, get_optional_hash<module, false>>("slf__entity__get_optional_inode_param_string_hash__str__str__uint__t"),
-    entry<a3 + v, get_optional_vector<module>>("slf__entity__get_optional_inode_param_vector3d__str__str__vector3d__t"),
+    entry<a3, get_optional_float<ai>>({6, 45, "slf__entity__get_optional_ai_param_float__str__num__t"}),
+    entry<a3, get_optional_int<ai>>({6, 194, "slf__entity__get_optional_ai_param_int__str__num__t"}),
+    entry<a3, get_optional_str<ai>>({6, 341, "slf__entity__get_optional_ai_param_str__str__str__t"}),
+    entry<a3, get_optional_hash<ai, true>>({6, 487, "slf__entity__get_optional_ai_param_hash__str__str__t"}),
+    entry<a2 + v, get_optional_vector<ai>>({6, 46, "slf__entity__get_optional_ai_param_vector3d__str__vector3d__t"}),
+    entry<a3, get_optional_entity<ai>>({6, 486, "slf__entity__get_optional_ai_param_entity__str__entity__t"}),
+    entry<a4, get_optional_float_variance>(
+        {6, 195, "slf__entity__get_optional_ai_param_float_variance__str__num__num__t"}),
+    entry<a4, get_optional_float<module>>({6, 200, "slf__entity__get_optional_inode_param_float__str__str__num__t"}),
+    entry<a4, get_optional_int<module>>({6, 347, "slf__entity__get_optional_inode_param_int__str__str__num__t"}),
+    entry<a4, get_optional_entity<module>>(
+        {6, 493, "slf__entity__get_optional_inode_param_entity__str__str__entity__t"}),
+    entry<a4, get_optional_str<module>>({6, 52, "slf__entity__get_optional_inode_param_str__str__str__str__t"}),
+    entry<a4, get_optional_hash<module, true>>(
+        {6, 201, "slf__entity__get_optional_inode_param_hash__str__str__str__t"}),
+    entry<a4, get_optional_hash<module, false>>(
+        {6, 348, "slf__entity__get_optional_inode_param_string_hash__str__str__uint__t"}),
+    entry<a3 + v, get_optional_vector<module>>(
+        {6, 494, "slf__entity__get_optional_inode_param_vector3d__str__str__vector3d__t"}),
 
-    entry<a3, set_float<ai>>("slf__entity__set_ai_param_float__str__num__t"),
-    entry<a4, set_float_variance<ai>>("slf__entity__set_ai_param_float_variance__str__num__num__t"),
-    entry<a3, set_int<ai>>("slf__entity__set_ai_param_int__str__num__t"),
-    entry<a3, set_str<ai>>("slf__entity__set_ai_param_str__str__str__t"),
-    entry<a3, set_hash<ai, true>>("slf__entity__set_ai_param_hash__str__str__t"),
-    entry<a3, set_hash<ai, false>>("slf__entity__set_ai_param_hash__str__uint__t"),
-    entry<a2 + v, set_vector<ai>>("slf__entity__set_ai_param_vector3d__str__vector3d__t"),
-    entry<a3, set_entity<ai>>("slf__entity__set_ai_param_entity__str__entity__t"),
-    entry<a4, set_float<module>>("slf__entity__set_inode_param_float__str__str__num__t"),
-    entry<a5, set_float_variance<module>>("slf__entity__set_inode_param_float_variance__str__str__num__num__t"),
-    entry<a4, set_int<module>>("slf__entity__set_inode_param_int__str__str__num__t"),
-    entry<a4, set_entity<module>>("slf__entity__set_inode_param_entity__str__str__entity__t"),
-    entry<a4, set_str<module>>("slf__entity__set_inode_param_str__str__str__str__t"),
-    entry<a4, set_hash<module, true>>("slf__entity__set_inode_param_hash__str__str__str__t"),
-    entry<a4, set_hash<module, false>>("slf__entity__set_inode_param_hash__str__str__uint__t"),
-    entry<a3 + v, set_vector<module>>("slf__entity__set_inode_param_vector3d__str__str__vector3d__t"),
+    entry<a3, set_float<ai>>({6, 488, "slf__entity__set_ai_param_float__str__num__t"}),
+    entry<a4, set_float_variance<ai>>({6, 47, "slf__entity__set_ai_param_float_variance__str__num__num__t"}),
+    entry<a3, set_int<ai>>({6, 196, "slf__entity__set_ai_param_int__str__num__t"}),
+    entry<a3, set_str<ai>>({6, 343, "slf__entity__set_ai_param_str__str__str__t"}),
+    entry<a3, set_hash<ai, true>>({6, 489, "slf__entity__set_ai_param_hash__str__str__t"}),
+    entry<a3, set_hash<ai, false>>({6, 48, "slf__entity__set_ai_param_hash__str__uint__t"}),
+    entry<a2 + v, set_vector<ai>>({6, 197, "slf__entity__set_ai_param_vector3d__str__vector3d__t"}),
+    entry<a3, set_entity<ai>>({6, 342, "slf__entity__set_ai_param_entity__str__entity__t"}),
+    entry<a4, set_float<module>>({6, 53, "slf__entity__set_inode_param_float__str__str__num__t"}),
+    entry<a5, set_float_variance<module>>(
+        {6, 202, "slf__entity__set_inode_param_float_variance__str__str__num__num__t"}),
+    entry<a4, set_int<module>>({6, 349, "slf__entity__set_inode_param_int__str__str__num__t"}),
+    entry<a4, set_entity<module>>({6, 495, "slf__entity__set_inode_param_entity__str__str__entity__t"}),
+    entry<a4, set_str<module>>({6, 54, "slf__entity__set_inode_param_str__str__str__str__t"}),
+    entry<a4, set_hash<module, true>>({6, 203, "slf__entity__set_inode_param_hash__str__str__str__t"}),
+    entry<a4, set_hash<module, false>>({6, 350, "slf__entity__set_inode_param_hash__str__str__uint__t"}),
+    entry<a3 + v, set_vector<module>>({6, 496, "slf__entity__set_inode_param_vector3d__str__str__vector3d__t"}),
 };
 
 }  // namespace

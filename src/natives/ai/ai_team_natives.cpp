@@ -158,41 +158,42 @@ void add_like(uint32_t a, uint32_t b) { ai_team_set_likes(a, b); }
 void remove_like(uint32_t a, uint32_t b) { ai_team_clear_likes(a, b); }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, has_ai_core>("slf__entity__has_ai_core__t"),
-    entry<2 * n, has_inode>("slf__entity__has_inode__str__t"),
-    entry<n, get_idle_type>("slf__entity__get_ai_idle_type__t"),
-    entry<2 * n, set_idle_type>("slf__entity__set_ai_idle_type__num__t"),
-    entry<2 * n, toward_entity<ai_team_hates>>("slf__entity__is_enemy__entity__t"),
-    entry<2 * n, toward_entity<ai_team_likes>>("slf__entity__is_friend__entity__t"),
-    entry<2 * n, toward_team<ai_team_hates>>("slf__entity__is_enemy_of_team__str__t"),
-    entry<2 * n, toward_team<ai_team_likes>>("slf__entity__is_friend_of_team__str__t"),
-    entry<n, hates_hero>("slf__entity__hates_quellan__t"),
-    entry<2 * n, aim_bit<17>>("slf__entity__aim_head__num__t"),
-    entry<2 * n, aim_bit<18>>("slf__entity__aim_head_direct__num__t"),
-    entry<2 * n, aim_bit<19>>("slf__entity__aim_head_and_eyes__num__t"),
-    entry<2 * n, aim_bit<20>>("slf__entity__aim_head_eyes_and_upper_body__num__t"),
-    entry<2 * n, aim_bit<21>>("slf__entity__aim_head_and_upper_body__num__t"),
-    entry<2 * n, aim_bit<22>>("slf__entity__aim_head_and_upper_body_direct__num__t"),
-    entry<2 * n, aim_bit<23>>("slf__entity__aim_left_arm__num__t"),
-    entry<2 * n, aim_bit<24>>("slf__entity__aim_right_arm__num__t"),
-    entry<n + script_vector3d_bytes, update_target_to_look_at>("slf__entity__update_target_to_look_at__vector3d__t"),
-    entry<n, get_enx_script_instance>("slf__entity__get_enx_script_instance__t"),
-    entry<n, get_enx_script_object_name>("slf__entity__get_enx_script_object_name__t"),
-    entry<n, get_enx_script_exec_name>("slf__entity__get_enx_script_exec_name__t"),
-    entry<2 * n, is_enx_script_related>("slf__entity__is_enx_script_related__uint__t"),
+    entry<n, has_ai_core>({6, 359, "slf__entity__has_ai_core__t"}),
+    entry<2 * n, has_inode>({6, 49, "slf__entity__has_inode__str__t"}),
+    entry<n, get_idle_type>({6, 344, "slf__entity__get_ai_idle_type__t"}),
+    entry<2 * n, set_idle_type>({6, 490, "slf__entity__set_ai_idle_type__num__t"}),
+    entry<2 * n, toward_entity<ai_team_hates>>({6, 57, "slf__entity__is_enemy__entity__t"}),
+    entry<2 * n, toward_entity<ai_team_likes>>({6, 353, "slf__entity__is_friend__entity__t"}),
+    entry<2 * n, toward_team<ai_team_hates>>({6, 206, "slf__entity__is_enemy_of_team__str__t"}),
+    entry<2 * n, toward_team<ai_team_likes>>({6, 499, "slf__entity__is_friend_of_team__str__t"}),
+    entry<n, hates_hero>({6, 213, "slf__entity__hates_quellan__t"}),
+    entry<2 * n, aim_bit<17>>({6, 236, "slf__entity__aim_head__num__t"}),
+    entry<2 * n, aim_bit<18>>({6, 383, "slf__entity__aim_head_direct__num__t"}),
+    entry<2 * n, aim_bit<19>>({6, 529, "slf__entity__aim_head_and_eyes__num__t"}),
+    entry<2 * n, aim_bit<20>>({6, 88, "slf__entity__aim_head_eyes_and_upper_body__num__t"}),
+    entry<2 * n, aim_bit<21>>({6, 237, "slf__entity__aim_head_and_upper_body__num__t"}),
+    entry<2 * n, aim_bit<22>>({6, 384, "slf__entity__aim_head_and_upper_body_direct__num__t"}),
+    entry<2 * n, aim_bit<23>>({6, 530, "slf__entity__aim_left_arm__num__t"}),
+    entry<2 * n, aim_bit<24>>({6, 89, "slf__entity__aim_right_arm__num__t"}),
+    entry<n + script_vector3d_bytes, update_target_to_look_at>(
+        {6, 238, "slf__entity__update_target_to_look_at__vector3d__t"}),
+    entry<n, get_enx_script_instance>({6, 42, "slf__entity__get_enx_script_instance__t"}),
+    entry<n, get_enx_script_object_name>({6, 191, "slf__entity__get_enx_script_object_name__t"}),
+    entry<n, get_enx_script_exec_name>({6, 338, "slf__entity__get_enx_script_exec_name__t"}),
+    entry<2 * n, is_enx_script_related>({6, 484, "slf__entity__is_enx_script_related__uint__t"}),
     entry<6 * n + script_vector3d_bytes, get_best_turret_target>(
-        "slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t"),
-    entry<2 * n, teams<love>>("slf__set_teams_love__str__str__t"),
-    entry<2 * n, teams<hate>>("slf__set_teams_hate__str__str__t"),
-    entry<2 * n, teams<add_hate>>("slf__add_to_hate_list__str__str__t"),
-    entry<2 * n, teams<remove_hate>>("slf__remove_from_hate_list__str__str__t"),
-    entry<2 * n, teams<add_like>>("slf__add_to_friend_list__str__str__t"),
-    entry<2 * n, teams<remove_like>>("slf__remove_from_friend_list__str__str__t"),
+        {6, 439, "slf__entity__get_best_turret_target__num__num__num__num__vector3d__str__t"}),
+    entry<2 * n, teams<love>>({0, 684, "slf__set_teams_love__str__str__t"}),
+    entry<2 * n, teams<hate>>({0, 904, "slf__set_teams_hate__str__str__t"}),
+    entry<2 * n, teams<add_hate>>({0, 224, "slf__add_to_hate_list__str__str__t"}),
+    entry<2 * n, teams<remove_hate>>({0, 459, "slf__remove_from_hate_list__str__str__t"}),
+    entry<2 * n, teams<add_like>>({0, 685, "slf__add_to_friend_list__str__str__t"}),
+    entry<2 * n, teams<remove_like>>({0, 905, "slf__remove_from_friend_list__str__str__t"}),
 };
 
 }  // namespace

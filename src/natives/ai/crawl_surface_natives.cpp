@@ -101,17 +101,17 @@ void get_teleport_target_position(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, set_crawlable>("slf__entity__set_crawlable__num__t"),
-    entry<n, can_be_web_yanked>("slf__entity__can_be_web_yanked__t"),
-    entry<2 * n, get_floor_offset>("slf__entity__get_floor_offset__num__t"),
-    entry<2 * n, set_floor_offset_override>("slf__entity__set_floor_offset_override__num__t"),
-    entry<n, get_velocity>("slf__entity__get_velocity__t"),
-    entry<n, get_teleport_target_position>("slf__entity__get_teleport_target_position__t"),
+    entry<2 * n, set_crawlable>({6, 93, "slf__entity__set_crawlable__num__t"}),
+    entry<n, can_be_web_yanked>({6, 388, "slf__entity__can_be_web_yanked__t"}),
+    entry<2 * n, get_floor_offset>({6, 92, "slf__entity__get_floor_offset__num__t"}),
+    entry<2 * n, set_floor_offset_override>({6, 241, "slf__entity__set_floor_offset_override__num__t"}),
+    entry<n, get_velocity>({6, 534, "slf__entity__get_velocity__t"}),
+    entry<n, get_teleport_target_position>({6, 96, "slf__entity__get_teleport_target_position__t"}),
 };
 
 }  // namespace

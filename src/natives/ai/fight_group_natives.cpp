@@ -164,29 +164,29 @@ void get_target_vector(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, activate>("slf__activate_fight_group__str__str__t"),
-    entry<n, pause>("slf__fight_group__pause_fight_group__t"),
-    entry<n, unpause>("slf__fight_group__unpause_fight_group__t"),
-    entry<n, release>("slf__fight_group__release_fight_group__t"),
-    entry<3 * n, add_actor>("slf__fight_group__add_actor_to_fight_group__entity__num__t"),
+    entry<2 * n, activate>({0, 236, "slf__activate_fight_group__str__str__t"}),
+    entry<n, pause>({31, 0, "slf__fight_group__pause_fight_group__t"}),
+    entry<n, unpause>({31, 5, "slf__fight_group__unpause_fight_group__t"}),
+    entry<n, release>({31, 10, "slf__fight_group__release_fight_group__t"}),
+    entry<3 * n, add_actor>({31, 14, "slf__fight_group__add_actor_to_fight_group__entity__num__t"}),
     entry<3 * n, change_actor_flags<&fight_group::set_actor_flags>>(
-        "slf__fight_group__set_actor_group_flags__entity__num__t"),
+        {31, 1, "slf__fight_group__set_actor_group_flags__entity__num__t"}),
     entry<3 * n, change_actor_flags<&fight_group::clear_actor_flags>>(
-        "slf__fight_group__clear_actor_group_flags__entity__num__t"),
-    entry<n, group_count>("slf__fight_group__get_group_count__t"),
-    entry<3 * n, set_var>("slf__fight_group__dvx_set_var__str__num__t"),
-    entry<2 * n, get_var>("slf__fight_group__dvx_get_var__str__t"),
-    entry<3 * n, set_target_entity>("slf__fight_group__dvx_set_target__num__entity__t"),
-    entry<2 * n + v, set_target_vector>("slf__fight_group__dvx_set_target__num__vector3d__t"),
-    entry<2 * n, has_target>("slf__fight_group__dvx_has_target__num__t"),
-    entry<2 * n, get_target_entity>("slf__fight_group__dvx_get_target_entity__num__t"),
-    entry<2 * n, get_target_vector>("slf__fight_group__dvx_get_target_vector__num__t"),
-    entry<2 * n, clear_target>("slf__fight_group__dvx_clear_target__num__t"),
+        {31, 6, "slf__fight_group__clear_actor_group_flags__entity__num__t"}),
+    entry<n, group_count>({31, 11, "slf__fight_group__get_group_count__t"}),
+    entry<3 * n, set_var>({31, 12, "slf__fight_group__dvx_set_var__str__num__t"}),
+    entry<2 * n, get_var>({31, 16, "slf__fight_group__dvx_get_var__str__t"}),
+    entry<3 * n, set_target_entity>({31, 3, "slf__fight_group__dvx_set_target__num__entity__t"}),
+    entry<2 * n + v, set_target_vector>({31, 8, "slf__fight_group__dvx_set_target__num__vector3d__t"}),
+    entry<2 * n, has_target>({31, 13, "slf__fight_group__dvx_has_target__num__t"}),
+    entry<2 * n, get_target_entity>({31, 17, "slf__fight_group__dvx_get_target_entity__num__t"}),
+    entry<2 * n, get_target_vector>({31, 4, "slf__fight_group__dvx_get_target_vector__num__t"}),
+    entry<2 * n, clear_target>({31, 9, "slf__fight_group__dvx_clear_target__num__t"}),
 };
 
 }  // namespace

@@ -149,15 +149,15 @@ void request_attack_index(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, frame_advance>("slf__random_attack_set___frame_advance__random_attack_set__num__t"),
-    entry<2 * n, frame_advance_array>("slf__random_attack_set___frame_advance_array__dynamic_array__num__t"),
+    entry<2 * n, frame_advance>({0, 147, "slf__random_attack_set___frame_advance__random_attack_set__num__t"}),
+    entry<2 * n, frame_advance_array>({0, 382, "slf__random_attack_set___frame_advance_array__dynamic_array__num__t"}),
     entry<4 * n, request_attack_index>(
-        "slf__random_attack_set___request_attack_index__random_attack_set__dynamic_array__dynamic_array__dynamic_array__t"),
+        {0, 609, "slf__random_attack_set___request_attack_index__random_attack_set__dynamic_array__dynamic_array__dynamic_array__t"}),
 };
 
 }  // namespace

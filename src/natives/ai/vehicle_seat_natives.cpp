@@ -89,22 +89,22 @@ void rocket_disable_guidance(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, is_seat_taken>("slf__entity__is_seat_taken__num__t"),
-    entry<2 * n, get_actor_in_seat>("slf__entity__get_actor_in_seat__num__t"),
-    entry<n, is_car_occupied>("slf__entity__is_car_occupied__t"),
-    entry<2 * n, disabled_escape>("slf__entity__vehicle_disabled_escape_enabled__num__t"),
-    entry<2 * n, eject_kills>("slf__entity__vehicle_eject_kills_occupants__num__t"),
-    entry<2 * n, damage_tolerance>("slf__entity__set_vehicle_occupant_damage_tolerance_percentage__num__t"),
-    entry<2 * n, clown_car>("slf__entity__make_vehicle_clown_car__num__t"),
-    entry<n, is_a_rocket>("slf__entity__is_a_rocket__t"),
-    entry<3 * n, rocket_redirect>("slf__entity__rocket_redirect__entity__entity__t"),
-    entry<2 * n + v, rocket_redirect_dir>("slf__entity__rocket_redirect_dir__entity__vector3d__t"),
-    entry<n, rocket_disable_guidance>("slf__entity__rocket_disable_guidance__t"),
+    entry<2 * n, is_seat_taken>({6, 376, "slf__entity__is_seat_taken__num__t"}),
+    entry<2 * n, get_actor_in_seat>({6, 523, "slf__entity__get_actor_in_seat__num__t"}),
+    entry<n, is_car_occupied>({6, 522, "slf__entity__is_car_occupied__t"}),
+    entry<2 * n, disabled_escape>({6, 81, "slf__entity__vehicle_disabled_escape_enabled__num__t"}),
+    entry<2 * n, eject_kills>({6, 230, "slf__entity__vehicle_eject_kills_occupants__num__t"}),
+    entry<2 * n, damage_tolerance>({6, 377, "slf__entity__set_vehicle_occupant_damage_tolerance_percentage__num__t"}),
+    entry<2 * n, clown_car>({6, 71, "slf__entity__make_vehicle_clown_car__num__t"}),
+    entry<n, is_a_rocket>({6, 66, "slf__entity__is_a_rocket__t"}),
+    entry<3 * n, rocket_redirect>({6, 79, "slf__entity__rocket_redirect__entity__entity__t"}),
+    entry<2 * n + v, rocket_redirect_dir>({6, 228, "slf__entity__rocket_redirect_dir__entity__vector3d__t"}),
+    entry<n, rocket_disable_guidance>({6, 375, "slf__entity__rocket_disable_guidance__t"}),
 };
 
 }  // namespace

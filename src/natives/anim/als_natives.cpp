@@ -189,27 +189,27 @@ void is_sync_anim(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
     script_native_entry<slf__entity__als_play_animation_by_category__str__t>(
-        "slf__entity__als_play_animation_by_category__str__t"),
-    entry<3 * n, play_by_filename>("slf__entity__als_play_animation_by_filename__str__num__t"),
-    entry<2 * n, has_category>("slf__entity__has_als_category__str__t"),
-    entry<n, current_name<false>>("slf__entity__get_als_category_name__t"),
-    entry<n, current_name<true>>("slf__entity__get_als_state_name__t"),
-    entry<n, time_of<anim_time::to_end>>("slf__entity__get_als_time_to_end_of_anim__t"),
-    entry<n, time_of<anim_time::current>>("slf__entity__get_als_current_anim_time__t"),
-    entry<n, time_of<anim_time::normalized>>("slf__entity__get_als_current_normalized_time__t"),
-    entry<3 * n, set_param_float>("slf__entity__set_als_param_float__str__num__t"),
-    entry<2 * n + v, set_param_vector>("slf__entity__set_als_param_vector3d__str__vector3d__t"),
-    script_native_entry<data_native<data_kind::number>>("slf__entity__get_als_data_float__str__t"),
-    script_native_entry<data_native<data_kind::whole>>("slf__entity__get_als_data_int__str__t"),
-    script_native_entry<data_native<data_kind::vector>>("slf__entity__get_als_data_vector3d__str__t"),
-    script_native_entry<data_native<data_kind::text>>("slf__entity__get_als_data_string__str__t"),
-    entry<n, is_sync_anim>("slf__entity__is_sync_anim__t"),
+        {6, 336, "slf__entity__als_play_animation_by_category__str__t"}),
+    entry<3 * n, play_by_filename>({6, 482, "slf__entity__als_play_animation_by_filename__str__num__t"}),
+    entry<2 * n, has_category>({6, 207, "slf__entity__has_als_category__str__t"}),
+    entry<n, current_name<false>>({6, 354, "slf__entity__get_als_category_name__t"}),
+    entry<n, current_name<true>>({6, 500, "slf__entity__get_als_state_name__t"}),
+    entry<n, time_of<anim_time::to_end>>({6, 210, "slf__entity__get_als_time_to_end_of_anim__t"}),
+    entry<n, time_of<anim_time::current>>({6, 357, "slf__entity__get_als_current_anim_time__t"}),
+    entry<n, time_of<anim_time::normalized>>({6, 503, "slf__entity__get_als_current_normalized_time__t"}),
+    entry<3 * n, set_param_float>({6, 62, "slf__entity__set_als_param_float__str__num__t"}),
+    entry<2 * n + v, set_param_vector>({6, 211, "slf__entity__set_als_param_vector3d__str__vector3d__t"}),
+    script_native_entry<data_native<data_kind::number>>({6, 358, "slf__entity__get_als_data_float__str__t"}),
+    script_native_entry<data_native<data_kind::whole>>({6, 504, "slf__entity__get_als_data_int__str__t"}),
+    script_native_entry<data_native<data_kind::vector>>({6, 63, "slf__entity__get_als_data_vector3d__str__t"}),
+    script_native_entry<data_native<data_kind::text>>({6, 212, "slf__entity__get_als_data_string__str__t"}),
+    entry<n, is_sync_anim>({6, 61, "slf__entity__is_sync_anim__t"}),
 };
 
 }  // namespace

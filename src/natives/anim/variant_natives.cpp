@@ -154,31 +154,32 @@ void get_simple(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, is_a_variant>("slf__entity__is_a_variant__t"),
-    entry<n, num_variants>("slf__entity__get_num_variants__t"),
-    entry<2 * n, variant_name>("slf__entity__get_variant_name__num__t"),
-    entry<2 * n, variant_weight>("slf__entity__get_variant_weight__num__t"),
-    entry<2 * n, texture_bound<true>>("slf__entity__get_max_variant_texture__num__t"),
-    entry<2 * n, texture_bound<false>>("slf__entity__get_min_variant_texture__num__t"),
-    entry<2 * n, find_variant<false>>("slf__entity__has_variant__str__t"),
-    entry<2 * n, find_variant<true>>("slf__entity__find_variant__str__t"),
-    entry<n, prepare_change_variant>("slf__entity__prepare_change_variant__t"),
-    entry<2 * n, set_variant>("slf__entity__set_variant__str__t"),
-    entry<2 * n, set_variant_id>("slf__entity__set_variant_id__num__t"),
-    entry<9 * n, set_variant_textures>("slf__entity__set_variant_textures__num__num__num__num__num__num__num__num__t"),
+    entry<n, is_a_variant>({6, 378, "slf__entity__is_a_variant__t"}),
+    entry<n, num_variants>({6, 232, "slf__entity__get_num_variants__t"}),
+    entry<2 * n, variant_name>({6, 524, "slf__entity__get_variant_name__num__t"}),
+    entry<2 * n, variant_weight>({6, 83, "slf__entity__get_variant_weight__num__t"}),
+    entry<2 * n, texture_bound<true>>({6, 379, "slf__entity__get_max_variant_texture__num__t"}),
+    entry<2 * n, texture_bound<false>>({6, 525, "slf__entity__get_min_variant_texture__num__t"}),
+    entry<2 * n, find_variant<false>>({6, 84, "slf__entity__has_variant__str__t"}),
+    entry<2 * n, find_variant<true>>({6, 233, "slf__entity__find_variant__str__t"}),
+    entry<n, prepare_change_variant>({6, 380, "slf__entity__prepare_change_variant__t"}),
+    entry<2 * n, set_variant>({6, 526, "slf__entity__set_variant__str__t"}),
+    entry<2 * n, set_variant_id>({6, 85, "slf__entity__set_variant_id__num__t"}),
+    entry<9 * n, set_variant_textures>(
+        {6, 234, "slf__entity__set_variant_textures__num__num__num__num__num__num__num__num__t"}),
     entry<10 * n, set_variant_and_textures>(
-        "slf__entity__set_variant_and_textures__str__num__num__num__num__num__num__num__num__t"),
-    entry<n, set_random_variant>("slf__entity__set_random_variant__t"),
-    entry<n, set_random_textures>("slf__entity__set_random_textures__t"),
-    entry<2 * n, set_simple<entity_set_simple_variant_mode>>("slf__entity__set_simple_variant_mode__num__t"),
-    entry<n, get_simple<true>>("slf__entity__get_simple_variant_mode__t"),
-    entry<2 * n, set_simple<entity_set_simple_variant>>("slf__entity__set_simple_variant__num__t"),
-    entry<n, get_simple<false>>("slf__entity__get_simple_variant__t"),
+        {6, 381, "slf__entity__set_variant_and_textures__str__num__num__num__num__num__num__num__num__t"}),
+    entry<n, set_random_variant>({6, 527, "slf__entity__set_random_variant__t"}),
+    entry<n, set_random_textures>({6, 86, "slf__entity__set_random_textures__t"}),
+    entry<2 * n, set_simple<entity_set_simple_variant_mode>>({6, 235, "slf__entity__set_simple_variant_mode__num__t"}),
+    entry<n, get_simple<true>>({6, 382, "slf__entity__get_simple_variant_mode__t"}),
+    entry<2 * n, set_simple<entity_set_simple_variant>>({6, 528, "slf__entity__set_simple_variant__num__t"}),
+    entry<n, get_simple<false>>({6, 87, "slf__entity__get_simple_variant__t"}),
 };
 
 }  // namespace

@@ -105,26 +105,26 @@ void enable_bloom(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 using ps = natives_presentation_services;
 const script_core_native all[] = {
-    entry<n, tavik_cam<true>>("slf__enable_tavik_cam__num__t"),
-    entry<n, tavik_cam<false>>("slf__disable_tavik_cam__num__t"),
-    entry<n, tavik_cam<false>>("slf__disable_animated_cam__num__t"),
-    entry<n, set_fov<debug_camera>>("slf__set_tavik_fov__num__t"),
-    entry<n, enable_animated_cam>("slf__enable_animated_cam__num__t"),
-    entry<n, set_fov<animated_camera>>("slf__set_animated_fov__num__t"),
-    entry<n, inhibit_animated_cam>("slf__inhibit_animated_cam__num__t"),
-    script_native_entry<slf__set_desired_fov__num__t>("slf__set_desired_fov__num__t"),
-    entry<n, freeze_hero>("slf__freeze_hero__num__t"),
-    entry<n, set_blur>("slf__set_blur__num__t"),
-    entry<n, enable<&ps::pause_disabled>>("slf__enable_pause__num__t"),
-    entry<n, enable<&ps::interface_disabled>>("slf__enable_interface__num__t"),
-    entry<n, enable_pois>("slf__enable_pois__num__t"),
-    entry<n, enable_bloom>("slf__enable_bloom__num__t"),
+    entry<n, tavik_cam<true>>({0, 431, "slf__enable_tavik_cam__num__t"}),
+    entry<n, tavik_cam<false>>({0, 433, "slf__disable_tavik_cam__num__t"}),
+    entry<n, tavik_cam<false>>({0, 432, "slf__disable_animated_cam__num__t"}),
+    entry<n, set_fov<debug_camera>>({0, 877, "slf__set_tavik_fov__num__t"}),
+    entry<n, enable_animated_cam>({0, 197, "slf__enable_animated_cam__num__t"}),
+    entry<n, set_fov<animated_camera>>({0, 878, "slf__set_animated_fov__num__t"}),
+    entry<n, inhibit_animated_cam>({0, 659, "slf__inhibit_animated_cam__num__t"}),
+    script_native_entry<slf__set_desired_fov__num__t>({0, 198, "slf__set_desired_fov__num__t"}),
+    entry<n, freeze_hero>({0, 879, "slf__freeze_hero__num__t"}),
+    entry<n, set_blur>({0, 199, "slf__set_blur__num__t"}),
+    entry<n, enable<&ps::pause_disabled>>({0, 435, "slf__enable_pause__num__t"}),
+    entry<n, enable<&ps::interface_disabled>>({0, 661, "slf__enable_interface__num__t"}),
+    entry<n, enable_pois>({0, 881, "slf__enable_pois__num__t"}),
+    entry<n, enable_bloom>({0, 677, "slf__enable_bloom__num__t"}),
 };
 
 }  // namespace

@@ -14,8 +14,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = 3 * n;  // a vector3d argument
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 beam* receiver(const uint8_t* at) {
@@ -97,25 +97,25 @@ void set_point_to_point(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, hit<beam::flag_touching_world>>("slf__beam__hit_world__t"),
-    entry<n, hit<beam::flag_touching_hero>>("slf__beam__hit_hero__t"),
-    entry<n, impact<false>>("slf__beam__get_impact_point__t"),
-    entry<n, impact<true>>("slf__beam__get_impact_normal__t"),
-    entry<2 * n, set_thickness>("slf__beam__set_thickness__num__t"),
-    entry<2 * n, set_max_length>("slf__beam__set_max_length__num__t"),
-    entry<2 * n, set_tiles_per_meter>("slf__beam__set_tiles_per_meter__num__t"),
-    entry<2 * n, set_additive>("slf__beam__set_additive__num__t"),
-    entry<3 * n, set_uv_anim>("slf__beam__set_uv_anim__num__num__t"),
-    entry<5 * n, set_color>("slf__beam__set_color__num__num__num__num__t"),
-    entry<2 * n, set_material>("slf__beam__set_material__str__t"),
-    entry<n + 2 * v, set_point_to_point>("slf__beam__set_point_to_point__vector3d__vector3d__t"),
-    entry<2 * n, switch_off_bit<beam::flag_no_world_events>>("slf__beam__set_collide_world__num__t"),
-    entry<2 * n, switch_off_bit<beam::flag_no_clip_at_world>>("slf__beam__set_clip_to_world__num__t"),
-    entry<2 * n, switch_off_bit<beam::flag_no_hero_events>>("slf__beam__set_collide_hero__num__t"),
-    entry<2 * n, switch_off_bit<beam::flag_no_clip_at_hero>>("slf__beam__set_clip_to_hero__num__t"),
-    entry<2 * n, switch_off_bit<beam::flag_not_beamable>>("slf__beam__set_collide_beamable__num__t"),
-    entry<2 * n, set_world_entity_collision>("slf__beam__set_world_entity_collision__num__t"),
-    entry<n, set_no_collision>("slf__beam__set_no_collision__t"),
+    entry<n, hit<beam::flag_touching_world>>({5, 0, "slf__beam__hit_world__t"}),
+    entry<n, hit<beam::flag_touching_hero>>({5, 5, "slf__beam__hit_hero__t"}),
+    entry<n, impact<false>>({5, 10, "slf__beam__get_impact_point__t"}),
+    entry<n, impact<true>>({5, 15, "slf__beam__get_impact_normal__t"}),
+    entry<2 * n, set_thickness>({5, 1, "slf__beam__set_thickness__num__t"}),
+    entry<2 * n, set_max_length>({5, 6, "slf__beam__set_max_length__num__t"}),
+    entry<2 * n, set_tiles_per_meter>({5, 9, "slf__beam__set_tiles_per_meter__num__t"}),
+    entry<2 * n, set_additive>({5, 13, "slf__beam__set_additive__num__t"}),
+    entry<3 * n, set_uv_anim>({5, 4, "slf__beam__set_uv_anim__num__num__t"}),
+    entry<5 * n, set_color>({5, 11, "slf__beam__set_color__num__num__num__num__t"}),
+    entry<2 * n, set_material>({5, 14, "slf__beam__set_material__str__t"}),
+    entry<n + 2 * v, set_point_to_point>({5, 18, "slf__beam__set_point_to_point__vector3d__vector3d__t"}),
+    entry<2 * n, switch_off_bit<beam::flag_no_world_events>>({5, 7, "slf__beam__set_collide_world__num__t"}),
+    entry<2 * n, switch_off_bit<beam::flag_no_clip_at_world>>({5, 12, "slf__beam__set_clip_to_world__num__t"}),
+    entry<2 * n, switch_off_bit<beam::flag_no_hero_events>>({5, 16, "slf__beam__set_collide_hero__num__t"}),
+    entry<2 * n, switch_off_bit<beam::flag_no_clip_at_hero>>({5, 2, "slf__beam__set_clip_to_hero__num__t"}),
+    entry<2 * n, switch_off_bit<beam::flag_not_beamable>>({5, 3, "slf__beam__set_collide_beamable__num__t"}),
+    entry<2 * n, set_world_entity_collision>({5, 17, "slf__beam__set_world_entity_collision__num__t"}),
+    entry<n, set_no_collision>({5, 8, "slf__beam__set_no_collision__t"}),
 };
 
 }  // namespace

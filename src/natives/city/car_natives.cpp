@@ -32,13 +32,13 @@ void force_exit(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<4 * n, force_enter>("slf__entity__force_ai_enter_car__entity__num__num__t"),
-    entry<2 * n, force_exit>("slf__entity__force_ai_exit_car__num__t"),
+    entry<4 * n, force_enter>({6, 521, "slf__entity__force_ai_enter_car__entity__num__num__t"}),
+    entry<2 * n, force_exit>({6, 80, "slf__entity__force_ai_exit_car__num__t"}),
 };
 
 }  // namespace

@@ -56,15 +56,15 @@ void hit_normal(script_stack* stack, const uint8_t*) { script_native_push_vector
 void hit_entity(script_stack* stack, const uint8_t*) { script_stack_push_word(stack, last_hit.entity); }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * v + n, col_check>("slf__col_check__vector3d__vector3d__num__t"),
-    entry<0, hit_position>("slf__get_col_hit_pos__t"),
-    entry<0, hit_normal>("slf__get_col_hit_norm__t"),
-    entry<0, hit_entity>("slf__get_col_hit_ent__t"),
+    entry<2 * v + n, col_check>({0, 666, "slf__col_check__vector3d__vector3d__num__t"}),
+    entry<0, hit_position>({0, 886, "slf__get_col_hit_pos__t"}),
+    entry<0, hit_normal>({0, 206, "slf__get_col_hit_norm__t"}),
+    entry<0, hit_entity>({0, 441, "slf__get_col_hit_ent__t"}),
 };
 
 }  // namespace

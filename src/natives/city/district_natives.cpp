@@ -89,14 +89,15 @@ class slf__wait_for_streamer_to_reach_equilibrium__t final : public script_libra
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__lock_district__uint__t>("slf__lock_district__uint__t"),
-    script_native_entry<slf__unlock_district__uint__t>("slf__unlock_district__uint__t"),
-    script_native_entry<slf__purge_district__uint__t>("slf__purge_district__uint__t"),
-    script_native_entry<slf__force_region__uint__t>("slf__force_region__uint__t"),
-    script_native_entry<slf__unforce_region__uint__t>("slf__unforce_region__uint__t"),
-    script_native_entry<slf__unforce_all_regions__t>("slf__unforce_all_regions__t"),
-    script_native_entry<slf__is_district_loaded__uint__t>("slf__is_district_loaded__uint__t"),
-    script_native_entry<slf__wait_for_streamer_to_reach_equilibrium__t>("slf__wait_for_streamer_to_reach_equilibrium__t"),
+    script_native_entry<slf__lock_district__uint__t>({0, 824, "slf__lock_district__uint__t"}),
+    script_native_entry<slf__unlock_district__uint__t>({0, 603, "slf__unlock_district__uint__t"}),
+    script_native_entry<slf__purge_district__uint__t>({0, 605, "slf__purge_district__uint__t"}),
+    script_native_entry<slf__force_region__uint__t>({0, 142, "slf__force_region__uint__t"}),
+    script_native_entry<slf__unforce_region__uint__t>({0, 377, "slf__unforce_region__uint__t"}),
+    script_native_entry<slf__unforce_all_regions__t>({0, 604, "slf__unforce_all_regions__t"}),
+    script_native_entry<slf__is_district_loaded__uint__t>({0, 825, "slf__is_district_loaded__uint__t"}),
+    script_native_entry<slf__wait_for_streamer_to_reach_equilibrium__t>(
+        {0, 378, "slf__wait_for_streamer_to_reach_equilibrium__t"}),
 };
 
 }  // namespace

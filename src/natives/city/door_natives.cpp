@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 door* door_at(const uint8_t* at) {
@@ -66,17 +66,17 @@ void contains_hero(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<2 * n, lock>("slf__lock_door__entity__num__t"),
-    entry<2 * n, animation_completed>("slf__door_animation_completed__entity__num__t"),
-    entry<n, force_opened>("slf__force_door_opened__entity__t"),
-    entry<n, force_closed>("slf__force_door_closed__entity__t"),
-    entry<n, read_bit<door_bits::locked>>("slf__is_door_locked__entity__t"),
-    entry<n, read_bit<door_bits::allow_any_char>>("slf__is_door_allow_any_char__entity__t"),
-    entry<n, read_bit<door_bits::ignore_hero>>("slf__is_door_ignore_hero__entity__t"),
-    entry<2 * n, set_allow_any_char>("slf__set_door_allow_any_char__entity__num__t"),
-    entry<2 * n, set_ignore_hero>("slf__set_door_ignore_hero__entity__num__t"),
-    entry<2 * n, always_camera_collide>("slf__make_door_always_camera_collide__entity__num__t"),
-    entry<n, contains_hero>("slf__door_contains_hero__entity__t"),
+    entry<2 * n, lock>({0, 303, "slf__lock_door__entity__num__t"}),
+    entry<2 * n, animation_completed>({0, 66, "slf__door_animation_completed__entity__num__t"}),
+    entry<n, force_opened>({0, 532, "slf__force_door_opened__entity__t"}),
+    entry<n, force_closed>({0, 756, "slf__force_door_closed__entity__t"}),
+    entry<n, read_bit<door_bits::locked>>({0, 305, "slf__is_door_locked__entity__t"}),
+    entry<n, read_bit<door_bits::allow_any_char>>({0, 67, "slf__is_door_allow_any_char__entity__t"}),
+    entry<n, read_bit<door_bits::ignore_hero>>({0, 533, "slf__is_door_ignore_hero__entity__t"}),
+    entry<2 * n, set_allow_any_char>({0, 304, "slf__set_door_allow_any_char__entity__num__t"}),
+    entry<2 * n, set_ignore_hero>({0, 757, "slf__set_door_ignore_hero__entity__num__t"}),
+    entry<2 * n, always_camera_collide>({0, 534, "slf__make_door_always_camera_collide__entity__num__t"}),
+    entry<n, contains_hero>({0, 68, "slf__door_contains_hero__entity__t"}),
 };
 
 }  // namespace

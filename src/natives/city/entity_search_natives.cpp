@@ -232,13 +232,16 @@ void find_cop_patrol_dude(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<n + v + 2 * n, find_in_radius>("slf__dvx_find_entities_in_radius__dynamic_array__vector3d__num__num__t"),
+    script_argument_entry<n + v + 2 * n, find_in_radius>(
+        {0, 161, "slf__dvx_find_entities_in_radius__dynamic_array__vector3d__num__num__t"}),
     script_argument_entry<n + v + 2 * n, find_in_radius_legacy>(
-        "slf__find_entities_in_radius_LEGACY__dynamic_array__vector3d__num__num__t"),
-    script_argument_entry<2 * n, entities_of_type<false>>("slf__script_get_entities_of_type__num__dynamic_array__t"),
+        {0, 622, "slf__find_entities_in_radius_LEGACY__dynamic_array__vector3d__num__num__t"}),
+    script_argument_entry<2 * n, entities_of_type<false>>(
+        {0, 841, "slf__script_get_entities_of_type__num__dynamic_array__t"}),
     script_argument_entry<2 * n, entities_of_type<true>>(
-        "slf__script_get_sorted_entities_of_type__num__dynamic_array__t"),
-    script_argument_entry<v + 3 * n, find_cop_patrol_dude>("slf__dvx_find_cop_patrol_dude__vector3d__num__num__num__t"),
+        {0, 160, "slf__script_get_sorted_entities_of_type__num__dynamic_array__t"}),
+    script_argument_entry<v + 3 * n, find_cop_patrol_dude>(
+        {0, 396, "slf__dvx_find_cop_patrol_dude__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

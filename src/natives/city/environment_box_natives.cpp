@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 void change_env_file(script_stack* stack, const uint8_t* at) {
@@ -47,8 +47,8 @@ void set_wetness(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<3 * n, change_env_file>("slf__change_environment_box_env_file__uint__uint__str__t"),
-    entry<n, set_wetness>("slf__set_dunvar_wetness__num__t"),
+    entry<3 * n, change_env_file>({0, 655, "slf__change_environment_box_env_file__uint__uint__str__t"}),
+    entry<n, set_wetness>({0, 897, "slf__set_dunvar_wetness__num__t"}),
 };
 
 }  // namespace

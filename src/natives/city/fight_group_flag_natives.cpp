@@ -35,9 +35,9 @@ void get_flag(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n, set_flag<true>>("slf__fight_group__dvx_set_flag__str__t"),
-    script_argument_entry<2 * n, set_flag<false>>("slf__fight_group__dvx_clear_flag__str__t"),
-    script_argument_entry<2 * n, get_flag>("slf__fight_group__dvx_get_flag__str__t"),
+    script_argument_entry<2 * n, set_flag<true>>({31, 15, "slf__fight_group__dvx_set_flag__str__t"}),
+    script_argument_entry<2 * n, set_flag<false>>({31, 2, "slf__fight_group__dvx_clear_flag__str__t"}),
+    script_argument_entry<2 * n, get_flag>({31, 7, "slf__fight_group__dvx_get_flag__str__t"}),
 };
 
 }  // namespace

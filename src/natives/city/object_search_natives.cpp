@@ -94,12 +94,12 @@ void get_marker_names(script_stack* s, const uint8_t* at) {
 
 const script_core_native all[] = {
     script_argument_entry<v + 3 * n, find_electrical_swing_objects>(
-        "slf__find_electrical_swing_objects__vector3d__num__num__dynamic_array__t"),
+        {0, 221, "slf__find_electrical_swing_objects__vector3d__num__num__dynamic_array__t"}),
     script_argument_entry<v + 4 * n, find_throwable_manip_obj>(
-        "slf__find_throwable_manip_obj__vector3d__num__num__dynamic_array__num__t"),
+        {0, 681, "slf__find_throwable_manip_obj__vector3d__num__num__dynamic_array__num__t"}),
     script_argument_entry<v + 3 * n, find_thrown_manip_obj>(
-        "slf__find_thrown_manip_obj__vector3d__num__num__dynamic_array__t"),
-    script_argument_entry<2 * n, get_marker_names>("slf__entity__get_marker_names__dynamic_array__t"),
+        {0, 901, "slf__find_thrown_manip_obj__vector3d__num__num__dynamic_array__t"}),
+    script_argument_entry<2 * n, get_marker_names>({6, 575, "slf__entity__get_marker_names__dynamic_array__t"}),
 };
 
 }  // namespace

@@ -50,9 +50,9 @@ class slf__get_available_stack_size__num__t final : public script_library_functi
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__is_pack_ready__str__num__t>("slf__is_pack_ready__str__num__t"),
-    script_native_entry<slf__get_pack_size__str__t>("slf__get_pack_size__str__t"),
-    script_native_entry<slf__get_available_stack_size__num__t>("slf__get_available_stack_size__num__t"),
+    script_native_entry<slf__is_pack_ready__str__num__t>({0, 823, "slf__is_pack_ready__str__num__t"}),
+    script_native_entry<slf__get_pack_size__str__t>({0, 141, "slf__get_pack_size__str__t"}),
+    script_native_entry<slf__get_available_stack_size__num__t>({0, 376, "slf__get_available_stack_size__num__t"}),
 };
 
 }  // namespace

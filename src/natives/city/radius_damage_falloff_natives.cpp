@@ -128,11 +128,11 @@ void set_max_points(script_stack*, const uint8_t* at) {
 
 const script_core_native all[] = {
     script_native_entry<slf__apply_radius_damage_adv__vector3d__num__num__t>(
-        "slf__apply_radius_damage_adv__vector3d__num__num__t"),
+        {0, 455, "slf__apply_radius_damage_adv__vector3d__num__num__t"}),
     script_argument_entry<2 * n, set_max_points<&damage_interface::hit_points>>(
-        "slf__entity__set_max_hit_points__num__t"),
+        {6, 109, "slf__entity__set_max_hit_points__num__t"}),
     script_argument_entry<2 * n, set_max_points<&damage_interface::armour>>(
-        "slf__entity__set_max_armor_points__num__t"),
+        {6, 256, "slf__entity__set_max_armor_points__num__t"}),
 };
 
 }  // namespace

@@ -81,13 +81,13 @@ class slf__apply_radius_damage_ignore_hero__vector3d__num__num__str__t final : p
 
 const script_core_native all[] = {
     script_native_entry<slf__apply_radius_damage__vector3d__num__num__num__t>(
-        "slf__apply_radius_damage__vector3d__num__num__num__t"),
+        {0, 664, "slf__apply_radius_damage__vector3d__num__num__num__t"}),
     script_native_entry<slf__apply_radius_damage_ignore_hero__vector3d__num__num__t>(
-        "slf__apply_radius_damage_ignore_hero__vector3d__num__num__t"),
+        {0, 884, "slf__apply_radius_damage_ignore_hero__vector3d__num__num__t"}),
     script_native_entry<slf__apply_radius_damage__vector3d__num__num__num__str__t>(
-        "slf__apply_radius_damage__vector3d__num__num__num__str__t"),
+        {0, 204, "slf__apply_radius_damage__vector3d__num__num__num__str__t"}),
     script_native_entry<slf__apply_radius_damage_ignore_hero__vector3d__num__num__str__t>(
-        "slf__apply_radius_damage_ignore_hero__vector3d__num__num__str__t"),
+        {0, 439, "slf__apply_radius_damage_ignore_hero__vector3d__num__num__str__t"}),
 };
 
 }  // namespace

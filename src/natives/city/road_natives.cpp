@@ -19,8 +19,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 uint32_t count_of(float value) { return saturating_trunc_unsigned(value); }
@@ -94,21 +94,21 @@ class slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t final 
   }
 };
 
-// TODO(script): the road queries that fill script arrays (road
-// intersections, the crossfire and aircraft attack lines, new trick lines)
-// and a vehicle's trick line, once natives take dynamic arrays and the
-// vehicle brain keeps its trick line.
+// The road queries that fill script arrays (road intersections, the
+// crossfire and aircraft attack lines, new trick lines) and a vehicle's
+// trick line are natives/traffic/road_line_natives.cpp's.
 const script_core_native all[] = {
-    entry<v, point_on_road>("slf__find_nearest_point_on_road__vector3d__t"),
-    entry<v, point_on_road_middle>("slf__find_nearest_point_on_road_middle__vector3d__t"),
-    entry<3 * n, spot_on_road>("slf__find_spot_on_road__num__num__num__t"),
-    entry<v + 3 * n, particular_intersection>("slf__find_particular_intersection__vector3d__num__num__num__t"),
-    entry<v + 3 * n, particular_lane>("slf__find_particular_lane__vector3d__num__num__num__t"),
-    entry<v + n, nogo_zone>("slf__vehicle_nogo_zone__vector3d__num__t"),
-    entry<0, kill_nogo_zone>("slf__kill_vehicle_nogo_zone__t"),
-    entry<n, make_vehicle>("slf__create_vehicle__str__t"),
+    entry<v, point_on_road>({0, 612, "slf__find_nearest_point_on_road__vector3d__t"}),
+    entry<v, point_on_road_middle>({0, 385, "slf__find_nearest_point_on_road_middle__vector3d__t"}),
+    entry<3 * n, spot_on_road>({0, 831, "slf__find_spot_on_road__num__num__num__t"}),
+    entry<v + 3 * n, particular_intersection>(
+        {0, 150, "slf__find_particular_intersection__vector3d__num__num__num__t"}),
+    entry<v + 3 * n, particular_lane>({0, 611, "slf__find_particular_lane__vector3d__num__num__num__t"}),
+    entry<v + n, nogo_zone>({0, 610, "slf__vehicle_nogo_zone__vector3d__num__t"}),
+    entry<0, kill_nogo_zone>({0, 830, "slf__kill_vehicle_nogo_zone__t"}),
+    entry<n, make_vehicle>({0, 613, "slf__create_vehicle__str__t"}),
     script_native_entry<slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t>(
-        "slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t"),
+        {0, 387, "slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

@@ -60,25 +60,25 @@ void set_radius_mod(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 using sw = switch_obj_interface;
 const script_core_native all[] = {
-    entry<n, create>("slf__entity__create_switch_obj_interface__t"),
-    entry<n, set_no_use>("slf__entity__switch_set_no_use__t"),
-    entry<n, set_usable>("slf__entity__switch_set_usable__t"),
-    entry<2 * n, set_flag<sw::flag_single_use>>("slf__entity__switch_set_single_use__num__t"),
-    entry<2 * n, set_flag<sw::flag_enabled>>("slf__entity__switch_set_enabled__num__t"),
-    entry<2 * n, set_state>("slf__entity__switch_set_state__num__t"),
-    entry<n, get_state>("slf__entity__switch_get_state__t"),
-    entry<2 * n, set_flag<sw::flag_web_targetable>>("slf__entity__switch_set_web_targetable__num__t"),
-    entry<2 * n, set_flag<sw::flag_web_target_only>>("slf__entity__switch_set_web_target_only__num__t"),
-    entry<2 * n, set_flag<sw::flag_alarm>>("slf__entity__switch_set_alarm__num__t"),
-    entry<2 * n, set_flag<sw::flag_ignore_hero>>("slf__entity__switch_set_ignore_hero__num__t"),
-    entry<2 * n, set_flick_animation>("slf__entity__switch_set_flick_animation__str__t"),
-    entry<2 * n, set_radius_mod>("slf__entity__switch_set_radius_mod__num__t"),
+    entry<n, create>({6, 145, "slf__entity__create_switch_obj_interface__t"}),
+    entry<n, set_no_use>({6, 293, "slf__entity__switch_set_no_use__t"}),
+    entry<n, set_usable>({6, 440, "slf__entity__switch_set_usable__t"}),
+    entry<2 * n, set_flag<sw::flag_single_use>>({6, 295, "slf__entity__switch_set_single_use__num__t"}),
+    entry<2 * n, set_flag<sw::flag_enabled>>({6, 146, "slf__entity__switch_set_enabled__num__t"}),
+    entry<2 * n, set_state>({6, 294, "slf__entity__switch_set_state__num__t"}),
+    entry<n, get_state>({6, 585, "slf__entity__switch_get_state__t"}),
+    entry<2 * n, set_flag<sw::flag_web_targetable>>({6, 441, "slf__entity__switch_set_web_targetable__num__t"}),
+    entry<2 * n, set_flag<sw::flag_web_target_only>>({6, 586, "slf__entity__switch_set_web_target_only__num__t"}),
+    entry<2 * n, set_flag<sw::flag_alarm>>({6, 147, "slf__entity__switch_set_alarm__num__t"}),
+    entry<2 * n, set_flag<sw::flag_ignore_hero>>({6, 442, "slf__entity__switch_set_ignore_hero__num__t"}),
+    entry<2 * n, set_flick_animation>({6, 587, "slf__entity__switch_set_flick_animation__str__t"}),
+    entry<2 * n, set_radius_mod>({6, 148, "slf__entity__switch_set_radius_mod__num__t"}),
 };
 
 }  // namespace

@@ -23,8 +23,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 uint32_t flags_of(float value) { return static_cast<uint32_t>(saturating_trunc(value)); }
@@ -87,19 +87,19 @@ void place_for_goto(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<n, enable_traffic>("slf__enable_traffic__num__t"),
-    entry<v + n, clear_traffic_near<false>>("slf__clear_traffic__vector3d__num__t"),
-    entry<v + n, clear_traffic_near<true>>("slf__force_clear_traffic__vector3d__num__t"),
-    entry<2 * n, set_script_ownership>("slf__set_vehicle_script_ownership__entity__num__t"),
-    script_inert_entry<4, script_inert_result::none>("slf__add_debug_sphere__vector3d__num__t"),
-    script_inert_entry<4, script_inert_result::none>("slf__spawn_traffic_minigame__str__vector3d__t"),
-    script_inert_entry<4, script_inert_result::none>("slf__set_script_user_vector__num__vector3d__t"),
-    entry<n, set_density>("slf__set_traffic_density__num__t"),
-    entry<0, get_density>("slf__get_traffic_density__t"),
-    entry<0, enforce_density>("slf__enforce_traffic_density__t"),
-    entry<n, enforce_offscreen>("slf__enforce_traffic_density_offscreen__num__t"),
-    entry<n + 2 * v + 2 * n, place>("slf__place_vehicle__entity__vector3d__vector3d__num__num__t"),
-    entry<n + v + 3 * n, place_for_goto>("slf__place_vehicle_for_goto__entity__vector3d__num__num__num__t"),
+    entry<n, enable_traffic>({0, 148, "slf__enable_traffic__num__t"}),
+    entry<v + n, clear_traffic_near<false>>({0, 389, "slf__clear_traffic__vector3d__num__t"}),
+    entry<v + n, clear_traffic_near<true>>({0, 616, "slf__force_clear_traffic__vector3d__num__t"}),
+    entry<2 * n, set_script_ownership>({0, 155, "slf__set_vehicle_script_ownership__entity__num__t"}),
+    script_inert_entry<4, script_inert_result::none>({0, 698, "slf__add_debug_sphere__vector3d__num__t"}),
+    script_inert_entry<4, script_inert_result::none>({0, 390, "slf__spawn_traffic_minigame__str__vector3d__t"}),
+    script_inert_entry<4, script_inert_result::none>({0, 670, "slf__set_script_user_vector__num__vector3d__t"}),
+    entry<n, set_density>({0, 614, "slf__set_traffic_density__num__t"}),
+    entry<0, get_density>({0, 388, "slf__get_traffic_density__t"}),
+    entry<0, enforce_density>({0, 834, "slf__enforce_traffic_density__t"}),
+    entry<n, enforce_offscreen>({0, 153, "slf__enforce_traffic_density_offscreen__num__t"}),
+    entry<n + 2 * v + 2 * n, place>({0, 833, "slf__place_vehicle__entity__vector3d__vector3d__num__num__t"}),
+    entry<n + v + 3 * n, place_for_goto>({0, 152, "slf__place_vehicle_for_goto__entity__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

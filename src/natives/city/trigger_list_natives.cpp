@@ -44,8 +44,9 @@ void box_trigger_frame(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n, triggered_entity_list>("slf__trigger__get_triggered_entity_list__dynamic_array__t"),
-    script_argument_entry<2 * n, box_trigger_frame>("slf__trigger__get_box_trigger_frame__dynamic_array__t"),
+    script_argument_entry<2 * n, triggered_entity_list>(
+        {14, 4, "slf__trigger__get_triggered_entity_list__dynamic_array__t"}),
+    script_argument_entry<2 * n, box_trigger_frame>({14, 11, "slf__trigger__get_box_trigger_frame__dynamic_array__t"}),
 };
 
 }  // namespace

@@ -17,8 +17,8 @@ constexpr uint32_t n = script_slot_bytes;
 const vector3d zero(0.0f, 0.0f, 0.0f);
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 entity_base* entity_at(const uint8_t* at) { return entity_base_from_handle(script_native_word(at, 0)); }
@@ -103,24 +103,25 @@ void get_condition(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<n, is_a_vehicle>("slf__entity__is_a_vehicle__t"),
-    entry<n, is_a_placeholder_vehicle>("slf__entity__is_a_placeholder_vehicle__t"),
-    entry<2 * n, set_model>("slf__entity__set_vehicle_model__str__t"),
-    entry<2 * n, part_operation<vehicle_damage_part>>("slf__entity__damage_vehicle_part__uint__t"),
-    entry<n, all_parts_operation<vehicle_damage_all_parts>>("slf__entity__damage_all_vehicle_parts__t"),
-    entry<2 * n, part_operation<vehicle_repair_part>>("slf__entity__repair_vehicle_part__uint__t"),
-    entry<n, all_parts_operation<vehicle_repair_all_parts>>("slf__entity__repair_all_vehicle_parts__t"),
-    entry<2 * n, set_mass>("slf__entity__set_vehicle_mass__num__t"),
-    entry<n, get_mass>("slf__entity__get_vehicle_mass__t"),
-    entry<2 * n, set_damage_ramp<vehicle_set_self_damage>>("slf__entity__set_vehicle_self_damage__num__t"),
-    entry<2 * n, set_damage_ramp<vehicle_set_other_damage>>("slf__entity__set_vehicle_other_damage__num__t"),
-    entry<n, get_dimensions>("slf__entity__get_vehicle_dimensions__t"),
-    entry<n, get_body_velocity<&rigid_body::velocity>>("slf__entity__get_vehicle_velocity__t"),
-    entry<n, get_body_velocity<&rigid_body::angular_velocity>>("slf__entity__get_vehicle_angular_velocity__t"),
-    entry<2 * n, enable_physics>("slf__entity__enable_vehicle_physics__num__t"),
-    entry<n, is_physics_enabled>("slf__entity__is_vehicle_physics_enabled__t"),
-    entry<2 * n, set_condition>("slf__entity__set_vehicle_condition__num__t"),
-    entry<n, get_condition>("slf__entity__get_vehicle_condition__t"),
+    entry<n, is_a_vehicle>({6, 215, "slf__entity__is_a_vehicle__t"}),
+    entry<n, is_a_placeholder_vehicle>({6, 362, "slf__entity__is_a_placeholder_vehicle__t"}),
+    entry<2 * n, set_model>({6, 508, "slf__entity__set_vehicle_model__str__t"}),
+    entry<2 * n, part_operation<vehicle_damage_part>>({6, 67, "slf__entity__damage_vehicle_part__uint__t"}),
+    entry<n, all_parts_operation<vehicle_damage_all_parts>>({6, 216, "slf__entity__damage_all_vehicle_parts__t"}),
+    entry<2 * n, part_operation<vehicle_repair_part>>({6, 363, "slf__entity__repair_vehicle_part__uint__t"}),
+    entry<n, all_parts_operation<vehicle_repair_all_parts>>({6, 509, "slf__entity__repair_all_vehicle_parts__t"}),
+    entry<2 * n, set_mass>({6, 217, "slf__entity__set_vehicle_mass__num__t"}),
+    entry<n, get_mass>({6, 69, "slf__entity__get_vehicle_mass__t"}),
+    entry<2 * n, set_damage_ramp<vehicle_set_self_damage>>({6, 364, "slf__entity__set_vehicle_self_damage__num__t"}),
+    entry<2 * n, set_damage_ramp<vehicle_set_other_damage>>({6, 510, "slf__entity__set_vehicle_other_damage__num__t"}),
+    entry<n, get_dimensions>({6, 218, "slf__entity__get_vehicle_dimensions__t"}),
+    entry<n, get_body_velocity<&rigid_body::velocity>>({6, 365, "slf__entity__get_vehicle_velocity__t"}),
+    entry<n, get_body_velocity<&rigid_body::angular_velocity>>(
+        {6, 511, "slf__entity__get_vehicle_angular_velocity__t"}),
+    entry<2 * n, enable_physics>({6, 372, "slf__entity__enable_vehicle_physics__num__t"}),
+    entry<n, is_physics_enabled>({6, 518, "slf__entity__is_vehicle_physics_enabled__t"}),
+    entry<2 * n, set_condition>({6, 77, "slf__entity__set_vehicle_condition__num__t"}),
+    entry<n, get_condition>({6, 226, "slf__entity__get_vehicle_condition__t"}),
 };
 
 }  // namespace

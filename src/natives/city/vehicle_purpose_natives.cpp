@@ -22,8 +22,8 @@ constexpr uint32_t v = script_vector3d_bytes;
 constexpr float reach_squared = 200.0f * 200.0f;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // The brain of the vehicle the call is made on, or null. Scripts ask these of
@@ -204,34 +204,36 @@ void set_purpose_waypoints(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<2 * n, set_purpose>("slf__entity__set_vehicle_purpose__num__t"),
-    entry<3 * n, set_purpose_entity>("slf__entity__set_vehicle_purpose__num__entity__t"),
-    entry<4 * n, set_purpose_entity_reach>("slf__entity__set_vehicle_purpose__num__entity__num__t"),
-    entry<3 * n + v, set_purpose_position>("slf__entity__set_vehicle_purpose__num__vector3d__num__t"),
-    entry<4 * n + v, set_purpose_position_reach>("slf__entity__set_vehicle_purpose__num__vector3d__num__num__t"),
-    entry<4 * n, set_purpose_waypoints>("slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t"),
-    entry<n, get_purpose>("slf__entity__get_vehicle_purpose__t"),
-    entry<n, get_purpose_entity>("slf__entity__get_vehicle_purpose_entity__t"),
-    entry<n, is_purpose_done>("slf__entity__is_vehicle_purpose_done__t"),
-    entry<n, get_purpose_pos>("slf__entity__get_vehicle_purpose_pos__t"),
-    entry<n, get_purpose_radius>("slf__entity__get_vehicle_purpose_radius__t"),
-    entry<2 * n, set_can_be_stolen>("slf__entity__set_vehicle_can_be_stolen__num__t"),
-    entry<n, can_be_stolen>("slf__entity__can_vehicle_be_stolen__t"),
-    entry<2 * n, set_steering>("slf__entity__set_vehicle_steering__num__t"),
-    entry<2 * n, set_gas_pedal>("slf__entity__set_vehicle_gas_pedal__num__t"),
-    entry<2 * n, set_brake_pedal>("slf__entity__set_vehicle_brake_pedal__num__t"),
-    entry<2 * n, set_power_brake>("slf__entity__set_vehicle_power_brake__num__t"),
-    entry<2 * n, set_reverse>("slf__entity__set_vehicle_reverse__num__t"),
-    entry<n, get_steering>("slf__entity__get_vehicle_steering__t"),
-    entry<n, get_gas_pedal>("slf__entity__get_vehicle_gas_pedal__t"),
-    entry<n, get_brake_pedal>("slf__entity__get_vehicle_brake_pedal__t"),
-    entry<n, get_power_brake>("slf__entity__get_vehicle_power_brake__t"),
-    entry<n, get_reverse>("slf__entity__get_vehicle_reverse__t"),
-    entry<2 * n, set_sleeps_on_stop>("slf__entity__set_vehicle_sleeps_on_stop__num__t"),
-    entry<2 * n, set_flags>("slf__entity__set_vehicle_flags__num__t"),
-    entry<n, get_flags>("slf__entity__get_vehicle_flags__t"),
-    entry<2 * n, set_max_speed>("slf__entity__set_max_vehicle_speed__num__t"),
-    entry<n, get_max_speed>("slf__entity__get_max_vehicle_speed__t"),
+    entry<2 * n, set_purpose>({6, 220, "slf__entity__set_vehicle_purpose__num__t"}),
+    entry<3 * n, set_purpose_entity>({6, 367, "slf__entity__set_vehicle_purpose__num__entity__t"}),
+    entry<4 * n, set_purpose_entity_reach>({6, 513, "slf__entity__set_vehicle_purpose__num__entity__num__t"}),
+    entry<3 * n + v, set_purpose_position>({6, 72, "slf__entity__set_vehicle_purpose__num__vector3d__num__t"}),
+    entry<4 * n + v, set_purpose_position_reach>(
+        {6, 221, "slf__entity__set_vehicle_purpose__num__vector3d__num__num__t"}),
+    entry<4 * n, set_purpose_waypoints>(
+        {6, 368, "slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t"}),
+    entry<n, get_purpose>({6, 514, "slf__entity__get_vehicle_purpose__t"}),
+    entry<n, get_purpose_entity>({6, 73, "slf__entity__get_vehicle_purpose_entity__t"}),
+    entry<n, is_purpose_done>({6, 515, "slf__entity__is_vehicle_purpose_done__t"}),
+    entry<n, get_purpose_pos>({6, 222, "slf__entity__get_vehicle_purpose_pos__t"}),
+    entry<n, get_purpose_radius>({6, 369, "slf__entity__get_vehicle_purpose_radius__t"}),
+    entry<2 * n, set_can_be_stolen>({6, 519, "slf__entity__set_vehicle_can_be_stolen__num__t"}),
+    entry<n, can_be_stolen>({6, 373, "slf__entity__can_vehicle_be_stolen__t"}),
+    entry<2 * n, set_steering>({6, 74, "slf__entity__set_vehicle_steering__num__t"}),
+    entry<2 * n, set_gas_pedal>({6, 370, "slf__entity__set_vehicle_gas_pedal__num__t"}),
+    entry<2 * n, set_brake_pedal>({6, 75, "slf__entity__set_vehicle_brake_pedal__num__t"}),
+    entry<2 * n, set_power_brake>({6, 371, "slf__entity__set_vehicle_power_brake__num__t"}),
+    entry<2 * n, set_reverse>({6, 76, "slf__entity__set_vehicle_reverse__num__t"}),
+    entry<n, get_steering>({6, 223, "slf__entity__get_vehicle_steering__t"}),
+    entry<n, get_gas_pedal>({6, 516, "slf__entity__get_vehicle_gas_pedal__t"}),
+    entry<n, get_brake_pedal>({6, 224, "slf__entity__get_vehicle_brake_pedal__t"}),
+    entry<n, get_power_brake>({6, 517, "slf__entity__get_vehicle_power_brake__t"}),
+    entry<n, get_reverse>({6, 225, "slf__entity__get_vehicle_reverse__t"}),
+    entry<2 * n, set_sleeps_on_stop>({6, 78, "slf__entity__set_vehicle_sleeps_on_stop__num__t"}),
+    entry<2 * n, set_flags>({6, 366, "slf__entity__set_vehicle_flags__num__t"}),
+    entry<n, get_flags>({6, 512, "slf__entity__get_vehicle_flags__t"}),
+    entry<2 * n, set_max_speed>({6, 70, "slf__entity__set_max_vehicle_speed__num__t"}),
+    entry<n, get_max_speed>({6, 219, "slf__entity__get_max_vehicle_speed__t"}),
 };
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 constexpr uint32_t v = script_vector3d_bytes;
@@ -68,12 +68,12 @@ void water_type(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, find>("slf__find_water_box__str__t"),
-    entry<n + v, set_rel_position>("slf__water_box__set_rel_position__vector3d__t"),
-    entry<n + v, water_height>("slf__water_box__get_water_height__vector3d__t"),
-    entry<n, water_type>("slf__water_box__get_water_type__t"),
-    entry<2 * n, contains<false>>("slf__water_box__contains__entity__t"),
-    entry<2 * n, contains<true>>("slf__water_box__surface_contains__entity__t"),
+    entry<n, find>({0, 235, "slf__find_water_box__str__t"}),
+    entry<n + v, set_rel_position>({20, 0, "slf__water_box__set_rel_position__vector3d__t"}),
+    entry<n + v, water_height>({20, 2, "slf__water_box__get_water_height__vector3d__t"}),
+    entry<n, water_type>({20, 3, "slf__water_box__get_water_type__t"}),
+    entry<2 * n, contains<false>>({20, 4, "slf__water_box__contains__entity__t"}),
+    entry<2 * n, contains<true>>({20, 1, "slf__water_box__surface_contains__entity__t"}),
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ void get_weapon_names(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n, get_weapon_names>("slf__entity__get_weapon_names__dynamic_array__t"),
+    script_argument_entry<2 * n, get_weapon_names>({6, 429, "slf__entity__get_weapon_names__dynamic_array__t"}),
 };
 
 }  // namespace

@@ -41,7 +41,8 @@ void calc_launch(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * v + 2 * n, calc_launch>("slf__calc_launch_vector__vector3d__vector3d__num__entity__t"),
+    script_argument_entry<2 * v + 2 * n, calc_launch>(
+        {0, 213, "slf__calc_launch_vector__vector3d__vector3d__num__entity__t"}),
 };
 
 }  // namespace

@@ -163,24 +163,25 @@ void did_collide(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * v, create_line>("slf__create_line_info__vector3d__vector3d__t"),
-    entry<n, destroy_line>("slf__destroy_line_info__line_info__t"),
-    script_native_entry<check_collision>("slf__line_info__check_collision__num__num__t"),
-    entry<n + v + 2 * n, check_sphere_collision>("slf__line_info__check_sphere_collision__vector3d__num__num__t"),
-    entry<n, clear_collision>("slf__line_info__clear_collision__t"),
-    entry<n + v, set_point<&line_info::start>>("slf__line_info__set_start_pos__vector3d__t"),
-    entry<n + v, set_point<&line_info::end>>("slf__line_info__set_end_pos__vector3d__t"),
-    entry<n, get_vector<&line_info::start>>("slf__line_info__get_start_pos__t"),
-    entry<n, get_vector<&line_info::end>>("slf__line_info__get_end_pos__t"),
-    entry<n, get_vector<&line_info::hit_position>>("slf__line_info__get_hit_pos__t"),
-    entry<n, get_vector<&line_info::hit_normal>>("slf__line_info__get_hit_normal__t"),
-    entry<n, get_hit_entity>("slf__line_info__get_hit_entity__t"),
-    entry<n, did_collide>("slf__line_info__did_collide__t"),
+    entry<2 * v, create_line>({0, 50, "slf__create_line_info__vector3d__vector3d__t"}),
+    entry<n, destroy_line>({0, 288, "slf__destroy_line_info__line_info__t"}),
+    script_native_entry<check_collision>({9, 0, "slf__line_info__check_collision__num__num__t"}),
+    entry<n + v + 2 * n, check_sphere_collision>(
+        {9, 3, "slf__line_info__check_sphere_collision__vector3d__num__num__t"}),
+    entry<n, clear_collision>({9, 6, "slf__line_info__clear_collision__t"}),
+    entry<n + v, set_point<&line_info::start>>({9, 9, "slf__line_info__set_start_pos__vector3d__t"}),
+    entry<n + v, set_point<&line_info::end>>({9, 4, "slf__line_info__set_end_pos__vector3d__t"}),
+    entry<n, get_vector<&line_info::start>>({9, 1, "slf__line_info__get_start_pos__t"}),
+    entry<n, get_vector<&line_info::end>>({9, 7, "slf__line_info__get_end_pos__t"}),
+    entry<n, get_vector<&line_info::hit_position>>({9, 10, "slf__line_info__get_hit_pos__t"}),
+    entry<n, get_vector<&line_info::hit_normal>>({9, 2, "slf__line_info__get_hit_normal__t"}),
+    entry<n, get_hit_entity>({9, 5, "slf__line_info__get_hit_entity__t"}),
+    entry<n, did_collide>({9, 8, "slf__line_info__did_collide__t"}),
 };
 
 }  // namespace

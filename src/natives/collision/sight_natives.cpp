@@ -36,7 +36,7 @@ void los_check(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * v, los_check>("slf__los_check__vector3d__vector3d__t"),
+    script_argument_entry<2 * v, los_check>({0, 665, "slf__los_check__vector3d__vector3d__t"}),
 };
 
 }  // namespace

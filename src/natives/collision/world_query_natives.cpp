@@ -115,23 +115,23 @@ void malor(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
     entry<3 * v + n, collide_segment_with_hollow_sphere>(
-        "slf__collide_segment_with_hollow_sphere__vector3d__vector3d__vector3d__num__t"),
-    entry<v, find_attach_normal>("slf__find_attach_normal__vector3d__t"),
-    script_native_entry<keep_sphere_in_world_native>("slf__keep_sphere_in_world__vector3d__num__t"),
-    entry<v + n, is_sphere_on_screen>("slf__is_sphere_on_screen__vector3d__num__t"),
-    entry<v + n, is_sphere_visible>("slf__is_sphere_visible__vector3d__num__t"),
-    entry<v, find_district>("slf__find_district_for_point__vector3d__t"),
-    entry<v, find_innermost_district>("slf__find_innermost_district__vector3d__t"),
-    entry<v + n, is_in_district>("slf__is_in_district__vector3d__uint__t"),
-    entry<n, is_interior>("slf__is_interior__uint__t"),
-    entry<v + n, malor<true>>("slf__malor__vector3d__num__t"),
-    entry<v + n, malor<false>>("slf__malor_no_locking__vector3d__num__t"),
+        {0, 440, "slf__collide_segment_with_hollow_sphere__vector3d__vector3d__vector3d__num__t"}),
+    entry<v, find_attach_normal>({0, 873, "slf__find_attach_normal__vector3d__t"}),
+    script_native_entry<keep_sphere_in_world_native>({0, 220, "slf__keep_sphere_in_world__vector3d__num__t"}),
+    entry<v + n, is_sphere_on_screen>({0, 893, "slf__is_sphere_on_screen__vector3d__num__t"}),
+    entry<v + n, is_sphere_visible>({0, 673, "slf__is_sphere_visible__vector3d__num__t"}),
+    entry<v, find_district>({0, 885, "slf__find_district_for_point__vector3d__t"}),
+    entry<v, find_innermost_district>({0, 205, "slf__find_innermost_district__vector3d__t"}),
+    entry<v + n, is_in_district>({0, 447, "slf__is_in_district__vector3d__uint__t"}),
+    entry<n, is_interior>({0, 894, "slf__is_interior__uint__t"}),
+    entry<v + n, malor<true>>({0, 892, "slf__malor__vector3d__num__t"}),
+    entry<v + n, malor<false>>({0, 212, "slf__malor_no_locking__vector3d__num__t"}),
 };
 
 }  // namespace

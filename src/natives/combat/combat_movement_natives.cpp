@@ -188,8 +188,8 @@ class go_to final : public script_library_function {
 };
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // ---- the rappel rope ----
@@ -256,45 +256,48 @@ void rappel_set_pivot(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<n, entity_tether_center>("slf__entity__get_tether_center__t"),
-    entry<n, entity_tether_radius>("slf__entity__get_tether_radius__t"),
-    entry<n, entity_tether_active>("slf__entity__is_tether_active__t"),
-    entry<n, tether_center>("slf__cpu_combat_movement__get_tether_center__t"),
-    entry<n, tether_radius_of>("slf__cpu_combat_movement__get_tether_radius__t"),
-    entry<n, tether_active_of>("slf__cpu_combat_movement__is_tether_active__t"),
-    entry<n + v, clip_to_tether>("slf__cpu_combat_movement__clip_to_tether__vector3d__t"),
-    entry<n, pie_target>("slf__cpu_combat_movement__get_pie_target__t"),
-    entry<n, pie_vector<&pie_membership::get_pie_center>>("slf__cpu_combat_movement__get_pie_center__t"),
-    entry<n, pie_vector<&pie_membership::get_pie_normal>>("slf__cpu_combat_movement__get_pie_normal__t"),
-    entry<n, pie_vector<&pie_membership::get_pie_facing>>("slf__cpu_combat_movement__get_pie_facing__t"),
-    entry<n, new_pie_pos>("slf__cpu_combat_movement__get_new_pie_pos__t"),
-    entry<n + v, pos_inside_slice>("slf__cpu_combat_movement__pos_inside_pie_slice__vector3d__t"),
-    entry<n, inside_slice>("slf__cpu_combat_movement__inside_pie_slice__t"),
-    entry<n, pie_float<&pie_membership::get_pie_min_dist>>("slf__cpu_combat_movement__get_pie_min_dist__t"),
-    entry<n, pie_float<&pie_membership::get_pie_max_dist>>("slf__cpu_combat_movement__get_pie_max_dist__t"),
-    entry<n, pie_ring>("slf__cpu_combat_movement__get_pie_ring__t"),
-    entry<n, pie_count<&pie_membership::get_pie_num_rings>>("slf__cpu_combat_movement__get_pie_num_rings__t"),
-    entry<n, pie_slice>("slf__cpu_combat_movement__get_pie_slice__t"),
-    entry<n, pie_count<&pie_membership::get_pie_num_slices>>("slf__cpu_combat_movement__get_pie_num_slices__t"),
-    entry<n, buffer_arc>("slf__cpu_combat_movement__get_pie_buffer_arc_pct__t"),
-    entry<n, moving>("slf__cpu_combat_movement__is_moving__t"),
-    entry<n, movement_dest>("slf__cpu_combat_movement__get_movement_dest__t"),
-    script_native_entry<go_to<true>>("slf__cpu_combat_movement__strafe_to_position__vector3d__num__num__t"),
-    script_native_entry<go_to<false>>("slf__cpu_combat_movement__goto_position__vector3d__num__num__t"),
-    entry<n, stop_movement>("slf__cpu_combat_movement__stop_movement__t"),
-    entry<n + v, face_point>("slf__cpu_combat_movement__set_facing_point__vector3d__t"),
-    entry<n, face_pie_center>("slf__cpu_combat_movement__set_facing_pie_center__t"),
-    entry<n, rappel_allowed>("slf__cpu_combat_movement__rappel_allowed__t"),
-    entry<n, rappel_is_firing>("slf__cpu_combat_movement__rappel_is_firing__t"),
-    entry<n, rappel_is_engaged>("slf__cpu_combat_movement__rappel_is_engaged__t"),
-    entry<n + v + 3 * n, rappel_request<true>>("slf__cpu_combat_movement__rappel_fire__vector3d__entity__str__num__t"),
-    entry<n + v + 3 * n, rappel_request<false>>("slf__cpu_combat_movement__rappel_attach__vector3d__entity__str__num__t"),
-    entry<n, rappel_disengage>("slf__cpu_combat_movement__rappel_disengage__t"),
-    entry<2 * n, rappel_set_speed>("slf__cpu_combat_movement__rappel_set_speed__num__t"),
-    entry<2 * n, rappel_set_length>("slf__cpu_combat_movement__rappel_set_rope_length__num__t"),
-    entry<n, rappel_get_constraint>("slf__cpu_combat_movement__rappel_get_constraint__t"),
-    entry<n, rappel_get_speed>("slf__cpu_combat_movement__rappel_get_speed__t"),
-    entry<2 * n, rappel_set_pivot>("slf__cpu_combat_movement__rappel_set_rope_pivot__str__t"),
+    entry<n, entity_tether_center>({6, 296, "slf__entity__get_tether_center__t"}),
+    entry<n, entity_tether_radius>({6, 443, "slf__entity__get_tether_radius__t"}),
+    entry<n, entity_tether_active>({6, 1, "slf__entity__is_tether_active__t"}),
+    entry<n, tether_center>({16, 9, "slf__cpu_combat_movement__get_tether_center__t"}),
+    entry<n, tether_radius_of>({16, 18, "slf__cpu_combat_movement__get_tether_radius__t"}),
+    entry<n, tether_active_of>({16, 27, "slf__cpu_combat_movement__is_tether_active__t"}),
+    entry<n + v, clip_to_tether>({16, 0, "slf__cpu_combat_movement__clip_to_tether__vector3d__t"}),
+    entry<n, pie_target>({16, 10, "slf__cpu_combat_movement__get_pie_target__t"}),
+    entry<n, pie_vector<&pie_membership::get_pie_center>>({16, 19, "slf__cpu_combat_movement__get_pie_center__t"}),
+    entry<n, pie_vector<&pie_membership::get_pie_normal>>({16, 28, "slf__cpu_combat_movement__get_pie_normal__t"}),
+    entry<n, pie_vector<&pie_membership::get_pie_facing>>({16, 1, "slf__cpu_combat_movement__get_pie_facing__t"}),
+    entry<n, new_pie_pos>({16, 11, "slf__cpu_combat_movement__get_new_pie_pos__t"}),
+    entry<n + v, pos_inside_slice>({16, 20, "slf__cpu_combat_movement__pos_inside_pie_slice__vector3d__t"}),
+    entry<n, inside_slice>({16, 29, "slf__cpu_combat_movement__inside_pie_slice__t"}),
+    entry<n, pie_float<&pie_membership::get_pie_min_dist>>({16, 2, "slf__cpu_combat_movement__get_pie_min_dist__t"}),
+    entry<n, pie_float<&pie_membership::get_pie_max_dist>>({16, 12, "slf__cpu_combat_movement__get_pie_max_dist__t"}),
+    entry<n, pie_ring>({16, 21, "slf__cpu_combat_movement__get_pie_ring__t"}),
+    entry<n, pie_count<&pie_membership::get_pie_num_rings>>({16, 30, "slf__cpu_combat_movement__get_pie_num_rings__t"}),
+    entry<n, pie_slice>({16, 3, "slf__cpu_combat_movement__get_pie_slice__t"}),
+    entry<n, pie_count<&pie_membership::get_pie_num_slices>>(
+        {16, 13, "slf__cpu_combat_movement__get_pie_num_slices__t"}),
+    entry<n, buffer_arc>({16, 22, "slf__cpu_combat_movement__get_pie_buffer_arc_pct__t"}),
+    entry<n, moving>({16, 31, "slf__cpu_combat_movement__is_moving__t"}),
+    entry<n, movement_dest>({16, 4, "slf__cpu_combat_movement__get_movement_dest__t"}),
+    script_native_entry<go_to<true>>({16, 14, "slf__cpu_combat_movement__strafe_to_position__vector3d__num__num__t"}),
+    script_native_entry<go_to<false>>({16, 23, "slf__cpu_combat_movement__goto_position__vector3d__num__num__t"}),
+    entry<n, stop_movement>({16, 32, "slf__cpu_combat_movement__stop_movement__t"}),
+    entry<n + v, face_point>({16, 5, "slf__cpu_combat_movement__set_facing_point__vector3d__t"}),
+    entry<n, face_pie_center>({16, 15, "slf__cpu_combat_movement__set_facing_pie_center__t"}),
+    entry<n, rappel_allowed>({16, 24, "slf__cpu_combat_movement__rappel_allowed__t"}),
+    entry<n, rappel_is_firing>({16, 33, "slf__cpu_combat_movement__rappel_is_firing__t"}),
+    entry<n, rappel_is_engaged>({16, 6, "slf__cpu_combat_movement__rappel_is_engaged__t"}),
+    entry<n + v + 3 * n, rappel_request<true>>(
+        {16, 16, "slf__cpu_combat_movement__rappel_fire__vector3d__entity__str__num__t"}),
+    entry<n + v + 3 * n, rappel_request<false>>(
+        {16, 25, "slf__cpu_combat_movement__rappel_attach__vector3d__entity__str__num__t"}),
+    entry<n, rappel_disengage>({16, 34, "slf__cpu_combat_movement__rappel_disengage__t"}),
+    entry<2 * n, rappel_set_speed>({16, 7, "slf__cpu_combat_movement__rappel_set_speed__num__t"}),
+    entry<2 * n, rappel_set_length>({16, 17, "slf__cpu_combat_movement__rappel_set_rope_length__num__t"}),
+    entry<n, rappel_get_constraint>({16, 26, "slf__cpu_combat_movement__rappel_get_constraint__t"}),
+    entry<n, rappel_get_speed>({16, 35, "slf__cpu_combat_movement__rappel_get_speed__t"}),
+    entry<2 * n, rappel_set_pivot>({16, 8, "slf__cpu_combat_movement__rappel_set_rope_pivot__str__t"}),
 };
 
 }  // namespace

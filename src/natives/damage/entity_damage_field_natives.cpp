@@ -109,82 +109,91 @@ void set_counter_chance(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 template <auto read>
-constexpr script_core_native getter(const char* name) {
-  return entry<n, get_field<read>>(name);
+constexpr script_core_native getter(script_native_slot at) {
+  return entry<n, get_field<read>>(at);
 }
 template <auto write>
-constexpr script_core_native setter(const char* name) {
-  return entry<2 * n, set_field<write>>(name);
+constexpr script_core_native setter(script_native_slot at) {
+  return entry<2 * n, set_field<write>>(at);
 }
 
 using di = damage_interface;
 
 const script_core_native all[] = {
-    getter<[](const di& d) { return d.hit_points.current; }>("slf__entity__get_hit_points__t"),
-    entry<2 * n, set_hit_points>("slf__entity__set_hit_points__num__t"),
-    entry<2 * n, set_hit_points_with_signal>("slf__entity__set_hit_points_with_signal__num__t"),
-    getter<[](const di& d) { return d.hit_points.maximum; }>("slf__entity__get_max_hit_points__t"),
-    getter<[](const di& d) { return d.damage_dealt; }>("slf__entity__get_damage_dealt__t"),
-    setter<set_damage_dealt>("slf__entity__set_damage_dealt__num__t"),
-    getter<[](const di& d) { return d.armour.current; }>("slf__entity__get_armor_points__t"),
-    setter<set_armour>("slf__entity__set_armor_points__num__t"),
-    getter<[](const di& d) { return d.armour.maximum; }>("slf__entity__get_max_armor_points__t"),
-    setter<[](di& d, float v) { d.damage_modifier = v; }>("slf__entity__set_damage_modifier__num__t"),
+    getter<[](const di& d) { return d.hit_points.current; }>({6, 105, "slf__entity__get_hit_points__t"}),
+    entry<2 * n, set_hit_points>({6, 253, "slf__entity__set_hit_points__num__t"}),
+    entry<2 * n, set_hit_points_with_signal>({6, 400, "slf__entity__set_hit_points_with_signal__num__t"}),
+    getter<[](const di& d) { return d.hit_points.maximum; }>({6, 546, "slf__entity__get_max_hit_points__t"}),
+    getter<[](const di& d) { return d.damage_dealt; }>({6, 106, "slf__entity__get_damage_dealt__t"}),
+    setter<set_damage_dealt>({6, 254, "slf__entity__set_damage_dealt__num__t"}),
+    getter<[](const di& d) { return d.armour.current; }>({6, 403, "slf__entity__get_armor_points__t"}),
+    setter<set_armour>({6, 108, "slf__entity__set_armor_points__num__t"}),
+    getter<[](const di& d) { return d.armour.maximum; }>({6, 549, "slf__entity__get_max_armor_points__t"}),
+    setter<[](di& d, float v) { d.damage_modifier = v; }>({6, 257, "slf__entity__set_damage_modifier__num__t"}),
     setter<[](di& d, float v) { d.lock_threshold = script_number_to_int(v); }>(
-        "slf__entity__set_damage_lock_threshold__num__t"),
-    entry<n, get_lock_threshold>("slf__entity__get_damage_lock_threshold__t"),
+        {6, 404, "slf__entity__set_damage_lock_threshold__num__t"}),
+    entry<n, get_lock_threshold>({6, 550, "slf__entity__get_damage_lock_threshold__t"}),
     setter<[](di& d, float v) { set_bit(d.flags, di::flag_death_immune_a, script_native_above(v, 0.5f)); }>(
-        "slf__entity__set_immune_to_death_from_damage__num__t"),
+        {6, 110, "slf__entity__set_immune_to_death_from_damage__num__t"}),
     getter<[](const di& d) { return (d.flags & di::flag_death_immune_a) != 0 ? 1 : 0; }>(
-        "slf__entity__get_immune_to_death_from_damage__t"),
-    getter<[](const di& d) { return d.push_scale_dealt; }>("slf__entity__get_entity_force_attack_multiplier__t"),
-    setter<[](di& d, float v) { d.push_scale_dealt = v; }>("slf__entity__set_entity_force_attack_multiplier__num__t"),
-    getter<[](const di& d) { return d.push_scale_taken; }>("slf__entity__get_entity_force_react_multiplier__t"),
-    setter<[](di& d, float v) { d.push_scale_taken = v; }>("slf__entity__set_entity_force_react_multiplier__num__t"),
+        {6, 258, "slf__entity__get_immune_to_death_from_damage__t"}),
+    getter<[](const di& d) { return d.push_scale_dealt; }>(
+        {6, 410, "slf__entity__get_entity_force_attack_multiplier__t"}),
+    setter<[](di& d, float v) { d.push_scale_dealt = v; }>(
+        {6, 556, "slf__entity__set_entity_force_attack_multiplier__num__t"}),
+    getter<[](const di& d) { return d.push_scale_taken; }>(
+        {6, 116, "slf__entity__get_entity_force_react_multiplier__t"}),
+    setter<[](di& d, float v) { d.push_scale_taken = v; }>(
+        {6, 264, "slf__entity__set_entity_force_react_multiplier__num__t"}),
     setter<[](di& d, float v) { set_bit(d.flags2, flag2_distance_invulnerable, script_native_flag(v)); }>(
-        "slf__entity__set_use_distance_based_invulnerability__num__t"),
-    entry<n, is_life_bar_hidden>("slf__entity__is_life_bar_hidden__t"),
+        {6, 261, "slf__entity__set_use_distance_based_invulnerability__num__t"}),
+    entry<n, is_life_bar_hidden>({6, 553, "slf__entity__is_life_bar_hidden__t"}),
     setter<[](di& d, float v) { set_bit(d.flags2, di::flag2_life_bar_hidden, script_native_flag(v)); }>(
-        "slf__entity__set_life_bar_hidden__num__t"),
+        {6, 113, "slf__entity__set_life_bar_hidden__num__t"}),
 
-    entry<n, get_stun<[](const stun_info& r) { return r.stun_hit_points; }>>("slf__entity__get_stun_hit_points__t"),
+    entry<n, get_stun<[](const stun_info& r) { return r.stun_hit_points; }>>(
+        {6, 405, "slf__entity__get_stun_hit_points__t"}),
     entry<2 * n, set_stun<[](stun_info& r, float v) { r.stun_hit_points = script_number_to_int(v); }>>(
-        "slf__entity__set_stun_hit_points__num__t"),
+        {6, 551, "slf__entity__set_stun_hit_points__num__t"}),
     entry<n, get_stun<[](const stun_info& r) { return r.restore_hit_points; }>>(
-        "slf__entity__get_stun_restore_hit_points__t"),
+        {6, 111, "slf__entity__get_stun_restore_hit_points__t"}),
     entry<2 * n, set_stun<[](stun_info& r, float v) { r.restore_hit_points = script_number_to_int(v); }>>(
-        "slf__entity__set_stun_restore_hit_points__num__t"),
-    entry<n, get_stun<[](const stun_info& r) { return r.stun_time; }>>("slf__entity__get_stun_recover_duration__t"),
+        {6, 259, "slf__entity__set_stun_restore_hit_points__num__t"}),
+    entry<n, get_stun<[](const stun_info& r) { return r.stun_time; }>>(
+        {6, 406, "slf__entity__get_stun_recover_duration__t"}),
     entry<2 * n, set_stun<[](stun_info& r, float v) { r.stun_time = v; }>>(
-        "slf__entity__set_stun_recover_duration__num__t"),
-    entry<n, get_stun<[](const stun_info& r) { return r.stun_timer; }>>("slf__entity__get_stun_recover_remaining__t"),
+        {6, 552, "slf__entity__set_stun_recover_duration__num__t"}),
+    entry<n, get_stun<[](const stun_info& r) { return r.stun_timer; }>>(
+        {6, 112, "slf__entity__get_stun_recover_remaining__t"}),
     entry<2 * n, set_stun<[](stun_info& r, float v) { r.stun_timer = v; }>>(
-        "slf__entity__set_stun_recover_remaining__num__t"),
-    entry<n, is_stunned>("slf__entity__is_stunned__t"),
+        {6, 260, "slf__entity__set_stun_recover_remaining__num__t"}),
+    entry<n, is_stunned>({6, 407, "slf__entity__is_stunned__t"}),
 
-    entry<n, get_web<[](const web_subdue_info& r) { return r.web_points; }>>("slf__entity__get_web_hit_points__t"),
+    entry<n, get_web<[](const web_subdue_info& r) { return r.web_points; }>>(
+        {6, 255, "slf__entity__get_web_hit_points__t"}),
     entry<2 * n, set_web<[](web_subdue_info& r, float v) { r.web_points = v; }>>(
-        "slf__entity__set_web_hit_points__num__t"),
+        {6, 402, "slf__entity__set_web_hit_points__num__t"}),
     entry<n, get_web<[](const web_subdue_info& r) { return r.web_maximum; }>>(
-        "slf__entity__get_max_web_hit_points__t"),
+        {6, 548, "slf__entity__get_max_web_hit_points__t"}),
     entry<2 * n, set_web<[](web_subdue_info& r, float v) { r.subdue_time = v; }>>(
-        "slf__entity__set_web_subdue_recover_duration__num__t"),
-    entry<n, web_subdued>("slf__entity__get_web_subdued__t"),
-    entry<n, cancel_web_subdue>("slf__entity__cancel_web_subdue__t"),
+        {6, 401, "slf__entity__set_web_subdue_recover_duration__num__t"}),
+    entry<n, web_subdued>({6, 107, "slf__entity__get_web_subdued__t"}),
+    entry<n, cancel_web_subdue>({6, 547, "slf__entity__cancel_web_subdue__t"}),
 
     setter<[](di& d, float v) { set_bit(d.flags2, flag2_webcast_enabled, script_native_flag(v)); }>(
-        "slf__entity__set_webcast_enabled__num__t"),
-    setter<[](di& d, float v) { d.set_webcast_level(v); }>("slf__entity__set_webcast_level__num__t"),
+        {6, 409, "slf__entity__set_webcast_enabled__num__t"}),
+    setter<[](di& d, float v) { d.set_webcast_level(v); }>({6, 408, "slf__entity__set_webcast_level__num__t"}),
     setter<[](di& d, float v) { d.set_webcast_style(script_number_to_int(v)); }>(
-        "slf__entity__set_webcast_style__num__t"),
+        {6, 554, "slf__entity__set_webcast_style__num__t"}),
     setter<[](di& d, float v) { d.set_webcast_sync_enabled(script_native_flag(v)); }>(
-        "slf__entity__set_webcast_sync_enabled__num__t"),
-    entry<3 * n, set_counter_chance>("slf__entity__set_webcast_counter_chance__num__num__t"),
-    setter<[](di& d, float v) { d.set_webcast_counter_scale(v); }>("slf__entity__set_webcast_counter_scale__num__t"),
+        {6, 555, "slf__entity__set_webcast_sync_enabled__num__t"}),
+    entry<3 * n, set_counter_chance>({6, 115, "slf__entity__set_webcast_counter_chance__num__num__t"}),
+    setter<[](di& d, float v) { d.set_webcast_counter_scale(v); }>(
+        {6, 263, "slf__entity__set_webcast_counter_scale__num__t"}),
 };
 
 }  // namespace

@@ -366,38 +366,41 @@ void enable_pain_sounds(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, apply_damage>("slf__entity__apply_damage__num__t"),
-    entry<3 * n, apply_melee_damage>("slf__entity__apply_melee_damage__num__entity__t"),
-    entry<5 * n, apply_damage_with_react<false>>("slf__entity__apply_damage_with_react__num__num__num__entity__t"),
+    entry<2 * n, apply_damage>({6, 179, "slf__entity__apply_damage__num__t"}),
+    entry<3 * n, apply_melee_damage>({6, 32, "slf__entity__apply_melee_damage__num__entity__t"}),
+    entry<5 * n, apply_damage_with_react<false>>(
+        {6, 472, "slf__entity__apply_damage_with_react__num__num__num__entity__t"}),
     entry<5 * n + v, apply_damage_with_react<true>>(
-        "slf__entity__apply_damage_with_react_at_pos__num__num__num__vector3d__entity__t"),
+        {6, 180, "slf__entity__apply_damage_with_react_at_pos__num__num__num__vector3d__entity__t"}),
     entry<4 * n + v, apply_directed<false>>(
-        "slf__entity__apply_damage_with_directed_react__num__num__num__vector3d__t"),
-    entry<2 * n, apply_web_damage>("slf__entity__apply_web_damage__num__t"),
+        {6, 326, "slf__entity__apply_damage_with_directed_react__num__num__num__vector3d__t"}),
+    entry<2 * n, apply_web_damage>({6, 471, "slf__entity__apply_web_damage__num__t"}),
     entry<4 * n + v, apply_directed<true>>(
-        "slf__entity__apply_web_damage_with_directed_react__num__num__num__vector3d__t"),
-    script_native_entry<damage_with_scales<false, 0>>("slf__entity__apply_damage_with_react_and_scales__num__entity__t"),
+        {6, 30, "slf__entity__apply_web_damage_with_directed_react__num__num__num__vector3d__t"}),
+    script_native_entry<damage_with_scales<false, 0>>(
+        {6, 31, "slf__entity__apply_damage_with_react_and_scales__num__entity__t"}),
     script_native_entry<damage_with_scales<true, 0>>(
-        "slf__entity__apply_damage_with_react_and_scales_at_pos__num__vector3d__entity__t"),
+        {6, 327, "slf__entity__apply_damage_with_react_and_scales_at_pos__num__vector3d__entity__t"}),
     script_native_entry<damage_with_scales<true, flags_no_push>>(
-        "slf__entity__apply_damage_with_react_and_scales_at_pos_no_physics__num__vector3d__entity__t"),
-    entry<2 * n + v, apply_explosive<false>>("slf__entity__apply_explosive_damage__num__vector3d__t"),
-    entry<2 * n + 2 * v, apply_explosive<true>>("slf__entity__apply_explosive_damage__num__vector3d__vector3d__t"),
-    entry<n, get_last_attacker>("slf__entity__get_last_entity_that_damaged_me__t"),
-    entry<3 * n, set_damage_scale_slot>("slf__entity__set_damage_scale__num__num__t"),
-    entry<2 * n, set_damage_scale_all>("slf__entity__set_damage_scale__num__t"),
-    entry<2 * n, get_damage_scale>("slf__entity__get_damage_scale__num__t"),
-    entry<2 * n, set_invulnerable>("slf__entity__set_invulnerable__num__t"),
-    entry<n, is_invulnerable>("slf__entity__is_invulnerable__t"),
-    entry<n, is_immune_to_death>("slf__entity__is_immune_to_death_from_damage__t"),
-    entry<2 * n, enable_push_away>("slf__entity__enable_push_away_force_on_damage__num__t"),
-    entry<2 * n, enable_die_on_fall>("slf__entity__enable_die_on_fall_damage__num__t"),
-    entry<2 * n, enable_pain_sounds>("slf__entity__enable_pain_sounds__num__t"),
+        {6, 473, "slf__entity__apply_damage_with_react_and_scales_at_pos_no_physics__num__vector3d__entity__t"}),
+    entry<2 * n + v, apply_explosive<false>>({6, 181, "slf__entity__apply_explosive_damage__num__vector3d__t"}),
+    entry<2 * n + 2 * v, apply_explosive<true>>(
+        {6, 33, "slf__entity__apply_explosive_damage__num__vector3d__vector3d__t"}),
+    entry<n, get_last_attacker>({6, 182, "slf__entity__get_last_entity_that_damaged_me__t"}),
+    entry<3 * n, set_damage_scale_slot>({6, 329, "slf__entity__set_damage_scale__num__num__t"}),
+    entry<2 * n, set_damage_scale_all>({6, 475, "slf__entity__set_damage_scale__num__t"}),
+    entry<2 * n, get_damage_scale>({6, 34, "slf__entity__get_damage_scale__num__t"}),
+    entry<2 * n, set_invulnerable>({6, 322, "slf__entity__set_invulnerable__num__t"}),
+    entry<n, is_invulnerable>({6, 321, "slf__entity__is_invulnerable__t"}),
+    entry<n, is_immune_to_death>({6, 467, "slf__entity__is_immune_to_death_from_damage__t"}),
+    entry<2 * n, enable_push_away>({6, 26, "slf__entity__enable_push_away_force_on_damage__num__t"}),
+    entry<2 * n, enable_die_on_fall>({6, 175, "slf__entity__enable_die_on_fall_damage__num__t"}),
+    entry<2 * n, enable_pain_sounds>({6, 325, "slf__entity__enable_pain_sounds__num__t"}),
 };
 
 }  // namespace

@@ -11,15 +11,15 @@ using r = script_inert_result;
 
 // Slots: a vector3d is three, a num or a str one.
 const script_core_native all[] = {
-    script_inert_entry<10, r::none>("slf__add_debug_line__vector3d__vector3d__vector3d__num__t"),
-    script_inert_entry<9, r::none>("slf__add_debug_line__vector3d__vector3d__vector3d__t"),
-    script_inert_entry<9, r::none>("slf__add_recordable_line__vector3d__vector3d__vector3d__t"),
-    script_inert_entry<7, r::none>("slf__add_debug_sphere__vector3d__num__vector3d__t"),
-    script_inert_entry<7, r::none>("slf__add_recordable_sphere__vector3d__num__vector3d__t"),
-    script_inert_entry<8, r::none>("slf__add_3d_debug_str__vector3d__vector3d__num__str__t"),
-    script_inert_entry<8, r::none>("slf__add_2d_debug_str__vector3d__vector3d__num__str__t"),
-    script_inert_entry<8, r::none>("slf__add_2d_recordable_str__vector3d__vector3d__num__str__t"),
-    script_inert_entry<8, r::none>("slf__add_3d_recordable_str__vector3d__vector3d__num__str__t"),
+    script_inert_entry<10, r::none>({0, 699, "slf__add_debug_line__vector3d__vector3d__vector3d__num__t"}),
+    script_inert_entry<9, r::none>({0, 475, "slf__add_debug_line__vector3d__vector3d__vector3d__t"}),
+    script_inert_entry<9, r::none>({0, 5, "slf__add_recordable_line__vector3d__vector3d__vector3d__t"}),
+    script_inert_entry<7, r::none>({0, 2, "slf__add_debug_sphere__vector3d__num__vector3d__t"}),
+    script_inert_entry<7, r::none>({0, 701, "slf__add_recordable_sphere__vector3d__num__vector3d__t"}),
+    script_inert_entry<8, r::none>({0, 4, "slf__add_3d_debug_str__vector3d__vector3d__num__str__t"}),
+    script_inert_entry<8, r::none>({0, 245, "slf__add_2d_debug_str__vector3d__vector3d__num__str__t"}),
+    script_inert_entry<8, r::none>({0, 246, "slf__add_2d_recordable_str__vector3d__vector3d__num__str__t"}),
+    script_inert_entry<8, r::none>({0, 478, "slf__add_3d_recordable_str__vector3d__vector3d__num__str__t"}),
 };
 
 }  // namespace

@@ -197,30 +197,34 @@ void get_district_id(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n, compare_handles<true>>("slf__entity__operator_equals_equals__entity__t"),
-    script_argument_entry<2 * n, compare_handles<false>>("slf__entity__operator_not_equals__entity__t"),
-    script_argument_entry<2 * n, force_region>("slf__entity__force_region__entity__t"),
-    script_argument_entry<n, force_current_region>("slf__entity__force_current_region__t"),
-    script_argument_entry<n, unforce_regions>("slf__entity__unforce_regions__t"),
-    script_argument_entry<2 * n, set_targetting>("slf__entity__set_targetting__num__t"),
-    script_argument_entry<2 * n, set_beamable>("slf__entity__set_beamable__num__t"),
-    script_argument_entry<2 * n, set_shadow_casting>("slf__entity__set_shadow_casting__num__t"),
-    script_argument_entry<n, is_visible>("slf__entity__is_visible__t"),
-    script_argument_entry<2 * n, set_visible>("slf__entity__set_visible__num__t"),
-    script_argument_entry<2 * n, set_physical>("slf__entity__set_physical__num__t"),
-    script_argument_entry<n, is_auto_activate_prop>("slf__entity__is_auto_activate_prop__t"),
-    script_argument_entry<2 * n, set_distance_clip<near_clip_marker>>("slf__entity__set_distance_clip__num__t"),
-    script_argument_entry<2 * n, set_distance_clip<far_clip_marker>>("slf__entity__set_distance_clip_far__num__t"),
-    script_argument_entry<n, was_occluded_last_frame>("slf__entity__was_occluded_last_frame__t"),
-    script_argument_entry<n, is_hanging_from_pole>("slf__entity__is_hanging_from_pole__t"),
-    script_argument_entry<n, suspend>("slf__entity__suspend__t"),
-    script_argument_entry<n, unsuspend>("slf__entity__unsuspend__t"),
-    script_argument_entry<n, is_suspended>("slf__entity__is_suspended__t"),
-    script_argument_entry<n, switch_collisions<false>>("slf__entity__disable_collisions__t"),
-    script_argument_entry<n, switch_collisions<true>>("slf__entity__enable_collisions__t"),
-    script_argument_entry<2 * n, collision_ignorance<true>>("slf__entity__add_collision_ignorance__entity__t"),
-    script_argument_entry<2 * n, collision_ignorance<false>>("slf__entity__remove_collision_ignorance__entity__t"),
-    script_argument_entry<n, get_district_id>("slf__entity__get_district_id__t"),
+    script_argument_entry<2 * n, compare_handles<true>>({6, 466, "slf__entity__operator_equals_equals__entity__t"}),
+    script_argument_entry<2 * n, compare_handles<false>>({6, 25, "slf__entity__operator_not_equals__entity__t"}),
+    script_argument_entry<2 * n, force_region>({6, 24, "slf__entity__force_region__entity__t"}),
+    script_argument_entry<n, force_current_region>({6, 173, "slf__entity__force_current_region__t"}),
+    script_argument_entry<n, unforce_regions>({6, 320, "slf__entity__unforce_regions__t"}),
+    script_argument_entry<2 * n, set_targetting>({6, 468, "slf__entity__set_targetting__num__t"}),
+    script_argument_entry<2 * n, set_beamable>({6, 27, "slf__entity__set_beamable__num__t"}),
+    script_argument_entry<2 * n, set_shadow_casting>({6, 323, "slf__entity__set_shadow_casting__num__t"}),
+    script_argument_entry<n, is_visible>({6, 469, "slf__entity__is_visible__t"}),
+    script_argument_entry<2 * n, set_visible>({6, 28, "slf__entity__set_visible__num__t"}),
+    script_argument_entry<2 * n, set_physical>({6, 177, "slf__entity__set_physical__num__t"}),
+    script_argument_entry<n, is_auto_activate_prop>({6, 324, "slf__entity__is_auto_activate_prop__t"}),
+    script_argument_entry<2 * n, set_distance_clip<near_clip_marker>>(
+        {6, 470, "slf__entity__set_distance_clip__num__t"}),
+    script_argument_entry<2 * n, set_distance_clip<far_clip_marker>>(
+        {6, 29, "slf__entity__set_distance_clip_far__num__t"}),
+    script_argument_entry<n, was_occluded_last_frame>({6, 183, "slf__entity__was_occluded_last_frame__t"}),
+    script_argument_entry<n, is_hanging_from_pole>({6, 178, "slf__entity__is_hanging_from_pole__t"}),
+    script_argument_entry<n, suspend>({6, 334, "slf__entity__suspend__t"}),
+    script_argument_entry<n, unsuspend>({6, 40, "slf__entity__unsuspend__t"}),
+    script_argument_entry<n, is_suspended>({6, 480, "slf__entity__is_suspended__t"}),
+    script_argument_entry<n, switch_collisions<false>>({6, 39, "slf__entity__disable_collisions__t"}),
+    script_argument_entry<n, switch_collisions<true>>({6, 188, "slf__entity__enable_collisions__t"}),
+    script_argument_entry<2 * n, collision_ignorance<true>>(
+        {6, 335, "slf__entity__add_collision_ignorance__entity__t"}),
+    script_argument_entry<2 * n, collision_ignorance<false>>(
+        {6, 481, "slf__entity__remove_collision_ignorance__entity__t"}),
+    script_argument_entry<n, get_district_id>({6, 189, "slf__entity__get_district_id__t"}),
 };
 
 }  // namespace

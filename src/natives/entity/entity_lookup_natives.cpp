@@ -132,19 +132,19 @@ void create_next_preregistered_debug_obstacle(script_stack* s, const uint8_t*) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<n, find_entity_by_name>("slf__find_entity__str__t"),
-    script_argument_entry<n, find_entity_by_id>("slf__find_entity__uint__t"),
-    script_argument_entry<n, entity_exists>("slf__entity_exists__str__t"),
-    script_argument_entry<n, create_entity<false, false>>("slf__create_entity__str__t"),
-    script_argument_entry<n, create_entity<false, false>>("slf__entity__entity__str__t"),
-    script_argument_entry<n, create_entity<true, false>>("slf__create_preregistered_entity__str__t"),
-    script_argument_entry<2 * n, create_entity<false, true>>("slf__create_entity__str__str__t"),
-    script_argument_entry<2 * n, create_entity<false, true>>("slf__entity__entity__str__str__t"),
-    script_argument_entry<2 * n, create_entity<true, true>>("slf__create_preregistered_entity__str__str__t"),
-    script_argument_entry<n, create_devopt_entity>("slf__create_devopt_entity__num__t"),
-    script_argument_entry<n, destroy_entity>("slf__destroy_entity__entity__t"),
+    script_argument_entry<n, find_entity_by_name>({0, 158, "slf__find_entity__str__t"}),
+    script_argument_entry<n, find_entity_by_id>({0, 393, "slf__find_entity__uint__t"}),
+    script_argument_entry<n, entity_exists>({0, 620, "slf__entity_exists__str__t"}),
+    script_argument_entry<n, create_entity<false, false>>({0, 838, "slf__create_entity__str__t"}),
+    script_argument_entry<n, create_entity<false, false>>({6, 38, "slf__entity__entity__str__t"}),
+    script_argument_entry<n, create_entity<true, false>>({0, 392, "slf__create_preregistered_entity__str__t"}),
+    script_argument_entry<2 * n, create_entity<false, true>>({0, 157, "slf__create_entity__str__str__t"}),
+    script_argument_entry<2 * n, create_entity<false, true>>({6, 187, "slf__entity__entity__str__str__t"}),
+    script_argument_entry<2 * n, create_entity<true, true>>({0, 619, "slf__create_preregistered_entity__str__str__t"}),
+    script_argument_entry<n, create_devopt_entity>({0, 618, "slf__create_devopt_entity__num__t"}),
+    script_argument_entry<n, destroy_entity>({0, 840, "slf__destroy_entity__entity__t"}),
     script_argument_entry<0, create_next_preregistered_debug_obstacle>(
-        "slf__create_next_preregistered_debug_obstacle__t"),
+        {0, 839, "slf__create_next_preregistered_debug_obstacle__t"}),
 };
 
 }  // namespace

@@ -274,21 +274,24 @@ void camera_orbit(script_stack* s, const uint8_t* at) {
 
 const script_core_native all[] = {
     script_native_entry<waiting_native<wait_translate<translate_kind::plain>>>(
-        "slf__entity__wait_translate__vector3d__num__t"),
+        {6, 23, "slf__entity__wait_translate__vector3d__num__t"}),
     script_native_entry<waiting_native<wait_translate<translate_kind::compute_sector>>>(
-        "slf__entity__wait_translate_with_compute_sector__vector3d__num__t"),
+        {6, 172, "slf__entity__wait_translate_with_compute_sector__vector3d__num__t"}),
     script_native_entry<waiting_native<wait_translate<translate_kind::absolute>>>(
-        "slf__entity__wait_translate_abs__vector3d__num__t"),
-    script_native_entry<waiting_native<wait_rotate<false>>>("slf__entity__wait_rotate__vector3d__num__num__t"),
+        {6, 319, "slf__entity__wait_translate_abs__vector3d__num__t"}),
+    script_native_entry<waiting_native<wait_rotate<false>>>(
+        {6, 318, "slf__entity__wait_rotate__vector3d__num__num__t"}),
     script_native_entry<waiting_native<wait_rotate<true>>>(
-        "slf__entity__wait_rotate_WCS__vector3d__vector3d__num__num__t"),
-    script_native_entry<waiting_native<wait_camera_set_roll>>("slf__entity__wait_camera_set_roll__num__num__t"),
+        {6, 464, "slf__entity__wait_rotate_WCS__vector3d__vector3d__num__num__t"}),
+    script_native_entry<waiting_native<wait_camera_set_roll>>(
+        {6, 477, "slf__entity__wait_camera_set_roll__num__num__t"}),
     script_argument_entry<n + v + 2 * n, apply_continuous_rotation>(
-        "slf__entity__apply_continuous_rotation__vector3d__num__num__t"),
-    script_argument_entry<n + v, camera_set_target>("slf__entity__camera_set_target__vector3d__t"),
-    script_argument_entry<n, camera_get_target>("slf__entity__camera_get_target__t"),
-    script_argument_entry<2 * n, camera_set_roll>("slf__entity__camera_set_roll__num__t"),
-    script_argument_entry<n + v + 3 * n, camera_orbit>("slf__entity__camera_orbit__vector3d__num__num__num__t"),
+        {6, 171, "slf__entity__apply_continuous_rotation__vector3d__num__num__t"}),
+    script_argument_entry<n + v, camera_set_target>({6, 35, "slf__entity__camera_set_target__vector3d__t"}),
+    script_argument_entry<n, camera_get_target>({6, 184, "slf__entity__camera_get_target__t"}),
+    script_argument_entry<2 * n, camera_set_roll>({6, 331, "slf__entity__camera_set_roll__num__t"}),
+    script_argument_entry<n + v + 3 * n, camera_orbit>(
+        {6, 36, "slf__entity__camera_orbit__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

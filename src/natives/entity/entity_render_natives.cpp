@@ -157,16 +157,17 @@ class fade_native final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_argument_entry<n + v, set_render_scale>("slf__entity__set_render_scale__vector3d__t"),
-    script_argument_entry<n, get_render_scale>("slf__entity__get_render_scale__t"),
-    script_argument_entry<n + v, set_render_color>("slf__entity__set_render_color__vector3d__t"),
-    script_argument_entry<2 * n, set_render_alpha>("slf__entity__set_render_alpha__num__t"),
-    script_argument_entry<n, get_render_color>("slf__entity__get_render_color__t"),
-    script_argument_entry<n, get_render_alpha>("slf__entity__get_render_alpha__t"),
-    script_argument_entry<2 * n, set_scale>("slf__entity__set_scale__num__t"),
-    script_native_entry<fade_native<wait_change_render_scale>>("slf__entity__wait_change_render_scale__vector3d__num__t"),
+    script_argument_entry<n + v, set_render_scale>({6, 539, "slf__entity__set_render_scale__vector3d__t"}),
+    script_argument_entry<n, get_render_scale>({6, 100, "slf__entity__get_render_scale__t"}),
+    script_argument_entry<n + v, set_render_color>({6, 247, "slf__entity__set_render_color__vector3d__t"}),
+    script_argument_entry<2 * n, set_render_alpha>({6, 394, "slf__entity__set_render_alpha__num__t"}),
+    script_argument_entry<n, get_render_color>({6, 540, "slf__entity__get_render_color__t"}),
+    script_argument_entry<n, get_render_alpha>({6, 248, "slf__entity__get_render_alpha__t"}),
+    script_argument_entry<2 * n, set_scale>({6, 541, "slf__entity__set_scale__num__t"}),
+    script_native_entry<fade_native<wait_change_render_scale>>(
+        {6, 99, "slf__entity__wait_change_render_scale__vector3d__num__t"}),
     script_native_entry<fade_native<wait_change_render_color>>(
-        "slf__entity__wait_change_render_color__vector3d__num__num__t"),
+        {6, 395, "slf__entity__wait_change_render_color__vector3d__num__num__t"}),
 };
 
 }  // namespace

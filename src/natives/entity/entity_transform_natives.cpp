@@ -169,8 +169,9 @@ void set_parent(script_stack* s, const uint8_t* at) {
     }
     refresh_regions(e);
   }
-  // TODO(entity): an actor's compute_sector once entity_base offers it; the
-  // region refresh above covers the entities that keep regions.
+  // TODO(entity): an actor's compute_sector once entity_base offers it (the
+  // entity model has none yet); the region refresh above covers the
+  // entities that keep regions.
 }
 
 // The velocity is given in the entity's own axes.
@@ -273,33 +274,33 @@ void set_po_facing(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<n, get_abs_position>("slf__entity__get_abs_position__t"),
-    script_argument_entry<n, get_rel_position>("slf__entity__get_rel_position__t"),
-    script_argument_entry<n, get_axis<0, true>>("slf__entity__get_x_facing__t"),
-    script_argument_entry<n, get_axis<1, true>>("slf__entity__get_y_facing__t"),
-    script_argument_entry<n, get_axis<2, true>>("slf__entity__get_z_facing__t"),
-    script_argument_entry<n, get_axis<0, false>>("slf__entity__get_rel_x_facing__t"),
-    script_argument_entry<n, get_axis<1, false>>("slf__entity__get_rel_y_facing__t"),
-    script_argument_entry<n, get_axis<2, false>>("slf__entity__get_rel_z_facing__t"),
-    script_argument_entry<n, get_facing>("slf__entity__get_facing__t"),
-    script_argument_entry<n, get_visual_center>("slf__entity__get_visual_center__t"),
-    script_argument_entry<n, get_visual_radius>("slf__entity__get_visual_radius__t"),
-    script_argument_entry<2 * n, get_rel_velocity>("slf__entity__get_rel_velocity__entity__t"),
-    script_argument_entry<n, get_parent>("slf__entity__get_parent__t"),
-    script_argument_entry<n, get_conglom_owner>("slf__entity__get_conglom_owner__t"),
-    script_argument_entry<n, get_vehicle>("slf__entity__get_vehicle__t"),
-    script_argument_entry<n, get_last_anchor>("slf__entity__get_last_anchor__t"),
-    script_argument_entry<n, compute_sector>("slf__entity__compute_sector__t"),
-    script_argument_entry<2 * n, set_parent<false>>("slf__entity__set_parent__entity__t"),
-    script_argument_entry<2 * n, set_parent<true>>("slf__entity__set_parent_rel__entity__t"),
-    script_argument_entry<n + v, set_velocity<true>>("slf__entity__set_velocity__vector3d__t"),
-    script_argument_entry<n + v, set_velocity<false>>("slf__entity__set_abs_velocity__vector3d__t"),
-    script_argument_entry<n + v, look_at>("slf__entity__look_at__vector3d__t"),
-    script_argument_entry<n + v, set_xz_facing>("slf__entity__set_xz_facing__vector3d__t"),
-    script_argument_entry<n + v, set_abs_xz_facing>("slf__entity__set_abs_xz_facing__vector3d__t"),
-    script_argument_entry<n + 2 * v, set_facing>("slf__entity__set_facing__vector3d__vector3d__t"),
-    script_argument_entry<n + v, set_po_facing<true>>("slf__entity__set_po_facing__vector3d__t"),
-    script_argument_entry<n + v, set_po_facing<false>>("slf__entity__set_rel_po_facing__vector3d__t"),
+    script_argument_entry<n, get_abs_position>({6, 457, "slf__entity__get_abs_position__t"}),
+    script_argument_entry<n, get_rel_position>({6, 167, "slf__entity__get_rel_position__t"}),
+    script_argument_entry<n, get_axis<0, true>>({6, 312, "slf__entity__get_x_facing__t"}),
+    script_argument_entry<n, get_axis<1, true>>({6, 458, "slf__entity__get_y_facing__t"}),
+    script_argument_entry<n, get_axis<2, true>>({6, 17, "slf__entity__get_z_facing__t"}),
+    script_argument_entry<n, get_axis<0, false>>({6, 166, "slf__entity__get_rel_x_facing__t"}),
+    script_argument_entry<n, get_axis<1, false>>({6, 313, "slf__entity__get_rel_y_facing__t"}),
+    script_argument_entry<n, get_axis<2, false>>({6, 459, "slf__entity__get_rel_z_facing__t"}),
+    script_argument_entry<n, get_facing>({6, 165, "slf__entity__get_facing__t"}),
+    script_argument_entry<n, get_visual_center>({6, 164, "slf__entity__get_visual_center__t"}),
+    script_argument_entry<n, get_visual_radius>({6, 311, "slf__entity__get_visual_radius__t"}),
+    script_argument_entry<2 * n, get_rel_velocity>({6, 465, "slf__entity__get_rel_velocity__entity__t"}),
+    script_argument_entry<n, get_parent>({6, 168, "slf__entity__get_parent__t"}),
+    script_argument_entry<n, get_conglom_owner>({6, 315, "slf__entity__get_conglom_owner__t"}),
+    script_argument_entry<n, get_vehicle>({6, 19, "slf__entity__get_vehicle__t"}),
+    script_argument_entry<n, get_last_anchor>({6, 18, "slf__entity__get_last_anchor__t"}),
+    script_argument_entry<n, compute_sector>({6, 16, "slf__entity__compute_sector__t"}),
+    script_argument_entry<2 * n, set_parent<false>>({6, 314, "slf__entity__set_parent__entity__t"}),
+    script_argument_entry<2 * n, set_parent<true>>({6, 460, "slf__entity__set_parent_rel__entity__t"}),
+    script_argument_entry<n + v, set_velocity<true>>({6, 169, "slf__entity__set_velocity__vector3d__t"}),
+    script_argument_entry<n + v, set_velocity<false>>({6, 316, "slf__entity__set_abs_velocity__vector3d__t"}),
+    script_argument_entry<n + v, look_at>({6, 462, "slf__entity__look_at__vector3d__t"}),
+    script_argument_entry<n + v, set_xz_facing>({6, 21, "slf__entity__set_xz_facing__vector3d__t"}),
+    script_argument_entry<n + v, set_abs_xz_facing>({6, 317, "slf__entity__set_abs_xz_facing__vector3d__t"}),
+    script_argument_entry<n + 2 * v, set_facing>({6, 170, "slf__entity__set_facing__vector3d__vector3d__t"}),
+    script_argument_entry<n + v, set_po_facing<true>>({6, 463, "slf__entity__set_po_facing__vector3d__t"}),
+    script_argument_entry<n + v, set_po_facing<false>>({6, 22, "slf__entity__set_rel_po_facing__vector3d__t"}),
 };
 
 }  // namespace
@@ -319,7 +320,7 @@ void entity_refresh_actor_facing(entity_base* e) {
   auto* als = static_cast<als_inode*>(core->get_inode(ai_inode_als));
   if (als == nullptr) return;
   als->set_vector_param(als_facing_param, row_of(world_of(e), 2), 0);
-  // TODO(anim): ask the inode's animation logic system to resync once it
-  // takes such a request.
+  // TODO(anim): ask the inode's animation logic system to resync
+  // (animation_logic_system::request_resync), which it does not offer yet.
 }
 

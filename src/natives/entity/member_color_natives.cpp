@@ -130,12 +130,14 @@ class wait_update_member_color_native final : public script_library_function {
 void particle_generator_set_scalar(script_stack*, const uint8_t*) {}
 
 const script_core_native all[] = {
-    script_argument_entry<n, enable_entity_fading>("slf__enable_entity_fading__num__t"),
-    script_argument_entry<3 * n, update_member_visible>("slf__entity__update_member_visible__str__num__t"),
-    script_argument_entry<2 * n + v + n, update_member_color>("slf__entity__update_member_color__str__vector3d__num__t"),
+    script_argument_entry<n, enable_entity_fading>({0, 621, "slf__enable_entity_fading__num__t"}),
+    script_argument_entry<3 * n, update_member_visible>({6, 41, "slf__entity__update_member_visible__str__num__t"}),
+    script_argument_entry<2 * n + v + n, update_member_color>(
+        {6, 190, "slf__entity__update_member_color__str__vector3d__num__t"}),
     script_native_entry<wait_update_member_color_native>(
-        "slf__entity__wait_update_member_color__str__vector3d__num__num__t"),
-    script_argument_entry<3 * n, particle_generator_set_scalar>("slf__entity__particle_generator_set_scalar__num__num__t"),
+        {6, 337, "slf__entity__wait_update_member_color__str__vector3d__num__num__t"}),
+    script_argument_entry<3 * n, particle_generator_set_scalar>(
+        {6, 483, "slf__entity__particle_generator_set_scalar__num__num__t"}),
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 void update_progression(script_stack*, const uint8_t*) {}
 
 constexpr script_core_native all[] = {
-    script_argument_entry<0, update_progression>("slf__update_progression__t"),
+    script_argument_entry<0, update_progression>({0, 718, "slf__update_progression__t"}),
 };
 
 }  // namespace

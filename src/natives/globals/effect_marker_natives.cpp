@@ -24,8 +24,8 @@ constexpr uint32_t flag_detectable = 0x800000;
 constexpr int32_t glow_level_own_colour = 4;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 entity_base* subject(const uint8_t* at) { return entity_base_from_handle(script_native_word(at, 0)); }
@@ -108,18 +108,19 @@ void stop_all(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, has_tracker>("slf__entity_has_entity_tracker__entity__t"),
-    entry<n, get_tracker>("slf__entity_get_entity_tracker__entity__t"),
-    entry<n, is_an_actor>("slf__entity__is_an_actor__t"),
-    entry<2 * n, set_detectable>("slf__entity__set_detectable__num__t"),
-    entry<n + v, set_glow_colour>("slf__entity__set_quelly_sense_glow_color__vector3d__t"),
-    entry<n, clear_glow>("slf__entity__clear_quelly_sense_glow_info__t"),
-    entry<2 * n, spawn_effect>("slf__entity__spawn_effect__str__t"),
-    entry<2 * n + v, spawn_at_entity_position>("slf__entity__spawn_effect_at_entity_position__str__vector3d__t"),
-    entry<2 * n + v, spawn_at_world_position>("slf__entity__spawn_effect_at_world_position__str__vector3d__t"),
-    entry<2 * n, spawn_looping>("slf__entity__spawn_looping_effect__str__t"),
-    entry<2 * n, stop_looping>("slf__entity__stop_looping_effect__uint__t"),
-    entry<n, stop_all>("slf__entity__stop_all_effects__t"),
+    entry<n, has_tracker>({0, 159, "slf__entity_has_entity_tracker__entity__t"}),
+    entry<n, get_tracker>({0, 394, "slf__entity_get_entity_tracker__entity__t"}),
+    entry<n, is_an_actor>({6, 507, "slf__entity__is_an_actor__t"}),
+    entry<2 * n, set_detectable>({6, 360, "slf__entity__set_detectable__num__t"}),
+    entry<n + v, set_glow_colour>({6, 506, "slf__entity__set_quelly_sense_glow_color__vector3d__t"}),
+    entry<n, clear_glow>({6, 65, "slf__entity__clear_quelly_sense_glow_info__t"}),
+    entry<2 * n, spawn_effect>({6, 390, "slf__entity__spawn_effect__str__t"}),
+    entry<2 * n + v, spawn_at_entity_position>(
+        {6, 536, "slf__entity__spawn_effect_at_entity_position__str__vector3d__t"}),
+    entry<2 * n + v, spawn_at_world_position>({6, 95, "slf__entity__spawn_effect_at_world_position__str__vector3d__t"}),
+    entry<2 * n, spawn_looping>({6, 244, "slf__entity__spawn_looping_effect__str__t"}),
+    entry<2 * n, stop_looping>({6, 391, "slf__entity__stop_looping_effect__uint__t"}),
+    entry<n, stop_all>({6, 537, "slf__entity__stop_all_effects__t"}),
 };
 
 }  // namespace

@@ -114,26 +114,26 @@ void set_combo_stat_achieved(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, lock_mode>("slf__quellan_lock_mode__num__t"),
-    entry<n + v, set_desired_mode>("slf__quellan_set_desired_mode__num__vector3d__t"),
-    entry<v, force_evade>("slf__quellan_force_evade__vector3d__t"),
-    entry<n, thrown_props_explode>("slf__quellan_set_thrown_props_explode_on_entity_collide__num__t"),
-    entry<n, noone_attack_me_time>("slf__quellan_set_noone_attack_me_time__num__t"),
-    entry<n, attack_indicator>("slf__trigger_attack_indicator__entity__t"),
-    entry<2 * n, attack_indicator_sized>("slf__trigger_attack_indicator__entity__num__t"),
-    entry<v + 4 * n, find_best_pole_native>("slf__quellan_find_best_pole__vector3d__num__num__num__num__t"),
+    entry<n, lock_mode>({0, 635, "slf__quellan_lock_mode__num__t"}),
+    entry<n + v, set_desired_mode>({0, 174, "slf__quellan_set_desired_mode__num__vector3d__t"}),
+    entry<v, force_evade>({0, 182, "slf__quellan_force_evade__vector3d__t"}),
+    entry<n, thrown_props_explode>({0, 647, "slf__quellan_set_thrown_props_explode_on_entity_collide__num__t"}),
+    entry<n, noone_attack_me_time>({0, 867, "slf__quellan_set_noone_attack_me_time__num__t"}),
+    entry<n, attack_indicator>({0, 640, "slf__trigger_attack_indicator__entity__t"}),
+    entry<2 * n, attack_indicator_sized>({0, 860, "slf__trigger_attack_indicator__entity__num__t"}),
+    entry<v + 4 * n, find_best_pole_native>({0, 184, "slf__quellan_find_best_pole__vector3d__num__num__num__num__t"}),
     entry<v + 4 * n, find_best_wall_hang_spot_native>(
-        "slf__quellan_find_best_wall_hang_spot__vector3d__num__num__num__num__t"),
+        {0, 419, "slf__quellan_find_best_wall_hang_spot__vector3d__num__num__num__num__t"}),
     entry<2 * v + 3 * n, find_best_web_subdue_position_native>(
-        "slf__quellan_find_best_web_subdue_position__vector3d__vector3d__num__num__num__t"),
-    entry<n, inc_combo_counter>("slf__quellan_inc_combo_counter__num__t"),
-    entry<n, set_combo_counter>("slf__quellan_set_combo_counter__num__t"),
-    entry<n, set_combo_stat_achieved>("slf__quellan_set_combo_stat_achieved__num__t"),
+        {0, 645, "slf__quellan_find_best_web_subdue_position__vector3d__vector3d__num__num__num__t"}),
+    entry<n, inc_combo_counter>({0, 865, "slf__quellan_inc_combo_counter__num__t"}),
+    entry<n, set_combo_counter>({0, 185, "slf__quellan_set_combo_counter__num__t"}),
+    entry<n, set_combo_stat_achieved>({0, 646, "slf__quellan_set_combo_stat_achieved__num__t"}),
 };
 
 }  // namespace

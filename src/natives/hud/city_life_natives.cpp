@@ -144,16 +144,16 @@ void xp_message(script_stack*, const uint8_t* at) {
 void plain_message(script_stack*, const uint8_t* at) { show(mString(text_of(script_native_num(at, 0)))); }
 
 constexpr script_core_native all[] = {
-    script_argument_entry<n, create_with_icon>("slf__create_city_life_tracker__num__t"),
-    script_argument_entry<2 * n, create_with_image>("slf__create_city_life_tracker__num__num__t"),
-    script_argument_entry<n, destroy>("slf__destroy_city_life_tracker__city_life_tracker__t"),
-    script_argument_entry<2 * n, register_entity>("slf__city_life_tracker__register_entity__entity__t"),
-    script_argument_entry<2 * n, add_quest_event>("slf__city_life_tracker__add_quest_event__str__t"),
-    script_argument_entry<n, get_center>("slf__city_life_tracker__get_center_pos__t"),
-    script_argument_entry<3 * n, complete_message>("slf__city_life_complete_message__num__num__num__t"),
-    script_argument_entry<2 * n, xp_message>("slf__city_life_xp_message__num__num__t"),
-    script_argument_entry<n, plain_message>("slf__city_life_failed_message__num__t"),
-    script_argument_entry<n, plain_message>("slf__city_life_in_progress_message__num__t"),
+    script_argument_entry<n, create_with_icon>({0, 535, "slf__create_city_life_tracker__num__t"}),
+    script_argument_entry<2 * n, create_with_image>({0, 758, "slf__create_city_life_tracker__num__num__t"}),
+    script_argument_entry<n, destroy>({0, 70, "slf__destroy_city_life_tracker__city_life_tracker__t"}),
+    script_argument_entry<2 * n, register_entity>({27, 0, "slf__city_life_tracker__register_entity__entity__t"}),
+    script_argument_entry<2 * n, add_quest_event>({27, 1, "slf__city_life_tracker__add_quest_event__str__t"}),
+    script_argument_entry<n, get_center>({27, 2, "slf__city_life_tracker__get_center_pos__t"}),
+    script_argument_entry<3 * n, complete_message>({0, 264, "slf__city_life_complete_message__num__num__num__t"}),
+    script_argument_entry<2 * n, xp_message>({0, 495, "slf__city_life_xp_message__num__num__t"}),
+    script_argument_entry<n, plain_message>({0, 25, "slf__city_life_failed_message__num__t"}),
+    script_argument_entry<n, plain_message>({0, 719, "slf__city_life_in_progress_message__num__t"}),
 };
 
 void release_city_lives(script_instance*, script_owned_list* list) {

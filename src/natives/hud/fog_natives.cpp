@@ -138,26 +138,28 @@ using E = entity_tracker;
 // The marker's icon (slf__finger_of_god__set_poi_icon__num__t) is with the
 // HUD natives.
 constexpr script_core_native all[] = {
-    script_argument_entry<5 * n, create_at>("slf__create_fog__vector3d__num__num__t"),
-    script_argument_entry<0, create_plain>("slf__create_fog__t"),
-    script_argument_entry<n, destroy>("slf__destroy_fog__finger_of_god__t"),
-    script_argument_entry<2 * n, set_visibility>("slf__finger_of_god__set_visibility__num__t"),
-    script_argument_entry<2 * n, set_visibility>("slf__finger_of_god__toggle_fog__num__t"),
-    script_argument_entry<2 * n, set_active>("slf__finger_of_god__set_active__num__t"),
-    script_argument_entry<n, deactivate>("slf__finger_of_god__deactive_fog__t"),
-    script_argument_entry<4 * n, set_pos>("slf__finger_of_god__set_pos__vector3d__t"),
-    script_argument_entry<2 * n, set_radius>("slf__finger_of_god__set_radius__num__t"),
-    script_argument_entry<6 * n, place>("slf__finger_of_god__place_fog__vector3d__num__num__t"),
-    script_argument_entry<5 * n, place_reappear>("slf__finger_of_god__place_fog_reappear__vector3d__num__t"),
-    script_argument_entry<n, arrived>("slf__finger_of_god__arrived_at_fog__t"),
-    script_argument_entry<2 * n, requires_senses>("slf__finger_of_god__fog_requires_senses__num__t"),
-    script_argument_entry<2 * n, set_poi_active>("slf__finger_of_god__set_poi_active__num__t"),
-    script_argument_entry<2 * n, set_wpt_active>("slf__finger_of_god__set_wpt_widget_active__num__t"),
-    script_argument_entry<2 * n, tracker_number<&E::set_inner_ring_radius>>("slf__finger_of_god__set_wpt_widget_inner_radius__num__t"),
-    script_argument_entry<2 * n, tracker_number<&E::set_outer_ring_radius>>("slf__finger_of_god__set_wpt_widget_outer_radius__num__t"),
-    script_argument_entry<4 * n, set_wpt_offset>("slf__finger_of_god__set_wpt_widget_pos_offset__vector3d__t"),
+    script_argument_entry<5 * n, create_at>({0, 809, "slf__create_fog__vector3d__num__num__t"}),
+    script_argument_entry<0, create_plain>({0, 122, "slf__create_fog__t"}),
+    script_argument_entry<n, destroy>({0, 358, "slf__destroy_fog__finger_of_god__t"}),
+    script_argument_entry<2 * n, set_visibility>({30, 4, "slf__finger_of_god__set_visibility__num__t"}),
+    script_argument_entry<2 * n, set_visibility>({30, 14, "slf__finger_of_god__toggle_fog__num__t"}),
+    script_argument_entry<2 * n, set_active>({30, 9, "slf__finger_of_god__set_active__num__t"}),
+    script_argument_entry<n, deactivate>({30, 5, "slf__finger_of_god__deactive_fog__t"}),
+    script_argument_entry<4 * n, set_pos>({30, 13, "slf__finger_of_god__set_pos__vector3d__t"}),
+    script_argument_entry<2 * n, set_radius>({30, 0, "slf__finger_of_god__set_radius__num__t"}),
+    script_argument_entry<6 * n, place>({30, 6, "slf__finger_of_god__place_fog__vector3d__num__num__t"}),
+    script_argument_entry<5 * n, place_reappear>({30, 11, "slf__finger_of_god__place_fog_reappear__vector3d__num__t"}),
+    script_argument_entry<n, arrived>({30, 15, "slf__finger_of_god__arrived_at_fog__t"}),
+    script_argument_entry<2 * n, requires_senses>({30, 1, "slf__finger_of_god__fog_requires_senses__num__t"}),
+    script_argument_entry<2 * n, set_poi_active>({30, 2, "slf__finger_of_god__set_poi_active__num__t"}),
+    script_argument_entry<2 * n, set_wpt_active>({30, 7, "slf__finger_of_god__set_wpt_widget_active__num__t"}),
+    script_argument_entry<2 * n, tracker_number<&E::set_inner_ring_radius>>(
+        {30, 12, "slf__finger_of_god__set_wpt_widget_inner_radius__num__t"}),
+    script_argument_entry<2 * n, tracker_number<&E::set_outer_ring_radius>>(
+        {30, 16, "slf__finger_of_god__set_wpt_widget_outer_radius__num__t"}),
+    script_argument_entry<4 * n, set_wpt_offset>({30, 3, "slf__finger_of_god__set_wpt_widget_pos_offset__vector3d__t"}),
     script_argument_entry<2 * n, tracker_number<&E::set_wpt_widget_render_scale>>(
-        "slf__finger_of_god__set_wpt_widget_render_scale__num__t"),
+        {30, 8, "slf__finger_of_god__set_wpt_widget_render_scale__num__t"}),
 };
 
 void release_markers(script_instance*, script_owned_list* list) {

@@ -105,18 +105,18 @@ class slf__do_dialog_wait__t final : public script_library_function {
 };
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, quest_event>("slf__quest_event__str__t"),
-    entry<n, give_quest>("slf__give_quest__str__t"),
-    entry<0, is_near_quest_giver>("slf__is_quelly_near_quest_giver__t"),
-    entry<0, is_conversation_active>("slf__is_conversation_active__t"),
-    entry<0, is_dialog_active>("slf__is_dialog_active__t"),
-    script_native_entry<slf__do_conversation_wait__str__t>("slf__do_conversation_wait__str__t"),
-    script_native_entry<slf__do_dialog_wait__t>("slf__do_dialog_wait__t"),
+    entry<n, quest_event>({0, 715, "slf__quest_event__str__t"}),
+    entry<n, give_quest>({0, 22, "slf__give_quest__str__t"}),
+    entry<0, is_near_quest_giver>({0, 739, "slf__is_quelly_near_quest_giver__t"}),
+    entry<0, is_conversation_active>({0, 200, "slf__is_conversation_active__t"}),
+    entry<0, is_dialog_active>({0, 880, "slf__is_dialog_active__t"}),
+    script_native_entry<slf__do_conversation_wait__str__t>({0, 263, "slf__do_conversation_wait__str__t"}),
+    script_native_entry<slf__do_dialog_wait__t>({0, 494, "slf__do_dialog_wait__t"}),
 };
 
 }  // namespace

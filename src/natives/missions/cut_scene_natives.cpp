@@ -188,14 +188,15 @@ class slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__d
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__create_cut_scene__str__t>("slf__create_cut_scene__str__t"),
-    script_native_entry<slf__create_preregistered_cut_scene__str__t>("slf__create_preregistered_cut_scene__str__t"),
-    script_native_entry<slf__wait_play__cut_scene__t>("slf__wait_play__cut_scene__t"),
-    script_native_entry<slf__is_cut_scene_playing__t>("slf__is_cut_scene_playing__t"),
-    script_native_entry<slf__stop_cut_scene__t>("slf__stop_cut_scene__t"),
+    script_native_entry<slf__create_cut_scene__str__t>({0, 225, "slf__create_cut_scene__str__t"}),
+    script_native_entry<slf__create_preregistered_cut_scene__str__t>(
+        {0, 460, "slf__create_preregistered_cut_scene__str__t"}),
+    script_native_entry<slf__wait_play__cut_scene__t>({0, 686, "slf__wait_play__cut_scene__t"}),
+    script_native_entry<slf__is_cut_scene_playing__t>({0, 906, "slf__is_cut_scene_playing__t"}),
+    script_native_entry<slf__stop_cut_scene__t>({0, 226, "slf__stop_cut_scene__t"}),
     script_native_entry<
         slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t>(
-        "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t"),
+        {0, 461, "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t"}),
 };
 
 }  // namespace

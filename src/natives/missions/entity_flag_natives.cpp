@@ -12,8 +12,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr float damage_lock_limit = 0.5f;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 void set_bit(const uint8_t* at, uint32_t bit, bool on) {
@@ -34,9 +34,9 @@ void set_ai_los_block(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<2 * n, set_damage_locked<0>>("slf__entity__set_damage_locked__num__t"),
-    entry<2 * n, set_damage_locked<1>>("slf__entity__set_attack_damage_locked__num__t"),
-    entry<2 * n, set_ai_los_block>("slf__entity__set_ai_los_block__num__t"),
+    entry<2 * n, set_damage_locked<0>>({6, 174, "slf__entity__set_damage_locked__num__t"}),
+    entry<2 * n, set_damage_locked<1>>({6, 231, "slf__entity__set_attack_damage_locked__num__t"}),
+    entry<2 * n, set_ai_los_block>({6, 176, "slf__entity__set_ai_los_block__num__t"}),
 };
 
 }  // namespace

@@ -158,36 +158,36 @@ void set_time_mode(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, get_custom_num>("slf__entity__get_custom_num__str__t"),
-    entry<3 * n, set_custom_num>("slf__entity__set_custom_num__str__num__t"),
-    entry<2 * n, get_custom_vec>("slf__entity__get_custom_vec__str__t"),
-    entry<2 * n + v, set_custom_vec>("slf__entity__set_custom_vec__str__vector3d__t"),
-    entry<2 * n, get_custom_str>("slf__entity__get_custom_str__str__t"),
-    entry<3 * n, set_custom_str>("slf__entity__set_custom_str__str__str__t"),
-    entry<2 * n, get_custom_ent>("slf__entity__get_custom_ent__str__t"),
-    entry<3 * n, set_custom_ent>("slf__entity__set_custom_ent__str__entity__t"),
-    entry<3 * n, get_optional_custom_num>("slf__entity__get_optional_custom_num__str__num__t"),
-    entry<2 * n + v, get_optional_custom_vec>("slf__entity__get_optional_custom_vec__str__vector3d__t"),
-    entry<3 * n, get_optional_custom_str>("slf__entity__get_optional_custom_str__str__str__t"),
-    entry<2 * n, add_to_list>("slf__entity__add_entity_to_custom_entity_list__entity__t"),
-    entry<2 * n, remove_from_list>("slf__entity__remove_entity_from_custom_entity_list__entity__t"),
-    entry<n, has_in_list>("slf__entity__has_entity_in_custom_list__t"),
-    entry<n, list_count>("slf__entity__get_custom_entity_list_count__t"),
-    entry<n, first_in_list>("slf__entity__get_first_entity_from_custom_entity_list__t"),
-    entry<n, create_script_data>("slf__entity__create_script_data_interface__t"),
-    entry<n, has_script_data>("slf__entity__has_script_data_interface__t"),
-    entry<n, create_physical>("slf__entity__create_physical_interface__t"),
-    entry<n, create_damage>("slf__entity__create_damage_interface__t"),
-    entry<n, has_damage>("slf__entity__has_damage_interface__t"),
-    entry<n, has_player>("slf__entity__has_player_interface__t"),
-    entry<2 * n, set_time_dilation>("slf__entity__set_time_dilation__num__t"),
-    entry<n, get_time_dilation>("slf__entity__get_time_dilation__t"),
-    entry<2 * n, set_time_mode>("slf__entity__set_time_mode__num__t"),
+    entry<2 * n, get_custom_num>({6, 543, "slf__entity__get_custom_num__str__t"}),
+    entry<3 * n, set_custom_num>({6, 251, "slf__entity__set_custom_num__str__num__t"}),
+    entry<2 * n, get_custom_vec>({6, 398, "slf__entity__get_custom_vec__str__t"}),
+    entry<2 * n + v, set_custom_vec>({6, 104, "slf__entity__set_custom_vec__str__vector3d__t"}),
+    entry<2 * n, get_custom_str>({6, 252, "slf__entity__get_custom_str__str__t"}),
+    entry<3 * n, set_custom_str>({6, 545, "slf__entity__set_custom_str__str__str__t"}),
+    entry<2 * n, get_custom_ent>({6, 101, "slf__entity__get_custom_ent__str__t"}),
+    entry<3 * n, set_custom_ent>({6, 249, "slf__entity__set_custom_ent__str__entity__t"}),
+    entry<3 * n, get_optional_custom_num>({6, 103, "slf__entity__get_optional_custom_num__str__num__t"}),
+    entry<2 * n + v, get_optional_custom_vec>({6, 544, "slf__entity__get_optional_custom_vec__str__vector3d__t"}),
+    entry<3 * n, get_optional_custom_str>({6, 399, "slf__entity__get_optional_custom_str__str__str__t"}),
+    entry<2 * n, add_to_list>({6, 542, "slf__entity__add_entity_to_custom_entity_list__entity__t"}),
+    entry<2 * n, remove_from_list>({6, 102, "slf__entity__remove_entity_from_custom_entity_list__entity__t"}),
+    entry<n, has_in_list>({6, 396, "slf__entity__has_entity_in_custom_list__t"}),
+    entry<n, list_count>({6, 397, "slf__entity__get_custom_entity_list_count__t"}),
+    entry<n, first_in_list>({6, 250, "slf__entity__get_first_entity_from_custom_entity_list__t"}),
+    entry<n, create_script_data>({6, 565, "slf__entity__create_script_data_interface__t"}),
+    entry<n, has_script_data>({6, 125, "slf__entity__has_script_data_interface__t"}),
+    entry<n, create_physical>({6, 273, "slf__entity__create_physical_interface__t"}),
+    entry<n, create_damage>({6, 420, "slf__entity__create_damage_interface__t"}),
+    entry<n, has_damage>({6, 566, "slf__entity__has_damage_interface__t"}),
+    entry<n, has_player>({6, 126, "slf__entity__has_player_interface__t"}),
+    entry<2 * n, set_time_dilation>({6, 124, "slf__entity__set_time_dilation__num__t"}),
+    entry<n, get_time_dilation>({6, 272, "slf__entity__get_time_dilation__t"}),
+    entry<2 * n, set_time_mode>({6, 419, "slf__entity__set_time_mode__num__t"}),
 };
 
 }  // namespace

@@ -217,134 +217,146 @@ class number_native final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__test__t>("slf__test__t"),
-    script_native_entry<number_native<award_achievement>>("slf__award_achievement__num__t"),
-    script_native_entry<number_native<set_glass_house_level>>("slf__set_glass_house_level__num__t"),
-    script_native_entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
-    script_native_entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
-    script_native_entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
-    script_native_entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
-    script_native_entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
-    script_native_entry<slf__get_closest_hospital__vector3d__t>("slf__get_closest_hospital__vector3d__t"),
+    script_native_entry<slf__test__t>({0, 21, "slf__test__t"}),
+    script_native_entry<number_native<award_achievement>>({0, 228, "slf__award_achievement__num__t"}),
+    script_native_entry<number_native<set_glass_house_level>>({0, 192, "slf__set_glass_house_level__num__t"}),
+    script_native_entry<slf__display_ped_warning__t>({0, 583, "slf__display_ped_warning__t"}),
+    script_native_entry<slf__hide_ped_warning__t>({0, 806, "slf__hide_ped_warning__t"}),
+    script_native_entry<slf__online_close_leaderboard_session__t>({0, 907, "slf__online_close_leaderboard_session__t"}),
+    script_native_entry<slf__add_static_hospital__entity__t>({0, 827, "slf__add_static_hospital__entity__t"}),
+    script_native_entry<slf__remove_static_hospital__entity__t>({0, 145, "slf__remove_static_hospital__entity__t"}),
+    script_native_entry<slf__get_closest_hospital__vector3d__t>({0, 380, "slf__get_closest_hospital__vector3d__t"}),
+};
+
+std::span<const script_core_native> own_natives() { return all; }
+
+// Every area's table, each handed to the registry as it stands.
+using native_table = std::span<const script_core_native> (*)();
+constexpr native_table area_tables[] = {
+    own_natives,
+    time_dilation_natives,
+    district_natives,
+    pack_natives,
+    tentacle_natives,
+    polytube_natives,
+    entity_search_natives,
+    object_search_natives,
+    vehicle_natives,
+    trigger_list_natives,
+    fight_group_flag_natives,
+    dynamic_pendulum_natives,
+    road_line_natives,
+    weapon_name_natives,
+    manip_natives,
+    radius_damage_natives,
+    radius_damage_falloff_natives,
+    entity_interface_natives,
+    entity_damage_field_natives,
+    entity_damage_natives,
+    entity_physical_natives,
+    ai_natives,
+    ai_service_natives,
+    fight_group_natives,
+    ai_param_natives,
+    vehicle_seat_natives,
+    ai_team_natives,
+    random_attack_set_natives,
+    path_graph_natives,
+    ai_path_natives,
+    combat_movement_natives,
+    ai_locomotion_natives,
+    crawl_surface_natives,
+    car_natives,
+    carry_natives,
+    fakir_natives,
+    progression_natives,
+    mission_natives,
+    cut_scene_natives,
+    mission_header_natives,
+    mission_clock_natives,
+    quest_query_natives,
+    mission_objective_natives,
+    mission_manager_natives,
+    player_natives,
+    switch_natives,
+    hero_natives,
+    hero_state_natives,
+    hero_control_natives,
+    variant_natives,
+    als_natives,
+    presentation_natives,
+    entity_identity_natives,
+    entity_snap_natives,
+    combat_target_natives,
+    combat_outcome_natives,
+    camera_natives,
+    pathfinding_natives,
+    road_natives,
+    vehicle_purpose_natives,
+    mutation_natives,
+    puppet_natives,
+    spectacle_natives,
+    ped_natives,
+    spawn_natives,
+    population_natives,
+    entity_lookup_natives,
+    entity_transform_natives,
+    entity_motion_natives,
+    entity_flag_switch_natives,
+    member_color_natives,
+    entity_render_natives,
+    world_object_natives,
+    traffic_natives,
+    ai_weapon_natives,
+    script_support_natives,
+    stored_entity_natives,
+    quest_giver_natives,
+    conversation_natives,
+    trigger_natives,
+    collision_check_natives,
+    launch_natives,
+    sight_natives,
+    world_query_natives,
+    line_info_natives,
+    door_natives,
+    water_box_natives,
+    mission_pack_natives,
+    web_wall_natives,
+    world_service_natives,
+    area_clearing_natives,
+    pendulum_natives,
+    named_light_natives,
+    environment_box_natives,
+    beam_natives,
+    entity_flag_natives,
+    script_controller_natives,
+    debug_inert_natives,
+    debug_draw_natives,
+    ui_hud_natives,
+    sound_natives,
+    ui_widget_natives,
+    ui_hud_text_natives,
+    ui_hud_switch_natives,
+    ui_prompt_natives,
+    entity_tracker_natives,
+    city_life_natives,
+    fog_natives,
+    global_value_natives,
+    screen_natives,
+    ui_camera_natives,
+    effect_marker_natives,
+    city_life_message_natives,
 };
 
 }  // namespace
 
 std::span<const script_core_native> game_natives() {
   static const std::vector<script_core_native> every = [] {
-    std::vector<script_core_native> v(std::begin(all), std::end(all));
-    for (const script_core_native& native : time_dilation_natives()) v.push_back(native);
-    for (const script_core_native& native : district_natives()) v.push_back(native);
-    for (const script_core_native& native : pack_natives()) v.push_back(native);
-    for (const script_core_native& native : tentacle_natives()) v.push_back(native);
-    for (const script_core_native& native : polytube_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_search_natives()) v.push_back(native);
-    for (const script_core_native& native : object_search_natives()) v.push_back(native);
-    for (const script_core_native& native : vehicle_natives()) v.push_back(native);
-    for (const script_core_native& native : trigger_list_natives()) v.push_back(native);
-    for (const script_core_native& native : fight_group_flag_natives()) v.push_back(native);
-    for (const script_core_native& native : dynamic_pendulum_natives()) v.push_back(native);
-    for (const script_core_native& native : road_line_natives()) v.push_back(native);
-    for (const script_core_native& native : weapon_name_natives()) v.push_back(native);
-    for (const script_core_native& native : manip_natives()) v.push_back(native);
-    for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
-    for (const script_core_native& native : radius_damage_falloff_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_damage_field_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_damage_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_physical_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_service_natives()) v.push_back(native);
-    for (const script_core_native& native : fight_group_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_param_natives()) v.push_back(native);
-    for (const script_core_native& native : vehicle_seat_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_team_natives()) v.push_back(native);
-    for (const script_core_native& native : random_attack_set_natives()) v.push_back(native);
-    for (const script_core_native& native : path_graph_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_path_natives()) v.push_back(native);
-    for (const script_core_native& native : combat_movement_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_locomotion_natives()) v.push_back(native);
-    for (const script_core_native& native : crawl_surface_natives()) v.push_back(native);
-    for (const script_core_native& native : car_natives()) v.push_back(native);
-    for (const script_core_native& native : carry_natives()) v.push_back(native);
-    for (const script_core_native& native : fakir_natives()) v.push_back(native);
-    for (const script_core_native& native : progression_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_natives()) v.push_back(native);
-    for (const script_core_native& native : cut_scene_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_header_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_clock_natives()) v.push_back(native);
-    for (const script_core_native& native : quest_query_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_manager_natives()) v.push_back(native);
-    for (const script_core_native& native : player_natives()) v.push_back(native);
-    for (const script_core_native& native : switch_natives()) v.push_back(native);
-    for (const script_core_native& native : hero_natives()) v.push_back(native);
-    for (const script_core_native& native : hero_state_natives()) v.push_back(native);
-    for (const script_core_native& native : hero_control_natives()) v.push_back(native);
-    for (const script_core_native& native : variant_natives()) v.push_back(native);
-    for (const script_core_native& native : als_natives()) v.push_back(native);
-    for (const script_core_native& native : presentation_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_identity_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_snap_natives()) v.push_back(native);
-    for (const script_core_native& native : combat_target_natives()) v.push_back(native);
-    for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
-    for (const script_core_native& native : camera_natives()) v.push_back(native);
-    for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
-    for (const script_core_native& native : road_natives()) v.push_back(native);
-    for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
-    for (const script_core_native& native : mutation_natives()) v.push_back(native);
-    for (const script_core_native& native : puppet_natives()) v.push_back(native);
-    for (const script_core_native& native : spectacle_natives()) v.push_back(native);
-    for (const script_core_native& native : ped_natives()) v.push_back(native);
-    for (const script_core_native& native : spawn_natives()) v.push_back(native);
-    for (const script_core_native& native : population_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_transform_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_motion_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_flag_switch_natives()) v.push_back(native);
-    for (const script_core_native& native : member_color_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_render_natives()) v.push_back(native);
-    for (const script_core_native& native : world_object_natives()) v.push_back(native);
-    for (const script_core_native& native : traffic_natives()) v.push_back(native);
-    for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
-    for (const script_core_native& native : script_support_natives()) v.push_back(native);
-    for (const script_core_native& native : stored_entity_natives()) v.push_back(native);
-    for (const script_core_native& native : quest_giver_natives()) v.push_back(native);
-    for (const script_core_native& native : conversation_natives()) v.push_back(native);
-    for (const script_core_native& native : trigger_natives()) v.push_back(native);
-    for (const script_core_native& native : collision_check_natives()) v.push_back(native);
-    for (const script_core_native& native : launch_natives()) v.push_back(native);
-    for (const script_core_native& native : sight_natives()) v.push_back(native);
-    for (const script_core_native& native : world_query_natives()) v.push_back(native);
-    for (const script_core_native& native : line_info_natives()) v.push_back(native);
-    for (const script_core_native& native : door_natives()) v.push_back(native);
-    for (const script_core_native& native : water_box_natives()) v.push_back(native);
-    for (const script_core_native& native : mission_pack_natives()) v.push_back(native);
-    for (const script_core_native& native : web_wall_natives()) v.push_back(native);
-    for (const script_core_native& native : world_service_natives()) v.push_back(native);
-    for (const script_core_native& native : area_clearing_natives()) v.push_back(native);
-    for (const script_core_native& native : pendulum_natives()) v.push_back(native);
-    for (const script_core_native& native : named_light_natives()) v.push_back(native);
-    for (const script_core_native& native : environment_box_natives()) v.push_back(native);
-    for (const script_core_native& native : beam_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_flag_natives()) v.push_back(native);
-    for (const script_core_native& native : script_controller_natives()) v.push_back(native);
-    for (const script_core_native& native : debug_inert_natives()) v.push_back(native);
-    for (const script_core_native& native : debug_draw_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_hud_natives()) v.push_back(native);
-    for (const script_core_native& native : sound_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_widget_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_hud_text_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_hud_switch_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_prompt_natives()) v.push_back(native);
-    for (const script_core_native& native : entity_tracker_natives()) v.push_back(native);
-    for (const script_core_native& native : city_life_natives()) v.push_back(native);
-    for (const script_core_native& native : fog_natives()) v.push_back(native);
-    for (const script_core_native& native : global_value_natives()) v.push_back(native);
-    for (const script_core_native& native : screen_natives()) v.push_back(native);
-    for (const script_core_native& native : ui_camera_natives()) v.push_back(native);
-    for (const script_core_native& native : effect_marker_natives()) v.push_back(native);
-    for (const script_core_native& native : city_life_message_natives()) v.push_back(native);
+    std::vector<script_core_native> v;
+    for (native_table table : area_tables) {
+      std::span<const script_core_native> part = table();
+      v.insert(v.end(), part.begin(), part.end());
+    }
     return v;
   }();
   return every;
@@ -401,9 +413,7 @@ void install_game_natives() {
   install_line_info_release_hook();
   install_fight_group_release_hook();
   install_obstacle_release_hook();
-  for (const script_core_native& native : game_natives())
-    if (!script_native_install(native.name, native.make))
-      debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
+  for (native_table table : area_tables) script_native_install_table(table());
 }
 
 void remove_game_native_hooks() {

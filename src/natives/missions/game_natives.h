@@ -8,15 +8,16 @@
 
 #include "script/library/script_core_natives.h"
 
-// Every body of this file, by full name.
+// The rows of every area's table of natives, one after the other.
 std::span<const script_core_native> game_natives();
 
-// Gives each of their slots its body for every later registration. A name
-// the registry does not have is reported; the others are installed.
 // Installs the natives' thread-end hook (once, over the one that stands).
 void install_natives_thread_ending();
 // Puts back the hook that stood before it (nothing when it is not in force).
 void remove_natives_thread_ending();
+// Hands each area's table to the registry (script_native_install_table), so
+// every place gets its body for every later registration; a row whose place
+// holds another name is reported and skipped.
 void install_game_natives();
 // Takes back the service tables install_game_natives installed.
 void remove_game_native_hooks();

@@ -60,18 +60,18 @@ void seconds_since_midnight(script_stack* stack, const uint8_t*) {
 void set_time_of_day_rate(script_stack*, const uint8_t*) {}
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<0, get_current_act>("slf__mission_manager_get_current_act__t"),
-    entry<0, get_current_act_internal>("slf__mission_manager_get_current_act_internal__t"),
-    entry<0, is_act_transitioning>("slf__mission_manager_is_act_transitioning__t"),
-    entry<n, set_current_act>("slf__internal_mission_manager_set_current_act__num__t"),
-    entry<2 * n, time_advance>("slf__game_time_advance__num__num__t"),
-    entry<0, seconds_since_midnight>("slf__game_time_get_seconds_since_midnight__t"),
-    entry<n, set_time_of_day_rate>("slf__set_time_of_day_rate__num__t"),
+    entry<0, get_current_act>({0, 258, "slf__mission_manager_get_current_act__t"}),
+    entry<0, get_current_act_internal>({0, 489, "slf__mission_manager_get_current_act_internal__t"}),
+    entry<0, is_act_transitioning>({0, 19, "slf__mission_manager_is_act_transitioning__t"}),
+    entry<n, set_current_act>({0, 488, "slf__internal_mission_manager_set_current_act__num__t"}),
+    entry<2 * n, time_advance>({0, 711, "slf__game_time_advance__num__num__t"}),
+    entry<0, seconds_since_midnight>({0, 257, "slf__game_time_get_seconds_since_midnight__t"}),
+    entry<n, set_time_of_day_rate>({0, 18, "slf__set_time_of_day_rate__num__t"}),
 };
 
 }  // namespace

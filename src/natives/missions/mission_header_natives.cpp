@@ -48,18 +48,18 @@ void setup_mission_instance_parameters(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, answer_zero>("slf__is_mission_eligible__entity__t"),
-    entry<n, answer_minus_one>("slf__get_mission_index__entity__t"),
-    entry<n, answer_false>("slf__mission_icon_punched__entity__t"),
-    entry<n, answer_minus_one>("slf__get_mission_caption_index__entity__t"),
-    entry<3 * n, answer_nothing>("slf__set_mission_meta_text__widget_3d__entity__num__t"),
+    entry<n, answer_zero>({0, 484, "slf__is_mission_eligible__entity__t"}),
+    entry<n, answer_minus_one>({0, 707, "slf__get_mission_index__entity__t"}),
+    entry<n, answer_false>({0, 253, "slf__mission_icon_punched__entity__t"}),
+    entry<n, answer_minus_one>({0, 708, "slf__get_mission_caption_index__entity__t"}),
+    entry<3 * n, answer_nothing>({0, 713, "slf__set_mission_meta_text__widget_3d__entity__num__t"}),
     entry<n, setup_mission_instance_parameters>(
-        "slf__setup_mission_instance_parameters__mission_district_instance_base__t"),
+        {0, 15, "slf__setup_mission_instance_parameters__mission_district_instance_base__t"}),
 };
 
 }  // namespace

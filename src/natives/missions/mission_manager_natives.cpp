@@ -168,37 +168,39 @@ void is_displaying_cutscene(script_stack* stack, const uint8_t*) {
 void ignore(script_stack*, const uint8_t*) {}
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, terminate_script>("slf__terminate_script__num__t"),
-    entry<2 * n, terminate_script>("slf__terminate_script__num__num__t"),
-    entry<3 * n, terminate_script>("slf__terminate_script__num__num__num__t"),
-    entry<2 * v + n, save_checkpoint>("slf__save_checkpoint__vector3d__vector3d__num__t"),
-    entry<0, get_checkpoint>("slf__get_checkpoint__t"),
-    entry<3 * n, get_registry_number<true>>("slf__get_registry_value__str__str__num__t"),
-    entry<3 * n, get_registry_number<false>>("slf__get_registry_value__uint__str__num__t"),
-    entry<2 * n + v, get_registry_vector>("slf__get_registry_value__uint__str__vector3d__t"),
-    entry<3 * n, set_registry_value>("slf__set_registry_value__uint__str__num__t"),
-    entry<n, set_is_quitable>("slf__mission_manager_set_is_quitable__num__t"),
-    entry<2 * n, set_finished_screen_has_appeared>("slf__set_mission_finished_screen_has_appeared__num__num__t"),
-    entry<2 * n, show_success_screen>("slf__show_mission_success_screen__num__num__t"),
-    entry<0, handle_finished_dialog_selection>("slf__handle_finished_dialog_selection__t"),
-    entry<n, hide_blackscreen_after_unload>("slf__hide_blackscreen_after_unload__num__t"),
-    entry<0, is_mission_running>("slf__is_mission_running__t"),
-    entry<0, integer_query<&mission_manager::get_running_script_index, 0>>("slf__get_running_script_index__t"),
+    entry<n, terminate_script>({0, 13, "slf__terminate_script__num__t"}),
+    entry<2 * n, terminate_script>({0, 587, "slf__terminate_script__num__num__t"}),
+    entry<3 * n, terminate_script>({0, 810, "slf__terminate_script__num__num__num__t"}),
+    entry<2 * v + n, save_checkpoint>({0, 486, "slf__save_checkpoint__vector3d__vector3d__num__t"}),
+    entry<0, get_checkpoint>({0, 710, "slf__get_checkpoint__t"}),
+    entry<3 * n, get_registry_number<true>>({0, 485, "slf__get_registry_value__str__str__num__t"}),
+    entry<3 * n, get_registry_number<false>>({0, 709, "slf__get_registry_value__uint__str__num__t"}),
+    entry<2 * n + v, get_registry_vector>({0, 255, "slf__get_registry_value__uint__str__vector3d__t"}),
+    entry<3 * n, set_registry_value>({0, 16, "slf__set_registry_value__uint__str__num__t"}),
+    entry<n, set_is_quitable>({0, 712, "slf__mission_manager_set_is_quitable__num__t"}),
+    entry<2 * n, set_finished_screen_has_appeared>(
+        {0, 20, "slf__set_mission_finished_screen_has_appeared__num__num__t"}),
+    entry<2 * n, show_success_screen>({0, 359, "slf__show_mission_success_screen__num__num__t"}),
+    entry<0, handle_finished_dialog_selection>({0, 259, "slf__handle_finished_dialog_selection__t"}),
+    entry<n, hide_blackscreen_after_unload>({0, 490, "slf__hide_blackscreen_after_unload__num__t"}),
+    entry<0, is_mission_running>({0, 254, "slf__is_mission_running__t"}),
+    entry<0, integer_query<&mission_manager::get_running_script_index, 0>>(
+        {0, 483, "slf__get_running_script_index__t"}),
     entry<0, integer_query<&mission_manager::get_mission_script_retry_count, 0>>(
-        "slf__get_mission_script_retry_count__t"),
+        {0, 908, "slf__get_mission_script_retry_count__t"}),
     entry<0, integer_query<&mission_manager::get_total_times_script_has_been_successfully_completed, -1>>(
-        "slf__get_total_times_script_has_been_successfully_completed__t"),
-    entry<0, get_current_key_position>("slf__get_current_key_position__t"),
-    entry<0, get_override_checkpoint>("slf__get_overrride_checkpoint__t"),
-    entry<0, get_progression_level>("slf__get_progression_level__t"),
-    entry<0, is_any_act_pack_ready>("slf__is_any_act_pack_ready__t"),
-    entry<0, is_displaying_cutscene>("slf__is_displaying_cutscene__t"),
-    entry<n, ignore>("slf__set_loading_hint_stage__num__t"),
+        {0, 14, "slf__get_total_times_script_has_been_successfully_completed__t"}),
+    entry<0, get_current_key_position>({0, 714, "slf__get_current_key_position__t"}),
+    entry<0, get_override_checkpoint>({0, 17, "slf__get_overrride_checkpoint__t"}),
+    entry<0, get_progression_level>({0, 26, "slf__get_progression_level__t"}),
+    entry<0, is_any_act_pack_ready>({0, 143, "slf__is_any_act_pack_ready__t"}),
+    entry<0, is_displaying_cutscene>({0, 118, "slf__is_displaying_cutscene__t"}),
+    entry<n, ignore>({0, 252, "slf__set_loading_hint_stage__num__t"}),
 };
 
 }  // namespace

@@ -165,66 +165,78 @@ void set_restart_data(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, set_flag<&mission_objective_data::set_required>>("slf__mission_objective_data__set_required__num__t"),
-    entry<2 * n, set_displayable>("slf__mission_objective_data__set_displayable__num__t"),
+    entry<2 * n, set_flag<&mission_objective_data::set_required>>(
+        {28, 11, "slf__mission_objective_data__set_required__num__t"}),
+    entry<2 * n, set_displayable>({28, 18, "slf__mission_objective_data__set_displayable__num__t"}),
     entry<2 * n, set_flag<&mission_objective_data::set_autocompleted>>(
-        "slf__mission_objective_data__set_autocompleted__num__t"),
+        {28, 5, "slf__mission_objective_data__set_autocompleted__num__t"}),
     entry<2 * n, set_flag<&mission_objective_data::set_autoactivated>>(
-        "slf__mission_objective_data__set_autoactivated__num__t"),
-    entry<3 * n, init_tracking_scores>("slf__mission_objective_data__init_tracking_scores__num__num__t"),
-    entry<4 * n, set_awarded_points>("slf__mission_objective_data__set_awarded_points__num__num__num__t"),
-    entry<n + 2 * v, set_restart_data>("slf__mission_stage_data__set_restart_data__vector3d__vector3d__t"),
-    entry<2 * v, create_stage>("slf__create_stage_data__vector3d__vector3d__t"),
-    entry<n, has_stage>("slf__has_stage_data__num__t"),
-    entry<n, retrieve_stage>("slf__retrieve_stage_data__num__t"),
-    entry<4 * n, create_global_objective>("slf__create_global_objective_data__num__num__num__num__t"),
-    entry<n, has_global_objective>("slf__has_global_objective_data__num__t"),
-    entry<n, retrieve_global_objective>("slf__retrieve_global_objective_data__num__t"),
-    entry<5 * n, create_child<true>>("slf__mission_stage_data__create_objective_data__num__num__num__num__t"),
-    entry<5 * n, create_child<false>>("slf__mission_objective_data__create_child_data__num__num__num__num__t"),
-    entry<2 * n, has_child<false>>("slf__mission_objective_data__has_child_data__num__t"),
-    entry<2 * n, has_child<true>>("slf__mission_stage_data__has_objective_data__num__t"),
-    entry<2 * n, retrieve_child<false>>("slf__mission_objective_data__retrieve_child_data__num__t"),
-    entry<2 * n, retrieve_child<true>>("slf__mission_stage_data__retrieve_objective_data__num__t"),
-    entry<n, is_valid<false>>("slf__mission_objective_data__is_valid__t"),
-    entry<n, is_valid<true>>("slf__mission_stage_data__is_valid__t"),
-    entry<n, get_id<false>>("slf__mission_objective_data__get_id__t"),
-    entry<n, get_id<true>>("slf__mission_stage_data__get_id__t"),
-    entry<n, get_flag<false, mission_progression_data::flag_failed>>("slf__mission_objective_data__is_failed__t"),
-    entry<n, get_flag<true, mission_progression_data::flag_failed>>("slf__mission_stage_data__is_failed__t"),
-    entry<n, get_flag<false, mission_progression_data::flag_required>>("slf__mission_objective_data__is_required__t"),
+        {28, 24, "slf__mission_objective_data__set_autoactivated__num__t"}),
+    entry<3 * n, init_tracking_scores>({28, 6, "slf__mission_objective_data__init_tracking_scores__num__num__t"}),
+    entry<4 * n, set_awarded_points>({28, 13, "slf__mission_objective_data__set_awarded_points__num__num__num__t"}),
+    entry<n + 2 * v, set_restart_data>({29, 6, "slf__mission_stage_data__set_restart_data__vector3d__vector3d__t"}),
+    entry<2 * v, create_stage>({0, 229, "slf__create_stage_data__vector3d__vector3d__t"}),
+    entry<n, has_stage>({0, 464, "slf__has_stage_data__num__t"}),
+    entry<n, retrieve_stage>({0, 689, "slf__retrieve_stage_data__num__t"}),
+    entry<4 * n, create_global_objective>({0, 465, "slf__create_global_objective_data__num__num__num__num__t"}),
+    entry<n, has_global_objective>({0, 230, "slf__has_global_objective_data__num__t"}),
+    entry<n, retrieve_global_objective>({0, 690, "slf__retrieve_global_objective_data__num__t"}),
+    entry<5 * n, create_child<true>>({29, 7, "slf__mission_stage_data__create_objective_data__num__num__num__num__t"}),
+    entry<5 * n, create_child<false>>({28, 0, "slf__mission_objective_data__create_child_data__num__num__num__num__t"}),
+    entry<2 * n, has_child<false>>({28, 16, "slf__mission_objective_data__has_child_data__num__t"}),
+    entry<2 * n, has_child<true>>({29, 5, "slf__mission_stage_data__has_objective_data__num__t"}),
+    entry<2 * n, retrieve_child<false>>({28, 7, "slf__mission_objective_data__retrieve_child_data__num__t"}),
+    entry<2 * n, retrieve_child<true>>({29, 11, "slf__mission_stage_data__retrieve_objective_data__num__t"}),
+    entry<n, is_valid<false>>({28, 20, "slf__mission_objective_data__is_valid__t"}),
+    entry<n, is_valid<true>>({29, 4, "slf__mission_stage_data__is_valid__t"}),
+    entry<n, get_id<false>>({28, 22, "slf__mission_objective_data__get_id__t"}),
+    entry<n, get_id<true>>({29, 9, "slf__mission_stage_data__get_id__t"}),
+    entry<n, get_flag<false, mission_progression_data::flag_failed>>(
+        {28, 1, "slf__mission_objective_data__is_failed__t"}),
+    entry<n, get_flag<true, mission_progression_data::flag_failed>>({29, 8, "slf__mission_stage_data__is_failed__t"}),
+    entry<n, get_flag<false, mission_progression_data::flag_required>>(
+        {28, 8, "slf__mission_objective_data__is_required__t"}),
     entry<n, get_flag<false, mission_progression_data::flag_autoactivated>>(
-        "slf__mission_objective_data__is_autoactivated__t"),
+        {28, 2, "slf__mission_objective_data__is_autoactivated__t"}),
     entry<n, get_flag<false, mission_progression_data::flag_autocompleted>>(
-        "slf__mission_objective_data__is_autocompleted__t"),
-    entry<n, get_flag<false, mission_progression_data::flag_activated>>("slf__mission_objective_data__is_activated__t"),
-    entry<n, get_flag<true, mission_progression_data::flag_activated>>("slf__mission_stage_data__is_activated__t"),
-    entry<n, get_flag<false, mission_progression_data::flag_completed>>("slf__mission_objective_data__is_completed__t"),
-    entry<n, get_flag<true, mission_progression_data::flag_completed>>("slf__mission_stage_data__is_completed__t"),
-    entry<n, get_score<&mission_objective_data::actual_score>>("slf__mission_objective_data__get_actual_score__t"),
-    entry<n, get_score<&mission_objective_data::target_score>>("slf__mission_objective_data__get_target_score__t"),
-    entry<n, get_place<&mission_stage_data::restart_position>>("slf__mission_stage_data__get_restart_position__t"),
-    entry<n, get_place<&mission_stage_data::facing_direction>>("slf__mission_stage_data__get_facing_direction__t"),
+        {28, 9, "slf__mission_objective_data__is_autocompleted__t"}),
+    entry<n, get_flag<false, mission_progression_data::flag_activated>>(
+        {28, 15, "slf__mission_objective_data__is_activated__t"}),
+    entry<n, get_flag<true, mission_progression_data::flag_activated>>(
+        {29, 12, "slf__mission_stage_data__is_activated__t"}),
+    entry<n, get_flag<false, mission_progression_data::flag_completed>>(
+        {28, 21, "slf__mission_objective_data__is_completed__t"}),
+    entry<n, get_flag<true, mission_progression_data::flag_completed>>(
+        {29, 1, "slf__mission_stage_data__is_completed__t"}),
+    entry<n, get_score<&mission_objective_data::actual_score>>(
+        {28, 3, "slf__mission_objective_data__get_actual_score__t"}),
+    entry<n, get_score<&mission_objective_data::target_score>>(
+        {28, 10, "slf__mission_objective_data__get_target_score__t"}),
+    entry<n, get_place<&mission_stage_data::restart_position>>(
+        {29, 13, "slf__mission_stage_data__get_restart_position__t"}),
+    entry<n, get_place<&mission_stage_data::facing_direction>>(
+        {29, 2, "slf__mission_stage_data__get_facing_direction__t"}),
     entry<n, raise_flag<false, mission_progression_data::flag_failed, false>>(
-        "slf__mission_objective_data__set_failed__t"),
-    entry<n, raise_flag<true, mission_progression_data::flag_failed, false>>("slf__mission_stage_data__set_failed__t"),
+        {28, 17, "slf__mission_objective_data__set_failed__t"}),
+    entry<n, raise_flag<true, mission_progression_data::flag_failed, false>>(
+        {29, 10, "slf__mission_stage_data__set_failed__t"}),
     entry<n, raise_flag<false, mission_progression_data::flag_activated, true>>(
-        "slf__mission_objective_data__set_activated__t"),
+        {28, 23, "slf__mission_objective_data__set_activated__t"}),
     entry<n, raise_flag<false, mission_progression_data::flag_completed, true>>(
-        "slf__mission_objective_data__set_completed__t"),
+        {28, 4, "slf__mission_objective_data__set_completed__t"}),
     entry<n, raise_flag<true, mission_progression_data::flag_activated, false>>(
-        "slf__mission_stage_data__set_activated__t"),
+        {29, 14, "slf__mission_stage_data__set_activated__t"}),
     entry<n, raise_flag<true, mission_progression_data::flag_completed, false>>(
-        "slf__mission_stage_data__set_completed__t"),
-    entry<2 * n, set_text<false>>("slf__mission_objective_data__set_description__num__t"),
-    entry<2 * n, set_text<true>>("slf__mission_objective_data__set_short_description__num__t"),
-    entry<n, restart<false>>("slf__mission_objective_data__restart__t"),
-    entry<n, restart<true>>("slf__mission_stage_data__restart__t"),
+        {29, 3, "slf__mission_stage_data__set_completed__t"}),
+    entry<2 * n, set_text<false>>({28, 12, "slf__mission_objective_data__set_description__num__t"}),
+    entry<2 * n, set_text<true>>({28, 19, "slf__mission_objective_data__set_short_description__num__t"}),
+    entry<n, restart<false>>({28, 14, "slf__mission_objective_data__restart__t"}),
+    entry<n, restart<true>>({29, 0, "slf__mission_stage_data__restart__t"}),
 };
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 float arg(const uint8_t* at, uint32_t i) { return script_native_num(at, i * n); }
@@ -70,28 +70,32 @@ constexpr float (*complete_one)(float) = set_mission_objective_complete;
 constexpr float (*complete_two)(float, float) = set_mission_objective_complete;
 
 const script_core_native all[] = {
-    entry<n, one<mission_objective_is_registered>>("slf__mission_objective_is_registered__num__t"),
-    entry<n, one<mission_objective_is_complete>>("slf__mission_objective_is_complete__num__t"),
-    entry<n, one<mission_objective_actual>>("slf__mission_objective_actual__num__t"),
-    entry<2 * n, two<register_two>>("slf__register_mission_objective__num__num__t"),
-    entry<3 * n, three<register_three>>("slf__register_mission_objective__num__num__num__t"),
-    entry<n, one<unregister_mission_objective>>("slf__unregister_mission_objective__num__t"),
-    entry<2 * n, two<set_mission_objective_actual>>("slf__set_mission_objective_actual__num__num__t"),
-    entry<2 * n, two<complete_two>>("slf__set_mission_objective_complete__num__num__t"),
-    entry<n, one<complete_one>>("slf__set_mission_objective_complete__num__t"),
-    entry<2 * n, set_actual_score>("slf__mission_objective_data__set_actual_score__num__t"),
-    entry<n, set_text_by_id<&mission_progression_registry::mission_name>>("slf__set_mission_name__num__t"),
-    entry<n, set_text<&mission_progression_registry::mission_name>>("slf__set_mission_name_debug__str__t"),
+    entry<n, one<mission_objective_is_registered>>({0, 693, "slf__mission_objective_is_registered__num__t"}),
+    entry<n, one<mission_objective_is_complete>>({0, 234, "slf__mission_objective_is_complete__num__t"}),
+    entry<n, one<mission_objective_actual>>({0, 912, "slf__mission_objective_actual__num__t"}),
+    entry<2 * n, two<register_two>>({0, 911, "slf__register_mission_objective__num__num__t"}),
+    entry<3 * n, three<register_three>>({0, 233, "slf__register_mission_objective__num__num__num__t"}),
+    entry<n, one<unregister_mission_objective>>({0, 468, "slf__unregister_mission_objective__num__t"}),
+    entry<2 * n, two<set_mission_objective_actual>>({0, 469, "slf__set_mission_objective_actual__num__num__t"}),
+    entry<2 * n, two<complete_two>>({0, 694, "slf__set_mission_objective_complete__num__num__t"}),
+    entry<n, one<complete_one>>({0, 913, "slf__set_mission_objective_complete__num__t"}),
+    entry<2 * n, set_actual_score>({28, 25, "slf__mission_objective_data__set_actual_score__num__t"}),
+    entry<n, set_text_by_id<&mission_progression_registry::mission_name>>({0, 909, "slf__set_mission_name__num__t"}),
+    entry<n, set_text<&mission_progression_registry::mission_name>>({0, 231, "slf__set_mission_name_debug__str__t"}),
     entry<n, set_text_by_id<&mission_progression_registry::mission_description>>(
-        "slf__set_mission_description__num__t"),
+        {0, 466, "slf__set_mission_description__num__t"}),
     entry<n, set_text<&mission_progression_registry::mission_description>>(
-        "slf__set_mission_description_debug__str__t"),
-    entry<n, set_text_by_id<&mission_progression_registry::success_string>>("slf__set_mission_success_string__num__t"),
-    entry<n, set_text<&mission_progression_registry::success_string>>("slf__set_mission_success_string_debug__str__t"),
-    entry<n, set_text_by_id<&mission_progression_registry::failure_string>>("slf__set_mission_failure_string__num__t"),
-    entry<n, set_text<&mission_progression_registry::failure_string>>("slf__set_mission_failure_string_debug__str__t"),
-    entry<n, record_results>("slf__online_record_results__num__t"),
-    entry<2 * n, open_leaderboard_session>("slf__online_open_leaderboard_session__num__num__t"),
+        {0, 691, "slf__set_mission_description_debug__str__t"}),
+    entry<n, set_text_by_id<&mission_progression_registry::success_string>>(
+        {0, 910, "slf__set_mission_success_string__num__t"}),
+    entry<n, set_text<&mission_progression_registry::success_string>>(
+        {0, 232, "slf__set_mission_success_string_debug__str__t"}),
+    entry<n, set_text_by_id<&mission_progression_registry::failure_string>>(
+        {0, 467, "slf__set_mission_failure_string__num__t"}),
+    entry<n, set_text<&mission_progression_registry::failure_string>>(
+        {0, 692, "slf__set_mission_failure_string_debug__str__t"}),
+    entry<n, record_results>({0, 463, "slf__online_record_results__num__t"}),
+    entry<2 * n, open_leaderboard_session>({0, 688, "slf__online_open_leaderboard_session__num__num__t"}),
 };
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // The entity behind the script's handle, or null when it is gone.
@@ -38,9 +38,9 @@ void attach_conversation(script_stack* stack, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, register_giver>("slf__register_quest_giver__entity__t"),
-    entry<n, unregister_giver>("slf__unregister_quest_giver__entity__t"),
-    entry<2 * n, attach_conversation>("slf__attach_quest_conversation__entity__str__t"),
+    entry<n, register_giver>({0, 260, "slf__register_quest_giver__entity__t"}),
+    entry<n, unregister_giver>({0, 491, "slf__unregister_quest_giver__entity__t"}),
+    entry<2 * n, attach_conversation>({0, 492, "slf__attach_quest_conversation__entity__str__t"}),
 };
 
 }  // namespace

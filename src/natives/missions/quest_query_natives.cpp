@@ -77,18 +77,18 @@ void attach_conversation(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<0, available_count>("slf__available_quest_count__t"),
-    entry<n, available_quest>("slf__get_available_quest__num__t"),
-    entry<0, completed_count>("slf__completed_quest_count__t"),
-    entry<n, completed_quest>("slf__get_completed_quest__num__t"),
-    entry<n, giver_name>("slf__get_questgiver_name__str__t"),
-    entry<n, giver_loc>("slf__get_questgiver_loc__str__t"),
-    entry<2 * n, attach_conversation>("slf__attach_conversation__entity__str__t"),
+    entry<0, available_count>({0, 262, "slf__available_quest_count__t"}),
+    entry<n, available_quest>({0, 493, "slf__get_available_quest__num__t"}),
+    entry<0, completed_count>({0, 716, "slf__completed_quest_count__t"}),
+    entry<n, completed_quest>({0, 23, "slf__get_completed_quest__num__t"}),
+    entry<n, giver_name>({0, 717, "slf__get_questgiver_name__str__t"}),
+    entry<n, giver_loc>({0, 24, "slf__get_questgiver_loc__str__t"}),
+    entry<2 * n, attach_conversation>({0, 261, "slf__attach_conversation__entity__str__t"}),
 };
 
 }  // namespace

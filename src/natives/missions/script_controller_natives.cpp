@@ -150,17 +150,18 @@ class slf__script_controller__are_X_and_O_inverted__t final : public script_libr
 };
 
 const script_core_native controller_natives[] = {
-    script_native_entry<button_native<button_read::state>>("slf__script_controller__get_button_state__num__t"),
-    script_native_entry<button_native<button_read::pressed>>("slf__script_controller__is_button_pressed__num__t"),
+    script_native_entry<button_native<button_read::state>>({11, 0, "slf__script_controller__get_button_state__num__t"}),
+    script_native_entry<button_native<button_read::pressed>>(
+        {11, 2, "slf__script_controller__is_button_pressed__num__t"}),
     script_native_entry<button_native<button_read::held_time>>(
-        "slf__script_controller__button_pressed_time__num__t"),
+        {11, 4, "slf__script_controller__button_pressed_time__num__t"}),
     script_native_entry<button_native<button_read::triggered>>(
-        "slf__script_controller__was_button_triggered__num__t"),
+        {11, 6, "slf__script_controller__was_button_triggered__num__t"}),
     script_native_entry<slf__script_controller__are_X_and_O_inverted__t>(
-        "slf__script_controller__are_X_and_O_inverted__t"),
-    script_native_entry<axis_native<axis_read::direction>>("slf__script_controller__get_axis_dir__num__t"),
-    script_native_entry<axis_native<axis_read::angle>>("slf__script_controller__get_axis_angle__num__t"),
-    script_native_entry<axis_native<axis_read::force>>("slf__script_controller__get_axis_force__num__t"),
+        {11, 1, "slf__script_controller__are_X_and_O_inverted__t"}),
+    script_native_entry<axis_native<axis_read::direction>>({11, 3, "slf__script_controller__get_axis_dir__num__t"}),
+    script_native_entry<axis_native<axis_read::angle>>({11, 5, "slf__script_controller__get_axis_angle__num__t"}),
+    script_native_entry<axis_native<axis_read::force>>({11, 7, "slf__script_controller__get_axis_force__num__t"}),
 };
 
 }  // namespace

@@ -37,8 +37,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // A script number as an index or type (the fraction dropped); one that no
@@ -242,21 +242,22 @@ void callback_raised(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<0, clear_traffic>("slf__clear_traffic__t"),
-    entry<0, force_clear_traffic>("slf__force_clear_traffic__t"),
-    entry<n, award_alignment<true>>("slf__award_red_alignment_points_by_type__num__t"),
-    entry<n, award_alignment<false>>("slf__award_black_alignment_points_by_type__num__t"),
+    entry<0, clear_traffic>({0, 835, "slf__clear_traffic__t"}),
+    entry<0, force_clear_traffic>({0, 154, "slf__force_clear_traffic__t"}),
+    entry<n, award_alignment<true>>({0, 869, "slf__award_red_alignment_points_by_type__num__t"}),
+    entry<n, award_alignment<false>>({0, 189, "slf__award_black_alignment_points_by_type__num__t"}),
     entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_pickup, manip_obj_interface::flag_allow_auto_pickup>>(
-        "slf__entity__set_manip_allow_auto_pickup__num__t"),
+        {6, 119, "slf__entity__set_manip_allow_auto_pickup__num__t"}),
     entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_putdown, manip_obj_interface::flag_allow_auto_putdown>>(
-        "slf__entity__set_manip_allow_auto_putdown__num__t"),
-    entry<3 * n, path_graph_node_other_node>("slf__get_path_graph_node_other_node__str__num__num__t"),
-    entry<n, create_generic_event_callback>("slf__create_generic_event_callback__keld_base__t"),
-    entry<2 * n, callback_add>("slf__generic_event_callback__add__uint__t"),
-    entry<n, callback_remove>("slf__generic_event_callback__remove__t"),
-    entry<n, callback_clear>("slf__generic_event_callback__clear__t"),
-    entry<n, callback_raised>("slf__generic_event_callback__raised__t"),
-    script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>("slf__entity__ai_has_clear_line_of_fire__entity__t"),
+        {6, 267, "slf__entity__set_manip_allow_auto_putdown__num__t"}),
+    entry<3 * n, path_graph_node_other_node>({0, 219, "slf__get_path_graph_node_other_node__str__num__num__t"}),
+    entry<n, create_generic_event_callback>({0, 608, "slf__create_generic_event_callback__keld_base__t"}),
+    entry<2 * n, callback_add>({17, 1, "slf__generic_event_callback__add__uint__t"}),
+    entry<n, callback_remove>({17, 2, "slf__generic_event_callback__remove__t"}),
+    entry<n, callback_clear>({17, 3, "slf__generic_event_callback__clear__t"}),
+    entry<n, callback_raised>({17, 0, "slf__generic_event_callback__raised__t"}),
+    script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>(
+        {6, 58, "slf__entity__ai_has_clear_line_of_fire__entity__t"}),
 };
 
 }  // namespace

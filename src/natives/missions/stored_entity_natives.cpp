@@ -19,8 +19,8 @@ namespace {
 constexpr uint32_t n = script_slot_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // (entity, type name): only for an entity that still exists; the manager
@@ -78,13 +78,13 @@ void create_driver(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, create_driver>("slf__create_driver__str__t"),
-    entry<n, create_stored<false, false>>("slf__create_stored_entity__str__t"),
-    entry<n, create_stored<true, false>>("slf__create_stored_preregistered_entity__str__t"),
-    entry<2 * n, create_stored<false, true>>("slf__create_stored_entity__str__str__t"),
-    entry<2 * n, create_stored<true, true>>("slf__create_stored_preregistered_entity__str__str__t"),
-    entry<2 * n, convert_to_type>("slf__convert_stored_entity_to_type__entity__str__t"),
-    entry<2 * n, destroy_stored>("slf__destroy_stored_entity__entity__num__t"),
+    entry<n, create_driver>({0, 239, "slf__create_driver__str__t"}),
+    entry<n, create_stored<false, false>>({0, 238, "slf__create_stored_entity__str__t"}),
+    entry<n, create_stored<true, false>>({0, 695, "slf__create_stored_preregistered_entity__str__t"}),
+    entry<2 * n, create_stored<false, true>>({0, 470, "slf__create_stored_entity__str__str__t"}),
+    entry<2 * n, create_stored<true, true>>({0, 914, "slf__create_stored_preregistered_entity__str__str__t"}),
+    entry<2 * n, convert_to_type>({0, 696, "slf__convert_stored_entity_to_type__entity__str__t"}),
+    entry<2 * n, destroy_stored>({0, 471, "slf__destroy_stored_entity__entity__num__t"}),
 };
 
 }  // namespace

@@ -207,39 +207,42 @@ void set_flag(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<v + n, create_at<false>>("slf__create_trigger__vector3d__num__t"),
-    entry<n + v + n, create_at<true>>("slf__create_trigger__str__vector3d__num__t"),
-    entry<2 * n, create_on<false>>("slf__create_trigger__entity__num__t"),
-    entry<3 * n, create_on<true>>("slf__create_trigger__str__entity__num__t"),
-    entry<3 * n, create_double_on>("slf__create_double_sphere_trigger__entity__num__num__t"),
-    entry<4 * v, create_box_from_frame>("slf__create_box_trigger_from_frame__vector3d__vector3d__vector3d__vector3d__t"),
-    entry<4 * v, create_box<false>>("slf__create_box_trigger__vector3d__vector3d__vector3d__vector3d__t"),
-    entry<n + 4 * v, create_box<true>>("slf__create_box_trigger__str__vector3d__vector3d__vector3d__vector3d__t"),
-    entry<n, destroy>("slf__destroy_trigger__trigger__t"),
-    entry<n, find_named>("slf__find_trigger__str__t"),
-    entry<n, find_of_entity>("slf__find_trigger__entity__t"),
-    entry<n, exists_named>("slf__trigger_exists__str__t"),
-    entry<n, exists_of_entity>("slf__trigger_exists__entity__t"),
-    entry<n, is_valid>("slf__trigger_is_valid__trigger__t"),
-    entry<n, get_abs_position>("slf__trigger__get_abs_position__t"),
-    entry<n + v, set_position>("slf__trigger__set_position__vector3d__t"),
-    entry<n, get_radius>("slf__trigger__get_radius__t"),
-    entry<2 * n, set_radius>("slf__trigger__set_radius__num__t"),
-    entry<n + 3 * v, set_box_frame>("slf__trigger__set_box_trigger_frame__vector3d__vector3d__vector3d__t"),
-    entry<n, type_test<&keld_base::is_box_trigger>>("slf__trigger__is_box_trigger__t"),
-    entry<n, type_test<&keld_base::is_sphere_trigger>>("slf__trigger__is_sphere_trigger__t"),
-    entry<n, is_occupied>("slf__trigger__is_occupied__t"),
-    entry<2 * n, contains>("slf__trigger__contains__entity__t"),
-    entry<2 * n, set_flag<&trigger::set_active>>("slf__trigger__set_active__num__t"),
-    entry<2 * n, set_flag<&trigger::set_use_any_char>>("slf__trigger__set_use_any_char__num__t"),
-    entry<2 * n, set_flag<&trigger::set_multiple_entrance>>("slf__trigger__set_multiple_entrance__num__t"),
-    entry<2 * n, set_flag<&trigger::set_sees_dead_people>>("slf__trigger__set_sees_dead_people__num__t"),
-    entry<2 * n, set_flag<&trigger::set_uses_extended_events>>("slf__trigger__set_uses_extended_events__num__t"),
+    entry<v + n, create_at<false>>({0, 8, "slf__create_trigger__vector3d__num__t"}),
+    entry<n + v + n, create_at<true>>({0, 248, "slf__create_trigger__str__vector3d__num__t"}),
+    entry<2 * n, create_on<false>>({0, 480, "slf__create_trigger__entity__num__t"}),
+    entry<3 * n, create_on<true>>({0, 704, "slf__create_trigger__str__entity__num__t"}),
+    entry<3 * n, create_double_on>({0, 9, "slf__create_double_sphere_trigger__entity__num__num__t"}),
+    entry<4 * v, create_box_from_frame>(
+        {0, 249, "slf__create_box_trigger_from_frame__vector3d__vector3d__vector3d__vector3d__t"}),
+    entry<4 * v, create_box<false>>({0, 481, "slf__create_box_trigger__vector3d__vector3d__vector3d__vector3d__t"}),
+    entry<n + 4 * v, create_box<true>>(
+        {0, 705, "slf__create_box_trigger__str__vector3d__vector3d__vector3d__vector3d__t"}),
+    entry<n, destroy>({0, 10, "slf__destroy_trigger__trigger__t"}),
+    entry<n, find_named>({0, 7, "slf__find_trigger__str__t"}),
+    entry<n, find_of_entity>({0, 247, "slf__find_trigger__entity__t"}),
+    entry<n, exists_named>({0, 479, "slf__trigger_exists__str__t"}),
+    entry<n, exists_of_entity>({0, 703, "slf__trigger_exists__entity__t"}),
+    entry<n, is_valid>({0, 250, "slf__trigger_is_valid__trigger__t"}),
+    entry<n, get_abs_position>({14, 0, "slf__trigger__get_abs_position__t"}),
+    entry<n + v, set_position>({14, 10, "slf__trigger__set_position__vector3d__t"}),
+    entry<n, get_radius>({14, 6, "slf__trigger__get_radius__t"}),
+    entry<2 * n, set_radius>({14, 2, "slf__trigger__set_radius__num__t"}),
+    entry<n + 3 * v, set_box_frame>({14, 15, "slf__trigger__set_box_trigger_frame__vector3d__vector3d__vector3d__t"}),
+    entry<n, type_test<&keld_base::is_box_trigger>>({14, 14, "slf__trigger__is_box_trigger__t"}),
+    entry<n, type_test<&keld_base::is_sphere_trigger>>({14, 3, "slf__trigger__is_sphere_trigger__t"}),
+    entry<n, is_occupied>({14, 7, "slf__trigger__is_occupied__t"}),
+    entry<2 * n, contains>({14, 8, "slf__trigger__contains__entity__t"}),
+    entry<2 * n, set_flag<&trigger::set_active>>({14, 12, "slf__trigger__set_active__num__t"}),
+    entry<2 * n, set_flag<&trigger::set_use_any_char>>({14, 1, "slf__trigger__set_use_any_char__num__t"}),
+    entry<2 * n, set_flag<&trigger::set_multiple_entrance>>({14, 5, "slf__trigger__set_multiple_entrance__num__t"}),
+    entry<2 * n, set_flag<&trigger::set_sees_dead_people>>({14, 9, "slf__trigger__set_sees_dead_people__num__t"}),
+    entry<2 * n, set_flag<&trigger::set_uses_extended_events>>(
+        {14, 13, "slf__trigger__set_uses_extended_events__num__t"}),
 };
 
 }  // namespace

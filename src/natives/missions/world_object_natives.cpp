@@ -22,10 +22,12 @@ void swap_hero_costume(script_stack* stack, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<0, create<&natives_world_object_services::create_beam>>("slf__create_beam__t"),
-    script_argument_entry<0, create<&natives_world_object_services::create_polytube>>("slf__create_polytube__t"),
-    script_argument_entry<0, create<&natives_world_object_services::create_web_wall>>("slf__create_web_wall__t"),
-    script_argument_entry<2 * script_slot_bytes, swap_hero_costume>("slf__swap_hero_costume__str__num__t"),
+    script_argument_entry<0, create<&natives_world_object_services::create_beam>>({0, 12, "slf__create_beam__t"}),
+    script_argument_entry<0, create<&natives_world_object_services::create_polytube>>(
+        {0, 131, "slf__create_polytube__t"}),
+    script_argument_entry<0, create<&natives_world_object_services::create_web_wall>>(
+        {0, 237, "slf__create_web_wall__t"}),
+    script_argument_entry<2 * script_slot_bytes, swap_hero_costume>({0, 826, "slf__swap_hero_costume__str__num__t"}),
 };
 
 }  // namespace

@@ -68,17 +68,17 @@ void find_closest_point(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<0, create_ai_path>("slf__create_ai_path__t"),
-    entry<n, destroy_ai_path>("slf__destroy_ai_path__ai_path__t"),
-    entry<n, has_more_points>("slf__ai_path__has_more_points__t"),
-    entry<n + 2 * v, find_path_from_points>("slf__ai_path__find_path_from_points__vector3d__vector3d__t"),
-    entry<n, get_next_point>("slf__ai_path__get_next_point__t"),
-    entry<v, find_closest_point>("slf__find_closest_point_on_a_path_to_point__vector3d__t"),
+    entry<0, create_ai_path>({0, 193, "slf__create_ai_path__t"}),
+    entry<n, destroy_ai_path>({0, 428, "slf__destroy_ai_path__ai_path__t"}),
+    entry<n, has_more_points>({21, 0, "slf__ai_path__has_more_points__t"}),
+    entry<n + 2 * v, find_path_from_points>({21, 1, "slf__ai_path__find_path_from_points__vector3d__vector3d__t"}),
+    entry<n, get_next_point>({21, 2, "slf__ai_path__get_next_point__t"}),
+    entry<v, find_closest_point>({0, 427, "slf__find_closest_point_on_a_path_to_point__vector3d__t"}),
 };
 
 }  // namespace

@@ -80,18 +80,19 @@ void best_surface_pos(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, num_nodes>("slf__get_path_graph_num_nodes__str__t"),
-    entry<2 * n + v, closest_node>("slf__get_path_graph_closest_node__str__vector3d__num__t"),
-    entry<2 * n, node_pos>("slf__get_path_graph_node_pos__str__num__t"),
-    entry<2 * n, node_num_edges>("slf__get_path_graph_node_num_edges__str__num__t"),
-    entry<n + v, nearest_position>("slf__find_nearest_position_on_path_graph__str__vector3d__t"),
-    entry<2 * v, can_path_between>("slf__can_path_between_points__vector3d__vector3d__t"),
-    entry<2 * v + 4 * n, best_surface_pos>("slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t"),
+    entry<n, num_nodes>({0, 218, "slf__get_path_graph_num_nodes__str__t"}),
+    entry<2 * n + v, closest_node>({0, 453, "slf__get_path_graph_closest_node__str__vector3d__num__t"}),
+    entry<2 * n, node_pos>({0, 679, "slf__get_path_graph_node_pos__str__num__t"}),
+    entry<2 * n, node_num_edges>({0, 899, "slf__get_path_graph_node_num_edges__str__num__t"}),
+    entry<n + v, nearest_position>({0, 454, "slf__find_nearest_position_on_path_graph__str__vector3d__t"}),
+    entry<2 * v, can_path_between>({0, 653, "slf__can_path_between_points__vector3d__vector3d__t"}),
+    entry<2 * v + 4 * n, best_surface_pos>(
+        {0, 829, "slf__get_best_surface_pos__vector3d__num__line_info__vector3d__num__num__t"}),
 };
 
 }  // namespace

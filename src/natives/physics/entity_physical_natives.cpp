@@ -290,70 +290,75 @@ void character_collisions_enabled(script_stack* s, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 template <auto write, bool entity_only = true>
-constexpr script_core_native setter(const char* name) {
-  return entry<2 * n, set_value<write, entity_only>>(name);
+constexpr script_core_native setter(script_native_slot at) {
+  return entry<2 * n, set_value<write, entity_only>>(at);
 }
 template <auto read, bool entity_only = true>
-constexpr script_core_native getter(const char* name) {
-  return entry<n, get_value<read, entity_only>>(name);
+constexpr script_core_native getter(script_native_slot at) {
+  return entry<n, get_value<read, entity_only>>(at);
 }
 
 const script_core_native all[] = {
-    setter<[](pi& p, float x) { p.mass = x; }>("slf__entity__set_mass__num__t"),
-    setter<[](pi& p, float x) { p.slide_factor = x; }>("slf__entity__set_slide_factor__num__t"),
-    setter<[](pi& p, float x) { p.bounce_factor = x; }>("slf__entity__set_bounce_factor__num__t"),
-    setter<[](pi& p, float x) { p.set_bouncy(script_native_flag(x)); }>("slf__entity__set_bouncy__num__t"),
-    setter<[](pi& p, float x) { p.set_sticky(script_native_flag(x)); }>("slf__entity__set_sticky__num__t"),
+    setter<[](pi& p, float x) { p.mass = x; }>({6, 415, "slf__entity__set_mass__num__t"}),
+    setter<[](pi& p, float x) { p.slide_factor = x; }>({6, 561, "slf__entity__set_slide_factor__num__t"}),
+    setter<[](pi& p, float x) { p.bounce_factor = x; }>({6, 121, "slf__entity__set_bounce_factor__num__t"}),
+    setter<[](pi& p, float x) { p.set_bouncy(script_native_flag(x)); }>({6, 269, "slf__entity__set_bouncy__num__t"}),
+    setter<[](pi& p, float x) { p.set_sticky(script_native_flag(x)); }>({6, 416, "slf__entity__set_sticky__num__t"}),
     getter<[](const pi& p) { return (p.flags & pi::flag_enabled) != 0 ? 1 : 0; }>(
-        "slf__entity__is_physics_enabled__t"),
+        {6, 562, "slf__entity__is_physics_enabled__t"}),
     setter<[](pi& p, float x) { p.set_physics_enabled(script_native_flag(x)); }>(
-        "slf__entity__set_physics_enabled__num__t"),
+        {6, 122, "slf__entity__set_physics_enabled__num__t"}),
     getter<[](const pi& p) { return (p.flags & pi::flag_suspended) != 0 ? 1 : 0; }>(
-        "slf__entity__is_physics_suspended__t"),
+        {6, 270, "slf__entity__is_physics_suspended__t"}),
     setter<[](pi& p, float x) { p.set_suspended(script_native_flag(x)); }>(
-        "slf__entity__set_physics_suspended__num__t"),
+        {6, 417, "slf__entity__set_physics_suspended__num__t"}),
     setter<[](pi& p, float x) { p.set_gravity_enabled(script_native_flag(x)); }>(
-        "slf__entity__set_gravity_enabled__num__t"),
-    getter<[](const pi& p) { return p.gravity_multiplier; }>("slf__entity__get_gravity_multiplier__t"),
-    setter<[](pi& p, float x) { p.gravity_multiplier = x; }>("slf__entity__set_gravity_multiplier__num__t"),
+        {6, 563, "slf__entity__set_gravity_enabled__num__t"}),
+    getter<[](const pi& p) { return p.gravity_multiplier; }>({6, 123, "slf__entity__get_gravity_multiplier__t"}),
+    setter<[](pi& p, float x) { p.gravity_multiplier = x; }>({6, 271, "slf__entity__set_gravity_multiplier__num__t"}),
     // 0 forbids biped physics; anything else allows it.
     setter<[](pi& p, float x) { set_bit(p.flags, pi::flag_biped_not_allowed, !script_native_flag(x)); }>(
-        "slf__entity__set_allow_biped_physics__num__t"),
-    entry<n + v, set_angular_velocity>("slf__entity__set_angular_velocity__vector3d__t"),
-    setter<[](pi& p, float x) { p.set_immobile(script_native_flag(x)); }, false>("slf__entity__set_immobile__num__t"),
-    entry<n, cancel_all_velocity>("slf__entity__physical_ifc_cancel_all_velocity__t"),
+        {6, 418, "slf__entity__set_allow_biped_physics__num__t"}),
+    entry<n + v, set_angular_velocity>({6, 564, "slf__entity__set_angular_velocity__vector3d__t"}),
+    setter<[](pi& p, float x) { p.set_immobile(script_native_flag(x)); }, false>(
+        {6, 280, "slf__entity__set_immobile__num__t"}),
+    entry<n, cancel_all_velocity>({6, 275, "slf__entity__physical_ifc_cancel_all_velocity__t"}),
     getter<[](const pi& p) { return (p.flags & pi::flag_biped_running) != 0 ? 1 : 0; }, false>(
-        "slf__entity__physical_ifc_is_biped_physics_running__t"),
+        {6, 422, "slf__entity__physical_ifc_is_biped_physics_running__t"}),
 
-    entry<n + v + n, start_prop_physics<false>>("slf__entity__physical_ifc_start_prop_physics__vector3d__num__t"),
+    entry<n + v + n, start_prop_physics<false>>(
+        {6, 281, "slf__entity__physical_ifc_start_prop_physics__vector3d__num__t"}),
     entry<n + v + 4 * n, start_prop_physics<true>>(
-        "slf__entity__physical_ifc_start_prop_physics__vector3d__num__num__num__num__t"),
-    entry<n, stop_prop_physics>("slf__entity__physical_ifc_stop_prop_physics__t"),
-    entry<n, is_prop_physics_running>("slf__entity__physical_ifc_is_prop_physics_running__t"),
-    entry<2 * n, is_prop_physics_stable>("slf__entity__physical_ifc_is_prop_physics_stable__num__t"),
-    entry<n, stop_biped_physics>("slf__entity__physical_ifc_stop_biped_physics__t"),
-    script_native_entry<set_biped_physics_is_weapon>("slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t"),
-    entry<n, count_active_pendulums>("slf__entity__get_num_of_active_pendulums__t"),
-    entry<n + v, set_ballistic_target>("slf__entity__physical_ifc_set_ballistic_target__vector3d__t"),
-    entry<n + v + n, apply_force>("slf__entity__physical_ifc_apply_force__vector3d__num__t"),
-    script_native_entry<apply_force_at_pos>("slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t"),
-    entry<2 * n, set_auto_prop_physics_activate>("slf__entity__set_auto_prop_physics_activate__num__t"),
-    entry<2 * n, set_really_immobile>("slf__entity__set_really_immobile__num__t"),
+        {6, 428, "slf__entity__physical_ifc_start_prop_physics__vector3d__num__num__num__num__t"}),
+    entry<n, stop_prop_physics>({6, 574, "slf__entity__physical_ifc_stop_prop_physics__t"}),
+    entry<n, is_prop_physics_running>({6, 568, "slf__entity__physical_ifc_is_prop_physics_running__t"}),
+    entry<2 * n, is_prop_physics_stable>({6, 128, "slf__entity__physical_ifc_is_prop_physics_stable__num__t"}),
+    entry<n, stop_biped_physics>({6, 276, "slf__entity__physical_ifc_stop_biped_physics__t"}),
+    script_native_entry<set_biped_physics_is_weapon>(
+        {6, 423, "slf__entity__physical_ifc_set_biped_physics_is_weapon__num__t"}),
+    entry<n, count_active_pendulums>({6, 570, "slf__entity__get_num_of_active_pendulums__t"}),
+    entry<n + v, set_ballistic_target>({6, 138, "slf__entity__physical_ifc_set_ballistic_target__vector3d__t"}),
+    entry<n + v + n, apply_force>({6, 274, "slf__entity__physical_ifc_apply_force__vector3d__num__t"}),
+    script_native_entry<apply_force_at_pos>(
+        {6, 421, "slf__entity__physical_ifc_apply_force_at_pos__vector3d__num__vector3d__t"}),
+    entry<2 * n, set_auto_prop_physics_activate>({6, 573, "slf__entity__set_auto_prop_physics_activate__num__t"}),
+    entry<2 * n, set_really_immobile>({6, 427, "slf__entity__set_really_immobile__num__t"}),
 
     entry<2 * n, set_standing_bit<standing_interface::flag_allow_manage>>(
-        "slf__entity__set_allow_manage_standing__num__t"),
-    entry<2 * n, set_standing_bit<standing_interface::flag_allow_swimming>>("slf__entity__set_allow_swimming__num__t"),
-    entry<n, is_effectively_standing>("slf__entity__physical_ifc_is_effectively_standing__t"),
-    entry<2 * n, manage_standing>("slf__entity__physical_ifc_manage_standing__num__t"),
+        {6, 120, "slf__entity__set_allow_manage_standing__num__t"}),
+    entry<2 * n, set_standing_bit<standing_interface::flag_allow_swimming>>(
+        {6, 268, "slf__entity__set_allow_swimming__num__t"}),
+    entry<n, is_effectively_standing>({6, 567, "slf__entity__physical_ifc_is_effectively_standing__t"}),
+    entry<2 * n, manage_standing>({6, 127, "slf__entity__physical_ifc_manage_standing__num__t"}),
 
-    entry<2 * n, enable_collisions>("slf__entity__enable_collisions__num__t"),
-    entry<n, collisions_enabled>("slf__entity__collisions_enabled__t"),
-    entry<2 * n, enable_character_collisions>("slf__entity__enable_character_collisions__num__t"),
-    entry<n, character_collisions_enabled>("slf__entity__character_collisions_enabled__t"),
+    entry<2 * n, enable_collisions>({6, 130, "slf__entity__enable_collisions__num__t"}),
+    entry<n, collisions_enabled>({6, 278, "slf__entity__collisions_enabled__t"}),
+    entry<2 * n, enable_character_collisions>({6, 425, "slf__entity__enable_character_collisions__num__t"}),
+    entry<n, character_collisions_enabled>({6, 571, "slf__entity__character_collisions_enabled__t"}),
 };
 
 }  // namespace

@@ -94,20 +94,22 @@ void remove_dynamic(script_stack*, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<3 * n, set_length>("slf__entity__physical_ifc_set_dynamic_pendulum_length__num__num__t"),
-    script_argument_entry<2 * n, get_length>("slf__entity__physical_ifc_get_dynamic_pendulum_length__num__t"),
+    script_argument_entry<3 * n, set_length>(
+        {6, 239, "slf__entity__physical_ifc_set_dynamic_pendulum_length__num__num__t"}),
+    script_argument_entry<2 * n, get_length>({6, 386, "slf__entity__physical_ifc_get_dynamic_pendulum_length__num__t"}),
     script_argument_entry<3 * n, set_attach_limb>(
-        "slf__entity__physical_ifc_set_dynamic_pendulum_attach_limb__num__num__t"),
-    script_argument_entry<2 * n, get_attach_limb>("slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t"),
+        {6, 532, "slf__entity__physical_ifc_set_dynamic_pendulum_attach_limb__num__num__t"}),
+    script_argument_entry<2 * n, get_attach_limb>(
+        {6, 91, "slf__entity__physical_ifc_get_dynamic_pendulum_attach_limb__num__t"}),
     script_argument_entry<3 * n, set_orientation<&pendulum::maintain_relative_orientation>>(
-        "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t"),
+        {6, 240, "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_rel_orient__num__num__t"}),
     script_argument_entry<3 * n, set_orientation<&pendulum::maintain_absolute_orientation>>(
-        "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t"),
+        {6, 387, "slf__entity__physical_ifc_set_dynamic_pendulum_maintain_abs_orient__num__num__t"}),
     script_argument_entry<2 * n + 2 * v, add_at_point>(
-        "slf__entity__physical_ifc_add_dynamic_pendulum__vector3d__num__vector3d__t"),
+        {6, 385, "slf__entity__physical_ifc_add_dynamic_pendulum__vector3d__num__vector3d__t"}),
     script_argument_entry<3 * n + v, add_at_entity>(
-        "slf__entity__physical_ifc_add_dynamic_pendulum__entity__num__vector3d__t"),
-    script_argument_entry<2 * n, remove_dynamic>("slf__entity__physical_ifc_remove_dynamic_pendulum__num__t"),
+        {6, 531, "slf__entity__physical_ifc_add_dynamic_pendulum__entity__num__vector3d__t"}),
+    script_argument_entry<2 * n, remove_dynamic>({6, 90, "slf__entity__physical_ifc_remove_dynamic_pendulum__num__t"}),
 };
 
 }  // namespace

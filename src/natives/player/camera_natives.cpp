@@ -47,12 +47,14 @@ void autocorrect(quellan_camera* c, const uint8_t* a) {
 }
 
 const script_core_native all[] = {
-    script_native_entry<camera_native<n, pitch>>("slf__quellan_camera_manual_pitch__num__t"),
-    script_native_entry<camera_native<v, look<false>>>("slf__quellan_camera_manual_look__vector3d__t"),
-    script_native_entry<camera_native<v, look<true>>>("slf__quellan_camera_manual_look_3d__vector3d__t"),
-    script_native_entry<camera_native<v, look_at<false>>>("slf__quellan_camera_manual_look_at_target__vector3d__t"),
-    script_native_entry<camera_native<v, look_at<true>>>("slf__quellan_camera_manual_look_at_target_3d__vector3d__t"),
-    script_native_entry<camera_native<n, autocorrect>>("slf__quellan_camera_autocorrect__num__t"),
+    script_native_entry<camera_native<n, pitch>>({0, 624, "slf__quellan_camera_manual_pitch__num__t"}),
+    script_native_entry<camera_native<v, look<false>>>({0, 844, "slf__quellan_camera_manual_look__vector3d__t"}),
+    script_native_entry<camera_native<v, look<true>>>({0, 164, "slf__quellan_camera_manual_look_3d__vector3d__t"}),
+    script_native_entry<camera_native<v, look_at<false>>>(
+        {0, 399, "slf__quellan_camera_manual_look_at_target__vector3d__t"}),
+    script_native_entry<camera_native<v, look_at<true>>>(
+        {0, 625, "slf__quellan_camera_manual_look_at_target_3d__vector3d__t"}),
+    script_native_entry<camera_native<n, autocorrect>>({0, 398, "slf__quellan_camera_autocorrect__num__t"}),
 };
 
 }  // namespace

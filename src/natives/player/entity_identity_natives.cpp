@@ -102,23 +102,23 @@ void set_targeting_weight(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<n, get_name>("slf__entity__get_name__t"),
-    entry<n, is_valid>("slf__entity__is_valid__t"),
-    entry<n, is_alive>("slf__entity__is_alive__t"),
-    entry<2 * n, set_flag<flag_special_target>>("slf__entity__set_special_target__num__t"),
-    entry<2 * n, set_flag<flag_allow_lockon>>("slf__entity__set_allow_lockon__num__t"),
-    entry<2 * n, set_flag<flag_walkable>>("slf__entity__set_walkable__num__t"),
-    entry<3 * n + v, set_actor_debug_text>("slf__entity__set_actor_debug_text__str__num__vector3d__t"),
-    entry<n, orientation<surface::floor>>("slf__entity__orientation_floor__t"),
-    entry<n, orientation<surface::wall>>("slf__entity__orientation_wall__t"),
-    entry<n, orientation<surface::ceiling>>("slf__entity__orientation_ceiling__t"),
-    entry<n + v + 3 * n, orbit>("slf__entity__orbit__vector3d__num__num__num__t"),
-    entry<2 * n, set_targeting_weight>("slf__entity__set_entity_targeting_weight__num__t"),
+    entry<n, get_name>({6, 131, "slf__entity__get_name__t"}),
+    entry<n, is_valid>({6, 572, "slf__entity__is_valid__t"}),
+    entry<n, is_alive>({6, 132, "slf__entity__is_alive__t"}),
+    entry<2 * n, set_flag<flag_special_target>>({6, 279, "slf__entity__set_special_target__num__t"}),
+    entry<2 * n, set_flag<flag_allow_lockon>>({6, 426, "slf__entity__set_allow_lockon__num__t"}),
+    entry<2 * n, set_flag<flag_walkable>>({6, 578, "slf__entity__set_walkable__num__t"}),
+    entry<3 * n + v, set_actor_debug_text>({6, 133, "slf__entity__set_actor_debug_text__str__num__vector3d__t"}),
+    entry<n, orientation<surface::floor>>({6, 580, "slf__entity__orientation_floor__t"}),
+    entry<n, orientation<surface::wall>>({6, 140, "slf__entity__orientation_wall__t"}),
+    entry<n, orientation<surface::ceiling>>({6, 288, "slf__entity__orientation_ceiling__t"}),
+    entry<n + v + 3 * n, orbit>({6, 435, "slf__entity__orbit__vector3d__num__num__num__t"}),
+    entry<2 * n, set_targeting_weight>({6, 291, "slf__entity__set_entity_targeting_weight__num__t"}),
 };
 
 }  // namespace

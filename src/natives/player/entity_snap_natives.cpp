@@ -37,8 +37,9 @@ void snap_to(script_stack* stack, const uint8_t* at) {
   actor* a = e->is_actor() ? static_cast<actor*>(e) : nullptr;
   if (a != nullptr && a->get_ai_core() != nullptr)
     if (standing_interface* standing = find_standing_interface(e)) standing->set_standing_parent(nullptr);
-  // TODO(entity): the actor's pending motion is cleared here once the actor
-  // keeps one.
+  // TODO(entity): the actor's pending motion is cleared here
+  // (actor::reset_pending_motion) once actors keep it apart from the motion
+  // record, whose reset would also restart the motion tracking.
   if (!entity_runs_biped_physics(e)) {
     const matrix4x4 placement = *other->world_po;
     if (absolute)
@@ -147,22 +148,22 @@ void get_target_member(script_stack* stack, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, snap_to<false>>("slf__entity__snap_to__entity__t"),
-    entry<2 * n, snap_to<true>>("slf__entity__abs_snap_to__entity__t"),
-    entry<n + script_vector3d_bytes, attach_to_wall_at>("slf__entity__attach_to_wall__vector3d__t"),
-    entry<n, attach_to_wall_here>("slf__entity__attach_to_wall__t"),
-    entry<2 * n, get_member>("slf__entity__get_member__str__t"),
-    entry<2 * n, has_member>("slf__entity__has_member__str__t"),
-    entry<2 * n, get_member_for_linking>("slf__entity__get_member_for_linking__str__t"),
-    entry<2 * n, get_trigger_member_for_linking>("slf__entity__get_trigger_member_for_linking__str__t"),
-    entry<2 * n, has_member_for_linking>("slf__entity__has_member_for_linking__str__t"),
-    entry<2 * n, get_member_abs_position>("slf__entity__get_member_abs_position__str__t"),
-    entry<n + script_vector3d_bytes, get_target_member>("slf__entity__get_target_member__vector3d__t"),
+    entry<2 * n, snap_to<false>>({6, 330, "slf__entity__snap_to__entity__t"}),
+    entry<2 * n, snap_to<true>>({6, 476, "slf__entity__abs_snap_to__entity__t"}),
+    entry<n + script_vector3d_bytes, attach_to_wall_at>({6, 328, "slf__entity__attach_to_wall__vector3d__t"}),
+    entry<n, attach_to_wall_here>({6, 474, "slf__entity__attach_to_wall__t"}),
+    entry<2 * n, get_member>({6, 185, "slf__entity__get_member__str__t"}),
+    entry<2 * n, has_member>({6, 332, "slf__entity__has_member__str__t"}),
+    entry<2 * n, get_member_for_linking>({6, 478, "slf__entity__get_member_for_linking__str__t"}),
+    entry<2 * n, get_trigger_member_for_linking>({6, 37, "slf__entity__get_trigger_member_for_linking__str__t"}),
+    entry<2 * n, has_member_for_linking>({6, 186, "slf__entity__has_member_for_linking__str__t"}),
+    entry<2 * n, get_member_abs_position>({6, 333, "slf__entity__get_member_abs_position__str__t"}),
+    entry<n + script_vector3d_bytes, get_target_member>({6, 479, "slf__entity__get_target_member__vector3d__t"}),
 };
 
 }  // namespace

@@ -70,10 +70,11 @@ class fakir_array_native final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<fakir_array_native<true>>("slf__entity__add_fakir_array__dynamic_array__t"),
-    script_native_entry<fakir_array_native<false>>("slf__entity__remove_fakir_array__dynamic_array__t"),
-    script_native_entry<slf__entity__add_fakir_entity__entity__t>("slf__entity__add_fakir_entity__entity__t"),
-    script_native_entry<slf__entity__remove_fakir_entity__entity__t>("slf__entity__remove_fakir_entity__entity__t"),
+    script_native_entry<fakir_array_native<true>>({6, 584, "slf__entity__add_fakir_array__dynamic_array__t"}),
+    script_native_entry<fakir_array_native<false>>({6, 292, "slf__entity__remove_fakir_array__dynamic_array__t"}),
+    script_native_entry<slf__entity__add_fakir_entity__entity__t>({6, 438, "slf__entity__add_fakir_entity__entity__t"}),
+    script_native_entry<slf__entity__remove_fakir_entity__entity__t>(
+        {6, 144, "slf__entity__remove_fakir_entity__entity__t"}),
 };
 
 }  // namespace

@@ -446,79 +446,80 @@ void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native arg_entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native arg_entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    script_native_entry<slf__quellan_set_rpg_progress__num__t>("slf__quellan_set_rpg_progress__num__t"),
-    script_native_entry<slf__quellan_lock_suit__num__num__t>("slf__quellan_lock_suit__num__num__t"),
-    script_native_entry<slf__quellan_mode_lock_suit__num__t>("slf__quellan_mode_lock_suit__num__t"),
-    script_native_entry<slf__quellan_is_suit_mode_locked__t>("slf__quellan_is_suit_mode_locked__t"),
-    script_native_entry<slf__is_in_dvx_black_mode__t>("slf__is_in_dvx_black_mode__t"),
-    script_native_entry<slf__set_quellan_zlock_entity__entity__t>("slf__set_quellan_zlock_entity__entity__t"),
-    script_native_entry<slf__clear_quellan_zlock_entity__t>("slf__clear_quellan_zlock_entity__t"),
-    script_native_entry<slf__get_quellan_zlock_entity__t>("slf__get_quellan_zlock_entity__t"),
-    script_native_entry<slf__is_valid_zlock_target__entity__t>("slf__is_valid_zlock_target__entity__t"),
-    script_native_entry<slf__set_quellan_zlock_control__num__t>("slf__set_quellan_zlock_control__num__t"),
+    script_native_entry<slf__quellan_set_rpg_progress__num__t>({0, 854, "slf__quellan_set_rpg_progress__num__t"}),
+    script_native_entry<slf__quellan_lock_suit__num__num__t>({0, 853, "slf__quellan_lock_suit__num__num__t"}),
+    script_native_entry<slf__quellan_mode_lock_suit__num__t>({0, 408, "slf__quellan_mode_lock_suit__num__t"}),
+    script_native_entry<slf__quellan_is_suit_mode_locked__t>({0, 173, "slf__quellan_is_suit_mode_locked__t"}),
+    script_native_entry<slf__is_in_dvx_black_mode__t>({0, 648, "slf__is_in_dvx_black_mode__t"}),
+    script_native_entry<slf__set_quellan_zlock_entity__entity__t>({0, 180, "slf__set_quellan_zlock_entity__entity__t"}),
+    script_native_entry<slf__clear_quellan_zlock_entity__t>({0, 415, "slf__clear_quellan_zlock_entity__t"}),
+    script_native_entry<slf__get_quellan_zlock_entity__t>({0, 641, "slf__get_quellan_zlock_entity__t"}),
+    script_native_entry<slf__is_valid_zlock_target__entity__t>({0, 862, "slf__is_valid_zlock_target__entity__t"}),
+    script_native_entry<slf__set_quellan_zlock_control__num__t>({0, 642, "slf__set_quellan_zlock_control__num__t"}),
     script_native_entry<slf__player_entity__set_zip_override_anchor__entity__num__t>(
-        "slf__player_entity__set_zip_override_anchor__entity__num__t"),
-    script_native_entry<webcast_is<webcast_unresolved, false>>("slf__quellan_is_webcast_unresolved__t"),
-    script_native_entry<webcast_is<webcast_at_junction, false>>("slf__quellan_is_webcast_at_junction__t"),
+        {7, 16, "slf__player_entity__set_zip_override_anchor__entity__num__t"}),
+    script_native_entry<webcast_is<webcast_unresolved, false>>({0, 406, "slf__quellan_is_webcast_unresolved__t"}),
+    script_native_entry<webcast_is<webcast_at_junction, false>>({0, 632, "slf__quellan_is_webcast_at_junction__t"}),
     script_native_entry<
         webcast_is<webcast_normal_hit, false, &player_interface::is_in_webcast_approach_normal_hit_range>>(
-        "slf__quellan_is_webcast_normal_hit__t"),
+        {0, 405, "slf__quellan_is_webcast_normal_hit__t"}),
     script_native_entry<
         webcast_is<webcast_critical_hit, false, &player_interface::is_in_webcast_approach_critical_hit_range>>(
-        "slf__quellan_is_webcast_crit__t"),
-    script_native_entry<webcast_is<webcast_blocked, false>>("slf__quellan_is_webcast_blocked__t"),
-    script_native_entry<webcast_is<webcast_countered, false>>("slf__quellan_is_webcast_countered__t"),
-    script_native_entry<webcast_is<webcast_branch_y, true>>("slf__quellan_is_webcast_Y_branch__t"),
-    script_native_entry<webcast_is<webcast_branch_x, true>>("slf__quellan_is_webcast_X_branch__t"),
-    script_native_entry<webcast_is<webcast_branch_b, true>>("slf__quellan_is_webcast_B_branch__t"),
-    script_native_entry<slf__quellan_is_webcasting_entity__entity__t>("slf__quellan_is_webcasting_entity__entity__t"),
+        {0, 631, "slf__quellan_is_webcast_crit__t"}),
+    script_native_entry<webcast_is<webcast_blocked, false>>({0, 170, "slf__quellan_is_webcast_blocked__t"}),
+    script_native_entry<webcast_is<webcast_countered, false>>({0, 171, "slf__quellan_is_webcast_countered__t"}),
+    script_native_entry<webcast_is<webcast_branch_y, true>>({0, 172, "slf__quellan_is_webcast_Y_branch__t"}),
+    script_native_entry<webcast_is<webcast_branch_x, true>>({0, 852, "slf__quellan_is_webcast_X_branch__t"}),
+    script_native_entry<webcast_is<webcast_branch_b, true>>({0, 407, "slf__quellan_is_webcast_B_branch__t"}),
+    script_native_entry<slf__quellan_is_webcasting_entity__entity__t>(
+        {0, 633, "slf__quellan_is_webcasting_entity__entity__t"}),
     script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_counter_range>>(
-        "slf__quellan_is_in_webcast_approach_counter_range__t"),
+        {0, 850, "slf__quellan_is_in_webcast_approach_counter_range__t"}),
     script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_early_range>>(
-        "slf__quellan_is_in_webcast_approach_early_range__t"),
+        {0, 630, "slf__quellan_is_in_webcast_approach_early_range__t"}),
     script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_normal_hit_range>>(
-        "slf__quellan_is_in_webcast_approach_normal_hit_range__t"),
+        {0, 169, "slf__quellan_is_in_webcast_approach_normal_hit_range__t"}),
     script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_critical_hit_range>>(
-        "slf__quellan_is_in_webcast_approach_critical_hit_range__t"),
-    arg_entry<0, on_hero<lock_reflexes_on>>("slf__quellan_lock_quell_reflexes_on__t"),
-    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_off>>>("slf__quellan_lock_quell_reflexes_off__t"),
-    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_free>>>("slf__quellan_unlock_quell_reflexes__t"),
-    arg_entry<0, reflexes_on>("slf__quellan_is_quell_reflexes_on__t"),
-    arg_entry<n, on_hero<lock_senses_on>>("slf__quellan_lock_quell_senses_on__num__t"),
-    arg_entry<n, on_hero<relock_senses<senses_lock_off>>>("slf__quellan_lock_quell_senses_off__num__t"),
-    arg_entry<n, on_hero<relock_senses<senses_lock_free>>>("slf__quellan_unlock_quell_senses__num__t"),
-    arg_entry<0, senses_on>("slf__quellan_is_quell_senses_on__t"),
+        {0, 629, "slf__quellan_is_in_webcast_approach_critical_hit_range__t"}),
+    arg_entry<0, on_hero<lock_reflexes_on>>({0, 175, "slf__quellan_lock_quell_reflexes_on__t"}),
+    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_off>>>({0, 410, "slf__quellan_lock_quell_reflexes_off__t"}),
+    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_free>>>({0, 636, "slf__quellan_unlock_quell_reflexes__t"}),
+    arg_entry<0, reflexes_on>({0, 856, "slf__quellan_is_quell_reflexes_on__t"}),
+    arg_entry<n, on_hero<lock_senses_on>>({0, 176, "slf__quellan_lock_quell_senses_on__num__t"}),
+    arg_entry<n, on_hero<relock_senses<senses_lock_off>>>({0, 411, "slf__quellan_lock_quell_senses_off__num__t"}),
+    arg_entry<n, on_hero<relock_senses<senses_lock_free>>>({0, 637, "slf__quellan_unlock_quell_senses__num__t"}),
+    arg_entry<0, senses_on>({0, 857, "slf__quellan_is_quell_senses_on__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::depletion_rate>>>(
-        "slf__set_quell_reflexes_depletion_rate__num__t"),
+        {0, 177, "slf__set_quell_reflexes_depletion_rate__num__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::recharge_rate>>>(
-        "slf__set_quell_reflexes_recharge_rate__num__t"),
+        {0, 412, "slf__set_quell_reflexes_recharge_rate__num__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::max_recharge_percent>>>(
-        "slf__set_quell_reflexes_max_recharge_percent__num__t"),
+        {0, 638, "slf__set_quell_reflexes_max_recharge_percent__num__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::min_engage_percent>>>(
-        "slf__set_quell_reflexes_min_engage_percent__num__t"),
+        {0, 858, "slf__set_quell_reflexes_min_engage_percent__num__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::quellan_time_dilation>>>(
-        "slf__set_quell_reflexes_quellan_time_dilation__num__t"),
+        {0, 178, "slf__set_quell_reflexes_quellan_time_dilation__num__t"}),
     arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::world_time_dilation>>>(
-        "slf__set_quell_reflexes_world_time_dilation__num__t"),
+        {0, 639, "slf__set_quell_reflexes_world_time_dilation__num__t"}),
     arg_entry<0, get_reflexes_value<&quell_reflexes::quellan_time_dilation>>(
-        "slf__get_quell_reflexes_quellan_time_dilation__t"),
+        {0, 413, "slf__get_quell_reflexes_quellan_time_dilation__t"}),
     arg_entry<0, get_reflexes_value<&quell_reflexes::world_time_dilation>>(
-        "slf__get_quell_reflexes_world_time_dilation__t"),
-    arg_entry<n, entity_in_reflexes>("slf__entity__is_in_reflexes__t"),
-    arg_entry<n, entity_in_senses>("slf__entity__is_in_senses__t"),
-    arg_entry<4 * n, force_strength_test<false>>("slf__entity__force_strength_test__entity__num__num__t"),
-    arg_entry<4 * n, begin_strength_test>("slf__entity__begin_strength_test__entity__num__num__t"),
+        {0, 859, "slf__get_quell_reflexes_world_time_dilation__t"}),
+    arg_entry<n, entity_in_reflexes>({6, 356, "slf__entity__is_in_reflexes__t"}),
+    arg_entry<n, entity_in_senses>({6, 502, "slf__entity__is_in_senses__t"}),
+    arg_entry<4 * n, force_strength_test<false>>({6, 59, "slf__entity__force_strength_test__entity__num__num__t"}),
+    arg_entry<4 * n, begin_strength_test>({6, 208, "slf__entity__begin_strength_test__entity__num__num__t"}),
     arg_entry<5 * n, begin_strength_test_with>(
-        "slf__entity__begin_strength_test__entity__num__num__dynamic_array__t"),
-    arg_entry<2 * n, force_strength_test<true>>("slf__entity__begin_strength_test_trigger__entity__t"),
-    arg_entry<2 * n, run_strength_test>("slf__entity__run_strength_test__str__t"),
+        {6, 355, "slf__entity__begin_strength_test__entity__num__num__dynamic_array__t"}),
+    arg_entry<2 * n, force_strength_test<true>>({6, 501, "slf__entity__begin_strength_test_trigger__entity__t"}),
+    arg_entry<2 * n, run_strength_test>({6, 60, "slf__entity__run_strength_test__str__t"}),
     arg_entry<7 * n, begin_slingshot_point_test>(
-        "slf__entity__begin_slingshot_point_test__entity__vector3d__entity__num__t"),
+        {6, 209, "slf__entity__begin_slingshot_point_test__entity__vector3d__entity__num__t"}),
 };
 
 }  // namespace

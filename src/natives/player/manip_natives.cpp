@@ -215,44 +215,46 @@ void throw_with_speed(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native member(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native member(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 using mo = manip_obj_interface;
 const script_core_native all[] = {
-    member<n, get_thrower>("slf__entity__get_manip_thrower__t"),
-    member<n, get_throw_velocity>("slf__entity__get_manip_throw_velocity__t"),
-    member<n, get_damage>("slf__entity__get_manip_damage__t"),
-    member<2 * n, update_for_grab>("slf__entity__manip_update_for_grab__entity__t"),
-    member<2 * n, set_throwable>("slf__entity__set_throwable__num__t"),
-    member<n, is_throwable>("slf__entity__is_throwable__t"),
-    member<2 * n, set_always_upright>("slf__entity__set_always_upright__num__t"),
-    member<n, is_always_upright>("slf__entity__is_always_upright__t"),
-    member<2 * n, set_allow<mo::flag_allow_pickup>>("slf__entity__set_manip_allow_pickup__num__t"),
-    member<2 * n, set_allow<mo::flag_allow_putdown>>("slf__entity__set_manip_allow_putdown__num__t"),
-    member<3 * n + v, throw_it>("slf__entity__manip_obj_ifc_throw_it__entity__vector3d__entity__t"),
-    member<n, disarm>("slf__entity__manip_obj_ifc_disarm__t"),
-    member<2 * n, inert>("slf__entity__get_vehicle_parts__dynamic_array__t"),
-    member<2 * n, inert>("slf__entity__get_animation_names__dynamic_array__t"),
-    member<2 * n, inert>("slf__entity__debug_only_disable_weapon_interface__num__t"),
-    member<2 * n, inert>("slf__get_entities_in_pack__str__dynamic_array__t"),
-    member<2 * v + 3 * n, find_best_prop>("slf__find_best_prop_entity__vector3d__vector3d__num__num__num__t"),
+    member<n, get_thrower>({6, 114, "slf__entity__get_manip_thrower__t"}),
+    member<n, get_throw_velocity>({6, 262, "slf__entity__get_manip_throw_velocity__t"}),
+    member<n, get_damage>({6, 411, "slf__entity__get_manip_damage__t"}),
+    member<2 * n, update_for_grab>({6, 557, "slf__entity__manip_update_for_grab__entity__t"}),
+    member<2 * n, set_throwable>({6, 117, "slf__entity__set_throwable__num__t"}),
+    member<n, is_throwable>({6, 265, "slf__entity__is_throwable__t"}),
+    member<2 * n, set_always_upright>({6, 412, "slf__entity__set_always_upright__num__t"}),
+    member<n, is_always_upright>({6, 558, "slf__entity__is_always_upright__t"}),
+    member<2 * n, set_allow<mo::flag_allow_pickup>>({6, 118, "slf__entity__set_manip_allow_pickup__num__t"}),
+    member<2 * n, set_allow<mo::flag_allow_putdown>>({6, 266, "slf__entity__set_manip_allow_putdown__num__t"}),
+    member<3 * n + v, throw_it>({6, 286, "slf__entity__manip_obj_ifc_throw_it__entity__vector3d__entity__t"}),
+    member<n, disarm>({6, 287, "slf__entity__manip_obj_ifc_disarm__t"}),
+    member<2 * n, inert>({6, 68, "slf__entity__get_vehicle_parts__dynamic_array__t"}),
+    member<2 * n, inert>({6, 282, "slf__entity__get_animation_names__dynamic_array__t"}),
+    member<2 * n, inert>({6, 134, "slf__entity__debug_only_disable_weapon_interface__num__t"}),
+    member<2 * n, inert>({0, 842, "slf__get_entities_in_pack__str__dynamic_array__t"}),
+    member<2 * v + 3 * n, find_best_prop>({0, 162, "slf__find_best_prop_entity__vector3d__vector3d__num__num__num__t"}),
     member<4 * n + 2 * v, find_best_damageable<false>>(
-        "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__t"),
+        {0, 397, "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__t"}),
     member<5 * n + 2 * v, find_best_damageable<true>>(
-        "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__dynamic_array__t"),
-    member<n, get_allow<mo::flag_allow_pickup>>("slf__entity__get_manip_allow_pickup__t"),
-    member<n, get_allow<mo::flag_allow_putdown>>("slf__entity__get_manip_allow_putdown__t"),
-    member<n, get_allow<mo::flag_allow_pickup | mo::flag_allow_auto_pickup>>("slf__entity__get_manip_allow_auto_pickup__t"),
-    member<n, get_allow<mo::flag_allow_putdown | mo::flag_allow_auto_putdown>>("slf__entity__get_manip_allow_auto_putdown__t"),
-    member<2 * n + v, throw_velocity>("slf__entity__manip_obj_ifc_throw_it_velocity__entity__vector3d__t"),
+        {0, 623, "slf__find_best_damageable_entity__entity__vector3d__vector3d__num__num__num__dynamic_array__t"}),
+    member<n, get_allow<mo::flag_allow_pickup>>({6, 413, "slf__entity__get_manip_allow_pickup__t"}),
+    member<n, get_allow<mo::flag_allow_putdown>>({6, 559, "slf__entity__get_manip_allow_putdown__t"}),
+    member<n, get_allow<mo::flag_allow_pickup | mo::flag_allow_auto_pickup>>(
+        {6, 414, "slf__entity__get_manip_allow_auto_pickup__t"}),
+    member<n, get_allow<mo::flag_allow_putdown | mo::flag_allow_auto_putdown>>(
+        {6, 560, "slf__entity__get_manip_allow_auto_putdown__t"}),
+    member<2 * n + v, throw_velocity>({6, 433, "slf__entity__manip_obj_ifc_throw_it_velocity__entity__vector3d__t"}),
     member<2 * n + 2 * v, throw_velocity_and_rotation>(
-        "slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t"),
+        {6, 579, "slf__entity__manip_obj_ifc_throw_it_velocity_and_rotation__entity__vector3d__vector3d__t"}),
     member<4 * n + v, throw_with_speed>(
-        "slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t"),
+        {6, 139, "slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t"}),
     script_native_entry<slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t>(
-        "slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t"),
+        {0, 843, "slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

@@ -135,18 +135,22 @@ void is_trans_affect_children(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n + v + 2 * n, set_scale>("slf__entity__ai_set_mutation_scale__str__vector3d__num__num__t"),
+    script_argument_entry<2 * n + v + 2 * n, set_scale>(
+        {6, 444, "slf__entity__ai_set_mutation_scale__str__vector3d__num__num__t"}),
     script_argument_entry<2 * n + v + 3 * n, set_scale_anim>(
-        "slf__entity__ai_set_mutation_scale_anim__str__vector3d__num__num__num__t"),
-    script_argument_entry<3 * n, stop_scale_anim>("slf__entity__ai_stop_mutation_scale_anim__str__num__t"),
-    script_argument_entry<2 * n, get_scale>("slf__entity__ai_get_mutation_scale__str__t"),
-    script_argument_entry<2 * n + v + 3 * n, set_trans>("slf__entity__ai_set_mutation_trans__str__vector3d__num__num__num__t"),
+        {6, 2, "slf__entity__ai_set_mutation_scale_anim__str__vector3d__num__num__num__t"}),
+    script_argument_entry<3 * n, stop_scale_anim>({6, 151, "slf__entity__ai_stop_mutation_scale_anim__str__num__t"}),
+    script_argument_entry<2 * n, get_scale>({6, 298, "slf__entity__ai_get_mutation_scale__str__t"}),
+    script_argument_entry<2 * n + v + 3 * n, set_trans>(
+        {6, 445, "slf__entity__ai_set_mutation_trans__str__vector3d__num__num__num__t"}),
     script_argument_entry<2 * n + v + 3 * n, set_trans_anim>(
-        "slf__entity__ai_set_mutation_trans_anim__str__vector3d__num__num__num__t"),
-    script_argument_entry<3 * n, stop_trans_anim>("slf__entity__ai_stop_mutation_trans_anim__str__num__t"),
-    script_argument_entry<2 * n, get_current_trans>("slf__entity__ai_get_mutation_current_trans__str__t"),
-    script_argument_entry<4 * n, set_trans_abs_position>("slf__entity__ai_set_mutation_trans_abs_position__str__num__num__t"),
-    script_argument_entry<2 * n, is_trans_affect_children>("slf__entity__ai_is_mutation_trans_affect_children__str__t"),
+        {6, 3, "slf__entity__ai_set_mutation_trans_anim__str__vector3d__num__num__num__t"}),
+    script_argument_entry<3 * n, stop_trans_anim>({6, 152, "slf__entity__ai_stop_mutation_trans_anim__str__num__t"}),
+    script_argument_entry<2 * n, get_current_trans>({6, 299, "slf__entity__ai_get_mutation_current_trans__str__t"}),
+    script_argument_entry<4 * n, set_trans_abs_position>(
+        {6, 446, "slf__entity__ai_set_mutation_trans_abs_position__str__num__num__t"}),
+    script_argument_entry<2 * n, is_trans_affect_children>(
+        {6, 4, "slf__entity__ai_is_mutation_trans_affect_children__str__t"}),
 };
 
 }  // namespace

@@ -202,34 +202,35 @@ void set_swing_override_anchor(script_stack*, const uint8_t* at) {
 }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    script_native_entry<slf__player_entity__get_player_num__str__t>("slf__player_entity__get_player_num__str__t"),
+    script_native_entry<slf__player_entity__get_player_num__str__t>(
+        {7, 0, "slf__player_entity__get_player_num__str__t"}),
     script_native_entry<slf__player_entity__set_player_num__str__num__t>(
-        "slf__player_entity__set_player_num__str__num__t"),
-    entry<2 * n, get_player_vec>("slf__player_entity__get_player_vec__str__t"),
-    entry<2 * n, set_swing_override_anchor>("slf__player_entity__set_swing_override_anchor__entity__t"),
-    entry<2 * n, is_button_enabled>("slf__player_entity__is_button_enabled__num__t"),
-    entry<3 * n, set_button_enabled>("slf__player_entity__set_button_enabled__num__num__t"),
-    entry<2 * n, set_buttons_enabled>("slf__player_entity__set_buttons_enabled__num__t"),
-    entry<n, clear_buttons>("slf__player_entity__clear_buttons__t"),
-    entry<n, clear_controller>("slf__player_entity__clear_controller__t"),
-    entry<2 * n, set_override_mode>("slf__player_entity__set_override_mode__num__t"),
-    entry<4 * n, override_button>("slf__player_entity__override_button__num__num__num__t"),
-    entry<4 * n, override_command>("slf__player_entity__override_command__num__num__num__t"),
-    entry<3 * n, set_button>("slf__player_entity__set_button__num__num__t"),
-    entry<3 * n, set_command>("slf__player_entity__set_command__num__num__t"),
-    entry<4 * n, set_axis>("slf__player_entity__set_axis__num__num__num__t"),
-    entry<3 * n, set_axis_enabled>("slf__player_entity__set_axis_enabled__num__num__t"),
+        {7, 5, "slf__player_entity__set_player_num__str__num__t"}),
+    entry<2 * n, get_player_vec>({7, 10, "slf__player_entity__get_player_vec__str__t"}),
+    entry<2 * n, set_swing_override_anchor>({7, 11, "slf__player_entity__set_swing_override_anchor__entity__t"}),
+    entry<2 * n, is_button_enabled>({7, 15, "slf__player_entity__is_button_enabled__num__t"}),
+    entry<3 * n, set_button_enabled>({7, 1, "slf__player_entity__set_button_enabled__num__num__t"}),
+    entry<2 * n, set_buttons_enabled>({7, 6, "slf__player_entity__set_buttons_enabled__num__t"}),
+    entry<n, clear_buttons>({7, 2, "slf__player_entity__clear_buttons__t"}),
+    entry<n, clear_controller>({7, 7, "slf__player_entity__clear_controller__t"}),
+    entry<2 * n, set_override_mode>({7, 12, "slf__player_entity__set_override_mode__num__t"}),
+    entry<4 * n, override_button>({7, 17, "slf__player_entity__override_button__num__num__num__t"}),
+    entry<4 * n, override_command>({7, 3, "slf__player_entity__override_command__num__num__num__t"}),
+    entry<3 * n, set_button>({7, 8, "slf__player_entity__set_button__num__num__t"}),
+    entry<3 * n, set_command>({7, 18, "slf__player_entity__set_command__num__num__t"}),
+    entry<4 * n, set_axis>({7, 13, "slf__player_entity__set_axis__num__num__num__t"}),
+    entry<3 * n, set_axis_enabled>({7, 4, "slf__player_entity__set_axis_enabled__num__num__t"}),
     entry<4 * n, switch_axis_components<game_control::flag_negative_only, false>>(
-        "slf__player_entity__set_axis_positive_enabled__num__num__num__t"),
+        {7, 9, "slf__player_entity__set_axis_positive_enabled__num__num__num__t"}),
     entry<4 * n, switch_axis_components<game_control::flag_full_range, true>>(
-        "slf__player_entity__set_axis_negative_enabled__num__num__num__t"),
+        {7, 14, "slf__player_entity__set_axis_negative_enabled__num__num__num__t"}),
     entry<4 * n, switch_axis_components<game_control::flag_disabled, false>>(
-        "slf__player_entity__set_axis_direction_enabled__num__num__num__t"),
+        {7, 19, "slf__player_entity__set_axis_direction_enabled__num__num__num__t"}),
 };
 
 }  // namespace

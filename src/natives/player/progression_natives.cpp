@@ -144,15 +144,17 @@ class slf__award_unified_xp__num__t final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__get_upgrade_id__str__t>("slf__get_upgrade_id__str__t"),
-    script_native_entry<slf__is_upgrade_purchased__num__t>("slf__is_upgrade_purchased__num__t"),
-    script_native_entry<slf__try_to_purchase_upgrade__num__t>("slf__try_to_purchase_upgrade__num__t"),
-    script_native_entry<slf__temporarily_purchase_upgrade__num__t>("slf__temporarily_purchase_upgrade__num__t"),
-    script_native_entry<slf__temporarily_purchase_all_upgrades__t>("slf__temporarily_purchase_all_upgrades__t"),
-    script_native_entry<slf__get_collectible_level__t>("slf__get_collectible_level__t"),
+    script_native_entry<slf__get_upgrade_id__str__t>({0, 813, "slf__get_upgrade_id__str__t"}),
+    script_native_entry<slf__is_upgrade_purchased__num__t>({0, 126, "slf__is_upgrade_purchased__num__t"}),
+    script_native_entry<slf__try_to_purchase_upgrade__num__t>({0, 590, "slf__try_to_purchase_upgrade__num__t"}),
+    script_native_entry<slf__temporarily_purchase_upgrade__num__t>(
+        {0, 125, "slf__temporarily_purchase_upgrade__num__t"}),
+    script_native_entry<slf__temporarily_purchase_all_upgrades__t>(
+        {0, 361, "slf__temporarily_purchase_all_upgrades__t"}),
+    script_native_entry<slf__get_collectible_level__t>({0, 812, "slf__get_collectible_level__t"}),
     script_native_entry<slf__create_proportional_orbs__num__entity__vector3d__t>(
-        "slf__create_proportional_orbs__num__entity__vector3d__t"),
-    script_native_entry<slf__award_unified_xp__num__t>("slf__award_unified_xp__num__t"),
+        {0, 652, "slf__create_proportional_orbs__num__entity__vector3d__t"}),
+    script_native_entry<slf__award_unified_xp__num__t>({0, 426, "slf__award_unified_xp__num__t"}),
 };
 
 }  // namespace

@@ -109,7 +109,8 @@ class slf__polytube__tentacle_web_set_up__entity__uint__num__t final : public sc
       }
     }
     // TODO(hero): the hero's own web styling of the tube (red suit, or a
-    // choice other than 0).
+    // choice other than 0): quellan_dvx_player_interface::set_up_web_tentacle,
+    // which the hero's interface does not offer yet.
     return true;
   }
 };
@@ -138,17 +139,18 @@ class slf__polytube__reserve_control_pts__num__t final : public script_library_f
 
 const script_core_native all[] = {
     script_native_entry<slf__entity__set_tentacle_end_target__uint__entity__t>(
-        "slf__entity__set_tentacle_end_target__uint__entity__t"),
+        {6, 389, "slf__entity__set_tentacle_end_target__uint__entity__t"}),
     script_native_entry<slf__entity__set_tentacle_default_pct__uint__num__t>(
-        "slf__entity__set_tentacle_default_pct__uint__num__t"),
+        {6, 535, "slf__entity__set_tentacle_default_pct__uint__num__t"}),
     script_native_entry<slf__entity__set_tentacle_effect__uint__str__t>(
-        "slf__entity__set_tentacle_effect__uint__str__t"),
+        {6, 94, "slf__entity__set_tentacle_effect__uint__str__t"}),
     script_native_entry<slf__entity__play_tentacle_effect__uint__str__t>(
-        "slf__entity__play_tentacle_effect__uint__str__t"),
-    script_native_entry<slf__entity__get_tentacle__str__t>("slf__entity__get_tentacle__str__t"),
+        {6, 243, "slf__entity__play_tentacle_effect__uint__str__t"}),
+    script_native_entry<slf__entity__get_tentacle__str__t>({6, 82, "slf__entity__get_tentacle__str__t"}),
     script_native_entry<slf__polytube__tentacle_web_set_up__entity__uint__num__t>(
-        "slf__polytube__tentacle_web_set_up__entity__uint__num__t"),
-    script_native_entry<slf__polytube__reserve_control_pts__num__t>("slf__polytube__reserve_control_pts__num__t"),
+        {10, 25, "slf__polytube__tentacle_web_set_up__entity__uint__num__t"}),
+    script_native_entry<slf__polytube__reserve_control_pts__num__t>(
+        {10, 13, "slf__polytube__reserve_control_pts__num__t"}),
 };
 
 }  // namespace

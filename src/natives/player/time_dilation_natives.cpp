@@ -89,9 +89,10 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__dilated_delay__num__t>("slf__dilated_delay__num__t"),
-    script_native_entry<slf__set_global_time_dilation__num__t>("slf__set_global_time_dilation__num__t"),
-    script_native_entry<slf__wait_set_global_time_dilation__num__num__t>("slf__wait_set_global_time_dilation__num__num__t"),
+    script_native_entry<slf__dilated_delay__num__t>({0, 662, "slf__dilated_delay__num__t"}),
+    script_native_entry<slf__set_global_time_dilation__num__t>({0, 887, "slf__set_global_time_dilation__num__t"}),
+    script_native_entry<slf__wait_set_global_time_dilation__num__num__t>(
+        {0, 207, "slf__wait_set_global_time_dilation__num__num__t"}),
 };
 
 }  // namespace

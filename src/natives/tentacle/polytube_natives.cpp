@@ -432,60 +432,73 @@ void set_engine_gravity(script_stack*, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<n + v, add_control_pt>("slf__polytube__add_control_pt__vector3d__t"),
-    script_argument_entry<2 * n + v, set_control_pt>("slf__polytube__set_control_pt__num__vector3d__t"),
-    script_argument_entry<2 * n, get_control_pt>("slf__polytube__get_control_pt__num__t"),
-    script_argument_entry<n, get_num_control_pts>("slf__polytube__get_num_control_pts__t"),
-    script_argument_entry<3 * n, get_spline_pt>("slf__polytube__get_spline_pt__num__num__t"),
-    script_argument_entry<3 * n, build>("slf__polytube__build__num__num__t"),
-    script_argument_entry<2 * n, set_tube_radius>("slf__polytube__set_tube_radius__num__t"),
-    script_argument_entry<2 * n, set_num_sides>("slf__polytube__set_num_sides__num__t"),
-    script_argument_entry<2 * n, store_num<&polytube::tiles_per_meter>>("slf__polytube__set_tiles_per_meter__num__t"),
-    script_argument_entry<2 * n, store_num<&polytube::max_length>>("slf__polytube__set_max_length__num__t"),
-    script_argument_entry<2 * n, v_animate>("slf__polytube__v_animate__num__t"),
-    script_argument_entry<2 * n, set_additive>("slf__polytube__set_additive__num__t"),
-    script_argument_entry<2 * n, set_material>("slf__polytube__set_material__str__t"),
-    script_argument_entry<3 * n, set_material_dynamic>("slf__polytube__set_material_dynamic__str__entity__t"),
-    script_argument_entry<n, extend_to_have_widths_and_normals>("slf__polytube__extend_to_have_widths_and_normals__t"),
-    script_argument_entry<n, initialize_ends_closed>("slf__polytube__initialize_ends_closed__t"),
-    script_argument_entry<n + 2 * v + n, simulate_slack>("slf__polytube__simulate_slack__vector3d__vector3d__num__t"),
-    script_argument_entry<n, tube_operation<&polytube::create_tentacle>>("slf__polytube__create_tentacle__t"),
-    script_argument_entry<n, tube_operation<&polytube::destroy_tentacle>>("slf__polytube__destroy_tentacle__t"),
-    script_argument_entry<n, tube_operation<&polytube::reverse_tentacle>>("slf__polytube__reverse_tentacle__t"),
-    script_argument_entry<2 * n, tentacle_set_collide>("slf__polytube__tentacle_set_collide__num__t"),
-    script_argument_entry<n + v, tentacle_set_end_position>("slf__polytube__tentacle_set_end_position__vector3d__t"),
-    script_argument_entry<n, tentacle_get_end_position>("slf__polytube__tentacle_get_end_position__t"),
-    script_argument_entry<n, tentacle_get_num_positions>("slf__polytube__tentacle_get_num_positions__t"),
-    script_argument_entry<2 * n + v, tentacle_set_position>("slf__polytube__tentacle_set_position__num__vector3d__t"),
-    script_argument_entry<2 * n, tentacle_get_position>("slf__polytube__tentacle_get_position__num__t"),
-    script_argument_entry<n + v + n, tentacle_create_line>("slf__polytube__tentacle_create_line__vector3d__num__t"),
-    script_argument_entry<3 * n, set_code_blend>("slf__polytube__set_code_blend__num__num__t"),
+    script_argument_entry<n + v, add_control_pt>({10, 1, "slf__polytube__add_control_pt__vector3d__t"}),
+    script_argument_entry<2 * n + v, set_control_pt>({10, 14, "slf__polytube__set_control_pt__num__vector3d__t"}),
+    script_argument_entry<2 * n, get_control_pt>({10, 27, "slf__polytube__get_control_pt__num__t"}),
+    script_argument_entry<n, get_num_control_pts>({10, 2, "slf__polytube__get_num_control_pts__t"}),
+    script_argument_entry<3 * n, get_spline_pt>({10, 12, "slf__polytube__get_spline_pt__num__num__t"}),
+    script_argument_entry<3 * n, build>({10, 15, "slf__polytube__build__num__num__t"}),
+    script_argument_entry<2 * n, set_tube_radius>({10, 3, "slf__polytube__set_tube_radius__num__t"}),
+    script_argument_entry<2 * n, set_num_sides>({10, 16, "slf__polytube__set_num_sides__num__t"}),
+    script_argument_entry<2 * n, store_num<&polytube::tiles_per_meter>>(
+        {10, 29, "slf__polytube__set_tiles_per_meter__num__t"}),
+    script_argument_entry<2 * n, store_num<&polytube::max_length>>({10, 41, "slf__polytube__set_max_length__num__t"}),
+    script_argument_entry<2 * n, v_animate>({10, 4, "slf__polytube__v_animate__num__t"}),
+    script_argument_entry<2 * n, set_additive>({10, 39, "slf__polytube__set_additive__num__t"}),
+    script_argument_entry<2 * n, set_material>({10, 28, "slf__polytube__set_material__str__t"}),
+    script_argument_entry<3 * n, set_material_dynamic>({10, 40, "slf__polytube__set_material_dynamic__str__entity__t"}),
+    script_argument_entry<n, extend_to_have_widths_and_normals>(
+        {10, 26, "slf__polytube__extend_to_have_widths_and_normals__t"}),
+    script_argument_entry<n, initialize_ends_closed>({10, 38, "slf__polytube__initialize_ends_closed__t"}),
+    script_argument_entry<n + 2 * v + n, simulate_slack>(
+        {10, 17, "slf__polytube__simulate_slack__vector3d__vector3d__num__t"}),
+    script_argument_entry<n, tube_operation<&polytube::create_tentacle>>({10, 30, "slf__polytube__create_tentacle__t"}),
+    script_argument_entry<n, tube_operation<&polytube::destroy_tentacle>>(
+        {10, 42, "slf__polytube__destroy_tentacle__t"}),
+    script_argument_entry<n, tube_operation<&polytube::reverse_tentacle>>(
+        {10, 0, "slf__polytube__reverse_tentacle__t"}),
+    script_argument_entry<2 * n, tentacle_set_collide>({10, 5, "slf__polytube__tentacle_set_collide__num__t"}),
+    script_argument_entry<n + v, tentacle_set_end_position>(
+        {10, 18, "slf__polytube__tentacle_set_end_position__vector3d__t"}),
+    script_argument_entry<n, tentacle_get_end_position>({10, 31, "slf__polytube__tentacle_get_end_position__t"}),
+    script_argument_entry<n, tentacle_get_num_positions>({10, 43, "slf__polytube__tentacle_get_num_positions__t"}),
+    script_argument_entry<2 * n + v, tentacle_set_position>(
+        {10, 6, "slf__polytube__tentacle_set_position__num__vector3d__t"}),
+    script_argument_entry<2 * n, tentacle_get_position>({10, 19, "slf__polytube__tentacle_get_position__num__t"}),
+    script_argument_entry<n + v + n, tentacle_create_line>(
+        {10, 32, "slf__polytube__tentacle_create_line__vector3d__num__t"}),
+    script_argument_entry<3 * n, set_code_blend>({10, 44, "slf__polytube__set_code_blend__num__num__t"}),
     script_argument_entry<n + v + 2 * n, add_strike_engine>(
-        "slf__polytube__tentacle_add_strike_engine__vector3d__num__num__t"),
+        {10, 33, "slf__polytube__tentacle_add_strike_engine__vector3d__num__num__t"}),
     script_argument_entry<n + v + 4 * n, add_swirl_strike_engine>(
-        "slf__polytube__tentacle_add_swirl_strike_engine__vector3d__num__num__num__num__t"),
-    script_argument_entry<3 * n, add_dangle_engine>("slf__polytube__tentacle_add_dangle_engine__num__num__t"),
+        {10, 45, "slf__polytube__tentacle_add_swirl_strike_engine__vector3d__num__num__num__num__t"}),
+    script_argument_entry<3 * n, add_dangle_engine>({10, 8, "slf__polytube__tentacle_add_dangle_engine__num__num__t"}),
     script_argument_entry<3 * n + v + n, add_follow_engine>(
-        "slf__polytube__tentacle_add_follow_engine__num__num__vector3d__num__t"),
-    script_argument_entry<3 * n, add_slack_engine>("slf__polytube__tentacle_add_slack_engine__num__num__t"),
-    script_argument_entry<2 * n, kill_engine>("slf__polytube__tentacle_kill_engine__num__t"),
-    script_argument_entry<2 * n, engine_running>("slf__polytube__tentacle_engine_running__num__t"),
-    script_argument_entry<2 * n + v, set_engine_target>("slf__polytube__tentacle_set_engine_target__num__vector3d__t"),
-    script_argument_entry<3 * n, set_engine_attach_ent>("slf__polytube__tentacle_set_engine_attach_ent__num__entity__t"),
+        {10, 21, "slf__polytube__tentacle_add_follow_engine__num__num__vector3d__num__t"}),
+    script_argument_entry<3 * n, add_slack_engine>({10, 34, "slf__polytube__tentacle_add_slack_engine__num__num__t"}),
+    script_argument_entry<2 * n, kill_engine>({10, 7, "slf__polytube__tentacle_kill_engine__num__t"}),
+    script_argument_entry<2 * n, engine_running>({10, 20, "slf__polytube__tentacle_engine_running__num__t"}),
+    script_argument_entry<2 * n + v, set_engine_target>(
+        {10, 22, "slf__polytube__tentacle_set_engine_target__num__vector3d__t"}),
+    script_argument_entry<3 * n, set_engine_attach_ent>(
+        {10, 46, "slf__polytube__tentacle_set_engine_attach_ent__num__entity__t"}),
     script_argument_entry<3 * n + v, set_engine_attach_ent_offset>(
-        "slf__polytube__tentacle_set_engine_attach_ent__num__entity__vector3d__t"),
-    script_argument_entry<2 * n, get_engine_length>("slf__polytube__tentacle_get_engine_length__num__t"),
-    script_argument_entry<3 * n, set_engine_length>("slf__polytube__tentacle_set_engine_length__num__num__t"),
-    script_argument_entry<2 * n, get_engine_slack_percent>("slf__polytube__tentacle_get_engine_slack_percent__num__t"),
+        {10, 9, "slf__polytube__tentacle_set_engine_attach_ent__num__entity__vector3d__t"}),
+    script_argument_entry<2 * n, get_engine_length>({10, 35, "slf__polytube__tentacle_get_engine_length__num__t"}),
+    script_argument_entry<3 * n, set_engine_length>({10, 47, "slf__polytube__tentacle_set_engine_length__num__num__t"}),
+    script_argument_entry<2 * n, get_engine_slack_percent>(
+        {10, 10, "slf__polytube__tentacle_get_engine_slack_percent__num__t"}),
     script_argument_entry<3 * n, set_engine_slack_percent>(
-        "slf__polytube__tentacle_set_engine_slack_percent__num__num__t"),
-    script_argument_entry<2 * n, get_engine_drag>("slf__polytube__tentacle_get_engine_drag__num__t"),
-    script_argument_entry<3 * n, set_engine_drag>("slf__polytube__tentacle_set_engine_drag__num__num__t"),
-    script_argument_entry<2 * n, get_engine_elasticity>("slf__polytube__tentacle_get_engine_elasticity__num__t"),
-    script_argument_entry<3 * n, set_engine_elasticity>("slf__polytube__tentacle_set_engine_elasticity__num__num__t"),
-    script_argument_entry<2 * n, get_engine_gravity>("slf__polytube__tentacle_get_engine_gravity__num__t"),
+        {10, 23, "slf__polytube__tentacle_set_engine_slack_percent__num__num__t"}),
+    script_argument_entry<2 * n, get_engine_drag>({10, 36, "slf__polytube__tentacle_get_engine_drag__num__t"}),
+    script_argument_entry<3 * n, set_engine_drag>({10, 48, "slf__polytube__tentacle_set_engine_drag__num__num__t"}),
+    script_argument_entry<2 * n, get_engine_elasticity>(
+        {10, 11, "slf__polytube__tentacle_get_engine_elasticity__num__t"}),
+    script_argument_entry<3 * n, set_engine_elasticity>(
+        {10, 24, "slf__polytube__tentacle_set_engine_elasticity__num__num__t"}),
+    script_argument_entry<2 * n, get_engine_gravity>({10, 37, "slf__polytube__tentacle_get_engine_gravity__num__t"}),
     script_argument_entry<2 * n + v, set_engine_gravity>(
-        "slf__polytube__tentacle_set_engine_gravity__num__vector3d__t"),
+        {10, 49, "slf__polytube__tentacle_set_engine_gravity__num__vector3d__t"}),
 };
 
 }  // namespace

@@ -53,8 +53,8 @@ class never_finishes : public script_library_function {
   using script_library_function::script_library_function;
   bool body(script_stack*) override { return false; }
 };
-const script_core_native wrong_bodies[] = {script_native_entry<takes_too_little>("slf__sqrt__num__t"),
-                                           script_native_entry<never_finishes>("slf__delay__num__t")};
+const script_core_native wrong_bodies[] = {script_native_entry<takes_too_little>({0, 442, "slf__sqrt__num__t"}),
+                                           script_native_entry<never_finishes>({0, 436, "slf__delay__num__t"})};
 
 void run_wrong(const char* row) { native_case_run_table(row, wrong_bodies); }
 
@@ -86,7 +86,7 @@ class optional_sum : public script_library_function {
     return true;
   }
 };
-const script_core_native optional_bodies[] = {script_native_entry<optional_sum>("slf__test__t")};
+const script_core_native optional_bodies[] = {script_native_entry<optional_sum>({0, 21, "slf__test__t"})};
 
 constexpr const char* optional_rows = R"(
 slf__test__t | num 1 num 2 count 2   | empty | num 3 | diagnostics=0 | 1
@@ -114,7 +114,7 @@ class handle_is_live : public script_library_function {
     return true;
   }
 };
-const script_core_native liveness_bodies[] = {script_native_entry<handle_is_live>("slf__sqrt__num__t")};
+const script_core_native liveness_bodies[] = {script_native_entry<handle_is_live>({0, 442, "slf__sqrt__num__t"})};
 
 constexpr const char* liveness_rows = R"(
 sqrt__num | actor0   | one_actor  | num 1 | - | 1

@@ -297,14 +297,15 @@ void find_road_intersections(script_stack* s, const uint8_t* at) {
 
 const script_core_native all[] = {
     script_argument_entry<2 * v + n, find_crossfire_attackline>(
-        "slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t"),
+        {0, 149, "slf__find_crossfire_attackline__vector3d__vector3d__dynamic_array__t"}),
     script_argument_entry<v + 2 * n, find_aircraft_attackline>(
-        "slf__find_aircraft_attackline__vector3d__num__dynamic_array__t"),
+        {0, 832, "slf__find_aircraft_attackline__vector3d__num__dynamic_array__t"}),
     script_argument_entry<2 * v + 4 * n, find_new_trickline>(
-        "slf__find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array__t"),
+        {0, 386, "slf__find_new_trickline__vector3d__vector3d__num__num__dynamic_array__dynamic_array__t"}),
     script_argument_entry<3 * n, ai_vehicle_get_trickline>(
-        "slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t"),
-    script_argument_entry<v + n, find_road_intersections>("slf__find_road_intersections__vector3d__dynamic_array__t"),
+        {0, 384, "slf__ai_vehicle_get_trickline__entity__dynamic_array__dynamic_array__t"}),
+    script_argument_entry<v + n, find_road_intersections>(
+        {0, 151, "slf__find_road_intersections__vector3d__dynamic_array__t"}),
 };
 
 }  // namespace

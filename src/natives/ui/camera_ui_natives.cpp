@@ -17,8 +17,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 IGO3DCameraWidget* ui_camera() { return ui_native_member<&UIFrontEnd::camera>(); }
@@ -85,23 +85,23 @@ void world_to_screen(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, play_anim>("slf__ui_camera_play_anim__str__t"),
-    entry<2 * n, move_to_backdrop_marker>("slf__ui_camera_move_to_marker__str__num__t"),
-    entry<n, reset_pos>("slf__ui_camera_reset_pos__num__t"),
-    entry<0, reset_starting_anim_pos>("slf__ui_camera_reset_starting_anim_pos__t"),
-    entry<n, no_light>("slf__ui_light_exists__num__t"),
-    entry<n, no_light>("slf__get_ui_light_x__num__t"),
-    entry<n, no_light>("slf__get_ui_light_y__num__t"),
-    entry<n, no_light>("slf__get_ui_light_near_dist__num__t"),
-    entry<n, no_light>("slf__get_ui_light_far_dist__num__t"),
-    entry<2 * n, ignore>("slf__set_ui_light_x__num__num__t"),
-    entry<2 * n, ignore>("slf__set_ui_light_y__num__num__t"),
-    entry<2 * n, ignore>("slf__set_ui_light_near_dist__num__num__t"),
-    entry<2 * n, ignore>("slf__set_ui_light_far_dist__num__num__t"),
-    entry<n, ignore>("slf__set_ui_light_widget_index__num__t"),
-    entry<n, set_cutscene_texture>("slf__set_cutscene_texture__str__t"),
-    entry<2 * n, display_cutscene>("slf__display_cutscene__num__num__t"),
-    entry<v, world_to_screen>("slf__get_2d_ui_pos_from_world_pos__vector3d__t"),
+    entry<n, play_anim>({0, 569, "slf__ui_camera_play_anim__str__t"}),
+    entry<2 * n, move_to_backdrop_marker>({0, 792, "slf__ui_camera_move_to_marker__str__num__t"}),
+    entry<n, reset_pos>({0, 573, "slf__ui_camera_reset_pos__num__t"}),
+    entry<0, reset_starting_anim_pos>({0, 105, "slf__ui_camera_reset_starting_anim_pos__t"}),
+    entry<n, no_light>({0, 109, "slf__ui_light_exists__num__t"}),
+    entry<n, no_light>({0, 345, "slf__get_ui_light_x__num__t"}),
+    entry<n, no_light>({0, 574, "slf__get_ui_light_y__num__t"}),
+    entry<n, no_light>({0, 797, "slf__get_ui_light_near_dist__num__t"}),
+    entry<n, no_light>({0, 110, "slf__get_ui_light_far_dist__num__t"}),
+    entry<2 * n, ignore>({0, 346, "slf__set_ui_light_x__num__num__t"}),
+    entry<2 * n, ignore>({0, 575, "slf__set_ui_light_y__num__num__t"}),
+    entry<2 * n, ignore>({0, 798, "slf__set_ui_light_near_dist__num__num__t"}),
+    entry<2 * n, ignore>({0, 111, "slf__set_ui_light_far_dist__num__num__t"}),
+    entry<n, ignore>({0, 347, "slf__set_ui_light_widget_index__num__t"}),
+    entry<n, set_cutscene_texture>({0, 353, "slf__set_cutscene_texture__str__t"}),
+    entry<2 * n, display_cutscene>({0, 582, "slf__display_cutscene__num__num__t"}),
+    entry<v, world_to_screen>({0, 334, "slf__get_2d_ui_pos_from_world_pos__vector3d__t"}),
 };
 
 }  // namespace

@@ -28,8 +28,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 int32_t whole(float x) { return ui_native_whole(x); }
@@ -212,40 +212,40 @@ void turn_off_mission_text(script_stack*, const uint8_t*) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, blackscreen_on<false, false>>("slf__blackscreen_on__num__t"),
-    entry<n, blackscreen_on<true, false>>("slf__blackscreen_on_from_cutscene__num__t"),
-    entry<n, blackscreen_on<true, true>>("slf__blackscreen_on_from_cutscene_no_freeze__num__t"),
-    entry<n, blackscreen_off>("slf__blackscreen_off__num__t"),
-    entry<2 * n, letterbox>("slf__letterbox__num__num__t"),
-    entry<4 * n, add_tip>("slf__add_tip__entity__str__str__num__t"),
-    entry<n, remove_tip>("slf__remove_tip__num__t"),
-    entry<v + n, add_poi>("slf__add_zoom_map_poi__vector3d__num__t"),
-    entry<v, add_safe_zone_at>("slf__add_zoom_map_safe_zone_marker__vector3d__t"),
-    entry<n, add_safe_zone_on>("slf__add_zoom_map_safe_zone_marker__entity__t"),
-    entry<2 * n, set_slot_shown>("slf__set_zoom_map_safe_zone_marker_shown__num__num__t"),
-    entry<n, remove_poi>("slf__remove_map_poi__num__t"),
-    entry<n, remove_poi>("slf__remove_zoom_map_safe_zone_marker__num__t"),
-    entry<n, enable_mini_map>("slf__enable_mini_map__num__t"),
-    entry<n, disable_map>("slf__disable_zoom_map__num__t"),
-    entry<n, disable_map_movement>("slf__disable_zoom_map_movement__num__t"),
-    entry<n, bring_up_map>("slf__bring_up_zoom_map__num__t"),
-    entry<n, feature_current_poi>("slf__feature_current_zoom_poi__num__t"),
-    entry<0, kill_map>("slf__kill_zoom_map__t"),
-    entry<4 * n, answer_zero>("slf__bring_up_dialog_box_debug__str__num__num__str__t"),
-    entry<n, begin_movie>("slf__begin_movie__str__t"),
-    entry<3 * n + v, answer_zero>("slf__offscreen_indicator_add__entity__num__vector3d__num__t"),
-    ui_variadic_entry<0, 1, mission_text>("slf__set_mission_text__num__t"),
-    entry<0, turn_off_mission_text>("slf__turn_off_mission_text__t"),
-    ui_variadic_entry<0, 1, help_text>("slf__set_zoom_map_help_text__num__t"),
-    ui_variadic_entry<1, 2, poi_meta_text>("slf__set_zoom_map_poi_meta_text__num__num__t"),
-    entry<0, clear_info_screen<true>>("slf__clear_mission_objectives__t"),
-    entry<0, clear_info_screen<false>>("slf__clear_3d_dialog_text__t"),
-    entry<0, close_info_screen>("slf__close_3d_mission_info_screen__t"),
-    entry<0, clear_text_line<false, false>>("slf__clear_instructional_text_no_fade__t"),
-    entry<0, clear_text_line<false, true>>("slf__dvx_clear_instructional_text__t"),
-    entry<0, clear_text_line<true, true>>("slf__hide_dvx_hint_text__t"),
-    entry<0, hide_cutscene>("slf__hide_cutscene__t"),
-    entry<0, send_hide_cutscene_quad>("slf__send_hide_cutscene_quad_signal__t"),
+    entry<n, blackscreen_on<false, false>>({0, 536, "slf__blackscreen_on__num__t"}),
+    entry<n, blackscreen_on<true, false>>({0, 759, "slf__blackscreen_on_from_cutscene__num__t"}),
+    entry<n, blackscreen_on<true, true>>({0, 72, "slf__blackscreen_on_from_cutscene_no_freeze__num__t"}),
+    entry<n, blackscreen_off>({0, 308, "slf__blackscreen_off__num__t"}),
+    entry<2 * n, letterbox>({0, 537, "slf__letterbox__num__num__t"}),
+    entry<4 * n, add_tip>({0, 760, "slf__add_tip__entity__str__str__num__t"}),
+    entry<n, remove_tip>({0, 73, "slf__remove_tip__num__t"}),
+    entry<v + n, add_poi>({0, 78, "slf__add_zoom_map_poi__vector3d__num__t"}),
+    entry<v, add_safe_zone_at>({0, 543, "slf__add_zoom_map_safe_zone_marker__vector3d__t"}),
+    entry<n, add_safe_zone_on>({0, 766, "slf__add_zoom_map_safe_zone_marker__entity__t"}),
+    entry<2 * n, set_slot_shown>({0, 315, "slf__set_zoom_map_safe_zone_marker_shown__num__num__t"}),
+    entry<n, remove_poi>({0, 765, "slf__remove_map_poi__num__t"}),
+    entry<n, remove_poi>({0, 79, "slf__remove_zoom_map_safe_zone_marker__num__t"}),
+    entry<n, enable_mini_map>({0, 767, "slf__enable_mini_map__num__t"}),
+    entry<n, disable_map>({0, 80, "slf__disable_zoom_map__num__t"}),
+    entry<n, disable_map_movement>({0, 82, "slf__disable_zoom_map_movement__num__t"}),
+    entry<n, bring_up_map>({0, 316, "slf__bring_up_zoom_map__num__t"}),
+    entry<n, feature_current_poi>({0, 546, "slf__feature_current_zoom_poi__num__t"}),
+    entry<0, kill_map>({0, 545, "slf__kill_zoom_map__t"}),
+    entry<4 * n, answer_zero>({0, 318, "slf__bring_up_dialog_box_debug__str__num__num__str__t"}),
+    entry<n, begin_movie>({0, 547, "slf__begin_movie__str__t"}),
+    entry<3 * n + v, answer_zero>({0, 770, "slf__offscreen_indicator_add__entity__num__vector3d__num__t"}),
+    ui_variadic_entry<0, 1, mission_text>({0, 77, "slf__set_mission_text__num__t"}),
+    entry<0, turn_off_mission_text>({0, 542, "slf__turn_off_mission_text__t"}),
+    ui_variadic_entry<0, 1, help_text>({0, 317, "slf__set_zoom_map_help_text__num__t"}),
+    ui_variadic_entry<1, 2, poi_meta_text>({0, 319, "slf__set_zoom_map_poi_meta_text__num__num__t"}),
+    entry<0, clear_info_screen<true>>({0, 93, "slf__clear_mission_objectives__t"}),
+    entry<0, clear_info_screen<false>>({0, 94, "slf__clear_3d_dialog_text__t"}),
+    entry<0, close_info_screen>({0, 588, "slf__close_3d_mission_info_screen__t"}),
+    entry<0, clear_text_line<false, false>>({0, 127, "slf__clear_instructional_text_no_fade__t"}),
+    entry<0, clear_text_line<false, true>>({0, 363, "slf__dvx_clear_instructional_text__t"}),
+    entry<0, clear_text_line<true, true>>({0, 364, "slf__hide_dvx_hint_text__t"}),
+    entry<0, hide_cutscene>({0, 805, "slf__hide_cutscene__t"}),
+    entry<0, send_hide_cutscene_quad>({0, 354, "slf__send_hide_cutscene_quad_signal__t"}),
 };
 
 }  // namespace

@@ -36,10 +36,10 @@ void is_x_over_button_shown(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    script_argument_entry<n, enable_health_meter>("slf__enable_health_meter__num__t"),
-    script_argument_entry<n, enable_radar>("slf__enable_radar__num__t"),
-    script_argument_entry<2 * n, show_x_over_button>("slf__show_X_over_button__num__num__t"),
-    script_argument_entry<n, is_x_over_button_shown>("slf__is_X_over_button_shown__num__t"),
+    script_argument_entry<n, enable_health_meter>({0, 555, "slf__enable_health_meter__num__t"}),
+    script_argument_entry<n, enable_radar>({0, 778, "slf__enable_radar__num__t"}),
+    script_argument_entry<2 * n, show_x_over_button>({0, 99, "slf__show_X_over_button__num__num__t"}),
+    script_argument_entry<n, is_x_over_button_shown>({0, 335, "slf__is_X_over_button_shown__num__t"}),
 };
 
 }  // namespace

@@ -148,24 +148,29 @@ void clear_hint_queue(script_stack*, const uint8_t*) {
 }
 
 constexpr script_core_native all[] = {
-    ui_variadic_entry<0, 1, add_formatted<line::objective>>("slf__add_mission_objective__num__t"),
-    script_argument_entry<2 * n, add_from_array<line::objective>>("slf__add_mission_objective__num__dynamic_array__t"),
-    ui_variadic_entry<0, 1, add_formatted<line::objective>>("slf__add_3d_objective_text__num__t"),
-    script_argument_entry<2 * n, add_from_array<line::objective>>("slf__add_3d_objective_text__num__dynamic_array__t"),
-    ui_variadic_entry<0, 1, add_formatted<line::dialog>>("slf__add_3d_dialog_text__num__t"),
-    script_argument_entry<2 * n, add_from_array<line::dialog>>("slf__add_3d_dialog_text__num__dynamic_array__t"),
-    ui_variadic_entry<0, 0, ui_variadic_ignore>("slf__add_mission_objective_debug__str__t"),
-    ui_variadic_entry<0, 0, ui_variadic_ignore>("slf__add_3d_dialog_text_debug__str__t"),
-    ui_variadic_entry<0, 0, ui_variadic_ignore>("slf__add_3d_objective_text_debug__str__t"),
-    script_argument_entry<n, set_title>("slf__set_3d_dialog_title__num__t"),
-    script_native_entry<slf__bring_up_3d_dialog__num__num__num__t>("slf__bring_up_3d_dialog__num__num__num__t"),
-    script_argument_entry<n, suspend_instructional>("slf__suspend_instructional_text__num__t"),
-    ui_variadic_entry<0, 2, set_instructional>("slf__set_dvx_instructional_text__num__num__t"),
-    script_argument_entry<2 * n, set_instructional_debug>("slf__set_dvx_instructional_text_debug__num__str__t"),
-    ui_variadic_entry<0, 3, set_hint>("slf__set_dvx_hint_text__num__num__num__t"),
-    script_argument_entry<3 * n, set_hint_debug>("slf__set_dvx_hint_text_debug__num__num__str__t"),
-    script_argument_entry<0, clear_instructional_queue>("slf__clear_dvx_instructional_queue__t"),
-    script_argument_entry<0, clear_hint_queue>("slf__clear_dvx_hint_queue__t"),
+    ui_variadic_entry<0, 1, add_formatted<line::objective>>({0, 329, "slf__add_mission_objective__num__t"}),
+    script_argument_entry<2 * n, add_from_array<line::objective>>(
+        {0, 558, "slf__add_mission_objective__num__dynamic_array__t"}),
+    ui_variadic_entry<0, 1, add_formatted<line::objective>>({0, 95, "slf__add_3d_objective_text__num__t"}),
+    script_argument_entry<2 * n, add_from_array<line::objective>>(
+        {0, 331, "slf__add_3d_objective_text__num__dynamic_array__t"}),
+    ui_variadic_entry<0, 1, add_formatted<line::dialog>>({0, 330, "slf__add_3d_dialog_text__num__t"}),
+    script_argument_entry<2 * n, add_from_array<line::dialog>>(
+        {0, 559, "slf__add_3d_dialog_text__num__dynamic_array__t"}),
+    ui_variadic_entry<0, 0, ui_variadic_ignore>({0, 781, "slf__add_mission_objective_debug__str__t"}),
+    ui_variadic_entry<0, 0, ui_variadic_ignore>({0, 782, "slf__add_3d_dialog_text_debug__str__t"}),
+    ui_variadic_entry<0, 0, ui_variadic_ignore>({0, 560, "slf__add_3d_objective_text_debug__str__t"}),
+    script_argument_entry<n, set_title>({0, 96, "slf__set_3d_dialog_title__num__t"}),
+    script_native_entry<slf__bring_up_3d_dialog__num__num__num__t>(
+        {0, 783, "slf__bring_up_3d_dialog__num__num__num__t"}),
+    script_argument_entry<n, suspend_instructional>({0, 362, "slf__suspend_instructional_text__num__t"}),
+    ui_variadic_entry<0, 2, set_instructional>({0, 591, "slf__set_dvx_instructional_text__num__num__t"}),
+    script_argument_entry<2 * n, set_instructional_debug>(
+        {0, 814, "slf__set_dvx_instructional_text_debug__num__str__t"}),
+    ui_variadic_entry<0, 3, set_hint>({0, 815, "slf__set_dvx_hint_text__num__num__num__t"}),
+    script_argument_entry<3 * n, set_hint_debug>({0, 128, "slf__set_dvx_hint_text_debug__num__num__str__t"}),
+    script_argument_entry<0, clear_instructional_queue>({0, 592, "slf__clear_dvx_instructional_queue__t"}),
+    script_argument_entry<0, clear_hint_queue>({0, 593, "slf__clear_dvx_hint_queue__t"}),
 };
 
 }  // namespace

@@ -51,8 +51,8 @@ class ui_variadic_native final : public script_library_function {
 
 // `fixed`: the slots of the fixed arguments, the leading ones included.
 template <uint32_t leading, uint32_t fixed, auto run>
-constexpr script_core_native ui_variadic_entry(const char* name) {
-  return script_native_entry<ui_variadic_native<leading, fixed, run>>(name);
+constexpr script_core_native ui_variadic_entry(script_native_slot at) {
+  return script_native_entry<ui_variadic_native<leading, fixed, run>>(at);
 }
 
 // Consumes a variadic call's arguments and does nothing else.

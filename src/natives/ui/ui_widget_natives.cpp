@@ -270,138 +270,143 @@ using W = IGO3DScriptWidget;
 using T = IGO3DText;
 
 constexpr script_core_native all[] = {
-    script_argument_entry<n, create_model_widget>("slf__create_3d_widget__str__t"),
-    script_argument_entry<n, create_button_widget>("slf__create_3d_button_widget__num__t"),
-    script_argument_entry<n, create_layout_widget>("slf__create_3d_widget_from_params__str__t"),
-    script_argument_entry<2 * n, create_text_widget>("slf__create_3d_text_widget_from_params__str__str__t"),
-    script_argument_entry<n, create_queued_text<true>>("slf__create_3d_mission_text_widget__str__t"),
-    script_argument_entry<n, create_queued_text<false>>("slf__create_3d_hint_text_widget__str__t"),
-    script_argument_entry<n, destroy_widget>("slf__destroy_3d_widget__widget_3d__t"),
+    script_argument_entry<n, create_model_widget>({0, 87, "slf__create_3d_widget__str__t"}),
+    script_argument_entry<n, create_button_widget>({0, 325, "slf__create_3d_button_widget__num__t"}),
+    script_argument_entry<n, create_layout_widget>({0, 323, "slf__create_3d_widget_from_params__str__t"}),
+    script_argument_entry<2 * n, create_text_widget>({0, 88, "slf__create_3d_text_widget_from_params__str__str__t"}),
+    script_argument_entry<n, create_queued_text<true>>({0, 552, "slf__create_3d_mission_text_widget__str__t"}),
+    script_argument_entry<n, create_queued_text<false>>({0, 775, "slf__create_3d_hint_text_widget__str__t"}),
+    script_argument_entry<n, destroy_widget>({0, 554, "slf__destroy_3d_widget__widget_3d__t"}),
     script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllMissionTextWidgets>>(
-        "slf__destroy_all_3d_mission_text_widgets__t"),
+        {0, 324, "slf__destroy_all_3d_mission_text_widgets__t"}),
     script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllHintTextWidgets>>(
-        "slf__destroy_all_3d_hint_text_widgets__t"),
-    script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllScriptWidgets>>("slf__destroy_all_3d_widgets__t"),
+        {0, 776, "slf__destroy_all_3d_hint_text_widgets__t"}),
+    script_argument_entry<0, on_root<&UIFrontEnd::DestroyAllScriptWidgets>>({0, 777, "slf__destroy_all_3d_widgets__t"}),
     script_argument_entry<0, on_root<&UIFrontEnd::HideAllMissionTextWidgets>>(
-        "slf__hide_all_3d_mission_text_widgets__t"),
-    script_argument_entry<0, on_root<&UIFrontEnd::HideAllHintTextWidgets>>("slf__hide_all_3d_hint_text_widgets__t"),
+        {0, 553, "slf__hide_all_3d_mission_text_widgets__t"}),
+    script_argument_entry<0, on_root<&UIFrontEnd::HideAllHintTextWidgets>>(
+        {0, 89, "slf__hide_all_3d_hint_text_widgets__t"}),
 
-    script_argument_entry<n, is_valid>("slf__widget_3d__is_valid__t"),
+    script_argument_entry<n, is_valid>({19, 0, "slf__widget_3d__is_valid__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetVisible(x != 0.0f); }>>(
-        "slf__widget_3d__set_shown__num__t"),
+        {19, 13, "slf__widget_3d__set_shown__num__t"}),
     script_argument_entry<3 * n, set_two<[](W& w, float x, float y) { w.SetPosition2D(x, y); }>>(
-        "slf__widget_3d__set_position__num__num__t"),
+        {19, 25, "slf__widget_3d__set_position__num__num__t"}),
     script_argument_entry<n + v, set_vector<[](W& w, vector3d p) { w.SetPosition(p.x, p.y, p.z); }>>(
-        "slf__widget_3d__set_position__vector3d__t"),
+        {19, 37, "slf__widget_3d__set_position__vector3d__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float z) {
       float x = 0.0f, y = 0.0f;
       w.GetPosition2D(x, y);
       w.SetPosition(x, y, z);
-    }>>("slf__widget_3d__set_z__num__t"),
-    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetScale(x); }>>("slf__widget_3d__set_scale__num__t"),
+    }>>({19, 1, "slf__widget_3d__set_z__num__t"}),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetScale(x); }>>(
+        {19, 14, "slf__widget_3d__set_scale__num__t"}),
     script_argument_entry<n + v, set_vector<[](W& w, vector3d s) { w.SetScaleOffset(s.x, s.y, s.z); }>>(
-        "slf__widget_3d__set_scale_offset__vector3d__t"),
-    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetTilt(x); }>>("slf__widget_3d__set_tilt__num__t"),
-    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetSpin(x); }>>("slf__widget_3d__set_spin__num__t"),
+        {19, 26, "slf__widget_3d__set_scale_offset__vector3d__t"}),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetTilt(x); }>>(
+        {19, 38, "slf__widget_3d__set_tilt__num__t"}),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetSpin(x); }>>(
+        {19, 2, "slf__widget_3d__set_spin__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetRotation(x); }>>(
-        "slf__widget_3d__set_rotation__num__t"),
+        {19, 15, "slf__widget_3d__set_rotation__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetTiltRate(x); }>>(
-        "slf__widget_3d__set_continuous_tilt__num__t"),
+        {19, 3, "slf__widget_3d__set_continuous_tilt__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetSpinRate(x); }>>(
-        "slf__widget_3d__set_continuous_spin__num__t"),
+        {19, 16, "slf__widget_3d__set_continuous_spin__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetRotationRate(x); }>>(
-        "slf__widget_3d__set_continuous_rotation__num__t"),
+        {19, 28, "slf__widget_3d__set_continuous_rotation__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.lifetime = x; }>>(
-        "slf__widget_3d__set_max_timer__num__t"),
+        {19, 27, "slf__widget_3d__set_max_timer__num__t"}),
     script_argument_entry<n + v, set_vector<[](W& w, vector3d c) { w.SetColor(c.x, c.y, c.z); }>>(
-        "slf__widget_3d__set_color__vector3d__t"),
+        {19, 39, "slf__widget_3d__set_color__vector3d__t"}),
     script_argument_entry<2 * n, set_num<
         [](W& w, float x) { w.SetWidescreenAlignment(static_cast<uint32_t>(truncated(x))); }>>(
-        "slf__widget_3d__set_widescreen_alignment__num__t"),
+        {19, 40, "slf__widget_3d__set_widescreen_alignment__num__t"}),
     script_argument_entry<3 * n, set_two<[](W& w, float u, float uv) { w.SetUVOffset(u, uv); }>>(
-        "slf__widget_3d__set_uv_offset__num__num__t"),
-    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetAlpha(x); }>>("slf__widget_3d__set_alpha__num__t"),
+        {19, 4, "slf__widget_3d__set_uv_offset__num__num__t"}),
+    script_argument_entry<2 * n, set_num<[](W& w, float x) { w.SetAlpha(x); }>>(
+        {19, 41, "slf__widget_3d__set_alpha__num__t"}),
     script_argument_entry<2 * n, set_num<[](W& w, float x) { w.persistent = x != 0.0f ? 1 : 0; }>>(
-        "slf__widget_3d__set_persistent__num__t"),
-    script_argument_entry<2 * n, play_anim>("slf__widget_3d__play_anim__str__t"),
-    script_argument_entry<3 * n, play_button_anim>("slf__widget_3d__play_button_anim__num__num__t"),
-    script_argument_entry<n, is_anim_playing>("slf__widget_3d__is_anim_playing__t"),
-    script_argument_entry<2 * n, text_id>("slf__widget_3d__get_text_id__str__t"),
-    script_argument_entry<2 * n, no_child_by_name>("slf__widget_3d__get_child_id_from_name__str__t"),
-    script_argument_entry<2 * n, no_child_by_name>("slf__widget_3d__get_text_id_from_name__str__t"),
-    script_argument_entry<2 * n, fade<true>>("slf__widget_3d__fade_in__num__t"),
-    script_argument_entry<2 * n, fade<false>>("slf__widget_3d__fade_out__num__t"),
+        {19, 12, "slf__widget_3d__set_persistent__num__t"}),
+    script_argument_entry<2 * n, play_anim>({19, 5, "slf__widget_3d__play_anim__str__t"}),
+    script_argument_entry<3 * n, play_button_anim>({19, 18, "slf__widget_3d__play_button_anim__num__num__t"}),
+    script_argument_entry<n, is_anim_playing>({19, 30, "slf__widget_3d__is_anim_playing__t"}),
+    script_argument_entry<2 * n, text_id>({19, 42, "slf__widget_3d__get_text_id__str__t"}),
+    script_argument_entry<2 * n, no_child_by_name>({19, 36, "slf__widget_3d__get_child_id_from_name__str__t"}),
+    script_argument_entry<2 * n, no_child_by_name>({19, 48, "slf__widget_3d__get_text_id_from_name__str__t"}),
+    script_argument_entry<2 * n, fade<true>>({19, 17, "slf__widget_3d__fade_in__num__t"}),
+    script_argument_entry<2 * n, fade<false>>({19, 29, "slf__widget_3d__fade_out__num__t"}),
 
-    ui_variadic_entry<1, 3, set_formatted_text>("slf__widget_3d__set_text__num__num__t"),
-    ui_variadic_entry<1, 0, ui_variadic_ignore>("slf__widget_3d__set_text_debug__num__str__t"),
+    ui_variadic_entry<1, 3, set_formatted_text>({19, 19, "slf__widget_3d__set_text__num__num__t"}),
+    ui_variadic_entry<1, 0, ui_variadic_ignore>({19, 43, "slf__widget_3d__set_text_debug__num__str__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetFont(static_cast<uint32_t>(truncated(x)), 2); }>>(
-        "slf__widget_3d__set_text_font__num__num__t"),
+        {19, 33, "slf__widget_3d__set_text_font__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetVisible(x != 0.0f); }>>(
-        "slf__widget_3d__set_text_shown__num__num__t"),
-    script_argument_entry<2 * n, set_null_text>("slf__widget_3d__set_null_text__num__t"),
+        {19, 6, "slf__widget_3d__set_text_shown__num__num__t"}),
+    script_argument_entry<2 * n, set_null_text>({19, 31, "slf__widget_3d__set_null_text__num__t"}),
     script_argument_entry<4 * n, text_two<[](T& t, float x, float y) { t.SetPosition(x, y); }>>(
-        "slf__widget_3d__set_text_pos__num__num__num__t"),
+        {19, 7, "slf__widget_3d__set_text_pos__num__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetScale(x); }>>(
-        "slf__widget_3d__set_text_scale__num__num__t"),
+        {19, 32, "slf__widget_3d__set_text_scale__num__num__t"}),
     script_argument_entry<3 * n, text_num<
         [](T& t, float x) { t.SetHorizontalAlignment(static_cast<uint32_t>(truncated(x))); }>>(
-        "slf__widget_3d__set_text_halign__num__num__t"),
+        {19, 21, "slf__widget_3d__set_text_halign__num__num__t"}),
     script_argument_entry<3 * n, text_num<
         [](T& t, float x) { t.SetVerticalAlignment(static_cast<uint32_t>(truncated(x))); }>>(
-        "slf__widget_3d__set_text_valign__num__num__t"),
+        {19, 8, "slf__widget_3d__set_text_valign__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetWordWrap(x != 0.0f); }>>(
-        "slf__widget_3d__set_text_wordwrap__num__num__t"),
+        {19, 22, "slf__widget_3d__set_text_wordwrap__num__num__t"}),
     script_argument_entry<2 * n + v, text_vector<[](T& t, vector3d c) { t.SetColor(c.x, c.y, c.z); }>>(
-        "slf__widget_3d__set_text_color__num__vector3d__t"),
+        {19, 9, "slf__widget_3d__set_text_color__num__vector3d__t"}),
     script_argument_entry<2 * n + v, text_vector<[](T& t, vector3d o) {
       t.SetShadow(true);
       t.SetShadowOffset(o.x, o.y, o.z);
-    }>>("slf__widget_3d__set_text_shadow__num__vector3d__t"),
+    }>>({19, 23, "slf__widget_3d__set_text_shadow__num__vector3d__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float alpha) {
       // An alpha of 0 or less (or a NaN) turns the shadow off and keeps its alpha.
       const bool shown = (alpha > 0.0f);
       t.SetShadow(shown);
       if (shown) t.SetShadowAlpha(alpha);
     }>>(
-        "slf__widget_3d__set_text_shadow_alpha__num__num__t"),
+        {19, 35, "slf__widget_3d__set_text_shadow_alpha__num__num__t"}),
     script_argument_entry<4 * n, text_two<[](T& t, float w, float h) { t.SetBoxSize(w, h); }>>(
-        "slf__widget_3d__set_text_dimensions__num__num__num__t"),
+        {19, 20, "slf__widget_3d__set_text_dimensions__num__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) {
       t.typewriter = x != 0.0f ? 1 : 0;
       t.ResetRevealFlags();
-    }>>("slf__widget_3d__set_text_typewriter__num__num__t"),
+    }>>({19, 47, "slf__widget_3d__set_text_typewriter__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetIconScale(x); }>>(
-        "slf__widget_3d__set_text_button_scale__num__num__t"),
+        {19, 44, "slf__widget_3d__set_text_button_scale__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetCharSpacing(x); }>>(
-        "slf__widget_3d__set_text_character_gap__num__num__t"),
+        {19, 46, "slf__widget_3d__set_text_character_gap__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetCharWidthScale(x); }>>(
-        "slf__widget_3d__set_text_x_scale__num__num__t"),
+        {19, 34, "slf__widget_3d__set_text_x_scale__num__num__t"}),
     script_argument_entry<3 * n, text_num<[](T& t, float x) { t.SetLineSpacing(x); }>>(
-        "slf__widget_3d__set_text_wordwrap_line_gap__num__num__t"),
-    script_argument_entry<2 * n, text_done_updating>("slf__widget_3d__is_text_done_updating__num__t"),
-    script_argument_entry<2 * n, end_typewriter>("slf__widget_3d__end_text_typewriter__num__t"),
+        {19, 10, "slf__widget_3d__set_text_wordwrap_line_gap__num__num__t"}),
+    script_argument_entry<2 * n, text_done_updating>({19, 11, "slf__widget_3d__is_text_done_updating__num__t"}),
+    script_argument_entry<2 * n, end_typewriter>({19, 24, "slf__widget_3d__end_text_typewriter__num__t"}),
 
-    script_argument_entry<n, camera_edit_mode>("slf__ui_camera_set_edit_mode__num__t"),
-    script_argument_entry<0, nudge_position<0, 1>>("slf__ui_camera_inc_x_pos__t"),
-    script_argument_entry<0, nudge_position<0, -1>>("slf__ui_camera_dec_x_pos__t"),
-    script_argument_entry<0, nudge_position<1, 1>>("slf__ui_camera_inc_y_pos__t"),
-    script_argument_entry<0, nudge_position<1, -1>>("slf__ui_camera_dec_y_pos__t"),
-    script_argument_entry<0, nudge_position<2, 1>>("slf__ui_camera_inc_z_pos__t"),
-    script_argument_entry<0, nudge_position<2, -1>>("slf__ui_camera_dec_z_pos__t"),
+    script_argument_entry<n, camera_edit_mode>({0, 341, "slf__ui_camera_set_edit_mode__num__t"}),
+    script_argument_entry<0, nudge_position<0, 1>>({0, 570, "slf__ui_camera_inc_x_pos__t"}),
+    script_argument_entry<0, nudge_position<0, -1>>({0, 793, "slf__ui_camera_dec_x_pos__t"}),
+    script_argument_entry<0, nudge_position<1, 1>>({0, 106, "slf__ui_camera_inc_y_pos__t"}),
+    script_argument_entry<0, nudge_position<1, -1>>({0, 342, "slf__ui_camera_dec_y_pos__t"}),
+    script_argument_entry<0, nudge_position<2, 1>>({0, 571, "slf__ui_camera_inc_z_pos__t"}),
+    script_argument_entry<0, nudge_position<2, -1>>({0, 794, "slf__ui_camera_dec_z_pos__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetTilt, &IGO3DWidget::SetTilt, 1>>(
-        "slf__ui_camera_inc_tilt__t"),
+        {0, 107, "slf__ui_camera_inc_tilt__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetTilt, &IGO3DWidget::SetTilt, -1>>(
-        "slf__ui_camera_dec_tilt__t"),
+        {0, 343, "slf__ui_camera_dec_tilt__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetSpin, &IGO3DWidget::SetSpin, 1>>(
-        "slf__ui_camera_inc_spin__t"),
+        {0, 572, "slf__ui_camera_inc_spin__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetSpin, &IGO3DWidget::SetSpin, -1>>(
-        "slf__ui_camera_dec_spin__t"),
+        {0, 795, "slf__ui_camera_dec_spin__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetRotation, &IGO3DWidget::SetRotation, 1>>(
-        "slf__ui_camera_inc_rotation__t"),
+        {0, 108, "slf__ui_camera_inc_rotation__t"}),
     script_argument_entry<0, nudge_angle<&IGO3DWidget::GetRotation, &IGO3DWidget::SetRotation, -1>>(
-        "slf__ui_camera_dec_rotation__t"),
-    script_argument_entry<3 * n, camera_to_marker>("slf__move_ui_camera_to_marker__widget_3d__str__num__t"),
-    script_argument_entry<n, camera_home>("slf__move_ui_camera_to_home__num__t"),
+        {0, 344, "slf__ui_camera_dec_rotation__t"}),
+    script_argument_entry<3 * n, camera_to_marker>({0, 90, "slf__move_ui_camera_to_marker__widget_3d__str__num__t"}),
+    script_argument_entry<n, camera_home>({0, 326, "slf__move_ui_camera_to_home__num__t"}),
 };
 
 // An ending instance's widgets that are still alive go with it.

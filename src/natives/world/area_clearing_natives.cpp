@@ -203,9 +203,9 @@ class position_native final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_argument_entry<2 * v + n, clear_area>("slf__clear_area_of_entities__vector3d__vector3d__num__t"),
-    script_native_entry<position_native>("slf__entity__set_rel_position__vector3d__t"),
-    script_native_entry<position_native>("slf__entity__move_rel_position__vector3d__t"),
+    script_argument_entry<2 * v + n, clear_area>({0, 429, "slf__clear_area_of_entities__vector3d__vector3d__num__t"}),
+    script_native_entry<position_native>({6, 461, "slf__entity__set_rel_position__vector3d__t"}),
+    script_native_entry<position_native>({6, 20, "slf__entity__move_rel_position__vector3d__t"}),
 };
 
 }  // namespace

@@ -76,9 +76,9 @@ class slf__is_pack_pushed__str__num__t final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<slf__is_pack_pushed__str__num__t>("slf__is_pack_pushed__str__num__t"),
-    script_native_entry<slf__push_pack__str__t>("slf__push_pack__str__t"),
-    script_native_entry<slf__pop_pack__str__t>("slf__pop_pack__str__t"),
+    script_native_entry<slf__is_pack_pushed__str__num__t>({0, 602, "slf__is_pack_pushed__str__num__t"}),
+    script_native_entry<slf__push_pack__str__t>({0, 140, "slf__push_pack__str__t"}),
+    script_native_entry<slf__pop_pack__str__t>({0, 375, "slf__pop_pack__str__t"}),
 };
 
 }  // namespace

@@ -24,8 +24,8 @@ constexpr uint32_t v = script_vector3d_bytes;
 constexpr float light_search_radius = 500.0f;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // The first light of that name in a loaded region that the sphere round the
@@ -116,15 +116,15 @@ void orbit(script_stack* stack, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<n, get_position>("slf__get_light_position__str__t"),
-    entry<n + v, set_position>("slf__set_light_position__str__vector3d__t"),
-    entry<n, get_direction>("slf__get_light_direction__str__t"),
-    entry<n + v, set_direction>("slf__set_light_direction__str__vector3d__t"),
-    entry<n, get_intensity>("slf__get_light_intensity__str__t"),
-    entry<2 * n, set_intensity>("slf__set_light_intensity__str__num__t"),
-    entry<n, get_color>("slf__get_light_color__str__t"),
-    entry<n + v, set_color>("slf__set_light_color__str__vector3d__t"),
-    entry<n + v + 3 * n, orbit>("slf__light_orbit__str__vector3d__num__num__num__t"),
+    entry<n, get_position>({0, 449, "slf__get_light_position__str__t"}),
+    entry<n + v, set_position>({0, 675, "slf__set_light_position__str__vector3d__t"}),
+    entry<n, get_direction>({0, 215, "slf__get_light_direction__str__t"}),
+    entry<n + v, set_direction>({0, 895, "slf__set_light_direction__str__vector3d__t"}),
+    entry<n, get_intensity>({0, 450, "slf__get_light_intensity__str__t"}),
+    entry<2 * n, set_intensity>({0, 676, "slf__set_light_intensity__str__num__t"}),
+    entry<n, get_color>({0, 451, "slf__get_light_color__str__t"}),
+    entry<n + v, set_color>({0, 216, "slf__set_light_color__str__vector3d__t"}),
+    entry<n + v + 3 * n, orbit>({0, 896, "slf__light_orbit__str__vector3d__num__num__num__t"}),
 };
 
 }  // namespace

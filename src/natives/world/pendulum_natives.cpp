@@ -17,8 +17,8 @@ constexpr uint32_t v = script_vector3d_bytes;
 constexpr int32_t script_pendulum = 0;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 struct hung {
@@ -81,10 +81,10 @@ void set_attach_limb(script_stack*, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<2 * n + v, set_at_point>("slf__entity__physical_ifc_set_pendulum__vector3d__num__t"),
-    entry<3 * n, set_at_entity>("slf__entity__physical_ifc_set_pendulum__entity__num__t"),
-    entry<n, clear>("slf__entity__physical_ifc_clear_pendulum__t"),
-    entry<2 * n, set_attach_limb>("slf__entity__set_pendulum_attach_limb__num__t"),
+    entry<2 * n + v, set_at_point>({6, 569, "slf__entity__physical_ifc_set_pendulum__vector3d__num__t"}),
+    entry<3 * n, set_at_entity>({6, 129, "slf__entity__physical_ifc_set_pendulum__entity__num__t"}),
+    entry<n, clear>({6, 277, "slf__entity__physical_ifc_clear_pendulum__t"}),
+    entry<2 * n, set_attach_limb>({6, 424, "slf__entity__set_pendulum_attach_limb__num__t"}),
 };
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 web_wall* wall_of(uint32_t handle) {
@@ -88,13 +88,14 @@ void build_point(script_stack* s, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    entry<n, clear>("slf__web_wall__clear__t"),
-    entry<4 * n, fire_at>("slf__web_wall__fire__entity__num__num__t"),
-    entry<n + 4 * v + 2 * n, fire_framed>("slf__web_wall__fire__vector3d__vector3d__vector3d__vector3d__num__num__t"),
-    script_native_entry<slf__web_wall__set_material__str__t>("slf__web_wall__set_material__str__t"),
-    entry<n, is_active>("slf__web_wall__is_active__t"),
-    entry<n, is_building>("slf__web_wall__is_building__t"),
-    entry<n, build_point>("slf__web_wall__get_build_point__t"),
+    entry<n, clear>({23, 0, "slf__web_wall__clear__t"}),
+    entry<4 * n, fire_at>({23, 2, "slf__web_wall__fire__entity__num__num__t"}),
+    entry<n + 4 * v + 2 * n, fire_framed>(
+        {23, 4, "slf__web_wall__fire__vector3d__vector3d__vector3d__vector3d__num__num__t"}),
+    script_native_entry<slf__web_wall__set_material__str__t>({23, 6, "slf__web_wall__set_material__str__t"}),
+    entry<n, is_active>({23, 1, "slf__web_wall__is_active__t"}),
+    entry<n, is_building>({23, 3, "slf__web_wall__is_building__t"}),
+    entry<n, build_point>({23, 5, "slf__web_wall__get_build_point__t"}),
 };
 
 }  // namespace

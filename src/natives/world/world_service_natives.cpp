@@ -19,8 +19,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 void same_surface_as_hero(script_stack* s, const uint8_t* at) {
@@ -72,10 +72,10 @@ void variant_part_name(script_stack* s, const uint8_t* at) {
 }
 
 constexpr script_core_native all[] = {
-    entry<v, same_surface_as_hero>("slf__dvx_is_same_surface_as_hero__vector3d__t"),
-    entry<2 * v, same_surface>("slf__dvx_is_same_surface__vector3d__vector3d__t"),
-    entry<2 * n, ped_look_at>("slf__ped_enable_look_at__entity__num__t"),
-    entry<3 * n, variant_part_name>("slf__find_variant_part_name__str__str__num__t"),
+    entry<v, same_surface_as_hero>({0, 144, "slf__dvx_is_same_surface_as_hero__vector3d__t"}),
+    entry<2 * v, same_surface>({0, 379, "slf__dvx_is_same_surface__vector3d__vector3d__t"}),
+    entry<2 * n, ped_look_at>({0, 755, "slf__ped_enable_look_at__entity__num__t"}),
+    entry<3 * n, variant_part_name>({0, 65, "slf__find_variant_part_name__str__str__num__t"}),
 };
 
 }  // namespace

@@ -21,8 +21,8 @@ class script_argument_native final : public script_library_function {
   }
 };
 
-// Its table entry by the native's full name.
+// Its table entry at the native's place.
 template <uint32_t bytes, auto run>
-constexpr script_core_native script_argument_entry(const char* name) {
-  return script_native_entry<script_argument_native<bytes, run>>(name);
+constexpr script_core_native script_argument_entry(script_native_slot at) {
+  return script_native_entry<script_argument_native<bytes, run>>(at);
 }

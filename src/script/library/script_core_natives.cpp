@@ -3,16 +3,21 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug/debug.h"
 
 namespace {
+
+// The tables by topic, each handed to the registry as it stands.
+using native_table = std::span<const script_core_native> (*)();
+constexpr native_table tables[] = {script_vector_natives, script_math_natives,   script_text_natives,
+                                   script_option_natives, script_wait_natives, script_mutex_natives};
 
 const std::vector<script_core_native>& all_natives() {
   static const std::vector<script_core_native> all = [] {
     std::vector<script_core_native> made;
-    for (auto part : {script_vector_natives(), script_math_natives(), script_text_natives(), script_option_natives(),
-                      script_wait_natives(), script_mutex_natives()})
+    for (native_table table : tables) {
+      std::span<const script_core_native> part = table();
       made.insert(made.end(), part.begin(), part.end());
+    }
     return made;
   }();
   return all;
@@ -30,7 +35,5 @@ const script_core_native* script_core_native_find(const char* name) {
 }
 
 void install_script_core_natives() {
-  for (const script_core_native& native : all_natives())
-    if (!script_native_install(native.name, native.make))
-      debug_printf("script: the registry has no native '%s'; its body stays unused\n", native.name);
+  for (native_table table : tables) script_native_install_table(table());
 }

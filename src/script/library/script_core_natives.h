@@ -2,8 +2,8 @@
 // The natives that need nothing above the script machine: vector math, the
 // math and random numbers, text tests and hashes, development options, the
 // plain delay and the count of a function's threads. Each is a class
-// derived from script_library_function, made by its factory for the slot of
-// its full name; the script machine's set-up installs them before the
+// derived from script_library_function, made by its factory for the place
+// its table row gives; the script machine's set-up installs them before the
 // registry makes the library.
 
 #include <cstdint>
@@ -11,15 +11,10 @@
 
 #include "script/registry/script_native_registry.h"
 
-struct script_core_native {
-  const char* name;  // the full name, "slf__sqrt__num__t"
-  script_native_factory make;
-};
-
-// The table entry of a body class by its full name.
+// The table entry of a body class at its place.
 template <class native>
-constexpr script_core_native script_native_entry(const char* name) {
-  return {name, script_native_make<native>};
+constexpr script_core_native script_native_entry(script_native_slot at) {
+  return {at, script_native_make<native>};
 }
 
 // Every body of this library, by topic.
@@ -41,7 +36,8 @@ uint32_t script_wait_natives_waiters_held();
 std::span<const script_core_native> script_core_natives();
 const script_core_native* script_core_native_find(const char* name);
 
-// Gives every slot of these natives its body (script_native_install by full
-// name), for this registration and every later one. A name the registry
-// does not have is reported; the others are installed all the same.
+// Hands each topic's table to the registry (script_native_install_table):
+// every place gets its body, for this registration and every later one. A
+// row whose place holds another name is reported; the others are installed
+// all the same.
 void install_script_core_natives();

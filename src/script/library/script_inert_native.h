@@ -37,7 +37,7 @@ void push_fixed(script_stack* stack, const uint8_t* at) {
 
 // The table entry of an inert native of `slots` four-byte slots.
 template <uint32_t slots, script_inert_result result>
-constexpr script_core_native script_inert_entry(const char* name) {
+constexpr script_core_native script_inert_entry(script_native_slot at) {
   static_assert(result != script_inert_result::is_set || slots == 1, "the test reads the one slot it removes");
-  return script_argument_entry<slots * script_slot_bytes, script_inert_detail::push_fixed<result>>(name);
+  return script_argument_entry<slots * script_slot_bytes, script_inert_detail::push_fixed<result>>(at);
 }

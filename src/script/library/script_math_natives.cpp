@@ -115,18 +115,18 @@ template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native math_natives[] = {
-    {"slf__random__num__t", make<num_to_num<random_below>>},
-    {"slf__float_random__num__t", make<num_to_num<random_up_to>>},
-    {"slf__ZERO_TO_ONE__t", make<slf__ZERO_TO_ONE__t>},
-    {"slf__PLUS_MINUS_ONE__t", make<slf__PLUS_MINUS_ONE__t>},
-    {"slf__sqrt__num__t", make<num_to_num<square_root>>},
-    {"slf__sin__num__t", make<num_to_num<sine>>},
-    {"slf__cos__num__t", make<num_to_num<cosine>>},
-    {"slf__acos__num__t", make<num_to_num<arc_cosine>>},
-    {"slf__sin_cos__num__t", make<slf__sin_cos__num__t>},
-    {"slf__get_int_num__num__t", make<num_to_num<whole_part>>},
-    {"slf__get_script_user_vector__num__t", make<slf__get_script_user_vector__num__t>},
-    {"slf__get_points_awarded_by_type__num__t", make<num_to_num<points_of_award_type>>},
+    {{0, 882, "slf__random__num__t"}, make<num_to_num<random_below>>},
+    {{0, 202, "slf__float_random__num__t"}, make<num_to_num<random_up_to>>},
+    {{0, 437, "slf__ZERO_TO_ONE__t"}, make<slf__ZERO_TO_ONE__t>},
+    {{0, 663, "slf__PLUS_MINUS_ONE__t"}, make<slf__PLUS_MINUS_ONE__t>},
+    {{0, 442, "slf__sqrt__num__t"}, make<num_to_num<square_root>>},
+    {{0, 668, "slf__sin__num__t"}, make<num_to_num<sine>>},
+    {{0, 888, "slf__cos__num__t"}, make<num_to_num<cosine>>},
+    {{0, 208, "slf__acos__num__t"}, make<num_to_num<arc_cosine>>},
+    {{0, 443, "slf__sin_cos__num__t"}, make<slf__sin_cos__num__t>},
+    {{0, 669, "slf__get_int_num__num__t"}, make<num_to_num<whole_part>>},
+    {{0, 444, "slf__get_script_user_vector__num__t"}, make<slf__get_script_user_vector__num__t>},
+    {{0, 649, "slf__get_points_awarded_by_type__num__t"}, make<num_to_num<points_of_award_type>>},
 };
 
 }  // namespace

@@ -84,11 +84,11 @@ void lock(script_stack*, const uint8_t* at) { with_mutex(script_native_word(at, 
 void unlock(script_stack*, const uint8_t* at) { with_mutex(script_native_word(at, 0), script_mutex_unlock); }
 
 const script_core_native all[] = {
-    script_argument_entry<0, create_mutex>("slf__create_mutex__t"),
-    script_argument_entry<0, get_global_data_mutex>("slf__get_global_data_mutex__t"),
-    script_argument_entry<n, destroy_mutex>("slf__destroy_mutex__mutex__t"),
-    script_argument_entry<n, lock>("slf__mutex__lock__t"),
-    script_argument_entry<n, unlock>("slf__mutex__unlock__t"),
+    script_argument_entry<0, create_mutex>({0, 227, "slf__create_mutex__t"}),
+    script_argument_entry<0, get_global_data_mutex>({0, 687, "slf__get_global_data_mutex__t"}),
+    script_argument_entry<n, destroy_mutex>({0, 462, "slf__destroy_mutex__mutex__t"}),
+    script_argument_entry<n, lock>({18, 0, "slf__mutex__lock__t"}),
+    script_argument_entry<n, unlock>({18, 1, "slf__mutex__unlock__t"}),
 };
 
 }  // namespace

@@ -69,8 +69,7 @@ float no_held_stamp() { return 0.0f; }
 constexpr script_debug_camera_services debug_camera_defaults = {no_debug_camera, no_held_stamp};
 }  // namespace
 
-// TODO(hero): the game installs its free debug camera and the stamp its
-// holder set (the camera switch keeps no stamp yet).
+// The game installs its free debug camera and the stamp its holder set.
 constinit service_table<script_debug_camera_services> script_debug_camera{debug_camera_defaults};
 
 bool script_native_debug_camera_allows(const script_stack* stack, const void* entity) {

@@ -93,10 +93,10 @@ template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native option_natives[] = {
-    {"slf__get_ini_flag__str__t", make<slf__get_ini_flag__str__t>},
-    {"slf__get_ini_num__str__t", make<slf__get_ini_num__str__t>},
-    {"slf__set_ini_flag__str__num__t", make<slf__set_ini_flag__str__num__t>},
-    {"slf__set_ini_num__str__num__t", make<slf__set_ini_num__str__num__t>},
+    {{0, 445, "slf__get_ini_flag__str__t"}, make<slf__get_ini_flag__str__t>},
+    {{0, 671, "slf__get_ini_num__str__t"}, make<slf__get_ini_num__str__t>},
+    {{0, 891, "slf__set_ini_flag__str__num__t"}, make<slf__set_ini_flag__str__num__t>},
+    {{0, 211, "slf__set_ini_num__str__num__t"}, make<slf__set_ini_num__str__num__t>},
 };
 
 }  // namespace

@@ -75,9 +75,9 @@ template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native text_natives[] = {
-    {"slf__has_substring__str__str__t", make<slf__has_substring__str__str__t>},
-    {"slf__to_string_hash__str__t", make<slf__to_string_hash__str__t>},
-    {"slf__format_string__num__t", make<slf__format_string__num__t>},
+    {{0, 874, "slf__has_substring__str__str__t"}, make<slf__has_substring__str__str__t>},
+    {{0, 194, "slf__to_string_hash__str__t"}, make<slf__to_string_hash__str__t>},
+    {{0, 123, "slf__format_string__num__t"}, make<slf__format_string__num__t>},
 };
 
 }  // namespace

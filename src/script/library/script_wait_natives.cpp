@@ -258,16 +258,16 @@ template <class native>
 constexpr script_native_factory make = script_native_make<native>;
 
 const script_core_native wait_natives[] = {
-    {"slf__delay__num__t", make<slf__delay__num__t>},
-    {"slf__get_all_instances_thread_count__str__t", make<slf__get_all_instances_thread_count__str__t>},
-    {"slf__get_all_execs_thread_count__str__t", make<slf__get_all_execs_thread_count__str__t>},
-    {"slf__wait__str__t", make<event_wait<false>>},
-    {"slf__wait__keld_base__str__t", make<event_wait<true>>},
-    {"slf__wait_timeout__keld_base__str__num__t", make<slf__wait_timeout__keld_base__str__num__t>},
-    {"slf__wait_a_frame__keld_base__str__t", make<slf__wait_a_frame__keld_base__str__t>},
-    script_argument_entry<n, clear_callbacks>("slf__keld_base__clear_callbacks__t"),
-    script_argument_entry<2 * n, clear_callback_of_event>("slf__keld_base__clear_callback__str__t"),
-    script_argument_entry<2 * n, clear_callback_of_id>("slf__keld_base__clear_callback__uint__t"),
+    {{0, 436, "slf__delay__num__t"}, make<slf__delay__num__t>},
+    {{0, 448, "slf__get_all_instances_thread_count__str__t"}, make<slf__get_all_instances_thread_count__str__t>},
+    {{0, 674, "slf__get_all_execs_thread_count__str__t"}, make<slf__get_all_execs_thread_count__str__t>},
+    {{0, 11, "slf__wait__str__t"}, make<event_wait<false>>},
+    {{0, 251, "slf__wait__keld_base__str__t"}, make<event_wait<true>>},
+    {{0, 482, "slf__wait_timeout__keld_base__str__num__t"}, make<slf__wait_timeout__keld_base__str__num__t>},
+    {{0, 706, "slf__wait_a_frame__keld_base__str__t"}, make<slf__wait_a_frame__keld_base__str__t>},
+    script_argument_entry<n, clear_callbacks>({12, 0, "slf__keld_base__clear_callbacks__t"}),
+    script_argument_entry<2 * n, clear_callback_of_event>({12, 1, "slf__keld_base__clear_callback__str__t"}),
+    script_argument_entry<2 * n, clear_callback_of_id>({12, 2, "slf__keld_base__clear_callback__uint__t"}),
 };
 
 }  // namespace

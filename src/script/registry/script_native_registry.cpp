@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "script/registry/script_native_classes.h"
@@ -56,6 +57,12 @@ class native_not_built final : public script_library_function {
 };
 
 script_library_function* make_not_built(script_library_class* owner) { return new native_not_built(owner); }
+
+// The areas' tables whose rows all stood at their places, each once.
+std::vector<std::span<const script_core_native>>& handed_tables() {
+  static std::vector<std::span<const script_core_native>> tables;
+  return tables;
+}
 
 // The bodies installed by higher areas; null keeps the placeholder.
 script_native_factory installed[script_native_total] = {};
@@ -186,3 +193,26 @@ bool script_native_find(const char* name, uint32_t* class_index, uint32_t* funct
   }
   return false;
 }
+
+bool script_native_install_table(std::span<const script_core_native> table) {
+  bool all_in = true;
+  for (const script_core_native& row : table) {
+    const char* at_place = script_native_name(row.class_index, row.function_index);
+    if (at_place == nullptr || row.name == nullptr || std::strcmp(at_place, row.name) != 0) {
+      debug_printf("script: native '%s' is listed at %u:%u, where the library has %s; its body stays unused\n",
+                   row.name != nullptr ? row.name : "(no name)", row.class_index, row.function_index,
+                   at_place != nullptr ? at_place : "no native");
+      all_in = false;
+      continue;
+    }
+    script_native_install(row.class_index, row.function_index, row.make);
+  }
+  if (!all_in) return false;
+  std::vector<std::span<const script_core_native>>& tables = handed_tables();
+  for (std::span<const script_core_native> kept : tables)
+    if (kept.data() == table.data() && kept.size() == table.size()) return true;
+  tables.push_back(table);
+  return true;
+}
+
+std::span<const std::span<const script_core_native>> script_native_tables() { return handed_tables(); }

@@ -8,6 +8,7 @@
 // script machine, it only makes whatever object each slot was given.
 
 #include <cstdint>
+#include <span>
 
 class script_library_class;
 class script_library_function;
@@ -30,6 +31,39 @@ template <class native>
 script_library_function* script_native_make(script_library_class* owner) {
   return new native(owner);
 }
+
+// A native's place in the binding order and its full name.
+struct script_native_slot {
+  uint16_t class_index;
+  uint16_t function_index;
+  const char* name;
+};
+
+// One row of an area's table of natives: the native's place in the
+// library's binding order, its full name and the factory of its body.
+// Compiled scripts name a native by its place (a class index, and a function
+// index counted from the class's first), so the place is written with the
+// name, "{6, 12, \"slf__entity__x__t\"}", and never changes.
+struct script_core_native {
+  constexpr script_core_native(script_native_slot at, script_native_factory body)
+      : name(at.name), make(body), class_index(at.class_index), function_index(at.function_index) {}
+  const char* name;  // the full name, "slf__sqrt__num__t"
+  script_native_factory make;
+  uint16_t class_index;
+  uint16_t function_index;
+};
+
+// Hands an area's table to the registry: each row's body is installed at
+// its place (as script_native_install does). A row whose place the library
+// lacks, or whose name is not the name at its place, is reported and
+// skipped; the others go in all the same. The registry keeps each table
+// whose rows all stand at their places (once, however often it is handed),
+// for the check that the areas' tables fill each place exactly once; a kept
+// table must outlive the registry (the areas' tables are static). False
+// when any row was skipped.
+bool script_native_install_table(std::span<const script_core_native> table);
+// The distinct tables handed so far, in the order they were first handed.
+std::span<const std::span<const script_core_native>> script_native_tables();
 
 // Gives the slot (class index, function index), or the native of that full
 // name ("slf__sqrt__num__t"), the body that the factory makes; a null

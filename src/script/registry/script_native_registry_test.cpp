@@ -341,6 +341,44 @@ TEST_F(installed_bodies, a_slot_or_name_the_library_lacks_is_refused) {
   EXPECT_EQ(script_library_function_count(script_library_class_by_index(0)), 916u);
 }
 
+// A table's rows go in at their places; a row whose place the library
+// lacks, or whose place holds another name, is reported and skipped, and a
+// table with such a row is not kept among the areas' tables.
+TEST_F(installed_bodies, a_table_installs_its_rows_at_their_places_and_skips_the_misplaced) {
+  static const script_core_native table[] = {
+      {{15, 4, "slf__vector3d__operator_plus__vector3d__t"}, script_native_make<slf__test_built__t>},
+      {{15, 5, "slf__vector3d__operator_plus__vector3d__t"}, script_native_make<slf__test_built__t>},
+      {{0, 916, "slf__test_built__t"}, script_native_make<slf__test_built__t>},
+      {{0, 915, "slf__convert_stored_entity_to_types__entity__dynamic_array__dynamic_array__t"},
+       script_native_make<slf__test_built__t>},
+  };
+  const size_t kept = script_native_tables().size();
+  debug_capture capture;
+  EXPECT_FALSE(script_native_install_table(table));
+  EXPECT_EQ(capture.count(), 2u);
+  EXPECT_TRUE(capture.contains("is listed at 15:5, where the library has slf__vector3d__operator_equals_equals"));
+  EXPECT_TRUE(capture.contains("is listed at 0:916, where the library has no native"));
+  EXPECT_EQ(script_native_tables().size(), kept);
+  EXPECT_EQ(script_native_installed("slf__vector3d__operator_plus__vector3d__t"),
+            script_native_make<slf__test_built__t>);
+  EXPECT_EQ(script_native_installed("slf__convert_stored_entity_to_types__entity__dynamic_array__dynamic_array__t"),
+            script_native_make<slf__test_built__t>);
+  register_script_library();
+  EXPECT_NE(typeid(*script_library_function_by_index(script_library_class_by_index(15), 5)),
+            typeid(slf__test_built__t));
+}
+
+TEST_F(installed_bodies, a_table_of_rows_all_in_place_is_kept_once) {
+  static const script_core_native table[] = {
+      {{15, 4, "slf__vector3d__operator_plus__vector3d__t"}, script_native_make<slf__test_built__t>},
+  };
+  const size_t kept = script_native_tables().size();
+  EXPECT_TRUE(script_native_install_table(table));
+  EXPECT_TRUE(script_native_install_table(table));
+  ASSERT_EQ(script_native_tables().size(), kept + 1);
+  EXPECT_EQ(script_native_tables().back().data(), table);
+}
+
 class class_constants : public entity_test::world_fixture {
  protected:
   void SetUp() override {

@@ -3,8 +3,11 @@
 // of the 1,934 native functions, in the order the registry makes them. A
 // class's entry gives its first native's position in the name table; a
 // native's function index is its position counted from there. The table is
-// generated (script_native_table.cpp, from script_native_table.txt by
-// gen_script_native_table.py); nothing there is edited by hand.
+// generated (script_native_table.cpp, by gen_script_native_table.py from the
+// rows of the areas' tables, where each native is written with its place);
+// nothing there is edited by hand. The machine and the tools that write
+// compiled scripts read it without linking the areas; at registration the
+// areas hand their tables over and every row is held to it.
 
 #include <cstdint>
 

@@ -69,10 +69,10 @@ void pop_ai_disable(script_stack*, const uint8_t* at) {
 constexpr uint32_t n = script_slot_bytes;
 
 const script_core_native all[] = {
-    script_native_entry<slf__suspend_all_ai__t>("slf__suspend_all_ai__t"),
-    script_native_entry<slf__unsuspend_all_ai__t>("slf__unsuspend_all_ai__t"),
-    script_argument_entry<n, push_ai_disable>("slf__entity__push_ai_disable__t"),
-    script_argument_entry<n, pop_ai_disable>("slf__entity__pop_ai_disable__t"),
+    script_native_entry<slf__suspend_all_ai__t>({0, 434, "slf__suspend_all_ai__t"}),
+    script_native_entry<slf__unsuspend_all_ai__t>({0, 660, "slf__unsuspend_all_ai__t"}),
+    script_argument_entry<n, push_ai_disable>({6, 153, "slf__entity__push_ai_disable__t"}),
+    script_argument_entry<n, pop_ai_disable>({6, 300, "slf__entity__pop_ai_disable__t"}),
 };
 
 }  // namespace

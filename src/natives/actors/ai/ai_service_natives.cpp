@@ -175,8 +175,8 @@ void crawl_attach_to_line(script_stack* s, const uint8_t* at) {
 void crawl_release(script_stack*, const uint8_t* at) { crawl_script_release(self(at), script_native_vector(at, n)); }
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 // A vehicle's driver keeps the factor for scripts; other entities ignore it.
@@ -188,55 +188,59 @@ void get_animation_coordinator(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, ai_get_animation_coordinator(self(at)));
 }
 
-// TODO(ai): the vehicles' patrols with the traffic AI.
+// TODO(ai): clearing and counting a vehicle's patrol: the AI's waypoint
+// services clear and count only a slim actor's (adding already reaches a
+// vehicle brain's own patrol).
 const script_core_native all[] = {
-    entry<2 * n, set_speed_modifier>("slf__entity__dvx_set_speed_modifier__num__t"),
-    entry<n, get_animation_coordinator>("slf__entity__dvx_get_animation_coordinator__t"),
-    entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
-    entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
-    entry<2 * n + v, crawl_attach_to_line>("slf__crawl_attach_to_surface__entity__line_info__vector3d__t"),
-    entry<n, set_needs_repathfind>("slf__entity__dvx_set_needs_repathfind__t"),
-    entry<2 * n, restart_timer>("slf__entity__dvx_restart_timer__str__t"),
-    entry<2 * n, set_flag<true>>("slf__entity__dvx_set_flag__str__t"),
-    entry<2 * n, set_flag<false>>("slf__entity__dvx_clear_flag__str__t"),
-    entry<2 * n, get_flag>("slf__entity__dvx_get_flag__str__t"),
-    entry<n, is_dvx_character>("slf__entity__is_dvx_character__t"),
-    entry<n, snapshot_behavior>("slf__entity__dvx_snapshot_behavior__t"),
-    entry<n, reset_behavior>("slf__entity__dvx_reset_behavior__t"),
-    entry<3 * n, set_target_entity>("slf__entity__dvx_set_target__num__entity__t"),
-    entry<2 * n + v, set_target_vector>("slf__entity__dvx_set_target__num__vector3d__t"),
-    entry<2 * n, clear_target>("slf__entity__dvx_clear_target__num__t"),
-    entry<n, clear_tether_target>("slf__entity__dvx_disable_tether__t"),
-    entry<2 * n, has_target>("slf__entity__dvx_has_target__num__t"),
-    entry<2 * n, get_target_entity>("slf__entity__dvx_get_target_entity__num__t"),
-    entry<2 * n, get_target_vector>("slf__entity__dvx_get_target_vector__num__t"),
-    entry<3 * n, set_machine>("slf__entity__dvx_set_machine__num__str__t"),
-    entry<3 * n, clear_machine>("slf__entity__dvx_clear_machine__num__str__t"),
-    entry<n + v, add_waypoint>("slf__entity__dvx_add_patrol_waypoint__vector3d__t"),
-    entry<2 * n + v, add_waypoint_speed>("slf__entity__dvx_add_patrol_waypoint__vector3d__num__t"),
-    entry<3 * n + v, add_waypoint_speed_parameter>("slf__entity__dvx_add_patrol_waypoint__vector3d__num__num__t"),
-    entry<2 * n, add_waypoint_entity>("slf__entity__dvx_add_patrol_waypoint__entity__t"),
-    entry<3 * n, add_waypoint_entity_speed>("slf__entity__dvx_add_patrol_waypoint__entity__num__t"),
-    entry<4 * n, add_waypoint_entity_speed_parameter>("slf__entity__dvx_add_patrol_waypoint__entity__num__num__t"),
-    entry<n, clear_waypoints>("slf__entity__dvx_clear_patrol_waypoints__t"),
-    entry<n, waypoint_count>("slf__entity__dvx_get_patrol_waypoint_count__t"),
-    entry<3 * n, set_var>("slf__entity__dvx_set_var__str__num__t"),
-    entry<2 * n, get_var>("slf__entity__dvx_get_var__str__t"),
-    entry<2 * n + v, set_vector>("slf__entity__dvx_set_vector__str__vector3d__t"),
-    entry<2 * n, get_vector>("slf__entity__dvx_get_vector__str__t"),
-    entry<3 * n, set_hash>("slf__entity__dvx_set_hash__str__str__t"),
-    entry<2 * n, set_blocked>("slf__entity__dvx_set_blocked_attack_types__num__t"),
-    entry<2 * n, set_dodged>("slf__entity__dvx_set_dodged_attack_types__num__t"),
-    entry<4 * n, enter_car>("slf__entity__dvx_enter_car__entity__num__num__t"),
-    entry<2 * n, exit_car>("slf__entity__dvx_exit_car__num__t"),
-    entry<n, car_seat>("slf__entity__get_car_seat__t"),
-    entry<n + v + n, enable_tether>("slf__entity__dvx_enable_tether__vector3d__num__t"),
-    entry<n + v + n, enable_tether>("slf__entity__dvx_enable_combat_tether__vector3d__num__t"),
-    entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_tether__entity__num__t"),
-    entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_combat_tether__entity__num__t"),
-    entry<n + v + n, enable_core_tether>("slf__entity__enable_tether__vector3d__num__t"),
-    entry<n, disable_tether>("slf__entity__disable_tether__t"),
-    entry<n, is_crawling>("slf__entity__dvx_is_crawling__t"),
+    entry<2 * n, set_speed_modifier>({6, 456, "slf__entity__dvx_set_speed_modifier__num__t"}),
+    entry<n, get_animation_coordinator>({6, 15, "slf__entity__dvx_get_animation_coordinator__t"}),
+    entry<n + 2 * v, crawl_attach_near>({6, 505, "slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"}),
+    entry<n + v, crawl_release>({6, 64, "slf__entity__crawl_release_from_surface__vector3d__t"}),
+    entry<2 * n + v, crawl_attach_to_line>({0, 395, "slf__crawl_attach_to_surface__entity__line_info__vector3d__t"}),
+    entry<n, set_needs_repathfind>({6, 5, "slf__entity__dvx_set_needs_repathfind__t"}),
+    entry<2 * n, restart_timer>({6, 447, "slf__entity__dvx_restart_timer__str__t"}),
+    entry<2 * n, set_flag<true>>({6, 159, "slf__entity__dvx_set_flag__str__t"}),
+    entry<2 * n, set_flag<false>>({6, 452, "slf__entity__dvx_clear_flag__str__t"}),
+    entry<2 * n, get_flag>({6, 306, "slf__entity__dvx_get_flag__str__t"}),
+    entry<n, is_dvx_character>({6, 161, "slf__entity__is_dvx_character__t"}),
+    entry<n, snapshot_behavior>({6, 154, "slf__entity__dvx_snapshot_behavior__t"}),
+    entry<n, reset_behavior>({6, 301, "slf__entity__dvx_reset_behavior__t"}),
+    entry<3 * n, set_target_entity>({6, 6, "slf__entity__dvx_set_target__num__entity__t"}),
+    entry<2 * n + v, set_target_vector>({6, 155, "slf__entity__dvx_set_target__num__vector3d__t"}),
+    entry<2 * n, clear_target>({6, 303, "slf__entity__dvx_clear_target__num__t"}),
+    entry<n, clear_tether_target>({6, 156, "slf__entity__dvx_disable_tether__t"}),
+    entry<2 * n, has_target>({6, 302, "slf__entity__dvx_has_target__num__t"}),
+    entry<2 * n, get_target_entity>({6, 448, "slf__entity__dvx_get_target_entity__num__t"}),
+    entry<2 * n, get_target_vector>({6, 7, "slf__entity__dvx_get_target_vector__num__t"}),
+    entry<3 * n, set_machine>({6, 449, "slf__entity__dvx_set_machine__num__str__t"}),
+    entry<3 * n, clear_machine>({6, 8, "slf__entity__dvx_clear_machine__num__str__t"}),
+    entry<n + v, add_waypoint>({6, 157, "slf__entity__dvx_add_patrol_waypoint__vector3d__t"}),
+    entry<2 * n + v, add_waypoint_speed>({6, 304, "slf__entity__dvx_add_patrol_waypoint__vector3d__num__t"}),
+    entry<3 * n + v, add_waypoint_speed_parameter>(
+        {6, 450, "slf__entity__dvx_add_patrol_waypoint__vector3d__num__num__t"}),
+    entry<2 * n, add_waypoint_entity>({6, 9, "slf__entity__dvx_add_patrol_waypoint__entity__t"}),
+    entry<3 * n, add_waypoint_entity_speed>({6, 158, "slf__entity__dvx_add_patrol_waypoint__entity__num__t"}),
+    entry<4 * n, add_waypoint_entity_speed_parameter>(
+        {6, 305, "slf__entity__dvx_add_patrol_waypoint__entity__num__num__t"}),
+    entry<n, clear_waypoints>({6, 451, "slf__entity__dvx_clear_patrol_waypoints__t"}),
+    entry<n, waypoint_count>({6, 10, "slf__entity__dvx_get_patrol_waypoint_count__t"}),
+    entry<3 * n, set_var>({6, 11, "slf__entity__dvx_set_var__str__num__t"}),
+    entry<2 * n, get_var>({6, 160, "slf__entity__dvx_get_var__str__t"}),
+    entry<2 * n + v, set_vector>({6, 307, "slf__entity__dvx_set_vector__str__vector3d__t"}),
+    entry<2 * n, get_vector>({6, 453, "slf__entity__dvx_get_vector__str__t"}),
+    entry<3 * n, set_hash>({6, 12, "slf__entity__dvx_set_hash__str__str__t"}),
+    entry<2 * n, set_blocked>({6, 454, "slf__entity__dvx_set_blocked_attack_types__num__t"}),
+    entry<2 * n, set_dodged>({6, 13, "slf__entity__dvx_set_dodged_attack_types__num__t"}),
+    entry<4 * n, enter_car>({6, 162, "slf__entity__dvx_enter_car__entity__num__num__t"}),
+    entry<2 * n, exit_car>({6, 309, "slf__entity__dvx_exit_car__num__t"}),
+    entry<n, car_seat>({6, 229, "slf__entity__get_car_seat__t"}),
+    entry<n + v + n, enable_tether>({6, 455, "slf__entity__dvx_enable_tether__vector3d__num__t"}),
+    entry<n + v + n, enable_tether>({6, 14, "slf__entity__dvx_enable_combat_tether__vector3d__num__t"}),
+    entry<3 * n, enable_tether_entity>({6, 163, "slf__entity__dvx_enable_tether__entity__num__t"}),
+    entry<3 * n, enable_tether_entity>({6, 310, "slf__entity__dvx_enable_combat_tether__entity__num__t"}),
+    entry<n + v + n, enable_core_tether>({6, 0, "slf__entity__enable_tether__vector3d__num__t"}),
+    entry<n, disable_tether>({6, 149, "slf__entity__disable_tether__t"}),
+    entry<n, is_crawling>({6, 308, "slf__entity__dvx_is_crawling__t"}),
 };
 
 }  // namespace

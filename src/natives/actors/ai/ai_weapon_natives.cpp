@@ -116,25 +116,28 @@ void set_ignore_limbo(script_stack*, const uint8_t* at) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<2 * n + v, fire_as<ai_fire_type::gun>>("slf__entity__weapon_fire_as_gun__entity__vector3d__t"),
+    script_argument_entry<2 * n + v, fire_as<ai_fire_type::gun>>(
+        {6, 227, "slf__entity__weapon_fire_as_gun__entity__vector3d__t"}),
     script_argument_entry<2 * n + v, fire_as<ai_fire_type::rocket>>(
-        "slf__entity__weapon_fire_as_rocket__entity__vector3d__t"),
+        {6, 374, "slf__entity__weapon_fire_as_rocket__entity__vector3d__t"}),
     script_argument_entry<2 * n + v, fire_as<ai_fire_type::grenade>>(
-        "slf__entity__weapon_fire_as_grenade__entity__vector3d__t"),
-    script_argument_entry<4 * n + v, fire_by_name>("slf__entity__fire_weapon__str__num__entity__vector3d__t"),
-    script_argument_entry<3 * n, enable_weapon>("slf__entity__ai_enable_weapon__str__num__t"),
-    script_argument_entry<2 * n, enable_all_weapons>("slf__entity__ai_enable_all_weapons__num__t"),
-    script_argument_entry<2 * n, weapon_available>("slf__entity__ai_weapon_available__str__t"),
-    script_argument_entry<4 * n, draw_or_holster<true>>("slf__entity__draw_weapon__str__str__num__t"),
-    script_argument_entry<4 * n, draw_or_holster<false>>("slf__entity__holster_weapon__str__str__num__t"),
-    script_argument_entry<n, weapon_sys_busy>("slf__entity__ai_weapon_sys_busy__t"),
-    script_argument_entry<2 * n, weapon_state>("slf__entity__get_ai_weapon_state__str__t"),
-    script_argument_entry<2 * n, weapon_entity>("slf__entity__get_weapon_entity__str__t"),
-    script_argument_entry<n, reset_morale>("slf__entity__ai_reset_morale__t"),
-    script_argument_entry<2 * n, force_cower>("slf__entity__ai_break_morale_force_cower__num__t"),
-    script_argument_entry<2 * n + v, force_flee_from_point>("slf__entity__ai_break_morale_force_flee__vector3d__num__t"),
-    script_argument_entry<3 * n, force_flee_from_entity>("slf__entity__ai_break_morale_force_flee__entity__num__t"),
-    script_argument_entry<2 * n, set_ignore_limbo>("slf__entity__ai_set_ignore_limbo__num__t"),
+        {6, 520, "slf__entity__weapon_fire_as_grenade__entity__vector3d__t"}),
+    script_argument_entry<4 * n + v, fire_by_name>({6, 577, "slf__entity__fire_weapon__str__num__entity__vector3d__t"}),
+    script_argument_entry<3 * n, enable_weapon>({6, 135, "slf__entity__ai_enable_weapon__str__num__t"}),
+    script_argument_entry<2 * n, enable_all_weapons>({6, 430, "slf__entity__ai_enable_all_weapons__num__t"}),
+    script_argument_entry<2 * n, weapon_available>({6, 283, "slf__entity__ai_weapon_available__str__t"}),
+    script_argument_entry<4 * n, draw_or_holster<true>>({6, 136, "slf__entity__draw_weapon__str__str__num__t"}),
+    script_argument_entry<4 * n, draw_or_holster<false>>({6, 576, "slf__entity__holster_weapon__str__str__num__t"}),
+    script_argument_entry<n, weapon_sys_busy>({6, 284, "slf__entity__ai_weapon_sys_busy__t"}),
+    script_argument_entry<2 * n, weapon_state>({6, 431, "slf__entity__get_ai_weapon_state__str__t"}),
+    script_argument_entry<2 * n, weapon_entity>({6, 137, "slf__entity__get_weapon_entity__str__t"}),
+    script_argument_entry<n, reset_morale>({6, 285, "slf__entity__ai_reset_morale__t"}),
+    script_argument_entry<2 * n, force_cower>({6, 56, "slf__entity__ai_break_morale_force_cower__num__t"}),
+    script_argument_entry<2 * n + v, force_flee_from_point>(
+        {6, 205, "slf__entity__ai_break_morale_force_flee__vector3d__num__t"}),
+    script_argument_entry<3 * n, force_flee_from_entity>(
+        {6, 352, "slf__entity__ai_break_morale_force_flee__entity__num__t"}),
+    script_argument_entry<2 * n, set_ignore_limbo>({6, 432, "slf__entity__ai_set_ignore_limbo__num__t"}),
 };
 
 }  // namespace

@@ -37,7 +37,8 @@ void carry_putdown(script_stack*, const uint8_t* at) {
 }
 
 // TODO(hero): player_interface::drop_manip_obj (what the actor's action
-// module holds) before the carry module lets everything go.
+// module holds) before the carry module lets everything go; the player
+// interface does not offer it yet.
 void drop_manip_obj(script_stack*, const uint8_t* at) {
   entity_base* e = native_entity_at(at, 0);
   if (e == nullptr || !e->is_actor() || !static_cast<actor*>(e)->has_ai()) return;
@@ -80,19 +81,19 @@ void set_path_graph(script_stack* stack, const uint8_t* at) {
 void set_ai_subclass(script_stack*, const uint8_t*) {}
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 const script_core_native all[] = {
-    entry<2 * n, carry_pickup>("slf__entity__ai_carry_pickup__entity__t"),
-    entry<2 * n, carry_putdown>("slf__entity__ai_carry_putdown__entity__t"),
-    entry<n, drop_manip_obj>("slf__entity__drop_manip_obj__t"),
-    entry<2 * n, can_carry>("slf__entity__ai_can_carry__entity__t"),
-    entry<n, is_carrying>("slf__entity__ai_is_carrying__t"),
-    entry<n, is_carried>("slf__entity__ai_is_carried__t"),
-    entry<2 * n, set_path_graph>("slf__entity__set_path_graph__str__t"),
-    entry<2 * n, set_ai_subclass>("slf__entity__set_ai_subclass__str__t"),
+    entry<2 * n, carry_pickup>({6, 392, "slf__entity__ai_carry_pickup__entity__t"}),
+    entry<2 * n, carry_putdown>({6, 538, "slf__entity__ai_carry_putdown__entity__t"}),
+    entry<n, drop_manip_obj>({6, 434, "slf__entity__drop_manip_obj__t"}),
+    entry<2 * n, can_carry>({6, 245, "slf__entity__ai_can_carry__entity__t"}),
+    entry<n, is_carrying>({6, 98, "slf__entity__ai_is_carrying__t"}),
+    entry<n, is_carried>({6, 246, "slf__entity__ai_is_carried__t"}),
+    entry<2 * n, set_path_graph>({6, 97, "slf__entity__set_path_graph__str__t"}),
+    entry<2 * n, set_ai_subclass>({6, 393, "slf__entity__set_ai_subclass__str__t"}),
 };
 
 }  // namespace

@@ -23,8 +23,10 @@ class check_native final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<check_native<combat_script_check_for_dodge>>("slf__combat_check_for_dodge__entity__entity__t"),
-    script_native_entry<check_native<combat_script_check_for_block>>("slf__combat_check_for_block__entity__entity__t"),
+    script_native_entry<check_native<combat_script_check_for_dodge>>(
+        {0, 678, "slf__combat_check_for_dodge__entity__entity__t"}),
+    script_native_entry<check_native<combat_script_check_for_block>>(
+        {0, 898, "slf__combat_check_for_block__entity__entity__t"}),
 };
 
 }  // namespace

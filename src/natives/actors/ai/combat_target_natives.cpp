@@ -36,12 +36,12 @@ void ping(entity_handle h, const uint8_t* a) {
 }
 
 const script_core_native all[] = {
-    script_native_entry<record_native<2, set_ranges>>("slf__entity__set_zlock_ranges__num__num__t"),
-    script_native_entry<record_native<0, reset_ranges>>("slf__entity__reset_zlock_ranges__t"),
-    script_native_entry<record_native<1, ignore_los>>("slf__entity__zlock_ignore_los__num__t"),
-    script_native_entry<record_native<1, enable>>("slf__entity__enable_zlock__num__t"),
-    script_native_entry<record_native<1, boost>>("slf__entity__set_camera_priority_boost__num__t"),
-    script_native_entry<record_native<1, ping>>("slf__trigger_threat_ping__entity__num__t"),
+    script_native_entry<record_native<2, set_ranges>>({6, 290, "slf__entity__set_zlock_ranges__num__num__t"}),
+    script_native_entry<record_native<0, reset_ranges>>({6, 437, "slf__entity__reset_zlock_ranges__t"}),
+    script_native_entry<record_native<1, ignore_los>>({6, 583, "slf__entity__zlock_ignore_los__num__t"}),
+    script_native_entry<record_native<1, enable>>({6, 142, "slf__entity__enable_zlock__num__t"}),
+    script_native_entry<record_native<1, boost>>({6, 143, "slf__entity__set_camera_priority_boost__num__t"}),
+    script_native_entry<record_native<1, ping>>({0, 414, "slf__trigger_threat_ping__entity__num__t"}),
 };
 
 }  // namespace

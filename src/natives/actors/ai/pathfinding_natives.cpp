@@ -67,10 +67,10 @@ class slf__destroy_obstacle__obstacle__t final : public script_library_function 
 
 const script_core_native all[] = {
     script_native_entry<slf__toggle_switchable_connectors__uint__num__t>(
-        "slf__toggle_switchable_connectors__uint__num__t"),
+        {0, 654, "slf__toggle_switchable_connectors__uint__num__t"}),
     script_native_entry<slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t>(
-        "slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t"),
-    script_native_entry<slf__destroy_obstacle__obstacle__t>("slf__destroy_obstacle__obstacle__t"),
+        {0, 240, "slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t"}),
+    script_native_entry<slf__destroy_obstacle__obstacle__t>({0, 472, "slf__destroy_obstacle__obstacle__t"}),
 };
 
 }  // namespace

@@ -195,15 +195,17 @@ void release_instance_locks(script_instance* owner, script_owned_list*) {
 }
 
 const script_core_native all[] = {
-    script_argument_entry<n, lock_access>("slf__entity__ai_puppet_lock_access__t"),
-    script_argument_entry<n, unlock_access>("slf__entity__ai_puppet_unlock_access__t"),
-    script_argument_entry<2 * n, set_slave_array>("slf__entity__set_puppet_slave_array__dynamic_array__t"),
-    script_argument_entry<n + v, set_goto_destination>("slf__entity__set_puppet_goto_destination__vector3d__t"),
-    script_argument_entry<2 * n, set_goto_destinations>("slf__entity__set_puppet_goto_destinations__dynamic_array__t"),
+    script_argument_entry<n, lock_access>({6, 150, "slf__entity__ai_puppet_lock_access__t"}),
+    script_argument_entry<n, unlock_access>({6, 297, "slf__entity__ai_puppet_unlock_access__t"}),
+    script_argument_entry<2 * n, set_slave_array>({6, 533, "slf__entity__set_puppet_slave_array__dynamic_array__t"}),
+    script_argument_entry<n + v, set_goto_destination>(
+        {6, 581, "slf__entity__set_puppet_goto_destination__vector3d__t"}),
+    script_argument_entry<2 * n, set_goto_destinations>(
+        {6, 141, "slf__entity__set_puppet_goto_destinations__dynamic_array__t"}),
     script_argument_entry<6 * n, set_movement_info>(
-        "slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t"),
-    script_argument_entry<n, setup_for_goto_complex>("slf__entity__puppet_setup_for_goto_complex__t"),
-    script_argument_entry<n, clear_callbacks>("slf__entity__puppet_clear_callbacks__t"),
+        {6, 289, "slf__entity__puppet_set_movement_info__dynamic_array__num__num__num__num__t"}),
+    script_argument_entry<n, setup_for_goto_complex>({6, 436, "slf__entity__puppet_setup_for_goto_complex__t"}),
+    script_argument_entry<n, clear_callbacks>({6, 582, "slf__entity__puppet_clear_callbacks__t"}),
 };
 
 }  // namespace

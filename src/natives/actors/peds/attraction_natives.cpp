@@ -129,13 +129,14 @@ class remove_point final : public script_library_function {
 };
 
 const script_core_native all[] = {
-    script_native_entry<add_point<false, false>>("slf__spectacle_add_point_of_interest__vector3d__num__num__t"),
-    script_native_entry<add_point<true, false>>("slf__spectacle_add_point_of_interest__entity__num__num__t"),
+    script_native_entry<add_point<false, false>>(
+        {0, 530, "slf__spectacle_add_point_of_interest__vector3d__num__num__t"}),
+    script_native_entry<add_point<true, false>>({0, 754, "slf__spectacle_add_point_of_interest__entity__num__num__t"}),
     script_native_entry<add_point<false, true>>(
-        "slf__spectacle_add_shrinking_point_of_interest__vector3d__num__num__num__t"),
+        {0, 64, "slf__spectacle_add_shrinking_point_of_interest__vector3d__num__num__num__t"}),
     script_native_entry<add_point<true, true>>(
-        "slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t"),
-    script_native_entry<remove_point>("slf__spectacle_remove_point_of_interest__num__t"),
+        {0, 302, "slf__spectacle_add_shrinking_point_of_interest__entity__num__num__num__t"}),
+    script_native_entry<remove_point>({0, 531, "slf__spectacle_remove_point_of_interest__num__t"}),
 };
 
 }  // namespace

@@ -33,8 +33,8 @@ constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 int32_t whole(float value) {
@@ -287,57 +287,63 @@ void set_zombie_flag(script_stack*, const uint8_t* at) {
 
 const script_core_native all[] = {
     entry<2 * v + 5 * n, find_spawn_point<false>>(
-        "slf__peds_find_any_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"),
+        {0, 296, "slf__peds_find_any_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"}),
     entry<2 * v + 5 * n, find_spawn_point<true>>(
-        "slf__peds_find_closest_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"),
-    entry<v + n, spawn_point_near_point>("slf__peds_get_spawn_point_near_point__vector3d__dynamic_array__t"),
-    entry<3 * n, set_ped_value>("slf__peds_set_ped_value__entity__num__num__t"),
-    entry<2 * n, get_ped_value>("slf__peds_get_ped_value__entity__num__t"),
-    entry<n, get_behavior>("slf__peds_get_behavior__entity__t"),
-    entry<v + 3 * n, find_ped_near>("slf__peds_find_ped_near__vector3d__num__num__num__t"),
-    entry<v + 4 * n, find_peds_near>("slf__peds_find_peds_near__vector3d__num__num__num__dynamic_array__t"),
-    entry<v + n, clear_in_radius>("slf__peds_clear_in_radius__vector3d__num__t"),
-    entry<2 * n, add_ped_entity>("slf__peds_add_ped_entity__entity__num__t"),
-    entry<n, remove_ped_entity>("slf__peds_remove_ped_entity__entity__t"),
-    entry<n, add_vendor_entity>("slf__peds_add_vendor_entity__entity__t"),
-    entry<n, remove_vendor_entity>("slf__peds_remove_vendor_entity__entity__t"),
-    entry<n, set_enabled>("slf__peds_set_peds_enabled__num__t"),
-    entry<0, get_enabled>("slf__peds_get_peds_enabled__t"),
-    entry<n, set_max_peds>("slf__peds_set_max_peds__num__t"),
-    entry<0, get_max_peds>("slf__peds_get_max_peds__t"),
-    entry<n, set_radius<ped_spawn_radius>>("slf__peds_set_ped_spawn_radius__num__t"),
-    entry<n, set_radius<ped_collide_radius>>("slf__peds_set_ped_collide_radius__num__t"),
-    entry<n, set_radius<ped_animate_radius>>("slf__peds_set_ped_animate_radius__num__t"),
-    entry<n, set_radius<ped_anim_move_radius>>("slf__peds_set_ped_anim_move_radius__num__t"),
-    entry<2 * n + 2 * v, setup_towing>("slf__peds_setup_towing__entity__vector3d__entity__vector3d__t"),
-    entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
-    entry<4 * n, walk_pair>("slf__peds_walk_pair__entity__entity__num__num__t"),
-    entry<2 * n, walk_alone>("slf__peds_walk_alone__entity__entity__t"),
-    entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
-    entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
-    entry<3 * n, set_fake_ped_texture<fake_ped_view_front>>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),
-    entry<3 * n, set_fake_ped_texture<fake_ped_view_side>>("slf__peds_set_fake_ped_side_texture__num__str__num__t"),
-    entry<3 * n, set_fake_ped_texture<fake_ped_view_top>>("slf__peds_set_fake_ped_top_texture__num__str__num__t"),
-    entry<n, set_fake_ped_count<&fake_ped_settings::max_fake_peds>>("slf__peds_set_max_fake_peds__num__t"),
-    entry<n, set_fake_ped_value<&fake_ped_settings::tint>>("slf__peds_set_fake_ped_tint__num__t"),
-    entry<n, set_fake_ped_count<&fake_ped_settings::spawn_rate>>("slf__set_fake_ped_spawn_rate__num__t"),
-    entry<n, set_radius<min_fake_ped_radius>>("slf__set_min_fake_ped_radius__num__t"),
-    entry<n, set_fake_ped_value<&fake_ped_settings::radius_inner>>("slf__set_max_fake_ped_radius_inner__num__t"),
-    entry<n, set_fake_ped_value<&fake_ped_settings::radius_outer>>("slf__set_max_fake_ped_radius_outer__num__t"),
-    entry<n, set_fake_ped_value<&fake_ped_settings::height_outer>>("slf__set_max_fake_ped_height_outer__num__t"),
-    entry<0, get_max_fake_ped_height_outer>("slf__get_max_fake_ped_height_outer__t"),
-    entry<n, safe_to_remove>("slf__peds_safe_to_remove_ped_entity__entity__t"),
-    entry<2 * n, set_custom_idle>("slf__peds_set_custom_idle__entity__num__t"),
-    entry<2 * n, set_custom_walk>("slf__peds_set_custom_walk__entity__num__t"),
-    entry<2 * n, set_wander_speed>("slf__peds_set_wander_speed__entity__num__t"),
-    entry<4 * n, ped_only>("slf__peds_give_item__entity__entity__num__num__t"),
-    entry<n, get_item>("slf__peds_get_item__entity__t"),
-    entry<n, get_item_type>("slf__peds_get_item_type__entity__t"),
-    entry<n, ped_only>("slf__peds_drop_item__entity__t"),
-    entry<n, set_resume_path>("slf__peds_set_resume_path__entity__t"),
-    entry<n, is_on_extended_goto>("slf__peds_is_on_extended_goto__entity__t"),
-    entry<n, set_zombie_flag<&zombie_manager::enabled>>("slf__zombie_set_zombies_enabled__num__t"),
-    entry<n, set_zombie_flag<&zombie_manager::suspended>>("slf__zombie_suspend__num__t"),
+        {0, 525, "slf__peds_find_closest_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"}),
+    entry<v + n, spawn_point_near_point>({0, 58, "slf__peds_get_spawn_point_near_point__vector3d__dynamic_array__t"}),
+    entry<3 * n, set_ped_value>({0, 524, "slf__peds_set_ped_value__entity__num__num__t"}),
+    entry<2 * n, get_ped_value>({0, 748, "slf__peds_get_ped_value__entity__num__t"}),
+    entry<n, get_behavior>({0, 753, "slf__peds_get_behavior__entity__t"}),
+    entry<v + 3 * n, find_ped_near>({0, 749, "slf__peds_find_ped_near__vector3d__num__num__num__t"}),
+    entry<v + 4 * n, find_peds_near>({0, 59, "slf__peds_find_peds_near__vector3d__num__num__num__dynamic_array__t"}),
+    entry<v + n, clear_in_radius>({0, 297, "slf__peds_clear_in_radius__vector3d__num__t"}),
+    entry<2 * n, add_ped_entity>({0, 294, "slf__peds_add_ped_entity__entity__num__t"}),
+    entry<n, remove_ped_entity>({0, 523, "slf__peds_remove_ped_entity__entity__t"}),
+    entry<n, add_vendor_entity>({0, 57, "slf__peds_add_vendor_entity__entity__t"}),
+    entry<n, remove_vendor_entity>({0, 295, "slf__peds_remove_vendor_entity__entity__t"}),
+    entry<n, set_enabled>({0, 518, "slf__peds_set_peds_enabled__num__t"}),
+    entry<0, get_enabled>({0, 742, "slf__peds_get_peds_enabled__t"}),
+    entry<n, set_max_peds>({0, 52, "slf__peds_set_max_peds__num__t"}),
+    entry<0, get_max_peds>({0, 290, "slf__peds_get_max_peds__t"}),
+    entry<n, set_radius<ped_spawn_radius>>({0, 519, "slf__peds_set_ped_spawn_radius__num__t"}),
+    entry<n, set_radius<ped_collide_radius>>({0, 743, "slf__peds_set_ped_collide_radius__num__t"}),
+    entry<n, set_radius<ped_animate_radius>>({0, 53, "slf__peds_set_ped_animate_radius__num__t"}),
+    entry<n, set_radius<ped_anim_move_radius>>({0, 291, "slf__peds_set_ped_anim_move_radius__num__t"}),
+    entry<2 * n + 2 * v, setup_towing>({0, 752, "slf__peds_setup_towing__entity__vector3d__entity__vector3d__t"}),
+    entry<5 * n, give_item_to_ped>({0, 751, "slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"}),
+    entry<4 * n, walk_pair>({0, 300, "slf__peds_walk_pair__entity__entity__num__num__t"}),
+    entry<2 * n, walk_alone>({0, 529, "slf__peds_walk_alone__entity__entity__t"}),
+    entry<4 * n, extended_goto>({0, 301, "slf__peds_extended_goto__entity__num__num__dynamic_array__t"}),
+    entry<v + 2 * n, find_vehicle_near>({0, 526, "slf__peds_find_vehicle_near__vector3d__num__num__t"}),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_front>>(
+        {0, 520, "slf__peds_set_fake_ped_front_texture__num__str__num__t"}),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_side>>(
+        {0, 54, "slf__peds_set_fake_ped_side_texture__num__str__num__t"}),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_top>>(
+        {0, 744, "slf__peds_set_fake_ped_top_texture__num__str__num__t"}),
+    entry<n, set_fake_ped_count<&fake_ped_settings::max_fake_peds>>({0, 292, "slf__peds_set_max_fake_peds__num__t"}),
+    entry<n, set_fake_ped_value<&fake_ped_settings::tint>>({0, 521, "slf__peds_set_fake_ped_tint__num__t"}),
+    entry<n, set_fake_ped_count<&fake_ped_settings::spawn_rate>>({0, 745, "slf__set_fake_ped_spawn_rate__num__t"}),
+    entry<n, set_radius<min_fake_ped_radius>>({0, 55, "slf__set_min_fake_ped_radius__num__t"}),
+    entry<n, set_fake_ped_value<&fake_ped_settings::radius_inner>>(
+        {0, 293, "slf__set_max_fake_ped_radius_inner__num__t"}),
+    entry<n, set_fake_ped_value<&fake_ped_settings::radius_outer>>(
+        {0, 522, "slf__set_max_fake_ped_radius_outer__num__t"}),
+    entry<n, set_fake_ped_value<&fake_ped_settings::height_outer>>(
+        {0, 746, "slf__set_max_fake_ped_height_outer__num__t"}),
+    entry<0, get_max_fake_ped_height_outer>({0, 56, "slf__get_max_fake_ped_height_outer__t"}),
+    entry<n, safe_to_remove>({0, 747, "slf__peds_safe_to_remove_ped_entity__entity__t"}),
+    entry<2 * n, set_custom_idle>({0, 750, "slf__peds_set_custom_idle__entity__num__t"}),
+    entry<2 * n, set_custom_walk>({0, 60, "slf__peds_set_custom_walk__entity__num__t"}),
+    entry<2 * n, set_wander_speed>({0, 298, "slf__peds_set_wander_speed__entity__num__t"}),
+    entry<4 * n, ped_only>({0, 527, "slf__peds_give_item__entity__entity__num__num__t"}),
+    entry<n, get_item>({0, 61, "slf__peds_get_item__entity__t"}),
+    entry<n, get_item_type>({0, 299, "slf__peds_get_item_type__entity__t"}),
+    entry<n, ped_only>({0, 528, "slf__peds_drop_item__entity__t"}),
+    entry<n, set_resume_path>({0, 62, "slf__peds_set_resume_path__entity__t"}),
+    entry<n, is_on_extended_goto>({0, 63, "slf__peds_is_on_extended_goto__entity__t"}),
+    entry<n, set_zombie_flag<&zombie_manager::enabled>>({0, 51, "slf__zombie_set_zombies_enabled__num__t"}),
+    entry<n, set_zombie_flag<&zombie_manager::suspended>>({0, 289, "slf__zombie_suspend__num__t"}),
 };
 
 }  // namespace

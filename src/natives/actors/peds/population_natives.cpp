@@ -26,8 +26,8 @@ constexpr uint32_t v = script_vector3d_bytes;
 constexpr uint32_t referenced_entities = 4;
 
 template <uint32_t bytes, auto run>
-constexpr script_core_native entry(const char* name) {
-  return script_argument_entry<bytes, run>(name);
+constexpr script_core_native entry(script_native_slot at) {
+  return script_argument_entry<bytes, run>(at);
 }
 
 script_instance* caller_of(const script_stack* s) { return script_native_caller(s); }
@@ -280,41 +280,42 @@ class mission_item_native final : public script_library_function {
 };
 
 constexpr script_core_native all[] = {
-    entry<0, spawn_position>("slf__get_spawn_position__t"),
-    entry<0, neighborhood_center>("slf__get_neighborhood_center__t"),
-    entry<0, meta_neighborhood_center>("slf__get_meta_neighborhood_center__t"),
-    entry<n, current_flag_sets>("slf__get_current_flagsets__dynamic_array__t"),
-    entry<3 * n, get_entities>("slf__get_entities__dynamic_array__num__str__t"),
-    entry<n + v, update_point_of_interest>("slf__update_point_of_interest__str__vector3d__t"),
-    entry<n, spawn_point_point_data>("slf__get_spawn_point_point_data__dynamic_array__t"),
-    entry<0, force_despawn>("slf__force_despawn_city_life__t"),
-    entry<0, always_on_for_despawn>("slf__flag_always_on_for_despawn__t"),
-    entry<n, is_valid_spawn>("slf__is_valid_spawn__num__t"),
-    entry<2 * n, categories_on_city_life>("slf__get_all_categories_on_city_life__num__dynamic_array__t"),
-    entry<2 * n, city_life_of_category>("slf__get_all_city_life_of_category__str__dynamic_array__t"),
-    entry<n, create_category>("slf__create_category_for_mission__str__t"),
-    entry<2 * n, register_important>("slf__register_important_city_life_entity__str__entity__t"),
-    entry<2 * n, important_entity>("slf__get_important_city_life_entity__num__str__t"),
-    entry<0, cross_spawn_active>("slf__is_cross_neighborhood_spawn_active__t"),
-    entry<n, set_wall_index>("slf__set_safe_zone_wall_index__num__t"),
-    entry<0, get_wall_index>("slf__get_safe_zone_wall_index__t"),
-    entry<n, save_wall_percentages>("slf__save_safe_zone_wall_percentages__dynamic_array__t"),
-    entry<n, get_wall_percentages>("slf__get_safe_zone_wall_percentages__dynamic_array__t"),
-    entry<2 * n, register_entity>("slf__register_entity_with_spawn_manager__str__str__t"),
-    entry<n, unregister_entity>("slf__unregister_entity_with_spawn_manager__str__t"),
-    entry<n, set_max_active>("slf__set_max_active_spawn_items__num__t"),
-    entry<4 * n, set_placement_figures>("slf__set_spawn_placement_figures__num__num__num__num__t"),
-    entry<2 * n, set_street_percent>("slf__set_street_percent_override__num__num__t"),
-    entry<n, set_collectibles_disabled>("slf__set_collectibles_disabled__num__t"),
-    entry<7 * n, override_pacing>("slf__toggle_override_spawn_pacing_in_mission__num__num__num__num__num__num__num__t"),
-    entry<0, has_succeeded>("slf__has_succeeded_city_life__t"),
-    entry<0, populate_cleanup>("slf__force_populate_mission_cleanup__t"),
-    entry<0, stars_mode>("slf__is_in_stars_mode__t"),
-    entry<0, populate_begin>("slf__begin_populate_mission_with_entities__t"),
-    entry<0, populate_end>("slf__end_populate_mission_with_entities__t"),
-    entry<n, spawn_position_of_type>("slf__get_spawn_position__num__t"),
-    script_native_entry<mission_item_native<true>>("slf__push_spawn_item_during_mission__str__t"),
-    script_native_entry<mission_item_native<false>>("slf__pop_spawn_item_during_mission__str__t"),
+    entry<0, spawn_position>({0, 268, "slf__get_spawn_position__t"}),
+    entry<0, neighborhood_center>({0, 282, "slf__get_neighborhood_center__t"}),
+    entry<0, meta_neighborhood_center>({0, 513, "slf__get_meta_neighborhood_center__t"}),
+    entry<n, current_flag_sets>({0, 737, "slf__get_current_flagsets__dynamic_array__t"}),
+    entry<3 * n, get_entities>({0, 30, "slf__get_entities__dynamic_array__num__str__t"}),
+    entry<n + v, update_point_of_interest>({0, 496, "slf__update_point_of_interest__str__vector3d__t"}),
+    entry<n, spawn_point_point_data>({0, 736, "slf__get_spawn_point_point_data__dynamic_array__t"}),
+    entry<0, force_despawn>({0, 731, "slf__force_despawn_city_life__t"}),
+    entry<0, always_on_for_despawn>({0, 45, "slf__flag_always_on_for_despawn__t"}),
+    entry<n, is_valid_spawn>({0, 733, "slf__is_valid_spawn__num__t"}),
+    entry<2 * n, categories_on_city_life>({0, 732, "slf__get_all_categories_on_city_life__num__dynamic_array__t"}),
+    entry<2 * n, city_life_of_category>({0, 508, "slf__get_all_city_life_of_category__str__dynamic_array__t"}),
+    entry<n, create_category>({0, 40, "slf__create_category_for_mission__str__t"}),
+    entry<2 * n, register_important>({0, 278, "slf__register_important_city_life_entity__str__entity__t"}),
+    entry<2 * n, important_entity>({0, 509, "slf__get_important_city_life_entity__num__str__t"}),
+    entry<0, cross_spawn_active>({0, 515, "slf__is_cross_neighborhood_spawn_active__t"}),
+    entry<n, set_wall_index>({0, 510, "slf__set_safe_zone_wall_index__num__t"}),
+    entry<0, get_wall_index>({0, 734, "slf__get_safe_zone_wall_index__t"}),
+    entry<n, save_wall_percentages>({0, 41, "slf__save_safe_zone_wall_percentages__dynamic_array__t"}),
+    entry<n, get_wall_percentages>({0, 279, "slf__get_safe_zone_wall_percentages__dynamic_array__t"}),
+    entry<2 * n, register_entity>({0, 497, "slf__register_entity_with_spawn_manager__str__str__t"}),
+    entry<n, unregister_entity>({0, 721, "slf__unregister_entity_with_spawn_manager__str__t"}),
+    entry<n, set_max_active>({0, 265, "slf__set_max_active_spawn_items__num__t"}),
+    entry<4 * n, set_placement_figures>({0, 720, "slf__set_spawn_placement_figures__num__num__num__num__t"}),
+    entry<2 * n, set_street_percent>({0, 722, "slf__set_street_percent_override__num__num__t"}),
+    entry<n, set_collectibles_disabled>({0, 46, "slf__set_collectibles_disabled__num__t"}),
+    entry<7 * n, override_pacing>(
+        {0, 277, "slf__toggle_override_spawn_pacing_in_mission__num__num__num__num__num__num__num__t"}),
+    entry<0, has_succeeded>({0, 27, "slf__has_succeeded_city_life__t"}),
+    entry<0, populate_cleanup>({0, 498, "slf__force_populate_mission_cleanup__t"}),
+    entry<0, stars_mode>({0, 44, "slf__is_in_stars_mode__t"}),
+    entry<0, populate_begin>({0, 29, "slf__begin_populate_mission_with_entities__t"}),
+    entry<0, populate_end>({0, 267, "slf__end_populate_mission_with_entities__t"}),
+    entry<n, spawn_position_of_type>({0, 283, "slf__get_spawn_position__num__t"}),
+    script_native_entry<mission_item_native<true>>({0, 28, "slf__push_spawn_item_during_mission__str__t"}),
+    script_native_entry<mission_item_native<false>>({0, 266, "slf__pop_spawn_item_during_mission__str__t"}),
 };
 
 }  // namespace

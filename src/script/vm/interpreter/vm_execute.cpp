@@ -98,6 +98,17 @@ inline uint32_t num_to_uint_bits(float x) {
 }
 inline float int_num(int32_t i) { return static_cast<float>(i); }
 
+// Every native call of the machine: a linked call_native's operand is the
+// address of its native's body object, which linking took from the
+// registered library at the call's class and function index
+// (script_linker.cpp; the registry makes that object from the area's table
+// row for the place, script_native_registry.h). The body pops its
+// arguments, pushes its result, and answers false when it has not finished.
+inline bool call_native(uint32_t operand, script_stack* stack) {
+  auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
+  return native->body(stack);
+}
+
 // ---- where the code lies ----
 
 struct code_range {
@@ -1619,15 +1630,14 @@ bool vm_execute(vm_thread* thread) {
   op_call_native:
   instruction = pc;
   VM_DECODE() {
-    auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
-    if (kind != script_kind_native || native == nullptr) {
+    if (kind != script_kind_native || operand == 0) {
       VM_FAULT("a call of a native that is not there");
       goto faulted;
     }
     const uint32_t depth = static_cast<uint32_t>(top - base);
     VM_PUBLISH(script_op_call_native);
     bool finished;
-    VM_OUT(finished = native->body(stack));
+    VM_OUT(finished = call_native(operand, stack));
     if (thread->faulted) goto faulted;
     if (!finished) {
       // Called again in the next run with the arguments back in place: the
