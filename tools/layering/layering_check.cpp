@@ -67,6 +67,25 @@ bool is_test(const std::string& path) {
   return ends_with(name, "_test.cpp") || (name.find("test_support") != std::string::npos && ends_with(name, ".h"));
 }
 
+bool is_readme(const std::string& path) { return fs::path(path).filename() == "README.md"; }
+
+// The libraries live each in a top folder of src/; their READMEs are the
+// shortest.
+size_t readme_limit(const std::string& path) {
+  const std::string libraries = "src/";
+  if (path.rfind(libraries, 0) != 0) return readme_lines;
+  std::string rest = path.substr(libraries.size());
+  auto slash = rest.find('/');
+  return slash != std::string::npos && rest.substr(slash + 1) == "README.md" ? library_readme_lines : readme_lines;
+}
+
+size_t lines_of(const fs::path& file) {
+  std::ifstream in(file);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
 std::string clean(const std::string& folder) {
   std::string f = fs::path(folder).lexically_normal().generic_string();
   while (!f.empty() && f.back() == '/') f.pop_back();
@@ -279,6 +298,7 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
   }
 
   std::vector<std::string> files;
+  std::vector<std::string> readmes;
   for (const std::string& scan : m.scan) {
     std::error_code ec;
     if (!fs::is_directory(root / scan, ec)) {
@@ -291,11 +311,23 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
       if (!it->is_regular_file()) continue;
       std::string r = fs::relative(it->path(), root).generic_string();
       if (is_source(r)) files.push_back(r);
+      if (is_readme(r)) readmes.push_back(r);
     }
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
   result.files = files.size();
+
+  std::sort(readmes.begin(), readmes.end());
+  readmes.erase(std::unique(readmes.begin(), readmes.end()), readmes.end());
+  result.readmes = readmes.size();
+  for (const std::string& readme : readmes) {
+    const size_t lines = lines_of(root / readme), limit = readme_limit(readme);
+    if (lines > limit) {
+      findings.push_back({readme, std::to_string(lines) + " lines, over the " + std::to_string(limit) +
+                                      " a README may hold; longer text belongs in docs/"});
+    }
+  }
 
   auto is_tools = [&](const std::string& path) {
     return std::any_of(m.tools_roots.begin(), m.tools_roots.end(), [&](const std::string& t) { return under(path, t); });

@@ -3,7 +3,10 @@
 // include that crosses into a library its includer does not depend on, each
 // production include of the tools, each include or link up the order of
 // tiers, each peer include from outside its folders, each unused dependency
-// and each cycle between libraries other than a declared pair of peers.
+// and each cycle between libraries other than a declared pair of peers. It
+// also holds the READMEs of the scanned folders short: a library's README
+// (src/<area>/README.md) to 12 lines, any other to 40; longer text belongs
+// in docs/.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +27,14 @@ struct check_result {
   std::vector<finding> findings;
   size_t files = 0;     // source files read
   size_t includes = 0;  // includes of files in the tree
+  size_t readmes = 0;   // README.md files measured
 };
+
+// The most lines a README may hold: one directly in a library's folder (a
+// top folder of src/) says what lives there and what it may call; any other
+// under the scanned folders gives a little more. Longer text goes to docs/.
+inline constexpr size_t library_readme_lines = 12;
+inline constexpr size_t readme_lines = 40;
 
 // Manifest lines (whitespace-separated, '#' starts a comment):
 //   scan <folder>            read every source file under it

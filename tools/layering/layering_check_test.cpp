@@ -72,10 +72,17 @@ std::vector<std::string> run(const tree_case& c) {
   std::istringstream manifest(std::string(base_manifest) + c.tiers + c.more_manifest);
   layering::check_result result = layering::check_tree(root, manifest);
   fs::remove_all(root);
-  EXPECT_EQ(result.files, files.size()) << c.name;
+  EXPECT_EQ(result.files + result.readmes, files.size()) << c.name;
   std::vector<std::string> lines;
   for (const layering::finding& f : result.findings) lines.push_back(f.where + ": " + f.message);
   return lines;
+}
+
+// A README of the given number of lines.
+std::string readme(int lines) {
+  std::string text = "# area\n";
+  for (int i = 1; i < lines; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -204,6 +211,17 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {{"src/high/b.h", "#pragma once\n  #  include \"high/missing.h\"\n"}},
        "",
        {"src/high/b.h:2: cannot find \"high/missing.h\" in the tree"}},
+      {"library_readme_over_its_limit",
+       {{"src/low/README.md", readme(13)}},
+       "",
+       {"src/low/README.md: 13 lines, over the 12 a README may hold; longer text belongs in docs/"}},
+      {"readmes_elsewhere_over_their_limit",
+       {{"src/low/part/README.md", readme(41)}, {"platform/os/README.md", readme(41)},
+        {"tools/fixtures/README.md", readme(50)}, {"src/README.md", readme(41)}},
+       "",
+       {"src/low/part/README.md: 41 lines, over the 40 a README may hold",
+        "platform/os/README.md: 41 lines, over the 40", "tools/fixtures/README.md: 50 lines, over the 40",
+        "src/README.md: 41 lines, over the 40"}},
       {"manifest_names_an_unknown_target",
        {},
        "dep lib_high lib_gone\ndep lib_stray lib_low\n",
@@ -219,6 +237,21 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
       EXPECT_EQ(findings[i].rfind(expected[i], 0), 0u) << c.name << "\n" << joined(findings);
     }
   }
+}
+
+// The library's own README may hold 12 lines; one deeper in it, or under the
+// stand-ins or the tools, 40.
+TEST(LayeringCheck, ReadmesAtTheirLimitsPass) {
+  std::vector<std::string> findings =
+      run({"readmes_at_their_limits",
+           {{"src/low/README.md", readme(12)},
+            {"src/high/README.md", readme(1)},
+            {"src/low/part/README.md", readme(40)},
+            {"platform/README.md", readme(40)},
+            {"tools/fixtures/README.md", readme(40)}},
+           "",
+           {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
 // From the folders each side names; a test of either may include the other

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   for (const layering::finding& f : result.findings) {
     std::fprintf(stderr, "%s: %s\n", f.where.c_str(), f.message.c_str());
   }
-  std::printf("layering: %zu files, %zu includes in the tree, %zu findings\n", result.files, result.includes,
-              result.findings.size());
+  std::printf("layering: %zu files, %zu includes in the tree, %zu READMEs, %zu findings\n", result.files,
+              result.includes, result.readmes, result.findings.size());
   // A check that read nothing would pass whatever the tree holds.
   if (result.files == 0) return 1;
   return result.findings.empty() ? 0 : 1;
