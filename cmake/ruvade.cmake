@@ -122,6 +122,7 @@ function(ruvade_library target dir)
     else()
       target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_fixtures ruvade_test_main GTest::gtest)
     endif()
+    ruvade_test_compile(${test_target})
     ruvade_gtest_shards(${test_target} SHARDS "${ARG_SHARDS}" SOURCES ${tests} ISOLATED ${ARG_ISOLATED})
   endif()
   set(subareas "")
@@ -130,6 +131,18 @@ function(ruvade_library target dir)
   endif()
   ruvade_layer(${target} ${dir} ${subareas} TESTS "${test_target}")
   set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_PEERS_${target} ${ARG_PEERS})
+endfunction()
+
+# How a test program's own files compile. Every test file parses GoogleTest,
+# about a third of a small test file's compile in the normal build: the
+# program precompiles it with the standard headers most tests use, once.
+function(ruvade_test_compile target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
+  # The compiler cache reads the precompiled header's use from the
+  # preprocessed file.
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
 endfunction()
 
 # The targets' link dependencies as the build holds them, for one target:

@@ -11,6 +11,10 @@ ruvade_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export CCACHE_BASEDIR="$ruvade_root"
 export CCACHE_NOHASHDIR=1
+# The test programs precompile their common headers: the cache hits on a
+# file compiled with the precompiled header only when it takes the header's
+# own defines and times as they are.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Room for the normal, the sanitizer and the fuzz build together; a cache
 # set larger already is left as it is.
