@@ -9,7 +9,8 @@
 
 namespace {
 
-// TODO(core): the default backing allocator of the pools.
+// TODO(core): the pools' default backing allocator; core has none yet, so
+// this heap-backed one stands in for it.
 class default_heap_allocator : public allocator_base {
  public:
   void* allocate(size_t size) override { return heap_alloc(size); }

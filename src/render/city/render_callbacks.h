@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // Unbinds the device state twice (what the loaders run before touching the
-// device's resources). TODO(resources): the pack and movie loaders take it
-// as their unbind callback.
+// device's resources). TODO(resources): the movie loader's unbind callback;
+// the pack waits take the form below that leaves an unbound device alone,
+// and the movie loader takes no callback yet, so nothing calls this one.
 void render_unbind_twice();
 
 // Unless `keep_callbacks` is set, scene callbacks 0 and 4 become the frame

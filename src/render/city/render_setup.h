@@ -15,8 +15,9 @@ void render_teardown();
 // TODO(render): the option that sets it.
 extern float render_configured_far_distance;
 
-// Resets of the render state's statics. TODO(render), TODO(render) for the
-// material animation and the trees.
+// Resets of the render state's statics. TODO(render): what the material
+// animation's and the trees' resets clear is not known; they only mark the
+// call.
 // The render data, the material animators and the light statics: when the
 // game is constructed.
 void render_statics_reset();

@@ -1,11 +1,8 @@
 #pragma once
 // The current camera as entity drawing reads it: its world matrix (right,
 // up and forward rows and its position), which the render data copies each
-// frame, and the view and projection matrices.
-//
-// TODO(render): the per-frame copy of the view and projection belongs to the
-// camera's render data; until it is built they stay identity unless a caller
-// sets them.
+// frame, and the view and projection matrices, which the world view's
+// set-up (world_view_setup) writes each time it runs.
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"

@@ -60,12 +60,11 @@ struct entity_draw_services {
   // A vehicle conglomerate's paint (red, green, blue bytes).
   bool (*vehicle_paint)(const entity_base* vehicle, uint8_t* rgb);
 
-  // TODO(interfaces): the variant interface's value while it is active
-  // (false without one).
+  // The variant interface's value while it is active (false without one).
   bool (*variant_value)(const entity_base* e, uint32_t* value);
   // The morph interface's drawing fields (null without one).
   morph_draw_source* (*morph_source)(entity_base* e);
-  // TODO(interfaces): the card interface's drawing fields (null without one).
+  // The card interface's drawing fields (null without one).
   card_draw_fields* (*card_fields)(entity_base* e);
   // The entity's render override: the mesh drawn in place of its own (a
   // variant's merged mesh); null draws its own.
@@ -79,10 +78,9 @@ struct entity_draw_services {
   // A region's data block (static instance records lie at offsets from
   // it); a district's record keeps none, so the game answers null.
   const uint8_t* (*region_data_block)(const region* r);
-  // TODO(interfaces): the card interface's texture pass: releases and makes
-  // again the three plane materials of a card (a render-target material of
-  // the plane's size for a plane rendered from the model, else one for its
-  // image name).
+  // The card interface's texture pass: releases and makes again the three
+  // plane materials of a card (a render-target material of the plane's size
+  // for a plane rendered from the model, else one for its image name).
   void (*card_create_materials)(entity_base* owner, card_draw_fields* card);
 };
 extern service_table<entity_draw_services> entity_draw;

@@ -87,8 +87,8 @@ subdivision_tree* light_grid_create();
 inline constexpr uint32_t instance_max_lights = 8;
 
 // What the light selection reads and writes of a drawn instance.
-// TODO(render): the mesh instance node carries these once the material
-// shader set-up exists.
+// TODO(render): the drawn instance that carries these; nglMeshInstance has
+// no light-group byte or property table, and nothing calls the set-up.
 struct light_instance_description {
   uint32_t flags;  // top byte: the light-group byte
   float bounding_radius;
@@ -101,8 +101,9 @@ struct lit_instance {
   uint8_t chosen_count;
 };
 
-// The instance's light set-up before its draw (TODO(render): called by the
-// material shader set-up of each drawn instance once it exists): marks its light-group byte 1,
+// The instance's light set-up before its draw (TODO(render): its caller,
+// the instance light preparation of the material shaders, is not built;
+// their draws take their lights from the environment): marks its light-group byte 1,
 // makes its group current (its property, else the world's default), and,
 // while the light manager exists, selects its lights around the centre
 // (moved by its light-offset property) with its light-offset radius (else

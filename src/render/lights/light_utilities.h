@@ -3,10 +3,10 @@
 // collision, physics and the spawn search. The rotation part of a transform
 // as a matrix is matrix4x4_rotation_from_rows (core/math/matrix4x4.h).
 //
-// TODO(render): the indexed draw of a mesh section (vertex stream, index
-// buffer set only when it changes, the index count by format) comes with the
-// device's draw calls, and the environment file of an environment box with
-// the environment boxes' run-time records.
+// The indexed draw of a mesh section is the renderer's nglRenderSection
+// (render/ngl/meshes/ngl_mesh.h), and the environment file of an
+// environment box change_environment_box_env_file
+// (render/materials/environment_boxes.h).
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // grids use it: bounds are set once, boxes inserted, and a sphere's box
 // queried.
 //
-// TODO(render): the collision code's subdivision tree (its node tree, its
-// visitors over segments, polygons and wedges, its reader-writer lock) takes
-// this over; this one keeps the boxes in a flat list, which the 255 lights
-// of a frame allow.
+// TODO(render): a node tree in place of the flat list; the collision code's
+// subdivision tree (physics/collision/subdivision) is built from pack data
+// only and takes no inserts, so this one keeps the boxes in a flat list,
+// which the 255 lights of a frame allow.
 
 #include <cstdint>
 

@@ -156,8 +156,10 @@ vector3d xyz(const vector4& v) { return vector3d(v.x, v.y, v.z); }
 
 // The key light at the point: the sun (act colour and direction) and the
 // sky body (day colour and direction) of the environment's Outdoors.
-// TODO(render): the environment's own lights come with its per-frame light
-// lists.
+// TODO(render): the lights at the point (the record's count and array): the
+// environment's per-frame light lists exist (environment_record.h), but
+// which of them the answer holds and in what order is not known; until then
+// the answer carries the key light only.
 lighting_record lighting_at(const vector3d& position, region* const* regions, uint32_t count) {
   lighting_record r{};
   const Environment* e = environment_at_point(regions, count, position, nullptr);

@@ -68,8 +68,9 @@ void* ifl_texture_lookup(uint32_t name_hash) {
 }
 
 void ifl_frame_prepare(ifl_frame& frame) {
-  // TODO(render): the frame takes its size from its texture when textures
-  // carry one.
+  // TODO(render): what the frame keeps of its texture's size; the record
+  // holds only the name and the texture, and readying it is not described
+  // further.
   static_cast<void>(frame);
 }
 

@@ -10,8 +10,9 @@ std::atomic<uint32_t> sphere_draws{0};
 std::atomic<uint32_t> building_draws{0};
 }  // namespace
 
-// TODO(entity): the entity render code's mesh add with the lego's fade (its
-// instance data and lights); until then the draw is only counted.
+// TODO(entity): drawing the sphere lego's render object with its fade (its
+// instance data and lights); nothing says what the object is beyond its
+// bounding radius or how it is added, so the draw is only counted.
 void render_lego_draw(const void* record, float fade, uint32_t flags, region* r) {
   sphere_draws.fetch_add(1, std::memory_order_relaxed);
   frame_trace("render_lego_draw");

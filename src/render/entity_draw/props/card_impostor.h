@@ -4,8 +4,8 @@
 // plane's texture is a loaded image or is rendered once from the
 // conglomerate's own mesh through an orthographic view along an axis.
 //
-// TODO(interfaces): the card interface keeps these fields; until it is
-// built the drawing reads them through entity_draw().card_fields.
+// The card interface keeps these fields; the drawing reads them through
+// entity_draw().card_fields.
 
 #include <cstdint>
 

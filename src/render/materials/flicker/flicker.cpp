@@ -493,7 +493,9 @@ void MeshFlicker::apply(light_instance& li) const {
   mesh_instance_params* params = frame_ptr_list_alloc();
   if (params == nullptr) return;  // the arena reported its overflow
   // TODO(render): the environment record at the light's position in its
-  // region goes into mesh_param.lights once the lookup by position exists.
+  // region (environment_record_at) goes into mesh_param.lights; the light
+  // record carries no region, and this runs inside the build of an
+  // environment's frame record, which the lookup may ask for again.
   mesh_params_set(params, mesh_param.seed, li.sort_key);
   nglListAddMesh(mesh, li.world, nullptr, instance_holder(params), 0);
 }

@@ -163,6 +163,7 @@ void nglUnbindDeviceState() {
 
 uint32_t ngl_present_counter() { return present_counter; }
 void ngl_count_present() { ++present_counter; }
+void ngl_reset_present_counter() { present_counter = 0; }
 
 void nglSetLostDeviceHooks(ngl_lost_device_hook release, ngl_lost_device_hook restore) {
   lost_device_release = release;

@@ -112,6 +112,8 @@ void nglUnbindDeviceState();
 // The present counter (raised by each present, and by 2 on unbinding).
 uint32_t ngl_present_counter();
 void ngl_count_present();
+// Back to 0: the renderer's start-up, before the device exists.
+void ngl_reset_present_counter();
 
 // Present with the device-lost path: on device-lost, 100 ms sleep, then a
 // reset when the device answers not-reset.

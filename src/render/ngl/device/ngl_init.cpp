@@ -28,7 +28,9 @@ bool nglInit() {
   platform::call_log_record("engine", "nglInit");
   _controlfp(_PC_24, _MCW_PC);
   nglStatsInit();
-  // TODO(render): set the frame counter to 0 with the statistics code.
+  // Meshes and textures stamped before a shut-down compare against a frame
+  // count that starts again.
+  ngl_reset_present_counter();
   if (!ngl_device_create()) {
     debug_printf("NGL: the Direct3D device could not be created; the renderer does not start.\n");
     return false;

@@ -141,6 +141,19 @@ TEST_F(init_test, ASecondStartUpHandsOutTheSameIds) {
   EXPECT_EQ(d3d9_control_live_objects(), 0u);
 }
 
+TEST_F(init_test, AStartUpCountsFramesFromZeroAgain) {
+  // The start-up's own steps after the reset raise the count a little; a
+  // second start-up ends where the first did, whatever ran in between.
+  ASSERT_TRUE(start());
+  const uint32_t after_start_up = ngl_present_counter();
+  for (int i = 0; i < 50; ++i) nglUnbindDeviceState();
+  ngl_count_present();
+  nglShutdown();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(ngl_present_counter(), after_start_up);
+  nglShutdown();
+}
+
 TEST_F(init_test, ADeviceThatCannotBeCreatedStopsStartUpWithAMessage) {
   // No Direct3D object, then a Direct3D object that refuses the device.
   for (void (*fail)(bool) : {d3d9_control_fail_create, d3d9_control_fail_create_device}) {

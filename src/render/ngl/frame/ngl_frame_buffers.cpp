@@ -66,8 +66,8 @@ void ngliCreateFrameBuffers() {
       screen_target("nglBackBufferLDR2", ngl_texture_render_target | ngl_texture_with_depth, D3DFMT_A8R8G8B8);
   back_buffer_hdr2 =
       screen_target("nglBackBufferHDR2", ngl_texture_render_target | ngl_texture_with_depth, D3DFMT_A8R8G8B8);
-  // TODO(render): the back buffer becomes the scenes' default result
-  // texture when the scene code reads it from here.
+  // The back buffer is also every new scene's default colour target and
+  // result texture (the scene code reads it through nglGetBackBuffer).
   if (nglDevice == nullptr || back_buffer == nullptr || back_buffer->surface == nullptr) return;
   nglSetRenderTarget(0, back_buffer->surface, false);
   nglTexture* depth = back_buffer->depth_texture;

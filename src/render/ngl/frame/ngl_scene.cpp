@@ -16,11 +16,6 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/ngl/frame/ngl_view.h"
 
-// TODO(render): plain calls once the device's frame buffers are in every
-// build; until then a build without them gives scenes no default targets.
-nglTexture* nglGetBackBuffer() __attribute__((weak));
-nglTexture* nglGetMainDepthBuffer() __attribute__((weak));
-
 namespace {
 
 uint32_t scene_param_counter = 0;
@@ -57,8 +52,9 @@ uint32_t params_bytes(uint32_t slots) {
   return bytes < sizeof(ngl_scene_params) ? static_cast<uint32_t>(sizeof(ngl_scene_params)) : bytes;
 }
 
-nglTexture* back_buffer() { return nglGetBackBuffer != nullptr ? nglGetBackBuffer() : nullptr; }
-nglTexture* main_depth_buffer() { return nglGetMainDepthBuffer != nullptr ? nglGetMainDepthBuffer() : nullptr; }
+// Null until the device's frame buffers exist.
+nglTexture* back_buffer() { return nglGetBackBuffer(); }
+nglTexture* main_depth_buffer() { return nglGetMainDepthBuffer(); }
 
 // Mode 0: every setting at its default; the parameter block's pointer and
 // size are the caller's.

@@ -494,6 +494,17 @@ TEST_F(ngl_send_device_test, depth_bias_is_set_for_the_scene_and_put_back_after_
   release_targets();
 }
 
+TEST_F(ngl_send_device_test, a_new_scene_draws_into_the_device_frame_buffers_by_default) {
+  ASSERT_NE(nglGetBackBuffer(), nullptr);
+  nglScene* scene = nglListBeginScene(0);
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->colour_target, nglGetBackBuffer());
+  EXPECT_EQ(scene->result_texture, nglGetBackBuffer());
+  EXPECT_EQ(scene->depth_target, nglGetMainDepthBuffer());
+  EXPECT_NE(scene->depth_target, nullptr);
+  nglListEndScene();
+}
+
 TEST_F(ngl_send_device_test, the_root_clears_the_back_buffer_with_its_packed_clear_colour) {
   nglSetClearFlags(ngl_clear_target | ngl_clear_depth);
   nglSetClearColor(1.0f, 0.5f, 0.25f, 1.0f);

@@ -15,8 +15,9 @@ struct pcuv_material {
   nglShader* shader;   // the shared PCUV shader
   // The render-target texture a card plane renders into, or null (not read
   // by drawing).
-  // TODO(render): made by the card materials once run-time render targets
-  // exist; until then it is whatever the card's maker set.
+  // TODO(render): made (nglCreateTexture, the plane's size) by the card
+  // interface's texture pass for a plane rendered from the model; that pass
+  // makes none yet, so it is whatever the card's maker set.
   nglTexture* render_target;
   uint32_t unused;
   void* texture;       // a loaded texture, or the render-target texture

@@ -669,8 +669,9 @@ uint32_t lod_depth_bits(const nglScene* scene, const nglMeshInstance* instance, 
     case qn_opaque_key::standard:
       break;
     case qn_opaque_key::phat: {
-      // TODO(render): s, the shadow cascades that hold the section, with the
-      // shadow scenes and the world's render settings.
+      // TODO(render): s, the shadow cascades that hold the section; the
+      // cascade test exists (shadow_cascade_frusta_test), but the two flag
+      // bytes of the world's render settings it also needs are in no record.
       const uint32_t s = 0;
       uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
       // The group word is what the material's first draw chose: 0 until then.
