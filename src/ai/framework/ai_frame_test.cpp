@@ -352,10 +352,11 @@ class effect_actor : public actor {
     return ++next_handle;
   }
   void stop_ise_effect(uint32_t id) override { stopped.push_back(id); }
-  ::ai_holder holder{};
-  ai_core core;
+  // The records first: the core stops its effects as it goes.
   uint32_t next_handle = 0;
   std::vector<uint32_t> started, stopped;
+  ::ai_holder holder{};
+  ai_core core;
 };
 
 class AiCoreEffects : public ai_frame_test::frame_fixture {};
@@ -399,6 +400,22 @@ TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
   far_away.core.frame_advance(0.1f);
   EXPECT_EQ(far_away.core.infected_effect_handle, 1u);
   EXPECT_TRUE(far_away.stopped.empty());
+}
+
+// A core that goes stops the looping effects it still plays on its actor.
+TEST_F(AiCoreEffects, ACoreThatGoesStopsItsLoopingEffects) {
+  effect_actor a("effects");
+  auto* core = new ai_core();
+  core->owner = &a;
+  core->lifetime_effect_handle = 7;
+  core->infected_effect_handle = 9;
+  delete core;
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{7u, 9u}));
+  // Without effects playing nothing is asked of the actor.
+  core = new ai_core();
+  core->owner = &a;
+  delete core;
+  EXPECT_EQ(a.stopped.size(), 2u);
 }
 
 // What the AI starts and stops on request goes through the actor's own

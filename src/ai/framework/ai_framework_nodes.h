@@ -10,13 +10,6 @@
 // - The puppet module (kind 9) says whether a script drives the actor.
 // - The combat-target module (kind 30, ai/behaviours/target_search/combat_target_inode.h)
 //   is found here by kind.
-//
-// TODO(ai): the civilian and action AI completes these classes in place: the
-// carry module attaches carried actors to a bone, switches their physics and
-// collisions and plays the carry animations; the puppet module its scripted
-// states. Until then the carry module keeps its links. Their stored
-// layouts are not known yet, so they are made at run time only
-// (ai_core::add_inode), never loaded with a core's module block.
 
 #include <cstdint>
 #include <vector>
@@ -83,8 +76,9 @@ ai_core_list* ai_core_lists(uint32_t index);
 
 // The handles of the owners of thrown manipulable objects, in throw order:
 // every throw appends its object's owner. Emptied when these services go.
-// The manipulation-watch modules read it. TODO(interfaces): the end of a
-// throw calls remove_thrown_object.
+// The manipulation-watch modules read it. TODO(interfaces): the manip throw
+// code reports a throw (manip_services::ai_note_thrown) but has no hook for
+// the end of one, so nothing calls remove_thrown_object yet.
 const std::vector<uint32_t>& ai_thrown_object_list();
 // The throwing code adds an object when it is thrown and removes it when the
 // throw ends (every occurrence; the order of the rest kept). The watch

@@ -165,7 +165,8 @@ bool ai_core::can_recover_to_rooftop() {
   const probe_hit settle =
       probe(a, sub(add(point, scale(up, 2.0f)), scale(normal, 0.6f)), sub(point, scale(normal, 0.1f)));
   if (settle.hit) rooftop_point = add(settle.point, scale(normal, 0.1f));
-  // TODO(ai): the surface layer module (kind 37) hears (1, 0).
+  // TODO(ai): the swift surface layer (kind 37) hears a surface notification
+  // (1, 0); the layer has no such notification and nothing says what it does.
   return true;
 }
 
@@ -236,7 +237,7 @@ bool ai_core::can_super_recover() {
         if (hit.hit) {
           super_recover_point = hit.point;
           super_recover_kind = 1;
-          // TODO(ai): the surface layer module (kind 37) hears (1, 0).
+          // TODO(ai): the swift surface layer hears (1, 0), as above.
           return true;
         }
       }

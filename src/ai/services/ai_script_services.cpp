@@ -7,11 +7,13 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/vehicle_ai.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "anim/als/animation_logic_system.h"
@@ -166,14 +168,23 @@ void ai_clear_machine(entity_base* e, int32_t type) {
 
 namespace {
 
-// The patrol the waypoint services fill: a slim actor's slot 24.
-// TODO(ai): a vehicle's patrol is its vehicle AI's, with the traffic AI.
+// The patrol the waypoint services fill: a vehicle's brain's own patrol, or
+// a slim actor's slot 24.
 ai_simple_target_patrol* waypoint_patrol(entity_base* e) {
+  if (const vehicle_ai* brain = vehicle_ai_of(e)) return brain->patrol;
   ai_basic_inode* b = slim_basic_of(e);
   if (b == nullptr) return nullptr;
-  // TODO(ai): an empty patrol first stops a moving swift surface or flight
-  // layer, with those layers.
-  return b->get_patrol();
+  ai_simple_target_patrol* p = b->get_patrol();
+  // A first waypoint sends each swift layer in use (surface and flight) back
+  // to plan its path, so a moving swift actor does not keep its old route.
+  if (p != nullptr && p->size() == 0) {
+    if (ai_core* core = ai_core_of(e)) {
+      loco_inode* layers[] = {find_swift_surface_layer(core), find_swift_flight_layer(core)};
+      for (loco_inode* layer : layers)
+        if (layer != nullptr && layer->is_using_swift()) layer->request_repath(true, true);
+    }
+  }
+  return p;
 }
 
 }  // namespace
@@ -350,9 +361,9 @@ bool ai_is_crawling(entity_base* e) {
   if (e == nullptr || !e->is_actor()) return false;
   if (e->is_hero()) {
     if (hero_on_a_wall_surface(player_interface_of(e))) return true;
-    // TODO(anim): a crawl animation of the hero's animation module (a
-    // negative flag word of its current animation or move record): no
-    // record of the animation data names that word yet.
+    // TODO(anim): a crawl move on the hero's layer 0 (its move record's
+    // 16-bit flag word negative): the move record here keeps six 32-bit flag
+    // words, and none of them is known as that 16-bit word.
     return false;
   }
   // The layer's crawling bit is its off-flat bit: the surface under the

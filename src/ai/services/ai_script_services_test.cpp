@@ -15,6 +15,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/vehicle_ai_test_support.h"
 #include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/names/state_exit_code.h"
@@ -155,6 +156,36 @@ TEST_F(ScriptServices, PatrolWaypointsPlainOrWithSpeedAndParameter) {
   EXPECT_EQ(p->current, 0);
   ai_clear_patrol_waypoints(&s.a);
   EXPECT_EQ(ai_get_patrol_waypoint_count(&s.a), 0);
+}
+
+// The first waypoint of an empty patrol makes a swift layer in use plan its
+// path again (forced); later waypoints, or a layer not in use, do not.
+TEST_F(ScriptServices, FirstPatrolWaypointRepathsASwiftLayerInUse) {
+  struct repath_case {
+    const char* what;
+    int32_t using_swift;
+    int32_t waypoints_before;
+    bool repath;
+  };
+  const repath_case cases[] = {
+      {"in use, empty patrol", 1, 0, true},
+      {"in use, patrol already holds one", 1, 1, false},
+      {"not in use", 0, 0, false},
+  };
+  for (const repath_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    swift_test::swift_actor swift("runner");
+    swift.a.core->add_inode(new ai_basic_inode());
+    ai_set_ai_flag(&swift.a, h("is_slim_actor"), true);
+    swift.layer->params().set_int(h("currently_using_swift"), c.using_swift);
+    for (int32_t i = 0; i < c.waypoints_before; ++i) ai_add_patrol_waypoint(&swift.a, vector3d{1, 0, 0});
+    swift.layer->repath_requested = 0;
+    swift.layer->repath_forced = 0;
+    ai_add_patrol_waypoint(&swift.a, vector3d{2, 0, 0});
+    EXPECT_EQ(swift.layer->repath_requested != 0, c.repath);
+    EXPECT_EQ(swift.layer->repath_forced != 0, c.repath);
+    EXPECT_EQ(ai_get_patrol_waypoint_count(&swift.a), c.waypoints_before + 1);
+  }
 }
 
 TEST_F(ScriptServices, EnteringACarUnseenAndLeavingIt) {
@@ -530,6 +561,23 @@ TEST_F(SwiftSurfaceServices, CrawlingIsTheSwiftLayersCrawlingBit) {
   core()->locomotion_layer = nullptr;
   swift->layer->flags = swift_flags::off_flat;
   EXPECT_TRUE(ai_is_crawling(e));
+}
+
+// A vehicle's waypoints go to its brain's patrol, the one its driving states
+// follow, not to any AI module of its own.
+class VehiclePatrol : public vehicle_ai_test::driven_car {};
+
+TEST_F(VehiclePatrol, WaypointsGoToTheBrainsPatrol) {
+  ai->patrol->clear();
+  ai_add_patrol_waypoint(car, vector3d{1, 0, 0});
+  entity_base post;
+  ai_add_patrol_waypoint_entity(car, &post, 6.0f, 2);
+  ASSERT_EQ(ai->patrol->size(), 2u);
+  EXPECT_EQ(ai->patrol->members[0]->get_kind(), static_cast<uint32_t>(ai_target_location));
+  ASSERT_EQ(ai->patrol->members[1]->get_kind(), static_cast<uint32_t>(ai_target_waypoint_entity));
+  EXPECT_EQ(static_cast<const ai_waypoint_entity*>(ai->patrol->members[1])->speed, 6.0f);
+  EXPECT_EQ(static_cast<const ai_waypoint_entity*>(ai->patrol->members[1])->parameter, 2);
+  ai->patrol->clear();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // nothing when that was done already.
 void slim_system_start();
 // The behaviour system's frame step, once per AI frame: the delayed
-// commands. TODO(ai): the AI flag timers join it.
+// commands. The AI flag timers run in each core's pre-frame job.
 void slim_system_frame(float dt);
 // Releases the behaviour system's statics when the app is destroyed.
 void slim_system_term();

@@ -507,8 +507,9 @@ bool rappel_rope_holds(info_node* rappel) {
   const ai_rappel_inode* m = as_rappel_module(rappel);
   return m != nullptr && m->has_engaged_rope();
 }
-// TODO(ai): the three surface flags of the surface layer; until that module
-// keeps them no surface flag is set.
+// TODO(ai): the three surface flags of the swift surface layer that the fall
+// transition reads; which of the layer's flags they are is not known, so none
+// counts as set.
 bool surface_layer_flag_set(info_node*) { return false; }
 
 bool counts_as_falling(const fall_default_state_trans& t, const actor* a) {

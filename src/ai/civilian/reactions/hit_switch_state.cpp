@@ -1,5 +1,6 @@
 #include "ai/civilian/reactions/hit_switch_state.h"
 
+#include "ai/behaviours/target_search/ai_switch_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_machine.h"
@@ -15,6 +16,7 @@
 namespace {
 
 const string_hash default_hit_animation("HIT_SWITCH");
+constexpr uint32_t switch_search_kind = 28;
 
 }  // namespace
 
@@ -115,7 +117,13 @@ void hit_switch_state::queue_action(ai_action_processor_inode* p, hit_switch_act
 }
 
 void hit_switch_state::create_action() {
-  switch_handle = 0;
+  // The switch is the one the actor's switch search (module kind 28) found.
+  ai_core* core = get_ai_core();
+  info_node* search = core != nullptr ? core->get_inode(switch_search_kind) : nullptr;
+  const bool is_search = search != nullptr && (search->get_class_hash() == ai_switch_inode::mash_class_hash ||
+                                               search->derives_from(ai_switch_inode::mash_class_hash));
+  entity_base* found = is_search ? static_cast<ai_switch_inode*>(search)->get_target_entity() : nullptr;
+  switch_handle = found != nullptr ? found->handle : 0;
   ai_action_processor_inode* p = processor();
   if (p == nullptr || p->is_busy()) return;
   queue_action(p, new hit_switch_action(get_ai_core(), string_hash()));

@@ -74,9 +74,8 @@ class hit_switch_state : public enhanced_state {
   uint32_t frame_advance(float dt) override;
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
-  // Takes the switch and, while the processor is idle, makes, aims and
-  // queues the state's action. TODO(ai): the AI's switch module (kind 28)
-  // and its found entity; until it is built an AI actor aims at no switch.
+  // Takes the switch the actor's switch search found (none without one) and,
+  // while the processor is idle, makes, aims and queues the state's action.
   virtual void create_action();
 
   // The processor of the state's core, or null.

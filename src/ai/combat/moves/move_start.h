@@ -16,8 +16,7 @@ class entity_base;
 // The hero camera's combat target records, reached from the combat states.
 struct combat_camera_services {
   // Announces a threat of that kind by the entity to the hero camera (the
-  // entity's combat target record pings). TODO(hero): until the camera is
-  // installed nothing pings.
+  // entity's combat target record pings).
   void (*trigger_threat_ping)(entity_base* entity, int32_t kind);
 };
 extern service_table<combat_camera_services> combat_camera;

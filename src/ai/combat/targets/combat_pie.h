@@ -52,9 +52,8 @@ struct pie_membership {
   // In a pie whose lifetime ran out or whose target is gone.
   bool is_expired() const;
 
-  // What scripts and the idle states ask; each answers its default (in
-  // brackets) while in no pie. TODO(natives): the natives of the combat
-  // movement script class read these.
+  // What scripts (the combat movement natives) and the idle states ask;
+  // each answers its default (in brackets) while in no pie.
   entity_handle get_pie_target() const;  // (0)
   vector3d get_pie_center() const;       // the side's centre (the actor's position)
   vector3d get_pie_normal() const;       // ((0, 1, 0))

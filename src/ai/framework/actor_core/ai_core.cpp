@@ -215,7 +215,8 @@ ai_core::~ai_core() {
   ai_strategy_queue().remove(this);
   ai_tactics_queue().remove(this);
   ai_team_lists().forget(this);
-  // TODO(entity): stop both looping effects.
+  // The actor outlives its core: its looping effects stop with the core.
+  stop_looping_effects();
   if (info_node* combat = get_inode(3)) combat->rebind();
   clear_slim_setup();
   // The children go with their parents' trees.

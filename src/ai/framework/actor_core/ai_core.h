@@ -53,7 +53,7 @@ namespace slim {
 class slim_actor_controller;
 struct float_option_var;
 }  // namespace slim
-// Navigation path object. TODO(ai): pathfinding's ai_path.
+// Navigation path object (ai/pathfinding/path/ai_path.h).
 struct ai_path;
 
 // An entry of the all-machines list.

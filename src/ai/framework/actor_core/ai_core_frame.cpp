@@ -7,6 +7,7 @@
 
 #include "ai/framework/actor_core/ai_core_internal.h"
 #include "ai/framework/ai_flag_set.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/states/state_machine.h"
@@ -99,9 +100,9 @@ bool basic_flag(ai_core* core, uint32_t name) {
 
 void ai_core::frame_advance(float dt) {
   recursive_lock_guard hold(machine_lock);
-  // Each recovery test probes at most once a frame. TODO(ai): the
-  // attack-enabled states' animation update clears these with the rest of
-  // their per-frame variables. Cleared only when set: the cache shares its
+  // Each recovery test probes at most once a frame (the attack-enabled
+  // states' animation update clears the cache too, with the rest of their
+  // per-frame variables). Cleared only when set: the cache shares its
   // line with what the AI thread reads of every core each frame (the actor,
   // the resource, the list link), and a write would take the line from the
   // AI thread's cache to this processor's every frame for nothing.
@@ -155,7 +156,9 @@ void ai_core::frame_advance(float dt) {
     locomotion_request = 0;
   }
   // 11: TODO(ai): the pending animation sound, posted on the actor's sound
-  // interface once the animation layer has moved on.
+  // interface once the animation layer has moved on; the layer machine has
+  // no just-entered-state query and the animation system no per-frame change
+  // byte to tell that by yet.
   // 12.
   if (dead_effects != 0 && owner != nullptr && owner->is_alive()) dead_effects = 0;
   // 13: the lifetime and infected looping effects.
@@ -195,14 +198,15 @@ void ai_core::update_status(float) {
       }
     }
   }
-  // TODO(ai): the puppet module (kind 9) is told the current-state name.
+  if (std_puppet_inode* puppet = ai_puppet_of(this)) puppet->set_current_state(state_name);
   // The base layer's machine is found once for the write and the read.
   als_inode* als = ai_als_module(this);
   als::state_machine* base = als != nullptr ? als->get_layer_machine(0) : nullptr;
   if (base != nullptr) {
-    // TODO(ai): in combat when the combat-target module (kind 30) has a
-    // target whose status is 3 or more; without that module never.
-    const bool in_combat = false;
+    // In combat: the combat-target module holds a target it is engaged with;
+    // without that module never.
+    combat_target_inode* combat = ai_combat_target_of(this);
+    const bool in_combat = combat != nullptr && combat->get_target_entity() != nullptr && combat->in_combat();
     als->set_float_param_on(base, in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
     attackable = base->get_int_param_or_default(can_be_attacked, 1, nullptr) != 0 ? 1 : 0;
   }

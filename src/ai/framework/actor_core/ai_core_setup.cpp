@@ -6,6 +6,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/data/core_ai_resource.h"
@@ -20,6 +21,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
+#include "resources/classes/mash_name_hash.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -76,9 +78,16 @@ bool ai_core::set_locomotion_layer(uint32_t name) {
 }
 
 bool ai_core::stop_locomotion() {
-  if (locomotion_layer == nullptr || locomotion_layer->is_uninterruptible()) return true;
-  // TODO(ai): a moving swift surface (kind 37) or swift flight (kind 40)
-  // layer is told to stop, and that answers true.
+  if (locomotion_layer == nullptr) return true;
+  // A swift layer in use (the surface layer first, else the flight layer)
+  // is stopped by its own flag, which its states read, and keeps its machine.
+  loco_inode* swift = find_swift_surface_layer(this);
+  if (swift == nullptr || !swift->is_using_swift()) swift = find_swift_flight_layer(this);
+  if (swift != nullptr && swift->is_using_swift()) {
+    swift->params().set_int(mash_name_hash("flag_stop_movement"), 1);
+    return true;
+  }
+  if (locomotion_layer->is_uninterruptible()) return true;
   if (!recursive_lock_try_enter(machine_lock)) return false;
   bool stopped = true;
   if (locomotion_machine != nullptr) {
@@ -157,8 +166,9 @@ void install_actor_ai_services() {
 
   standing_ai_services st{};
   st.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
-  // TODO(ai): the locomotion's swimming state and the water volumes the
-  // core keeps; until then no AI actor swims and none has a water level.
+  // TODO(ai): the core's swimming word, and its water level from the water
+  // volumes it keeps (water_boxes, get_water_height); until then no AI actor
+  // swims and none has a water level.
   st.swimming_word = [](const entity_base*) { return 0u; };
   st.water_level = [](const entity_base*) { return -10000.0f; };
   st.keep_at_water_level = [](const entity_base* e) -> int32_t {

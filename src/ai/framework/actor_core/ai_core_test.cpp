@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ai/behaviours/behaviour_modules.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/ai_flag_set.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/actor_core/info_node.h"
@@ -35,6 +36,7 @@
 #include "ai/framework/ai_job_types.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "ai/puppet/std_puppet_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_machine_test_support.h"
@@ -636,12 +638,18 @@ TEST_F(AiCoreOfActor, StatusBitsFollowTheRunningState) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.graph);
     ai_core* core = make();
+    auto* puppet = new std_puppet_inode();
+    ASSERT_EQ(core->add_inode(puppet), puppet);
     ASSERT_TRUE(core->set_base_machine(id(r.graph), true));
     if (r.flee_layer) core->create_machine(core->base_machine, id("flee_layer"), nullptr);
     core->flags |= ai_core_flags::status_bits;
     core->update_status(0.1f);
     EXPECT_EQ(core->flags & ai_core_flags::status_bits, r.bits);
     EXPECT_EQ(core->current_state_name, h(r.state));
+    // The puppet module hears the state's name.
+    uint32_t told = 0;
+    puppet->params().get_hash(&told, h("current_state"), 0, nullptr);
+    EXPECT_EQ(told, h(r.state));
     cores.clear();
   }
 }
@@ -1158,6 +1166,31 @@ TEST_F(AiCoreOfActor, TheAnimationLayerHearsTheStatusAndTheEndOfLocomotion) {
   als.base.ints[h("can_be_attacked")] = 0;
   core.update_status(0.1f);
   EXPECT_EQ(core.flags & ai_core_flags::can_be_attacked, 0u);
+  // The combat mode is on only while the combat-target module is engaged
+  // with a target that is still there.
+  auto* combat = new combat_target_inode();
+  ASSERT_EQ(core.add_inode(combat), combat);
+  struct mode_case {
+    const char* what;
+    uint32_t status;
+    bool target;
+    float mode;
+  };
+  const mode_case modes[] = {
+      {"engaged", combat_target_inode::status_in_combat, true, 1.0f},
+      {"engaged and seen", combat_target_inode::status_seen, true, 1.0f},
+      {"lost", combat_target_inode::status_lost, true, 0.0f},
+      {"engaged, no target", combat_target_inode::status_in_combat, false, 0.0f},
+  };
+  for (const mode_case& m : modes) {
+    SCOPED_TRACE(m.what);
+    combat->get_target()->init(m.target ? owner->handle : 0);
+    combat->target_status = m.status;
+    als.base.float_writes.clear();
+    core.update_status(0.1f);
+    const std::vector<std::pair<uint32_t, float>> written = {{96u, m.mode}};
+    EXPECT_EQ(als.base.float_writes, written);
+  }
   // A finished locomotion machine stops the layer's desired speed.
   als.base.float_writes.clear();
   core.resource = resource("cop");

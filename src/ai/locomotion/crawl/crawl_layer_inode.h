@@ -156,8 +156,8 @@ class info_node;
 
 // The layer's state word: bit 0x08 the layer may leap, 0x4000 it is changing
 // surface, 0x20000 leaping is held off, 0x4000000 the flight goal could not
-// be reached. 0 for a module that is not a locomotion layer.
-// TODO(ai): the swift layers' own state word when their classes land.
+// be reached. 0 for a module that is not a locomotion layer. The swift
+// layers keep it in their layer flag word, as every locomotion layer does.
 inline constexpr uint32_t swift_layer_may_leap = 0x08;
 inline constexpr uint32_t swift_layer_changing_surface = 0x4000;
 inline constexpr uint32_t swift_layer_leap_held = 0x20000;

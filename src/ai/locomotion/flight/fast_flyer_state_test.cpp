@@ -252,7 +252,11 @@ TEST_F(FastFlyer, DeactivationStopsTheFlyer) {
   EXPECT_NE(layer->flags & loco_flags::hop_delay_running, 0u);
   state()->frame_advance(dt);
   ASSERT_GT(layer->desired_move.length(), 1.0f);
-  kit->core->stop_locomotion();
+  // A stop reaches the flyer in use through its flag: the machine stays.
+  EXPECT_TRUE(kit->core->stop_locomotion());
+  EXPECT_EQ(layer->params().get_int(h("flag_stop_movement"), 0, nullptr), 1);
+  ASSERT_NE(state(), nullptr);
+  kit->core->locomotion_machine->request_shutdown();
   kit->core->frame_advance(dt);
   EXPECT_EQ(state(), nullptr);
   expect_near(layer->desired_move, vector3d(0, 0, 0), 0.0f);

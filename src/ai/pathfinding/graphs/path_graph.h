@@ -99,13 +99,14 @@ struct path_graph {
   // The edge at an index of the edge list; null outside it.
   path_graph_edge* get_edge(uint32_t index) const { return index < edges.count ? edges.data[index] : nullptr; }
   // The index of the first node, in list order, equal to the given one
-  // (path_graph_node_equals); the node count when none is.
-  // TODO(natives): get_path_graph_closest_node answers it.
+  // (path_graph_node_equals); the node count when none is. The script
+  // function get_path_graph_closest_node answers with it.
   uint32_t find_node_index(const path_graph_node* node) const;
   // The point of the graph's edges nearest to the point: on equal distances
   // the earlier edge wins, a point on an edge ends the scan there, an edge
   // with an end outside the node list is passed over; (0, 0, 0) without
-  // edges. TODO(natives): find_nearest_position_on_path_graph answers it.
+  // edges. The script function find_nearest_position_on_path_graph answers
+  // with it.
   vector3d nearest_position(const vector3d& point) const;
   // The edges a traveller of `type` (0-7, or -1 for any) may take from the
   // node: those whose type mask allows the type and whose neighbour exists

@@ -5,6 +5,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_job_types.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
@@ -46,7 +47,13 @@ bool dvx_is_same_surface(const vector3d& a, const vector3d& b) {
   return here != nullptr && point_on_same_surface_as_cell(here, b);
 }
 
-const navmesh_cell* hero_located_cell() { return nullptr; }
+const navmesh_cell* hero_located_cell() {
+  const ai_core* hero = ai_hero_core();
+  const path_location_inode* located = hero != nullptr ? as_path_location(hero->path_location) : nullptr;
+  // A slot number out of range (a negative one) names no cell.
+  if (located == nullptr || located->current_slot >= path_location_inode::slot_count) return nullptr;
+  return located->cells[located->current_slot];
+}
 
 bool dvx_is_same_surface_as_hero(const vector3d& point) {
   const ai_core* hero = ai_hero_core();

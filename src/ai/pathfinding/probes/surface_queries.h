@@ -46,9 +46,8 @@ vector3d far_point_from_target(const vector3d& target, float wanted_distance, fl
 // cell never answers.
 bool get_point_on_same_navmesh_as_hero(vector3d* out_point);
 
-// The cell the hero's path location module holds as its current cell, or
-// null. TODO(ai): the path location module's current slot; until it comes
-// the hero has none.
+// The cell the hero's path location module holds in its current slot, or
+// null (no hero core, no module, a slot out of range or an empty one).
 const navmesh_cell* hero_located_cell();
 
 // The path queries of locomotion states (members of the path in all but
@@ -67,6 +66,5 @@ bool ai_path_walk_from_point(const ai_path& path, const vector3d& start, const v
 // steers to a goal cell.
 vector3d ai_path_get_goal(const ai_path& path);
 
-// TODO(natives): the script functions dvx_is_same_surface,
-// dvx_is_same_surface_as_hero and get_point_on_same_navmesh_as_hero
-// register over these.
+// The script functions dvx_is_same_surface and dvx_is_same_surface_as_hero
+// answer through these.

@@ -8,6 +8,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/ai_job_types.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
@@ -71,6 +72,26 @@ TEST_F(HeroSurface, TheHerosSurfaceNeedsItsPathLocationToHoldACell) {
   info_node located;
   hero.core->path_location = &located;
   EXPECT_FALSE(dvx_is_same_surface_as_hero(vector3d(2, 0.5f, 2)));
+  // A path location module whose current slot holds the floor's cell: the
+  // floor is the hero's surface, the wall is not; a slot out of range and
+  // an unloaded region hold nothing.
+  path_location_inode locator;
+  hero.core->path_location = &locator;
+  EXPECT_FALSE(dvx_is_same_surface_as_hero(vector3d(2, 0.5f, 2))) << "every slot empty";
+  locator.cells[1] = target_on_surface(vector3d(1, 0.2f, 1), world_up, 0, nullptr);
+  ASSERT_NE(locator.cells[1], nullptr);
+  locator.current_slot = 1;
+  EXPECT_EQ(hero_located_cell(), locator.cells[1]);
+  EXPECT_TRUE(dvx_is_same_surface_as_hero(vector3d(7, 0.5f, 8)));
+  EXPECT_FALSE(dvx_is_same_surface_as_hero(vector3d(0.3f, 3, 5)));
+  locator.current_slot = 0xFFFFFFFFu;
+  EXPECT_EQ(hero_located_cell(), nullptr);
+  EXPECT_FALSE(dvx_is_same_surface_as_hero(vector3d(7, 0.5f, 8)));
+  locator.current_slot = 1;
+  region_kit::set_loaded(w.r, false);
+  EXPECT_FALSE(dvx_is_same_surface_as_hero(vector3d(7, 0.5f, 8)));
+  region_kit::set_loaded(w.r, true);
+  locator.cells[1] = nullptr;
   hero.core->path_location = nullptr;
   ai_set_hero_core_lookup(nullptr);
 }

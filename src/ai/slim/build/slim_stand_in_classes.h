@@ -3,8 +3,8 @@
 // (so rule conditions find a sense by it) and, for a command, its phases (so
 // it joins its state's lists), and that acts as a command or sense missing
 // what it needs does: the command does nothing, the sense answers false.
-// TODO(ai): each class's own build slot replaces its stand-in when the class
-// is built.
+// Every class word has its own build slot now, so no slot makes one; they
+// stay for a class word that would come without its class.
 #pragma once
 
 #include <cstdint>

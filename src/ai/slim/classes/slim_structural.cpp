@@ -233,7 +233,8 @@ slim_set_current_machine_for_type_command::slim_set_current_machine_for_type_com
 void slim_set_current_machine_for_type_command::execute(slim_generic_controller* controller, float, uint32_t) const {
   if (controller == nullptr || machine_type >= actor_machine_types) return;
   ai_basic_inode* basic = controller->owner_node != nullptr ? controller->owner_node->as_basic() : nullptr;
-  // TODO(ai): a fight group's node keeps its own table of five types.
+  // TODO(ai): on a fight group's node (ai_fd_inode, five override machines)
+  // the command changes nothing; what it sets there is not given.
   if (basic != nullptr) basic->set_machine_for_type(machine_type, machine);
 }
 

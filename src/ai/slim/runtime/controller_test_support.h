@@ -2,7 +2,7 @@
 // slim test world (the entity world with the frame number starting at 1, the
 // AI classes bound, a slim manager for the delayed commands), AI actors with
 // a basic AI node and ready main controllers, and a fight group standing in
-// for the real groups. TODO(ai): the real fight groups replace the fake.
+// for the real groups (fight_group), so these tests need no fight director.
 #pragma once
 
 #include <gtest/gtest.h>

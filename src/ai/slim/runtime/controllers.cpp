@@ -146,8 +146,9 @@ bool slim_generic_controller::stop_machine_type(int32_t type) {
 
 void slim_generic_controller::set_owner_node(ai_root_inode* node, bool bind) {
   owner_node = node;
-  // TODO(ai): a fight group's node keeps a pointer back to its controller
-  // (bind); an actor's node reaches its main controller through its core.
+  // A fight group stores its controller in its node itself (fight_group's
+  // set-up); an actor's node reaches its main controller through its core,
+  // so binding writes nothing here.
   static_cast<void>(bind);
 }
 

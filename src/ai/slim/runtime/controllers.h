@@ -158,9 +158,8 @@ class slim_actor_controller : public slim_generic_controller {
   uint32_t return_value = slim_no_exit;
 };
 
-// A fight group as its director's controller sees it. TODO(ai): the fight
-// groups themselves and their AI node; until then an implementation of this
-// view stands in for the group.
+// A fight group as its director's controller sees it; fight_group
+// (ai/framework/fight_director.h) is the one the game makes.
 class slim_fight_group_view {
  public:
   virtual ~slim_fight_group_view() = default;
@@ -187,9 +186,9 @@ class slim_fight_director_controller : public slim_generic_controller {
   slim_fight_group_view* host = nullptr;
 };
 
-// TODO(ai): the vehicle AI state "slim" makes one (empty name, its traffic
-// record as host), gives it "base_vehicle_brain", steps it every frame and
-// deletes it after reset_and_clear_machine.
+// The vehicle AI state "slim" (ai_vehicle_state_slim) makes one (empty name,
+// its traffic record as host), gives it "base_vehicle_brain", steps it every
+// frame and deletes it after reset_and_clear_machine.
 class slim_vehicle_controller : public slim_generic_controller {
  public:
   slim_vehicle_controller(const char* controller_name, entity_base* vehicle, uint32_t controller_depth,

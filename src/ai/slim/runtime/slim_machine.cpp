@@ -18,7 +18,7 @@ const char* slim_sense::get_class_name() const { return "slim::slim_sense::cname
 
 bool slim_sense::debug_dump(int) const { return true; }
 
-// TODO(ai): no behaviour debugger attaches here yet; its reports change no
+// The behaviour debugger's hook: nothing listens, and its reports change no
 // behaviour.
 void slim_sense::debug_report(uint32_t, uint32_t) const {}
 

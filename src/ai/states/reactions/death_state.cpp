@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t car_module_kind = 7;
 // A ragdolled body is declared done after this long at the latest.
 constexpr float dying_time_limit = 10.0f;
 // Resting time of a ragdoll that ends the dying: on a floor, in the air.
@@ -83,10 +83,8 @@ void death_state::activate(state_machine* m, const state_graph_node* n, const st
   reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
   biped_idle_state::activate(m, n, previous, arg);
   ai_core* core = get_ai_core();
-  if (core != nullptr && core->get_inode(car_module_kind) != nullptr) {
-    // TODO(ai): an actor whose car module has its in-car flag set is taken
-    // out of the car at once; the car module comes with the civilian AI.
-  }
+  // An actor dying in a car is taken out of it at once, unanimated.
+  if (ai_car_inode* car = ai_car_of(core); car != nullptr && car->in_car != 0) ai_force_exit_car(car, false);
   actor* a = get_actor();
   phase = death_phase::dying;
   countdown.remaining = dying_time_limit;
@@ -104,8 +102,8 @@ void death_state::deactivate(const state_graph_node* next) {
     // TODO(entity): the list the actor's animation holder keeps is emptied.
     a->set_character_collisions(true);
     a->set_render_color(saved_colour);
-    // TODO(entity): the hidden flag (entity::set_hide_flag) is cleared when
-    // set; the entity model keeps no such flag yet.
+    // The hide the fade ended with goes with the state.
+    if (a->is_request_suspended()) a->set_request_suspended(false);
     a->set_visible(true, false);
   }
   biped_idle_state::deactivate(next);
@@ -198,8 +196,8 @@ uint32_t death_state::frame_advance(float dt) {
       phase = death_phase::hidden;
       break;
     default:
-      // TODO(entity): the hidden flag (entity::set_hide_flag (true)) every
-      // frame; the entity model keeps no such flag yet.
+      // Faded out: the body stays hidden (asked again every frame).
+      a->set_request_suspended(true);
       break;
   }
   if (core != nullptr) core->stop_locomotion();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/model/entity_names.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
@@ -71,9 +72,14 @@ TEST_F(Death, the_fade_timeline_from_the_end_of_the_dying_to_faded_out) {
   EXPECT_EQ(s.frame_advance(frame), NO_EXIT);
   EXPECT_EQ(faded.n(), 1u);
   EXPECT_EQ(s.phase, death_phase::hidden);
+  EXPECT_FALSE(body->is_request_suspended()) << "hidden from the frame after FADED_OUT";
   EXPECT_EQ(s.frame_advance(frame), NO_EXIT) << "it stays hidden until the machine leaves it";
+  EXPECT_TRUE(body->is_request_suspended());
+  EXPECT_TRUE(body->is_suspended());
   EXPECT_EQ(fading.n() + overkilled.n() + faded.n(), 3u);
   s.deactivate(nullptr);
+  EXPECT_FALSE(body->is_request_suspended()) << "leaving the death shows the body again";
+  EXPECT_FALSE(body->is_suspended());
 }
 
 // A fade time changed to 0 while the actor fades has no fraction to take:
@@ -206,7 +212,27 @@ TEST_F(Death, a_ragdolled_body_is_done_once_it_rests_or_after_ten_seconds) {
 
 // A negative fade time turns the fade off: no alpha and no set_visible, but
 // the phases run on.
-TEST_F(Death, a_negative_fade_time_keeps_the_actor_drawn) {
+// An actor that dies sitting in a car is out of it as the death starts;
+// one that is not in a car keeps its car module's request.
+TEST_F(Death, an_actor_dying_in_a_car_is_taken_out_at_once) {
+  auto* car = new ai_car_inode();
+  ASSERT_EQ(body->core->add_inode(car), car);
+  car->car_state = 1;
+  {
+    probe s;
+    bind(s);
+    EXPECT_EQ(car->car_state, 1u) << "not inside: nothing changes";
+    s.deactivate(nullptr);
+  }
+  car->in_car = 1;
+  car->car_state = 2;
+  probe s;
+  bind(s);
+  EXPECT_EQ(car->in_car, 0u);
+  EXPECT_EQ(car->car_state, 0u);
+}
+
+TEST_F(Death, a_negative_fade_time_never_fades_the_actor_yet_hides_it_at_the_end) {
   put_core_params(reaction_strength_kit::death_param_values({0.0f, -1.0f, 0, 0}));
   body->set_render_color(0xFFFFFFFFu);
   body->set_visible(true, false);
@@ -217,8 +243,10 @@ TEST_F(Death, a_negative_fade_time_keeps_the_actor_drawn) {
   for (int i = 0; i < 5; ++i) s.frame_advance(frame);
   EXPECT_EQ(s.phase, death_phase::hidden);
   EXPECT_EQ(alpha(), 255);
-  EXPECT_TRUE(body->is_visible_now());
+  EXPECT_NE(body->flags & entity_base::flag_visible, 0u) << "not made invisible";
+  EXPECT_TRUE(body->is_request_suspended()) << "yet hidden once it rests in the last phase";
   s.deactivate(nullptr);
+  EXPECT_TRUE(body->is_visible_now());
 }
 
 }  // namespace

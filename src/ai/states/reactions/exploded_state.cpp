@@ -1,6 +1,7 @@
 #include "ai/states/reactions/exploded_state.h"
 
 #include "ai/behaviours/rappel/rappel_rope.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/states/reactions/stun_state.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/ai_core_internal.h"
@@ -55,8 +56,8 @@ void exploded_state::activate(state_machine* m, const state_graph_node* node, co
                               uint32_t argument) {
   reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
   fall_state::activate(m, node, previous, argument);
-  // TODO(ai): a car module (kind 7) whose in-car flag is set takes the actor
-  // out of the car at once, with the car module.
+  // An actor blown up in a car is taken out of it at once, unanimated.
+  if (ai_car_inode* car = ai_car_of(get_ai_core()); car != nullptr && car->in_car != 0) ai_force_exit_car(car, false);
   actor* self = get_actor();
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   if (ph == nullptr) return;

@@ -16,6 +16,7 @@
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/state_graph.h"
 #include "ai/states/reactions/exploded_state.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/states/reactions/wall_splat_state.h"
 #include "ai/states/reactions/wounded_state.h"
 #include "anim/als/als_variable_names.h"
@@ -422,6 +423,18 @@ TEST_F(AiReactions, ARagdollRunOfOnePointFiveSecondsEndsTheReaction) {
 
 // ---- exploded ----
 
+// An actor blown up while sitting in a car is out of it as the blast starts.
+TEST_F(AiReactions, AnActorBlownUpInACarIsTakenOutAtOnce) {
+  auto* car = new ai_car_inode();
+  ASSERT_EQ(victim->core->add_inode(car), car);
+  car->in_car = 1;
+  car->car_state = 2;
+  auto e = enter<exploded_state>("exploded");
+  EXPECT_EQ(car->in_car, 0u);
+  EXPECT_EQ(car->car_state, 0u);
+  e->deactivate(nullptr);
+}
+
 TEST_F(AiReactions, TheBlastLaunch) {
   struct row {
     const char* what;
@@ -486,6 +499,16 @@ TEST_F(AiReactions, AMissedProbeMakesAWallBehindTheActor) {
   ASSERT_NE(layer.last_vector(als_var::DESIRED_DESTINATION), nullptr);
   EXPECT_NEAR(layer.last_vector(als_var::DESIRED_DESTINATION)->z, 0.0f, 1e-5f);
   EXPECT_NEAR(layer.last_vector(als_var::DESIRED_FORWARD_VECTOR)->z, 1.0f, 1e-5f);
+  // The idle family's own variable first: no goto runs, so no speed.
+  victim->core->locomotion_result = EXIT_WITH_SUCCESS;
+  layer.float_writes.clear();
+  s->update_als_variables(inode);
+  ASSERT_NE(layer.last_float(als_var::DESIRED_SPEED), nullptr);
+  EXPECT_EQ(*layer.last_float(als_var::DESIRED_SPEED), 0.0f);
+  // The frame feeds them through the idle base.
+  layer.vector_writes.clear();
+  s->frame_advance(0.1f);
+  EXPECT_NE(layer.last_vector(als_var::DESIRED_FORWARD_VECTOR), nullptr);
   s->deactivate(nullptr);
 }
 

@@ -77,8 +77,7 @@ void wall_splat_state::activate(state_machine* m, const state_graph_node* node, 
 
 void wall_splat_state::update_als_variables(als_inode* module) {
   if (module == nullptr) return;
-  // TODO(ai): the idle family's own variables come with the locomotion
-  // layers.
+  biped_idle_state::update_als_variables(module);
   const vector3d& n = wall_probe.hit_normal;
   module->set_vector_param(als_var::DESIRED_FORWARD_VECTOR, n, 0);
   vector3d at(0.0f, 0.0f, 0.0f);
@@ -91,9 +90,8 @@ void wall_splat_state::update_als_variables(als_inode* module) {
 uint32_t wall_splat_state::frame_advance(float dt) {
   const uint32_t code = play_single_anim_state::frame_advance(dt);
   actor* self = get_actor();
-  // TODO(ai): the idle base feeds its variables every frame once it plays
-  // its animation; until then the splat feeds its own here.
-  update_als_variables(ai_als_module(get_ai_core()));
+  // The idle base has fed the variables (update_als_variables) while its
+  // layer takes requests.
   if (code == NO_EXIT) {
     const physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
     if (ph != nullptr && (ph->flags & physical_interface::flag_biped_running) != 0 &&

@@ -400,7 +400,8 @@ bool wounded_state::locomotion_ignores_gravity() const {
   if (layer == nullptr) return false;
   if (layer->params().get_int(n().loco_inode_type, 0, nullptr) == static_cast<int32_t>(loco_type_stationary_surface))
     return layer->params().get_int(n().ignore_gravity, 0, nullptr) != 0;
-  // TODO(ai): the other layers' own answer comes with the locomotion layers.
+  // TODO(ai): the other layers' own answer; no layer offers an ignores-gravity
+  // query, so they count as keeping gravity.
   return false;
 }
 

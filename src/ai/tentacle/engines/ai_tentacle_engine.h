@@ -226,7 +226,9 @@ class ai_tentacle_slack : public ai_tentacle_follow {
   // The configured length and drag, and the gravity, as given.
   float settings[2] = {0.0f, 0.0f};
   vector3d gravity{0.0f, 0.0f, 0.0f};
-  float second_setting = 0.0f;  // TODO(hero): set by the web line, read by nothing here
+  // Set by the web line. TODO(hero): what reads it is given nowhere, so the
+  // slack step leaves it unread.
+  float second_setting = 0.0f;
 };
 
 // The curl of a web line: a rope that bends into loops or a helix when the

@@ -115,7 +115,8 @@ void traffic_driver_list_clear();
 // collision, and raises "SPAWNED".
 void vehicle_entity_activate(entity_base* vehicle);
 // The lane a full vehicle drives on, as traffic gave it (-1 none).
-// TODO(ai): the vehicle brain's record keeps the lane and its lane record.
+// TODO(ai): the vehicle brain's record (ai_vehicle_record::lane_index, with
+// its lane record) keeps the lane; a side table keyed by handle keeps it here.
 void traffic_vehicle_set_lane(entity_base* vehicle, int32_t lane);
 int32_t traffic_vehicle_lane(const entity_base* vehicle);
 

@@ -103,7 +103,7 @@ void jump_launch_state::launch() {
   const vector3d v = layer->get_launch_velocity();
   if (physical_interface* ph = find_physical_interface(a)) ph->apply_force(v, true);
   if (standing_interface* si = find_standing_interface(a)) si->clear_standing();
-  // TODO(ai): the launch position beside the launch velocity, once the player
-  // interface keeps one.
+  // TODO(ai): the launch position (the actor's) beside the launch velocity;
+  // the player interface has no launch-position setter yet.
   if (player_interface* pi = player_interface_of(a)) pi->set_jump_launch_vector(&v);
 }

@@ -212,8 +212,8 @@ bool slim_entity_type_within_range_sense::evaluate(slim_generic_controller* c, u
     x = c->owner_node->get_target_entity(static_cast<int32_t>(excluded));
   actor* hero = hero_entity();
   auto hero_within = [&] { return hero != nullptr && vector3d_distance(position_of(hero), position_of(o)) <= r; };
-  // TODO(ai): civilians run from their own pedestrian list once the AI frame
-  // moves them there; until then they stay in the active list.
+  // Pedestrians are searched in the light list, where the AI frame keeps
+  // the civilians, the true neutrals and the actors whose AI asks for it.
   const ai_core_list& active = ai_active_list;
   switch (entity_type) {
     case ENTITY_TYPE_ENEMY:
@@ -221,7 +221,7 @@ bool slim_entity_type_within_range_sense::evaluate(slim_generic_controller* c, u
     case ENTITY_TYPE_FRIEND:
       return slim_list_has_actor_within(o, active, r, friend_flags, x);
     case ENTITY_TYPE_PED:
-      return slim_list_has_actor_within(o, active, r, ped_flags, x);
+      return slim_list_has_actor_within(o, ai_light_list, r, ped_flags, x);
     case ENTITY_TYPE_GOOD_GUY:
       return slim_list_has_actor_within(hero, active, r, friend_flags, x);
     case ENTITY_TYPE_BAD_GUY:

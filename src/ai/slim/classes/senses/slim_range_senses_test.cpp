@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
@@ -230,6 +233,38 @@ TEST_F(RangeSenses, TheHeroCountsAtTheRangeAndListedActorsOnlyInsideIt) {
   list.remove(&la);
   list.remove(&lb);
   list.remove(&ld);
+}
+
+// Pedestrians are looked for in the light list only: a civilian the AI
+// frame keeps in the active list is not one.
+TEST_F(RangeSenses, PedestriansAreSearchedInTheLightList) {
+  slim_actor owner("owner");
+  owner.a.core->alive = 1;
+  owner.a.set_abs_position(vector3d(0, 0, 0));
+  slim_actor ped("ped");
+  ped.a.core->alive = 1;
+  ped.a.flags |= entity_base::flag_visible;
+  ped.a.set_abs_position(vector3d(2, 0, 0));
+  ped.a.set_render_alpha(1.0f);
+  ped.a.set_render_color(0xFFFFFFFFu);
+  ped.a.core->add_inode(new ai_civilian_inode());
+  if (ped.a.interfaces == nullptr) ped.a.interfaces = new entity_interface_table();
+  auto* health = new damage_interface();
+  health->hit_points.maximum = 100;
+  health->hit_points.current = 50;
+  interface_table_insert(ped.a.interfaces, health);
+  health->owner = &ped.a;
+  using type_sense = slim::slim_entity_type_within_range_sense;
+  const type_sense near_ped("near", type_sense::ENTITY_TYPE_PED, slim::float_option_var(5.0f), at(slim::ai_target_self),
+                            slim::ai_target_count);
+  ai_core_link* link = ped.a.core->link;
+  ASSERT_EQ(link->list, &ai_active_list);
+  EXPECT_FALSE(near_ped.evaluate(owner.main.get(), 0, 0.0f));
+  ai_active_list.remove(link);
+  ai_light_list.push_back(link);
+  EXPECT_TRUE(near_ped.evaluate(owner.main.get(), 0, 0.0f));
+  ai_light_list.remove(link);
+  ai_active_list.push_back(link);
 }
 
 // ---- no-fly cone ----
