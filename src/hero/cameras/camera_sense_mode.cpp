@@ -1,4 +1,5 @@
 #include "hero/cameras/camera_sense_mode.h"
 
-// TODO(hero): the camera modes that read it.
+// TODO(hero): no camera mode reads it yet; what the view does with it is
+// not settled.
 float camera_sense_mode_value = 0.0f;

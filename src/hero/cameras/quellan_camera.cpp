@@ -191,7 +191,9 @@ void quellan_camera::apply_view(const entity_base* from) {
   if (cut_on_next_apply) {
     cut_on_next_apply = false;
     game_camera::apply_view(from);
-    // TODO(entity): the entity's sector recomputed and refreshed after the cut.
+    // TODO(entity): the entity's sector recomputed and refreshed after the
+    // cut (entity_base::compute_sector, which the entity model does not
+    // offer).
     return;
   }
   if (from == nullptr || from->world_po == nullptr) {

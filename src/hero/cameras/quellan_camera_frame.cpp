@@ -176,7 +176,9 @@ void quellan_camera::frame_advance(float raw_dt) {
     }
   }
   if (moved) set_rel_po(view);
-  // TODO(entity): the transform and dt handed to the actor's motion record.
+  // TODO(entity): the transform and dt handed to the actor's motion record
+  // (actor::record_po_motion, which the actor does not offer; it keeps
+  // only relative motion).
 
   if (!fov_applied) {
     const float f = m->get_fov_scale();

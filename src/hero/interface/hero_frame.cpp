@@ -441,7 +441,8 @@ void quellan_dvx_player_interface::run_frame_script(float dt) { web_shooter.run_
 
 void quellan_dvx_player_interface::run_master_script(float dt) {
   // TODO(hero): the master script object's "frame_advance(num)" with dt;
-  // until it is built its frame step is only traced.
+  // start_owner_script does not make the object yet, so its frame step is
+  // only traced.
   if (script_watch != nullptr) frame_trace("quellan_dvx_master_object::frame_advance", dt);
 }
 

@@ -40,8 +40,9 @@ extern service_table<damageable_search_services> damageable_search;
 // The search with the searching entity's up axis (the second row of its
 // transform; the zero vector without an entity) as its reference
 // direction, everything else passed on.
-// TODO(natives): the two script functions find_best_damageable_entity
-// (with and without a result array) that ask it.
+// The two script functions find_best_damageable_entity (with and without a
+// result array, natives/player/manip_natives.cpp) choose through
+// find_best_target with their own limits instead.
 entity_base* find_best_damageable_entity_from(entity_base* searcher, const vector3d& position,
                                               const vector3d& further, const damageable_search_limits& limits);
 

@@ -457,8 +457,10 @@ entity_base* quellan_dvx_player_interface::set_owner(entity_base* e) {
 }
 
 void quellan_dvx_player_interface::start_owner_script(entity_base* e) {
-  // TODO(hero): makes the hero's master script object for the owner and
-  // keeps its watch; until it is built there is none.
+  // TODO(hero): make the hero's master script object for the owner (class
+  // "quellan_dvx" through its constructor "quellan_dvx_master_object(entity)",
+  // as the web shooter makes its instance) and keep its watch; nothing makes
+  // it yet, so there is none.
   static_cast<void>(e);
   stub_call("quellan_dvx_player_interface::start_master_script");
   script_watch = nullptr;

@@ -7,11 +7,10 @@
 // core through the owner actor; without the core or a module they need they
 // answer false and change nothing.
 //
-// TODO(hero): these are virtual operations of the player interface (the
-// hero's subclass keeps these bodies); they move to its class when the
-// hero's subclass is built. Their unread u32 arguments are left out.
-// TODO(hero): the hero's states call the prepares and starts (the grab in
-// combat, pick-up and put-down); the roster reads is_carrying.
+// They stand beside the player interface as free functions; their unread
+// u32 arguments are left out. The standing, crawl, flight and swing states
+// call the prepares and the pick-up starts; the roster reads is_carrying.
+// TODO(hero): nothing calls start_put_down_object yet.
 
 #include <cstdint>
 

@@ -12,9 +12,9 @@
 // Three values are the program's, not an interface's: the out-of-bounds
 // counter with its push direction, and the speed blur level with its decay.
 //
-// TODO(hero): frame_advance, clear_controls and update_speed_blur are the
-// player interface's virtual operations; they move to its class when the
-// hero's subclass is built (its own frame wraps this one).
+// frame_advance, clear_controls and update_speed_blur are the base
+// interface's bodies; the hero's interface wraps frame_advance in its own
+// frame (run_base_frame).
 
 #include <cstdint>
 

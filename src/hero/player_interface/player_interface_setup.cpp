@@ -203,9 +203,9 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
   return true;
 }
 
-// The hero's script class. TODO(hero): the hero's subclass starts its master
-// script (start_owner_script); its object is the class asked here. Until
-// then no class is known and the flick test stays unset (-1).
+// The hero's script class. TODO(hero): the class of the hero's master
+// script object, which the hero's start_owner_script does not make yet;
+// until it does no class is known and the flick test stays unset (-1).
 script_object* hero_script_class(const player_interface&) { return nullptr; }
 
 

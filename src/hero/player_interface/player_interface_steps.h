@@ -3,8 +3,8 @@
 // it: once before the AI (its frame update while its controls are on, else
 // its idle update) and once after the camera switch.
 //
-// TODO(hero): these are the player interface's virtual operations; they
-// move to its class when the hero's controller is built.
+// They choose by class: the hero's interface runs its own frame and late
+// frame, any other player interface the base frame.
 
 class generic_interface;
 

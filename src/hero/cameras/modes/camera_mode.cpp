@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/geometry/geometry.h"
 #include "core/math/smoothing/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
@@ -12,6 +13,8 @@
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/traversal/anchor_queries.h"
+#include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -94,11 +97,17 @@ void camera_mode::compute_look_at(vector3d& point, vector3d& base, vector3d& off
   entity_base* hero = hero_entity();
   point = position_of(hero);
   if (c == 2) {
-    // TODO(hero): the swing pole's closest point once the interface hands
-    // out the pole record; the anchor serves meanwhile.
+    // On a pole the point of its segment nearest the hero; without one the
+    // current anchor's point.
     const quellan_dvx_player_interface* q = hero_player();
+    const pole_record pole = q != nullptr ? pole_record{q->pole_swing().pole, q->pole_swing().pole_owner} : pole_record{};
     const hero_hand_record* anchor = q != nullptr ? q->get_current_anchor() : nullptr;
-    if (anchor != nullptr) point = anchor->anchor_point;
+    if (pole_get_entity(pole) != nullptr) {
+      const vector3d at = point;
+      closest_point_on_segment(at, pole_get_point_a(pole), pole_get_point_b(pole), &point);
+    } else if (anchor != nullptr) {
+      point = anchor->anchor_point;
+    }
   }
   base = point;
   if (c == 0) {

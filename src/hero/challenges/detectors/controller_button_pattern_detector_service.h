@@ -3,9 +3,8 @@
 // challenge (one at a time) and addressed by kind index. The player
 // interface resets them (challenge_detectors_idle_reset) in every frame it
 // is not driven, as it resets its own input.
-// TODO(hero): the strength, agility and slingshot challenge states drive the
-// detectors (start, update, prompts, stop); until they exist only the reset
-// runs in the game.
+// The strength and slingshot challenges drive them (start, update, prompts,
+// stop) through their strength-test records.
 #pragma once
 
 #include <cstdint>

@@ -88,9 +88,10 @@ swing_anchor_finder finder_for(const swing_param_block& sp, float angle, float l
 
 // The distance to the floor straight below the hero; -1 when none is found.
 float floor_distance(entity_base* hero) {
-  // TODO(physics): the physical interface's own floor probe, which passes
-  // over hits too steep to stand on; until it exists a line check straight
-  // down answers with the first hit.
+  // TODO(physics): the hero's physical interface's probe_floor (floors
+  // only, straight down), which passes over hits too steep to stand on; it
+  // is not asked yet because the swing's floor still comes from the anchor
+  // world, whose line check straight down answers with the first hit.
   constexpr float depth = 1000.0f;
   vector3d at, hit;
   hero->get_abs_position(at);

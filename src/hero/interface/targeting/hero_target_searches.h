@@ -21,13 +21,14 @@
 class entity_base;
 
 struct hero_search_services {
-  // TODO(ai): the nearest live registered entity closer than the radius to
-  // the position, or null; takes the registry's own lock inside.
+  // The nearest live registered entity closer than the radius to the
+  // position, or null; takes the registry's own lock inside. TODO(ai): the
+  // AI keeps no list of registered entities, so the default finds none.
   entity_base* (*find_nearest_registered_entity)(const vector3d& position, float radius);
-  // TODO(ai): the registered entity that the best-target scoring (team 20)
-  // puts first from the searcher along the direction, or 0. The six numbers
-  // are the near and far distance, the lower and upper height, the cone's
-  // cosine and the elevation limit.
+  // The registered entity that the best-target scoring (team 20) puts first
+  // from the searcher along the direction, or 0. The six numbers are the
+  // near and far distance, the lower and upper height, the cone's cosine and
+  // the elevation limit. TODO(ai): no list of registered entities, as above.
   entity_handle (*find_best_registered_entity)(entity_base* searcher, const float numbers[6], uint32_t flags,
                                                const vector3d& direction);
   // The pole search round a point: true with the midpoint of the two end

@@ -8,9 +8,9 @@
 // The combat states read the current index and the selected attack's targets,
 // force an attack on given targets and reset the roster when a move is used.
 //
-// TODO(hero): these are the player interface's virtual operations; they move
-// to its class when the hero's subclass is built (its create_attacks runs the
-// base one here and then fills the roster with the hero's attack classes).
+// These are the base interface's bodies; the hero's create_attacks
+// (hero_create_attacks) runs the base one here and then fills the roster
+// with the hero's attack classes.
 
 #include <cstdint>
 #include <vector>

@@ -12,8 +12,8 @@
 //   report_combo_move_b = combo_moves_note_move            -> combo_move_tracker::note_instant_trick
 //   report_combo_move_c = combo_moves_note_continuous_move -> combo_move_tracker::note_holdable_trick
 //
-// TODO(hero): the hero states that report moves (combat, pole swing, wall
-// plant, trick, wall sprint) are not built yet.
+// The states that report moves: combat, pole swing, the swing's wall hits,
+// wall plant, trick, and the wall sprint with its transition.
 
 #include <cstdint>
 

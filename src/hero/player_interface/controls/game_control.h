@@ -166,8 +166,9 @@ static_assert(offsetof(game_control, flags) == 0x4A);
 // read 0; d is held to [0, 0.9999] first.
 float game_control_dead_zone_rescale(float level, float dead_zone);
 
-// TODO(hero): the game axis (a stick from two controls) and the camera-
-// relative axis control; the player interface, the detectors and the script
-// controller hold pointers to them (88 and 232 bytes in the loaded image).
+// The game axis (a stick from two controls) and the camera-relative axis
+// control live with the cameras (hero/cameras/game_axis.h); the player
+// interface, the detectors and the script controller hold pointers to them
+// (88 and 232 bytes in the loaded image).
 class game_axis;
 class player_axis_control;

@@ -5,11 +5,10 @@
 // point. Every candidate is ranked by the AI's target evaluation, as the
 // attacks' targets are.
 //
-// TODO(hero): these are virtual operations of the player interface; they
-// move to its class when the hero's subclass is built (which runs its own
-// per-frame updates after update_nearby_targets). The frame runs the
-// opponents and the either-switch search; TODO(hero): the hero's states run
-// the near and ranged searches on their buttons.
+// They stand beside the player interface as free functions: the frame runs
+// the opponents and the either-switch search, and the hero's states
+// (standing, crawl, flight, yo-yo) run the near and ranged searches on their
+// buttons.
 
 #include <cstdint>
 

@@ -58,8 +58,9 @@ ai_core* find_best_ai_in_list(entity_base* searcher, uint32_t list, const target
 // effects of its own. Team 20 takes actors of
 // any team, another team only its own. The answer is the chosen actor's
 // core, or null. Takes the lists' lock for its walk; a caller that runs
-// several queries holds it across them. TODO(natives): the query's two
-// further words and its other lists.
+// several queries holds it across them. The query's two further words and
+// its other lists are left out: the hero's searches pass none, and the
+// script functions search with target_cone_search's find_best_target.
 using best_target_filter = bool (*)(entity_base* searcher, entity_base* candidate);
 ai_core* find_best_target(entity_base* searcher, const target_list_search_args& args, best_target_filter filter,
                           const vector3d& position, const vector3d& direction, uint32_t team);

@@ -65,7 +65,8 @@ void player_interface_update_tricks(player_interface& pi, float dt);
 // record in the twelve between the trick latches (0x094), the window in the
 // word at 0x4B8.
 // TODO(hero): the readers (the trick window and the maximum trick combo the
-// animation's computed variables ask for) and the window's countdown.
+// animation's computed variables ask for through als_player_source, which
+// nothing installs yet) and the window's countdown.
 struct trick_combo_record {
   int32_t counter;
   int32_t limit_a;

@@ -20,8 +20,9 @@
 // The hero's interface (hero/player/quellan_dvx_player_interface.h) drives
 // the two lines: attach at set owner, post_unmash, release of members,
 // update per hand from its post-frame step, update_swing from its frame.
-// TODO(hero): the shots, with the hero's swing states; the unmash of the
-// strands waits for the tentacle's mash fix-up.
+// The interface's web attachment operations shoot them (prime, then
+// tension). TODO(hero): the unmash of the strands (tentacle_state::unmash
+// of the strand and the curl), which the web line does not run yet.
 
 #include <cstdint>
 

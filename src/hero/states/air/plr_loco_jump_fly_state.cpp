@@ -14,6 +14,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/interface/targeting/hero_target_searches.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
@@ -64,10 +65,6 @@ bool allowed_by(als::state_machine* layer, uint32_t param) {
   if (v < 0.0f) return false;
   return !(v > 0.0f && v > layer->get_anim_time());
 }
-
-// TODO(ai): the nearest live registered entity closer than the radius; until
-// the AI keeps that register there is none.
-entity_base* nearest_registered_entity(const vector3d&, float) { return nullptr; }
 
 }  // namespace
 
@@ -314,7 +311,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     } else {
       static const uint32_t anim_action = hero_anim_hash(hero_anim::ANIM_ACTION).value;
       if (als_float_param(*this, anim_action, 0.0f) <= 0.0f) {
-        entity_base* near = nearest_registered_entity(position(a), steering_search_radius);
+        entity_base* near = hero_search_world().find_nearest_registered_entity(position(a), steering_search_radius);
         if (near != nullptr) pi->air_control(dt, near, false);
       }
     }
@@ -446,8 +443,8 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       return EXIT_WITH_PUT_DOWN_OBJ;
     }
     if (handles_exit_code(EXIT_WITH_WALLPLANT, false) && wants_wallplant() && pi->can_wallplant()) {
-      // TODO(hero): the flag the wall plant state reads goes up here once
-      // that state keeps it.
+      // TODO(hero): the interface's wall-plant flag goes up here; the
+      // interface keeps no such flag yet, and nothing reads one.
       if (a != nullptr) entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), world_up, 0);
       return EXIT_WITH_WALLPLANT;
     }

@@ -18,6 +18,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/interface/targeting/hero_target_searches.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_jump_info.h"
@@ -458,6 +459,42 @@ TEST_F(JumpFly, TheAnimationHoldsTheThrustersAndTheWallGrindOff) {
       }
     }
   }
+}
+
+// With the thrusters held off, the flight asks for the nearest registered
+// entity within 50 of the hero and steers only when there is one.
+TEST_F(JumpFly, WithTheThrustersHeldOffTheNearestRegisteredEntityWithin50LetsItSteer) {
+  struct query {
+    vector3d at;
+    float radius;
+  };
+  static std::vector<query> queries;
+  static entity_base* answer = nullptr;
+  hero_search_services search = hero_search_world();
+  search.find_nearest_registered_entity = [](const vector3d& at, float radius) {
+    queries.push_back({at, radius});
+    return answer;
+  };
+  scoped_install<hero_search_services> installed(hero_search_world, search);
+  for (const bool found : {false, true}) {
+    SCOPED_TRACE(found ? "an entity near" : "none near");
+    fake_wall_fly* s = take_off_by_fake_wall({"jump_fly", "wall_grind"}, jump_with("disable_flight_thrusters", -1.0f));
+    ASSERT_NE(s, nullptr);
+    ground_rig& rig = flying->rig;
+    rig.frame(0.0f);
+    rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+    answer = found ? rig.hero->entity : nullptr;
+    queries.clear();
+    rig.hero->physical->velocity = vector3d(0.0f, 0.0f, 0.0f);
+    rig.als->frame(frame_time);
+    EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].radius, 50.0f);
+    ASSERT_NE(rig.hero->entity->world_po, nullptr);
+    EXPECT_NEAR(queries[0].at.y, rig.hero->entity->world_po->m[3][1], 1e-3f) << "round the hero";
+    EXPECT_EQ(rig.hero->physical->velocity.x > 0.0f, found);
+  }
+  answer = nullptr;
 }
 
 // ---- drag ----

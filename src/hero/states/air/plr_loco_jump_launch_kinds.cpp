@@ -16,6 +16,7 @@
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_launch_state.h"
@@ -87,9 +88,13 @@ vector3d corner_direction(actor* hero, int32_t which) {
   return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
 }
 
-// TODO(hero): the current camera's forward axis; until the cameras give it,
-// the hero's own facing.
-vector3d camera_forward(quellan_dvx_player_interface& pi) { return row(static_cast<actor*>(pi.owner), 2); }
+// The current camera's forward (z) axis; without a camera, the hero's own
+// facing.
+vector3d camera_forward(quellan_dvx_player_interface& pi) {
+  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr)
+    return vector3d(c->m[2][0], c->m[2][1], c->m[2][2]);
+  return row(static_cast<actor*>(pi.owner), 2);
+}
 
 // The normal of the wall the wall sprint runs on.
 vector3d wall_normal(quellan_dvx_player_interface& pi, actor* a) {

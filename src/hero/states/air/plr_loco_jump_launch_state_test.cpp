@@ -1,3 +1,4 @@
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/air/plr_loco_jump_launch_state.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,34 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     if (r.kind == jump_kind_wall_to_swing) {
       EXPECT_NEAR(l.length(), 6.0f, 1e-4f) << "the height and distance added";
     }
+  }
+}
+
+// A jump off a swing goes along the current camera's level forward axis;
+// without a camera, along the hero's facing.
+TEST_F(JumpLaunch, ASwingJumpGoesAlongTheCamerasForwardAxis) {
+  static matrix4x4 view;
+  view.set_from_facing_up(vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 3.0f, -5.0f));
+  for (const bool camera : {false, true}) {
+    SCOPED_TRACE(camera ? "a camera looking along +x" : "no camera");
+    player_frame_services frame = player_frame();
+    if (camera) frame.camera_transform = []() -> const matrix4x4* { return &view; };
+    scoped_install<player_frame_services> installed(player_frame, frame);
+    ground_rig rig(launch_nodes);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    describe(rig, jump_kind_swing, 2.0f, 4.0f);
+    // Uncharged, the jump's size follows the speed he swung at: full here;
+    // at a swing angle of 90 degrees all of its reach goes forward.
+    rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 100.0f);
+    ASSERT_NE(rig.hero->player->swing_params, nullptr);
+    rig.hero->player->swing_params->swing_angle = 90.0f;
+    ASSERT_NE(launch(rig, jump_kind_swing), nullptr);
+    ASSERT_EQ(rig.hero->player->get_jump_kind(), jump_kind_swing);
+    vector3d l = layer(rig)->get_launch_velocity();
+    l.y = 0.0f;
+    ASSERT_GT(l.length(), 0.1f);
+    EXPECT_VEC_NEAR(vector3d_unit(l), camera ? vector3d(1.0f, 0.0f, 0.0f) : vector3d(0.0f, 0.0f, 1.0f), 1e-4f);
   }
 }
 

@@ -69,7 +69,8 @@ void attach_to(actor* a, entity_base* car) {
   a->set_parent_rel(nullptr);
   als_sync_align_to_entity(car, true, true, a, false, false, 1.0f, 1.0f, -1.0f);
   a->set_parent_rel(car);
-  // TODO(entity): the hero's sector recomputed once he rides the car.
+  // TODO(entity): the hero's sector recomputed once he rides the car
+  // (entity_base::compute_sector, which the entity model does not offer).
   a->add_collision_ignorance(car->handle);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/states/bases/state_bases.h"
@@ -87,12 +88,19 @@ int32_t meter_reward(const damage_interface&) { return 0; }
 
 // A friendly puppet handed over: when the hero's AI has a carry module and
 // the target's has one in its "puppet_facing_state", the hero's takes the
-// target's puppet link, forced. TODO(ai): carry_inode::take_link.
+// target's puppet link, forced. TODO(ai): carry_inode::take_link, which
+// the carry module (std_carry_inode) does not offer yet.
 void take_puppet_link(ai_core*, ai_core*) {}
 
-// The seat of an actor's AI that sits in a car: true with the seat number.
-// TODO(ai): the car module (kind 7).
-bool car_seat(ai_core*, int32_t*) { return false; }
+// The seat of an actor's AI that sits in a car (its car module, kind 7,
+// says it is inside): true with the seat number.
+bool car_seat(ai_core* core, int32_t* seat) {
+  constexpr uint32_t car_module_kind = 7;
+  const auto* car = core != nullptr ? static_cast<const ai_car_inode*>(core->get_inode(car_module_kind)) : nullptr;
+  if (car == nullptr || car->inside == 0) return false;
+  *seat = static_cast<int32_t>(car->seat);
+  return true;
+}
 
 // The vehicle nearest a point within the range (null: none), the air
 // thrust's reference for a player that is not the hero.
@@ -479,8 +487,10 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
     } else {
       for (int32_t hand = 0; hand < 2; ++hand) {
         if (!hand_web_active(*pi, hand)) continue;
-        // TODO(hero): the tether step of a hand web held through an attack;
-        // the interface's own frame keeps swinging the line meanwhile.
+        // TODO(hero): the tether step of a hand web held through an attack
+        // (update_hand_web: the hero kept within the web's length of its
+        // anchor, the tether force), which the interface does not offer
+        // yet; its own frame keeps swinging the line meanwhile.
         break;
       }
       // The swing state's attack exit sets the swing hold: the byte is the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
@@ -826,6 +827,36 @@ TEST_F(PlrCombat, TheNextTargetsAnglesFollowTheAttackTheStickAndTheHerosFacing) 
       EXPECT_NEAR(als_number(rig, als_param_id::COMBAT_NEXT_TARGET_STICK_ANGLE), r.stick_angle, 0.01f);
       EXPECT_FLOAT_EQ(als_number(rig, als_param_id::COMBAT_NEXT_NUM_TARGETS), 1.0f);
     }
+  }
+}
+
+// The next target's seat goes to the animation only while its car module
+// says it sits in the car.
+TEST_F(PlrCombat, TheNextTargetsSeatIsTheSeatOfTheCarItSitsIn) {
+  for (const bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "sitting in the car" : "car taken, not inside");
+    ground_rig rig(combat_nodes);
+    ASSERT_TRUE(rig.ok());
+    ASSERT_NE(rig.arena->enemy_ai, nullptr);
+    rig.place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    matrix4x4 m;
+    m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 3.0f));
+    rig.arena->enemy->set_abs_po(m);
+    auto* car = static_cast<ai_car_inode*>(rig.arena->enemy_ai->add_inode(new ai_car_inode()));
+    ASSERT_NE(car, nullptr);
+    car->seat = 3;
+    car->inside = inside ? 1 : 0;
+    roster_attack attack(*rig.hero->player, 2, &rig.command(player_command_combat_light_melee),
+                         std::vector<entity_handle>{rig.arena->enemy->handle});
+    attack.attack->facing = vector3d(0.0f, 0.0f, 1.0f);
+    rig.hero->player->current_attack_index = 2;
+    plr_combat_state* s = fight(rig);
+    s->update_als_target_params(rig.hero->als, nullptr);
+    const float seat = als_number(rig, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_SEAT);
+    if (inside)
+      EXPECT_FLOAT_EQ(seat, 3.0f);
+    else
+      EXPECT_NE(seat, 3.0f) << "not written";
   }
 }
 

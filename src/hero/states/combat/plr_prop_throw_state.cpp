@@ -87,7 +87,9 @@ entity_base* cone_target(actor* hero, const vector3d& origin, const vector3d& up
 vector3d bounds_point(entity_base*, const vector3d& toward) { return toward; }
 
 // Moves the two sync frames onto each other over the frame time.
-// TODO(anim): the sync motion compensation; until then nothing moves.
+// TODO(anim): hand the frames to als_sync_move_to_member (weights 1 and 1,
+// neither side locked); not wired yet because which side moves, the hero
+// or the prop, is not settled, so nothing moves.
 void sync_move_and_face(float, actor*, const matrix4x4&, const matrix4x4&, entity_base*) {}
 
 manip_obj_interface* manip_of(entity_base* e) {

@@ -1,5 +1,6 @@
 #include "hero/states/crawl/plr_loco_crawl_transition_state.h"
 
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
@@ -26,8 +27,8 @@ using namespace hero_state;
 
 namespace {
 
-// TODO(hero): whether the hero is in water; never until the hero knows.
-bool in_water(const actor*) { return false; }
+// Whether the hero is in water: his AI core counts a water box he is in.
+bool in_water(const ai_core* core) { return core != nullptr && !core->water_boxes.empty(); }
 
 constexpr int32_t request_surface_to_swing = 40;
 constexpr int32_t request_surface_to_zip = 37;
@@ -164,7 +165,7 @@ void plr_loco_crawl_transition_state::sync_als_vectors(als_inode* als) {
   crawl_transition_mocomp_find_target(a);
   if (als == nullptr) return;
   hero_anim next = hero_anim::Crawling;
-  if (in_water(a) && row(a, 2).y <= 0.0f)
+  if (in_water(get_ai_core()) && row(a, 2).y <= 0.0f)
     next = hero_anim::Swimming;
   else if (row(a, 1).y > floor_up_y)
     next = hero_anim::Idle_Walk_Run;

@@ -317,6 +317,42 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
   }
 }
 
+// The animation after the turn: swimming while the hero is in water and
+// faces level or down, else crawling on a wall.
+TEST_F(CrawlTransition, InWaterFacingDownTheTurnAsksForTheSwim) {
+  std::vector<hero_als_state> states = hero_als_states();
+  hero_clip swim;
+  swim.name = "hero_swimming";
+  swim.length = 1.0f;
+  swim.loops = true;
+  states.push_back({hero_anim_text(hero_anim::Swimming), swim});
+  const struct {
+    const char* what;
+    bool in_water;
+    vector3d facing;
+    hero_anim next;
+  } rows[] = {
+      {"in water, facing down", true, {0.0f, -1.0f, 0.0f}, hero_anim::Swimming},
+      {"in water, facing up", true, {0.0f, 1.0f, 0.0f}, hero_anim::Crawling},
+      {"dry, facing down", false, {0.0f, -1.0f, 0.0f}, hero_anim::Crawling},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig(turn_follow_ups, {}, states);
+    ASSERT_TRUE(rig.ok());
+    plr_loco_crawl_transition_state* s = turning(rig);
+    ASSERT_NE(s, nullptr);
+    rig.hero->ai->water_boxes.clear();
+    if (r.in_water) rig.hero->ai->water_boxes.push_back(rig.arena->water->handle);
+    matrix4x4 po;
+    po.set_from_facing_up(r.facing, wall_normal, vector3d_add_scaled(wall_point, wall_normal, 0.5f));
+    rig.hero->entity->set_abs_po(po);
+    s->sync_als_vectors(rig.hero->als);
+    rig.als->frame(frame_time);
+    EXPECT_TRUE(plays(rig, r.next));
+  }
+}
+
 // The motion compensation's own search decides the end: a turn that ends
 // 0.5 off the wall finds it within its 2.5 radius and succeeds; one in open
 // air finds nothing and falls; a wall marked not crawlable is not a target.

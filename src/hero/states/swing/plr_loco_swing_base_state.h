@@ -70,9 +70,11 @@ class plr_loco_swing_base_state : public enhanced_state {
 // record), or, when that lies along up, the level direction to his current
 // hook point, or his own facing.
 vector3d swing_facing(quellan_dvx_player_interface& pi, const vector3d& up);
-// TODO(ai): the aim module's two web-hand target points, and the end of its
-// web-hand aiming (its flag bits 23 and 24); nothing until the aim module
-// exists.
+// TODO(ai): the aim module's two web-hand target points (its left and right
+// arm targets), and the end of its web-hand aiming (its arm flag bits 23
+// and 24). aim_util_inode has them now; not written yet because the hero
+// test kit still files a stand-in under the aim module's class at kind 1,
+// which writing through the class would overrun.
 void swing_aim_web_hands(ai_core* core, const vector3d& first, const vector3d& second);
 void swing_stop_aim_web_hands(ai_core* core);
 

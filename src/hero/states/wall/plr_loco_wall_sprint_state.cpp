@@ -227,8 +227,8 @@ void plr_loco_wall_sprint_state::deactivate(const state_graph_node* next) {
   if (standing_interface* si = standing_for(*this)) si->flags &= ~standing_bits_off;
   if (physical_interface* ph = physical_for(*this)) {
     ph->set_gravity_enabled(true);
-    // TODO(entity): the actor's movement tracker reset; the tracker is not
-    // built yet.
+    // The motion recorded on the wall starts over.
+    if (actor* a = get_actor()) a->reset_motion();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "entity/actor/actor.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
@@ -363,6 +364,20 @@ TEST_F(WallSprintState, deactivation_hands_on_the_sprint_speed) {
   EXPECT_TRUE(pi().is_landing_recovery());
   EXPECT_FALSE(pi().is_surface_lost());
   EXPECT_EQ(rig->hero->standing->flags & 0x409u, 0x1u);
+}
+
+// Leaving the sprint starts the hero's recorded motion over: the record
+// keeps that a motion was active, and holds none.
+TEST_F(WallSprintState, deactivation_starts_the_recorded_motion_over) {
+  ASSERT_TRUE(build());
+  ASSERT_NE(start_mid_face(), nullptr);
+  ASSERT_TRUE(rig->hero->entity->is_actor());
+  auto* hero = static_cast<actor*>(rig->hero->entity);
+  hero->apply_relative_translation(vector3d(0.0f, 1.0f, 0.0f), 0.1f);
+  ASSERT_TRUE(hero->is_motion_active());
+  rig->leave();
+  EXPECT_FALSE(hero->is_motion_active());
+  EXPECT_TRUE(hero->was_motion_active());
 }
 
 TEST_F(WallSprintState, tuning_the_sprint_divides_by_is_refused_at_load) {

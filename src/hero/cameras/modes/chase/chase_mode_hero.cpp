@@ -94,8 +94,9 @@ void camera_mode_chase::read_hero(chase_hero_view& v) {
   v.pole_held = pi->is_pole_held();
   v.swing_weight = pi->get_swing_weight();
   v.wall_plant_direction = pi->get_wall_plant_direction();
-  // TODO(ai): the surface anchor record of the hero's wall-sprint module
-  // (AI module kind 6); until the AI core hands it out there is none.
+  // TODO(ai): the surface anchor record (anchor kind and two reference
+  // transforms) of the hero's wall-sprint module (wall_sprint_inode, AI
+  // module kind 6); the module keeps no such record yet, so there is none.
   if (owner != nullptr) {
     v.wall_up_active = owner->wall_up_active;
     v.wall_up = owner->wall_up;

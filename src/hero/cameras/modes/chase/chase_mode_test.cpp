@@ -21,6 +21,7 @@
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -959,6 +960,37 @@ TEST_F(ChaseKitHero, TheFrameReadsTheHerosStateMotionHintsAndCameraOverrides) {
   EXPECT_EQ(chase->fov_scale.target, 1.0f);
   EXPECT_EQ(chase->min_distance.target, 3.0f);
   EXPECT_EQ(chase->max_distance.target, 3.5f);
+}
+
+// On a pole the look-at grows from the point of the pole nearest the hero
+// (clamped to its ends), not from the hero or his anchor.
+TEST_F(ChaseKitHero, OnAPoleTheLookAtGrowsFromThePolesNearestPoint) {
+  quellan_dvx_player_interface& pi = *hero->player;
+  anchor_test::entities made;
+  line_anchor* bar = made.line_at({-2.0f, 3.0f, 5.0f}, {2.0f, 3.0f, 5.0f});
+  pi.state_id = hero_state_pole_swinging;
+  const struct {
+    const char* what;
+    vector3d hero;
+    vector3d expected;
+  } rows[] = {
+      {"inside the bar", {1.0f, 0.0f, 4.0f}, {1.0f, 3.0f, 5.0f}},
+      {"past the far end", {6.0f, 0.0f, 4.0f}, {2.0f, 3.0f, 5.0f}},
+  };
+  for (const auto& r : rows) {
+    hero->entity->set_abs_position(r.hero);
+    pi.pole_swing().pole = bar->handle;
+    vector3d point, base, offset;
+    chase->camera_mode::compute_look_at(point, base, offset);
+    EXPECT_NEAR(base.x, r.expected.x, 1e-5f) << r.what;
+    EXPECT_NEAR(base.y, r.expected.y, 1e-5f) << r.what;
+    EXPECT_NEAR(base.z, r.expected.z, 1e-5f) << r.what;
+  }
+  pi.pole_swing().pole = 0;
+  hero->entity->set_abs_position(vector3d(1.0f, 0.0f, 4.0f));
+  vector3d point, base, offset;
+  chase->camera_mode::compute_look_at(point, base, offset);
+  EXPECT_NE(base.y, 3.0f) << "without a pole the bar is not used";
 }
 
 }  // namespace
