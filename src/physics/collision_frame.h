@@ -5,7 +5,9 @@
 // refreshes a position-keyed set only when the hero has moved far enough, the
 // region name index and the locked pools of scratch records.
 //
-// TODO(physics): the query stamps collision_frame_begin advances.
+// TODO(physics): collision_frame_begin's copy of the current query stamp to
+// the previous one; the queries keep no such pair yet (their visit stamps
+// are per traversal slot).
 
 #include <cstdint>
 
@@ -18,7 +20,8 @@ class entity_pool;
 void collision_frame_begin();
 
 // The collision layer's statics: reset when the game is constructed.
-// TODO(physics): the statics.
+// TODO(physics): the statics themselves; which ones the reset clears is not
+// settled, so it only records the call.
 void collision_statics_reset();
 // The collision debug drawing: reset at a session end.
 void collision_debug_draw_reset();

@@ -21,9 +21,12 @@ bool current_camera(vector3d* position, vector3d* forward) {
 // the ped frame brings it back at a spawn point.
 void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
 // TODO(entity): the entity operation that gives a conglomerate ped its
-// script value.
+// script value (2.0); which operation of the conglomerate that is is not
+// settled.
 void no_conglomerate_value(entity_base*, float) {}
-// TODO(interfaces): the card interface (type 15) a ped without one is given.
+// TODO(interfaces): the further set-up a ped without a card interface
+// (type 15) gets; card_interface exists, but whether the set-up gives him
+// one, or does something else, is not settled.
 void no_ped_setup(entity_base*) {}
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }

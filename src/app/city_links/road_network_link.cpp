@@ -119,7 +119,9 @@ entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
 
 void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
   // TODO(entity): the vehicle takes its model from the depot (its light
-  // flags, tint and physics set-up) once vehicle entities are built.
+  // flags, tint and physics set-up); the vehicle entity applies a model only
+  // by name (vehicle::apply_model), and that application is itself empty
+  // until the vehicle model table exists.
   (void)vehicle;
   (void)model_name;
 }

@@ -8,8 +8,9 @@
 namespace {
 
 // The lists are the AI core's own. TODO(ai): entering a water volume (the
-// volume trigger's enter, which appends to water_boxes and starts swimming)
-// belongs to the AI's swimming; until then only leaving is heard.
+// volume trigger's enter, which would call ai_core::enter_water_box and
+// start swimming); what that callback does is not settled and the water box
+// files no such callback, so only leaving is heard.
 bool has_ai(entity_base* e) { return ai_core_of(e) != nullptr; }
 
 int32_t allow_swimming(entity_base* e) {

@@ -72,8 +72,6 @@ void install_effects_link() {
     const player_interface* pi = owner != nullptr ? player_interface_of(owner) : nullptr;
     return pi != nullptr && pi->is_in_black_mode();
   };
-  // TODO(hero): the hero's player interface answers its black suit; the
-  // red suit's lists are used until then.
   s.rumble_table = []() -> rumble_request_table* { return g_input_mgr != nullptr ? g_input_mgr->rumble : nullptr; };
   ise_game.install(s);
 }

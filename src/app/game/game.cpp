@@ -15,6 +15,7 @@
 #include "audio/sound_ambience.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/combo/combo_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "common/call_log.h"
 #include "app/hero_links/frame/camera_game_link.h"
@@ -514,8 +515,10 @@ sound_frame_inputs game::sound_frame_snapshot() {
       const standing_interface* standing = find_standing_interface(hero);
       in.hero_wind.grounded =
           (standing != nullptr && standing->is_standing()) || p->get_state_id() == hero_state_crawl;
-      // TODO(entity): the sound velocity rule of the entity natives, once
-      // it is built; the player interface's smoothed velocity until then.
+      // TODO(entity): the entity's sound velocity (the physical interface's
+      // velocity while physics or a ragdoll moves him, else the player
+      // interface's), which no layer offers yet; the player interface's
+      // smoothed velocity until then.
       in.hero_wind.velocity = p->get_velocity();
       // The music: his fight, when he has the interfaces that tell it.
       const damage_interface* damage = damage_interface_of(hero);
@@ -525,7 +528,9 @@ sound_frame_inputs game::sound_frame_snapshot() {
         in.music.combo_counter = static_cast<float>(combo->hit_count);
         const int32_t most = damage->hit_points.maximum;
         in.music.health_fraction = most > 0 ? static_cast<float>(damage->hit_points.current) / most : 0.0f;
-        // TODO(ai): the hero's combat target module's count of targets.
+        // TODO(ai): the hero's combat target module's count of targets; which
+        // of its lists (attackers, hostiles) that count is read from is not
+        // settled, so none is fed.
         in.music.combat_targets = 0.0f;
       }
     }
@@ -618,7 +623,8 @@ void game::on_boot_packs_loaded() {
   fe_manager_create_front_end();
   if (!pack_mode) player_interface_statics_setup();
   // TODO(world): the terrain-type table; TODO(entity): the debug message
-  // output.
+  // output, which the entity layer does not offer yet (debug_messages stays
+  // null and nothing posts to it).
   if (g_summon_manager != nullptr) g_summon_manager->start();
   // TODO(ui): the user interface's start steps.
   render_manager_lookup();
@@ -681,7 +687,8 @@ void game::end_session() {
   chase_camera = nullptr;
   script_debugger_link_delete();
   // TODO(core): the session's named-object registry (two maps whose values
-  // are deleted).
+  // are deleted) emptied; nothing fills such a registry yet, so the game
+  // keeps none.
   world_running = false;
   world_session_started = false;
   if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = false;
@@ -731,7 +738,8 @@ void game::pause_for_dilation() {
 }
 
 void set_global_time_dilation(world_clock* clock, float value) {
-  // TODO(audio): the clock's request to the sound layer.
+  // TODO(audio): the sound layer's slow-down record takes this value; the
+  // sound layer keeps none yet, so it is only stored on the clock.
   clock->sound_slowdown = 1.0f - value;
   if (value <= 0.001f) {
     clock->dilation = 0.001f;
@@ -749,13 +757,18 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
   if (w == nullptr || w->hero == nullptr) return;
   entity* hero = w->hero;
   if (keep_regions) {
-    // TODO(resources): visit and keep the regions around the position.
+    // TODO(resources): keep the regions around the position; the region
+    // table visits them (visit_regions_at), but what keeping them does is
+    // not settled.
     stub_call("region_table::keep_regions_around");
   }
   generic_interface* player = entity_get_interface(hero, interface_type_player);
   if (player != nullptr) player_interface_reset_motion_aids(player, 0, 0);
-  // TODO(entity): stop biped physics while the physical interface drives it
-  // (flag 0x80000).
+  // A running ragdoll would carry him on from where he was: it stops for the
+  // move and starts again after it.
+  physical_interface* body = find_physical_interface(hero);
+  const bool biped = body != nullptr && (body->flags & physical_interface::flag_biped_running) != 0;
+  if (biped) body->stop_biped_physics(false);
   ai_core* hero_ai = ai_core_of(hero);
   if (hero_ai != nullptr) {
     hero_ai->stop_locomotion();
@@ -769,7 +782,8 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
   placement.m[3][1] = position.y;
   placement.m[3][2] = position.z;
   vector3d offset(position.x - old_position.x, position.y - old_position.y, position.z - old_position.z);
-  // TODO(entity): clear the standing interface's parent and standing.
+  // What he stood on stays behind.
+  standing_interface_release(hero);
   if (hero->parent != nullptr) {
     matrix4x4 parent_inverse;
     matrix4x4_orthonormal_inverse(parent_inverse, *hero->parent->world_po);
@@ -778,8 +792,10 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
     placement = relative;
   }
   hero->set_rel_po(placement);
-  // TODO(entity): the sector, the placement-changed notice and the
-  // velocity cancelled through the physical interface.
+  if (body != nullptr) body->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
+  // TODO(entity): the immediate sector recompute and the placement-changed
+  // notice, which the entity does not offer; the placement above marks him
+  // moved, and the moved-entity pass files his regions.
   if (player != nullptr) player_interface_reset_after_teleport(player);
 
   camera* view = w->camera_object;
@@ -800,7 +816,7 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
     }
     view->raise_dirty(1);
   }
-  // TODO(entity): restart biped physics.
+  if (biped) body->start_biped_physics();
   if (hero_ai != nullptr) hero_ai->pop_ai_disable();
 }
 

@@ -199,7 +199,8 @@ void boot_load(game* g, float dt) {
     g->name = world_name_buffer;
     g->level = nullptr;
     g->hero_placed = false;
-    // TODO(core): the other load words and flags of the game.
+    // TODO(core): the game's other load words and flags; which they are is
+    // not settled beyond hero_placed.
     g->level = const_cast<void*>(game_select_level_layout(g->name.c_str()));
     g->level_name = level_record_pack_name(g->level);
     partition_streamer_enable(script_partition);
@@ -354,8 +355,6 @@ void pause_frame(game* g, float dt) {
   if (g->paused_by_dilation && g_script_manager != nullptr) g_script_manager->frame(dt, 0);
   g->ui_frame_advance(dt);
   platform_services_frame(g->storage, false);
-  // TODO(hero): last, the camera step a paused state runs with its camera
-  // word, once the cameras give one.
 }
 
 // ---- a movie (state 18) ----

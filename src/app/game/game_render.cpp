@@ -394,8 +394,9 @@ bool camera_view(camera* c, camera_render_view* out) {
   return true;
 }
 
-// TODO(entity): the entity's refresh of its region membership against the
-// region table (table, 0, 0).
+// TODO(entity): the entity's immediate refresh of its region membership
+// against the region table (table, 0, 0); an entity offers only the deferred
+// request_region_update, which the moved-entity pass answers later.
 void camera_refresh_regions(camera*) { ngl_record_call("camera_region_refresh"); }
 
 region* district_at(const vector3d& point) {

@@ -19,7 +19,10 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -375,6 +378,52 @@ TEST_F(Game, TeleportingKeepsTheHeroUnderItsParent) {
   EXPECT_EQ(hero->parent, car);
   EXPECT_FLOAT_EQ(hero->local_po->m[3][0], 5.0f);
   EXPECT_FLOAT_EQ(hero->world_po->m[3][0], 105.0f);
+}
+
+// He lands with nothing under him and at rest: the floor he stood on and
+// the speed he had stay where he was.
+TEST_F(Game, TeleportingLeavesTheHerosFloorAndVelocityBehind) {
+  entity* hero = make_hero(vector3d(0, 0, 0));
+  entity* floor = new entity(string_hash("FLOOR"), 0);
+  g->world_object->entity_list.add(floor);
+  standing_interface* standing = create_standing_interface_on_demand(hero);
+  ASSERT_NE(standing, nullptr);
+  standing->flags |= standing_interface::flag_standing;
+  standing->set_standing_parent(floor);
+  auto* body = static_cast<physical_interface*>(interface_table_get_or_create(
+      hero, interface_type_physical, [] { return static_cast<generic_interface*>(new physical_interface()); }));
+  ASSERT_NE(body, nullptr);
+  body->set_velocity(vector3d(4, -3, 2));
+  vector3d v;
+  body->get_velocity(v);
+  ASSERT_EQ(v.x, 4.0f);
+
+  g->teleport_hero(g->world_object, vector3d(7, 1, 7), false, false);
+  EXPECT_EQ(hero->world_po->m[3][0], 7.0f);
+  EXPECT_FALSE(standing->is_standing());
+  EXPECT_EQ(standing->get_standing_parent(), nullptr);
+  body->get_velocity(v);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_EQ(v.z, 0.0f);
+}
+
+// A hero whose ragdoll runs has it stopped for the move and started again:
+// the start hands his body to a biped driver, which the stop had replaced.
+// One whose ragdoll does not run is left with the driver he had.
+TEST_F(Game, TeleportingRestartsTheHerosRunningRagdoll) {
+  for (const bool running : {true, false}) {
+    auto* hero = new actor(string_hash("HERO"), entity_base::flag_visible);
+    g->world_object->entity_list.add(hero);
+    g->world_object->hero = hero;
+    physical_interface* body = create_physical_interface_on_demand(hero);
+    ASSERT_NE(body, nullptr);
+    if (running) body->flags |= physical_interface::flag_biped_running;
+    ASSERT_FALSE(body->driver->owns_velocity());
+    g->teleport_hero(g->world_object, vector3d(2, 0, 2), false, false);
+    EXPECT_EQ(body->driver->owns_velocity(), running);
+    body->stop_biped_physics(true);
+  }
 }
 
 // A hero with AI: the teleport stops its locomotion and holds an AI-disable

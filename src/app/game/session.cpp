@@ -341,11 +341,13 @@ void game::set_animated_camera_enabled(bool enable, uint32_t source_handle, uint
   w->debug_cameras.set_animated_camera(w->director, enable, blend_time, follow, source_handle, name_hash, collide);
   camera* animated = w->director.animated_camera;
   if (enable) {
-    // TODO(hero): the animated and the current camera linked to each other.
+    // TODO(hero): the animated and the current camera linked to each other;
+    // a camera keeps no link to another camera yet.
     return;
   }
   if (animated != nullptr) {
     animated->set_held(false);
-    // TODO(hero): the world camera and the animated camera linked to each other.
+    // TODO(hero): the world camera and the animated camera linked to each
+    // other, once a camera keeps such a link.
   }
 }

@@ -209,9 +209,11 @@ entity* hero() { return game_hero_entity(); }
 
 // The hero readied for a scene that does not leave him free: his reflexes
 // end, he stops standing where he stood and his effects stop.
-// TODO(hero): the web lines, the UI-tied mode, the first layer's animation
-// and the AI core's cut-scene word, once the player interface and the AI
-// core keep them.
+// TODO(hero): the attached web lines released, the UI-tied mode ended, the
+// first layer's current animation released and the AI core's cut-scene word
+// set: the player interface has no UI-tied mode, the animation logic no
+// release of a layer's animation and the AI core no cut-scene word yet; the
+// hero's break_web may be the web release, but that is not confirmed.
 void hero_prepare() {
   entity* h = hero();
   if (h == nullptr) return;

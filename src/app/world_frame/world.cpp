@@ -187,7 +187,8 @@ world::~world() {
   proximity_stacks_destroy();
   delete clock.owner;
   clock.owner = nullptr;
-  // TODO(script), TODO(world): the script and weapon leftovers.
+  // TODO(script), TODO(world): the script and weapon leftovers; what they
+  // hold is not settled, so nothing of them is kept to destroy.
 }
 
 entity* world::get_hero_or_default_camera() const {

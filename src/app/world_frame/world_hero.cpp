@@ -3,6 +3,7 @@
 #include "app/game/game.h"
 #include "app/game/game_packs.h"
 #include "app/world_frame/world.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "audio/hero_sounds.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
@@ -41,7 +42,8 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   if (!name.empty()) {
     w->hero_name = name;
     // TODO(resources): when there is no hero yet, the pack of that name is
-    // requested through the table of contents.
+    // requested through the table of contents; the table of contents offers
+    // no request of a named pack (nor which partition it would go to).
   }
   if (quitting()) return;
 
@@ -82,8 +84,10 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   if (g_game != nullptr && g_game->world_object == w) set_current_camera(g_game, chase, true);
 
   hero->set_visible(true, false);
-  // TODO(hero): the hero's start operation, its deactivation, the binding of
-  // its player interface, the meters and their suit colours.
+  // His player interface was bound to him as he was made, and the meters are
+  // handed him below. TODO(hero): the hero's own start operation and his
+  // deactivation (what either does to him is not settled), and the meters'
+  // two suit colours, which the meter manager does not keep yet.
   // TODO(world): its region membership from the region table.
   // TODO(ui): the entity tracker learns the hero.
   if (UIFrontEnd* ui = fe_ui_root()) ui->RegisterHeroFadedOutCallback(hero);
@@ -93,8 +97,9 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // The meters serve the hero from his first frame (the health meter sets
   // his hit points).
   if (g_meter_manager != nullptr) g_meter_manager->set_owner(hero);
-  // TODO(interfaces): the role-playing interface's start step; TODO(world):
-  // the mission manager learns of the hero.
+  // TODO(interfaces): the role-playing interface's start step (it has none
+  // yet; what it does is not settled); TODO(world): the mission manager
+  // learns of the hero.
 }
 
 void world_hero_give_capsule(entity* hero) {
@@ -143,7 +148,8 @@ void world_remove_hero(world* w, bool release_pack) {
   if (w == nullptr) return;
   entity* hero = w->hero;
   if (hero != nullptr) {
-    // TODO(interfaces): the role-playing interface's end step.
+    // TODO(interfaces): the role-playing interface's end step (it has none
+    // yet; what it does is not settled).
     world_hero_keep_state(hero, w->saved_hero);
     if (UIFrontEnd* ui = fe_ui_root()) ui->RemoveHeroDeathCallback(hero);
     if (g_meter_manager != nullptr && g_meter_manager->get_owner() == hero) g_meter_manager->set_owner(nullptr);
@@ -164,7 +170,8 @@ void world_remove_hero(world* w, bool release_pack) {
     world_destroy_entity(&w->entity_list, hero);
     w->hero = nullptr;
   }
-  // TODO(resources): with release_pack, the hero's pack goes.
+  // TODO(resources): with release_pack, the hero's pack goes; it waits for
+  // the request above, so there is no hero pack to release yet.
   (void)release_pack;
   w->camera_object = w->default_camera;
 }
@@ -194,10 +201,12 @@ void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept) {
   if (hero == nullptr) return;
   kept.suspended = (hero->flags & entity_base::flag_actor_suspended) != 0 ? 1 : 0;
   kept.controls_frozen = (hero->flags2 & hero_controls_frozen) != 0 ? 1 : 0;
-  // TODO(hero): the player interface's byte; TODO(ai): the AI core's
-  // disable count (nothing answers it yet, so none is kept).
+  // TODO(hero): the player interface's byte; it keeps none yet, so 0 is kept.
   kept.player_byte = 0;
-  kept.ai_disable_count = 0;
+  // The disables the hero's AI holds (the suspension's own among them) are
+  // pushed again on the next hero.
+  const ai_core* core = hero->is_actor() ? static_cast<const actor*>(hero)->get_ai_core() : nullptr;
+  kept.ai_disable_count = core != nullptr ? core->disable_count : 0;
 }
 
 float world_clock_owner_scale(const time_interface& time) {

@@ -192,10 +192,12 @@ TEST_F(WorldHero, KeptStatesComeBackWithTheSuspensionHoldingOneAiDisable) {
     EXPECT_LE(kept.ai_disable_count, 0);
     EXPECT_EQ((hero.flags & entity_base::flag_actor_suspended) != 0, r.suspended_after);
 
+    // The stand-in core counts nothing: the kept count is read from a real
+    // one below.
+    hero.ai_holder = nullptr;
     world::saved_hero_state again;
     world_hero_keep_state(&hero, again);
     EXPECT_EQ(again.suspended, r.suspended);
-    hero.ai_holder = nullptr;
   }
 }
 
@@ -505,6 +507,27 @@ TEST_F(WorldHeroAi, TheStartedHeroThinksWithTheAiAndLogicHisTemplateNames) {
   // Going again lets his AI go with him.
   world_remove_hero(w, false);
   EXPECT_EQ(w->hero, nullptr);
+}
+
+TEST_F(WorldHeroAi, TheDisablesOfHisAiAreKeptForTheNextHero) {
+  ASSERT_TRUE(heroes.loaded);
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  ai_core* core = static_cast<actor*>(w->hero)->get_ai_core();
+  ASSERT_NE(core, nullptr);
+  core->push_ai_disable();
+  core->push_ai_disable();
+  world_remove_hero(w, false);
+  EXPECT_EQ(w->saved_hero.ai_disable_count, 2);
+
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  ai_core* next = static_cast<actor*>(w->hero)->get_ai_core();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->disable_count, 2);
+  EXPECT_TRUE(next->is_disabled());
+  EXPECT_EQ(w->saved_hero.ai_disable_count, 0);
+  world_remove_hero(w, false);
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ void phys_entity_update_after_move(entity_base* entity);
 
 // Advances the active rigid bodies of physics-driven entities that their
 // physical interface does not hold (world frame step 22).
-// TODO(interfaces): the physical interface's rigid-body drivers.
+// TODO(interfaces): the advance itself, which only traces: what it does to
+// a body no prop driver of a physical interface holds, beyond the physics
+// world's own step, is not settled.
 void rigid_body_entities_frame_advance(float dt);
 
 // ---- entity records ----

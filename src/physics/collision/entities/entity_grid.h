@@ -24,10 +24,10 @@
 // sphere query of every job takes the read lock, on many processors at once:
 // its readers count on stripes of their own (striped_rw_lock).
 //
-// TODO(render): the renderer's entity pass fills the grid with the entities
-// it places; until it does, the world frame files the collidable entities
-// that moved (moved_entities_render_update) and entities leave the grid when
-// they leave their last region or are destroyed.
+// Entities are filed as they are filed in their regions' dynamic collision
+// (entity::file_in_dynamic_collision), again each frame for the collidable
+// entities that moved (moved_entities_render_update), and leave the grid
+// when they leave their last region or are destroyed.
 
 #include <algorithm>
 #include <cmath>

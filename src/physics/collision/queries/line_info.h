@@ -81,8 +81,10 @@ struct line_info {
   // 0x800 the automatic prop-physics mark, 0x8000 not crawlable), its
   // collision geometry is a capsule (a character), or it is a manipulable
   // object. A static hit or no hit never is.
-  // TODO(physics): the static surface's own not-crawlable flag, once static
-  // hits carry their surface flags.
+  // TODO(physics): the static surface's own not-crawlable flag (bit 6 of
+  // the hit surface record's third byte); a check keeps the static leaf it
+  // hit but not the surface record of the hit, whose place differs by leaf
+  // kind (box leaves hold one, leaf_node_surface_byte).
   bool hit_is_unattachable() const;
 };
 static_assert(offsetof(line_info, end) == 12);

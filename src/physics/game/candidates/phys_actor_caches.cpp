@@ -11,6 +11,7 @@
 #include "physics/collision_geometry.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -261,10 +262,12 @@ void kinematic_follower_apply(kinematic_follower* f, float dt) {
   m.m[3][0] += f->offset.x;
   m.m[3][1] += f->offset.y;
   m.m[3][2] += f->offset.z;
-  // TODO(entity): the actor's displacement operation and the refresh of its
-  // members and attached children after the move.
+  // TODO(entity): the actor's displacement operation (and its displaced
+  // mark), which the actor does not offer yet.
   f->entity->flags2 |= entity_base::flags2_transform_changed;
   entity_mark_moved(f->entity->handle);
+  // What rides on him moves with him.
+  phys_entity_update_after_move(f->entity);
   f->offset = vector3d(b.x - f->last_position.x, b.y - f->last_position.y, b.z - f->last_position.z);
 }
 

@@ -91,4 +91,23 @@ TEST_F(ActorCaches, AFollowerDragsItsBodyAfterTheActor) {
   EXPECT_EQ(f->body->velocity.y, 0.0f);
 }
 
+// The follower moves the actor to its body, and what is attached to him
+// comes along.
+TEST_F(ActorCaches, AFollowersMoveCarriesTheActorsAttachedChildren) {
+  actor* a = ents->capsule_actor;
+  ASSERT_TRUE(a->flags & entity_base::flag_collisions);
+  kinematic_follower* f = follower_get_or_create(a, true);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->body, nullptr);
+  entity child(string_hash("rider"), 0);
+  child.set_parent_rel(a);
+  const float actor_x = a->world_po->m[3][0];
+  const float child_x = child.world_po->m[3][0];
+  f->body->pose.m[3][0] = actor_x + 2.0f;
+  kinematic_follower_apply(f, 1.0f / 30);
+  EXPECT_FLOAT_EQ(a->world_po->m[3][0], actor_x + 2.0f);
+  EXPECT_FLOAT_EQ(child.world_po->m[3][0], child_x + 2.0f);
+  child.unlink_from_parent();
+}
+
 }  // namespace
