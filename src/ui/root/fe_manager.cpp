@@ -103,7 +103,8 @@ void FEManager::LoadFonts() {
   stub_call("FEManager::LoadFonts");
   for (int i = 0; i < font_count; ++i) {
     // TODO(render): the global default font for a missing one; the renderer
-    // has none yet, so a missing font stays null.
+    // names no default font (only its system font), so a missing font stays
+    // null.
     fonts[i] = nglGetFont(compute_string_hash(font_names[i]));
     glyph_sets[i] = new (std::nothrow) IGO3DFont;
     if (glyph_sets[i] == nullptr) debug_printf("FEManager: could not allocate the glyph set of %s\n", font_names[i]);

@@ -256,8 +256,9 @@ void UIFrontEnd::Init() {
     environments[i] = resource_find(key, nullptr, nullptr);
   }
   matrix4x4_translation(translation, vector3d{-3.2f, 2.4f, g_ui_depth});
-  // TODO(render): the screen-quad material (the white texture, blend flags
-  // 0x06C10000, blend mode 5, map flags 0x31).
+  // TODO(render): the screen-quad material (a pcuv_material with the white
+  // texture, blend flags 0x06C10000, blend mode 5, map flags 0x31), made once
+  // DrawQuadList draws the queued quads; nothing would read it before.
   for (IGO3DWidget* w : registered_widgets)
     if (w != nullptr) w->Init();
   if (letterbox != nullptr) letterbox->Init();

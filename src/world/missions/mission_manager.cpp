@@ -8,6 +8,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
@@ -526,7 +527,7 @@ void mission_manager::state_teardown() {
   flags &= ~mf_traffic_was_enabled;
   // The stored density the launch saved goes back as it was.
   g_traffic.density = saved_traffic_density;
-  // TODO(ai): switch off the offscreen density enforcement once traffic has it.
+  traffic_set_clear_mode(0);  // no offscreen density enforcement
   clock_rate = saved_clock_rate;
   mission_game().release_forced_regions();
   mission_game().undo_hero_holds(hero_freeze_count, hero_suspend_count, hero_invulnerable_count);

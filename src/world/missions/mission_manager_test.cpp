@@ -664,6 +664,7 @@ TEST_F(MissionFrame, TheTearDownUndoesTheMissionsCountersAndSwitches) {
     g_traffic.enabled = c.traffic ? 0 : 1;
     g_traffic.density = 0.125f;
     g_peds_enabled = c.peds ? 0 : 1;
+    traffic_manager_get().clear_mode = 1;
     hero_actor->core->disable_count = 5;  // 3 of them the mission's
     mm->update(0.1f);
     EXPECT_EQ(mm->state, ms_unload_wait) << c.what;
@@ -677,6 +678,7 @@ TEST_F(MissionFrame, TheTearDownUndoesTheMissionsCountersAndSwitches) {
     EXPECT_EQ(g_peds_enabled, c.peds) << c.what;
     EXPECT_EQ(g_traffic.enabled, c.traffic) << c.what;
     EXPECT_EQ(g_traffic.density, 0.0625f) << c.what;
+    EXPECT_EQ(traffic_manager_get().clear_mode, 0) << c.what << ": offscreen enforcement off";
     EXPECT_EQ(mm->clock_rate, 10u) << c.what;
     EXPECT_EQ(mm->flags & (mf_peds_were_enabled | mf_traffic_was_enabled | mf_wait_leave_area), 0u) << c.what;
     EXPECT_EQ((mm->flags & mf_launched_from_queue) != 0, c.keeps_queue_bit) << c.what;

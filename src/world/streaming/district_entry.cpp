@@ -35,8 +35,9 @@ void district_entry_bind_resources(region* r, uint32_t name_hash, uint32_t distr
   r->traffic_light_info = resource_find(resource_key(name_hash, traffic_light_info_type), nullptr, nullptr);
   if (r->traffic_light_info == nullptr) return;
   // TODO(ai): each reference of the traffic-light info is replaced by the
-  // entity the entity list resolves for it (the traffic-light registration
-  // with district_index) once the traffic-light info class is built.
+  // entity the entity list resolves for it (traffic_light_info_resolve with
+  // district_index) once the resource is read as region_traffic_light_info,
+  // a class the game does not have yet.
   (void)entities;
   (void)district_index;
   district_unresolved_references = 0;

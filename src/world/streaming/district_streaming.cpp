@@ -728,8 +728,10 @@ void region::create_road_points() {
   if (road_list == nullptr) return;
   for (uint32_t c : {category_road_segment_point, category_road_lane_point})
     if (category_map.find(c) == category_map.end()) category_map[c] = new std::vector<void*>();
-  // TODO(ai): the road points (at most 60) along the road list's
-  // segments that pass the road network's segment tests.
+  // TODO(ai): the road points themselves: up to 60 region_road_point
+  // objects at random places on the road list's segments that pass the road
+  // network's two segment tests (category 0), each with a second one between
+  // two lane midpoints (category 3); nothing makes them yet.
 }
 
 void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
@@ -746,7 +748,9 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
     // The region's lights show nothing yet: the next signal update sends all.
     if (traffic_light_info != nullptr) traffic_signals_lights_changed();
-    // TODO(ai): register the traffic lights with the entity list.
+    // TODO(ai): register the traffic lights with the entity list; the
+    // resource is kept unread until it is read as region_traffic_light_info
+    // (records for traffic_light_info_resolve).
     static_collision = only_collision_resource(slot, type_static_colgeom, static_colgeom_root_fix_up,
                                                "static collision", this);
     lego_map = only_collision_resource(slot, type_lego_map, lego_map_fix_up, "lego map", this);
@@ -821,7 +825,8 @@ bool region::unload_step(time_budget* budget) {
   for (uint32_t c : {category_road_segment_point, category_road_lane_point}) {
     auto it = category_map.find(c);
     if (it == category_map.end() || it->second == nullptr) continue;
-    // TODO(ai): the road points are region_road_point objects, deleted here.
+    // TODO(ai): once create_road_points makes region_road_point objects,
+    // they are deleted here; until then the lists hold none.
     it->second->clear();
   }
   for (auto& [key, list] : category_map) delete list;

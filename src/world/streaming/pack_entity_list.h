@@ -32,7 +32,6 @@ struct pack_entity_list_pool {
 pack_entity_list_pool& world_pack_entity_lists();
 
 // What destroying a pack's entities asks of the entity model.
-// TODO(entity): actors keep the pack slot of the context they were made in.
 struct world_entity_list;
 
 struct pack_entity_services {

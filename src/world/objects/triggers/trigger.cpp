@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entity/events/event_registry.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "script/events/script_event_raise.h"
@@ -40,8 +41,9 @@ trigger::~trigger() {
     delete occupants;
     occupants = nullptr;
   }
-  // TODO(entity): take the id out of the entity id registry once triggers
-  // register their ids there.
+  // An id a family issued (a water box's triggers take such ids) goes back
+  // to it; any other id is left alone.
+  entity_id_registry_remove(&id);
 }
 
 namespace {

@@ -527,9 +527,7 @@ uint32_t member_box_trigger(entity_base* member) {
 }
 
 // The water box's two boxes follow it with an offset and keep the entities
-// inside. TODO(entity): the water box's enter, leave and surface handlers on
-// their EXTENDED_ENTER / EXTENDED_LEAVE events, once swimming and drowning
-// exist on the actor side.
+// inside; the water box hangs its own handlers on their extended events.
 uint32_t make_water_trigger(const water_trigger_request& request) {
   auto* t = new box_trigger(string_hash(request.id), request.owner);
   if (request.has_offset) t->offset = request.offset;

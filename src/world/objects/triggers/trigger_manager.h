@@ -149,12 +149,12 @@ struct trigger_character_services {
   // Appends the characters besides the hero that can trigger (the AI cores'
   // actors, then the traffic's vehicles) to out, at most capacity; answers
   // how many there were, which is more than capacity when the rest had to
-  // be left out. Default: none. TODO(ai), TODO(traffic): the AI system's two
-  // core lists and the traffic's vehicle list.
+  // be left out. Default: none; the game gathers the AI system's two core
+  // lists and the traffic's vehicle list.
   uint32_t (*gather)(entity_base** out, uint32_t capacity);
   // The hero's position when its player interface last recorded it; false
-  // when it has none. Default: false, so the hero is tested at its point.
-  // TODO(hero): the player interface's previous position.
+  // when it has none. Default: false, so the hero is tested at its point;
+  // the game answers with the player interface's last position.
   bool (*previous_position)(entity_base* hero, vector3d* out);
 };
 extern service_table<trigger_character_services> trigger_characters;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "entity/handles/entity_id.h"
 #include "world/objects/triggers/trigger_test_support.h"
 
 namespace {
@@ -26,6 +27,22 @@ TEST_F(TriggerNotices, ABaseTriggerIsActiveAtTheOriginWithTheMarkItWasMadeWith) 
     EXPECT_EQ(at.y, 0.0f);
     EXPECT_EQ(at.z, 0.0f);
   }
+}
+
+// A trigger made with an id its family issued gives the id back when it
+// goes, so the family hands it out again.
+TEST_F(TriggerNotices, ADeletedTriggerGivesAFamilyIdBack) {
+  uint32_t id = 0;
+  make_unique_entity_id(&id, "trigger_test");
+  delete new trigger(string_hash(id), false);
+  uint32_t again = 0;
+  make_unique_entity_id(&again, "trigger_test");
+  EXPECT_EQ(again, id);
+  uint32_t fresh = 0;
+  make_unique_entity_id(&fresh, "trigger_test");
+  EXPECT_NE(fresh, id);
+  entity_id_registry_remove(&again);
+  entity_id_registry_remove(&fresh);
 }
 
 // The extended events carry the entity that entered or left; without the

@@ -9,12 +9,14 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/walking/ai_avoidance.h"
+#include "ai/services/ai_script_services.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
+#include "interfaces/standing/standing_interface.h"
 #include "script/script_manager.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_settings.h"
@@ -32,6 +34,7 @@ constexpr uint32_t kind_wander = 8;
 constexpr uint32_t kind_civilian = 17;
 constexpr uint32_t kind_avoidance = 11;
 constexpr uint32_t flavor_conglomerate = 9;
+const uint32_t currently_in_car = string_hash("currently_in_car").value;
 
 ai_core* core_of(const entity_base* e) {
   if (e == nullptr || !e->is_actor()) return nullptr;
@@ -60,21 +63,26 @@ bool wander_has(const entity_base* e, uint32_t bits) {
   return w != nullptr && w->has(bits);
 }
 
+// A ped run by a behaviour script answers through its AI flag; any other
+// through its car module's in-car byte.
 bool in_car(const entity_base* e) {
-  // TODO(ai): a ped run by a behaviour script answers through its AI flag
-  // "currently_in_car" once the slim actor module reaches the flag here.
+  auto* a = const_cast<entity_base*>(e);
+  if (ai_is_slim_actor(a)) return ai_get_ai_flag(static_cast<actor*>(a), currently_in_car);
   const ai_car_inode* car = module_of<ai_car_inode>(e, kind_car);
   return car != nullptr && car->in_car != 0;
+}
+
+ai_civilian_inode* civilian_of(const entity_base* e) {
+  const ai_core* core = core_of(e);
+  return as_civilian_module(core != nullptr ? core->get_inode(kind_civilian) : nullptr);
 }
 
 // The civilian module's availability: free or wandering, in play, not busy
 // with puppet, carry, standing or car modules. A ped without the module has
 // nothing to refuse with.
 bool civilian_available(const entity_base* e) {
-  const ai_core* core = core_of(e);
-  info_node* m = core != nullptr ? core->get_inode(kind_civilian) : nullptr;
-  if (m == nullptr || !m->is_a(ai_civilian_inode::mash_class_hash)) return true;
-  return static_cast<ai_civilian_inode*>(m)->is_available();
+  ai_civilian_inode* c = civilian_of(e);
+  return c == nullptr || c->is_available();
 }
 
 void animation_switches(entity_base* e, bool off) {
@@ -84,7 +92,8 @@ void animation_switches(entity_base* e, bool off) {
     a->anim_controller->set_update_disabled(off ? 1 : 0);
     a->anim_controller->set_lod_disabled(off ? 1 : 0);
   }
-  // TODO(anim): the animation logic system's freeze switch with `off`.
+  // TODO(anim): the animation logic system's freeze switch (set_frozen) with
+  // `off`; the system has no such switch yet.
 }
 
 }  // namespace
@@ -116,7 +125,10 @@ void peds_set_ped_value(uint32_t ped, int32_t id, float value) {
 float peds_get_ped_value(uint32_t ped, int32_t id) {
   entity_base* e = entity_base_from_handle(ped);
   if (e == nullptr || !e->is_actor()) return 0.0f;
-  if (id == 1) return 0.0f;  // TODO(ai): the civilian module's state 1.
+  if (id == 1) {
+    const ai_civilian_inode* c = civilian_of(e);
+    return c != nullptr && c->victim_state == CIV_WANDERING ? 1.0f : 0.0f;
+  }
   const ai_wander_inode* w = ped_wander_module(e);
   if (w == nullptr) return 0.0f;
   switch (id) {
@@ -216,10 +228,10 @@ void ped_reset(entity_base* ped) {
   ped->set_visible(false, false);
   ped->enable_collisions(0, 0);
   ped->raise_event(string_hash("UNSPAWNED").value);
-  // TODO(interfaces): a standing interface manages its standing (0.01, forced,
-  // no limit) here.
+  if (standing_interface* s = find_standing_interface(ped)) s->manage_standing(0.01f, true, -1.0f);
   if (ai_core* core = core_of(ped)) {
-    // TODO(ai): the civilian module's one-byte flag is cleared here.
+    // The ped manager drives the civilian until it hands it back to wandering.
+    if (ai_civilian_inode* c = civilian_of(ped)) c->resume_wander = 0;
     ai_wander_inode* w = ped_wander_module(ped);
     uint32_t kept = 0;
     if (w != nullptr) {
@@ -238,7 +250,9 @@ void ped_reset(entity_base* ped) {
 }
 
 bool ped_is_removable(entity_base* ped) {
-  // TODO(ai): false while the civilian module's release test refuses.
+  // A civilian in a crime, a service or a carry stays in play.
+  if (ai_civilian_inode* c = civilian_of(ped))
+    if (!c->is_unengaged()) return false;
   return !wander_has(ped, ped_wander_bits::value_3_off);
 }
 
@@ -261,7 +275,8 @@ void ped_set_animation_active(entity_base* ped, bool moving, bool animating) {
     a->anim_controller->set_update_disabled(animating ? 0 : 1);
     a->anim_controller->set_lod_disabled(moving ? 0 : 1);
   }
-  // TODO(anim): the animation logic system's freeze switch with !animating.
+  // TODO(anim): the animation logic system's freeze switch (set_frozen) with
+  // !animating; the system has no such switch yet.
 }
 
 bool vendor_update_lod(entity_base* vendor, const vector3d& reference, const vector3d& camera,

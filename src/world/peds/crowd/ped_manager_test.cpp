@@ -5,13 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_test_support.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/actor/actor.h"
 #include "core/strings/string_hash.h"
 #include "ai/traffic/road/road_network.h"
+#include "interfaces/standing/standing_interface.h"
 #include "world/peds/crowd/ped_city_test_support.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
@@ -92,6 +95,61 @@ TEST_F(PedManager, AResetKeepsValuesTwoAndFiveAndClearsValueThreesBit) {
   EXPECT_FALSE(p.a.is_visible_now());
   EXPECT_EQ(g_events, std::vector<uint32_t>{h});
   EXPECT_TRUE(ped_is_removable(&p.a));
+}
+
+// Value 1 and the removal test read the civilian module; a reset takes the
+// civilian back from its wandering.
+TEST_F(PedManager, TheCivilianModuleAnswersValueOneAndRefusesRemovalWhileEngaged) {
+  bind_civilian_registry_mash_classes();
+  wander_test::ped& plain = add({0, 0, 0});
+  wander_test::ped& p = add({1, 0, 0});
+  auto* c = static_cast<ai_civilian_inode*>(p.a.core->add_inode(new ai_civilian_inode()));
+  const struct {
+    int32_t state;
+    float value_1;
+    bool removable;
+  } rows[] = {
+      {CIV_FREE, 0.0f, true},
+      {CIV_WANDERING, 1.0f, true},
+      {CIV_HOSTAGE_HELD, 0.0f, false},
+      {CIV_BEATEN, 0.0f, false},
+  };
+  for (const auto& r : rows) {
+    c->victim_state = r.state;
+    EXPECT_EQ(peds_get_ped_value(p.a.handle, 1), r.value_1) << r.state;
+    EXPECT_EQ(ped_is_removable(&p.a), r.removable) << r.state;
+  }
+  EXPECT_EQ(peds_get_ped_value(plain.a.handle, 1), 0.0f) << "no civilian module";
+  EXPECT_TRUE(ped_is_removable(&plain.a)) << "nothing refuses";
+
+  c->victim_state = CIV_FREE;
+  c->resume_wander = 1;
+  ped_reset(&p.a);
+  EXPECT_EQ(c->resume_wander, 0);
+}
+
+// A ped run by a behaviour script is in a car by its AI flag, whatever its
+// car module says.
+TEST_F(PedManager, TheInCarFilterAsksABehaviourScriptedPedsFlag) {
+  wander_test::ped& p = add({0, 0, 0});
+  p.a.core->add_inode(new ai_basic_inode());
+  ai_set_ai_flag(&p.a, string_hash("is_slim_actor").value, true);
+  EXPECT_TRUE(ped_passes_filter(&p.a, ped_filter::not_in_car));
+  ai_set_ai_flag(&p.a, string_hash("currently_in_car").value, true);
+  EXPECT_FALSE(ped_passes_filter(&p.a, ped_filter::not_in_car));
+  ai_set_ai_flag(&p.a, string_hash("is_slim_actor").value, false);
+  EXPECT_TRUE(ped_passes_filter(&p.a, ped_filter::not_in_car)) << "no longer scripted: the car module answers";
+}
+
+// The reset settles a ped that has a standing interface once, with a
+// hundredth of a second.
+TEST_F(PedManager, AResetManagesTheStandingOnce) {
+  wander_test::ped& p = add({0, 0, 0});
+  standing_interface* s = create_standing_interface_on_demand(&p.a);
+  ASSERT_NE(s, nullptr);
+  s->set_hold_timer(1.0f);
+  ped_reset(&p.a);
+  EXPECT_FLOAT_EQ(s->hold_timer, 0.99f);
 }
 
 TEST_F(PedManager, ASmallCountWalksTheListRoundRobin) {

@@ -5,6 +5,7 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/framework/actor_core/ai_core.h"
@@ -15,6 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/placement/ped_spawn_position_search.h"
@@ -56,12 +58,19 @@ void animation_on(entity_base* e) {
     a->anim_controller->set_update_disabled(0);
     a->anim_controller->set_lod_disabled(0);
   }
-  // TODO(anim): the animation logic system's set_frozen(false).
+  // TODO(anim): the animation logic system's set_frozen(false), which the
+  // system does not have yet.
 }
 
 float horizontal_distance_squared(const vector3d& a, const vector3d& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
   return dx * dx + dz * dz;
+}
+
+// The civilian module's walking byte: set while the ped manager leaves the
+// civilian to its wandering, clear while it drives the civilian itself.
+void hand_back_to_wandering(entity_base* e, bool on) {
+  if (ai_civilian_inode* c = civilian_module_of_entity(e)) c->resume_wander = on ? 1 : 0;
 }
 
 void navigate(ai_core* core, const vector3d& target) {
@@ -79,8 +88,7 @@ bool ped_respawn(entity_base* ped, const vector3d& viewer, const vector3d& view_
     full_hit_points(e);
     e->set_visible(true, false);
     e->enable_collisions(1, 0);
-    // TODO(entity): the entity state byte that initialisation sets to 0xff
-    // is cleared here.
+    e->byte_58 = 0;  // the state byte initialisation set to 0xff
     if (ai_wander_inode* w = ped_wander_module(e)) w->set_bits(walk_spawned_in_place);
     e->raise_event(string_hash("SPAWNED").value);
     animation_on(e);
@@ -122,10 +130,13 @@ bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* seco
   if (ped == nullptr || !ped->is_entity() || (cell == nullptr && !link.valid())) return false;
   if (spectacle_point_contains(position, spectacle_kind_no_spawn)) return false;
   entity* e = static_cast<entity*>(ped);
-  // TODO(interfaces): standing managed (0.01, forced, no limit) first.
+  standing_interface* standing = find_standing_interface(e);
+  if (standing != nullptr) standing->manage_standing(0.01f, true, -1.0f);
   ai_core* core = core_of(e);
-  // TODO(anim): the animation logic system's controller reset.
-  // TODO(ai): ai_core::reset_to_initial from the brain object.
+  // TODO(anim): the animation logic system's controller reset, which the
+  // system does not have yet.
+  // TODO(ai): ai_core::reset_to_initial from the brain object; the core has
+  // no such reset yet.
   direction.y = 0.0f;
   matrix4x4 po;
   po.set_from_facing_up(vector3d(-direction.x, 0.0f, -direction.z), vector3d(0, 1, 0), position);
@@ -133,17 +144,23 @@ bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* seco
   animation_on(e);
   e->set_visible(true, false);
   e->enable_collisions(1, 0);
+  e->byte_58 = 0;
   full_hit_points(e);
   if (core != nullptr)
     if (auto* fear = static_cast<std_fear_inode*>(core->get_inode(kind_fear))) fear->reset_morale();
   e->raise_event(string_hash("SPAWNED").value);
+  // Settled again, within half a unit, when its standing is managed.
+  if (standing != nullptr && (standing->flags & standing_interface::flag_allow_manage) != 0)
+    standing->manage_standing(0.01f, true, 0.5f);
   // TODO(ai): the core's two variants rolled (rand() % 6 each) and the
-  // civilian module's state reset once they exist.
+  // civilian module's state reset (reset_state with the ped's handle and 1);
+  // the core keeps no variants and the civilian module has no such reset.
   if (ai_wander_inode* w = ped_wander_module(e)) {
     w->set_bits(walk_walking);
+    hand_back_to_wandering(e, true);
     if (cell != nullptr) {
       // TODO(ai): the edge word of the cell under the position, once the
-      // module walks toward one.
+      // wander module keeps a cell edge (it has no setter for one).
       w->set_navmesh_cells(cell, second_cell);
     } else {
       w->set_sidewalk_location(link, lateral);
@@ -163,7 +180,7 @@ void ped_set_wandering(uint32_t handle, int32_t value) {
   if (e == nullptr) return;
   ai_wander_inode* w = ped_wander_module(e);
   if (value == 0) {
-    // TODO(ai): the civilian module's walking byte is cleared.
+    hand_back_to_wandering(e, false);
     if (w != nullptr) w->clear_bits(walk_request);
     return;
   }
@@ -180,6 +197,7 @@ void ped_set_wandering(uint32_t handle, int32_t value) {
   }
   // A ped that is neither walking nor on a route keeps the link it knows.
   if (!w->has(walk_walking) && !w->has(walk_route)) link = w->get_location();
+  hand_back_to_wandering(e, true);
   if (!w->has(walk_route)) w->set_sidewalk_location(link, 0.0f);
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_test_support.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
+#include "interfaces/standing/standing_interface.h"
 #include "core/strings/string_hash.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/ped_city_test_support.h"
@@ -58,11 +60,13 @@ class PedSpawn : public wander_test::fixture {
 };
 
 TEST_F(PedSpawn, APedComesIntoPlayOnTheResultsLegWalkingAlongIt) {
+  made->a.byte_58 = 0xFF;
   ASSERT_TRUE(ped_respawn(&made->a, viewer(), away, true, false));
   EXPECT_TRUE(made->a.is_visible_now());
   EXPECT_EQ(g_spawned, std::vector<uint32_t>{made->a.handle});
   EXPECT_TRUE(made->wander->get_location() == leg);
   EXPECT_TRUE(made->wander->has(1u << 0 | 1u << 2)) << "walking, with a target";
+  EXPECT_EQ(made->a.byte_58, 0u) << "the state byte initialisation set is cleared";
 }
 
 TEST_F(PedSpawn, RefusalsLeaveThePedOutOfPlay) {
@@ -105,9 +109,11 @@ TEST_F(PedSpawn, ASpectaclePointOfKindSevenRefusesThePlace) {
 
 TEST_F(PedSpawn, InPlaceTheWalkIsMarkedAndNothingMoves) {
   made->at({3, 0, 4});
+  made->a.byte_58 = 0xFF;
   EXPECT_FALSE(ped_respawn(&made->a, viewer(), away, false, false)) << "in place answers false";
   EXPECT_TRUE(made->a.is_visible_now());
   EXPECT_TRUE(made->wander->has(1u << 25));
+  EXPECT_EQ(made->a.byte_58, 0u);
   vector3d now;
   made->a.get_abs_position(now);
   EXPECT_EQ(now.x, 3.0f);
@@ -121,6 +127,32 @@ TEST_F(PedSpawn, WanderingTakesOnlyZeroOrOne) {
   made->wander->set_bits(1u << 13);
   ped_set_wandering(made->a.handle, 0);
   EXPECT_FALSE(made->wander->has(1u << 13));
+}
+
+// A placed ped's standing is settled first, and again after it spawned when
+// its standing is managed.
+TEST_F(PedSpawn, PlacingManagesTheStandingOnceOrTwice) {
+  standing_interface* s = create_standing_interface_on_demand(&made->a);
+  ASSERT_NE(s, nullptr);
+  for (bool managed : {false, true}) {
+    s->set_bit(standing_interface::flag_allow_manage, managed);
+    s->set_hold_timer(1.0f);
+    ASSERT_TRUE(ped_respawn(&made->a, viewer(), away, true, false)) << managed;
+    EXPECT_FLOAT_EQ(s->hold_timer, managed ? 0.98f : 0.99f) << managed;
+    ped_reset(&made->a);
+  }
+}
+
+// The civilian is handed back to its wandering while the ped manager lets it
+// walk, and taken back when it stops it.
+TEST_F(PedSpawn, WanderingSetsAndClearsTheCiviliansWalkingByte) {
+  bind_civilian_registry_mash_classes();
+  auto* c = static_cast<ai_civilian_inode*>(made->a.core->add_inode(new ai_civilian_inode()));
+  c->resume_wander = 1;
+  ped_set_wandering(made->a.handle, 0);
+  EXPECT_EQ(c->resume_wander, 0);
+  ASSERT_TRUE(ped_respawn(&made->a, viewer(), away, true, false));
+  EXPECT_EQ(c->resume_wander, 1) << "a placed ped walks";
 }
 
 }  // namespace
