@@ -240,8 +240,9 @@ void forget_machine_values(als_variable_cache* cache);
 // data): the data of the entry named by the owner's combat id, else of the
 // first named by its hit-react group, else of the first unnamed one; null
 // without one.
-// TODO(anim): the state's two reaction lists are read with the definition's
-// value lists; until then the machine's reaction pick answers none.
+// TODO(anim): which of a state's stored lists are its two reaction lists is
+// not known (the definition format names them without a layout), so the
+// machine's reaction pick (als_pick_state_reaction) answers none.
 const void* pick_state_reaction(const void* const* entries, uint32_t count, actor* owner);
 
 // For tests: forgets which class hashes without a built class were reported.

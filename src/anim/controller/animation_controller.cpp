@@ -147,8 +147,11 @@ void animation_controller::release_contents() {
 
 void animation_controller_set_owner_sync_linked(actor* owner, bool on) {
   // The owner's sync-linked mark is bit 17 of its second flag word.
-  // TODO(entity): entity_base::set_sync_linked, which also clears the
-  // standing and physical interfaces' marks while the bit is clear.
+  // TODO(entity): while the bit is clear, the standing interface's
+  // standing-while-synchronised bit and the physical interface's
+  // physics-while-synchronised bit are cleared too; neither this area nor
+  // the entity model reaches them (entity::set_animation_driven lacks the
+  // same step).
   if (!owner) return;
   if (on)
     owner->flags2 |= entity_base::flags2_animation_driven;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/nal/nal_lookups.h"
@@ -86,8 +87,10 @@ void scan_animation_signals(const nalAnim* anim, float from, float to, bool incl
 void scan_track_signals(const layer_anim_entry* track, actor* owner) {
   if (!track) return;
   const nalAnim* anim = nullptr;
-  if (track->slot.nal) anim = track->slot.nal->anim;
-  // TODO(anim): a meta instance's signals come from its own animations.
+  if (track->slot.nal)
+    anim = track->slot.nal->anim;
+  else if (track->slot.meta)
+    anim = track->slot.meta->get_animation();  // the animation that represents it
   if (!anim) return;
   scan_animation_signals(anim, track->previous_phase, track->phase, track->include_start != 0, track_loops(track),
                          owner);

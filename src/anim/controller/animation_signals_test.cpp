@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/controller_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
@@ -165,6 +166,39 @@ TEST_F(signal_test, the_newest_tracks_stretch_is_raised_by_its_scan_after_the_up
   scan_track_signals(layer.tracks[layer.count - 1], h.controller->owner);
   EXPECT_EQ(names_raised(), "ABDE") << "a new track includes its start";
   h.release();
+}
+
+// A meta instance that stands for one animation, as the blend instances
+// stand for their first entry's.
+class standing_for : public als::alsAnimInstance {
+ public:
+  explicit standing_for(const nalAnim* anim) : anim_(anim) {}
+  float get_duration() override { return anim_ != nullptr ? anim_->duration : 0.0f; }
+  void evaluate(float, float, nalPose*, const nalBoneTable*) override {}
+  bool is_looping() override { return anim_ != nullptr && (anim_->flags & nal_anim_looping) != 0; }
+  const nalAnim* get_animation() override { return anim_; }
+
+ private:
+  const nalAnim* anim_;
+};
+
+// A meta track raises the signals of the animation its instance stands for,
+// looping as that instance says; one that stands for none raises nothing.
+TEST_F(signal_test, a_meta_tracks_stretch_raises_the_signals_of_its_animation) {
+  fake_anim a = signal_anim();
+  standing_for meta(as_nal(a));
+  layer_anim_entry track{};
+  track.slot.meta = &meta;
+  track.previous_phase = 0.875f;
+  track.phase = 1.125f;  // wrapped: (0.875, 1] and [0, 0.125]
+  scan_track_signals(&track, owner());
+  EXPECT_EQ(names_raised(), "ABE") << "D lies on the start, which this track does not include";
+
+  raised_events().clear();
+  standing_for none(nullptr);
+  track.slot.meta = &none;
+  scan_track_signals(&track, owner());
+  EXPECT_EQ(names_raised(), "");
 }
 
 TEST(signal_names, rotating_buffers_are_the_calling_threads_own) {

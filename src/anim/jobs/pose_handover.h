@@ -9,9 +9,8 @@ struct animation_controller_handle;
 
 // This frame's root-motion delta of the controller (its pose's trajectory:
 // the rotation and translation the animation advanced) as a matrix in the
-// owner's local frame; the identity without a controller.
-// TODO(anim): the logic system's own reading once its motion compensators
-// take root motion from it.
+// owner's local frame; the identity without a controller. The motion
+// compensators take their animation delta from it.
 matrix4x4& als_root_motion_delta(const animation_controller_handle* handle, matrix4x4& out);
 
 // The displacement times of the root motion that moves an owner without a

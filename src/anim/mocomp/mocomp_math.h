@@ -55,10 +55,11 @@ bool clamp_direction_x(const float* limits, vector3d& direction);
 bool clamp_direction_y(const float* limits, vector3d& direction);
 bool clamp_direction_z(const float* limits, vector3d& direction);
 
-// The process-wide hash of grid points (spacing 0.1) that the surface field
-// cache keeps: one 32-byte entry per sampled point, chained per bucket and
-// on a most-recently-used list.
-// TODO(anim): the surface field cache that fills the table.
+// A hash of grid points (spacing 0.1) in the layout of the surface field
+// cache: one 32-byte entry per sampled point, chained per bucket and on a
+// most-recently-used list. The cache itself (anim/ik/crawl/surface_field.h)
+// keeps its own table of surface_distance_sample and its own lookup, so the
+// game fills no table of these.
 inline constexpr uint32_t fixed_position_hash_buckets = 2048;
 inline constexpr float fixed_position_grid_scale = 10.0f;
 struct fixed_position_entry {

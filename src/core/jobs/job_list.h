@@ -30,9 +30,8 @@ void job_list_destroy(job_list* list);
 // The lists of the modules that submit per-frame jobs, one per module; they
 // live here so that every area can reach its own. Start-up clears the static
 // ones and makes the heap ones (in this order); shut-down frees the heap
-// ones (in the same order) and clears their pointers.
-// TODO(ai), TODO(world), TODO(audio): the modules' frame work appends the
-// jobs it submits here once those jobs exist; today nothing submits them.
+// ones (in the same order) and clears their pointers. The modules submit
+// their jobs through their job types and keep nothing here.
 extern job_list game_sound_submitted_jobs;
 extern job_list trigger_enter_submitted_jobs;
 extern job_list* ai_avoidance_submitted_jobs;

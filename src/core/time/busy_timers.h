@@ -6,8 +6,8 @@
 // thread and the sound bank loading callbacks, so every access holds the
 // object's lock.
 //
-// TODO(audio): the sound bank loads clear channel 2 when a bank has loaded;
-// TODO(resources): the streaming code clears channel 1.
+// The sound bank loads clear channel 2 when a bank has loaded.
+// TODO(resources): the streaming code clears channel 1; nothing says when.
 
 #include <cstdint>
 

@@ -152,8 +152,8 @@ float actor::get_render_z_factor() const { return tint_of(extension).z_factor; }
 // ---- render passes ----
 
 void actor::render(float fade) {
-  // TODO(entity): the actor's own mesh draw (skinning palette, tint, fade by
-  // time of day) once the renderer's lists exist; the renderer draws it.
+  // The actor's own mesh draw (skinning palette, tint, fade by time of day)
+  // is the renderer's.
   actor_render().draw_mesh(this, fade);
 }
 

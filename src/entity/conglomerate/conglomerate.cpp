@@ -360,8 +360,9 @@ void conglomerate::set_visible(bool on, bool flag) {
     c->conglomerate_flags = (c->conglomerate_flags & ~cflag_shown_cached) | cflag_bound_stale;
     c->refresh_region_entries(nullptr);
   }
-  // TODO(interfaces): a manipulated-object interface updates the global
-  // list of manipulable objects with the new visibility.
+  // A manipulated-object interface files its object anew (the interfaces
+  // answer, as for any entity's visibility change).
+  actor_interfaces().visibility_changed(this);
   (void)flag;
 }
 
@@ -394,13 +395,28 @@ bool conglomerate::is_visible_now() const {
   return false;
 }
 
+namespace {
+
+float largest_scale(actor* a) {
+  vector3d scale;
+  a->get_render_scale(scale);
+  return std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+}
+
+// The bounding radius of the actor's mesh as the renderer gives it; 0
+// without a mesh.
+float mesh_radius(const actor* a) {
+  actor_mesh_facts facts{};
+  return a->mesh != nullptr && actor_render().mesh_facts(a->mesh, &facts) ? facts.radius : 0.0f;
+}
+
+}  // namespace
+
 float conglomerate::get_visual_radius() {
   if ((conglomerate_flags & cflag_fixed_bound) || !(conglomerate_flags & cflag_bound_stale)) return bound_radius;
-  vector3d scale;
-  get_render_scale(scale);
-  const float s = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-  // TODO(render): the mesh's bounding radius.
-  float best = 0.0f;
+  const float s = largest_scale(this);
+  const float own = mesh_radius(this) * s;
+  float best = own * own;
   vector3d c;
   get_visual_centre(c);
   const skeleton_view bones = skeleton_of();
@@ -408,9 +424,10 @@ float conglomerate::get_visual_radius() {
     for (uint32_t i = 0; i < members.count; ++i) {
       entity_base* e = members.data[i];
       if (!e->is_actor() || !visible_state(e) || !static_cast<actor*>(e)->has_mesh()) continue;
+      auto* member = static_cast<actor*>(e);
       vector3d mc;
-      static_cast<actor*>(e)->get_visual_centre(mc);
-      const float d = v3_sub(c, mc).length();
+      member->get_visual_centre(mc);
+      const float d = v3_sub(c, mc).length() + mesh_radius(member) * largest_scale(member) * s;
       best = std::max(best, d * d);
     }
   } else {
@@ -422,7 +439,6 @@ float conglomerate::get_visual_radius() {
       best = std::max(best, vector3d_dot(d, d));
     }
   }
-  (void)s;
   bound_radius = std::sqrt(best) * 1.1f;
   conglomerate_flags &= ~cflag_bound_stale;
   return bound_radius;

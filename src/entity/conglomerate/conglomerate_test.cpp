@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "entity/actor/actor_services.h"
 #include "entity/handles/entity_id.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
@@ -350,6 +351,85 @@ TEST_F(Conglomerate, IsWalkableItselfOrThroughAnyWalkableMember) {
   EXPECT_FALSE(c->is_flag_7_collider());
   c->members.data[1] = kept;
   walker.colgeom = nullptr;
+  c->release_members();
+}
+
+// A member shown or hidden, or the conglomerate suspended, drops the cached
+// is-shown answer (it is worked out again) and marks the bound radius stale.
+TEST_F(Conglomerate, AVisibilityChangeOfAMemberOrOfItselfMarksItForAVisualRefresh) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  auto truth = [c] {
+    const uint32_t kept = c->conglomerate_flags;
+    c->conglomerate_flags &= ~conglomerate::cflag_shown_cached;
+    const bool shown = c->is_shown();
+    c->conglomerate_flags = kept;
+    return shown;
+  };
+  // A cached answer that is wrong, and a bound radius taken as current.
+  auto settle = [&] {
+    c->conglomerate_flags |= conglomerate::cflag_shown_cached;
+    if (truth())
+      c->conglomerate_flags &= ~conglomerate::cflag_shown_value;
+    else
+      c->conglomerate_flags |= conglomerate::cflag_shown_value;
+    c->conglomerate_flags &= ~conglomerate::cflag_bound_stale;
+  };
+  entity_base* member = c->members.data[0];
+  ASSERT_TRUE(member->is_entity());
+  settle();
+  member->set_visible(false, true);
+  EXPECT_NE(c->conglomerate_flags & conglomerate::cflag_bound_stale, 0u);
+  EXPECT_EQ(c->is_shown(), truth());
+  settle();
+  c->set_suspended(true);
+  EXPECT_NE(c->conglomerate_flags & conglomerate::cflag_bound_stale, 0u);
+  EXPECT_EQ(c->is_shown(), truth());
+  c->set_suspended(false);
+  c->release_members();
+}
+
+// The bound radius takes in the conglomerate's own mesh and, without bones,
+// each visible actor member's mesh beyond its centre, all by the render
+// scale.
+TEST_F(Conglomerate, TheBoundRadiusTakesInItsOwnAndItsMembersMeshes) {
+  static int own_mesh = 0, member_mesh = 0;
+  actor_render_services render{};
+  render.mesh_facts = [](const nglMesh* m, actor_mesh_facts* out) {
+    *out = actor_mesh_facts{};
+    out->radius = m == reinterpret_cast<const nglMesh*>(&own_mesh) ? 3.0f : 0.5f;
+    return true;
+  };
+  scoped_install<actor_render_services> installed(actor_render, render);
+  conglomerate_image_contents contents = building();
+  contents.has_skeleton = false;
+  contents.bones.clear();
+  contents.target_bones.clear();
+  contents.parents = {255, 255};  // both members hang under the conglomerate
+  conglomerate* c = load(contents);
+  ASSERT_NE(c, nullptr);
+  actor part(string_hash("part"), entity_base::flag_visible);
+  part.mesh = reinterpret_cast<nglMesh*>(&member_mesh);
+  part.set_abs_position(vector3d(c->world_po->m[3][0] + 10.0f, c->world_po->m[3][1], c->world_po->m[3][2]));
+  entity_base* kept = c->members.data[1];
+  c->members.data[1] = &part;
+
+  vector3d centre, part_centre;
+  c->get_visual_centre(centre);
+  part.get_visual_centre(part_centre);
+  const float reach = v3_sub(centre, part_centre).length() + 0.5f;
+  c->conglomerate_flags |= conglomerate::cflag_bound_stale;
+  EXPECT_NEAR(c->get_visual_radius(), reach * 1.1f, 1e-4f) << "the member reaches past the own mesh";
+
+  c->mesh = reinterpret_cast<nglMesh*>(&own_mesh);
+  c->set_render_scale(vector3d(1.0f, -5.0f, 2.0f));  // the largest absolute component: 5
+  c->get_visual_centre(centre);
+  const float scaled_reach = v3_sub(centre, part_centre).length() + 0.5f * 5.0f;
+  c->conglomerate_flags |= conglomerate::cflag_bound_stale;
+  EXPECT_NEAR(c->get_visual_radius(), std::max(3.0f * 5.0f, scaled_reach) * 1.1f, 1e-3f);
+
+  c->mesh = nullptr;
+  c->members.data[1] = kept;
   c->release_members();
 }
 

@@ -73,9 +73,9 @@ void mark_turned(entity_base* e) {
     if (owner != nullptr) {
       if (owner->first_trigger != 0) entity_mark_moved(owner->handle);
       if (owner->is_actor()) {
+        // On a conglomerate the stale mark also sets the bits (0x4003 of
+        // its own flag word) that make its members refresh.
         static_cast<actor*>(owner)->mark_visual_centre_stale(0);
-        // TODO(entity): a woken conglomerate also marks its members for
-        // refresh (bits 0x4003 of its own flag word).
         owner->flags |= physics_active;
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/debug/debug.h"
@@ -16,6 +17,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/services/entity_world_services.h"
+#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -351,7 +353,10 @@ void world_destroy_entity(world_entity_list* list, entity_base* e) {
   if (!list || !e) return;
   entity_lock_scope guard(list->lock);
   // TODO(interfaces): stop the sound interface (type 22) first.
-  // TODO(entity): an actor with its own pack slot resolves its release in it.
+  // An actor loaded from a pack resolves its release in that pack.
+  std::optional<resource_context_scope> context;
+  if (e->is_actor())
+    if (resource_pack_slot* slot = static_cast<actor*>(e)->pack_slot) context.emplace(slot);
   list->remove(e);
   if (e->flags2 & entity_base::flags2_constructed)
     delete e;
@@ -361,7 +366,7 @@ void world_destroy_entity(world_entity_list* list, entity_base* e) {
 
 void entity_release_to_world(world_entity_list* list, entity_base* e) {
   if (!e) return;
-  // TODO(entity): a holder other than the parent (a carrier) lets go too.
+  // Unlinking also takes it off its carrier's attached list.
   e->unlink_from_parent();
   if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
 }

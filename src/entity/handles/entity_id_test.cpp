@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "entity/actor/actor.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -373,6 +376,31 @@ TEST_F(WorldEntityList, DestroyAllRunsOnceAndLeavesConglomerateMembersAlone) {
   list.remove(later);
   delete later;
   member.flags &= ~entity_base::flag_member;  // its own po is its own to free
+}
+
+// An actor that notes the resource context current while it is destroyed
+// (its own body runs before the actor's tear-down pushes anything).
+class context_noting_actor : public actor {
+ public:
+  explicit context_noting_actor(const char* name) : actor(string_hash(name), 0) {}
+  ~context_noting_actor() override { seen = resource_context_current(); }
+  static inline resource_pack_slot* seen = nullptr;
+};
+
+TEST_F(WorldEntityList, AnActorFromAPackIsDestroyedInsideThatPacksContext) {
+  resource_pack_slot slot;
+  auto* loaded = new context_noting_actor("loaded");
+  loaded->pack_slot = &slot;
+  list.add(loaded);
+  ASSERT_TRUE(list.contains(loaded));
+  world_destroy_entity(&list, loaded);
+  EXPECT_EQ(context_noting_actor::seen, &slot);
+  EXPECT_EQ(resource_context_depth(), 0u) << "popped again";
+
+  auto* made = new context_noting_actor("made");  // made at run time: no pack
+  list.add(made);
+  world_destroy_entity(&list, made);
+  EXPECT_EQ(context_noting_actor::seen, nullptr);
 }
 
 TEST_F(WorldEntityList, ResourceContextsArePushedThroughTheWorldAndRemembered) {

@@ -66,8 +66,8 @@ class line_marker_base : public marker {
 
   // The line's elevation above the horizontal plane, 0 to pi/2 radians,
   // whichever end is higher; kept in `slope` and returned. A line of zero
-  // length lies flat (0). TODO(hero): the pole swinging and the swing-anchor
-  // search read it once the hero's traversal states exist.
+  // length lies flat (0). The hero's swing-anchor search and jump choice
+  // read it.
   float compute_slope();
 
   vector3d end_a;  // 164: in the marker's local frame

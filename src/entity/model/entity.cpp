@@ -277,13 +277,25 @@ void limbo_update(entity_base* e) {
 
 // ---- visibility and suspension ----
 
+namespace {
+
+// A conglomerate's visual refresh: its cached is-shown answer is dropped and
+// its bound radius worked out again.
+void mark_visual_refresh(entity_base* e) {
+  if (conglomerate* c = as_conglomerate(e))
+    c->conglomerate_flags =
+        (c->conglomerate_flags & ~conglomerate::cflag_shown_cached) | conglomerate::cflag_bound_stale;
+}
+
+}  // namespace
+
 void entity::visibility_changed(bool keep) {
   if (is_member()) {
     entity_base* owner = get_conglom_owner();
-    // TODO(entity): mark the owning conglomerate for a visual refresh.
+    mark_visual_refresh(owner);
     if (owner && !keep) owner->refresh_region_entries(nullptr);
   }
-  // TODO(entity): a conglomerate marks itself for a visual refresh.
+  mark_visual_refresh(this);
   refresh_region_entries(nullptr);
   actor_interfaces().visibility_changed(this);
 }

@@ -21,8 +21,9 @@ struct tentacle_state;
 // The control points (local frame) and their bounding sphere.
 struct polytube_geometry {
   std::vector<vector3d> points;
-  // Kept by the spline evaluation for the points. TODO(core): the spline's
-  // arc-length table.
+  // Storage of the spline evaluation beside the points. The evaluation goes
+  // through a core spline made from the points, which keeps its parameter
+  // table there, so this stays empty.
   std::vector<vector3d> spline_data;
   uint32_t segments = 5;
   uint32_t segment_count = 1;

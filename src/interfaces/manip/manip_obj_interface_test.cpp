@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "entity/actor/actor_test_support.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/register_mash_classes.h"
 
@@ -197,6 +201,34 @@ TEST_F(ManipObjects, OwnersAreSortedIntoTheSetsByWhetherTheyLiveAndShow) {
   actors_.clear();
   for (uint32_t s = 0; s < manip_set_count; ++s) EXPECT_TRUE(manip_set(static_cast<manip_set_id>(s)).empty());
   EXPECT_TRUE(manip_all_list().empty());
+}
+
+// A conglomerate shown or hidden files its object anew, as any entity does,
+// through the visibility answer the game installs.
+TEST_F(ManipObjects, AConglomerateShownOrHiddenFilesItsObjectAnew) {
+  actor_interface_services answers = actor_interfaces();
+  answers.visibility_changed = manip_owner_hidden;
+  scoped_install<actor_interface_services> installed(actor_interfaces, answers);
+  conglomerate_image_contents contents;
+  contents.base.id = string_hash("crate_stack").value;
+  contents.base.flags = entity_base::flag_visible;
+  conglomerate_image_add_flat_members(contents, {{string_hash("lid").value, 0.0f}});
+  fixture_buffer image(conglomerate_image_write(contents));
+  conglomerate* stack =
+      as_conglomerate(create_entity_from_image(0, &image[0], static_cast<uint32_t>(image.size()), nullptr, nullptr, 0));
+  ASSERT_NE(stack, nullptr);
+  manip_obj_interface* m = manip_on(stack);
+  const bool started_in_b = in_set(manip_set_b, m);
+
+  stack->set_visible(false, false);
+  EXPECT_TRUE(in_set(manip_set_d, m)) << "waiting for the frame pass";
+  manip_objects_frame_update(0.016f);
+  EXPECT_TRUE(in_set(manip_set_b, m)) << "sorted as hidden";
+  stack->set_visible(true, false);
+  EXPECT_TRUE(in_set(manip_set_d, m));
+  manip_objects_frame_update(0.016f);
+  EXPECT_EQ(in_set(manip_set_b, m), started_in_b) << "sorted back as it started";
+  stack->release_members();  // its interface table goes with it
 }
 
 TEST_F(ManipObjects, StartSetsThrowableExactlyWithoutPickUpAndLoadedFlaggedObjectsAreListed) {

@@ -13,7 +13,8 @@ namespace {
 
 // The search over one set: the best object of the set by the combat code's
 // evaluation, from the frame's position along its forward axis.
-// TODO(hero): the filter the callers hand in is the hero's; it is not read.
+// TODO(hero): the filter is not read: every caller hands in none, and the
+// default filter the search would take instead is not described.
 bool search_set(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
                 float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word, const void*,
                 target_hit_info* out) {

@@ -76,11 +76,10 @@ inline constexpr uint32_t manip_list_prompted = 2;  // set C: offered again once
 inline constexpr uint32_t manip_list_none = 0xFFFFFFFFu;
 inline constexpr uint32_t manip_glyph_pick_up = 11;
 
-// TODO(interfaces): the manipulable-object search, its scoring and its two
-// global lists. The static world's line check between owner and hero is the
-// app's.
-// The face-button glyphs are the HUD's, which installs them. TODO(hero): the
-// hero and its state query. TODO(ai): the owner's AI flag word.
+// The search runs over the manipulable-object sets (manip_sets.cpp). The
+// static world's line check between owner and hero and the owner's AI flag
+// word are the app's; the face-button glyphs are the HUD's, which installs
+// them.
 struct manip_services {
   bool (*search)(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
                  float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,

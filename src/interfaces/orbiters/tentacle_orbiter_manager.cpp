@@ -215,8 +215,9 @@ void tentacle_orbiter_manager::create_strand_pool(world_entity_list* list) {
     tube->set_material("mfx_tendril_thin");
     tube->set_tube_radius(strand_tube_radius);
     tube->set_render_color(0xFFFFFFFFu);
-    // TODO(entity): the tube value that tentacle tubes set to 5.0 is 1.0
-    // here, and the further strand value 1.0, once the polytube has them.
+    // The tiles per metre, which tentacle tubes set to 5.0, stay at the
+    // polytube's 1.0. TODO(entity): the further strand value 1.0, once it
+    // is known which polytube field holds it.
     for (uint32_t k = 0; k < orbiter_tube_points; ++k) tube->add_control_pt(vector3d(0.0f, 0.0f, 0.0f));
     tube->geometry.set_segments(orbiter_tube_points, 2);
     tube->set_visible(false, false);

@@ -19,8 +19,9 @@ class entity_base;
 struct physical_interface;
 
 // A physics-world object of a dynamic pendulum: what it ties and where its
-// target is. TODO(physics): the solver realises these as joints; until it
-// does the records only say which kind of constraint exists.
+// target is. TODO(physics): the records are not made into constraints of
+// the physics world (its rope, its joints, an anchor body in the world);
+// until they are, they only say which kind of constraint exists.
 struct pendulum_constraint {
   enum kind_t : uint32_t { distance = 0, point = 1, orientation = 2, anchor_body = 3 };
   kind_t kind;

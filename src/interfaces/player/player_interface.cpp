@@ -28,9 +28,8 @@ constexpr uint32_t jump_info_hash = mash_name_hash("player_jump_info");
 constexpr uint32_t senses_last_float = 48 - 4;
 
 // One of the optional objects behind its presence byte. A class the registry
-// lists but has no class table for yet (the hero area builds the axes) is
-// stepped over by its stored size and left null: the run-time set-up makes
-// new ones in any case.
+// lists but no area has bound a class table for is stepped over by its
+// stored size and left null: the run-time set-up makes new ones in any case.
 template <class T>
 T* read_optional_object(mash_info& info, void* owner, uint32_t declared_hash, uint32_t stored_bytes) {
   if (!info.read_presence()) return nullptr;
@@ -40,7 +39,6 @@ T* read_optional_object(mash_info& info, void* owner, uint32_t declared_hash, ui
     std::memcpy(&hash, info.here(0), 4);
     const mash_class_entry* entry = mash_class_registry::find(hash);
     if (entry != nullptr && entry->vtable == nullptr && entry->info != nullptr) {
-      // TODO(hero): once the axis classes are bound this branch is not taken.
       info.take(0, 4, stored_bytes);
       return nullptr;
     }

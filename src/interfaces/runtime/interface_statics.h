@@ -18,7 +18,8 @@ void entity_interface_statics_term();
 // world is constructed. TODO(entity): the table.
 void physical_interface_table_clear();
 
-// Releases the entries of the interfaces' deferred-release list whose render
-// resources the renderer reports free; once per rendered frame.
-// TODO(interfaces): the list.
+// The rendered frame's step for the interfaces' deferred releases. The one
+// list of them is the variant interface's merged meshes, which
+// variant_release_deferred frees once the renderer reports them unused; the
+// frame runs it right after this step, which keeps nothing of its own.
 void interfaces_deferred_release_step();

@@ -171,7 +171,7 @@ entity_base* standing_interface_parent_of(entity_base* e);
 void standing_interface_release(entity_base* e);
 
 // What managing standing asks of the AI (which lies above the interfaces).
-// Default: no ai_core. TODO(ai): the AI installs its answers.
+// Default: no ai_core; the AI installs its answers.
 struct standing_ai_services {
   bool (*has_ai_core)(const entity_base* e);
   // The ai_core's swimming word (0 when not swimming).

@@ -36,16 +36,14 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
   return new placeholder_resource_handler(owner, type, object_sizes[type]);
 }
 
-// The built-in handler of each type. Mashed classes that their own areas
-// have not built yet are carried by the placeholder until those areas
-// install their mashable_resource_handler<T> (the script classes, 9-11,
-// are installed by the script area's start-up):
-//   57, 58, 71 (the quest data: the world installs them); 59 (the
-//   conversation record: the ui installs it);
-//   13, 53, 60-63, 66, 69, 70 (TODO(world)); 68, 87, 99, 100 (the sound layer installs them); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
-//   64, 76, 84-86, 91, 93
-//   (TODO(ai) / TODO(anim) / TODO(world)); 73
-//   (TODO(audio)); 75, 77 (TODO(physics) / TODO(ai)).
+// The built-in handler of each type. The mashed classes of the areas above
+// are carried by the placeholder until those areas install their handlers
+// at start-up (the script classes 9-11, and the classes of the world, the
+// renderer, the AI, the hero, the ui, the sound layer, the animation
+// definitions and the lip streams). The types no area installs (13, 50, 72,
+// 74, 75 and 80) stay with the placeholder in the game: their readers (the
+// district streaming and the render set-up) take the placed bytes as they
+// lie.
 resource_handler_factory builtin(uint32_t type) {
   switch (type) {
     case 0:
@@ -61,7 +59,7 @@ resource_handler_factory builtin(uint32_t type) {
       return &make_resource_handler<mashable_resource_handler<level_descriptor_set>>;
     case 2:  // the sin container (52 bytes) and the terrain type set (24):
     case 4:  // placed, named and flagged like any mashed block until the
-             // world installs their classes' handlers. TODO(world)
+             // world installs their classes' handlers
       return &make_placeholder;
     case 3:
       return &make_resource_handler<mashable_resource_handler<text_resource>>;

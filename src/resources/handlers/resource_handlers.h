@@ -114,9 +114,9 @@ struct resource_handler_services {
   // before releasing it, so nothing waits here; a wait here would hold the
   // settle loops, which step the streamer without presenting.
   bool (*renderer_may_release_package)(apk_directory* package);
-  // The behaviour system (TODO(ai)): whether it holds a machine of this name
-  // (default: no), and the parser that builds one from a ".SLIM" text
-  // (default: nothing is built).
+  // The behaviour system (the AI installs these): whether it holds a
+  // machine of this name (default: no), and the parser that builds one from
+  // a ".SLIM" text (default: nothing is built).
   bool (*slim_system_has_machine)(const char* name);
   void (*slim_build_machine)(const char* text, uint32_t size, const char* name);
   // The entity code: the container read from its reader (a

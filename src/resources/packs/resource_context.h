@@ -88,7 +88,8 @@ void* find_resource(int32_t type, uint32_t name_hash);
 // find_resource with the answer also stored through handle (when given).
 void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash);
 // The lookup fixed to types 29 and 31, for the loaders that take a lookup
-// per type. TODO(resources): the loaders of those types call them.
+// per type. TODO(resources): no loader calls them; which readers of types
+// 29 and 31 would is not said.
 inline void* resource_get_type29(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 29, name_hash); }
 inline void* resource_get_type31(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 31, name_hash); }
 

@@ -343,7 +343,8 @@ param_block_creatable_class* create_param_block_from_hash(uint32_t class_hash);
 using param_block_maker = param_block_creatable_class* (*)();
 bool param_block_factory_set(uint32_t class_hash, param_block_maker make);
 
-// TODO(ai): the animation behaviour module's four forwarding operations into
-// an actor's animation layers (set a scalar or vector variable with its set
-// flag, the layer's current state name, whether the layer has a state) come
-// with that module; its variables are numbered as the animation states'.
+// The animation behaviour module's four forwarding operations into an
+// actor's animation layers (set a scalar or vector variable with its set
+// flag, the layer's current state name, whether the layer has a state) are
+// the AI's (ai/locomotion/als_inode.h); its variables are numbered as the
+// animation states'.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/keld_base.h"
 #include "script/executable/script_executable_format.h"
@@ -66,10 +67,10 @@ size_t script_web_instance_name(char* out, size_t size, uint32_t owner_id, const
 }
 
 uint32_t script_owner_word_of(const entity_base* entity) {
-  // TODO(entity): the entity's pack slot (the pack it was loaded from);
-  // entity_base does not keep it yet, so every entity's threads carry 0.
-  (void)entity;
-  return 0;
+  // An actor keeps the pack slot it was loaded from; other entities, and
+  // actors made at run time, have none.
+  if (entity == nullptr || !entity->is_actor()) return 0;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<const actor*>(entity)->pack_slot));
 }
 
 script_instance* script_object_create_instance(const char* instance_name, script_object* object,

@@ -13,9 +13,11 @@
 
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "fixtures/scripts/script_machine.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "script/calls/script_callback_ref.h"
 #include "script/calls/script_thread_spawn.h"
@@ -269,7 +271,17 @@ TEST_F(ScriptCalls, TheOwnerWordReachesTheThread) {
                                                          instance, &owner);
   ASSERT_NE(for_entity, nullptr);
   EXPECT_EQ(for_entity->owner_word, script_owner_word_of(&owner));
+  EXPECT_EQ(script_owner_word_of(&owner), 0u) << "an entity that is no actor keeps no pack";
   EXPECT_EQ(script_owner_word_of(nullptr), 0u);
+  // An actor's threads carry the pack slot it was loaded from.
+  resource_pack_slot slot;
+  actor loaded(string_hash("loaded"), 0);
+  loaded.pack_slot = &slot;
+  vm_thread* for_actor = script_thread_spawn_for_entity(script_instance_find_function(hash_of("note(num)"), instance),
+                                                        instance, &loaded);
+  ASSERT_NE(for_actor, nullptr);
+  EXPECT_EQ(for_actor->owner_word, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&slot)));
+  loaded.pack_slot = nullptr;
 }
 
 TEST_F(ScriptCalls, AnObjectWithoutConstructorLeavesTheOutThreadNull) {

@@ -21,11 +21,11 @@ resource_pack_slot* find_packed(resource_key key, resource_pack_slot* slot, bool
   return where != nullptr ? where : slot;
 }
 
-// TODO(entity): the entity's pack slot; entity_base does not keep it yet, so
-// an entity's executables are looked up in the current resource context.
+// The pack an actor was loaded from, where its executables are looked up;
+// null for other entities and for actors made at run time, whose
+// executables are looked up in the current resource context.
 resource_pack_slot* pack_slot_of(const entity_base* entity) {
-  (void)entity;
-  return nullptr;
+  return entity != nullptr && entity->is_actor() ? static_cast<const actor*>(entity)->pack_slot : nullptr;
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ TEST_F(ActorEntityScripts, AnObjectTheExecutableLacksLeavesNothingLoaded) {
   EXPECT_TRUE(script_test_recorded_numbers().empty());
 }
 
+// An actor's executables are looked up in the pack it was loaded from,
+// whatever the current context holds; one made at run time has no pack and
+// finds nothing outside a context.
+TEST_F(ActorEntityScripts, AnActorsExecutablesAreFoundInThePackItWasLoadedFrom) {
+  script_pack pack({"started"});
+  actor loaded(string_hash("loaded"), 0);
+  loaded.pack_slot = &pack.slot;
+  resource_pack_slot elsewhere;  // a context that holds nothing
+  {
+    resource_context_scope scope(&elsewhere);
+    EXPECT_TRUE(acquire_script_executable("started", nullptr, &loaded));
+  }
+  EXPECT_EQ(references("started"), 1);
+  script_executable_entry* entry = g_script_manager->find_entry(script_machine::key("started"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->owner_word, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&pack.slot)));
+  EXPECT_TRUE(release_script_executable("started", &loaded));
+  EXPECT_EQ(references("started"), 0);
+
+  actor made(string_hash("made"), 0);
+  EXPECT_FALSE(acquire_script_executable("started", nullptr, &made));
+  EXPECT_EQ(resource_context_depth(), 0u);
+  loaded.pack_slot = nullptr;
+}
+
 // Pause and unpause reach the instance; an actor without a script has none
 // to reach.
 TEST_F(ActorEntityScripts, PauseAndUnpauseReachTheInstance) {

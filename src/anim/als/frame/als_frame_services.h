@@ -46,7 +46,7 @@ struct als_owner_services {
   // The owner's time scale (its time interface's, else the clock's; the app
   // answers). By default 1.0.
   float (*time_scale)(actor* owner);
-  // Physics. TODO(physics)
+  // Physics (the physical interface answers).
   bool (*has_physical_interface)(actor* owner);
   bool (*biped_physics_running)(actor* owner);
   // Hands the owner's body to biped physics from the animated pose (after

@@ -128,6 +128,23 @@ class AlsScriptBinding : public ::testing::Test {
   base_state_machine machine{&system};
 };
 
+// The executable goes back to the owner's pack, where it was acquired,
+// whatever context holds the release.
+TEST_F(AlsScriptBinding, TheExecutableIsReleasedFromTheOwnersPackWhateverTheContext) {
+  owner.pack_slot = &scene.pack().slot;
+  machine.enter_state(&system, scripted("als_brain", "brain", false, 1), false);
+  ASSERT_EQ(references(), 1);
+  {
+    resource_pack_slot elsewhere;  // a context that holds nothing
+    resource_context_scope scope(&elsewhere);
+    machine.unbind_script(&system, true);
+  }
+  EXPECT_EQ(references(), 0);
+  EXPECT_EQ(machine.script_exe_name, 0u);
+  recorded();
+  owner.pack_slot = nullptr;
+}
+
 TEST_F(AlsScriptBinding, MaintainedEntriesOnlyChangeStateAndPlainOnesRestartTheInstance) {
   machine.enter_state(&system, scripted("als_brain", "brain", false, 1), false);
   EXPECT_EQ(recorded(), (std::vector<float>{1, 2}));

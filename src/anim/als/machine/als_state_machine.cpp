@@ -300,9 +300,10 @@ void state_machine::unbind_script(animation_logic_system* system_in, bool releas
   // The executable is released even when its instance is already gone (or
   // was never made): the acquired reference would otherwise stay for good.
   if (release && (script_exe_name != 0 || script_exe_type != 0)) {
-    // TODO(entity): the owner's pack slot; an actor's executables are found
-    // in the current resource context, as when they were acquired.
-    release_script_executable_by_key(resource_key(script_exe_name, script_exe_type), nullptr);
+    // Looked up where it was acquired: the owner's pack, else the current
+    // resource context.
+    release_script_executable_by_key(resource_key(script_exe_name, script_exe_type),
+                                     owner != nullptr ? owner->pack_slot : nullptr);
     script_exe_name = 0;
     script_exe_type = 0;
   }

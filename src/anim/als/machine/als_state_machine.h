@@ -345,6 +345,6 @@ struct als_ai_services {
 };
 extern service_table<als_ai_services> als_ai;
 
-// A state's reaction choice. TODO(anim): the reaction lists are read with
-// the logic system's operations; until then no state gives a reaction.
+// A state's reaction choice. TODO(anim): which of the state's stored lists
+// are its two reaction lists is not known, so no state gives a reaction.
 const void* als_pick_state_reaction(const als::state* state, bool second_list, actor* owner);

@@ -88,7 +88,7 @@ struct rule_source_services {
   const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
   // The named number, vector or text (as its string_hash) of the owner's
   // entity interface of that type-name hash; false when the interface or the
-  // value is missing. TODO(interfaces): the entity interfaces install these.
+  // value is missing. The entity interfaces install these.
   bool (*interface_number)(actor* owner, uint32_t interface_type, uint32_t name, float* out);
   bool (*interface_vector)(actor* owner, uint32_t interface_type, uint32_t name, vector3d* out);
   bool (*interface_text_hash)(actor* owner, uint32_t interface_type, uint32_t name, uint32_t* out);

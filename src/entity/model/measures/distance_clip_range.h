@@ -10,7 +10,8 @@ class entity_base;
 // row of the distance-clip table; class 0 gives 40 and 50. Both outputs are
 // always written (a null entity reads as class 0).
 // TODO(anim): class 0 gives 60 and 75 for an actor whose animation object
-// holds an animation, once actors carry animation objects.
+// holds an animation; the entity model has no service that asks the
+// animation area whether an actor's controller holds one.
 void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance);
 
 // The distance-clip class whose near (start) distance lies nearest the

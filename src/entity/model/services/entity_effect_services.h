@@ -1,8 +1,8 @@
 #pragma once
 // What an entity's effect calls ask of the effect interfaces, which sit in an
-// area built on top of the entity model. TODO(interfaces): the effect,
-// tentacle and ise interfaces install them; until then an entity has no
-// effects: nothing is stopped and a request starts nothing (id 0).
+// area built on top of the entity model: the ise and tentacle interfaces
+// install them at start-up. Without them an entity has no effects: nothing
+// is stopped and a request starts nothing (id 0).
 
 #include <cstdint>
 

@@ -1,10 +1,9 @@
 #pragma once
-// Steps of the entity model that the world frame and the session run and
-// that the entity model does not have yet.
+// Steps of the entity model that the world frame and the session run.
 //
-// TODO(entity): these belong to the entity model (the variant queue, the
-// self-moving entities, the statics and registries); they move there when
-// it gains them.
+// TODO(entity): the self-moving list, the entity statics and the two entity
+// registries: nothing says what enters the list or what the statics and
+// registries hold, so those steps only note their call.
 
 // Gives the conglomerates queued since the last frame their default variant.
 void pending_variants_apply();

@@ -22,7 +22,7 @@ struct pack_streaming_services {
   bool (*front_end_black)();      // the front end exists and shows its black screen (default: yes)
   void (*mission_memory_advance)(float dt);  // the pack memory service (the world installs it)
   bool (*quit_requested)();       // the game's quit flag (default: never)
-  void (*sound_advance)(float dt);  // TODO(audio): the sound layer during waits
+  void (*sound_advance)(float dt);  // the sound layer during waits (the sound layer installs it)
   // The timers that the app tick counts down: a completed load clears
   // their pending-pack mark (the renderer's post-processing keeps them).
   void (*load_completed)();

@@ -178,9 +178,10 @@ static_assert(sizeof(script_instance) <= script_instance_bytes, "an instance fit
 // of that kind (the nodes are freed by the owner afterwards).
 using script_owned_release_hook = void (*)(script_instance* owner, script_owned_list* list);
 // The hooks of kinds 0 to 14. Kind 6 releases the reference-counted items
-// (release_owned_script_items); kind 0 and, until the native library installs
-// its own, the others release nothing. A null hook puts back the kind's
-// default. TODO(natives): the native library's release hooks.
+// (release_owned_script_items); the others release nothing until their
+// owners install their hooks at start-up (the mutexes' is the script
+// library's, the rest the native library's). A null hook puts back the
+// kind's default.
 script_owned_release_hook script_owned_release_hook_of(uint32_t kind);
 void set_script_owned_release_hook(uint32_t kind, script_owned_release_hook hook);
 
