@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -168,7 +169,8 @@ class LoadedWeapons : public CombatCommands {
     m.weapon_actions[1] = 6;
     return m;
   }
-  // The image read into a module made at run time; `cut` bytes dropped
+  // The image read into a module record as a pack holds one (its bytes
+  // cleared, its class table set, nothing constructed); `cut` bytes dropped
   // from the end of the data stream.
   ai_weapon_inode* load(const fixtures::ai_weapon_module_fields& m, uint32_t cut, bool* ok) {
     mash_writer w(false);
@@ -179,7 +181,9 @@ class LoadedWeapons : public CombatCommands {
     mash_info info(2, image->data(), image->size(), false);
     info.set_section(0, image->data(), prefix - cut);
     info.set_section(1, image->data() + prefix, image->size() - prefix);
-    auto* module = new ai_weapon_inode();
+    void* record = ai_weapon_inode::operator new(sizeof(ai_weapon_inode));
+    std::memset(record, 0, sizeof(ai_weapon_inode));
+    auto* module = new (record) ai_weapon_inode(mash_in_place);
     module->unmash(info, nullptr, 0);
     *ok = info.ok();
     module->post_unmash();
