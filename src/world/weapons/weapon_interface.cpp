@@ -161,11 +161,6 @@ uint32_t render_color_of(const entity_base* e) {
   return e->is_entity() ? static_cast<const entity*>(e)->get_render_color() : 0xFFFFFFFFu;
 }
 
-gun_weapon_interface* gun_on(entity_base* e) {
-  if (e == nullptr || !interface_table_has(e, interface_type_gun_weapon)) return nullptr;
-  return static_cast<gun_weapon_interface*>(entity_get_interface(e, interface_type_gun_weapon));
-}
-
 }  // namespace
 
 void weapon_interface::attach_to_holder(const resource_key& bone, float scale, const vector3d& offset,
@@ -268,7 +263,7 @@ void weapon_interface::draw(bool show_it) {
   }
   // A gun just taken from the holster is ready at once and not firing.
   if ((flags & flag_drawn) == 0)
-    if (gun_weapon_interface* gun = gun_on(owner)) {
+    if (gun_weapon_interface* gun = gun_weapon_of(owner)) {
       gun->cooldown = 0.0f;
       gun->stop_firing();
     }
@@ -294,7 +289,7 @@ void weapon_interface::holster(bool show_it) {
       }
     }
   }
-  if (gun_weapon_interface* gun = gun_on(owner)) {
+  if (gun_weapon_interface* gun = gun_weapon_of(owner)) {
     gun->stop_aim_beam();
     gun->stop_firing();
   }
@@ -304,7 +299,7 @@ void weapon_interface::holster(bool show_it) {
 void weapon_interface::hide() {
   if (owner != nullptr) hide_entity(owner);
   shown = 0;
-  if (gun_weapon_interface* gun = gun_on(owner)) {
+  if (gun_weapon_interface* gun = gun_weapon_of(owner)) {
     if ((flags & flag_drawn) != 0) gun->stop_aim_beam();
     gun->stop_firing();
   }
@@ -315,7 +310,7 @@ void weapon_interface::show() {
     show_entity(owner);
     shown = 1;
   }
-  if (gun_weapon_interface* gun = gun_on(owner)) {
+  if (gun_weapon_interface* gun = gun_weapon_of(owner)) {
     if ((flags & flag_drawn) != 0) gun->start_aim_beam();
     gun->stop_firing();
   }
@@ -329,7 +324,7 @@ void weapon_interface::set_shown(bool on) {
     else
       hide_entity(owner);
   }
-  if (gun_weapon_interface* gun = gun_on(owner)) {
+  if (gun_weapon_interface* gun = gun_weapon_of(owner)) {
     if ((flags & flag_drawn) != 0) {
       if (visible)
         gun->start_aim_beam();
@@ -614,4 +609,9 @@ void item_holder_chain_set(weapon_interface* holder, uint32_t value) {
     if (item == nullptr || !interface_table_has(item, interface_type_weapon)) return;
     w = static_cast<weapon_interface*>(entity_get_interface(item, interface_type_weapon));
   }
+}
+
+gun_weapon_interface* gun_weapon_of(entity_base* e) {
+  if (e == nullptr || !interface_table_has(e, interface_type_gun_weapon)) return nullptr;
+  return static_cast<gun_weapon_interface*>(entity_get_interface(e, interface_type_gun_weapon));
 }

@@ -196,6 +196,9 @@ uint32_t weapon_interface_count();
 
 // The weapon interface of the entity, made and inserted when it has none.
 weapon_interface* create_weapon_interface_on_demand(entity_base* e);
+// The entity's gun weapon interface, or null (also for a null entity).
+class gun_weapon_interface;
+gun_weapon_interface* gun_weapon_of(entity_base* e);
 
 // The shared base of the three kinds: the owner's weapon interface.
 class weapon_interface_extender : public entity_interface {

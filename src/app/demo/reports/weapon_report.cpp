@@ -30,16 +30,9 @@ std::map<uint32_t, int32_t> hit_counters;
 
 entity_base* entity_of(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 
-gun_weapon_interface* gun_of(entity_base* e) {
-  if (e == nullptr || !interface_table_has(e, interface_type_gun_weapon)) return nullptr;
-  generic_interface* g = entity_get_interface(e, interface_type_gun_weapon);
-  return g != nullptr && g->is_a(gun_weapon_interface::mash_class_hash) ? static_cast<gun_weapon_interface*>(g)
-                                                                        : nullptr;
-}
-
 // The shots of one gun since the last sample.
 void sample_gun(entity_base* weapon) {
-  const gun_weapon_interface* g = gun_of(weapon);
+  const gun_weapon_interface* g = gun_weapon_of(weapon);
   if (g == nullptr) return;
   auto [it, added] = gun_shots.try_emplace(weapon->handle, g->shots_fired);
   if (added || g->shots_fired <= it->second) {

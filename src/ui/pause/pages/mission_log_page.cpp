@@ -259,15 +259,6 @@ const std::vector<IGO3DScrapbook_MissionLog::ListedQuest>& IGO3DScrapbook_Missio
   return listed_;
 }
 
-std::vector<int32_t> IGO3DScrapbook_MissionLog::DisplayOrder() {
-  std::vector<ListedQuest> order, series;
-  list_quests(order, series);
-  std::vector<int32_t> entries;
-  entries.reserve(order.size());
-  for (const ListedQuest& q : order) entries.push_back(q.entry);
-  return entries;
-}
-
 void IGO3DScrapbook_MissionLog::Select(int32_t index) {
   const std::vector<ListedQuest>& order = ListQuests();
   const int32_t n = static_cast<int32_t>(order.size());
@@ -341,7 +332,7 @@ void IGO3DScrapbook_MissionLog::LayoutLines(const std::vector<ListedQuest>& orde
 }
 
 void IGO3DScrapbook_MissionLog::StartPageFlip(bool forward) {
-  const float n = static_cast<float>(DisplayOrder().size());
+  const float n = static_cast<float>(ListQuests().size());
   const float far_end = flip_base + flip_step * n + flip_margin;
   const float near_end = flip_base + flip_step * (n - 1.0f);
   flip_start = forward ? far_end : near_end;

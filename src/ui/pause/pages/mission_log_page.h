@@ -92,8 +92,6 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
   // The listed quests in display order, the series quests last, in one
   // pass over the list (the log's own buffers, kept between selections).
   const std::vector<ListedQuest>& ListQuests();
-  // The listed entries in display order.
-  static std::vector<int32_t> DisplayOrder();
   void LayoutLines(const std::vector<ListedQuest>& order, int32_t n);
   void FillLine(const ListedQuest& quest, int32_t line, bool selected);
   void HideLines();
