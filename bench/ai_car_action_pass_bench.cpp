@@ -7,7 +7,8 @@
 // (0 and 7) in the same run: modules that register for the same pass and
 // want every frame but do nothing in it, so the ratio is the modules' own
 // work over the pass's. Each on the job queue's three workers ("ruvade",
-// "bare") and with jobs off ("inline", "bare" of the inline group).
+// "bare") and with jobs off ("inline", "bare" of the inline group); the
+// modules also on one worker against jobs off ("one_worker" group).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -162,11 +163,15 @@ struct scene {
 };
 scene* g_scene = nullptr;
 
-void module_pass(benchmark::State& state, bool real, bool with_jobs) {
+void module_pass(benchmark::State& state, bool real, bool with_jobs, int32_t workers = 3) {
   scene& s = *g_scene;
   if (s.cars.size() != car_count) {
     state.SkipWithError("the bench's cars were not made");
     return;
+  }
+  if (workers != 3) {
+    s.jobs.reset();
+    s.jobs = std::make_unique<ai_jobs_scope>(workers);
   }
   s.use_modules(real);
   jobs_enabled = with_jobs;
@@ -177,6 +182,10 @@ void module_pass(benchmark::State& state, bool real, bool with_jobs) {
     state.ResumeTiming();
   }
   jobs_enabled = true;
+  if (workers != 3) {
+    s.jobs.reset();
+    s.jobs = std::make_unique<ai_jobs_scope>(3);
+  }
   s.use_modules(true);
   const ai_car_counters counts = ai_car_counts();
   state.counters["searching"] = counts.searching;
@@ -188,12 +197,15 @@ void modules_jobs(benchmark::State& state) { module_pass(state, true, true); }
 void bare_jobs(benchmark::State& state) { module_pass(state, false, true); }
 void modules_inline(benchmark::State& state) { module_pass(state, true, false); }
 void bare_inline(benchmark::State& state) { module_pass(state, false, false); }
+void modules_one_worker(benchmark::State& state) { module_pass(state, true, true, 1); }
 
 BENCHMARK(modules_jobs)->Name("car_action_pass/ruvade")->UseRealTime();
 BENCHMARK(bare_jobs)->Name("car_action_pass/bare")->UseRealTime();
 BENCHMARK(modules_inline)->Name("car_action_pass/inline")->UseRealTime();
 BENCHMARK(modules_inline)->Name("car_action_pass_inline/ruvade")->UseRealTime();
 BENCHMARK(bare_inline)->Name("car_action_pass_inline/bare")->UseRealTime();
+BENCHMARK(modules_one_worker)->Name("car_action_pass_one_worker/ruvade")->UseRealTime();
+BENCHMARK(modules_inline)->Name("car_action_pass_one_worker/inline")->UseRealTime();
 
 }  // namespace
 

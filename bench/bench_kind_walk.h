@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -58,19 +59,22 @@ inline bool bench_walk_draws(benchmark::State& state, nglRenderNode* head, uint6
   return false;
 }
 
-// The timed walks; `counter` is the ns per node of `nodes` a walk.
+// The timed walks; `counter` is the ns per node of `nodes` a walk, from
+// the walks' own wall time (a plain number: an inverted rate would print
+// with a seconds unit whatever it was scaled by).
 inline void bench_time_walks(benchmark::State& state, nglRenderNode* head, uint32_t nodes, const char* list,
                              const char* counter) {
   uint64_t walked = 0;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     ngliRenderList(head, list);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     walked += nodes;
     state.PauseTiming();
     // The counts of one frame are kept from Present to Present.
     d3d9_control_clear_log();
     state.ResumeTiming();
   }
-  // An inverted rate is seconds per node; scaled by 1e-9 it reads in ns.
-  state.counters[counter] =
-      benchmark::Counter(static_cast<double>(walked) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters[counter] = walked != 0 ? seconds * 1e9 / static_cast<double>(walked) : 0.0;
 }

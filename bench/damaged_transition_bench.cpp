@@ -106,7 +106,7 @@ struct scene {
   damaged_default_state_trans transition;
   damage_event ev;
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<ai_test::ai_actor> victim;
   als_stand_in::scripted_system als;

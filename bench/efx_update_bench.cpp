@@ -5,14 +5,17 @@
 // gravity and one bouncing plane over the same count in the same run. The
 // scene is rebuilt outside the timing before each run of 1000 frames, so
 // every run sees the same bounces. Goal: within 4x of the reference.
-// Beside them, the floor: only the steps the simulation cannot skip for a
-// particle in a frame, in their cheapest form, as one plain loop over the
-// same records (the instances' lists in ring order, no locks): the random
-// index, the life, the closed-form curve displacement from the age, gravity
-// on the extra velocity, the plane test in sub-steps of at most 50 ms with
-// the bounce, and the record writes (position, extra velocity, time, sort
-// key). The runtime's update should come within 1.5x of it. The pass over
-// the same instances without particles shows what the instances alone cost.
+// Beside them, the floor: only the steps the update cannot skip, in their
+// cheapest form, as one plain loop over the same records. For an instance
+// in ring order: the interlocked frame stamp and the exclusive lock (a
+// locked compare-exchange and a locked add, which are barriers themselves),
+// its bounds, path length and previous transform. For a particle: the
+// random index, the life, the closed-form curve displacement from the age,
+// gravity on the extra velocity, the plane test in sub-steps of at most
+// 50 ms with the bounce, and the record writes (position, extra velocity,
+// time, sort key). The runtime's update should come within 1.5x of it. The
+// pass over the same instances without particles shows what the instances
+// alone cost.
 // Figures: ns per particle (or instance) per frame.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "core/locks/shared_spin_lock.h"
 #include "world/effects/particles/efx.h"
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_emission.h"
@@ -215,6 +219,22 @@ inline void floor_particle(efx_state* state, const FxInstance* instance, const f
   p->sort_key = key >= 2147483647.0f ? 0x7FFFFFFF : static_cast<int32_t>(key);
 }
 
+// The instance's exclusive lock in its cheapest form: the locked exchange
+// that takes it and the locked add that gives it back are barriers on x86.
+inline void floor_lock(FxInstance* instance) {
+  uint32_t seen = __atomic_load_n(&instance->refs, __ATOMIC_RELAXED);
+  for (;;) {
+    if (seen < shared_spin_lock_exclusive_unit &&
+        __atomic_compare_exchange_n(&instance->refs, &seen, seen + shared_spin_lock_exclusive_unit, false,
+                                    __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+      return;
+    if (seen >= shared_spin_lock_exclusive_unit) seen = __atomic_load_n(&instance->refs, __ATOMIC_RELAXED);
+  }
+}
+inline void floor_unlock(FxInstance* instance) {
+  __atomic_fetch_sub(&instance->refs, shared_spin_lock_exclusive_unit, __ATOMIC_SEQ_CST);
+}
+
 void BM_floor(benchmark::State& bench) {
   scene_effect effect;
   floor_element elements[2] = {floor_element_of(effect.elements[0]), floor_element_of(effect.elements[1])};
@@ -228,9 +248,20 @@ void BM_floor(benchmark::State& bench) {
     bench.ResumeTiming();
     for (int f = 0; f < frames; ++f) {
       state->time_ms += frame_ms;
+      const uint32_t frame = static_cast<uint32_t>(++state->frame_number);
       const double t1 = state->time_ms;
       for (uint32_t at = state->ring_tail; at != state->ring_published; ++at) {
         FxInstance* instance = &state->instances[state->ring_slots[at % efx_instance_capacity]];
+        // Once a frame, under the instance's exclusive lock.
+        if (__atomic_exchange_n(&instance->update_frame, frame, __ATOMIC_SEQ_CST) == frame) continue;
+        floor_lock(instance);
+        // The bounds and the path length from the target transform.
+        const float* to = instance->target_transform.m[3];
+        const float* from = instance->previous_transform.m[3];
+        const float dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
+        std::memcpy(instance->bounds, to, sizeof(float) * 3);
+        instance->bounds[3] = 1.0f;
+        const float distance = instance->distance + std::sqrt(dx * dx + dy * dy + dz * dz);
         const double t0 = instance->last_time;
         for (uint16_t link : {instance->sprite_list, instance->other_list}) {
           while (FxParticle* p = efx_particle_at(state, link)) {
@@ -239,6 +270,9 @@ void BM_floor(benchmark::State& bench) {
           }
         }
         instance->last_time = state->time_ms;
+        instance->previous_transform = instance->target_transform;
+        instance->distance = distance;
+        floor_unlock(instance);
       }
     }
     benchmark::DoNotOptimize(state->particles);
@@ -253,8 +287,8 @@ BENCHMARK(BM_floor)->Name("efx_update_all/floor")->Unit(benchmark::kMillisecond)
 
 // The same 512 instances without particles: what the pass costs an instance
 // (the ring walk, the interlocked frame stamp, the exclusive lock, bounds and
-// path length, the empty lists) before any particle moves; the Parts ask for
-// all of it, the floor loop has none. Figures: ns per instance per frame.
+// path length, the empty lists) before any particle moves. Figures: ns per
+// instance per frame.
 void BM_instances_alone(benchmark::State& bench) {
   scene_effect effect;
   for (FxElement& e : effect.elements) e.rate = 0;

@@ -1,8 +1,12 @@
 // 100,000 pairs of calls over 1,000 entities: the set_abs_xz_facing and
 // get_abs_position natives, each taking its arguments from a script stack
-// and resolving the entity by handle, against the same turn and read made
-// straight on entity_base (a level frame toward the point, set_abs_po, and
-// get_abs_position) in the same run.
+// and resolving the entity by handle, against two references in the same
+// run. "direct" (a contrast) makes only the turn and the read straight on
+// entity_base (a level frame toward the point, set_abs_po, and
+// get_abs_position). "floor" adds what a native must do that the direct
+// calls skip, each in its cheapest form: the entity found from its handle,
+// the debug camera's hold tested, and an actor's locomotion told its new
+// facing; the figure to hold is the ratio to the floor.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/entity/entity_transform_natives.h"
+#include "script/library/script_native_frame.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {
@@ -102,9 +107,46 @@ void BM_facing_and_position_direct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * calls);
 }
 
+// The direct calls with the native's own required steps, cheapest form.
+void BM_facing_and_position_floor(benchmark::State& state) {
+  bench_world world;
+  const vector3d up(0.0f, 1.0f, 0.0f);
+  native_test_thread t;
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (int i = 0; i < calls; ++i) {
+      const uint32_t handle = world.entities[static_cast<size_t>(i % entity_count)]->handle;
+      entity_base* e = entity_base_from_handle(handle);
+      const vector3d point = target_of(i);
+      if (e != nullptr && script_native_debug_camera_allows(&t.thread.stack, e)) {
+        vector3d p;
+        e->get_abs_position(p);
+        vector3d d(point.x - p.x, 0.0f, point.z - p.z);
+        const float length = d.length();
+        if (length > 0.01f) {
+          const float inverse = 1.0f / length;
+          d = vector3d(d.x * inverse, d.y * inverse, d.z * inverse);
+          vector3d x = vector3d_cross(up, d);
+          x.normalize();
+          matrix4x4 m;
+          matrix4x4_from_vectors(m, x, up, d, p);
+          e->set_abs_po(m);
+          entity_refresh_actor_facing(e);
+        }
+      }
+      vector3d out(0.0f, 0.0f, 0.0f);
+      if (entity_base* again = entity_base_from_handle(handle)) again->get_abs_position(out);
+      sum += out.x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * calls);
+}
+
 }  // namespace
 
 BENCHMARK(BM_facing_and_position_natives)->Name("entity_facing/ruvade/natives")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_facing_and_position_direct)->Name("entity_facing/direct/natives")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_facing_and_position_floor)->Name("entity_facing/floor/natives")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"direct"}); }
+int main(int argc, char** argv) { return bench_ratio_interleaved_main(argc, argv, {"direct", "floor"}); }

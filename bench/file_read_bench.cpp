@@ -1,25 +1,42 @@
-// Read + decompress throughput of the file library: one request for a 64 MB
-// compressed file already in the page cache, against lzo1x_decompress_safe
-// run over the same blocks in memory. Bytes per second count the
-// uncompressed output. Like for like: the library decompresses on W job
-// workers, the reference decodes the same blocks on W threads.
+// Read + decompress throughput of the file library: one request for a
+// compressed file of 100 MB of pack data already in the page cache, against
+// lzo1x_decompress_safe run over the same blocks in memory. Bytes per second
+// count the uncompressed output.
 //
-//   raw_decompress/threads:W        the blocks decoded in memory on W threads
+// The payload is the pack images our own writers make (the district packs
+// of a generated city: entity lists, scripts, merged mesh packages, static
+// collision and lego maps, as the demo data's district packs hold), one
+// after another and repeated to 100 MB, in 64 KB blocks each compressed on
+// its own: it compresses like pack data (the stored_MB and ratio counters
+// give the stored size and uncompressed / stored).
+//
+// Like for like: the reference decodes the same blocks on as many threads as
+// decode in the library. Those are the W job workers and, in thread mode 0,
+// the thread that updates the library (nflUpdate decompresses a block itself
+// while every staging buffer waits, and reads the file between): W + 1. In
+// thread mode 1 the driver thread decompresses a block while every staging
+// buffer waits, and the updating thread, polling nflUpdate with nothing to
+// report, runs a queued block: W + 2.
+//
+//   raw_decompress/threads:T        the blocks decoded in memory on T threads
 //   library/thread_mode:0/workers:W nflUpdate drives the reads (as the loading waits do)
 //   library/thread_mode:1/workers:W the driver thread reads
 //
-// Each library iteration follows one of the reference on as many threads
-// (outside the benchmark's timing): raw_GBps and ratio_to_raw compare their
-// totals over the same iterations, median_ratio_to_raw is the median of the
-// iterations' own ratios, best_ratio_to_raw the fastest of each.
+// Each library iteration follows one of the reference on as many decoding
+// threads (the decoders counter; outside the benchmark's timing):
+// raw_GBps and ratio_to_raw compare their totals over the same iterations,
+// median_ratio_to_raw is the median of the iterations' own ratios,
+// best_ratio_to_raw the fastest of each.
 //
 // The reference moves no file bytes, and the library cannot do without them:
 // it reads the whole stored file, one piece after another, on one thread. So
 // each iteration also times the floor, the reads and the decodes alone in
 // their cheapest form: the file read in staging-sized pieces into one buffer
-// on a thread of its own while the reference decodes on W threads beside it,
-// nothing waiting on anything. floor_GBps, ratio_to_floor and
-// median_ratio_to_floor compare the library with it as above.
+// on a thread of its own while the reference decodes on as many threads
+// beside it, nothing waiting on anything (the reads get a thread more than
+// the library has, so the floor is, if anything, too fast). floor_GBps,
+// ratio_to_floor and median_ratio_to_floor compare the library with it as
+// above.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
@@ -39,31 +56,45 @@
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
+#include "fixtures/city/city_writer.h"
 #include "fixtures/packs/lzo_blocks.h"
 
 namespace {
 
-// About half of every 4 KB compresses well and half does not, so a 120 MB
-// payload stores as a little over 64 MB.
-constexpr size_t uncompressed_size = 120u << 20;
+constexpr size_t uncompressed_size = 100u << 20;
+
+// The district packs of a generated city (8 x 8 districts of 3 x 3 plots,
+// ground slabs, facades), each as the writer makes its file, one after
+// another: about a MB of pack data, which the payload repeats.
+std::vector<uint8_t> pack_images() {
+  city_layout_desc desc;
+  desc.columns = 8;
+  desc.rows = 8;
+  desc.plots_per_side = 3;
+  desc.material = "building";
+  desc.ground_slabs = true;
+  desc.facade_styles = {255, 0, 1, 9};
+  const city_layout city = city_generate(desc);
+  std::vector<uint8_t> images;
+  for (const city_region_layout& region : city.regions) {
+    const pack_build pack = city_district_pack_resources(city, region).build();
+    images.insert(images.end(), pack.file.begin(), pack.file.end());
+  }
+  return images;
+}
 
 struct data_set {
   lzo_section section;
   std::string folder;
   std::string path;
+  size_t unit_size = 0;  // the pack images repeated
 
   data_set() {
+    const std::vector<uint8_t> images = pack_images();
+    unit_size = images.size();
     std::vector<uint8_t> data(uncompressed_size);
-    static const char words[] = "packs are read in pieces into staging buffers and decompressed as jobs; ";
-    uint32_t x = 12345;
-    for (size_t i = 0; i < data.size(); ++i) {
-      if ((i & 4095) < 2048) {
-        x = x * 1103515245u + 12345u;
-        data[i] = static_cast<uint8_t>(x >> 16);
-      } else {
-        data[i] = static_cast<uint8_t>(words[(i * 5 + i / 71) % (sizeof words - 1)]);
-      }
-    }
+    for (size_t at = 0; at < data.size(); at += images.size())
+      memcpy(data.data() + at, images.data(), std::min(images.size(), data.size() - at));
     section = lzo_blocks_write(data.data(), data.size());
     char name[] = "/tmp/file_read_bench_XXXXXX";
     folder = mkdtemp(name);
@@ -126,8 +157,11 @@ void BM_raw_decompress(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
   state.counters["stored_MB"] = double(s.bytes.size()) / (1 << 20);
+  state.counters["ratio"] = double(s.uncompressed_size) / double(s.bytes.size());
+  state.counters["packs_MB"] = double(data().unit_size) / (1 << 20);
 }
-BENCHMARK(BM_raw_decompress)->ArgName("threads")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// Two to five: the decoding threads of the library's four configurations.
+BENCHMARK(BM_raw_decompress)->ArgName("threads")->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The file read through once in staging-sized pieces, each into the same
 // buffer (it stays in the caches): the cheapest way to move its bytes.
@@ -158,12 +192,16 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The threads that decode in the library (see the header comment).
+int decoding_threads(uint32_t thread_mode, int workers) { return workers + (thread_mode == 1 ? 2 : 1); }
+
 int32_t finished_status = -1;
 void on_done(int32_t status, int32_t, void*) { finished_status = status; }
 
-// Each iteration decodes the section with the reference on W threads
-// (outside the benchmark's timing, timed here) and then reads it through the
-// library, so the two alternate and see the same state of the machine.
+// Each iteration decodes the section with the reference on as many threads
+// as decode in the library (outside the benchmark's timing, timed here),
+// times the floor, and then reads it through the library, so they alternate
+// and see the same state of the machine.
 void BM_library(benchmark::State& state) {
   const lzo_section& s = data().section;
   const uint32_t thread_mode = static_cast<uint32_t>(state.range(0));
@@ -176,10 +214,11 @@ void BM_library(benchmark::State& state) {
   void* block = heap_alloc(nflInit(&params));
   nfl_start(block);
   const int32_t file = nfl_open_read(nfl_driver_mask_pc, data().path.c_str());
+  const int decoders = decoding_threads(thread_mode, workers);
   std::vector<uint8_t> out(s.uncompressed_size);
   nfl_request_params request = {file, on_done, 0, 2, 0, out.data(), 1, s.uncompressed_size,
                                 static_cast<uint32_t>(s.bytes.size()), 0, nullptr};
-  raw_decode(s, out.data(), workers);  // the output touched once before either is timed
+  raw_decode(s, out.data(), decoders);  // the output touched once before either is timed
   std::vector<uint8_t> piece(0x80000);
   double library_seconds = 0.0, raw_seconds = 0.0, floor_seconds = 0.0;
   double best_library = 1e30, best_raw = 1e30;
@@ -188,11 +227,11 @@ void BM_library(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto r0 = std::chrono::steady_clock::now();
-    raw_decode(s, out.data(), workers);
+    raw_decode(s, out.data(), decoders);
     benchmark::ClobberMemory();
     const double raw = seconds_since(r0);
     const auto f0 = std::chrono::steady_clock::now();
-    read_and_decode(s, data().path, out.data(), workers, &piece);
+    read_and_decode(s, data().path, out.data(), decoders, &piece);
     benchmark::ClobberMemory();
     const double floored = seconds_since(f0);
     state.ResumeTiming();
@@ -202,7 +241,17 @@ void BM_library(benchmark::State& state) {
       state.SkipWithError("nfl_submit refused the request");
       break;
     }
-    while (finished_status < 0) nflUpdate();
+    // A read that takes hundreds of times its usual time has stalled (a
+    // stalled library cannot be shut down either): the run ends, saying so,
+    // rather than wait for ever.
+    while (finished_status < 0) {
+      nflUpdate();
+      if (seconds_since(t0) > 10.0) {
+        std::fprintf(stderr, "file_read_bench: the read has not finished after 10 s (thread mode %u, %d workers)\n",
+                     thread_mode, workers);
+        std::abort();
+      }
+    }
     const double library = seconds_since(t0);
     if (finished_status != nfl_status_done) {
       state.SkipWithError("the request failed");
@@ -217,6 +266,7 @@ void BM_library(benchmark::State& state) {
     floor_ratios.push_back(floored / library);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * s.uncompressed_size);
+  state.counters["decoders"] = decoders;
   if (library_seconds > 0.0) {
     state.counters["raw_GBps"] = double(ratios.size()) * s.uncompressed_size / raw_seconds / 1e9;
     // The totals of the same iterations, the median of the iterations' own

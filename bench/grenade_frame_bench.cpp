@@ -42,7 +42,7 @@ class bench_character : public actor {
 };
 
 struct scene {
-  region world_region;
+  test_district world_region;
   std::unique_ptr<entity> owner;
   thrown_weapon_interface weapon;
   std::vector<std::unique_ptr<bench_character>> characters;

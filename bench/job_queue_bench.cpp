@@ -1,8 +1,8 @@
 // Cost of the job queue beside a task scheduler doing the same work in the
 // same run (TBB's task_group, where the build found it): empty jobs submitted
-// by one thread and run by it alone, with 3 workers, and with a worker on
-// every other hardware thread; the round trip of one job; and a parallel loop
-// over 1M small items. "workers" counts the threads beside the submitter; the
+// by one thread and run by it alone, with 1 and 3 workers, and with a worker
+// on every other core the process may run on (its affinity mask); the round
+// trip of one job; and a parallel loop over 1M small items. "workers" counts the threads beside the submitter; the
 // reference runs in an arena of workers + 1 threads.
 #include <sched.h>
 #include <benchmark/benchmark.h>
@@ -180,8 +180,11 @@ void register_all(const char* name, void (*empty_jobs)(benchmark::State&), void 
                          : static_cast<int>(std::thread::hardware_concurrency());
   const int all = std::max(1, usable - 1);
   std::string prefix = std::string("/") + name;
-  benchmark::RegisterBenchmark(("empty_jobs" + prefix).c_str(), empty_jobs)
-      ->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->Arg(all)->UseRealTime();
+  benchmark::internal::Benchmark* empty =
+      benchmark::RegisterBenchmark(("empty_jobs" + prefix).c_str(), empty_jobs)
+          ->ArgName("workers")->Arg(0)->Arg(1)->Arg(3)->UseRealTime();
+  // On 2 or 4 cores "every other core" is a count already run.
+  if (all != 1 && all != 3) empty->Arg(all);
   benchmark::RegisterBenchmark(("round_trip" + prefix).c_str(), round_trip)
       ->ArgName("workers")->Arg(0)->Arg(3)->UseRealTime();
   benchmark::RegisterBenchmark(("loop_1M" + prefix).c_str(), loop)

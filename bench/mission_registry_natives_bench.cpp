@@ -99,7 +99,11 @@ void BM_registry_natives(benchmark::State& state) {
         t.call(set.get());
       } else {
         t.call(get.get());
-        sum += t.nums()[0];
+        // The answer read where the native left it, as the script's next
+        // operation would, without copying the stack out.
+        float answer;
+        std::memcpy(&answer, t.thread.stack.base, sizeof answer);
+        sum += answer;
       }
       t.thread.stack.top = t.thread.stack.base;
     }

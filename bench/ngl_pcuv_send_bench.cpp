@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -76,6 +77,7 @@ void pcuv_send(benchmark::State& state, bool bypass) {
   }
   make_materials();
   uint64_t calls = 0, nodes = 0;
+  double seconds = 0.0;  // the sort and the walks
   for (auto _ : state) {
     state.PauseTiming();
     if (!build_frame()) {
@@ -84,19 +86,21 @@ void pcuv_send(benchmark::State& state, bool bypass) {
     }
     const uint64_t before = d3d9_control_total_calls();
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     nglScene* root = nglGetRootScene();
     nglRenderSort(root);
     nglSetCurrentScene(root);
     walk(root->opaque, bypass);
     walk(root->transparent, bypass);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     calls += d3d9_control_total_calls() - before;
     nodes += root->opaque.count + root->transparent.count;
     state.ResumeTiming();
   }
-  // An inverted rate is seconds per node; scaled by 1e-9 it reads in ns.
-  state.counters["ns_per_node"] =
-      benchmark::Counter(static_cast<double>(nodes) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // From the timed part's own wall time, as a plain number: an inverted rate
+  // would print with a seconds unit whatever it was scaled by.
+  state.counters["ns_per_node"] = nodes != 0 ? seconds * 1e9 / static_cast<double>(nodes) : 0.0;
   state.counters["device_calls_per_node"] = nodes != 0 ? static_cast<double>(calls) / static_cast<double>(nodes) : 0;
 }
 

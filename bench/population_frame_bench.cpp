@@ -1,11 +1,15 @@
 // The spawn table manager's whole frame (pacing, the despawn pass, the quota
-// fill and the promotion of started items) with its quotas full: a pacing
-// table of 10 to 10 items, ambient and quest pools whose items stand round
-// the hero, the region pack manager idle and the memory service not loading.
-// A warm-up fills the quotas; each timed frame then finds every quota met,
-// so the figure is what city life costs a frame in its steady state. A
-// second case turns the population over: each frame despawns two items and
-// spawns two.
+// fill and the promotion of started items) while the population turns over:
+// a pacing table of 10 to 10 items, ambient and quest pools whose items
+// stand round the hero, the region pack manager idle and the memory service
+// not loading. A warm-up fills the quotas; each timed frame then sends two
+// live items away (forced despawns), and the same frame's quota fill makes
+// two again, so every frame despawns two and spawns two.
+// Reference, a contrast: the same frame with every quota met ("steady"),
+// which spawns and despawns nothing; what the turnover frame costs beyond
+// it is the two despawns and two spawns, the spawners' own allocations
+// included. There is no floor: the figure shows how the frame's cost grows
+// with the work it has to do.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -168,11 +173,14 @@ void population_frame(benchmark::State& state, bool churn) {
   event_registry_shutdown();
   entity_handle_table_free();
 }
+// Every quota met: what city life costs a frame in its steady state.
 void BM_PopulationFrameAtFullQuotas(benchmark::State& state) { population_frame(state, false); }
-// The same frame while the population turns over: each frame sends two live
-// items away and the quota fill makes two again.
+// The population turning over: each frame sends two live items away and
+// the quota fill makes two again.
 void BM_PopulationFrameWithChurn(benchmark::State& state) { population_frame(state, true); }
-BENCHMARK(BM_PopulationFrameAtFullQuotas)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_PopulationFrameWithChurn)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PopulationFrameWithChurn)->Name("population_frame/ruvade/frame")->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PopulationFrameAtFullQuotas)->Name("population_frame/steady/frame")->Unit(benchmark::kNanosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"steady"}); }

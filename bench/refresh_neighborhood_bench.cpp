@@ -1,8 +1,9 @@
 // The region spawn manager's neighbourhood refresh over 50 sets of 20
 // definitions of 30 region names each, loaded in place through the type 63
 // reader, against its floor: the 50 condition evaluations and the 20 x 30
-// word compares (a hash, or a length and then the text) over flat arrays
-// laid out as the set's index is. The region is named only by the
+// word compares (a hash, or a length) over flat arrays laid out as the set's
+// index is, each definition's run compared whole, and the texts of a
+// district only when its run has the length. The region is named only by the
 // last name of the last definition, so both walk every definition and every
 // name; a std::map (region -> definition) built from the same data checks
 // the answer of each.
@@ -15,6 +16,7 @@
 // same 50 nodes where they lie.
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <cstring>
 #include <map>
@@ -201,14 +203,20 @@ void refresh_floor(benchmark::State& state) {
     benchmark::DoNotOptimize(chosen);
     found = -1;
     for (int d = 0; d < definition_count; ++d) {
-      bool listed = false;
+      // The run of words compared whole, four at a time; a district's texts
+      // only once its run has the name's length.
       const uint32_t* w = h.flat_word[d];
-      if (h.flat_is_strip[d]) {
-        for (int k = 0; k < name_count && !listed; ++k) listed = w[k] == strip;
-      } else {
-        const char* const* t = h.flat_text[d];
-        for (int k = 0; k < name_count && !listed; ++k) listed = w[k] == length && std::memcmp(t[k], name, length) == 0;
-      }
+      const __m128i key = _mm_set1_epi32(static_cast<int>(h.flat_is_strip[d] ? strip : length));
+      __m128i hits = _mm_setzero_si128();
+      int k = 0;
+      for (; k + 4 <= name_count; k += 4)
+        hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k)), key));
+      bool any = _mm_movemask_epi8(hits) != 0;
+      for (; k < name_count; ++k) any |= w[k] == (h.flat_is_strip[d] ? strip : length);
+      if (!any) continue;
+      bool listed = h.flat_is_strip[d];
+      const char* const* t = h.flat_text[d];
+      for (int j = 0; j < name_count && !listed; ++j) listed = w[j] == length && std::memcmp(t[j], name, length) == 0;
       if (listed) found = d;
     }
     benchmark::DoNotOptimize(found);

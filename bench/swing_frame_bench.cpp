@@ -165,7 +165,7 @@ struct scene {
 
   entity_world_scope world;
   std::unique_ptr<hero_ground_test::ground_rig> rig;
-  region place;
+  test_district place;
   bool in_region = false;
   plr_loco_swing_state* state = nullptr;
   physical_interface* physics = nullptr;

@@ -1,6 +1,7 @@
 // Trigger frames per second: 2,000 triggers (1,800 boxes, 200 spheres, one
 // in ten use-any-character) with 300 walking characters and the hero, the
-// manager's frame (its indexes and enter jobs, inline and on four workers)
+// manager's frame (its indexes and enter jobs, inline and on one, three and
+// four workers)
 // against a brute-force loop in the same run that tests every character
 // against every trigger with contains_point. Before timing, the occupants
 // the manager's first frame found are checked against the brute-force hits.
@@ -192,6 +193,10 @@ void brute_frames(benchmark::State& state) {
 
 BENCHMARK(manager_frames<0>)->Name("trigger_frame_inline/ruvade")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(brute_frames)->Name("trigger_frame_inline/brute")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(manager_frames<1>)->Name("trigger_frame_workers1/ruvade")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(brute_frames)->Name("trigger_frame_workers1/brute")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(manager_frames<3>)->Name("trigger_frame_workers3/ruvade")->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(brute_frames)->Name("trigger_frame_workers3/brute")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(manager_frames<4>)->Name("trigger_frame_workers4/ruvade")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(brute_frames)->Name("trigger_frame_workers4/brute")->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -143,16 +143,30 @@ function(ruvade_test_compile target)
   # The compiler cache reads the precompiled header's use from the
   # preprocessed file.
   target_compile_options(${target} PRIVATE -fpch-preprocess)
+  # After the build's own level and debug flags, so these win; the
+  # precompiled header takes them too (it must match the files that use it).
+  if(RUVADE_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${RUVADE_TEST_OPTIMIZE})
+  endif()
+  if(RUVADE_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE ${RUVADE_TEST_DEBUG_INFO})
+  endif()
 endfunction()
 
 # The targets' link dependencies as the build holds them, for one target:
-# only those the layering check knows.
+# only those the layering check knows. A target that compiles some of a
+# library's files into itself instead of linking it names that library in
+# its RUVADE_LAYER_USES property, and the check holds it to that one too.
 function(ruvade_layer_links out target known)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
   else()
     get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(uses ${target} RUVADE_LAYER_USES)
+    if(uses)
+      list(APPEND links ${uses})
+    endif()
   endif()
   set(result "")
   foreach(l ${links})

@@ -19,7 +19,9 @@
 #include "fixtures/scripts/script_machine.h"
 #include "fuzz_support.h"
 #include "script_fuzz_support.h"
+#include "natives/missions/game_natives.h"
 #include "script/executable/script_executable_format.h"
+#include "script/library/script_core_natives.h"
 #include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/instances/script_instance.h"
@@ -70,6 +72,9 @@ constexpr uint32_t steps_a_frame = 4000;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
+  // The natives' tables name the places the recording bodies go to.
+  script_native_name_table(script_core_natives());
+  script_native_name_table(game_natives());
   register_script_library();
   for (uint32_t c = 0; script_native_name(c, 0) != nullptr; ++c)
     for (uint32_t f = 0; script_native_name(c, f) != nullptr; ++f)

@@ -144,24 +144,28 @@ void add_demo_guard_fight_modules(core_ai_resource_desc& ai) {
 }
 
 void add_demo_weapon_templates(pack_writer& w) {
-  // The gun: ten points a shot, a shot every half second out to 30 m.
+  // The gun: ten points a shot, a shot every half second out to 30 m,
+  // scattered in a cone of 0.4 rad: at the hero's four metres a shot may
+  // pass him by.
   entity_image_contents gun = weapon_template(demo_guard_gun, gun_kind);
   gun_weapon_desc shots;
   shots.damage = demo_guard_gun_damage;
   shots.refire_interval = 0.5f;
   shots.range = 30.0f;
+  shots.spread = 0.4f;
   // From his chest, a little ahead of him.
   shots.muzzle_offset = {0.0f, 1.2f, 0.4f};
   gun.interfaces.push_back(gun_weapon_interface_schema(shots).table_entry());
   w.add_hashed(gun.id, entity_template_type, entity_image_write(gun));
-  // The grenade: thrown at 6 m/s, it goes off 0.4 s later, a couple of
-  // metres ahead of the guard (inside the district: a grenade out of every
-  // region is cleared), and hurts what stands within 4 m of it.
+  // The grenade: lobbed at the hero four metres ahead, it goes off 0.9 s
+  // later, as its arc comes down by him (inside the district: a grenade out
+  // of every region is cleared), and hurts what stands within 2.5 m of it:
+  // the hero, and not the guard who threw it.
   entity_image_contents grenade = weapon_template(demo_guard_grenade, grenade_kind, grenade_life_timer);
   thrown_weapon_desc thrown;
   thrown.damage = demo_guard_grenade_damage;
-  thrown.blast_radius = 4.0f;
-  thrown.life_time = 0.4f;
+  thrown.blast_radius = 2.5f;
+  thrown.life_time = 0.9f;
   thrown.throw_speed = 6.0f;
   thrown.throw_direction = {0.0f, 1.0f, 1.0f};
   grenade.interfaces.push_back(thrown_weapon_interface_schema(thrown).table_entry());

@@ -12,7 +12,7 @@
 #         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -743,22 +743,25 @@ if(EXPECT_FIGHT)
   # The guard fights back: the AI's combat states hold him ("pool AI actors
   # in combat: at most N of L" with N above 0), his weapon module equips
   # the gun and the grenade made from their templates in the level's pack,
-  # and his moves fire them ("weapons: S shots fired, H hit, G grenades
-  # thrown, B blasts (V hit)"): he shoots, throws, and the grenade's blast
-  # hits him where he stands. TODO(ai): the shots find no one to hit, as
-  # the demo hero has no collision geometry for a shot's ray to meet; H is
-  # not checked.
+  # and his moves fire them at the hero ("weapons: S shots fired, H hit, G
+  # grenades thrown, B blasts (V hit), E hits on the hero"): he shoots and
+  # his shots hit, he throws and the grenade's blasts hit, and the hero
+  # takes some of those hits through his damage interface.
   if(NOT run_output MATCHES "pool AI actors in combat: at most ([0-9]+) of")
     message(FATAL_ERROR "the summary does not tell how many AI actors fought:\n${run_output}")
   endif()
   if(CMAKE_MATCH_1 EQUAL 0)
     message(FATAL_ERROR "the guard never entered the AI's combat:\n${run_output}")
   endif()
-  if(NOT run_output MATCHES "weapons: ([0-9]+) shots? fired, ([0-9]+) hit, ([0-9]+) grenades? thrown, ([0-9]+) blasts? \\(([0-9]+) hit\\)")
+  if(NOT run_output MATCHES "weapons: ([0-9]+) shots? fired, ([0-9]+) hit, ([0-9]+) grenades? thrown, ([0-9]+) blasts? \\(([0-9]+) hit\\), ([0-9]+) hits? on the hero")
     message(FATAL_ERROR "the summary does not tell what the weapons did:\n${run_output}")
   endif()
-  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 EQUAL 0 OR CMAKE_MATCH_5 EQUAL 0)
-    message(FATAL_ERROR "the guard did not shoot, throw a grenade and hit with its blast:\n${run_output}")
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 EQUAL 0
+     OR CMAKE_MATCH_5 EQUAL 0)
+    message(FATAL_ERROR "the guard did not shoot and hit, throw a grenade and hit with its blast:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_6 EQUAL 0)
+    message(FATAL_ERROR "the guard's weapons never hit the hero:\n${run_output}")
   endif()
 endif()
 # The hero runs: his AI core's base machine is his state graph, and the
@@ -852,6 +855,15 @@ endif()
 file(READ "${FOLDER}/ruvade.log" run_log)
 if(NOT run_log MATCHES "ruvade: data folder" OR NOT run_errors MATCHES "ruvade: data folder")
   message(FATAL_ERROR "debug text missing from ruvade.log or stderr:\n${run_log}\n${run_errors}")
+endif()
+# EXPECT_NO_WARNINGS: the demo data holds everything the run asks for, so
+# stderr says nothing but the data folder's name.
+if(EXPECT_NO_WARNINGS)
+  string(REGEX REPLACE "ruvade: data folder [^\n]*" "" reported "${run_errors}")
+  string(STRIP "${reported}" reported)
+  if(NOT reported STREQUAL "")
+    message(FATAL_ERROR "the run reported on stderr what the demo data lacks or got wrong:\n${reported}")
+  endif()
 endif()
 # The table of contents, the boot packs and the level of the demo data load.
 if(run_log MATCHES "ruvade.toc: " OR run_log MATCHES "did not load" OR run_log MATCHES "is not in the table of contents"

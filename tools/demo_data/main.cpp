@@ -8,8 +8,9 @@
 // settings and texts for the run, and "ruvade.toc" with its memory layout
 // and, under "packs", the "game" pack (with the "level" descriptor set that
 // names the one level, "rovuvura"), the level's own pack (with the master
-// variable files, the variable set-up scripts, the renderer's texture,
-// effect and material, and the level's city: a district graph of 3 x 3
+// variable files, the variable set-up scripts, the suits' meter behaviour
+// sets, the renderer's texture, effect and material, and the level's city:
+// a district graph of 3 x 3
 // districts and their district info, the city's LOD list and its meshes,
 // and the hero's template with his AI, state graph and animation logic),
 // one pack per district in the district partition (each with its buildings'
@@ -26,8 +27,9 @@
 // the sound map, index and table of contents in the "game" pack; the
 // interface's layouts and widget models, with the card they are drawn as, in
 // the "game" pack and the level's, and the front end's layouts in the title
-// logo's pack in partition 3 (demo_ui.h). Later data joins here as the
-// engine learns to read it.
+// logo's pack in partition 3 (demo_ui.h); and under "movies" the boot's two
+// movies, the attract movies, the credits and the flashback. Later data joins
+// here as the engine learns to read it.
 
 #include <array>
 #include <cstdio>
@@ -209,6 +211,24 @@ void add_demo_meters(pack_writer& w) {
   xp.behavior = {"unified_xp_meter_behavior", {}};
   w.add("hero_meters.JSON_METERDATA", 54, meter_data_image({quell, dvx, xp}));
   w.add("global.JSON_PROGRESSMESSAGES", 65, progression_messages_image({"demo_welcome"}));
+}
+
+// The suits' behaviour sets, which the level's start loads from the level's
+// pack by name (the red suit's "redsuit_behaviors", the black suit's
+// "rarurored_behaviors") and swaps onto the meters of the suit the hero
+// wears; a suit change swaps the other set in. Each drives the three demo
+// meters: the red suit's reflexes drain the quell meter as the meter's own
+// behaviour does, the black suit's rage drains it and fills from the hits
+// taken.
+void add_demo_suit_behaviours(pack_writer& w) {
+  const meter_behavior_desc dvx = {"dvx_meter_behavior", {meter_word(0.1f)}};
+  const meter_behavior_desc xp = {"unified_xp_meter_behavior", {}};
+  w.add("redsuit_behaviors.JSON_METERBEHAVIOR", 55,
+        meter_behavior_file_image(
+            {{"red_quell_meter_behavior", {0, meter_word(10.0f), meter_word(0.5f), meter_word(0.8f)}}, dvx, xp}));
+  w.add("rarurored_behaviors.JSON_METERBEHAVIOR", 55,
+        meter_behavior_file_image(
+            {{"black_quell_meter_behavior", {0, meter_word(10.0f), meter_word(0.5f)}}, dvx, xp}));
 }
 
 // The "game" pack: what the boot load reads first. Its level set names the
@@ -463,7 +483,7 @@ void make_demo_fight_guard(demo_folder_additions& additions) {
     // He fights through his own animation logic, whose moves fire his
     // weapons.
     make_demo_walker(guard, demo_guard_fight_logic);
-    // Filed in the entity grid, where his grenade's blast finds him.
+    // Filed in the entity grid, where the hero's blows and a blast find him.
     give_demo_crate_hull(guard);
   };
   additions.guard_ai = [](core_ai_resource_desc& ai, std::string& graph) {
@@ -826,6 +846,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(additions), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
+  add_demo_suit_behaviours(w);
   // Play runs in this pack's context: the widgets built again in play (the
   // pause menu and the prompts on a change of input device) read their
   // layouts here, and the widgets that first draw in play make their models
@@ -878,7 +899,11 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     auto after = std::find_if(kit.base.jumps.begin(), kit.base.jumps.end(),
                               [](const player_jump_fields& j) { return j.kind > jog_kind; });
     kit.base.jumps.insert(after, jog);
-    add_hero_template(w, kit, {physical_interface_schema(body), test_hero_standing_schema()});
+    // He takes hits through a damage interface (the guard's shots and his
+    // grenades' blasts); an enemy's target search finds him by it.
+    const damage_interface_desc damage;
+    add_hero_template(w, kit,
+                      {damage_interface_schema(damage), physical_interface_schema(body), test_hero_standing_schema()});
   }
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
@@ -1098,9 +1123,11 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // The packs the kit's spawn resources name: its items' script packs and
   // the gang pack of "hood_a"'s pack list, for the region pack manager.
   city_life_kit_add_population_packs(root, level_name);
-  // The idle start screen's attract movies, the credits and the flashback
-  // with its language tracks.
-  const std::pair<const char*, movie_build> movies[] = {{"attract", attract_movie()},
+  // The boot's two movies, the idle start screen's attract movies, the
+  // credits and the flashback with its language tracks.
+  const std::pair<const char*, movie_build> movies[] = {{"intro", boot_movie()},
+                                                         {"tolvo", boot_movie()},
+                                                         {"attract", attract_movie()},
                                                          {"attract_2", attract_movie()},
                                                          {"credits", credits_movie()},
                                                          {"flashback", flashback_movie()}};

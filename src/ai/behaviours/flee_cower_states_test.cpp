@@ -158,7 +158,7 @@ class FleeAndCower : public entity_test::world_fixture {
     return compute_flee_point(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, -5.0f), 29.0f);
   }
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
   state_graph* graph = nullptr;

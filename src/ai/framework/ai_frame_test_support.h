@@ -128,7 +128,7 @@ class frame_fixture : public entity_test::world_fixture {
     EXPECT_TRUE(crowd->ok());
     return *crowd;
   }
-  region home;
+  test_district home;
   std::unique_ptr<crowd_kit> crowd;
 };
 

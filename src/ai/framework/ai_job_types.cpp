@@ -350,7 +350,8 @@ struct run_split {
   uint32_t runs;
   // bounds[r]: the first place of run r; bounds[runs] = n.
   uint32_t bounds[job_batch::spread_capacity + 1];
-  explicit run_split(uint32_t n) : runs(std::min(n, static_cast<uint32_t>(job_batch::spread_capacity))) {
+  explicit run_split(uint32_t n, uint32_t most_runs = job_batch::spread_capacity)
+      : runs(std::min({n, most_runs, static_cast<uint32_t>(job_batch::spread_capacity)})) {
     const uint32_t rounds = (runs + shaped_threads - 1) / shaped_threads;
     // Run r's weight: rounds - its round, so the last round weighs 1.
     uint32_t total = 0;
@@ -391,8 +392,8 @@ struct run_split {
 // same order fall to the same runs, and so to the same threads, pass after
 // pass.
 template <typename T>
-uint32_t fill_runs(T* const* items, uint32_t n, jq_job* jobs) {
-  const run_split split(n);
+uint32_t fill_runs(T* const* items, uint32_t n, jq_job* jobs, uint32_t most_runs = job_batch::spread_capacity) {
+  const run_split split(n, most_runs);
   for (uint32_t r = 0; r < split.runs; ++r) {
     const uint32_t first = split.first(r);
     jobs[r] = jq_job{};
@@ -446,6 +447,17 @@ std::vector<ai_core*> batch_cores[2];
 bool any_core(const ai_core*) { return true; }
 bool has_base_machine(const ai_core* core) { return core->base_machine != nullptr; }
 
+// When each core batch pays for the workers. A spread costs the world
+// thread about 10 us whatever its size (the capacity scene's steps that
+// spread little work take that much longer on 1 and on 3 workers than
+// inline), and at four threads a pass of W saves 3W/4: a pass pays from
+// about 20 us of inline work (see jq_spread_rule). A core's frame is
+// several microseconds (the capacity scene's 32 runs of cores take 0.2 ms
+// a frame inline), so any two cores pay; the pre-frame step is about 50 ns
+// a core (the scene's 82 take 4 us a frame), so it pays from about 400.
+constexpr jq_spread_rule core_frame_rule{2, 1};
+constexpr jq_spread_rule pre_frame_rule{512, 1};
+
 void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scale, float time_scale,
                        ai_core_step step, bool (*wanted)(const ai_core*)) {
   if (ai_active_list.count == 0 && ai_light_list.count == 0) return;
@@ -457,7 +469,8 @@ void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scal
   // Stored only when it changes, as every worker reads it in each step.
   if (scale != time_scale) scale = time_scale;
   if (step == core_frame_step) order_near_fighters(cores.data(), static_cast<uint32_t>(count));
-  ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step);
+  ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step,
+                    step == core_frame_step ? core_frame_rule : pre_frame_rule);
   core_frame_order.active = false;
   apply_ordered_writes();
 }
@@ -473,9 +486,10 @@ void ai_write_in_core_order(std::function<void()> write) {
   ordered_writes.push_back(ordered_write{static_cast<uint32_t>(t_core_order), std::move(write)});
 }
 
-void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step) {
+void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
+                       const jq_spread_rule& rule) {
   if (n == 0) return;
-  job_batch batch(type);
+  job_batch batch(type, rule, n);
   // A core's step is about a microsecond: one queued job each costs the
   // threads about as much in hand-overs, and the workers come to the batch
   // after the waiting thread has done half of it. So the cores go as one
@@ -617,6 +631,21 @@ void submit_ai_core_jobs(float time_scale) {
   submit_core_batch(ai_core_job_type, batch_cores[1], ai_core_scale, time_scale, core_frame_step, any_core);
 }
 
+namespace {
+// A determiner walks its list at a few nanoseconds a module (the capacity
+// scene's lists take 2 us a frame inline; the car action pass bench's two
+// lists of 200 modules well under 1 us): the lists go to the workers only
+// past about 20 us of walks, as the core batches' rule says.
+constexpr jq_spread_rule determiner_rule{4096, 1};
+// A module's step is from tens of nanoseconds to a microsecond or so: the
+// car action pass bench's 400 modules take 17 us inline with every step
+// (10 us of it the modules' own work) and 115 us on three workers, about
+// 35 us a spread for its three; the capacity scene's 128 runs a frame take
+// 21 us inline in all. A list pays past about 20 us of steps: 512 modules
+// at their usual cost, in runs of at least 8.
+constexpr jq_spread_rule module_rule{512, 8};
+}  // namespace
+
 void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,
                             std::vector<std::vector<info_node*>>& chosen) {
   if (chosen.size() < kinds.size()) chosen.resize(kinds.size());
@@ -629,7 +658,10 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
   // lists go as one spread (a job a list, each thread's fixed by place)
   // rather than through the queue one by one, whose hand-overs cost more
   // than the walks. Lists past the spread's room are queued after it.
-  job_batch batch(ai_inode_determiner_job_type);
+  size_t modules = 0;
+  for (const module_kind_list* kind : kinds) modules += kind->modules.size();
+  job_batch batch(ai_inode_determiner_job_type, determiner_rule,
+                  static_cast<uint32_t>(std::min<size_t>(modules, UINT32_MAX)));
   auto job_for = [&](size_t i) {
     jq_job job{};
     job.payload[0] = word_of(kinds[i]);
@@ -655,9 +687,11 @@ void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_
   // A module's step is often well under a microsecond: the list goes as one
   // spread of runs of consecutive modules, as the cores' batches do, and
   // each thread's runs are the same list after list and frame after frame.
-  job_batch batch(type);
+  const uint32_t n = static_cast<uint32_t>(modules.size());
+  job_batch batch(type, module_rule, n);
   jq_job jobs[job_batch::spread_capacity];
-  const uint32_t runs = fill_runs(modules.data(), static_cast<uint32_t>(modules.size()), jobs);
+  const uint32_t runs =
+      fill_runs(modules.data(), n, jobs, jq_spread_job_count(module_rule, n, job_batch::spread_capacity));
   batch.submit_spread(jobs, static_cast<int32_t>(runs));
   batch.finish();
 }

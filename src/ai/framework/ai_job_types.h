@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_type.h"
 
 struct ai_core;
@@ -60,8 +61,11 @@ void submit_ai_core_jobs(float time_scale);
 // runs fixed by place); with jobs off each step runs here in place order.
 // A core's step must touch only that core's own data, or go through
 // ai_write_in_core_order.
+// Below the rule's count of cores (jq_spread_rule) the steps run inline,
+// as with jobs off.
 using ai_core_step = void (*)(ai_core* core, uint32_t place);
-void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step);
+void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
+                       const jq_spread_rule& rule = jq_spread_rule{0, 1});
 
 // As ai_run_core_steps, but the calling thread does not wait for the whole
 // batch before it goes on: `use` is called while the batch runs, and before

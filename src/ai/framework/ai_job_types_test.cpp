@@ -37,9 +37,17 @@ using ai_frame_test::give_basic;
 using ai_frame_test::recording_module;
 using ai_frame_test::set_flag;
 
+// The crowds here are far below the counts at which the AI's batches go to
+// the workers in a game: with jobs on they go there all the same, so the
+// threaded batches are what these tests compare with the inline ones.
 class AiJobs : public ai_frame_test::frame_fixture {
  protected:
+  void SetUp() override {
+    ai_frame_test::frame_fixture::SetUp();
+    jq_spread_rules_waived = true;
+  }
   void TearDown() override {
+    jq_spread_rules_waived = false;
     game_context.reset();
     ai_frame_test::frame_fixture::TearDown();
   }

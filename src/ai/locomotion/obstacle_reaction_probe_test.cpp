@@ -101,7 +101,7 @@ class ObstacleProbe : public entity_test::world_fixture {
   }
   int32_t stored(const char* name) const { return layer.params().get_int(h(name), -1, nullptr); }
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> context;
   std::unique_ptr<ai_test::ai_actor> mover;

@@ -17,6 +17,7 @@
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
 #include "core/debug/debug.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 
@@ -108,14 +109,32 @@ void queue_list(T* entries, uint32_t count, animation_job_module& single, animat
   }
 }
 
-// One step over one list: a batch of its own when jobs may be used. Only
-// the module whose jobs go out opens it (a batch holds the job-queue lock).
+// When each step's list pays for the workers. A batch on them costs the
+// world thread about 10 us whatever its size (the capacity scene's
+// animation step takes 70 us a frame inline and 250 to 400 us on three
+// workers, over its six batches), and at four threads a list of W saves
+// 3W/4: a list pays from about 20 us of work (see jq_spread_rule). By the
+// capacity scene's inline job times and counts (58 controllers a frame):
+// a pre-event or an event about 30 ns, a controller about 50 ns, a layer's
+// signals about 10 ns, a pose about 220 ns, a motion compensator about
+// 330 ns.
+constexpr jq_spread_rule pre_event_rule{1024, 1};
+constexpr jq_spread_rule controller_rule{512, 1};
+constexpr jq_spread_rule signal_rule{2048, 1};
+constexpr jq_spread_rule event_rule{1024, 1};
+constexpr jq_spread_rule pose_rule{96, 1};
+constexpr jq_spread_rule mocomp_rule{64, 1};
+
+// One step over one list: a batch of its own when jobs may be used and the
+// list pays for them, else inline. Only the module whose jobs go out opens
+// it (a batch holds the job-queue lock).
 template <class T>
-void run_step(bool use_jobs, T* entries, uint32_t count, job_type& single_type, job_type& multi_type) {
+void run_step(bool use_jobs, T* entries, uint32_t count, job_type& single_type, job_type& multi_type,
+              const jq_spread_rule& rule) {
   animation_job_module& single = module(single_type);
   animation_job_module& multi = module(multi_type);
   animation_job_module& used = count > animation_single_job_limit ? multi : single;
-  bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
+  bool batch = use_jobs && jq_spread_pays(rule, count) && jobs_enabled && animation_no_batch_open();
   if (batch) job_module_open(used);
   queue_list(entries, count, single, multi);
   if (batch) job_module_end(used);
@@ -199,7 +218,7 @@ void after_pose(std::vector<animation_controller_handle*>& posed) {
 void pose_step(bool use_jobs) {
   work_list<animation_controller_handle*>& l = lists().controllers;
   animation_job_module& m = module(animation_pose_job_type);
-  bool batch = use_jobs && l.count > 0 && jobs_enabled && animation_no_batch_open();
+  bool batch = use_jobs && jq_spread_pays(pose_rule, l.count) && jobs_enabled && animation_no_batch_open();
   if (batch) job_module_open(m);
   std::vector<animation_controller_handle*> posed;
   uint32_t used = 0;
@@ -490,7 +509,7 @@ void animation_submit_jobs(bool use_jobs) {
       h->controller->handle_back = nullptr;
   }
   run_step(use_jobs, l.pre_events.entries, l.pre_events.count, pre_animation_event_signal_job_type,
-           multi_pre_animation_event_signal_job_type);
+           multi_pre_animation_event_signal_job_type, pre_event_rule);
 
   // 2. Controllers.
   for (uint32_t i = 0; i < l.controllers.count; ++i) {
@@ -507,12 +526,13 @@ void animation_submit_jobs(bool use_jobs) {
     }
   }
   run_step(use_jobs, l.controllers.entries, l.controllers.count, animation_controller_job_type,
-           multi_animation_controller_job_type);
+           multi_animation_controller_job_type, controller_rule);
 
   // 3. Signals; 4. events.
-  run_step(use_jobs, l.layers.entries, l.layers.count, animation_signal_job_type, multi_animation_signal_job_type);
+  run_step(use_jobs, l.layers.entries, l.layers.count, animation_signal_job_type, multi_animation_signal_job_type,
+           signal_rule);
   run_step(use_jobs, l.events.entries, l.events.count, animation_event_signal_job_type,
-           multi_animation_event_signal_job_type);
+           multi_animation_event_signal_job_type, event_rule);
 
   // 5. Poses, in passes through the arena.
   pose_step(use_jobs);
@@ -533,7 +553,7 @@ void animation_submit_jobs(bool use_jobs) {
     animation_job_module& multi = module(multi_als_mocomp_job_type);
     const bool runs = count > animation_single_job_limit || synchronised > 0;
     animation_job_module& used = runs ? multi : single;
-    bool batch = use_jobs && count > 0 && jobs_enabled && animation_no_batch_open();
+    bool batch = use_jobs && jq_spread_pays(mocomp_rule, count) && jobs_enabled && animation_no_batch_open();
     if (batch) job_module_open(used);
     if (synchronised > 0) {
       jq_job job{};

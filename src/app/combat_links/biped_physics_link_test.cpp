@@ -36,7 +36,7 @@ class WeaponRagdoll : public entity_test::world_fixture {
     remove_biped_physics_services();
     world_fixture::TearDown();
   }
-  region place;
+  test_district place;
   std::unique_ptr<actor> owner;
   physical_interface* pi = nullptr;
 };

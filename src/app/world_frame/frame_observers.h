@@ -29,7 +29,9 @@ inline constexpr uint32_t frame_point_front_end_rendered = 103;
 // the point (0 at frame_point_world_rendered and frame_point_front_end_rendered).
 using frame_observer = void (*)(world* w, float dt);
 
-inline constexpr uint32_t frame_observer_capacity = 32;
+// The demo's reports take most of these places; the frame-time report and
+// a test's own observers come on top, so there is room to spare.
+inline constexpr uint32_t frame_observer_capacity = 64;
 
 // Adds `observer` at `point`. A point the frame does not offer, a null
 // observer or a full list is reported and nothing is added: false.

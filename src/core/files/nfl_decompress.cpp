@@ -266,29 +266,42 @@ void nfs_settle_request(nfl_driver* d, nfl_request* r) {
 }
 
 void nfs_update_chunks(nfl_driver* d) {
-  // Blocks that found no free chunk record earlier.
-  for (int32_t b = 0; b < nfl_staging_count; ++b) {
-    if (d->cursors[b].blocks_left == 0) continue;
-    nfl_request* owner = nfl_request_of(d->buffers[b].owner);
-    if (owner != nullptr && (owner->state == nfl_request_waiting || owner->state == nfl_request_reading)) {
-      queue_from_cursor(d, b, owner);
-    } else {
-      d->cursors[b] = {0, 0};
-      if (owner != nullptr) nfs_settle_request(d, owner);
-    }
-  }
   bool started = false;
-  auto* c = static_cast<nfl_chunk*>(nfl_pool_first_used(&nfl_lib.chunks));
-  while (c != nullptr) {
-    auto* next = static_cast<nfl_chunk*>(nfl_pool_next_used(&nfl_lib.chunks, c));
-    nfl_request* r = nfl_request_of(c->request);
-    if (c->state == nfl_chunk_waiting) {
-      start_chunk(d, c, r);
-      started = true;
+  bool again = true;
+  while (again) {
+    // Blocks that found no free chunk record earlier.
+    bool blocks_waiting = false;
+    for (int32_t b = 0; b < nfl_staging_count; ++b) {
+      if (d->cursors[b].blocks_left == 0) continue;
+      nfl_request* owner = nfl_request_of(d->buffers[b].owner);
+      if (owner != nullptr && (owner->state == nfl_request_waiting || owner->state == nfl_request_reading)) {
+        queue_from_cursor(d, b, owner);
+        blocks_waiting = blocks_waiting || d->cursors[b].blocks_left != 0;
+      } else {
+        d->cursors[b] = {0, 0};
+        if (owner != nullptr) nfs_settle_request(d, owner);
+      }
     }
-    // Each chunk ends with its own job, which marks it.
-    if (chunk_ended(c)) finish_chunk(d, c, r);
-    c = next;
+    bool finished = false;
+    auto* c = static_cast<nfl_chunk*>(nfl_pool_first_used(&nfl_lib.chunks));
+    while (c != nullptr) {
+      auto* next = static_cast<nfl_chunk*>(nfl_pool_next_used(&nfl_lib.chunks, c));
+      nfl_request* r = nfl_request_of(c->request);
+      if (c->state == nfl_chunk_waiting) {
+        start_chunk(d, c, r);
+        started = true;
+      }
+      // Each chunk ends with its own job, which marks it.
+      if (chunk_ended(c)) {
+        finish_chunk(d, c, r);
+        finished = true;
+      }
+      c = next;
+    }
+    // The records of the chunks just finished go to the blocks still waiting
+    // at once: when those were the last chunks running, nothing else would
+    // bring another pass (the driver thread sleeps until work comes).
+    again = finished && blocks_waiting;
   }
   if (started) jq_wake_workers();
 }

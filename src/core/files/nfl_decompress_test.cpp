@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -168,6 +169,23 @@ TEST_F(NflCompressed, APieceWithMoreBlocksThanChunkRecords) {
   ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << all_messages();
   EXPECT_TRUE(dest.holds(data));
   EXPECT_TRUE(dest.guard_intact());
+}
+
+// The same on the driver thread, with records for a few blocks only: a pass
+// that ends the last running chunks must hand their records to the blocks
+// still waiting, or the thread would sleep with nothing left to wake it.
+TEST_F(NflCompressed, BlocksWaitingForChunkRecordsOnTheDriverThread) {
+  start(params(1, 2));
+  const auto data = pattern(300000, 5);
+  lzo_blocks_options small_blocks;
+  small_blocks.block_size = 10000;
+  const lzo_section s = lzo_blocks_write(data.data(), data.size(), small_blocks);
+  for (int round = 0; round < 4; ++round) {
+    guarded_buffer dest(data.size());
+    const int32_t r = read_section(s.bytes, dest, s.uncompressed_size, 0, "section" + std::to_string(round));
+    ASSERT_TRUE(pump_until_reported(r, nfl_status_done)) << round << all_messages();
+    EXPECT_TRUE(dest.holds(data)) << round;
+  }
 }
 
 TEST_F(NflCompressed, WithoutChunkRecordsCompressedReadsFail) {

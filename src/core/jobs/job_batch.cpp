@@ -8,8 +8,12 @@
 
 int32_t jq_thread_count() { return jq_worker_count() + 1; }
 
-job_batch::job_batch(job_type& t)
-    : type(t), parallel(jobs_enabled && t.registered() && jq_no_section_open()), open(true) {
+job_batch::job_batch(job_type& t) : job_batch(t, jq_spread_rule{0, 1}, 1) {}
+
+job_batch::job_batch(job_type& t, const jq_spread_rule& rule, uint32_t items)
+    : type(t),
+      parallel(jobs_enabled && t.registered() && jq_spread_pays(rule, items) && jq_no_section_open()),
+      open(true) {
   if (!parallel) {
     // The callbacks run here one after another: like a worker's run of
     // them, they keep their visit slots until the batch finishes.

@@ -16,8 +16,49 @@
 // for them. Batches size their jobs by it.
 int32_t jq_thread_count();
 
+// A pass's own measure of when its work pays for the workers, and how
+// coarse its jobs are. Handing a pass to the workers costs about the same
+// whatever its size: waking them, and their reads of the jobs and of the
+// pass's data, each line a round trip from this processor's cache (250-850
+// ns on a virtual machine); a job of few items pays its claim and its
+// misses for little work. So a pass of fewer than `min_items` items runs
+// inline, and a spread one goes in jobs of at least `min_chunk` consecutive
+// items. Each pass measures its own rule on its benchmark (the item count
+// where its threaded time meets its inline time) and says how beside it.
+struct jq_spread_rule {
+  uint32_t min_items;  // fewer: the pass runs inline on the calling thread
+  uint32_t min_chunk;  // the fewest items a job of a spread pass holds (at least 1)
+};
+// While set, every pass of at least one item pays, whatever its rule: for
+// tests that compare a pass run on the workers with its inline run over a
+// scene too small to reach its rule.
+inline bool jq_spread_rules_waived = false;
+// Whether a pass of `items` items goes to the workers by its rule.
+inline bool jq_spread_pays(const jq_spread_rule& rule, uint32_t items) {
+  return items > 0 && (items >= rule.min_items || jq_spread_rules_waived);
+}
+// Waives the rules for its lifetime (see jq_spread_rules_waived).
+struct jq_spread_rules_waiver {
+  jq_spread_rules_waiver() : was(jq_spread_rules_waived) { jq_spread_rules_waived = true; }
+  ~jq_spread_rules_waiver() { jq_spread_rules_waived = was; }
+  jq_spread_rules_waiver(const jq_spread_rules_waiver&) = delete;
+  jq_spread_rules_waiver& operator=(const jq_spread_rules_waiver&) = delete;
+  bool was;
+};
+// How many jobs a spread pass of `items` items is cut into: the most that
+// keeps each at least the rule's chunk, at most `most`, at least one.
+constexpr uint32_t jq_spread_job_count(const jq_spread_rule& rule, uint32_t items, uint32_t most) {
+  const uint32_t chunk = rule.min_chunk > 0 ? rule.min_chunk : 1;
+  uint32_t jobs = items / chunk;
+  if (jobs > most) jobs = most;
+  return jobs > 0 ? jobs : 1;
+}
+
 struct job_batch {
   explicit job_batch(job_type& type);
+  // A batch over a pass of `items` items that runs inline, as a serial
+  // batch does, when its rule says the pass does not pay for the workers.
+  job_batch(job_type& type, const jq_spread_rule& rule, uint32_t items);
   ~job_batch() { finish(); }
   job_batch(const job_batch&) = delete;
   job_batch& operator=(const job_batch&) = delete;

@@ -421,6 +421,74 @@ TEST_F(JobBatch, TheBatchsThreadRunsQueuedJobsWhileItWaitsForASpreadJob) {
 // The layout of a pass in blocks: each thread's places (t, t + threads, ...)
 // hold one run of consecutive jobs, thread 0 the first; past the spread's
 // room the jobs follow in their order.
+// A batch under a pass's rule: below the rule's item count it is serial
+// even with workers there (every job run at once on this thread, in
+// order); at or above it it is parallel as a plain batch is. Jobs off keep
+// it serial whatever the count.
+TEST_F(JobBatch, ABatchUnderARuleRunsInlineBelowItsItemCount) {
+  job_type counted{"count_jqCallback", count_run};
+  const jq_spread_rule rule{64, 8};
+  struct row {
+    bool jobs_on;
+    uint32_t items;
+    bool parallel;
+  };
+  const row rows[] = {{true, 0, false}, {true, 1, false}, {true, 63, false},
+                      {true, 64, true}, {true, 500, true}, {false, 500, false}};
+  jq_set_worker_count(3);
+  counted.register_type();
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << (r.jobs_on ? "jobs on, " : "jobs off, ") << r.items << " items");
+    jobs_enabled = r.jobs_on;
+    for (std::atomic<int>& c : g_runs) c = 0;
+    g_serial_order.clear();
+    const std::vector<jq_job> jobs = numbered_jobs(32);
+    {
+      job_batch batch(counted, rule, r.items);
+      EXPECT_EQ(batch.parallel, r.parallel);
+      batch.submit_spread(jobs.data(), 32);
+      // A serial batch has run them all by now, on this thread.
+      if (!r.parallel) {
+        std::vector<uint32_t> in_order;
+        for (uint32_t i = 0; i < 32; ++i) in_order.push_back(i);
+        EXPECT_EQ(g_serial_order, in_order);
+      }
+    }
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(g_runs[i].load(), i < 32 ? 1 : 0) << i;
+    EXPECT_EQ(jq_queued_count(counted.id), 0);
+  }
+  counted.unregister_type();
+}
+
+// A spread pass's jobs keep the rule's chunk each, within the most asked
+// for, and a pass smaller than one chunk is one job.
+TEST(JobSpreadRule, JobsHoldAtLeastTheRulesChunk) {
+  struct row {
+    jq_spread_rule rule;
+    uint32_t items;
+    uint32_t most;
+    uint32_t jobs;
+  };
+  const row rows[] = {
+      {{0, 1}, 10, 32, 10},  {{0, 1}, 100, 32, 32}, {{0, 8}, 100, 32, 12}, {{0, 8}, 7, 32, 1},
+      {{0, 8}, 0, 32, 1},    {{0, 0}, 5, 32, 5},    {{0, 16}, 1024, 32, 32}, {{0, 4}, 40, 4, 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.items << " items, chunk " << r.rule.min_chunk << ", most " << r.most);
+    EXPECT_EQ(jq_spread_job_count(r.rule, r.items, r.most), r.jobs);
+  }
+  EXPECT_FALSE(jq_spread_pays(jq_spread_rule{0, 1}, 0));
+  EXPECT_TRUE(jq_spread_pays(jq_spread_rule{0, 1}, 1));
+  EXPECT_FALSE(jq_spread_pays(jq_spread_rule{100, 1}, 99));
+  EXPECT_TRUE(jq_spread_pays(jq_spread_rule{100, 1}, 100));
+  {
+    jq_spread_rules_waiver waived;
+    EXPECT_TRUE(jq_spread_pays(jq_spread_rule{100, 1}, 1));
+    EXPECT_FALSE(jq_spread_pays(jq_spread_rule{100, 1}, 0));
+  }
+  EXPECT_FALSE(jq_spread_pays(jq_spread_rule{100, 1}, 99));
+}
+
 TEST(JobSpreadBlocks, EachThreadsShareIsOneBlockOfConsecutiveJobs) {
   struct row {
     size_t count;

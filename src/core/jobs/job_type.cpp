@@ -62,6 +62,13 @@ void job_type::submit(const jq_job& job, int32_t priority) {
   mark(id);
 }
 
+void job_type::run_here(const jq_job& job) {
+  jq_job copy = job;
+  if (copy.descriptor == nullptr) copy.descriptor = &descriptor;
+  copy.type_id = id;
+  copy.descriptor->callback(&copy);
+}
+
 void job_type::submit_run(jq_job* jobs, int32_t count, int32_t priority) {
   if (count <= 0) return;
   for (int32_t i = 0; i < count; ++i) {

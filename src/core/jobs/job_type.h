@@ -42,6 +42,10 @@ struct job_type {
   // job names none. While jobs are off (`jobs_enabled`) or the type has no
   // id, runs the callback at once on the calling thread instead.
   void submit(const jq_job& job, int32_t priority = jq_priority_normal);
+  // Runs the job's callback now on the calling thread, as submit does with
+  // jobs off: for a pass too small to pay for the workers (see
+  // jq_spread_rule in job_batch.h), whose jobs then run inline in order.
+  void run_here(const jq_job& job);
   // Queues the jobs as one run (jq_submit_run), each as submit would queue
   // it; the descriptor and the id are filled into the given records. While
   // jobs are off or the type has no id, runs their callbacks in order.

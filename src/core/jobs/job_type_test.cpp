@@ -168,6 +168,19 @@ TEST_F(JobType, JobsRunAtOnceWhileJobsAreOffOrTheTypeHasNoId) {
   EXPECT_EQ(ran.size(), 2u);
 }
 
+// A job run here with jobs on and the type registered runs at once, with
+// the type's id and descriptor, and leaves nothing queued to wait for.
+TEST_F(JobType, AJobRunHereRunsAtOnceWithTheTypesIdAndQueuesNothing) {
+  a.register_type();
+  a.run_here(job_with(5));
+  EXPECT_EQ(ran, std::vector<uint32_t>{5});
+  EXPECT_EQ(ran_type, a.id);
+  EXPECT_EQ(ran_descriptor, &a.descriptor);
+  EXPECT_EQ(jq_queued_count(a.id), 0);
+  a.wait();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
 // Giving the id back waits for the type's jobs (the queue waits for all), so
 // nothing is left to wait for and no later wait uses the stale id.
 TEST_F(JobType, UnregisteringRunsTheQueuedJobsAndLeavesNothingToWaitFor) {

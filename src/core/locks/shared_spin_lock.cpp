@@ -27,7 +27,8 @@ void shared_spin_lock::lock_exclusive() {
     __builtin_ia32_pause();
     seen = __atomic_load_n(&lock_word, __ATOMIC_RELAXED);
   }
-  MemoryBarrier();
+  // The interlocked exchange that took the lock is a full barrier: nothing
+  // inside moves above it, so no fence of its own is needed.
   jq_checker::unhide();
   jq_checker::happens_after(this);
 }
@@ -35,7 +36,8 @@ void shared_spin_lock::lock_exclusive() {
 void shared_spin_lock::unlock_exclusive() {
   jq_checker::happens_before(this);
   jq_checker::hide();
-  MemoryBarrier();
+  // The interlocked add is a full barrier: what was done inside is seen
+  // before the lock is seen free.
   InterlockedExchangeAdd(&lock_word, 0u - shared_spin_lock_exclusive_unit);
   jq_checker::unhide();
 }

@@ -39,7 +39,7 @@ static_assert(layout::entry_shared_offset == offsetof(scene_entity_entry, shared
 
 // The fake world: the region the pack's entities are filed in, the pack's
 // entity list (what the world's pack group keeps) and the act.
-region g_region;
+test_district g_region;
 bool g_region_exists = true;
 uint32_t g_act = 0;
 std::vector<entity_base*> g_pack_list;
@@ -51,7 +51,7 @@ class SceneEntityContainer : public entity_test::world_fixture {
     world_fixture::SetUp();
     platform::game_clock_set_driven(true, 1000000000);
     resource_handler_table_reset();
-    g_region = region{};
+    g_region = test_district{};
     g_region_exists = true;
     g_act = 0;
     g_pack_list.clear();
@@ -189,7 +189,7 @@ TEST_F(SceneEntityContainer, BadSharedIndicesAndImagesAreRefusedAndTheRestLoads)
   for (const bad_case& bad : cases) {
     SCOPED_TRACE(bad.what);
     g_pack_list.clear();
-    g_region = region{};
+    g_region = test_district{};
     debug_capture::text().clear();
     debug_capture::messages() = 0;
     scene_entity_container_contents c;
@@ -253,7 +253,7 @@ TEST_F(SceneEntityContainer, AnActorKeptOutOfTheActIsDestroyedBeforeAnythingHold
     g_act = act;
     g_pack_list.clear();
     g_destroyed.clear();
-    g_region = region{};
+    g_region = test_district{};
     scene_entity_container_contents c;
     entity_image_contents guard = named("guard", 1);
     guard.class_name = "actor";

@@ -123,7 +123,12 @@ void simple_rotators_frame(float dt) {
   lock_scope scope;
   rotators_dt = dt;
   {
-    job_batch batch(simple_rotators_job_type);
+    // A rotator's turn is a few tens of nanoseconds, one job each, against
+    // the 10 us or so a batch on the workers costs the world thread: the
+    // pass pays for them only past a few hundred rotators (see
+    // jq_spread_rule).
+    constexpr jq_spread_rule spread_rule{512, 1};
+    job_batch batch(simple_rotators_job_type, spread_rule, rotator_count);
     for (uint32_t i = 0; i < rotator_count;) {
       if (entity_from_handle(rotators[i].handle) == nullptr) {
         remove_record(i);  // the record moved into place i is examined next

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
@@ -51,6 +52,8 @@ std::vector<matrix4x4> spin(bool jobs, int frames, float dt) {
   }
   const bool saved = jobs_enabled;
   jobs_enabled = jobs;
+  // The batch goes to the workers however few rotators the test turns.
+  jq_spread_rules_waived = jobs;
   std::vector<std::unique_ptr<entity>> es;
   const vector3d axes[] = {{0, 1, 0}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0, 0, 1}};
   for (int i = 0; i < 12; ++i) {
@@ -66,6 +69,7 @@ std::vector<matrix4x4> spin(bool jobs, int frames, float dt) {
   for (auto& e : es) out.push_back(*e->local_po);
   simple_rotators_clear();
   jobs_enabled = saved;
+  jq_spread_rules_waived = false;
   if (jobs) {
     simple_rotators_job_type.unregister_type();
     jq_stop();

@@ -165,7 +165,7 @@ TEST_F(WorldCreation, CreationFlags) {
 }
 
 TEST_F(WorldCreation, RegionListFilesManually) {
-  region a, b;
+  test_district a, b;
   region* both[] = {&a, &b};
   matrix4x4 po;
   po.set_identity();

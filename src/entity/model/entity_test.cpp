@@ -10,7 +10,7 @@ namespace {
 class Entity : public entity_test::world_fixture {};
 
 TEST_F(Entity, RegionsFileInOrderWithFlaggedRegionsFirst) {
-  region a, b, primary;
+  test_district a, b, primary;
   entity e;
   primary.flags = 0x80;
   entity_test::add_entity(&a, &e);
@@ -29,24 +29,24 @@ TEST_F(Entity, RegionsFileInOrderWithFlaggedRegionsFirst) {
 }
 
 TEST_F(Entity, NinthRegionIsRefused) {
-  region r[9];
+  test_district r[9];
   entity e;
   debug_capture reports;
-  for (region& x : r) entity_test::add_entity(&x, &e);
+  for (test_district& x : r) entity_test::add_entity(&x, &e);
   EXPECT_EQ(e.region_count, entity_region_capacity);
   EXPECT_EQ(r[8].members.size(), 0u);  // the region did not file it either
   EXPECT_FALSE(e.add_region(&r[8]));
   EXPECT_EQ(e.region_count, entity_region_capacity);
   EXPECT_EQ(reports.count(), 2u);
   EXPECT_EQ(e.pad_156, 0u);  // nothing written past the list
-  region flagged;
+  test_district flagged;
   flagged.flags = 0x80;
   EXPECT_FALSE(e.add_region(&flagged));
   EXPECT_EQ(e.regions[7], &r[7]);
 }
 
 TEST_F(Entity, SetRegionsSameListOnlyUpdatesLimbo) {
-  region a, b;
+  test_district a, b;
   entity e;
   region* ab[] = {&a, &b};
   region* ba[] = {&b, &a};
@@ -64,7 +64,7 @@ TEST_F(Entity, SetRegionsSameListOnlyUpdatesLimbo) {
   ASSERT_EQ(e.region_count, 1u);
   EXPECT_EQ(e.regions[0], &b);
   EXPECT_TRUE(a.members.empty());
-  region no_data;
+  test_district no_data;
   no_data.has_data = false;
   region* with_empty[] = {&b, &no_data};
   e.set_regions(with_empty, 2);
@@ -72,7 +72,7 @@ TEST_F(Entity, SetRegionsSameListOnlyUpdatesLimbo) {
 }
 
 TEST_F(Entity, SetRegionFilesManually) {
-  region a, b;
+  test_district a, b;
   entity e;
   e.set_region(&a);
   EXPECT_NE(e.flags & entity_base::flag_manual_regions, 0u);
@@ -86,7 +86,7 @@ TEST_F(Entity, SetRegionFilesManually) {
 }
 
 TEST_F(Entity, DestroyedEntityLeavesItsRegionsAndRaisesDeleted) {
-  region a;
+  test_district a;
   uint32_t handle;
   uint32_t deleted = 0;
   add_global_event_callback(event_id::DELETED, event_count_callback, reinterpret_cast<uint32_t>(&deleted), false);
@@ -102,7 +102,7 @@ TEST_F(Entity, DestroyedEntityLeavesItsRegionsAndRaisesDeleted) {
 
 TEST_F(Entity, VisibilityAndSuspension) {
   entity_test::g_render_frame = 100;
-  region a;
+  test_district a;
   entity e;
   entity_test::add_entity(&a, &e);
   e.flags |= entity_base::flag_shown;

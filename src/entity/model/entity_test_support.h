@@ -21,14 +21,26 @@
 #include "resources/classes/mash_class_registry.h"
 #include "resources/classes/register_mash_classes.h"
 
-// A region of the tests' world.
-struct region {
+// A district of the tests' world. The entity model knows districts only as
+// the world's `region*`, never their insides, so this stand-in is a type of
+// its own: many test programs link the world's real `region` too, and two
+// classes of one name in one program share their members' symbols (a test's
+// district would be destroyed by the world's destructor). Its address is the
+// pointer the entity model takes: `&d` gives a `region*`, and
+// test_district_of turns one back.
+struct test_district {
   uint32_t flags = 0;
   bool has_data = true;
   bool render_data = true;
   std::vector<entity*> members;
   std::vector<std::pair<entity*, bool>> render_entries;  // last filing per entity
+
+  region* operator&() { return reinterpret_cast<region*>(this); }
+  const region* operator&() const { return reinterpret_cast<const region*>(this); }
 };
+
+inline test_district* test_district_of(region* r) { return reinterpret_cast<test_district*>(r); }
+inline const test_district* test_district_of(const region* r) { return reinterpret_cast<const test_district*>(r); }
 
 namespace entity_test {
 
@@ -37,19 +49,22 @@ inline uint32_t g_render_frame = 100;
 inline uint32_t g_frame = 7;
 inline std::vector<std::pair<uint32_t, bool>> g_far_clip_queue;
 
-inline void add_entity(region* r, entity* e) {
+inline void add_entity(region* place, entity* e) {
+  test_district* r = test_district_of(place);
   if (std::find(r->members.begin(), r->members.end(), e) != r->members.end()) return;
-  if (e->add_region(r)) r->members.push_back(e);
+  if (e->add_region(place)) r->members.push_back(e);
 }
 
-inline void remove_entity(region* r, entity* e) {
+inline void remove_entity(region* place, entity* e) {
+  test_district* r = test_district_of(place);
   auto it = std::find(r->members.begin(), r->members.end(), e);
   if (it == r->members.end()) return;
   r->members.erase(it);
-  e->remove_region(r);
+  e->remove_region(place);
 }
 
-inline void file_render(region* r, entity* e, bool shown) {
+inline void file_render(region* place, entity* e, bool shown) {
+  test_district* r = test_district_of(place);
   for (auto& entry : r->render_entries)
     if (entry.first == e) {
       entry.second = shown;
@@ -65,9 +80,9 @@ inline entity_world_services world_services() {
   s.queue_entity_handle = [](uint32_t h, bool f) { g_far_clip_queue.push_back({h, f}); };
   s.region_add_entity = add_entity;
   s.region_remove_entity = remove_entity;
-  s.region_flags = [](const region* r) { return r->flags; };
-  s.region_has_data = [](const region* r) { return r->has_data; };
-  s.region_has_render_data = [](const region* r) { return r->render_data; };
+  s.region_flags = [](const region* r) { return test_district_of(r)->flags; };
+  s.region_has_data = [](const region* r) { return test_district_of(r)->has_data; };
+  s.region_has_render_data = [](const region* r) { return test_district_of(r)->render_data; };
   s.region_file_render_entry = file_render;
   return s;
 }

@@ -461,7 +461,7 @@ class CameraKitTest : public CameraTest {
     target.add_region(&here);
   }
   std::unique_ptr<camera_kit> kit;
-  region here;
+  test_district here;
 };
 
 TEST_F(CameraKitTest, PushOutFreesTheSphereOrGivesUpAtTheStart) {

@@ -224,7 +224,7 @@ class PlayerInterfaceFrame : public entity_test::world_fixture {
 
   std::unique_ptr<scoped_install<player_frame_services>> services;
   std::unique_ptr<scoped_install<actor_ai_services>> ai;
-  region place;
+  test_district place;
   std::unique_ptr<hero_actor> hero;
   recording_interface pi;
   game_control base[player_base_controls];

@@ -18,24 +18,25 @@
 #include "interfaces/runtime/interface_frames.h"
 #include "hwospc/input/rumble_request_table.h"
 
-namespace Ise {
+namespace {
+
 // The tests' container: what was spawned under which id, what was stopped.
-class Container {
- public:
-  Listener* callbacks;
+// The interface holds it as the world's `Ise::Container*`; a type of its own,
+// since a program that links the world's container too would otherwise
+// share its members' symbols (the world's destructor run on this one).
+struct test_container {
+  Ise::Listener* callbacks;
   uint32_t capacity;
   std::map<uint32_t, uint32_t> playing;  // id -> effect name
   std::vector<uint32_t> stopped;
-  std::vector<Listener*> overrides;
+  std::vector<Ise::Listener*> overrides;
   int stop_all_calls = 0;
   int kill_all_calls = 0;
 };
-}  // namespace Ise
-
-namespace {
+test_container* fake(Ise::Container* c) { return reinterpret_cast<test_container*>(c); }
 
 const uint32_t unknown_effect = compute_string_hash("no_such_effect");
-std::vector<std::unique_ptr<Ise::Container>> g_containers;
+std::vector<std::unique_ptr<test_container>> g_containers;
 
 // What the game answers.
 bool g_has_state = false;
@@ -52,30 +53,31 @@ rumble_request_table* g_rumble = nullptr;
 ise_effect_services fake_effects() {
   ise_effect_services s = {};
   s.create_container = [](Ise::Listener* l, uint32_t capacity) {
-    g_containers.push_back(std::make_unique<Ise::Container>());
+    g_containers.push_back(std::make_unique<test_container>());
     g_containers.back()->callbacks = l;
     g_containers.back()->capacity = capacity;
-    return g_containers.back().get();
+    return reinterpret_cast<Ise::Container*>(g_containers.back().get());
   };
   s.destroy_container = [](Ise::Container* c) {
     for (auto& owned : g_containers)
-      if (owned.get() == c) owned->callbacks = nullptr;
+      if (owned.get() == fake(c)) owned->callbacks = nullptr;
   };
   s.kill_all = [](Ise::Container* c) {
-    ++c->kill_all_calls;
-    c->playing.clear();
+    ++fake(c)->kill_all_calls;
+    fake(c)->playing.clear();
   };
-  s.stop_all = [](Ise::Container* c) { ++c->stop_all_calls; };
+  s.stop_all = [](Ise::Container* c) { ++fake(c)->stop_all_calls; };
   s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
                Ise::Listener* listener) -> uint32_t {
-    if (name == unknown_effect || c->playing.size() >= c->capacity) return 0;
-    c->playing[id] = name;
-    c->overrides.push_back(listener);
+    test_container* f = fake(c);
+    if (name == unknown_effect || f->playing.size() >= f->capacity) return 0;
+    f->playing[id] = name;
+    f->overrides.push_back(listener);
     return id;
   };
   s.stop = [](Ise::Container* c, uint32_t id) {
-    c->stopped.push_back(id);
-    c->playing.erase(id);
+    fake(c)->stopped.push_back(id);
+    fake(c)->playing.erase(id);
   };
   return s;
 }
@@ -143,7 +145,7 @@ class IseInterface : public entity_test::world_fixture {
   static ise_interface* effects_of(entity_base& e) {
     return static_cast<ise_interface*>(entity_get_interface(&e, interface_type_ise));
   }
-  static Ise::Container* container_of(entity_base& e) { return effects_of(e)->container; }
+  static test_container* container_of(entity_base& e) { return fake(effects_of(e)->container); }
   // An interface of a kind made at run time, with replacements, given to e.
   template <class I = ise_interface>
   static I* give(entity_base& e, std::vector<std::pair<const char*, const char*>> remaps = {}) {
@@ -177,11 +179,11 @@ TEST_F(IseInterface, AnEntitysFirstEffectMakesTheInterfaceWithItsListenerAndCont
   ASSERT_NE(iface->listener, nullptr);
   EXPECT_EQ(dynamic_cast<ise_interface::IseConglomerateListener*>(iface->listener), nullptr);
   EXPECT_EQ(static_cast<ise_interface::IseEntityBaseListener*>(iface->listener)->owner, &e);
-  EXPECT_EQ(iface->container->callbacks, iface->listener);
-  EXPECT_EQ(iface->container->capacity, 8u);
-  EXPECT_EQ(iface->container->playing[1], h("spark"));
+  EXPECT_EQ(fake(iface->container)->callbacks, iface->listener);
+  EXPECT_EQ(fake(iface->container)->capacity, 8u);
+  EXPECT_EQ(fake(iface->container)->playing[1], h("spark"));
   e.stop_ise_effect(id);
-  EXPECT_EQ(iface->container->stopped, std::vector<uint32_t>{1});
+  EXPECT_EQ(fake(iface->container)->stopped, std::vector<uint32_t>{1});
   EXPECT_EQ(ise_trail_list_count(), 0u);  // no trail asked for: never registered
 }
 
@@ -229,10 +231,10 @@ TEST_F(IseInterface, TheNinthEffectIsRefusedAndIdsNeverWrapToZero) {
   EXPECT_EQ(e.add_ise_effect_on_kind2(h("loop"), string_hash()), 0u);
   ise_interface* iface = effects_of(e);
   iface->kill_all_effects();
-  EXPECT_EQ(iface->container->kill_all_calls, 1);
+  EXPECT_EQ(fake(iface->container)->kill_all_calls, 1);
   iface->stop_all_effects();
   e.stop_all_effects();
-  EXPECT_EQ(iface->container->stop_all_calls, 2);
+  EXPECT_EQ(fake(iface->container)->stop_all_calls, 2);
   iface->next_request_id = 0xFFFFFFFEu;
   EXPECT_EQ(iface->next_effect_id(), 0xFFFFFFFFu);
   EXPECT_EQ(iface->next_effect_id(), 1u);
@@ -247,10 +249,10 @@ TEST_F(IseInterface, WorldEffectsAreRedirectedToTheWorldEntity) {
   ASSERT_NE(id, 0u);
   ise_interface* world_effects = effects_of(world_entity);
   ASSERT_NE(world_effects, nullptr);
-  EXPECT_EQ(world_effects->container->playing[id], h("big_boom"));  // resolved by the asking entity
+  EXPECT_EQ(fake(world_effects->container)->playing[id], h("big_boom"));  // resolved by the asking entity
   EXPECT_TRUE(container_of(e)->playing.empty());
-  ASSERT_EQ(world_effects->container->overrides.size(), 1u);
-  EXPECT_EQ(world_effects->container->overrides[0], world_effects->listener);
+  ASSERT_EQ(fake(world_effects->container)->overrides.size(), 1u);
+  EXPECT_EQ(fake(world_effects->container)->overrides[0], world_effects->listener);
   // Placed in the world but played by the entity: the world's listener.
   const uint32_t own = e.add_ise_effect_at_world_listened(h("boom"), at, string_hash());
   ASSERT_NE(own, 0u);
@@ -291,7 +293,7 @@ TEST_F(IseInterface, ALoadedInterfaceKeepsItsReplacementsAndGetsItsOwnerAtLoad) 
   ASSERT_NE(iface->container, nullptr);
   EXPECT_EQ(iface->resolve_effect_name(h("hit")), h("sparks"));
   const uint32_t id = e->add_ise_effect_on(h("footstepL"), string_hash());
-  EXPECT_EQ(iface->container->playing[id], h("dust"));
+  EXPECT_EQ(fake(iface->container)->playing[id], h("dust"));
   e->release_members();
 }
 
@@ -355,7 +357,7 @@ TEST_F(IseTrails, ATrailLastsWhileTheStateNamesItsParameterAndIsKeptTheFrameItSt
   frame();  // TRAIL_3 is not named: the foot trail goes
   EXPECT_EQ(iface->trail_ids[0], sword);
   EXPECT_EQ(iface->trail_ids[2], 0u);
-  EXPECT_EQ(iface->container->stopped, std::vector<uint32_t>{foot});
+  EXPECT_EQ(fake(iface->container)->stopped, std::vector<uint32_t>{foot});
   // While a cut scene plays the parameters are not consulted.
   g_state_params.clear();
   g_cut_scene = true;
@@ -377,7 +379,7 @@ TEST_F(IseTrails, AHiddenOwnerLosesEveryTrailAndAnOwnerInLimboIsSkipped) {
   a->flags &= ~entity_base::flag_in_limbo;
   frame();
   for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(iface->trail_ids[k], 0u);
-  EXPECT_EQ(iface->container->stopped.size(), 4u);
+  EXPECT_EQ(fake(iface->container)->stopped.size(), 4u);
 }
 
 TEST_F(IseTrails, TheParametersAreTestedOnlyWhileTheCheckIsOpenAndOnlyActorsLoseTrailsWhenHidden) {
@@ -406,7 +408,7 @@ TEST_F(IseTrails, TheParametersAreTestedOnlyWhileTheCheckIsOpenAndOnlyActorsLose
 TEST_F(IseTrails, StopAllTrailsAndTheListIsLeftWhenTheInterfaceGoes) {
   iface->set_trail_effect(h("t"), 1);
   iface->set_trail_effect(h("u"), 1);  // restarting stops the old one
-  EXPECT_EQ(iface->container->stopped.size(), 1u);
+  EXPECT_EQ(fake(iface->container)->stopped.size(), 1u);
   iface->stop_all_trails();
   EXPECT_EQ(iface->trail_ids[1], 0u);
   EXPECT_EQ(iface->trail_keep[1], 0);

@@ -99,7 +99,7 @@ class LaunchArcFlight : public entity_test::world_fixture {};
 TEST_F(LaunchArcFlight, AnArcFlownByTheBasicDriverLandsOnItsTarget) {
   actor body(string_hash("thrown"), 0);
   body.flags |= 0x40;
-  region place;
+  test_district place;
   entity_test::add_entity(&place, &body);
   auto* pi = create_physical_interface_on_demand(&body);
   pi->set_gravity_enabled(true);

@@ -150,7 +150,7 @@ TEST_F(Pendulum, TheTearDownLetsALentPendulumGoAndDeletesItsOwn) {
 TEST_F(Pendulum, TheBasicStepIsHeldOnTheSphere) {
   actor owner(string_hash("swinger"), 0);
   owner.flags |= 0x40;
-  region place;
+  test_district place;
   entity_test::add_entity(&place, &owner);
   auto* pi = create_physical_interface_on_demand(&owner);
   pi->set_gravity_enabled(true);
@@ -329,7 +329,7 @@ TEST_F(Pendulum, ASmallSwingKeepsThePeriodOfTheIdealPendulum) {
                                     << r.dt);
     actor owner(string_hash("swinger"), 0);
     owner.flags |= 0x40;
-    region place;
+    test_district place;
     entity_test::add_entity(&place, &owner);
     physical_interface* pi = create_physical_interface_on_demand(&owner);
     pi->set_physics_enabled(true);

@@ -43,7 +43,7 @@ class PhysicalMotion : public entity_test::world_fixture {
     owner.reset();
     entity_test::world_fixture::TearDown();
   }
-  region place;
+  test_district place;
   matrix4x4 at(const vector3d& p) {
     matrix4x4 m;
     m.set_identity();

@@ -202,7 +202,12 @@ void physical_interface_frame_update(float s) {
   std::memcpy(g_frame.interfaces, registry->all.data(), n * sizeof(physical_interface*));
   g_frame.frame_seconds = s;
   {
-    job_batch batch(physical_interface_job_type);
+    // A body's frame is some tens of nanoseconds inline (the capacity
+    // scene's bodies take 11 us a frame), and a spread costs the world
+    // thread about 10 us there: the pass pays for the workers from about 20 us of
+    // bodies (see jq_spread_rule).
+    constexpr jq_spread_rule spread_rule{384, 1};
+    job_batch batch(physical_interface_job_type, spread_rule, n);
     physical_interface_job_ranges(n, static_cast<uint32_t>(jq_thread_count()), g_last_batch);
     if (!batch.parallel) {
       for (const physical_job_range& r : g_last_batch) {

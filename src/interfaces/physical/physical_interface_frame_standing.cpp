@@ -35,7 +35,11 @@ void standing_interface_frame_update(float s) {
   std::vector<standing_interface*>* registry = standing_interface_registry();
   if (registry == nullptr || registry->empty()) return;
   g_standing_seconds = s;
-  job_batch batch(standing_job_type);
+  // A standing test is a few nanoseconds (the capacity scene's take 1 us
+  // a frame inline) against the 10 us or so a spread costs the world
+  // thread: only a registry of thousands pays for the workers.
+  constexpr jq_spread_rule spread_rule{4096, 1};
+  job_batch batch(standing_job_type, spread_rule, static_cast<uint32_t>(registry->size()));
   auto job_of = [](standing_interface* si) {
     jq_job job{};
     job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(si));

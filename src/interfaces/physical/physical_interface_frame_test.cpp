@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/frame_scratch.h"
 #include "entity/actor/actor.h"
@@ -27,9 +28,11 @@ namespace {
 constexpr uint32_t physics_active = 0x40;
 
 // The job queue with three workers and the type registered, or (off) the
-// queue left alone and jobs switched off: a batch then runs serially.
+// queue left alone and jobs switched off: a batch then runs serially. On,
+// the batches go to the workers however few bodies the test makes.
 struct job_queue_scope {
   job_queue_scope(job_type& t, bool on) : type(t), parallel(on), saved(jobs_enabled) {
+    jq_spread_rules_waived = parallel;
     if (parallel) {
       jq_init();
       jq_set_job_capacity(256);
@@ -41,6 +44,7 @@ struct job_queue_scope {
   }
   ~job_queue_scope() {
     jobs_enabled = saved;
+    jq_spread_rules_waived = false;
     if (!parallel) return;
     type.unregister_type();
     jq_stop();
@@ -95,7 +99,7 @@ class PhysicalFrame : public entity_test::world_fixture {
     pi->set_velocity(v);
     return pi;
   }
-  region place;
+  test_district place;
   std::vector<std::unique_ptr<actor>> actors;
 };
 
@@ -181,7 +185,7 @@ TEST_F(PhysicalFrame, TheRagdollListIsReachableFromAWorkerWhileTheBatchHoldsTheR
 // workers: the transforms and velocities come out bit for bit alike.
 std::vector<uint32_t> run_bodies(bool parallel) {
   job_queue_scope queue(physical_interface_job_type, parallel);
-  region place;
+  test_district place;
   std::vector<std::unique_ptr<actor>> bodies;
   for (int i = 0; i < 57; ++i) {
     bodies.push_back(std::make_unique<actor>(string_hash("body"), 0));

@@ -212,7 +212,7 @@ class PhysicalProps : public entity_test::world_fixture {
     if (protect) p->flags |= physical_interface::flag_ragdoll_protected;
     return p;
   }
-  region place;
+  test_district place;
   std::vector<std::unique_ptr<actor>> actors;
   actor* owner = nullptr;
   physical_interface* pi = nullptr;

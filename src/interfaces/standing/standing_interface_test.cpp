@@ -87,7 +87,7 @@ class Standing : public entity_test::world_fixture {
   float y() const { return pose.m[3][1]; }
 
   std::unique_ptr<static_world_test::loaded_world> world;
-  region place;
+  test_district place;
   matrix4x4 pose;
   conglomerate* owner = nullptr;
   standing_interface* si = nullptr;

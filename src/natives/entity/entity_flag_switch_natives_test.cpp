@@ -137,7 +137,7 @@ const void* g_camera = nullptr;
 // entity moves; unforcing files it by its position again. The debug camera
 // held by another thread is not re-regioned.
 TEST_F(EntityFlagSwitchNatives, ForcedRegionsHoldUntilUnforced) {
-  region a, b, c;
+  test_district a, b, c;
   entity source(string_hash("flag_source"), 0);
   entity_test::add_entity(&a, &source);
   entity_test::add_entity(&b, &source);

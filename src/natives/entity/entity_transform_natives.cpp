@@ -224,8 +224,11 @@ void set_abs_xz_facing(script_stack* s, const uint8_t* at) {
   vector3d position;
   e->get_abs_position(position);
   const vector3d d(point.x - position.x, 0.0f, point.z - position.z);
-  if (d.length() <= 0.01f) return;
-  const vector3d z = unit(d);
+  // The length once: normalising scales by the inverse of the same root.
+  const float length = d.length();
+  if (length <= 0.01f) return;
+  const float inverse = 1.0f / length;
+  const vector3d z(d.x * inverse, d.y * inverse, d.z * inverse);
   e->set_abs_po(frame_of(unit(vector3d_cross(up, z)), up, z, position));
   entity_refresh_actor_facing(e);
 }

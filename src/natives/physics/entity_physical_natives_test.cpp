@@ -249,7 +249,7 @@ std::vector<uint32_t> vec_words(const vector3d& p) { return {float_word(p.x), fl
 // direction times the magnitude (a zero direction pushes nothing); the
 // positional form takes its factor, 1.0 when the script leaves it out.
 TEST_F(EntityPhysicalNatives, AForceGoesToThePhysicalInterface) {
-  region place;
+  test_district place;
   entity_test::add_entity(&place, body.get());  // only an entity in a region is pushed unforced
   p->mass = 1.0f;
   const struct {
@@ -317,7 +317,7 @@ TEST(EntityPhysicalForces, VehiclesAndPropsWithoutAnInterfaceTakeTheForceOnTheir
   // A vehicle's own interface never takes the force (its rigid body does;
   // this one has none yet, so nothing moves).
   vehicle* car = query_test::make_in_place<vehicle>();
-  region place;
+  test_district place;
   entity_test::add_entity(&place, car);  // in a region: an interface would take the push
   physical_interface* car_pi = create_physical_interface_on_demand(car);
   car_pi->mass = 1.0f;

@@ -7,7 +7,6 @@
 #include "natives/missions/game_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
-#include "script/registry/script_native_table.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -162,7 +161,7 @@ TEST(NativeSymbols, EachNativeHasItsSlotAndArgumentBytes) {
   }
   EXPECT_EQ(native_symbol_find("sqrt__num"), native_symbol_find("slf__sqrt__num__t"));
   EXPECT_EQ(native_symbol_find("slf__no_such_native__t"), nullptr);
-  EXPECT_EQ(native_symbols().size(), size_t{script_native_total});
+  EXPECT_EQ(native_symbols().size(), size_t{1934});
   for (const native_symbol& s : native_symbols()) ASSERT_EQ(native_symbol_find(s.name), &s);
 }
 

@@ -145,7 +145,7 @@ class PhysicsWorld : public entity_test::world_fixture {
     return m;
   }
 
-  region region_;
+  test_district region_;
   platform_hook_table saved_hooks_;
   std::vector<std::unique_ptr<entity_base>> owned_;
 };

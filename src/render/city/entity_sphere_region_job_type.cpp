@@ -6,6 +6,7 @@
 
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
+#include "core/jobs/job_batch.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
@@ -139,7 +140,12 @@ void entity_sphere_regions_update(float dt) {
   }
   if (count == 0) return;
 
-  const bool use_jobs = job_run_nesting.load() <= 0 && jobs_enabled;
+  // An entity's regions take about 60 ns to gather (the capacity scene's
+  // moved entities take 14 us a frame inline, and the step 66 us inline
+  // against 89 to 182 us on 1 and 3 workers): the entities go to the
+  // workers only from about 20 us of them (see jq_spread_rule).
+  constexpr jq_spread_rule spread_rule{384, entity_region_batch_size};
+  const bool use_jobs = job_run_nesting.load() <= 0 && jobs_enabled && jq_spread_pays(spread_rule, count);
   if (use_jobs) ++job_run_nesting;
   entity_region_batch batches[moved_entity_list_capacity / entity_region_batch_size + 1];
   const uint32_t batch_count = entity_region_batches(count, batches, sizeof(batches) / sizeof(batches[0]));

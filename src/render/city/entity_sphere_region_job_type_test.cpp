@@ -10,7 +10,7 @@
 
 namespace {
 
-region west, east;
+test_district west, east;
 
 // West of x = 100 is one district, east of it the other; nothing beyond 500.
 int32_t two_districts(const vector3d& centre, float, region** out, uint32_t max) {
@@ -23,8 +23,8 @@ class entity_sphere_regions_test : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    west = region{};
-    east = region{};
+    west = test_district{};
+    east = test_district{};
     entity_sphere_region_services s = {};
     s.regions_for_sphere = two_districts;
     entity_sphere_regions.install(s);
@@ -102,7 +102,7 @@ TEST(entity_region_batches_test, runs_go_out_in_batches_of_twenty) {
 
 // Many regions under one sphere, some of them twice: the entity's list takes
 // the distinct ones, its home region first.
-region many[20];
+test_district many[20];
 int32_t overlapping(const vector3d&, float, region** out, uint32_t max) {
   uint32_t n = 0;
   for (uint32_t i = 0; i < 20 && n < max; ++i) out[n++] = &many[i % 4];

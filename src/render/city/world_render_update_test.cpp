@@ -33,7 +33,7 @@ class moved_spheres_test : public entity_test::world_fixture {
 };
 
 TEST_F(moved_spheres_test, moved_collidable_entities_refresh_their_sphere_in_their_first_region) {
-  region first, second;
+  test_district first, second;
   solid_entity solid;
   entity_test::add_entity(&first, &solid);
   entity_test::add_entity(&second, &solid);

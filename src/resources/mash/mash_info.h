@@ -192,7 +192,22 @@ inline bool mash_info::skip(uint32_t section, uint32_t bytes) {
 }
 
 inline uint32_t mash_info::read_prefix() {
-  const uint8_t* p = take(1, 4, 4);
+  // take(1, 4, 4)'s good case, giving the word itself: a fix-up reads a
+  // prefix for every vector and string, and a pointer from take() would
+  // have to be tested again here.
+  if (__builtin_expect(fault == mash_fault_none, 1)) {
+    const uint32_t at = cursor[1];
+    const uint32_t end = size[1];
+    const uint8_t* const p = base[1] + at;
+    const uint32_t pad = static_cast<uint32_t>((0u - reinterpret_cast<uintptr_t>(p)) & 3u);
+    if (__builtin_expect(at <= end && end - at >= 4 && pad <= end - at - 4, 1)) {
+      cursor[1] = at + pad + 4;
+      uint32_t v;
+      __builtin_memcpy(&v, p + pad, 4);
+      return v;
+    }
+  }
+  const uint8_t* p = take_checked(1, 4, 4);
   if (p == nullptr) return 0;
   uint32_t v;
   __builtin_memcpy(&v, p, 4);

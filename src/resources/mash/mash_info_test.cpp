@@ -142,6 +142,23 @@ TEST(MashInfo, PrefixesAlignToAbsoluteFourAndStopAtTheEnd) {
   EXPECT_FALSE(info.read_presence());
 }
 
+TEST(MashInfo, APrefixIsReadOnlyWhenItsPaddingAndAllFourBytesFit) {
+  struct row {
+    uint32_t size, start;  // the prefix stream's bytes, the cursor in it
+    uint32_t value;        // 0: the read faults
+  } rows[] = {{8, 1, 0x04030201u}, {7, 1, 0}, {4, 0, 0x11111111u}, {3, 0, 0}, {8, 4, 0x04030201u}, {8, 5, 0}};
+  for (const row& r : rows) {
+    alignas(16) uint8_t c[8] = {0x11, 0x11, 0x11, 0x11, 0x01, 0x02, 0x03, 0x04};
+    uint8_t dummy[4] = {};
+    mash_info info(2, dummy, 4, false);
+    info.set_section(1, c, r.size);
+    info.cursor[1] = r.start;
+    EXPECT_EQ(info.read_prefix(), r.value) << r.size << " bytes from " << r.start;
+    EXPECT_EQ(info.ok(), r.value != 0) << r.size << " bytes from " << r.start;
+    if (r.value != 0) EXPECT_EQ(info.cursor[1], ((r.start + 3) & ~3u) + 4) << r.size << " bytes from " << r.start;
+  }
+}
+
 TEST(MashInfo, PresenceByteOtherThanAFMeansAbsent) {
   alignas(4) uint8_t c[4] = {0x00, 0xAE, 0x01, 0xAF};
   uint8_t dummy[4] = {};

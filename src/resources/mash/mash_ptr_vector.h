@@ -59,11 +59,21 @@ struct mash_ptr_vector {
   // The slot array, then each element with its own members right behind it.
   // An element that cannot be read ends the vector there (the walk has
   // failed; the slots from it on are null and not counted).
-  void unmash(mash_info& info, void* owner, uint32_t section) {
-    data = mash_ptr_slots_unmash<T>(info, section, count, [&] { return mash_read_object<T>(info, owner, section); });
+  //
+  // The elements' cursor moves are the hottest path of a fix-up. The walk
+  // runs on a copy of the cursor in this frame, written back at the end
+  // (a fault included), and every call whose body is at hand (an element
+  // class's own unmash and its members') is inlined here. Any store into
+  // the loaded bytes may overwrite the cursor, so every move reads it
+  // afresh: from this frame that read is cheaper than through a caller's
+  // pointer.
+  [[gnu::flatten]] void unmash(mash_info& info, void* owner, uint32_t section) {
+    mash_info walk = info;
+    data = mash_ptr_slots_unmash<T>(walk, section, count, [&] { return mash_read_object<T>(walk, owner, section); });
     capacity = count;
-    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
+    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(walk.here(section)) -
                                             reinterpret_cast<uintptr_t>(this));
+    info = walk;
   }
 
   // post_unmash of each element, in index order.

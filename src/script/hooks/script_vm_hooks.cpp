@@ -16,7 +16,8 @@
 #include "script/events/script_event_raise.h"
 #include "script/script_controller.h"
 #include "script/script_instance_shadow.h"
-#include "script/registry/script_native_table.h"
+#include "script/registry/script_native_classes.h"
+#include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_linker.h"
@@ -130,7 +131,8 @@ uint32_t add_entity_callback(vm_thread*, uint32_t event, entity_handle recipient
 
 mString empty_name_text() { return mString(); }
 
-std::atomic<uint32_t> library_signature_word{0};  // 0: not computed yet
+std::atomic<uint32_t> library_signature_word{0};      // 0: not computed yet
+std::atomic<uint32_t> library_signature_natives{0};   // the native total it was computed over
 
 }  // namespace
 
@@ -142,17 +144,22 @@ uint32_t script_event_id_of_text(const char* text, uint32_t* out_id) {
 }
 
 uint32_t script_library_signature() {
+  uint32_t native_total = 0;
+  for (uint32_t c = 0; c < script_native_class_total; ++c) native_total += script_native_count(c);
+  // The word kept is the one computed over the places named so far: tables
+  // handed over since then name more, and the words are taken afresh.
   uint32_t kept = library_signature_word.load();
-  if (kept != 0) return kept;
+  if (kept != 0 && library_signature_natives.load() == native_total) return kept;
   // The words: the list's format, the class total, the native total, then
   // the native count of each class in class order.
   constexpr uint32_t list_format = 1;
   crc32_accumulator crc{0xFFFFFFFFu};
   crc.add(list_format);
   crc.add(script_native_class_total);
-  crc.add(script_native_total);
-  for (const script_native_class_entry& entry : script_native_classes) crc.add(entry.count);
+  crc.add(native_total);
+  for (uint32_t c = 0; c < script_native_class_total; ++c) crc.add(script_native_count(c));
   kept = crc.value | 1u;
+  library_signature_natives.store(native_total);
   library_signature_word.store(kept);
   return kept;
 }

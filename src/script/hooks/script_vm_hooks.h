@@ -21,7 +21,8 @@ void remove_script_vm_hooks();
 // without one), also through *out_id when given.
 uint32_t script_event_id_of_text(const char* text, uint32_t* out_id);
 // The library signature: a CRC-32 over a fixed list of 35 words (the
-// registry's class and native totals, each class's native count and the
-// format of the list), started from all bits set, with bit 0 then forced so
-// it is never 0. Computed on the first call and kept.
+// registry's class and native totals, each class's native count as the
+// handed tables name them, and the format of the list), started from all
+// bits set, with bit 0 then forced so it is never 0. Computed on the first
+// call and kept while no table names further places.
 uint32_t script_library_signature();

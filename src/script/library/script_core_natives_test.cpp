@@ -41,6 +41,8 @@ class ScriptCoreNatives : public ::testing::Test {
 // argument, a global one only what its name lists: every body must sit in
 // the class its name says.
 TEST_F(ScriptCoreNatives, EveryNameIsASlotOfTheRegistryInTheClassItsNameSays) {
+  // The registry knows the places the tables name once they are handed.
+  ASSERT_TRUE(script_native_name_table(script_core_natives()));
   std::set<std::string> seen;
   for (const script_core_native& native : script_core_natives()) {
     SCOPED_TRACE(native.name);

@@ -5,6 +5,7 @@
 // anything), read them upward from the new top, push one result.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -90,6 +91,13 @@ script_instance* script_native_instance(script_stack* stack, const uint8_t* argu
 uint8_t* script_native_variable(script_stack* stack, uint32_t word, uint32_t bytes);
 
 inline void script_native_push_vector(script_stack* stack, const vector3d& value) {
+  // The common case copies three words in place; the general push (a
+  // library memmove and the growth path) only when the stack is full.
+  if (script_stack_room(stack) >= script_vector3d_bytes) {
+    std::memcpy(stack->top, &value, script_vector3d_bytes);
+    stack->top += script_vector3d_bytes;
+    return;
+  }
   script_stack_push(stack, &value, script_vector3d_bytes);
 }
 // A str result: a new script string with a copy of the text (empty for

@@ -43,8 +43,14 @@ class native_test_thread {
     script_stack_push_num(&thread.stack, f);
     return *this;
   }
+  // Three words in place, as the machine's own vector pushes copy them.
   native_test_thread& vector(const vector3d& v) {
-    script_stack_push(&thread.stack, &v, sizeof v);
+    if (script_stack_room(&thread.stack) >= sizeof v) {
+      std::memcpy(thread.stack.top, &v, sizeof v);
+      thread.stack.top += sizeof v;
+    } else {
+      script_stack_push(&thread.stack, &v, sizeof v);
+    }
     return *this;
   }
   native_test_thread& str(const char* text) {

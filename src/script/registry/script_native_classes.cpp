@@ -7,7 +7,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
-#include "script/registry/script_native_table.h"
 #include "script/script_controller.h"
 
 namespace {
@@ -65,6 +64,41 @@ constexpr class_maker class_makers[script_native_class_total] = {
 };
 
 }  // namespace
+
+const script_native_class_entry script_native_classes[script_native_class_total] = {
+    {"script_library_class", 0},
+    {"slc_num_t", 4},
+    {"slc_str_t", 4},
+    {"slc_uint_t", 4},
+    {"slc_sound_response_t", 4},
+    {"slc_beam_t", 4},
+    {"slc_entity_t", 4},
+    {"slc_player_entity_t", 4},
+    {"slc_entity_tracker_t", 4},
+    {"slc_line_info_t", 4},
+    {"slc_polytube_t", 4},
+    {"slc_script_controller_t", 4},
+    {"slc_keld_base_t", 4},
+    {"slc_timer_widget_t", 4},
+    {"slc_trigger_t", 4},
+    {"slc_vector3d_t", 12},
+    {"slc_cpu_combat_movement_t", 4},
+    {"slc_generic_event_callback_t", 4},
+    {"slc_mutex_t", 4},
+    {"slc_widget_3d_t", 4},
+    {"slc_water_box_t", 4},
+    {"slc_ai_path_t", 4},
+    {"slc_cut_scene_t", 4},
+    {"slc_web_wall_t", 4},
+    {"slc_obstacle_t", 4},
+    {"slc_debug_menu_t", 4},
+    {"slc_debug_menu_entry_t", 4},
+    {"slc_city_life_tracker_t", 4},
+    {"slc_mission_objective_data_t", 4},
+    {"slc_mission_stage_data_t", 4},
+    {"slc_finger_of_god_t", 4},
+    {"slc_fight_group_t", 4},
+};
 
 uint32_t slc_entity_named_class::resolve_constant(const mString& name) {
   if (is_null_name(name)) return 0;

@@ -8,6 +8,8 @@
 
 #include "script/vm/script_library.h"
 
+inline constexpr uint32_t script_native_class_total = 32;
+
 enum script_class_index : uint32_t {
   script_class_global = 0,
   script_class_num = 1,
@@ -122,6 +124,16 @@ class slc_script_controller_t final : public script_library_class {
   slc_script_controller_t() : script_library_class(4, "") {}
   uint32_t resolve_constant(const mString& name) override;
 };
+
+// A class's type name ("slc_entity_t"; class 0 is "script_library_class")
+// and the stack bytes of one of its values: 0 for the global functions, 12
+// for vector3d, else 4. What the tools that write compiled scripts need of a
+// class without making it.
+struct script_native_class_entry {
+  const char* name;
+  int32_t argument_size;
+};
+extern const script_native_class_entry script_native_classes[script_native_class_total];
 
 // The class in that slot while the registered library holds it there; null
 // before registration, after the teardown, and for an index past 31.

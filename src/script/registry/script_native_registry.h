@@ -1,11 +1,14 @@
 #pragma once
 // The native library's registry: every session's set-up makes the 32
-// library classes and then the 1,934 native function objects, in the fixed
-// order compiled scripts are bound to (script_native_table.h). A native
-// whose body is not built yet is a placeholder that reports once by name and
-// ends the thread that calls it. Higher areas put real bodies in place at
-// start-up through the install calls: the registry reaches no area above the
-// script machine, it only makes whatever object each slot was given.
+// library classes and then, class by class, a function object at every
+// place the areas' tables name, in the order compiled scripts are bound to
+// (a class index, and a function index counted from the class's first). The
+// tables are the one list of natives: the registry learns each native's
+// name and place from the rows handed to it and knows no other. A place
+// whose body is not installed is a placeholder that reports once by name
+// and ends the thread that calls it. Higher areas hand their tables over at
+// start-up: the registry reaches no area above the script machine, it only
+// makes whatever object each place was given.
 
 #include <cstdint>
 #include <span>
@@ -14,7 +17,10 @@ class script_library_class;
 class script_library_function;
 
 // Makes the classes (class 0 first) and then their functions, each appended
-// to its class's list in order. The library class list must be empty: a
+// to its class's list in order: as many as the class's highest named place
+// and one. A place below it that no table names (a library only partly
+// handed over) still gets an object, one that reports the place and ends
+// the calling thread. The library class list must be empty: a
 // list that already holds classes (a second registration without the
 // teardown in between) is reported and left as it is, since every index
 // would be off. destroy_script_library takes everything down again; the next
@@ -53,15 +59,21 @@ struct script_core_native {
   uint16_t function_index;
 };
 
-// Hands an area's table to the registry: each row's body is installed at
-// its place (as script_native_install does). A row whose place the library
-// lacks, or whose name is not the name at its place, is reported and
+// Hands an area's table to the registry: each row names its place and its
+// body is installed there (as script_native_install does). A row of no class
+// (an index past 31) or of no name, one whose place another table names
+// otherwise, and one whose name another place holds, is reported and
 // skipped; the others go in all the same. The registry keeps each table
 // whose rows all stand at their places (once, however often it is handed),
-// for the check that the areas' tables fill each place exactly once; a kept
-// table must outlive the registry (the areas' tables are static). False
-// when any row was skipped.
+// for the check that the areas' tables fill each place exactly once. The
+// names are held, not copied: a table must outlive the registry (the areas'
+// tables are static). False when any row was skipped.
 bool script_native_install_table(std::span<const script_core_native> table);
+// Names the places of a table's rows as script_native_install_table does,
+// with the same reports, and installs no body and keeps no table: for a
+// tool or a test that works with the whole library's places while the
+// bodies stay as they are.
+bool script_native_name_table(std::span<const script_core_native> table);
 // The distinct tables handed so far, in the order they were first handed.
 std::span<const std::span<const script_core_native>> script_native_tables();
 
@@ -72,7 +84,7 @@ std::span<const std::span<const script_core_native>> script_native_tables();
 // replaced at once (the old one deleted), so a body installed before
 // executables link is the one they call. Linked code holds the object's
 // address: never install while linked executables may run. False, changing
-// nothing, for a slot or name the library does not have.
+// nothing, for a slot or name no table has named.
 bool script_native_install(uint32_t class_index, uint32_t function_index, script_native_factory factory);
 bool script_native_install(const char* name, script_native_factory factory);
 
@@ -80,7 +92,11 @@ bool script_native_install(const char* name, script_native_factory factory);
 // stands as the placeholder, and for a name the library lacks.
 script_native_factory script_native_installed(const char* name);
 
-// The full name of the native in that slot; null past the end.
+// The number of places of a class: its highest named place and one; 0 for
+// a class no row names and for an index past 31.
+uint32_t script_native_count(uint32_t class_index);
+// The full name of the native in that slot; null for a place no table names
+// and past the end.
 const char* script_native_name(uint32_t class_index, uint32_t function_index);
 // The slot of the native of that full name; false when there is none.
 bool script_native_find(const char* name, uint32_t* class_index, uint32_t* function_index);

@@ -5,15 +5,21 @@
 // snapshots the whole registry at each checkpoint.
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "core/math/vector3d.h"
 
 class named_value_registry {
  public:
+  // A scope's values sorted by name: a scope holds a few dozen names at
+  // most, which a binary search over one block finds faster than a tree's
+  // nodes, still in name order.
+  template <typename T>
+  using sorted_values = std::vector<std::pair<uint32_t, T>>;
   struct scope_entry {
-    std::map<uint32_t, float> numbers;
-    std::map<uint32_t, vector3d> vectors;
+    sorted_values<float> numbers;
+    sorted_values<vector3d> vectors;
   };
 
   named_value_registry() = default;
@@ -30,8 +36,13 @@ class named_value_registry {
   void assign(const named_value_registry& other);
 
   bool empty() const { return scopes.empty(); }
-  const std::map<uint32_t, scope_entry>& all() const { return scopes; }
+  // The scopes in unsigned order of their hashes.
+  const std::vector<std::pair<uint32_t, scope_entry>>& all() const { return scopes; }
+  // The scope's values; null when it holds none.
+  const scope_entry* find(uint32_t scope) const;
 
  private:
-  std::map<uint32_t, scope_entry> scopes;
+  scope_entry& scope_of(uint32_t scope);
+  // Sorted by scope, as each scope's values are by name.
+  std::vector<std::pair<uint32_t, scope_entry>> scopes;
 };

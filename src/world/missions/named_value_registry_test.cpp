@@ -58,8 +58,8 @@ TEST(NamedValueRegistry, NumbersAndVectorsAreSeparateMaps) {
   num(r, mission_scope, spot_name, 5.0f);
   EXPECT_FALSE(r.has_vector(mission_scope, spot_name));  // the scope has only numbers
   EXPECT_FALSE(r.has_vector(other_scope, spot_name));    // no such scope
-  EXPECT_TRUE(r.all().count(mission_scope));
-  EXPECT_FALSE(r.all().count(other_scope));  // the query created nothing
+  EXPECT_NE(r.find(mission_scope), nullptr);
+  EXPECT_EQ(r.find(other_scope), nullptr);  // the query created nothing
 
   expect_vec(vec(r, mission_scope, spot_name, vector3d(1, 2, 3)), 1, 2, 3);
   EXPECT_TRUE(r.has_vector(mission_scope, spot_name));
@@ -98,8 +98,8 @@ TEST(NamedValueRegistry, AssignIsASnapshotThatRestores) {
   num(checkpoint, mission_scope, spot_name, 97.0f);
   checkpoint.assign(live);
   EXPECT_EQ(checkpoint.all().size(), 1u);
-  ASSERT_TRUE(checkpoint.all().count(mission_scope));
-  EXPECT_EQ(checkpoint.all().at(mission_scope).numbers.size(), 1u);
+  ASSERT_NE(checkpoint.find(mission_scope), nullptr);
+  EXPECT_EQ(checkpoint.find(mission_scope)->numbers.size(), 1u);
 
   // Changes after the snapshot do not reach it, and the restore undoes them.
   num(live, mission_scope, count_name, 6.0f, true);
@@ -110,7 +110,7 @@ TEST(NamedValueRegistry, AssignIsASnapshotThatRestores) {
   live.assign(checkpoint);
   EXPECT_EQ(live.all().size(), 1u);
   EXPECT_EQ(num(live, mission_scope, count_name, 0.0f), 5.0f);
-  EXPECT_EQ(live.all().at(mission_scope).numbers.size(), 1u);
+  EXPECT_EQ(live.find(mission_scope)->numbers.size(), 1u);
   expect_vec(vec(live, mission_scope, spot_name, vector3d(0, 0, 0)), 1, 2, 3);
 
   // Into an empty registry, and from an empty one.

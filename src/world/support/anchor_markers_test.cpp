@@ -57,7 +57,7 @@ class AnchorMarkers : public entity_test::world_fixture {
   std::optional<scoped_install<scene_entity_world_services>> world;
   std::vector<vector3d> points;
   anchor_collection collection{};
-  region district;
+  test_district district;
 };
 
 TEST_F(AnchorMarkers, ThePoolIsMadeWithTheWorldAndMadeAgainAroundAReset) {

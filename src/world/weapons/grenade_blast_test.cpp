@@ -296,7 +296,7 @@ TEST_F(GrenadeBlast, AHandGrenadePushesAwayFromTheBlastAndARocketAlongItsFlightU
 }
 
 TEST_F(GrenadeBlast, AStandingUprightVictimIsAlwaysPushedUpAtLeastFive) {
-  region r;
+  test_district r;
   auto victim = std::make_unique<entity>(string_hash("victim"), 0u);
   entity_test::add_entity(&r, victim.get());
   physical_interface* pi = create_physical_interface_on_demand(victim.get());
@@ -404,6 +404,40 @@ TEST_F(GrenadeBlast, SubmunitionsThatFollowTheFlightFanOutAboutTheWayTheChargeWa
       EXPECT_NEAR(vector3d_dot(v, r.cone_axis), 0.0f, 1e-5f);
     }
   }
+}
+
+// A grenade a guard throws at the hero: its blast hurts the hero beside it,
+// each hit naming the guard as the attacker and the thrown weapon as the
+// source, and the guard himself only when he stands in the radius too.
+TEST_F(GrenadeBlast, TheBlastHurtsTheHeroBesideItAndItsThrowerOnlyInsideTheRadius) {
+  entity_base* hero = ents->capsule_actor;
+  entity_base* guard = ents->hull_actor;
+  hero->flags2 |= entity_base::flags2_hero;
+  weapon.weapon->holder = guard->handle;
+  damage_interface* hero_damage = with_damage(hero);
+  damage_interface* guard_damage = with_damage(guard);
+  place(hero, beside(0.0f, 0.0f, 1.0f));
+  struct row {
+    const char* what;
+    float guard_distance;
+    bool guard_hit;
+  };
+  for (const row r : {row{"the guard inside the radius", 3.0f, true}, row{"the guard outside it", 8.0f, false}}) {
+    SCOPED_TRACE(r.what);
+    place(guard, beside(0.0f, 0.0f, -r.guard_distance));
+    for (damage_interface* d : {hero_damage, guard_damage}) {
+      d->hit_points.reset(500, 0, 1000);
+      d->hit_counter = 0;
+    }
+    thrown_at(at)->detonate(grenade_reason_fuse, nullptr);
+    EXPECT_EQ(taken(hero_damage), 50);
+    EXPECT_EQ(hero_damage->hit_counter, 1);
+    EXPECT_EQ(hero_damage->last_damage.attacker, guard->handle);
+    EXPECT_EQ(hero_damage->last_damage.source, thrower->handle);
+    EXPECT_EQ(guard_damage->hit_counter, r.guard_hit ? 1 : 0);
+    EXPECT_EQ(taken(guard_damage) > 0, r.guard_hit);
+  }
+  hero->flags2 &= ~entity_base::flags2_hero;
 }
 
 // A friend of the holder's team is spared only by a weapon that deals its

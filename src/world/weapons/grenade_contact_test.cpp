@@ -181,7 +181,7 @@ class GrenadeContact : public entity_test::world_fixture {
     return static_cast<rocket_guidance_sys*>(made);
   }
 
-  region world_region;
+  test_district world_region;
   std::unique_ptr<effect_owner> owner;
   thrown_weapon_interface weapon;
   std::vector<std::unique_ptr<character>> characters;

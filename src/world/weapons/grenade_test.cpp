@@ -78,7 +78,7 @@ class Grenade : public entity_test::world_fixture {
     return std::find(v.begin(), v.end(), g) != v.end();
   }
 
-  region world_region;
+  test_district world_region;
   std::unique_ptr<entity> owner;
   thrown_weapon_interface weapon;
   std::vector<std::unique_ptr<grenade>> grenades;

@@ -57,6 +57,39 @@ TEST_F(GunAtHero, TheHeroIsShotThroughHisOwnGeometryUpToWhatTheLineChecksMet) {
   victim->flags |= entity_base::flag_collisions;
 }
 
+// A guard's shot at the hero: when its line meets his capsule his damage
+// interface takes it, as a hit he counts, with the guard as the attacker and
+// the gun as its source; a shot that passes him by takes nothing.
+TEST_F(GunAtHero, AShotThatMeetsTheHerosCapsuleHurtsHimWithTheGunAsItsSource) {
+  victim->flags2 |= entity_base::flags2_hero;
+  g_hero = victim;
+  weapon->holder = shooter->handle;
+  struct row {
+    const char* name;
+    float aim_off;  // sideways from him at his distance
+    bool hit;
+  };
+  for (const row& r : {row{"aimed at him", 0.0f, true}, row{"aimed wide of him", 6.0f, false}}) {
+    victim_damage->hit_points.reset(500, 0, 1000);
+    victim_damage->hit_counter = 0;
+    victim_damage->last_damage.source = 0;
+    victim_damage->last_damage.attacker = 0;
+    gun->aim_point = vector3d(at.x, at.y + 0.5f, at.z + r.aim_off);
+    gun->use(shooter);
+    if (r.hit) {
+      EXPECT_LT(victim_damage->hit_points.current, 500) << r.name;
+      EXPECT_EQ(victim_damage->hit_counter, 1) << r.name;
+      EXPECT_EQ(victim_damage->last_damage.source, body->handle) << r.name;
+      EXPECT_EQ(victim_damage->last_damage.attacker, shooter->handle) << r.name;
+    } else {
+      EXPECT_EQ(victim_damage->hit_points.current, 500) << r.name;
+      EXPECT_EQ(victim_damage->hit_counter, 0) << r.name;
+    }
+  }
+  weapon->holder = 0;
+  victim->flags2 &= ~entity_base::flags2_hero;
+}
+
 // A hero who cannot be hurt by gunfire at the moment.
 class immune_player : public player_interface {
  public:

@@ -490,7 +490,7 @@ TEST_F(ThrownWeaponThrow, TheGrenadeTakesOverTheRegionsOfTheWeaponElseTheHolderA
                        row{"none to take", false, false}}) {
     thrown_weapon_interface* t = weapon(0, r.weapon_filed ? 30 : r.holder_filed ? 31 : 32);
     t->weapon->holder = holder->handle;
-    region weapon_region, holder_region;
+    test_district weapon_region, holder_region;
     if (r.weapon_filed) entity_test::add_entity(&weapon_region, static_cast<entity*>(t->get_owner()));
     if (r.holder_filed) entity_test::add_entity(&holder_region, holder.get());
     grenade* g = grenade_pool_create_grenade(t->grenade_pool, t);

@@ -38,7 +38,7 @@ class fixture : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::optional<scoped_install<civilian_world_services>> world;
-  region region_;
+  test_district region_;
 };
 
 }  // namespace civilian_test

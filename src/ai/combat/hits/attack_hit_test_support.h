@@ -132,7 +132,7 @@ struct rig {
   std::unique_ptr<hero_ground_test::graph_pack> pack;
   std::unique_ptr<state_machine> machine;
   std::unique_ptr<enhanced_state> state;
-  region world_region;
+  test_district world_region;
 };
 
 // Binds what the rig loads and makes the kit's teams 1 and 2 hate each

@@ -223,7 +223,7 @@ class brawl {
                               vector3d(at.x + 0.5f, at.y + 2.0f, at.z + 0.5f));
     }
   }
-  region home;
+  test_district home;
 };
 
 }  // namespace combat_brawl

@@ -264,7 +264,7 @@ TEST_F(TargetHits, a_failed_re_acquire_ends_the_hit_without_damage_or_a_second_r
 
 TEST_F(TargetHits, matched_velocities_take_the_larger_of_each_axis) {
   // In a region: a push on an owner outside every region is left alone.
-  region home;
+  test_district home;
   for (uint32_t i : {0u, 1u}) static_cast<entity*>(fighter(i))->add_region(&home);
   physical_interface* mine = find_physical_interface(fighter(0));
   physical_interface* theirs = find_physical_interface(fighter(1));

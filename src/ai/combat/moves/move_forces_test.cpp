@@ -131,7 +131,7 @@ struct forces_rig {
     return body(0).als->get_layer_machine(0)->vector_variable(index);
   }
 
-  region home;
+  test_district home;
   std::unique_ptr<combat_kit> kit;
   std::unique_ptr<hero_ground_test::graph_pack> pack;
   std::unique_ptr<state_machine> machine;

@@ -147,7 +147,7 @@ class fixture : public entity_test::world_fixture {
   actor* fighter(uint32_t i) { return kit->fighters[i].body->entity; }
 
   script_test_scene scene;
-  region home;
+  test_district home;
   std::unique_ptr<combat_kit> kit;
   std::unique_ptr<hero_ground_test::graph_pack> pack;
   std::unique_ptr<state_machine> machine;

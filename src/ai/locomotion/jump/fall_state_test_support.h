@@ -115,7 +115,7 @@ class fall_fixture : public entity_test::world_fixture {
     physical->set_velocity(velocity);
   }
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   state_graph* graph = nullptr;
   std::unique_ptr<ai_test::ai_actor> faller;

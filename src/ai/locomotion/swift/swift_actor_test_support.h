@@ -50,7 +50,7 @@ class swift_actor {
   vector3d axis(int row) const { return po_axis(*a.world_po, row); }
 
   als_stand_in::scripted_system anim;  // outlives the actor's modules
-  region place_region;
+  test_district place_region;
   ai_test::ai_actor a;
   swift_surface_layer_inode* layer = nullptr;
   als_inode* als = nullptr;

@@ -267,7 +267,7 @@ class SwiftJump : public entity_test::world_fixture {
   }
 
   const vector3d start{0.0f, 10.0f, 0.0f};
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   state_graph* graph = nullptr;
   std::unique_ptr<ai_test::ai_actor> leaper;

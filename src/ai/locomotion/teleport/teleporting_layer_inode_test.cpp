@@ -96,7 +96,7 @@ class teleporter {
   }
 
   als_stand_in::scripted_system anim;  // outlives the actor's modules
-  region place_region;
+  test_district place_region;
   ai_path path;
   ai_test::ai_actor a;
   physical_interface* physics = nullptr;

@@ -181,7 +181,7 @@ class AiReactions : public entity_test::world_fixture {
     return s;
   }
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   state_graph* graph = nullptr;
   std::unique_ptr<ai_test::ai_actor> victim;

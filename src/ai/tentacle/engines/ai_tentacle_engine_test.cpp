@@ -211,7 +211,7 @@ TEST_F(TentacleEngines, RootFreeUnpinsTheFirstParticle) {
 
 TEST_F(TentacleEngines, TheWebCurlNeverReachesThePureRope) {
   polytube tube(string_hash("curl"), 0u);
-  region r;
+  test_district r;
   entity_test::add_entity(&r, &tube);
   tube.set_visible(true, false);
   entity owner(string_hash("hero"), 0u);
@@ -241,7 +241,7 @@ TEST_F(TentacleEngines, TheWebCurlNeverReachesThePureRope) {
 // at any speed the curl keeps a fifth of its shape.
 TEST_F(TentacleEngines, AFastOwnerBlendsTheCurlAtMostEightTenthsTowardTheRope) {
   polytube tube(string_hash("curl"), 0u);
-  region r;
+  test_district r;
   entity_test::add_entity(&r, &tube);
   tube.set_visible(true, false);
   entity owner(string_hash("hero"), 0u);
@@ -270,7 +270,7 @@ TEST_F(TentacleEngines, AFastOwnerBlendsTheCurlAtMostEightTenthsTowardTheRope) {
 // steps of 0.05, each point r t^2 off its axis with t = k / (m + 1).
 TEST_F(TentacleEngines, TheNarrowHelixWidensAlongItsAxis) {
   polytube tube(string_hash("curl"), 0u);
-  region r;
+  test_district r;
   entity_test::add_entity(&r, &tube);
   tube.set_visible(true, false);
   entity owner(string_hash("hero"), 0u);

@@ -186,7 +186,7 @@ TEST_F(TentacleRender, ThePassLeavesOutTentaclesTheirOwnersRender) {
   tied_tube.add_control_pt(vector3d(0, 0, 0));
   tied.attach_polytube(&tied_tube);
   tied.flags |= tentacle_state::flag_no_render_pass | tentacle_state::flag_keep_anchor;
-  region r;
+  test_district r;
   for (polytube* p : {tube.get(), &tied_tube}) {
     entity_test::add_entity(&r, p);
     p->set_visible(true, false);

@@ -279,7 +279,7 @@ TEST_F(TentacleState, ATentacleWhoseTubeHasNoRegionIsNotAdvanced) {
   t.add_engine(e);
   t.frame_advance(0.1f);
   EXPECT_EQ(e->frames, 0);
-  region r;
+  test_district r;
   entity_test::add_entity(&r, &tube);
   t.frame_advance(0.1f);
   EXPECT_EQ(e->frames, 1);

@@ -239,8 +239,12 @@ void traffic_frame_advance(float dt) {
   g_traffic.time_step = dt * traffic_pool_hooks().time_scale();
   if (m.pool_update_enabled != 0 && m.records != nullptr) {
     traffic_pool_hooks().light_pool_update();
+    // One job, waited for at once below: on a worker it would only read
+    // the pool's records from this processor's cache and hand them back
+    // (the capacity scene's traffic step takes 48 us a frame inline and 72
+    // to 76 us on 1 and 3 workers), so it runs here.
     jq_job job{};
-    vehicle_lod_job_type.submit(job);
+    vehicle_lod_job_type.run_here(job);
     job_pending = true;
     ++tally.frames;
   }

@@ -79,7 +79,7 @@ class actor_world : public entity_test::world_fixture {
     resource_handler_table_reset();
     install_als_definition_resource_handler();
     nal_init();
-    region_ = region{};
+    region_ = test_district{};
 
     resource_handler_services handlers = {};
     scene_entity_container_fill_services(handlers);
@@ -218,7 +218,7 @@ class actor_world : public entity_test::world_fixture {
   }
   static actor_world* the_world() { return current(); }
 
-  region region_;
+  test_district region_;
   std::vector<entity_base*> entities_;
   std::mutex entities_mutex_;
   std::unique_ptr<pack_test::loaded_pack> pack_;

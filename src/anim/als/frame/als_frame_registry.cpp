@@ -10,6 +10,7 @@
 #include "anim/jobs/animation_job_types.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs.h"
+#include "core/jobs/job_batch.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
@@ -205,6 +206,14 @@ void update_walked(registry& r, uint32_t first, uint32_t end) {
   }
 }
 
+// An instance's update is a fifth to a third of a microsecond (the
+// capacity scene's 82 take 27 us a frame inline; the ALS frame pass
+// bench's 300 take 58 us inline and 105 us on its workers), and handing
+// the walk to the workers costs the world thread some tens of microseconds
+// when they have to wake for it: only a group's walk well past those goes
+// to them (see jq_spread_rule).
+constexpr jq_spread_rule als_spread_rule{512, als_min_instances_per_job};
+
 void als_frame_job(jq_job* job) {
   (void)job;
   registry& r = the_registry();
@@ -227,10 +236,11 @@ void als_frame_pass_group(uint32_t group, float dt) {
     g.refill.clear();
     g.current.clear();
   }
-  animation_job_module* module = animation_job_module_of(als_job_type);
-  bool job_mode = module && jobs_enabled && als_job_type.registered() && animation_no_batch_open();
-  r.frame_scale = dt;
   const uint32_t count = static_cast<uint32_t>(r.walked.size());
+  animation_job_module* module = animation_job_module_of(als_job_type);
+  bool job_mode = module && jobs_enabled && als_job_type.registered() && jq_spread_pays(als_spread_rule, count) &&
+                  animation_no_batch_open();
+  r.frame_scale = dt;
   if (job_mode) {
     // One job for each thread that runs them (fewer for a short list), each
     // taking its share of the walked list a few instances at a time.
@@ -266,7 +276,16 @@ void als_frame_pass(float dt) {
   // The workers stay awake from the first group's `als` jobs to the last
   // group's animation jobs: the steps between would otherwise let them fall
   // asleep and wake them again, each time.
-  const bool keep_awake = jobs_enabled && jq_worker_count() > 0;
+  // Only when a group's walk goes to them: kept spinning through walks
+  // that run here, they would only take processors from this thread and
+  // from the game's others.
+  bool walks_spread = false;
+  {
+    std::lock_guard<std::mutex> lists(r.lists_mutex);
+    for (uint32_t group : {als_group_dependants, als_group_plain})
+      walks_spread |= jq_spread_pays(als_spread_rule, static_cast<uint32_t>(r.groups[group].current.size()));
+  }
+  const bool keep_awake = jobs_enabled && jq_worker_count() > 0 && walks_spread;
   if (keep_awake) jq_keep_workers_awake();
   als_frame_pass_group(als_group_dependants, dt);
   als_frame_pass_group(als_group_plain, dt);

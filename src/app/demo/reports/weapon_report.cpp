@@ -5,6 +5,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/weapons/ai_weapon_inode.h"
+#include "app/world_frame/world.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -40,8 +41,6 @@ void sample_gun(entity_base* weapon) {
     return;
   }
   totals.shots += g->shots_fired - it->second;
-  // The gun keeps whether its last shot met an entity.
-  if (g->shot_hit != 0) ++totals.shot_hits;
   it->second = g->shots_fired;
 }
 
@@ -80,14 +79,32 @@ bool sample_grenades() {
   return blast;
 }
 
-}  // namespace
-
-void weapon_report_reset() {
-  totals = weapon_report_totals{};
-  gun_shots.clear();
-  grenades.clear();
-  hit_counters.clear();
+// The hits a victim took since the last sample, told apart by the weapon
+// that dealt the last of them: a gun's are shot hits, a thrown weapon's
+// blast hits; a blast whose hit names its thrower as the source counts in
+// the frame it went off. Other hits (blows) are not the weapons'.
+void sample_victim(entity_base* victim, bool blast) {
+  const damage_interface* d = victim != nullptr ? damage_interface_of(victim) : nullptr;
+  if (d == nullptr) return;
+  auto [it, added] = hit_counters.try_emplace(victim->handle, d->hit_counter);
+  const int32_t before = it->second;
+  it->second = d->hit_counter;
+  // A counter that fell was cleared since: what it holds now is new.
+  const int32_t now = d->hit_counter;
+  const int32_t fresh = now > before ? now - before : now < before ? now : 0;
+  if (added || fresh <= 0) return;
+  entity_base* source = entity_of(d->last_damage.source);
+  uint32_t* tally = nullptr;
+  if (source != nullptr && interface_table_has(source, interface_type_gun_weapon))
+    tally = &totals.shot_hits;
+  else if (blast || (source != nullptr && interface_table_has(source, interface_type_thrown_weapon)))
+    tally = &totals.blast_hits;
+  if (tally == nullptr) return;
+  *tally += static_cast<uint32_t>(fresh);
+  if (victim->is_hero()) totals.hero_hits += static_cast<uint32_t>(fresh);
 }
+
+}  // namespace
 
 void weapon_report_sample() {
   const bool blast = sample_grenades();
@@ -96,14 +113,16 @@ void weapon_report_sample() {
       ai_core* core = l->core;
       if (core == nullptr) continue;
       if (ai_weapon_inode* m = ai_weapon_inode_of(core)) sample_module(m);
-      // The AI actors' hits: those in a frame with a blast are the blast's.
-      entity_base* owner = core->owner != nullptr ? static_cast<entity_base*>(core->owner) : nullptr;
-      const damage_interface* d = owner != nullptr ? damage_interface_of(owner) : nullptr;
-      if (d == nullptr) continue;
-      auto [it, added] = hit_counters.try_emplace(owner->handle, d->hit_counter);
-      if (!added && blast && d->hit_counter > it->second) ++totals.blast_hits;
-      it->second = d->hit_counter;
+      sample_victim(core->owner != nullptr ? static_cast<entity_base*>(core->owner) : nullptr, blast);
     }
+  sample_victim(g_world != nullptr ? g_world->hero : nullptr, blast);
+}
+
+void weapon_report_reset() {
+  totals = weapon_report_totals{};
+  gun_shots.clear();
+  grenades.clear();
+  hit_counters.clear();
 }
 
 weapon_report_totals weapon_report_get() { return totals; }
@@ -111,8 +130,10 @@ weapon_report_totals weapon_report_get() { return totals; }
 int weapon_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   const weapon_report_totals& t = totals;
-  const int n = snprintf(out, size, "weapons: %u shot%s fired, %u hit, %u grenade%s thrown, %u blast%s (%u hit)",
+  const int n = snprintf(out, size,
+                         "weapons: %u shot%s fired, %u hit, %u grenade%s thrown, %u blast%s (%u hit), %u hit%s on the "
+                         "hero",
                          t.shots, t.shots == 1 ? "" : "s", t.shot_hits, t.grenades, t.grenades == 1 ? "" : "s",
-                         t.blasts, t.blasts == 1 ? "" : "s", t.blast_hits);
+                         t.blasts, t.blasts == 1 ? "" : "s", t.blast_hits, t.hero_hits, t.hero_hits == 1 ? "" : "s");
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -2,14 +2,15 @@
 // What the AI actors' weapons did over a run, for the headless run's
 // summary:
 //
-//   weapons: 8 shots fired, 0 hit, 8 grenades thrown, 8 blasts (8 hit)
+//   weapons: 8 shots fired, 6 hit, 8 grenades thrown, 8 blasts (9 hit), 12 hits on the hero
 //
 // Sampled once a world frame after the AI. A shot is a step of the shot
-// counter of a gun an AI actor's weapon module holds; it hit when the
-// gun's last shot met an entity. A grenade is thrown when one of the
-// grenade pools' grenades leaves the pool and blasts when it is detonated;
-// a blast hit is a step of the hit counter of an AI actor's damage
-// interface in a frame a blast went off.
+// counter of a gun an AI actor's weapon module holds. A grenade is thrown
+// when one of the grenade pools' grenades leaves the pool and blasts when
+// it is detonated. The hits are steps of the hit counters of the AI
+// actors' and the hero's damage interfaces: a shot hit when the last hit's
+// source is a gun, a blast hit when it is a thrown weapon or a blast went
+// off in that frame; the hero's share of both is counted apart.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@ struct weapon_report_totals {
   uint32_t grenades = 0;
   uint32_t blasts = 0;
   uint32_t blast_hits = 0;
+  uint32_t hero_hits = 0;
 };
 
 void weapon_report_sample();

@@ -99,7 +99,7 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
   std::unique_ptr<anchor_test::world> world;
   std::unique_ptr<anchor_test::entities> made;
   physical_interface* physical = nullptr;
-  region place;
+  test_district place;
   player_axis_control stick;
 };
 

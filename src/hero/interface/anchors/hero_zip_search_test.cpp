@@ -159,7 +159,7 @@ class HeroZipSearch : public hero_test::records_fixture<> {
   std::vector<std::unique_ptr<matrix4x4>> poses;
   std::vector<actor*> bodies_made;
   physical_interface* physical = nullptr;
-  region place;
+  test_district place;
   player_axis_control stick;
 };
 

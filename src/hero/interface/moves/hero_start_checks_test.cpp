@@ -632,7 +632,7 @@ class HeroWebShot : public hero_test::records_fixture<> {
     records_fixture::TearDown();
   }
   std::unique_ptr<anchor_test::entities> made;
-  region place;
+  test_district place;
 };
 
 TEST_F(HeroWebShot, TheShotChoosesForItsHandAndMakesItTheSwingHand) {
@@ -672,7 +672,7 @@ TEST_F(HeroStartChecksInFlight, TheFlightLeavesForAWallSprintAndForASwing) {
   using hero_ground_test::ground_rig;
   ground_rig rig({"jump_fly", "jump_launch", "wall_sprint", "swing_launch", "wallplant", "falling", "standing"});
   ASSERT_TRUE(rig.ok());
-  region place;
+  test_district place;
   entity_test::add_entity(&place, rig.hero->entity);
   quellan_dvx_player_interface& pi = *rig.hero->player;
 

@@ -407,7 +407,7 @@ class HeroPoleSearch : public HeroTraversalStarts {
   std::unique_ptr<anchor_test::world> world;
   std::unique_ptr<anchor_test::entities> made;
   physical_interface* physical = nullptr;
-  region place;
+  test_district place;
 };
 
 TEST_F(HeroPoleSearch, TheScaleStretchesTheRangesButNotTheLeastSpeed) {

@@ -38,7 +38,7 @@ struct region_member {
   ~region_member() { entity_test::remove_entity(&place, hero); }
   region_member(const region_member&) = delete;
   region_member& operator=(const region_member&) = delete;
-  region place;
+  test_district place;
   entity* hero;
 };
 

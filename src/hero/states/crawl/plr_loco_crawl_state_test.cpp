@@ -621,7 +621,7 @@ namespace {
 TEST_F(Crawl, TheEntrysStandingUpdateFindsFootingOnTheWall) {
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
-  region place;
+  test_district place;
   entity_test::add_entity(&place, rig->hero->entity);
   rig->place(vector3d_add_scaled(wall_point, wall_normal, 1.5f), vector3d(0.0f, 0.0f, 1.0f));
   rig->hero->player->state_id = hero_state_jump;

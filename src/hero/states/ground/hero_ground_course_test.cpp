@@ -611,7 +611,7 @@ TEST_F(GroundCourseSecondLeg, OffTheLedgeThroughTheFallThenIdleRunAndDoubleJumps
 TEST_F(GroundCourseSecondLeg, TheStandingFrameKeepsAHeroPastAHighEdgeStanding) {
   auto rig = make_rig();
   ASSERT_TRUE(rig->ok());
-  region place;
+  test_district place;
   entity_test::add_entity(&place, rig->hero->entity);
   rig->place(vector3d(ledge_start.x, ledge_start.y, hero_arena_layout::ledge_min.z - 0.5f), off_the_ledge);
   rig->standing_on_floor(true);

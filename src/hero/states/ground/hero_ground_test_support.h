@@ -366,7 +366,7 @@ class course_driver {
 
   ground_rig& rig;
   course_pace pace;
-  region place;
+  test_district place;
 };
 
 }  // namespace hero_ground_test

@@ -198,7 +198,7 @@ class SwingCourse : public entity_test::world_fixture {
     }
     ground_rig& rig;
     course_driver driver;
-    region place;
+    test_district place;
   };
 
   static void note(leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {

@@ -266,7 +266,7 @@ TEST_F(SwingLaunch, from_standing_the_launch_jumps_first) {
   info->set_distance(4.0f, 4.0f);
   rig.hero->physical->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
   // A push reaches only a hero in the world's regions.
-  region place;
+  test_district place;
   entity_test::add_entity(&place, rig.hero->entity);
   ASSERT_NE(launch(rig, hero_state_standing), nullptr);
   EXPECT_GT(velocity_to_come(rig).y, 0.0f);

@@ -31,7 +31,7 @@ class SwingPeriod : public swing_fixture {};
 struct in_a_region {
   explicit in_a_region(entity* e) : member(e) { entity_test::add_entity(&place, member); }
   ~in_a_region() { entity_test::remove_entity(&place, member); }
-  region place;
+  test_district place;
   entity* member;
 };
 

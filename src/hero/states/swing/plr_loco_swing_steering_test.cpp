@@ -104,7 +104,7 @@ class SwingSteering : public swing_fixture {
   test_camera camera;
   std::unique_ptr<scoped_install<player_frame_services>> frame_on;
   std::optional<ground_rig> rig;
-  region place;
+  test_district place;
   std::optional<membership> member;
 };
 

@@ -249,7 +249,7 @@ TEST_F(Yoyo, SnappingTheWebPullsHimTowardTheAnchor) {
   ASSERT_NE(enter(*rig), nullptr);
   rig->frame(frame_time);
   // A push reaches only a body in a region of the world.
-  region place;
+  test_district place;
   entity_test::add_entity(&place, rig->hero->entity);
   physical_interface* ph = rig->hero->physical;
   ph->set_velocity(vector3d(0.0f, 0.0f, 0.0f));

@@ -237,7 +237,7 @@ class EntityGridFiling : public entity_test::world_fixture {
 };
 
 TEST_F(EntityGridFiling, MovedEntitiesAreFiledByTheirGeometryAndLeaveWithTheirLastRegion) {
-  region r1, r2;
+  test_district r1, r2;
   solid_entity e;
   e.geometry = &capsule;
   e.flags |= entity_base::flag_collisions;
@@ -270,7 +270,7 @@ TEST_F(EntityGridFiling, MovedEntitiesAreFiledByTheirGeometryAndLeaveWithTheirLa
 
 TEST_F(EntityGridFiling, ADestroyedEntityLeavesTheGridWithOrWithoutAWorld) {
   for (bool world : {true, false}) {
-    region r;
+    test_district r;
     auto* e = new solid_entity;
     e->geometry = &capsule;
     e->flags |= entity_base::flag_collisions;

@@ -47,7 +47,7 @@ world_region_services fake_services() {
   s.ground_height = [](const region* r) { return fakes[r].ground; };
   s.visit_entities_in_polygon = [](region* r, const ground_polygon& polygon, subdivision_visitor& visitor) {
     if (polygon.count >= 3) ++polygons_offered;
-    for (entity* e : r->members) visitor.visit(e);
+    for (entity* e : test_district_of(r)->members) visitor.visit(e);
   };
   return s;
 }
@@ -89,7 +89,7 @@ class entity_visibility_test : public entity_test::world_fixture {
     g_occlusion_view = saved_occlusion;
     world_fixture::TearDown();
   }
-  void place(region& r, entity& e) { entity_test::add_entity(&r, &e); }
+  void place(test_district& r, entity& e) { entity_test::add_entity(&r, &e); }
   void run() {
     data.visible_regions.count = 0;
     for (region* r : visible) data.visible_regions.push_back(visible_region_record{r, nullptr, {}});
@@ -104,7 +104,7 @@ class entity_visibility_test : public entity_test::world_fixture {
 };
 
 TEST_F(entity_visibility_test, small_entities_fade_between_their_distances_and_vanish_beyond) {
-  region r;
+  test_district r;
   visible = {&r};
   struct row {
     float distance;
@@ -129,7 +129,7 @@ TEST_F(entity_visibility_test, small_entities_fade_between_their_distances_and_v
 }
 
 TEST_F(entity_visibility_test, large_and_never_fading_entities_are_drawn_whole_at_any_distance) {
-  region r;
+  test_district r;
   visible = {&r};
   probe_entity big(vector3d(0, 2, 150), 20.0f);
   probe_entity fixed(vector3d(0, 2, 150));
@@ -186,7 +186,7 @@ TEST_F(entity_visibility_test, the_fade_query_answers_faded_out_fading_or_whole)
 }
 
 TEST_F(entity_visibility_test, hidden_or_unshown_entities_are_not_drawn) {
-  region r;
+  test_district r;
   visible = {&r};
   probe_entity hidden(vector3d(0, 2, 10));
   hidden.flags &= ~entity_base::flag_visible;
@@ -202,7 +202,7 @@ TEST_F(entity_visibility_test, hidden_or_unshown_entities_are_not_drawn) {
 }
 
 TEST_F(entity_visibility_test, an_entity_in_several_regions_is_drawn_once_and_unloaded_regions_are_skipped) {
-  region a, b, off;
+  test_district a, b, off;
   fakes[&off].loaded = false;
   visible = {&a, &b, &off};
   probe_entity shared(vector3d(0, 2, 10));
@@ -221,7 +221,7 @@ TEST_F(entity_visibility_test, an_entity_in_several_regions_is_drawn_once_and_un
 }
 
 TEST_F(entity_visibility_test, the_far_away_list_draws_its_entities_and_drops_stale_nodes) {
-  region r;
+  test_district r;
   visible = {&r};
   probe_entity tower(vector3d(0, 2, 900));
   tower.flags2 |= entity_base::flags2_far_clip;

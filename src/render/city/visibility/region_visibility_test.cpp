@@ -52,7 +52,7 @@ class connected_walk_test : public ::testing::Test {
 };
 
 TEST_F(connected_walk_test, a_ring_of_connections_is_walked_once) {
-  region a, b, c;
+  test_district a, b, c;
   for (region* r : {&a, &b, &c}) set_box(r, 0, 0);
   fake(&a).connections = {&b};
   fake(&b).connections = {&c, &a};
@@ -66,7 +66,7 @@ TEST_F(connected_walk_test, a_ring_of_connections_is_walked_once) {
 }
 
 TEST_F(connected_walk_test, the_list_stops_at_thirty_even_around_a_ring) {
-  std::vector<region> chain(40);
+  std::vector<test_district> chain(40);
   for (size_t i = 0; i < chain.size(); ++i) {
     set_box(&chain[i], 0, 0);
     fake(&chain[i]).connections = {&chain[(i + 1) % chain.size()], &chain[(i + chain.size() - 1) % chain.size()]};
@@ -78,7 +78,7 @@ TEST_F(connected_walk_test, the_list_stops_at_thirty_even_around_a_ring) {
 }
 
 TEST_F(connected_walk_test, regions_out_of_the_sphere_or_unloaded_are_left_out) {
-  region start, near, far, unloaded, beyond;
+  test_district start, near, far, unloaded, beyond;
   set_box(&start, 0, 0);
   set_box(&near, 100, 0);
   set_box(&far, 1000, 0);
@@ -110,12 +110,12 @@ TEST_F(connected_walk_test, regions_out_of_the_sphere_or_unloaded_are_left_out) 
 }
 
 TEST_F(connected_walk_test, the_region_visitor_keeps_twenty_unstamped_loaded_regions) {
-  std::vector<region> many(25);
+  std::vector<test_district> many(25);
   region_visibility_stamp = 41;
   fake(&many[3]).stamp = 41;  // met already in this walk
   fake(&many[4]).loaded = false;
   region_visibility_visitor v;
-  for (region& r : many) EXPECT_EQ(v.visit(&r), 0u);
+  for (test_district& r : many) EXPECT_EQ(v.visit(&r), 0u);
   ASSERT_EQ(v.count, 20u);
   EXPECT_EQ(v.regions[0], &many[0]);
   EXPECT_EQ(v.regions[3], &many[5]);
@@ -128,7 +128,7 @@ TEST_F(connected_walk_test, the_region_visitor_keeps_twenty_unstamped_loaded_reg
 
   region_intersect_visitor u;
   for (int round = 0; round < 2; ++round)
-    for (region& r : many) u.visit(&r);
+    for (test_district& r : many) u.visit(&r);
   ASSERT_EQ(u.count, 15u);
   EXPECT_EQ(u.regions[14], &many[14]);
 }
@@ -248,7 +248,7 @@ class region_pass_test : public ::testing::Test {
   scoped_install<region_record_services> record_answers{region_records, records()};
   alignas(16) uint8_t memory[32768];
   region_list_block block;
-  std::vector<region> regions;
+  std::vector<test_district> regions;
   region_grid* map = nullptr;
   world_view saved_view;
 };

@@ -21,7 +21,8 @@ namespace {
 
 // f() holds the row's code; bad() and stray() are reached by calls; m() is a
 // method a call_method names; healthy() is the work that must go on
-// afterwards.
+// afterwards. The stray word lies in the lowest 64 KiB, which no process may
+// map: a word higher up can land in a large test program's own image.
 std::string source_with(const std::string& f_code) {
   return "executable probe\n"
          "object o size=8\n"
@@ -29,7 +30,7 @@ std::string source_with(const std::string& f_code) {
          f_code +
          "  return\n"
          "function bad() args=0\n"
-         "  push.1 word 0x0BAD0000\n"
+         "  push.1 word 0x0000BAD0\n"
          "  push.1 member 0\n"
          "  return\n"
          "function m() args=4\n"
@@ -54,24 +55,24 @@ TEST(vm_fault, a_stray_word_used_as_a_reference_faults_its_thread_with_its_place
     const char* faulting;     // the function the fault is in
     uint32_t offset;          // of the faulting instruction from that function's start
   } rows[] = {
-      {"a member read", "  push.1 word 0x0BAD0000\n  push.1 member 0\n", "f()", 6},
-      {"a member write", "  push.1 num 1.0\n  push.1 word 0x0BAD0000\n  pop_store.1 member 0\n", "f()", 12},
-      {"a member kept", "  push.1 num 1.0\n  push.1 word 0x0BAD0000\n  store_keep.1 member 0\n", "f()", 12},
-      {"a member of a local", "  push.1 word 0x0BAD0000\n  push_member_of_local.1 local_member -4 0\n", "f()", 6},
+      {"a member read", "  push.1 word 0x0000BAD0\n  push.1 member 0\n", "f()", 6},
+      {"a member write", "  push.1 num 1.0\n  push.1 word 0x0000BAD0\n  pop_store.1 member 0\n", "f()", 12},
+      {"a member kept", "  push.1 num 1.0\n  push.1 word 0x0000BAD0\n  store_keep.1 member 0\n", "f()", 12},
+      {"a member of a local", "  push.1 word 0x0000BAD0\n  push_member_of_local.1 local_member -4 0\n", "f()", 6},
       {"a member stored through a local",
-       "  push.1 word 0x0BAD0000\n  push.1 num 1.0\n  store_member_of_local.1 local_member -8 0\n", "f()", 12},
-      {"texts compared", "  push.1 word 0x0BAD0000\n  push.1 word 0x0BAD0000\n  str_equal\n", "f()", 12},
-      {"a text compared with a literal", "  push.1 word 0x0BAD0000\n  str_not_equal str \"abc\"\n", "f()", 6},
-      {"a literal compared with a text", "  push.1 str \"abc\"\n  push.1 word 0x0BAD0000\n  str_equal\n", "f()", 12},
-      {"texts joined", "  push.1 str \"abc\"\n  push.1 word 0x0BAD0000\n  concat\n", "f()", 12},
-      {"a method's receiver", "  push.1 word 0x0BAD0000\n  call_method func o m()\n", "f()", 6},
-      {"an array element read", "  push.1 word 0x0BAD0000\n  array_element_imm num 0.0\n  push.1 local -4\n", "f()", 12},
+       "  push.1 word 0x0000BAD0\n  push.1 num 1.0\n  store_member_of_local.1 local_member -8 0\n", "f()", 12},
+      {"texts compared", "  push.1 word 0x0000BAD0\n  push.1 word 0x0000BAD0\n  str_equal\n", "f()", 12},
+      {"a text compared with a literal", "  push.1 word 0x0000BAD0\n  str_not_equal str \"abc\"\n", "f()", 6},
+      {"a literal compared with a text", "  push.1 str \"abc\"\n  push.1 word 0x0000BAD0\n  str_equal\n", "f()", 12},
+      {"texts joined", "  push.1 str \"abc\"\n  push.1 word 0x0000BAD0\n  concat\n", "f()", 12},
+      {"a method's receiver", "  push.1 word 0x0000BAD0\n  call_method func o m()\n", "f()", 6},
+      {"an array element read", "  push.1 word 0x0000BAD0\n  array_element_imm num 0.0\n  push.1 local -4\n", "f()", 12},
       {"an array element written",
-       "  push.1 word 0x0BAD0000\n  push.1 num 1.0\n  array_element_imm num 0.0\n  pop_store.1 local -8\n", "f()", 18},
+       "  push.1 word 0x0000BAD0\n  push.1 num 1.0\n  array_element_imm num 0.0\n  pop_store.1 local -8\n", "f()", 18},
       {"a member in a called function", "  call func o bad()\n", "bad()", 6},
       {"a local outside the stack", "  push.1 local 40\n", "f()", 0},
       // The callee's "this" is the stray word: the report must not follow it.
-      {"a fault in a call on a stray receiver", "  push.1 word 0x0BAD0000\n  call func o stray()\n", "stray()", 0},
+      {"a fault in a call on a stray receiver", "  push.1 word 0x0000BAD0\n  call func o stray()\n", "stray()", 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -93,12 +93,24 @@ void UpgradeTreeNode::set_depth(int32_t d, int32_t left) {
     if (c != nullptr) c->set_depth(d + 1, left - 1);
 }
 
-int32_t UpgradeTreeNode::GetMaxDepth() const { return max_of(&UpgradeTreeNode::depth, walk_cap()); }
+uint32_t UpgradeTreeNode::walk_generation = 0;
+
+uint32_t UpgradeTreeNode::begin_walk() {
+  if (++walk_generation == 0) ++walk_generation;  // 0 is every new node's stamp
+  return walk_generation;
+}
+
+int32_t UpgradeTreeNode::GetMaxDepth() const {
+  begin_walk();
+  return max_of(&UpgradeTreeNode::depth, walk_cap());
+}
+// The greatest value over the nodes below, each looked at once.
 int32_t UpgradeTreeNode::max_of(int32_t UpgradeTreeNode::*field, int32_t left) const {
+  walk_stamp = walk_generation;
   int32_t m = this->*field;
   if (left <= 0) return m;
   for (const UpgradeTreeNode* c : children)
-    if (c != nullptr) m = std::max(m, c->max_of(field, left - 1));
+    if (c != nullptr && c->walk_stamp != walk_generation) m = std::max(m, c->max_of(field, left - 1));
   return m;
 }
 
@@ -117,7 +129,10 @@ int32_t UpgradeTreeNode::number_level(int32_t level, int32_t counter, int32_t le
   return counter;
 }
 
-int32_t UpgradeTreeNode::GetMaxOrder() const { return max_of(&UpgradeTreeNode::order, walk_cap()); }
+int32_t UpgradeTreeNode::GetMaxOrder() const {
+  begin_walk();
+  return max_of(&UpgradeTreeNode::order, walk_cap());
+}
 
 UpgradeTreeNode* UpgradeTreeNode::FindByOrder(int32_t n) { return find_by_order(n, walk_cap()); }
 UpgradeTreeNode* UpgradeTreeNode::find_by_order(int32_t n, int32_t left) {
@@ -192,8 +207,14 @@ int32_t UpgradeTreeNode::layout(int32_t r, int32_t c, int32_t left) {
   return h;
 }
 
-void UpgradeTreeNode::SetPosition(float x0, float y0, float, float) { set_position(x0, y0, walk_cap()); }
+void UpgradeTreeNode::SetPosition(float x0, float y0, float, float) {
+  begin_walk();
+  set_position(x0, y0, walk_cap());
+}
+// A position follows from the node's own row and column alone: a node
+// reached again would get the same one, so each is placed once.
 void UpgradeTreeNode::set_position(float x0, float y0, int32_t left) {
+  walk_stamp = walk_generation;
   if (column > 0) {
     x = static_cast<float>(double(float(column - 1)) * column_pitch + first_column_offset + x0);
     y = static_cast<float>(double(float(row)) * upgrade_row_pitch + y0);
@@ -204,25 +225,35 @@ void UpgradeTreeNode::set_position(float x0, float y0, int32_t left) {
   first_column = column == 0;
   if (left <= 0) return;
   for (UpgradeTreeNode* c : children)
-    if (c != nullptr) c->set_position(x0, y0, left - 1);
+    if (c != nullptr && c->walk_stamp != walk_generation) c->set_position(x0, y0, left - 1);
 }
 
-bool UpgradeTreeNode::Contains(const UpgradeTreeNode* node) const { return contains(node, walk_cap()); }
-bool UpgradeTreeNode::contains(const UpgradeTreeNode* node, int32_t left) const {
+bool UpgradeTreeNode::Contains(const UpgradeTreeNode* node) const {
   if (node == nullptr) return false;
+  begin_walk();
+  return contains(node, walk_cap());
+}
+// Each node looked at once: one that did not lead to `node` the first time
+// will not the next.
+bool UpgradeTreeNode::contains(const UpgradeTreeNode* node, int32_t left) const {
+  walk_stamp = walk_generation;
   if (node == this) return true;
   if (left <= 0) return false;
   for (const UpgradeTreeNode* c : children)
-    if (c != nullptr && c->contains(node, left - 1)) return true;
+    if (c != nullptr && c->walk_stamp != walk_generation && c->contains(node, left - 1)) return true;
   return false;
 }
 
-void UpgradeTreeNode::SetExpanded(bool on) { set_expanded(on, walk_cap()); }
+void UpgradeTreeNode::SetExpanded(bool on) {
+  begin_walk();
+  set_expanded(on, walk_cap());
+}
 void UpgradeTreeNode::set_expanded(bool on, int32_t left) {
+  walk_stamp = walk_generation;
   expanded = on;
   if (left <= 0) return;
   for (UpgradeTreeNode* c : children)
-    if (c != nullptr) c->set_expanded(on, left - 1);
+    if (c != nullptr && c->walk_stamp != walk_generation) c->set_expanded(on, left - 1);
 }
 
 void UpgradeTreeNode::NumberTree() {
@@ -460,8 +491,12 @@ void IGO3DUpgradeTreeWidget::Init() {
   }
   for (UpgradeTreeNode* node : by_index) link_node(node, by_index, both_suits, dependents);
   for (UpgradeTreeNode* node : both_suits) link_node(node, by_index, both_suits, dependents);
-  for (int32_t p = 0; p < 4; ++p)
-    for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->AttachMarkedToRoot(GetRoot(p, k));
+  // Without a marked node the move under the roots has nothing to do.
+  bool any_marked = false;
+  for (const UpgradeTreeNode* node : nodes) any_marked = any_marked || node->attach_to_root;
+  if (any_marked)
+    for (int32_t p = 0; p < 4; ++p)
+      for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->AttachMarkedToRoot(GetRoot(p, k));
   for (int32_t p = 0; p < 4; ++p)
     for (int32_t k = 0; k < GetRootCount(p); ++k) GetRoot(p, k)->NumberTree();
   for (int32_t p = 0; p < 4; ++p)

@@ -7,7 +7,11 @@
 // A node is a category root or one upgrade of one suit. An upgrade with
 // several prerequisites has several parents, so the structure under a root
 // is a directed acyclic graph that the walks treat as a tree (a node is
-// visited once per path). The widget refuses a link that would close a
+// visited once per path) where the result depends on it: the depth and the
+// row are those of the last visit, the column the right-most, the level
+// numbering counts every visit and the lines are drawn once per path. The
+// walks whose result is the same however often a node is reached visit it
+// once. The widget refuses a link that would close a
 // cycle, and every walk stops a level past the upgrade count all the same,
 // so a hand-made loop cannot run away with the stack.
 //
@@ -134,6 +138,13 @@ class UpgradeTreeNode {
   static uint32_t span_generation;
   mutable uint32_t span_stamp = 0;
   mutable int32_t span_memo = 0;
+  // The walks whose result does not depend on how many paths reach a node
+  // (the greatest depth or order, Contains, SetExpanded, SetPosition) look
+  // at each node once per call: a node whose stamp is the current walk's
+  // has been seen. Starts a walk and answers its stamp.
+  static uint32_t begin_walk();
+  static uint32_t walk_generation;
+  mutable uint32_t walk_stamp = 0;
 };
 
 // A line of the tree in layout units.

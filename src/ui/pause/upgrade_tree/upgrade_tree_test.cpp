@@ -233,6 +233,37 @@ TEST_F(UpgradeTree, PositionsFromRowsAndColumns) {
   }
 }
 
+// The walks that look at a shared node once still reach everything below it
+// through either parent, walk after walk (one walk's marks never hide nodes
+// from the next).
+TEST_F(UpgradeTree, OnceOnlyWalksReachBelowASharedNode) {
+  use_orders({0, 1, 2, 3, 4});
+  UpgradeTreeNode* root = node(0);
+  UpgradeTreeNode* a = node(1);
+  UpgradeTreeNode* b = node(2);
+  UpgradeTreeNode* shared = node(3);
+  UpgradeTreeNode* below = node(4);
+  link(root, a);
+  link(root, b);
+  link(a, shared);
+  link(b, shared);
+  link(shared, below);
+  for (int pass = 0; pass < 2; ++pass) {
+    root->NumberTree();
+    EXPECT_EQ(root->GetMaxDepth(), 3) << pass;
+    EXPECT_EQ(root->GetMaxOrder(), below->order) << pass;
+    EXPECT_TRUE(root->Contains(below)) << pass;
+    EXPECT_TRUE(b->Contains(below)) << pass;
+    EXPECT_FALSE(shared->Contains(a)) << pass;
+    root->SetExpanded(pass == 0);
+    EXPECT_EQ(below->expanded, pass == 0) << pass;
+    root->Layout(0, 0);
+    below->x = -1.0f;
+    root->SetPosition(10.0f, 20.0f);
+    EXPECT_FLOAT_EQ(below->x, float(double(below->column - 1) * 33.0 + 15.0 + 10.0)) << pass;
+  }
+}
+
 // ---- the forest, over upgrade lists written and loaded in place ----
 
 class UpgradeForest : public ::testing::Test {

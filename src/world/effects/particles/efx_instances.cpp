@@ -79,8 +79,11 @@ void clear_trail_points(efx_state* state, FxInstance* instance) {
 // to their stop links and the trails from their start links (0xFFFF: all).
 void simulate(efx_state* state, FxInstance* instance, double t0, double t1, float path_length,
               const uint16_t* list_stops, const uint16_t* trail_starts) {
-  efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[0] : efx_no_link, efx_list_sprites);
-  efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[1] : efx_no_link, efx_list_others);
+  // An empty list has nothing to walk (most instances fill one of the two).
+  if (instance->sprite_list != efx_no_link)
+    efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[0] : efx_no_link, efx_list_sprites);
+  if (instance->other_list != efx_no_link)
+    efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[1] : efx_no_link, efx_list_others);
   int i = 0;
   for (FxTrail* trail = efx_trail_at(state, instance->trail_list); trail != nullptr;
        trail = efx_trail_at(state, trail->next), ++i) {

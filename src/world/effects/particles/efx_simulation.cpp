@@ -151,18 +151,22 @@ EFX_HOT curve_span span_of(const particle_context& c, double t_prev, double t) {
   if (u1 > 1.0) u1 = 1.0;
   if (!(u1 > u0)) return span;
   // 0 <= u0 < u1 <= 1 here, so n u0 and n u1 lie in 0..n and truncation
-  // is their floor; one interval needs neither.
-  int i0 = 0, i1 = 0;
-  if (n != 1) {
-    const double x0 = n * u0, x1 = n * u1;
-    i0 = static_cast<int>(x0);
-    i1 = static_cast<int>(x1);
-    if (i1 < x1) ++i1;
-    --i1;
+  // is their floor.
+  span.empty = false;
+  if (n == 1) {
+    // One interval (most curves): the fractions are the ages themselves.
+    span.i0 = span.i1 = 0;
+    span.f0 = u0;
+    span.f1 = u1;
+    return span;
   }
+  const double x0 = n * u0, x1 = n * u1;
+  int i0 = static_cast<int>(x0);
+  int i1 = static_cast<int>(x1);
+  if (i1 < x1) ++i1;
+  --i1;
   if (i0 > n - 1) i0 = n - 1;
   if (i1 < i0) i1 = i0;
-  span.empty = false;
   span.i0 = i0;
   span.i1 = i1;
   span.f0 = n * u0 - i0;
@@ -292,17 +296,12 @@ EFX_HOT void free_step_world(particle_context& c, double t_prev, double t, doubl
   c.extra[2] = static_cast<float>(cz);
 }
 
-// The free step from t_prev to t: attraction, the curve, then the extra
-// velocity and gravity. Kept in scalars: the step's few sums would
-// otherwise go through arrays on the stack.
-EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
-  const double dt = (t - t_prev) * 0.001;
-  if (!(dt > 0.0)) return;
-  if (!(c.element->flags & (fx_element_flags::attract_in_frame | fx_element_flags::attract_in_world |
-                            fx_element_flags::frame_space_velocity))) {
-    free_step_world(c, t_prev, t, dt, curve, with_gravity);
-    return;
-  }
+// The free step of the other elements (attraction, or a velocity in the
+// frame's axes): out of the common step's body, its times passed by address
+// (at -m32 a double argument goes through the stack anyway).
+__attribute__((noinline)) void free_step_general(particle_context& c, const double* times, bool curve,
+                                                 bool with_gravity) {
+  const double t_prev = times[0], t = times[1], dt = times[2];
   const double cx = c.extra[0], cy = c.extra[1], cz = c.extra[2];
   double wx = c.world[0], wy = c.world[1], wz = c.world[2];
   double ex = cx, ey = cy, ez = cz;
@@ -364,7 +363,23 @@ EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve,
   c.extra[2] = static_cast<float>(ez);
 }
 
-uint8_t rest_age_at(const particle_context& c, double age) {
+// The free step from t_prev to t: attraction, the curve, then the extra
+// velocity and gravity. Kept in scalars: the step's few sums would
+// otherwise go through arrays on the stack.
+EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
+  const double dt = (t - t_prev) * 0.001;
+  if (!(dt > 0.0)) return;
+  if (!(c.element->flags & (fx_element_flags::attract_in_frame | fx_element_flags::attract_in_world |
+                            fx_element_flags::frame_space_velocity))) {
+    free_step_world(c, t_prev, t, dt, curve, with_gravity);
+    return;
+  }
+  const double times[3] = {t_prev, t, dt};
+  free_step_general(c, times, curve, with_gravity);
+}
+
+// Reached once in a particle's life: out of the step's body.
+__attribute__((noinline)) uint8_t rest_age_at(const particle_context& c, double age) {
   double value = std::ceil(255.0 * age / c.life - 0.25);
   if (value < 0.0) value = 0.0;
   if (value > 254.0) value = 254.0;
@@ -392,13 +407,15 @@ void spawn_follow_up(efx_state* state, const particle_context& c, const FxRefere
   efx_spawn_child_effect(state, c.instance, static_cast<FxEffect*>(effect.pointer), time, at);
 }
 
-EFX_HOT bool plane_collision_test(const efx_state* state, efx_segment* path) {
+// The plane test of a move given by value; the segment is written only on
+// a hit, so a step that hits nothing keeps its move in registers.
+EFX_HOT bool plane_collision_test(const efx_state* state, const float* start_in, const float* move_in, float radius,
+                                  efx_segment* path) {
   int count = state->collision_plane_count;
   if (count > 6) count = 6;
   if (count <= 0) return false;
-  float start[3] = {path->start[0], path->start[1], path->start[2]};
-  float move[3] = {path->move[0], path->move[1], path->move[2]};
-  const float radius = path->radius;
+  float start[3] = {start_in[0], start_in[1], start_in[2]};
+  float move[3] = {move_in[0], move_in[1], move_in[2]};
   int order[6];
   order[0] = 0;
   // The nearest plane first; the particle generators set only one.
@@ -450,22 +467,74 @@ EFX_HOT bool plane_collision_test(const efx_state* state, efx_segment* path) {
   // The hit is start + move x fraction, fraction of the whole step (the
   // move is kept whole when the hit is at its very start).
   path->fraction = static_cast<float>(fraction);
+  path->radius = radius;
   for (int k = 0; k < 3; ++k) {
     path->start[k] = start[k];
-    if (fraction > 0.0) path->move[k] = static_cast<float>(move[k] / fraction);
+    path->move[k] = fraction > 0.0 ? static_cast<float>(move[k] / fraction) : move_in[k];
   }
   return true;
 }
 
-// The default test is taken inline; another installed test is called.
-EFX_HOT bool collision_hit(efx_state* state, efx_segment* path) {
+// The default test is taken inline; another installed test is called with
+// the move laid in the segment.
+EFX_HOT bool collision_hit(efx_state* state, const float* start, const float* move, float radius,
+                           efx_segment* path) {
   const efx_collision_test_fn test = state->collision_test;
-  if (test == efx_plane_collision_test) return plane_collision_test(state, path);
-  return test != nullptr && test(state, path);
+  if (test == efx_plane_collision_test) return plane_collision_test(state, start, move, radius, path);
+  if (test == nullptr) return false;
+  for (int k = 0; k < 3; ++k) {
+    path->start[k] = start[k];
+    path->move[k] = move[k];
+  }
+  path->radius = radius;
+  return test(state, path);
 }
 
 
 enum class step_result { moving, rested, died };
+
+// What a hit leaves the sub-step with: go on from *t (the hit's time), or
+// end the step with the result.
+enum class hit_outcome { go_on, moving, rested, died };
+
+// A hit of the sub-step t .. t_end: the particle goes back to it, then dies,
+// comes to rest or bounces. Most steps hit nothing, so this stays out of the
+// step's body (a hit costs a call; the body keeps its registers).
+__attribute__((noinline)) hit_outcome handle_hit(efx_state* state, particle_context& c, const efx_segment& path,
+                                                  const float* centre, double* t_io, const double* t_end_in) {
+  const FxElement& e = *c.element;
+  const double t = *t_io, t_end = *t_end_in;
+  const float* n = path.normal;
+  if (n[1] > 0.7f) c.rested = true;
+  for (int k = 0; k < 3; ++k) c.world[k] = path.start[k] + path.move[k] * path.fraction - centre[k];
+  const double th = t + fast_floor((t_end - t) * path.fraction);
+  if ((e.flags & fx_element_flags::dies_on_collision) || th == c.end) {
+    spawn_follow_up(state, c, e.collision_effect, th, n);
+    return (e.flags & fx_element_flags::dies_on_collision) ? hit_outcome::died : hit_outcome::moving;
+  }
+  // The step's gravity after the hit is taken back; the free step from
+  // the hit gives it again.
+  c.extra[1] += static_cast<float>(c.gravity * 0.001 * (t_end - th));
+  vector4 v;
+  efx_velocity_at(e, c.r, static_cast<float>(c.life), static_cast<float>(th - c.birth), *c.frame,
+                  vector4(c.extra[0], c.extra[1], c.extra[2], 0.0f), v);
+  const float scale = efx_element_float(e, restitution) + rnd(c.r + 16) * efx_element_float(e, restitution_range);
+  const vector4 vs(v.x * scale, v.y * scale, v.z * scale, 0.0f);
+  const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
+  const float scaled2 = vs.x * vs.x + vs.y * vs.y + vs.z * vs.z;
+  if (e.collision_effect.hash != 0 && speed2 > 1.0f) spawn_follow_up(state, c, e.collision_effect, th, n);
+  if (th == t && scaled2 <= 1.0f && n[1] > 0.7f) {
+    c.rest_time = th;
+    return hit_outcome::rested;
+  }
+  const float dot = n[0] * vs.x + n[1] * vs.y + n[2] * vs.z;
+  const float reflected[3] = {vs.x - 2 * dot * n[0], vs.y - 2 * dot * n[1], vs.z - 2 * dot * n[2]};
+  c.extra[0] += reflected[0] - v.x;
+  c.extra[1] += reflected[1] - v.y;
+  c.extra[2] += reflected[2] - v.z;
+  *t_io = th;
+  return hit_outcome::go_on;
+}
 
 // Sub-steps of at most 50 ms against the collision test.
 EFX_HOT step_result move_colliding(efx_state* state, particle_context& c, double t0, double t1) {
@@ -482,61 +551,59 @@ EFX_HOT step_result move_colliding(efx_state* state, particle_context& c, double
       const float old[3] = {c.world[0], c.world[1], c.world[2]};
       c.rested = false;
       free_step(c, t, t_end, true, true);
+      const float start[3] = {old[0] + centre[0], old[1] + centre[1], old[2] + centre[2]};
+      const float move[3] = {c.world[0] - old[0], c.world[1] - old[1], c.world[2] - old[2]};
       efx_segment path;
-      path.start[0] = old[0] + centre[0];
-      path.start[1] = old[1] + centre[1];
-      path.start[2] = old[2] + centre[2];
-      path.move[0] = c.world[0] - old[0];
-      path.move[1] = c.world[1] - old[1];
-      path.move[2] = c.world[2] - old[2];
-      path.radius = radius;
-      if (hits >= 8 || !collision_hit(state, &path)) {
+      if (hits >= 8 || !collision_hit(state, start, move, radius, &path)) {
         t = t_end;
         break;
       }
-      const float* n = path.normal;
-      if (n[1] > 0.7f) c.rested = true;
-      for (int k = 0; k < 3; ++k) c.world[k] = path.start[k] + path.move[k] * path.fraction - centre[k];
-      const double th = t + fast_floor((t_end - t) * path.fraction);
-      if ((e.flags & fx_element_flags::dies_on_collision) || th == c.end) {
-        spawn_follow_up(state, c, e.collision_effect, th, n);
-        return (e.flags & fx_element_flags::dies_on_collision) ? step_result::died : step_result::moving;
+      switch (handle_hit(state, c, path, centre, &t, &t_end)) {
+        case hit_outcome::go_on:
+          continue;
+        case hit_outcome::moving:
+          return step_result::moving;
+        case hit_outcome::rested:
+          return step_result::rested;
+        case hit_outcome::died:
+          return step_result::died;
       }
-      // The step's gravity after the hit is taken back; the free step from
-      // the hit gives it again.
-      c.extra[1] += static_cast<float>(c.gravity * 0.001 * (t_end - th));
-      vector4 v;
-      efx_velocity_at(e, c.r, static_cast<float>(c.life), static_cast<float>(th - c.birth), *c.frame,
-                      vector4(c.extra[0], c.extra[1], c.extra[2], 0.0f), v);
-      const float scale = efx_element_float(e, restitution) + rnd(c.r + 16) * efx_element_float(e, restitution_range);
-      const vector4 vs(v.x * scale, v.y * scale, v.z * scale, 0.0f);
-      const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
-      const float scaled2 = vs.x * vs.x + vs.y * vs.y + vs.z * vs.z;
-      if (e.collision_effect.hash != 0 && speed2 > 1.0f) spawn_follow_up(state, c, e.collision_effect, th, n);
-      if (th == t && scaled2 <= 1.0f && n[1] > 0.7f) {
-        c.rest_time = th;
-        return step_result::rested;
-      }
-      const float dot = n[0] * vs.x + n[1] * vs.y + n[2] * vs.z;
-      const float reflected[3] = {vs.x - 2 * dot * n[0], vs.y - 2 * dot * n[1], vs.z - 2 * dot * n[2]};
-      c.extra[0] += reflected[0] - v.x;
-      c.extra[1] += reflected[1] - v.y;
-      c.extra[2] += reflected[2] - v.z;
-      t = th;
     }
   }
   return step_result::moving;
 }
 
-void die(efx_state* state, particle_context& c, double t0) {
+__attribute__((noinline)) void die(efx_state* state, particle_context& c, double t0) {
   spawn_follow_up(state, c, c.element->death_effect, std::trunc(t0), nullptr);
 }
 
 }  // namespace
 
-bool efx_plane_collision_test(efx_state* state, efx_segment* path) { return plane_collision_test(state, path); }
+bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
+  const float start[3] = {path->start[0], path->start[1], path->start[2]};
+  const float move[3] = {path->move[0], path->move[1], path->move[2]};
+  return plane_collision_test(state, start, move, path->radius, path);
+}
 
 namespace {
+
+// A path effect's emissions along the particle's move of the step.
+__attribute__((noinline)) void emit_along_path(efx_state* state, const particle_context& c, FxParticle* particle,
+                                               const float* before, const double* times) {
+  efx_particle_context path;
+  path.instance = c.instance;
+  path.element = c.element;
+  path.random_index = c.r;
+  path.from = *c.frame;
+  path.to = *c.frame;
+  for (int k = 0; k < 3; ++k) {
+    path.from.m[3][k] = before[k];
+    path.to.m[3][k] = c.world[k];
+  }
+  path.t0 = times[0];
+  path.t1 = times[1];
+  particle->path_phase = FX_ProcessEmitting(state, &path, particle->path_phase);
+}
 
 EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
   FxElement& element = instance->definition->elements[particle->element];
@@ -580,19 +647,8 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
     free_step(c, t0, t1, false, false);
   }
   if (has_path && result != step_result::died) {
-    efx_particle_context path;
-    path.instance = instance;
-    path.element = &element;
-    path.random_index = c.r;
-    path.from = *c.frame;
-    path.to = *c.frame;
-    for (int k = 0; k < 3; ++k) {
-      path.from.m[3][k] = before[k];
-      path.to.m[3][k] = c.world[k];
-    }
-    path.t0 = t0;
-    path.t1 = t1;
-    particle->path_phase = FX_ProcessEmitting(state, &path, particle->path_phase);
+    const double times[2] = {t0, t1};
+    emit_along_path(state, c, particle, before, times);
   }
   if (result == step_result::died || dies_after) {
     die(state, c, t0);
@@ -610,10 +666,11 @@ EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle*
   const double key = (dx * dx + dy * dy + dz * dz) * 128.0;
   particle->sort_key = key >= 2147483647.0 ? 0x7FFFFFFF : static_cast<int32_t>(key);
   if (particle->rest_age == 0xFF) {
-    const bool still = before[0] == c.world[0] && before[1] == c.world[1] && before[2] == c.world[2];
     if (result == step_result::rested) {
       particle->rest_age = rest_age_at(c, c.rest_time - c.birth);
-    } else if (still && (!collides || c.rested)) {
+    } else if ((!collides || c.rested) && before[0] == c.world[0] && before[1] == c.world[1] &&
+               before[2] == c.world[2]) {
+      // Still (a colliding particle only when its step ended on a floor).
       particle->rest_age = rest_age_at(c, t1 - c.birth);
     }
   }

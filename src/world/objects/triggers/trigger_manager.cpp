@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_trigger_services.h"
@@ -387,8 +388,16 @@ void trigger_manager::submit_tests(entity_base* hero) {
     }
   }
   // With the jobs on workers, they spin between the batches rather than
-  // sleep; the first of the module's flags says the request is held.
-  bool job_mode = jobs_enabled && trigger_enter_job_type.registered() && count > 0;
+  // sleep; the first of the module's flags says the request is held. The
+  // tests go to the workers only for a pass that pays for them: on the
+  // trigger frame bench (2,000 triggers) 20 to 300 characters took 13 to
+  // 31 us inline, about 0.06 us a character, and 16 to 46 us on 1, 3 and
+  // 4 workers, the threaded characters costing more each the more there
+  // were (their triggers and index cells read from other processors'
+  // caches). No count the gathering holds paid, so only a full gathering
+  // would go to the workers.
+  constexpr jq_spread_rule spread_rule{trigger_gather_capacity, trigger_batch_size};
+  bool job_mode = jobs_enabled && trigger_enter_job_type.registered() && jq_spread_pays(spread_rule, count);
   if (job_mode) {
     trigger_manager_enter_state.flags[0] = 1;
     jq_keep_workers_awake();
@@ -401,7 +410,10 @@ void trigger_manager::submit_tests(entity_base* hero) {
     job.descriptor = nullptr;
     job.type_id = -1;
     ++trigger_manager_enter_state.counters[0];
-    trigger_enter_job_type.submit(job, jq_priority_normal);
+    if (job_mode)
+      trigger_enter_job_type.submit(job, jq_priority_normal);
+    else
+      trigger_enter_job_type.run_here(job);
   }
   wait_jobs();
   if (trigger_manager_enter_state.flags[0] != 0) {

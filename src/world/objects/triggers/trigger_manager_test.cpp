@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
@@ -707,11 +708,15 @@ TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
       trigger_enter_job_type.register_type();
     }
     jobs_enabled = workers > 0;
+    // The crowd is far below the count at which the tests go to the
+    // workers in a game: they go there all the same.
+    jq_spread_rules_waived = workers > 0;
     for (int i = 0; i < crowd; ++i) peds[i]->place(vector3d((i % 4) * 10.0f + (i % 3) - 1.0f, 0, 0));
     frame(nullptr);
     for (int i = 0; i < crowd; i += 2) peds[i]->place(vector3d(100.0f + i, 0, 0));
     frame(nullptr);
     jobs_enabled = saved;
+    jq_spread_rules_waived = false;
     if (workers > 0) {
       trigger_enter_job_type.unregister_type();
       jq_stop();

@@ -538,7 +538,13 @@ void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, con
   const int32_t n = s.ready_count;
   if (n <= 0) return;
   hand_out_tries(s, n);
-  job_batch batch(fake_ped_job_type);
+  // A record's frame is a few tens of nanoseconds (the capacity scene's
+  // records, one batch of them, take 3 us a frame inline) against the 10
+  // us or so a spread costs the world thread: the records go to the
+  // workers only from a few hundred, some 10 to 20 us of them (see
+  // jq_spread_rule).
+  constexpr jq_spread_rule spread_rule{512, fake_ped_batch_size};
+  job_batch batch(fake_ped_job_type, spread_rule, static_cast<uint32_t>(n));
   auto batch_at = [&](int32_t first) {
     jq_job job{};
     job.payload[0] = reinterpret_cast<uint32_t>(s.records + first);

@@ -6,6 +6,7 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "core/base/stub_log.h"
+#include "core/jobs/job_batch.h"
 #include "entity/model/entity.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_activity.h"
@@ -63,13 +64,24 @@ void ped_spawn_search_wait_once() {
   ped_spawn_quad_search_job_type.wait();
 }
 
+// A ped's frame is about a tenth of a microsecond (the capacity scene's
+// 48 take 6 us a frame inline), a vendor's less, one job each; handing them
+// to the workers costs the world thread about 10 us, so a pass goes to
+// them only from about 20 us of work (see jq_spread_rule) and runs inline
+// below it.
+constexpr jq_spread_rule ped_spread_rule{256, 1};
+
 void ped_jobs_run(ped* const* peds, uint32_t count, const ped_activity_view& view) {
   ped_activity_frame_begin(view.camera);
+  const bool spread = jq_spread_pays(ped_spread_rule, count);
   for (uint32_t i = 0; i < count; ++i) {
     jq_job job{};
     job.payload[0] = reinterpret_cast<uint32_t>(peds[i]);
     job.payload[1] = reinterpret_cast<uint32_t>(&view);
-    ped_job_type.submit(job);
+    if (spread)
+      ped_job_type.submit(job);
+    else
+      ped_job_type.run_here(job);
   }
   ped_job_type.wait();
   g_peds_in_play_count = g_ped_activity_counts.active;
@@ -95,11 +107,16 @@ void ped_frame_advance(float dt) {
   } else {
     ped_jobs_run(reinterpret_cast<ped* const*>(peds.data()), static_cast<uint32_t>(peds.size()), g_view);
   }
-  for (entity* v : live_entities(ped_lists().vendors)) {
+  const std::vector<entity*> vendors = live_entities(ped_lists().vendors);
+  const bool spread_vendors = jq_spread_pays(ped_spread_rule, static_cast<uint32_t>(vendors.size()));
+  for (entity* v : vendors) {
     jq_job job{};
     job.payload[0] = reinterpret_cast<uint32_t>(v);
     job.payload[1] = reinterpret_cast<uint32_t>(&g_view);
-    vendor_job_type.submit(job);
+    if (spread_vendors)
+      vendor_job_type.submit(job);
+    else
+      vendor_job_type.run_here(job);
   }
   vendor_job_type.wait();
   float scale = ped_frame_world().time_scale();

@@ -1,5 +1,7 @@
 #include "world/peds/spawn_tables/neighborhood_info.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -70,16 +72,31 @@ void index_definitions(set_index& x, std::vector<listing>& out, const mash_ptr_v
   }
 }
 
+// Whether a run of words holds the word: four at a time, without an early
+// exit (a run rarely holds it).
+bool has_word(const uint32_t* w, uint32_t count, uint32_t word) {
+  const __m128i key = _mm_set1_epi32(static_cast<int>(word));
+  __m128i hits = _mm_setzero_si128();
+  uint32_t k = 0;
+  for (; k + 4 <= count; k += 4)
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k)), key));
+  bool any = _mm_movemask_epi8(hits) != 0;
+  for (; k < count; ++k) any |= w[k] == word;
+  return any;
+}
+
 const neighborhood_definition* last_indexed(const set_index& x, const std::vector<listing>& list,
                                             const char* region_name, uint32_t strip_hash) {
   const uint32_t length = region_name != nullptr ? static_cast<uint32_t>(std::strlen(region_name)) : 0;
   const neighborhood_definition* result = nullptr;
   for (const listing& l : list) {
+    if (!l.strip && region_name == nullptr) continue;
+    // Most definitions list no name of the region's word: only a district
+    // whose run has it goes on to the texts.
     const uint32_t* w = x.words.data() + l.first;
-    bool listed = false;
-    if (l.strip) {
-      for (uint32_t k = 0; k < l.count && !listed; ++k) listed = w[k] == strip_hash;
-    } else if (region_name != nullptr) {
+    if (!has_word(w, l.count, l.strip ? strip_hash : length)) continue;
+    bool listed = l.strip;
+    if (!listed) {
       const char* const* t = x.texts.data() + l.first;
       for (uint32_t k = 0; k < l.count && !listed; ++k)
         listed = w[k] == length && std::memcmp(t[k], region_name, length) == 0;

@@ -97,7 +97,7 @@ class JumpStates : public entity_test::world_fixture {
     als.base.event_times[static_cast<uint32_t>(event_id::ANIM_ACTION)] = action_in;
   }
 
-  region place_region;
+  test_district place_region;
   std::unique_ptr<pack_test::loaded_pack> pack;
   state_graph* graph = nullptr;
   std::unique_ptr<ai_test::ai_actor> jumper;
