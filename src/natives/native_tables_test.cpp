@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "script/library/script_core_natives.h"
 #include "script/registry/script_native_registry.h"
 #include "script/registry/script_native_table.h"
