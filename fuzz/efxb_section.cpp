@@ -13,7 +13,7 @@
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/loading/efx_directory.h"
 
 namespace {
 

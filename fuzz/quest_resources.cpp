@@ -17,7 +17,7 @@
 #include "resources/handlers/mashable_resource_handler.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "fixtures/scripts/script_machine.h"
 #include "fuzz_support.h"
 #include "script_fuzz_support.h"
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/library/script_core_natives.h"
 #include "script/registry/script_native_registry.h"

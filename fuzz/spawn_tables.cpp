@@ -16,10 +16,10 @@
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/mashable_resource_handler.h"
-#include "world/peds/spawn_tables/neighborhood_info.h"
-#include "world/peds/spawn_tables/region_spawn_interface.h"
+#include "world/peds/spawn_tables/regions/neighborhood_info.h"
+#include "world/peds/spawn_tables/regions/region_spawn_interface.h"
 #include "world/peds/spawn_tables/spawn_records.h"
-#include "world/peds/spawn_tables/spawn_table_images.h"
+#include "world/peds/spawn_tables/tables/spawn_table_images.h"
 
 namespace {
 

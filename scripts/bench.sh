@@ -33,7 +33,9 @@ fi
 ruvade_phase_end "build (benchmarks)"
 
 if [ ${#names[@]} -eq 0 ]; then
-  for f in "$root"/bench/*_bench.cpp; do names+=("$(basename "$f" .cpp)"); done
+  # Every benchmark, in the folder of the area it measures (bench/<area>/).
+  while IFS= read -r f; do names+=("$(basename "$f" .cpp)"); done \
+    < <(find "$root/bench" -name '*_bench.cpp' -printf '%f\n' | sort)
 fi
 flags=()
 [ "$smoke" -eq 0 ] || flags+=(--benchmark_min_time=0.01 --benchmark_repetitions=1)

@@ -19,7 +19,7 @@
 #include "resources/params/param_list.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/city_shape/glass_house.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 
 namespace {
 

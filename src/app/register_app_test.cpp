@@ -53,7 +53,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/objects/city_shape/glass_house.h"
 #include "world/objects/triggers/trigger_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/zombies/zombie_manager.h"

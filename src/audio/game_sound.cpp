@@ -6,13 +6,13 @@
 #include <string>
 #include <strings.h>
 
-#include "audio/cut_scene_sound.h"
+#include "audio/sounds/cut_scene_sound.h"
 #include "audio/game_sound_objects.h"
-#include "audio/hero_sounds.h"
-#include "audio/sound_ambience.h"
+#include "audio/sounds/hero_sounds.h"
+#include "audio/sounds/sound_ambience.h"
 #include "audio/sound_banks.h"
 #include "audio/sound_file_io.h"
-#include "audio/sound_music.h"
+#include "audio/sounds/sound_music.h"
 #include "common/call_log.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"

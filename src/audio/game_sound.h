@@ -15,8 +15,8 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/time/hires_timer.h"
-#include "audio/hero_sounds.h"
-#include "audio/sound_music.h"
+#include "audio/sounds/hero_sounds.h"
+#include "audio/sounds/sound_music.h"
 
 class memory_heap;
 

@@ -1,6 +1,6 @@
 #include "audio/sound_resources.h"
 
-#include "audio/sound_ambience.h"
+#include "audio/sounds/sound_ambience.h"
 
 #include <atomic>
 #include <cstdio>

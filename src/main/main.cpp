@@ -36,7 +36,7 @@
 // frame, to find the frame two runs part on. --frame-times adds two last
 // lines: the real time the world frame and its parts took, and the whole
 // frame; then each of the frame's numbered steps by its own step timers
-// (app/demo/reports/frame_time_report.h): the machine's figures, so runs
+// (app/demo/reports/engine/frame_time_report.h): the machine's figures, so runs
 // that are compared leave it off. --job-times is --frame-times with a third
 // line, the world thread's time in job callbacks (every job's, with no
 // workers) by job type; the callbacks' timing costs a little of the frame.
@@ -82,15 +82,15 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
-#include "app/demo/reports/city_view_report.h"
+#include "app/demo/reports/city/city_view_report.h"
 #include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/demo_observers.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/drives/demo_pause.h"
 #include "app/demo/demo_summary.h"
-#include "app/demo/reports/frame_time_report.h"
-#include "app/demo/reports/run_checksum.h"
+#include "app/demo/reports/engine/frame_time_report.h"
+#include "app/demo/reports/engine/run_checksum.h"
 #include "app/demo/drives/demo_front_end.h"
 #include "app/demo/drives/demo_walk.h"
 #include "app/demo/drives/hero_ground_probe.h"

@@ -17,7 +17,7 @@
 #include "fixtures/scripts/native_symbols.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/support/debug_capture.h"
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "natives/native_call_test_support.h"
 #include "script/executable/script_executable_format.h"
 #include "script/library/script_native_frame.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "script/hooks/script_vm_hooks.h"
 #include "script/library/script_core_natives.h"
 #include "script/registry/script_native_classes.h"

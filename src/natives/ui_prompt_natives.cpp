@@ -7,9 +7,9 @@
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
-#include "ui/hud/distance_gauge.h"
-#include "ui/hud/face_buttons.h"
-#include "ui/hud/timer_widget.h"
+#include "ui/hud/gauges/distance_gauge.h"
+#include "ui/hud/prompts/face_buttons.h"
+#include "ui/hud/gauges/timer_widget.h"
 #include "ui/root/ui_front_end.h"
 
 namespace {

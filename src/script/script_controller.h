@@ -10,7 +10,7 @@
 // keeps their bytes here and makes and unmakes them through
 // script_controller_input (the app installs the game control's and the game
 // axis's). The binding and the per-frame update are the native library's
-// (natives/missions/script_controller_natives.h).
+// (natives/missions/script/script_controller_natives.h).
 
 #include <cstddef>
 #include <cstdint>

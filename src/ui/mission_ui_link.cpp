@@ -6,8 +6,8 @@
 #include "core/strings/mstring.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/enemy_health.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/meters/enemy_health.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -18,7 +18,7 @@
 #include "world/missions/collectibles.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "resources/handlers/resource_handler.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/agility_gauge.h"
+#include "ui/hud/gauges/agility_gauge.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/register_ui.h"
 #include "ui/root/fe_manager.h"
@@ -16,7 +16,7 @@
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "core/strings/string_hash.h"
 

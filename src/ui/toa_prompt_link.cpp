@@ -1,6 +1,6 @@
 #include "ui/toa_prompt_link.h"
 
-#include "ui/hud/agility_gauge.h"
+#include "ui/hud/gauges/agility_gauge.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "world/missions/cutscenes/toa_cutscene.h"

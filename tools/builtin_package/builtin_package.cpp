@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fixtures/packs/apk_writer.h"
-#include "fixtures/render_data/ngl_font_writer.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_font_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 
 namespace {
 

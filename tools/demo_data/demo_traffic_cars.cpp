@@ -9,7 +9,7 @@
 #include "fixtures/interfaces/interface_writer_vehicle.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/packs/toc_writer.h"
-#include "fixtures/render_data/ngl_mesh_writer.h"
+#include "fixtures/render_data/ngl/ngl_mesh_writer.h"
 
 namespace {
 

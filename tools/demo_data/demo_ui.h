@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixtures/render_data/ngl_fx_writer.h"
-#include "fixtures/render_data/ngl_mesh_writer.h"
+#include "fixtures/render_data/ngl/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl/ngl_mesh_writer.h"
 
 class pack_writer;
 

@@ -11,9 +11,9 @@
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/moves/combat_kit.h"
-#include "fixtures/interfaces/interface_writer_gun.h"
-#include "fixtures/interfaces/interface_writer_thrown.h"
-#include "fixtures/interfaces/interface_writer_weapon.h"
+#include "fixtures/interfaces/weapons/interface_writer_gun.h"
+#include "fixtures/interfaces/weapons/interface_writer_thrown.h"
+#include "fixtures/interfaces/weapons/interface_writer_weapon.h"
 #include "fixtures/packs/pack_writer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/apk_writer.h"
-#include "fixtures/render_data/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl/ngl_fx_writer.h"
 
 namespace {
 

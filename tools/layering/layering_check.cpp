@@ -67,6 +67,11 @@ bool is_test(const std::string& path) {
   return ends_with(name, "_test.cpp") || (name.find("test_support") != std::string::npos && ends_with(name, ".h"));
 }
 
+// What the folder size counts: the sources a reader meets in a listing.
+bool is_counted_source(const std::string& path) {
+  return (ends_with(path, ".cpp") || ends_with(path, ".h")) && !is_test(path);
+}
+
 bool is_readme(const std::string& path) { return fs::path(path).filename() == "README.md"; }
 
 // The libraries live each in a top folder of src/; their READMEs are the
@@ -326,6 +331,18 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     if (lines > limit) {
       findings.push_back({readme, std::to_string(lines) + " lines, over the " + std::to_string(limit) +
                                       " a README may hold; longer text belongs in docs/"});
+    }
+  }
+
+  std::map<std::string, size_t> sources_in;  // folder -> non-test sources directly in it
+  for (const std::string& file : files) {
+    if (is_counted_source(file)) ++sources_in[fs::path(file).parent_path().generic_string()];
+  }
+  for (const auto& [folder, count] : sources_in) {
+    if (count > folder_sources) {
+      findings.push_back({folder, std::to_string(count) + " sources directly in it, over the " +
+                                      std::to_string(folder_sources) +
+                                      " a folder may hold; split it into folders by what its files do"});
     }
   }
 

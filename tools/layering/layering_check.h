@@ -6,7 +6,8 @@
 // and each cycle between libraries other than a declared pair of peers. It
 // also holds the READMEs of the scanned folders short: a library's README
 // (src/<area>/README.md) to 12 lines, any other to 40; longer text belongs
-// in docs/.
+// in docs/. And it holds each folder to 24 sources of its own (tests aside):
+// a bigger one is split into folders by what its files do.
 #pragma once
 
 #include <filesystem>
@@ -35,6 +36,10 @@ struct check_result {
 // under the scanned folders gives a little more. Longer text goes to docs/.
 inline constexpr size_t library_readme_lines = 12;
 inline constexpr size_t readme_lines = 40;
+
+// The most non-test sources (.cpp and .h) a folder may hold directly: past
+// it, a reader no longer sees what the folder does from its file names.
+inline constexpr size_t folder_sources = 24;
 
 // Manifest lines (whitespace-separated, '#' starts a comment):
 //   scan <folder>            read every source file under it

@@ -85,6 +85,25 @@ std::string readme(int lines) {
   return text;
 }
 
+// A folder of the given number of sources of its own (headers and sources
+// by turns), and of tests beside them that the folder size leaves out.
+std::map<std::string, std::string> folder_of(const std::string& folder, int sources, int tests) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < sources; ++i) {
+    std::string name = folder + "/f" + std::to_string(i);
+    files[name + (i % 2 ? ".cpp" : ".h")] = i % 2 ? "\n" : "#pragma once\n";
+  }
+  for (int i = 0; i < tests; ++i) files[folder + "/f" + std::to_string(i) + "_test.cpp"] = "\n";
+  if (tests > 0) files[folder + "/part_test_support.h"] = "#pragma once\n";
+  return files;
+}
+
+std::map<std::string, std::string> merged(std::map<std::string, std::string> a,
+                                          const std::map<std::string, std::string>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& l : lines) all += "  " + l + "\n";
@@ -222,6 +241,12 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {"src/low/part/README.md: 41 lines, over the 40 a README may hold",
         "platform/os/README.md: 41 lines, over the 40", "tools/fixtures/README.md: 50 lines, over the 40",
         "src/README.md: 41 lines, over the 40"}},
+      // Tests are not counted; past 24 sources of its own a folder is split.
+      {"folder_over_its_sources",
+       merged(folder_of("src/high/part", 25, 3), folder_of("tools/fixtures/many", 26, 0)),
+       "",
+       {"src/high/part: 25 sources directly in it, over the 24 a folder may hold; split it",
+        "tools/fixtures/many: 26 sources directly in it, over the 24"}},
       {"manifest_names_an_unknown_target",
        {},
        "dep lib_high lib_gone\ndep lib_stray lib_low\n",
@@ -249,6 +274,18 @@ TEST(LayeringCheck, ReadmesAtTheirLimitsPass) {
             {"src/low/part/README.md", readme(40)},
             {"platform/README.md", readme(40)},
             {"tools/fixtures/README.md", readme(40)}},
+           "",
+           {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
+}
+
+// 24 sources of its own, with tests beside them and more sources in a folder
+// below, which count for that folder alone.
+TEST(LayeringCheck, FoldersAtTheirLimitPass) {
+  std::vector<std::string> findings =
+      run({"folders_at_their_limit",
+           merged(merged(folder_of("src/high/part", 24, 6), folder_of("src/high/part/below", 24, 0)),
+                  merged(folder_of("platform/os", 23, 1), folder_of("tools/fixtures", 23, 0))),
            "",
            {}});
   EXPECT_TRUE(findings.empty()) << joined(findings);

@@ -13,7 +13,7 @@
 #include "entity/events/event.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"

@@ -10,7 +10,7 @@
 
 #include "ai/framework/states/default_state_transition.h"
 #include "entity/events/event_registry.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 
 class damage_interface;
 class cpu_combat_inode;

@@ -19,7 +19,7 @@
 #include "entity/events/event.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/anim_data/als_writer.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_services.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 

@@ -12,7 +12,7 @@
 #include "interfaces/time/time_interface.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/props/prop_scene_test_support.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
-#include "world/weapons/door_play.h"
+#include "world/weapons/frame/door_play.h"
 
 void install_door_services() {
   door_play_services s{};

@@ -30,7 +30,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "physics/collision_geometry.h"
 #include "physics/collision/subdivision/box_leaf.h"
-#include "world/weapons/vehicle_frame.h"
+#include "world/weapons/frame/vehicle_frame.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
-#include "audio/vehicle_sound.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
-#include "world/weapons/vehicle_frame.h"
+#include "world/weapons/frame/vehicle_frame.h"
 
 namespace {
 

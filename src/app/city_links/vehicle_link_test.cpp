@@ -10,7 +10,7 @@
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "physics/engine/phys_world.h"
-#include "world/weapons/vehicle_frame.h"
+#include "world/weapons/frame/vehicle_frame.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {

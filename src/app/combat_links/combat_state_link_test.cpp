@@ -11,7 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "interfaces/damage/damage_frame.h"
 #include "ai/framework/combat/combat_state.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/interface/hero_move_start.h"
 #include "hero/player/quellan_dvx_player_interface.h"

@@ -23,8 +23,8 @@
 #include "physics/game/physics_world.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
-#include "ui/hud/enemy_health.h"
-#include "world/weapons/damage_job.h"
+#include "ui/hud/meters/enemy_health.h"
+#include "world/weapons/frame/damage_job.h"
 
 namespace {
 

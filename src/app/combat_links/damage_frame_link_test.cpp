@@ -48,7 +48,7 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_scene_test_support.h"
-#include "world/weapons/damage_job.h"
+#include "world/weapons/frame/damage_job.h"
 #include "wwise/wwise_control.h"
 
 namespace {

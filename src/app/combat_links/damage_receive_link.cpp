@@ -6,7 +6,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_queries.h"
-#include "interfaces/damage/damage_receive.h"
+#include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_traffic.h"

@@ -24,7 +24,7 @@
 #include "entity/actor/actor_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
-#include "interfaces/damage/damage_receive.h"
+#include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"

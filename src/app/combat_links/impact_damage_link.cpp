@@ -4,7 +4,7 @@
 #include "ai/states/reactions/wounded_state.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/damage/damage_impacts.h"
+#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface_props.h"

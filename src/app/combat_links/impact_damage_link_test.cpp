@@ -12,7 +12,7 @@
 #include "ai/states/reactions/wounded_state.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/damage/damage_impacts.h"
+#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"

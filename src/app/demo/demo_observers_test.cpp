@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/demo/reports/ai_report.h"
+#include "app/demo/reports/actors/ai_report.h"
 #include "app/world_frame/frame_observers.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world_frame_advance.h"

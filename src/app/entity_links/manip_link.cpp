@@ -5,7 +5,7 @@
 #include "entity/actor/actor_services.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
-#include "world/weapons/collision_pairs.h"
+#include "world/weapons/frame/collision_pairs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/manip/manip_search.h"
-#include "world/weapons/collision_pairs.h"
+#include "world/weapons/frame/collision_pairs.h"
 
 namespace {
 

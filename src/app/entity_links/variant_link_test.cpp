@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/pack_writer.h"
-#include "fixtures/render_data/ngl_mesh_writer.h"
+#include "fixtures/render_data/ngl/ngl_mesh_writer.h"
 #include "interfaces/variant/variant_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/entity_draw/draw_common.h"

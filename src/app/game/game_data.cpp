@@ -34,7 +34,7 @@
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 save_state::save_state() {

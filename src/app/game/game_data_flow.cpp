@@ -15,7 +15,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

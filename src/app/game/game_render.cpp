@@ -54,7 +54,7 @@
 #include "ui/front_end.h"
 #include "ui/movies/movie_manager.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_draw.h"
+#include "world/effects/particles/draw/efx_draw.h"
 #include "world/effects/ise_manager.h"
 #include "world/lights/world_light_pass.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -62,7 +62,7 @@
 #include "world/peds/crowd/ped_frame.h"
 #include "world/objects/beam.h"
 #include "world/streaming/regions/region.h"
-#include "world/weapons/weapon_frames.h"
+#include "world/weapons/frame/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
 
 uint32_t shadow_draw_counters[2] = {0, 0};

@@ -38,10 +38,10 @@
 #include "script/script_manager.h"
 #include "world/streaming/regions/district_info.h"
 #include "world/streaming/regions/region.h"
-#include "world/weapons/weapon_frames.h"
+#include "world/weapons/frame/weapon_frames.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "ui/hud/ui_character_info_table.h"
 

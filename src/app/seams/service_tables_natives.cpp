@@ -4,7 +4,7 @@
 #include "natives/actors/ai/ai_natives.h"
 #include "natives/camera/presentation_natives.h"
 #include "natives/globals/global_value_natives.h"
-#include "natives/missions/script_controller_natives.h"
+#include "natives/missions/script/script_controller_natives.h"
 #include "natives/missions/world_object_natives.h"
 #include "natives/player/hero_natives.h"
 #include "natives/player/time_dilation_natives.h"

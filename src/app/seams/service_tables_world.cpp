@@ -17,14 +17,14 @@
 #include "world/peds/cross/cross_spawn_ui.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/pack_entity_list.h"
-#include "world/weapons/damage_job.h"
+#include "world/weapons/frame/damage_job.h"
 #include "world/weapons/fx_cache.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 #include "world/zombies/zombie_crowd.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "hero/progression/progression_messages.h"
 #include "resources/mash/mash_info.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 
 namespace {
 

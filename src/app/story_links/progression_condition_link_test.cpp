@@ -11,7 +11,7 @@
 #include "app/game/game_test_support.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/city/condition_writer.h"
+#include "fixtures/city/spawn/condition_writer.h"
 #include "fixtures/entities/meters_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"

@@ -25,8 +25,8 @@
 #include "script/script_manager.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/face_buttons.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/prompts/face_buttons.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
@@ -34,7 +34,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/objects/triggers/sphere_trigger.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
 #include "world/streaming/regions/region.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "twl/twl_control.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "world/missions/mission_manager.h"

@@ -21,9 +21,9 @@
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/region.h"
 

@@ -37,8 +37,8 @@
 #include "hero/cameras/scripted/tavik_camera.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/streaming/regions/region.h"
 
 namespace {

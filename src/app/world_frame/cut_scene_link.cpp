@@ -4,7 +4,7 @@
 #include "anim/scene/scene_anim.h"
 #include "app/game/game.h"
 #include "app/hero_links/frame/hero_senses_link.h"
-#include "audio/cut_scene_sound.h"
+#include "audio/sounds/cut_scene_sound.h"
 #include "core/math/records/color32.h"
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_handle.h"

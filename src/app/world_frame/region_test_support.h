@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 

@@ -71,7 +71,7 @@
 #include "world/objects/beam.h"
 #include "world/objects/sky.h"
 #include "world/peds/spawn_tables/spawn_records.h"
-#include "world/peds/spawn_tables/spawn_table_images.h"
+#include "world/peds/spawn_tables/tables/spawn_table_images.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/streaming/regions/region.h"
 #include "world/weapons/weapon_interface.h"

@@ -49,7 +49,7 @@
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/web_wall.h"
 #include "world/objects/beam.h"
-#include "world/weapons/weapon_frames.h"
+#include "world/weapons/frame/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
 #include "world/peds/stored_entities.h"
 

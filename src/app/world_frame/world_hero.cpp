@@ -4,7 +4,7 @@
 #include "app/game/game_packs.h"
 #include "app/world_frame/world.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "audio/hero_sounds.h"
+#include "audio/sounds/hero_sounds.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"

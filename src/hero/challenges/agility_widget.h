@@ -3,7 +3,7 @@
 // the glyph of the button to press, its failed look, whether it is showing
 // and whether it shows that look, and how well a press was timed.
 //
-// The HUD installs this table (ui/hud/agility_gauge.h). The default answers
+// The HUD installs this table (ui/hud/gauges/agility_gauge.h). The default answers
 // as a game without the widget: never showing, never failed, no accuracy,
 // calls ignored.
 

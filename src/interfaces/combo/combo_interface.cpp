@@ -9,7 +9,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/rpg/reward_services.h"
 #include "interfaces/rpg/rpg_interface.h"

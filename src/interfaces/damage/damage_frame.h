@@ -12,7 +12,7 @@
 //   destroy  destroyed interfaces whose destroyer entity the damage job makes
 //            next (the destroyer queue).
 // Beside them the explosion list: what destroyed entities leave behind,
-// advanced by the damage job (world/weapons/damage_job.h), which owns the
+// advanced by the damage job (world/weapons/frame/damage_job.h), which owns the
 // records' spawning and blast.
 //
 // The update of one interface is a "damage_interface_jqCallback" job. The

@@ -14,7 +14,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_services.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "interfaces/base/actor_interface.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_records.h"
 #include "interfaces/damage/damage_script_callbacks.h"
 #include "resources/classes/mash_class_glue.h"

@@ -21,7 +21,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/interfaces/interface_writer_damage.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/interface_save_data.h"

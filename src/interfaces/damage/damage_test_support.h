@@ -9,8 +9,8 @@
 
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_event.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_event.h"
+#include "interfaces/damage/hits/damage_info.h"
 
 namespace damage_test {
 

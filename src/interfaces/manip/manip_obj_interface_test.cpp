@@ -10,7 +10,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"

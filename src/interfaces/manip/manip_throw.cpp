@@ -13,7 +13,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/measures/entity_position.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/runtime/interface_frames.h"

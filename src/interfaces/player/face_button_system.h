@@ -6,7 +6,7 @@
 // position. The detectors and the challenge records keep the ids, the
 // animation indices and the timing; the system only draws.
 //
-// The HUD's face-button system installs this table (ui/hud/face_buttons.h).
+// The HUD's face-button system installs this table (ui/hud/prompts/face_buttons.h).
 // The default answers as a game without one: it is missing, and every
 // prompt operation leaves the glyph state as it is.
 

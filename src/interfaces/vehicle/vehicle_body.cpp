@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "audio/vehicle_sound.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"

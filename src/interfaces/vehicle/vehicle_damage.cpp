@@ -9,7 +9,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/damage/damage_event.h"
+#include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"

@@ -57,7 +57,7 @@ void vehicle_set_last_attacker(vehicle* v, uint32_t handle);
 void vehicle_advance_last_attacker(vehicle* v, float dt);
 inline constexpr float vehicle_last_attacker_time = 1.5f;
 // The vehicle's own frame (the traffic frame runs it for every live
-// vehicle): the world's frame (world/weapons/vehicle_frame.h) when the world
+// vehicle): the world's frame (world/weapons/frame/vehicle_frame.h) when the world
 // has installed it, else vehicle_basic_frame_advance.
 void vehicle_frame_advance(vehicle* v, float dt);
 // Its brain's frame, the last attacker's timer and the occupants kept

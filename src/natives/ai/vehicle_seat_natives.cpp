@@ -10,7 +10,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
 #include "script/vm/script_library.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/library/script_native_test_support.h"
 #include "world/streaming/regions/district_graph.h"

@@ -8,7 +8,7 @@
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
-#include "world/weapons/door_play.h"
+#include "world/weapons/frame/door_play.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
 #include "render/shaders/effect_node_parameter_setters.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "natives/native_call_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "world/streaming/regions/district_graph.h"

@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/interface/hero_frame.h"
 #include "interfaces/physical/launch_arcs.h"
-#include "natives/city/collision_check_natives.h"
+#include "natives/city/search/collision_check_natives.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/subdivision/box_leaf.h"

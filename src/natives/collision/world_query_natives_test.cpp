@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "hero/interface/hero_frame.h"
 #include "interfaces/physical/launch_arcs.h"
-#include "natives/city/collision_check_natives.h"
+#include "natives/city/search/collision_check_natives.h"
 #include "natives/native_call_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/view/world_view.h"

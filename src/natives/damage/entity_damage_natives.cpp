@@ -16,7 +16,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
-#include "world/weapons/vehicle_frame.h"
+#include "world/weapons/frame/vehicle_frame.h"
 
 namespace {
 

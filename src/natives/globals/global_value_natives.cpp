@@ -14,7 +14,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/placement/ped_spawn_search.h"
 

@@ -14,7 +14,7 @@
 #include "natives/ui_native_test_support.h"
 #include "script/library/script_native_test_support.h"
 #include "ui/screens/loading_screen.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "natives/ui_hud_natives.h"
 #include "natives/ui_prompt_natives.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/timer_widget.h"
+#include "ui/hud/gauges/timer_widget.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

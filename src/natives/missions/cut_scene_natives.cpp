@@ -15,7 +15,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

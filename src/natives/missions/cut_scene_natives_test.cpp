@@ -11,7 +11,7 @@
 #include "natives/ai/ai_locomotion_natives.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"

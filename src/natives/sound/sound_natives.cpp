@@ -4,9 +4,9 @@
 
 #include "audio/game_sound.h"
 #include "audio/game_sound_objects.h"
-#include "audio/sound_ambience.h"
+#include "audio/sounds/sound_ambience.h"
 #include "audio/sound_banks.h"
-#include "audio/sound_music.h"
+#include "audio/sounds/sound_music.h"
 #include "audio/sound_response.h"
 #include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/sound_music.h"
+#include "audio/sounds/sound_music.h"
 #include "audio/sound_response.h"
 #include "audio/sound_test_support.h"
 #include "core/strings/string_hash.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "natives/city/collision_check_natives.h"
-#include "natives/city/radius_damage_natives.h"
+#include "natives/city/search/collision_check_natives.h"
+#include "natives/city/combat/radius_damage_natives.h"
 #include "natives/collision/launch_natives.h"
 #include "natives/collision/line_info_natives.h"
 #include "natives/collision/sight_natives.h"

@@ -4,7 +4,7 @@
 
 #include "fixtures/scripts/native_symbols.h"
 #include "natives/entity/entity_lookup_natives.h"
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"

@@ -13,7 +13,7 @@
 
 #include "entity/model/entity_test_support.h"
 #include "fixtures/scripts/native_symbols.h"
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "script/library/script_core_natives.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_ref_table.h"

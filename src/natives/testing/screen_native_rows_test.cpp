@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "script/library/script_core_natives.h"
 
 // The harness rows of the screen, camera, effect and global natives over a

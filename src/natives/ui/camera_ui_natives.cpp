@@ -9,7 +9,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "script/vm/script_library.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end/front_end_links.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

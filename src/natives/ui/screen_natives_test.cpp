@@ -12,7 +12,7 @@
 #include "resources/text/localized_string_table.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/message_text.h"

@@ -12,7 +12,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/dialogs/message_box.h"
-#include "ui/hud/objective_text.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
 

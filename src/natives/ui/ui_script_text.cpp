@@ -8,7 +8,7 @@
 #include "script/library/script_native_support.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/script_stack.h"
-#include "ui/hud/face_buttons.h"
+#include "ui/hud/prompts/face_buttons.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
-#include "ui/hud/face_buttons.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 
 namespace {

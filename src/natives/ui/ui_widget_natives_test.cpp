@@ -22,7 +22,7 @@
 #include "ui/root/ui_root_test_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_model_test_support.h"
 #include "ui/widgets/widget_records.h"

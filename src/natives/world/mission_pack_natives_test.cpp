@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "world/peds/mission_memory_test_support.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/render_data/qn3_light_writer.h"
+#include "fixtures/render_data/materials/qn3_light_writer.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_world.h"
 #include "render/lights/qn3_light.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "natives/missions/game_natives.h"
+#include "natives/missions/script/game_natives.h"
 #include "natives/testing/native_case_table_test_support.h"
 
 namespace {

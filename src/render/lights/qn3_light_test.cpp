@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/render_data/qn3_light_writer.h"
+#include "fixtures/render_data/materials/qn3_light_writer.h"
 #include "resources/mash/mash_object.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
-#include "fixtures/render_data/cowbell_writer.h"
-#include "fixtures/render_data/flicker_writer.h"
-#include "fixtures/render_data/matanim_fixtures.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
+#include "fixtures/render_data/materials/flicker_writer.h"
+#include "fixtures/render_data/materials/matanim_fixtures.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/flicker/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"

@@ -7,7 +7,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
-#include "fixtures/render_data/material_param_writer.h"
+#include "fixtures/render_data/materials/material_param_writer.h"
 #include "fixtures/city/world_data_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "render/world_data/world_data.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"

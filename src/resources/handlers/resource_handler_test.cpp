@@ -10,8 +10,8 @@
 
 #include "common/game_clock.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/city/district_graph_writer.h"
-#include "fixtures/city/district_info_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
+#include "fixtures/city/districts/district_info_writer.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"

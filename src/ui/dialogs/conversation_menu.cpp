@@ -22,7 +22,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/scrollable_text.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"

@@ -24,7 +24,7 @@
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/text/scrollable_text.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
 

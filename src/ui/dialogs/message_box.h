@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/strings/mstring.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "ui/widgets/widget.h"
 
 class IGO3DMessageBox : public IGO3DListBox {

@@ -17,7 +17,7 @@
 #include "ui/hud/hud_support.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"

@@ -8,7 +8,7 @@
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 
 namespace {
 

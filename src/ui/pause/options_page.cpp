@@ -20,7 +20,7 @@
 #include "ui/pause/verify_dialog.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "ui/scrapbook/ui_sounds.h"
 #include "world/missions/mission_manager.h"
 

@@ -16,7 +16,7 @@
 #include "ui/pause/save_load_panel.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/text/text.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "ui/widgets/widget_model_test_support.h"
 #include "world/missions/mission_manager.h"
 

@@ -10,7 +10,7 @@
 #include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 #include "world/missions/quests/quest_manager.h"
 
 namespace {

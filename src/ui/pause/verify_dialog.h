@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/strings/mstring.h"
-#include "ui/hud/slideable_widget.h"
+#include "ui/hud/meters/slideable_widget.h"
 
 class IGO3DNavButtonWidget;
 class IGO3DText;

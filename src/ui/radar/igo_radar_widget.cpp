@@ -16,7 +16,7 @@
 #include "ui/trackers/fog_marker.h"
 #include "ui/widgets/widget_records.h"
 #include "world/objects/finger_of_god.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "entity/model/services/game_context.h"
 

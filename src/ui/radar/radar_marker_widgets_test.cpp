@@ -11,7 +11,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/radar/igo_radar_widget.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

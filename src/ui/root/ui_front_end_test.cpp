@@ -16,7 +16,7 @@
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
-#include "ui/hud/enemy_health.h"
+#include "ui/hud/meters/enemy_health.h"
 #include "ui/hud/hud_senses.h"
 #include "ui/front_end_input.h"
 #include "ui/front_end/front_end_links.h"

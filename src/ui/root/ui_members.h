@@ -12,6 +12,6 @@
 #include "ui/hud/letterbox.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/widgets/debug_widgets.h"
-#include "ui/widgets/light_widget.h"
+#include "ui/widgets/scene/light_widget.h"
 #include "ui/widgets/widget.h"
 

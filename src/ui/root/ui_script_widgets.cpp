@@ -12,7 +12,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
 #include "ui/root/ui_root_test_support.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_model_test_support.h"
 

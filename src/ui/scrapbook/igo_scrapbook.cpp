@@ -28,7 +28,7 @@
 #include "ui/pause/pages/skills_sub_tabs.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "world/missions/quests/quest_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

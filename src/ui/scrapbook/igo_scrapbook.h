@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/strings/mstring.h"
-#include "ui/hud/slideable_widget.h"
+#include "ui/hud/meters/slideable_widget.h"
 #include "ui/input/input_listener.h"
 #include "ui/widgets/decay_timer.h"
 #include "ui/widgets/widget.h"

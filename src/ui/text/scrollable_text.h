@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ui/text/text.h"
-#include "ui/widgets/scrollable.h"
+#include "ui/widgets/menus/scrollable.h"
 
 class IGO3DText_Scrollable : public IGO3DText, public IGO3DScrollable {
  public:

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ui/hud/face_buttons.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/trackers/tracker_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/text/text.h"
-#include "ui/widgets/camera_widget.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/widget_records.h"
 
 uint32_t IGO3DScriptWidget::id_counter = 0;

@@ -31,8 +31,8 @@
 #include "ui/widgets/widget.h"
 #include "ui/zoommap/zoom_map_markers.h"
 #include "world/missions/quests/quest_giver_record.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "entity/model/services/game_context.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "world/missions/quests/quest_giver_record.h"
 #include "entity/model/entity_names.h"
 #include "ui/zoommap/zoom_map_markers.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "resources/classes/mash_class_table.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
-#include "world/effects/ise_cam_shake.h"
-#include "world/effects/ise_kinds.h"
+#include "world/effects/kinds/ise_cam_shake.h"
+#include "world/effects/kinds/ise_kinds.h"
 #include "world/effects/ise_manager.h"
-#include "world/effects/ise_meta.h"
-#include "world/effects/ise_trail.h"
+#include "world/effects/kinds/ise_meta.h"
+#include "world/effects/trails/ise_trail.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "fixtures/support/debug_capture.h"
 #include "world/effects/ise_component.h"
 #include "world/effects/ise_effect.h"
-#include "world/effects/ise_kinds.h"
-#include "world/effects/ise_trail.h"
+#include "world/effects/kinds/ise_kinds.h"
+#include "world/effects/trails/ise_trail.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {

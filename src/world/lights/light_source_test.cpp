@@ -9,11 +9,11 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/mash_writer.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "fixtures/city/world_object_writers.h"
 #include "render/ngl/dictionaries/ngl_resource_test_support.h"
 #include "resources/mash/mash_info.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 

@@ -9,7 +9,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "render/lights/light_manager.h"
 #include "render/lights/light_record.h"
 #include "render/lights/qn3_light.h"

@@ -76,5 +76,5 @@ bool achievement_number_from_float(float value, uint32_t* number);
 
 // Script function "award_achievement(num)": awards the number; a number out
 // of range awards nothing. Scripts reach it through
-// slf__award_achievement__num__t (natives/missions/game_natives.cpp).
+// slf__award_achievement__num__t (natives/missions/script/game_natives.cpp).
 void award_achievement(float number);

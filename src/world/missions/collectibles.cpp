@@ -19,7 +19,7 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "entity/model/services/game_context.h"
 

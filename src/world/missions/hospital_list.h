@@ -63,7 +63,7 @@ bool hospital_list_exists();
 // Script functions "add_static_hospital(entity)", "remove_static_hospital(entity)"
 // and "get_closest_hospital(vector3d)" (entity handle, 0 when none), under
 // the list's lock: the bodies of the script natives of those names
-// (natives/missions/game_natives.h).
+// (natives/missions/script/game_natives.h).
 void add_static_hospital(uint32_t entity_handle);
 void remove_static_hospital(uint32_t entity_handle);
 uint32_t get_closest_hospital(const vector3d& position);

@@ -21,7 +21,7 @@
 #include "script/vm/instances/script_var_container.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/spawn_zone_registries.h"
+#include "world/peds/spawn_tables/placement/spawn_zone_registries.h"
 #include "world/peds/street_wreckage.h"
 
 namespace {

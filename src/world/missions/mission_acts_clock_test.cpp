@@ -25,7 +25,7 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/spawn_zone_registries.h"
+#include "world/peds/spawn_tables/placement/spawn_zone_registries.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "world/missions/mission_header.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include "world/objects/city_shape/glass_house.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/mission_memory_manager.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 
 namespace {
 

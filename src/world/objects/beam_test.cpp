@@ -15,7 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "core/base/service_table.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "interfaces/time/time_interface.h"
 #include "render/city/world_clock.h"
 #include "render/entity_draw/camera_render_globals.h"

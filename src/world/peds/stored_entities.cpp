@@ -16,8 +16,8 @@
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 stored_entity_manager* g_stored_entity_manager = nullptr;
 

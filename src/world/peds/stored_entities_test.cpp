@@ -26,8 +26,8 @@
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_placement.h"
-#include "world/peds/spawn_tables/spawn_zone_registries.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/placement/spawn_placement.h"
+#include "world/peds/spawn_tables/placement/spawn_zone_registries.h"
 #include "world/streaming/regions/region.h"
 
 namespace {

@@ -25,10 +25,10 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/mission_memory_manager.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 #include "entity/model/services/game_context.h"
 
 summon_manager* g_summon_manager = nullptr;

@@ -4,7 +4,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "resources/packs/pack_test_support.h"

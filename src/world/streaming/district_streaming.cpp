@@ -35,7 +35,7 @@
 #include "script/events/script_event_raise.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/missions/mission_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/street_wreckage.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/regions/region.h"

@@ -15,7 +15,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/entity_image_writer.h"
-#include "fixtures/interfaces/interface_writer_melee_weapon.h"
+#include "fixtures/interfaces/weapons/interface_writer_melee_weapon.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "resources/classes/register_mash_classes.h"

@@ -21,7 +21,7 @@
 #include "resources/classes/mash_class_glue.h"
 #include "resources/keys/resource_key.h"
 #include "world/objects/mash_record_ptr_vector.h"
-#include "world/weapons/gun_beam.h"
+#include "world/weapons/guns/gun_beam.h"
 #include "world/weapons/weapon_fx_record.h"
 
 class entity_base;

@@ -18,7 +18,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
-#include "fixtures/interfaces/interface_writer_weapon.h"
+#include "fixtures/interfaces/weapons/interface_writer_weapon.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/physical/physical_interface.h"

@@ -17,7 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"

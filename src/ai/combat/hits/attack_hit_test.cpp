@@ -16,7 +16,7 @@
 #include "core/base/service_table.h"
 #include "entity/model/entity.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"

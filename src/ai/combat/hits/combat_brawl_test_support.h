@@ -36,7 +36,7 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "fixtures/hero_kit/moves/combat_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

@@ -15,7 +15,7 @@
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 

@@ -16,7 +16,7 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
-#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

@@ -26,7 +26,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"

@@ -38,7 +38,7 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"

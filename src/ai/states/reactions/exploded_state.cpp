@@ -11,7 +11,7 @@
 #include "ai/data/state_graph.h"
 #include "ai/states/reactions/wounded_state.h"
 #include "entity/actor/actor.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/classes/mash_name_hash.h"

@@ -26,7 +26,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/anim_graphs/reaction_graph_kit.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

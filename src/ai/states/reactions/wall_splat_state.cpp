@@ -8,7 +8,7 @@
 #include "ai/states/reactions/wounded_state.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"

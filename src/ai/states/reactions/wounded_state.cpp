@@ -21,7 +21,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

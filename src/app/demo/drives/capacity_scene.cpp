@@ -16,7 +16,7 @@
 #include "physics/game/physics_world.h"
 #include "ui/trackers/entity_tracker.h"
 #include "ui/trackers/entity_tracker_links.h"
-#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/loading/efx_directory.h"
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_state.h"

@@ -13,7 +13,7 @@
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {

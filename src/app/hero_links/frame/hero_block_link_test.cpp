@@ -20,7 +20,7 @@
 #include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/weapons/grenade.h"
+#include "world/weapons/grenades/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // go.
 #include "hero/interface/anchors/hero_web_attach.h"
 
-#include "audio/hero_sounds.h"
+#include "audio/sounds/hero_sounds.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "hero/player/quellan_dvx_player_interface.h"

@@ -8,7 +8,7 @@
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/partitions/resource_pack_slot.h"

@@ -11,12 +11,12 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "world/peds/cross/cross_spawn_state.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
-#include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
 #include "world/peds/mission_memory_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

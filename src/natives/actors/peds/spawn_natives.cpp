@@ -15,8 +15,8 @@
 #include "entity/model/entity.h"
 #include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/spawn_records.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "entity/model/entity.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/no_spawn_zones.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/placement/no_spawn_zones.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_records.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

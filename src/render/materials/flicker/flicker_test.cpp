@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/render_data/flicker_writer.h"
+#include "fixtures/render_data/materials/flicker_writer.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
 #include "render/lights/qn3_light.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
 
 namespace {
 

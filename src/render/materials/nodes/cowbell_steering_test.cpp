@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
 #include "render/city/view/world_view.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/materials/cowbell_phat.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/nodes/cowbell_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/debug/platform_hooks.h"
-#include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
 #include "render/materials/key_curves.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/materials/nodes/cowbell_test_support.h"

@@ -8,7 +8,7 @@
 
 #include "core/debug/platform_hooks.h"
 #include "d3d9/d3d9_control.h"
-#include "fixtures/render_data/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl/ngl_fx_writer.h"
 #include "win32/win_user.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_frame.h"

@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/shaders/ngl_fx.h"
 #include "render/ngl/meshes/ngl_material.h"

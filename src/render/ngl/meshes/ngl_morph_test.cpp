@@ -10,7 +10,7 @@
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_morph_writer.h"
+#include "fixtures/render_data/ngl/ngl_morph_writer.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
 #include "render/ngl/dictionaries/ngl_resources.h"

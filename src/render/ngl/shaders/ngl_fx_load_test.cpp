@@ -143,7 +143,7 @@ TEST_F(FxLoadSteps, OverlappingRecordsAreRefused) {
 #include "d3d9/d3d9_shader_blob.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl/ngl_fx_writer.h"
 #include "render/ngl/device/ngl_state_cache_test_support.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/textures/ngl_texture.h"

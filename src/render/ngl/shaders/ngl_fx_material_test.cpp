@@ -128,8 +128,8 @@ TEST_F(FxMaterial, ReleaseFreesTheOwnedBlock) {
 
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_fx_writer.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_fx_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"

@@ -17,7 +17,7 @@
 #include "d3d9/d3d9_test_device.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_morph_writer.h"
+#include "fixtures/render_data/ngl/ngl_morph_writer.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_init.h"
 #include "render/ngl/frame/ngl_send.h"

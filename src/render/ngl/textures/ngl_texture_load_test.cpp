@@ -9,7 +9,7 @@
 #include "d3d9/d3d9_control.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "render/ngl/device/ngl_device.h"

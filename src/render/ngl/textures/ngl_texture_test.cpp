@@ -11,7 +11,7 @@
 #include "d3d9/d3d9.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/render_data/ngl_texture_writer.h"
+#include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/dictionaries/ngl_resource_test_support.h"
 #include "render/ngl/dictionaries/ngl_resources.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/render_data/constant_image_canary.h"
+#include "fixtures/render_data/materials/constant_image_canary.h"
 #include "render/city/passes/shadows.h"
 #include "render/lights/object_lighting_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/render_data/constant_image_canary.h"
+#include "fixtures/render_data/materials/constant_image_canary.h"
 #include "render/city/passes/shadows.h"
 #include "render/ngl/device/ngl_state_cache_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"

@@ -11,7 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
-#include "fixtures/render_data/phat_material_set.h"
+#include "fixtures/render_data/materials/phat_material_set.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"

@@ -14,8 +14,8 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
-#include "fixtures/render_data/cowbell_writer.h"
-#include "fixtures/render_data/material_param_writer.h"
+#include "fixtures/render_data/materials/cowbell_writer.h"
+#include "fixtures/render_data/materials/material_param_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/lights/light_services.h"
 #include "render/materials/animation_resources.h"

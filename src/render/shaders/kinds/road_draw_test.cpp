@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/render_data/material_param_writer.h"
+#include "fixtures/render_data/materials/material_param_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "render/shaders/fillers/texture_binders.h"

@@ -9,7 +9,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/nav_button_widget.h"
-#include "ui/hud/face_buttons.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/text/scrollable_text.h"
 #include "ui/text/text.h"

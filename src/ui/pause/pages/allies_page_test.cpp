@@ -13,7 +13,7 @@
 #include "ui/hud/hud_test_support.h"
 #include "ui/text/scrollable_text.h"
 #include "ui/text/text_test_support.h"
-#include "world/peds/spawn_tables/spawn_table_test_support.h"
+#include "world/peds/spawn_tables/tables/spawn_table_test_support.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

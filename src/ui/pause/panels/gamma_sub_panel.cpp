@@ -5,7 +5,7 @@
 #include "render/postprocess/post_process_chain.h"
 #include "ui/front_end/front_end_links.h"
 #include "ui/pause/panels/panel_texts.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 
 // The value the settings and saves hold, bit for bit.
 const float IGO3DScrapbook_Options_GammaSubPanel::step = std::bit_cast<float>(0x3E0CCDD9u);

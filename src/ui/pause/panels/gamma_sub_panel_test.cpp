@@ -6,7 +6,7 @@
 
 #include "render/postprocess/post_process_chain.h"
 #include "ui/pause/panels/panels_test_support.h"
-#include "ui/widgets/list_box.h"
+#include "ui/widgets/menus/list_box.h"
 
 namespace {
 

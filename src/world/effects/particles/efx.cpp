@@ -6,11 +6,11 @@
 #include "common/call_log.h"
 #include "core/memory/heap.h"
 #include "resources/apk/apk_package.h"
-#include "world/effects/particles/efx_builtin_package.h"
-#include "world/effects/particles/efx_directory.h"
-#include "world/effects/particles/efx_draw.h"
-#include "world/effects/particles/efx_marks.h"
-#include "world/effects/particles/efx_section.h"
+#include "world/effects/particles/loading/efx_builtin_package.h"
+#include "world/effects/particles/loading/efx_directory.h"
+#include "world/effects/particles/draw/efx_draw.h"
+#include "world/effects/particles/draw/efx_marks.h"
+#include "world/effects/particles/loading/efx_section.h"
 #include "world/effects/particles/efx_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/base/stub_log.h"
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx_instances.h"
-#include "world/effects/particles/efx_marks.h"
+#include "world/effects/particles/draw/efx_marks.h"
 #include "world/effects/particles/efx_state.h"
 
 void efx_advance_time(float dt) {

@@ -10,10 +10,10 @@
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/loading/efx_definition.h"
 #include "world/effects/particles/efx_instances.h"
-#include "world/effects/particles/efx_marks.h"
-#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/draw/efx_marks.h"
+#include "world/effects/particles/loading/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
 

@@ -6,14 +6,14 @@
 
 #include "core/locks/shared_spin_lock.h"
 #include "core/locks/spin_recursive_lock.h"
-#include "world/effects/particles/efx_definition.h"
-#include "world/effects/particles/efx_directory.h"
-#include "world/effects/particles/efx_draw.h"
-#include "world/effects/particles/efx_emission.h"
-#include "world/effects/particles/efx_geometry.h"
-#include "world/effects/particles/efx_marks.h"
-#include "world/effects/particles/efx_random_table.h"
-#include "world/effects/particles/efx_simulation.h"
+#include "world/effects/particles/loading/efx_definition.h"
+#include "world/effects/particles/loading/efx_directory.h"
+#include "world/effects/particles/draw/efx_draw.h"
+#include "world/effects/particles/simulation/efx_emission.h"
+#include "world/effects/particles/simulation/efx_geometry.h"
+#include "world/effects/particles/draw/efx_marks.h"
+#include "world/effects/particles/simulation/efx_random_table.h"
+#include "world/effects/particles/simulation/efx_simulation.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "core/locks/shared_spin_lock.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_definition.h"
-#include "world/effects/particles/efx_directory.h"
-#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/loading/efx_definition.h"
+#include "world/effects/particles/loading/efx_directory.h"
+#include "world/effects/particles/loading/efx_resource_dictionary.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
-#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/loading/efx_directory.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/efx_test_support.h"

@@ -8,7 +8,7 @@
 
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/loading/efx_resource_dictionary.h"
 
 namespace {
 

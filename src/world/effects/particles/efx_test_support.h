@@ -9,12 +9,12 @@
 
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_definition.h"
-#include "world/effects/particles/efx_emission.h"
-#include "world/effects/particles/efx_geometry.h"
+#include "world/effects/particles/loading/efx_definition.h"
+#include "world/effects/particles/simulation/efx_emission.h"
+#include "world/effects/particles/simulation/efx_geometry.h"
 #include "world/effects/particles/efx_instances.h"
-#include "world/effects/particles/efx_resource_dictionary.h"
-#include "world/effects/particles/efx_simulation.h"
+#include "world/effects/particles/loading/efx_resource_dictionary.h"
+#include "world/effects/particles/simulation/efx_simulation.h"
 #include "world/effects/particles/efx_state.h"
 
 // A definition of up to four elements; every element starts as a type-0

@@ -12,7 +12,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/mash_class_glue.h"
-#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/loading/efx_directory.h"
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_state.h"

@@ -20,11 +20,11 @@
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 #include "world/effects/particles/efx.h"
-#include "world/effects/particles/efx_directory.h"
-#include "world/effects/particles/efx_emission.h"
+#include "world/effects/particles/loading/efx_directory.h"
+#include "world/effects/particles/simulation/efx_emission.h"
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
-#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/loading/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/cut_scene_sound.h"
+#include "audio/sounds/cut_scene_sound.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"

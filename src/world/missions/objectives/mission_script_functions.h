@@ -2,7 +2,7 @@
 // Bodies of the script functions of numbered mission objectives and of the
 // objective data's actual score. Numbers arrive as floats; booleans answer
 // 1.0 or 0.0. The owner of each call is mission_objective_call_owner().
-// The natives of those names call them (natives/missions/mission_objective_natives.h).
+// The natives of those names call them (natives/missions/progress/mission_objective_natives.h).
 
 #include <cstdint>
 

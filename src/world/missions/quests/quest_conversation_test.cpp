@@ -27,7 +27,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "world/missions/quests/quest_giver_record.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 
 namespace {
 

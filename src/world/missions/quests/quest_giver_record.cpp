@@ -22,7 +22,7 @@
 #include "world/missions/quests/quest_giver_location.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_markers.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

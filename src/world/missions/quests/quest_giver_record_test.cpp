@@ -18,7 +18,7 @@
 #include "resources/mash/mash_object.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

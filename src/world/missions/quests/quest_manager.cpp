@@ -17,9 +17,9 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 

@@ -19,8 +19,8 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "world/missions/quests/quest_markers.h"
-#include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"
 #include "world/missions/quests/quest_resources.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

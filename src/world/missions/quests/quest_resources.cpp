@@ -7,7 +7,7 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/quests/quest_conversation.h"
 #include "world/missions/quests/quest_giver_location.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/tables/state_condition.h"
 
 namespace {
 

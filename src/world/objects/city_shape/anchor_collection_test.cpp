@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"

@@ -36,5 +36,5 @@ extern glass_house* g_glass_house;
 // Script function "set_glass_house_level(num)": the level becomes the
 // number truncated towards zero (-1 turns the bounds off) when it is -1 to
 // 33; any other number, and a call without a glass house, changes nothing. Scripts reach it through slf__set_glass_house_level__num__t
-// (natives/missions/game_natives.cpp).
+// (natives/missions/script/game_natives.cpp).
 void set_glass_house_level(float level);

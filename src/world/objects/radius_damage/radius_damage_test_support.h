@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_context.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_streaming.h"

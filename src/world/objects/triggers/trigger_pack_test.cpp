@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/city/box_trigger_info_writer.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 #include "world/objects/city_shape/anchor_collection.h"

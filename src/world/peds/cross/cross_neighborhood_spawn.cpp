@@ -10,12 +10,12 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/cross/cross_spawn_state.h"
 #include "world/peds/cross/cross_spawn_ui.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
-#include "world/peds/spawn_tables/spawn_items.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "entity/model/services/game_context.h"
 
 namespace {

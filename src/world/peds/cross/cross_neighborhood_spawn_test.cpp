@@ -21,13 +21,13 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/cross/cross_spawn_ui.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/neighborhood_info.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_items.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
-#include "world/peds/spawn_tables/spawn_table_test_support.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/regions/neighborhood_info.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_test_support.h"
 
 namespace {
 

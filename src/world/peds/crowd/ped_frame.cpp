@@ -13,7 +13,7 @@
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/placement/ped_spawn_position_search.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
 #include "entity/model/services/game_context.h"

@@ -7,7 +7,7 @@
 #include "core/math/vector4.h"
 #include "entity/model/entity.h"
 #include "world/peds/crowd/ped_settings.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "entity/model/services/game_context.h"
 
 ped_placement_settings g_ped_placement_settings = {20.0f, 60.0f, 10};

@@ -14,13 +14,13 @@
 #include "entity/model/entity.h"
 #include "world/missions/quests/quest_giver_location.h"
 #include "world/missions/quests/quest_giver_record.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/region_pack_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
-#include "world/peds/spawn_tables/spawn_items.h"
-#include "world/peds/spawn_tables/spawn_position_search.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/regions/region_pack_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
+#include "world/peds/spawn_tables/placement/spawn_position_search.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "entity/model/services/game_context.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "script/events/script_event_raise.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/peds/spawn_tables/region_spawn_manager.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/city/spawn_record_writer.h"
+#include "fixtures/city/spawn/spawn_record_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 #include "resources/mash/mash_ptr_vector.h"

@@ -11,12 +11,12 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
-#include "world/peds/spawn_tables/active_spawn_item.h"
-#include "world/peds/spawn_tables/neighborhood_info.h"
-#include "world/peds/spawn_tables/no_spawn_zones.h"
-#include "world/peds/spawn_tables/reserved_spawn_position.h"
-#include "world/peds/spawn_tables/spawn_items.h"
-#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/regions/neighborhood_info.h"
+#include "world/peds/spawn_tables/placement/no_spawn_zones.h"
+#include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/tables/spawn_items.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 
 namespace {
 

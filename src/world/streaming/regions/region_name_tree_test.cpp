@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 

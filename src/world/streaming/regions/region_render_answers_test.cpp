@@ -7,7 +7,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
-#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/districts/district_graph_writer.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/static_world/ground_polygon.h"
 #include "render/city/entity_sphere_region_job_type.h"

@@ -11,7 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"

@@ -1,9 +1,0 @@
-#include "app/demo/reports/light_report.h"
-
-#include <cstdio>
-
-#include "render/materials/flicker/flicker.h"
-
-int light_report_line(char* out, size_t size) {
-  return snprintf(out, size, "lights: %u flickering", lights_flickered());
-}

@@ -1,0 +1,216 @@
+#include "ui/hud/meters/health_ring.h"
+
+#include <cmath>
+#include <map>
+
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/records/color32.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity.h"
+#include "hero/cameras/targets/combat_target_list.h"
+#include "hero/cameras/targets/combat_target_record.h"
+#include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "ui/hud/hud_links.h"
+#include "ui/root/ui_front_end.h"
+#include "entity/model/services/game_context.h"
+
+namespace {
+
+constexpr float pi = 3.1415927f;
+constexpr float two_thirds_pi = 4.1887903f;
+
+entity_base* resolve(entity_handle h) {
+  keld_base* k = h != 0 ? entity_from_handle(h) : nullptr;
+  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
+}
+
+bool ai_flagged(const entity_base* e) {
+  return e != nullptr && e->is_actor() && static_cast<const actor*>(e)->get_ai_core() != nullptr;
+}
+
+entity_handle actor_or_none(entity_handle h) {
+  entity_base* e = resolve(h);
+  return e != nullptr && e->is_actor() ? h : 0;
+}
+
+// A vehicle's driver's seat, read as one word without the occupant lock:
+// the damage jobs run under the UI lock, which the seat operations never
+// wait for, and a handle read as a seat empties resolves to nothing.
+entity_handle first_occupant(const entity_base* vehicle) {
+  const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
+  return seats != nullptr ? __atomic_load_n(&seats->seats[0], __ATOMIC_RELAXED) : 0;
+}
+
+// The current target as the ring compares it: its lock-on record decides,
+// read under the record list's lock, since scripts and the frame drop
+// records while the damage jobs run.
+entity_handle first_target(entity_handle h) {
+  if (h == 0) return 0;
+  combat_target_list& list = combat_target_list::instance();
+  recursive_lock_guard hold(&list.lock);
+  const combat_target_record* r = list.find(h);
+  if (r == nullptr) return actor_or_none(h);
+  if (r->kind == combat_target_kind::vehicle) return first_occupant(resolve(h));
+  return actor_or_none(r->entity);
+}
+
+color32 colour_of(int32_t r, int32_t g, int32_t b, int32_t a) {
+  auto c = [](int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return color32(c(r), c(g), c(b), c(a));
+}
+
+uint32_t packed_argb(const color32& c) {
+  return (static_cast<uint32_t>(c.a) << 24) | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
+         c.b;
+}
+
+void set_entity_colour(entity_base* e, const color32& c) {
+  if (e != nullptr && e->is_entity()) static_cast<entity*>(e)->set_render_color(packed_argb(c));
+}
+
+float small_pulse(float v) { return (std::cos(v * two_thirds_pi) + 1.0f) * 0.5f * 0.6f + 1.1f; }
+
+std::map<entity_handle, health_ring>& rings() {
+  static std::map<entity_handle, health_ring> m;
+  return m;
+}
+
+recursive_lock& ui_lock() { return UIFrontEnd::widget_list_lock(); }
+
+}  // namespace
+
+health_ring_view health_ring_view_now() {
+  health_ring_view v;
+  entity_base* hero = game_context().hero();
+  if (hero == nullptr) return v;
+  v.targeting = hud_game_links().hero_fighting();
+  if (player_interface* pi = player_interface_of(hero)) {
+    v.target = pi->get_current_target();
+    if (pi->state_id == hero_state_prop_throw) pi->get_object_target(v.state_target);
+  }
+  // TODO(hero): the second target flag's entity and the pulse clock, once
+  // the player interface reports them.
+  return v;
+}
+
+void health_ring::update(int32_t current, int32_t low, int32_t high, const health_ring_view& v) {
+  entity_base* ring = resolve(ring_entity);
+  if (ring == nullptr) return;
+  entity_base* own = resolve(owner);
+  const int32_t range = high - low;
+  const float p = range > 0 ? static_cast<float>(current - low) / static_cast<float>(range) * 100.0f : 0.0f;
+  ring->set_visible(p > 0.0f && p < 100.0f, false);
+
+  const float old_scale = scale;
+  float s = scale;
+  if (v.targeting) {
+    const entity_handle t1 = first_target(v.target);
+    const entity_handle t2 = actor_or_none(v.state_target);
+    const entity_handle t3 = actor_or_none(v.second_target);
+    if (owner != 0 && owner == t1) {
+      s = ai_flagged(own) ? (std::cos(v.pulse_clock * pi) + 1.0f) * 0.5f * 0.75f + 2.5f : small_pulse(v.pulse_clock);
+      ring->set_visible(true, false);
+      set_colours(0, 0, 255, 200, 255, 128, 128, 255);
+    } else if (owner != 0 && owner == t2) {
+      s = small_pulse(v.pulse_clock);
+      set_colours(200, 0, 0, 200, 255, 128, 128, 255);
+    } else if (owner != 0 && owner == t3) {
+      s = small_pulse(v.pulse_clock);
+      set_colours(220, 0, 220, 200, 255, 128, 128, 255);
+    } else {
+      set_colours(255, 255, 255, 255, 255, 128, 128, 255);
+      s = own != nullptr && own->is_vehicle() ? 2.5f : 1.0f;
+    }
+    scale = s;
+  }
+
+  if (own != nullptr) {
+    if (own->is_vehicle()) {
+      ring->set_parent(own);
+    } else if (own->world_po != nullptr) {
+      matrix4x4 po = *own->world_po;
+      // TODO(ui): an AI owner's attached sub-object, raised by 1.0, once
+      // actors report it.
+      if (find_standing_interface(own) != nullptr) po.m[3][1] += 0.025f;
+      ring->set_abs_po(po);
+      entity_mark_moved(ring->handle);
+    }
+  }
+
+  // TODO(ui): written into the ring's render value (each actor member of a
+  // model) once entities carry the shader's value.
+  meter_value = static_cast<int32_t>(p);
+
+  if (std::fabs(old_scale - scale) > 0.0001f && ring->is_entity())
+    static_cast<entity*>(ring)->set_render_scale(vector3d(scale, scale, scale));
+}
+
+void health_ring::set_colours(int32_t br, int32_t bg, int32_t bb, int32_t ba, int32_t mr, int32_t mg, int32_t mb,
+                              int32_t ma) {
+  entity_base* ring = resolve(ring_entity);
+  if (ring == nullptr) return;
+  const color32 base = colour_of(br, bg, bb, ba), meter = colour_of(mr, mg, mb, ma);
+  if (ring->is_conglomerate()) {
+    conglomerate* c = static_cast<conglomerate*>(ring);
+    const int16_t b = c->find_member_index(compute_string_hash("BASE"));
+    const int16_t m = c->find_member_index(compute_string_hash("METER"));
+    if (b >= 0) set_entity_colour(c->get_member(b), base);
+    if (m >= 0) set_entity_colour(c->get_member(m), meter);
+    return;
+  }
+  set_entity_colour(ring, base);
+}
+
+void health_ring_attach(entity_handle owner, entity_handle ring_entity) {
+  recursive_lock_guard hold(&ui_lock());
+  rings().insert_or_assign(owner, health_ring(ring_entity, owner));
+}
+
+void health_ring_detach(entity_handle owner) {
+  recursive_lock_guard hold(&ui_lock());
+  rings().erase(owner);
+}
+
+void health_ring_update_owner(entity_base* owner, int32_t current, int32_t low, int32_t high,
+                              const health_ring_view& v) {
+  if (owner == nullptr) return;
+  recursive_lock_guard hold(&ui_lock());
+  auto it = rings().find(owner->handle);
+  if (it != rings().end()) it->second.update(current, low, high, v);
+}
+
+bool health_ring_find(entity_handle owner, health_ring* out) {
+  recursive_lock_guard hold(&ui_lock());
+  auto it = rings().find(owner);
+  if (it == rings().end()) return false;
+  *out = it->second;
+  return true;
+}
+
+void health_ring_clear() {
+  recursive_lock_guard hold(&ui_lock());
+  rings().clear();
+}
+
+void health_ring_install_services() {
+  damage_health_ring.install({[](entity_base* owner, int32_t current, int32_t low, int32_t high) {
+    // Cheap way out for the many damaged entities that have no ring.
+    {
+      recursive_lock_guard hold(&ui_lock());
+      if (owner == nullptr || rings().find(owner->handle) == rings().end()) return;
+    }
+    health_ring_update_owner(owner, current, low, high, health_ring_view_now());
+  }});
+}
+
+void health_ring_reset_services() {
+  damage_health_ring.reset();
+  health_ring_clear();
+}

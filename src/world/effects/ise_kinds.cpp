@@ -1,1 +1,0 @@
-#include "world/effects/ise_kinds.h"

@@ -1,0 +1,1 @@
+#include "world/effects/kinds/ise_kinds.h"

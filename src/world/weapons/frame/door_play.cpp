@@ -1,0 +1,289 @@
+#include "world/weapons/frame/door_play.h"
+
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/kinds/door.h"
+#include "interfaces/sound/sound_interface.h"
+#include "script/calls/script_calls.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/events/brisc_library_parameter_event.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "world/objects/triggers/trigger.h"
+
+namespace {
+
+using namespace door_bits;
+
+trigger* trigger_of(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return (k != nullptr && k->is_trigger()) ? static_cast<trigger*>(k) : nullptr;
+}
+
+extern door_play_services g_services;
+
+door_play_services defaults() {
+  door_play_services s;
+  s.raise_event = [](uint32_t e, uint32_t recipient) {
+    if (event_registry_ready()) raise_event(e, recipient);
+  };
+  s.post_sound = [](door* d, const char* name) {
+    if (!interface_table_has_sound(d)) return;
+    auto* sound = static_cast<sound_interface*>(entity_get_interface(d, interface_type_sound));
+    if (sound != nullptr) sound->post_event(compute_string_hash(name), false);
+  };
+  // The callback runs on the door's own script instance. A door whose
+  // script lacks it (or that has none) skips the step: its state still says
+  // opening or closing, and only door_animation_completed moves it on.
+  s.start_script = [](door* d, const char* callback, uint32_t entity_handle) {
+    script_instance* own = script_spawn().entity_script_instance(d);
+    const int32_t index = script_instance_find_function(compute_string_hash(callback), own);
+    vm_thread* thread = script_thread_spawn_for_entity(index, own, d);
+    if (thread == nullptr) return;
+    script_thread_push_word(thread, entity_handle);
+    script_thread_run_now(thread);
+  };
+  s.hero_handle = []() -> uint32_t { return 0; };
+  s.resolves = [](uint32_t h) { return h != 0 && entity_from_handle(h) != nullptr; };
+  s.find_triggers = [](door* d, uint32_t& enter, uint32_t& exit) { return d->find_triggers(enter, exit); };
+  s.view_trigger = [](uint32_t h) {
+    door_trigger_view v;
+    if (trigger* t = trigger_of(h)) {
+      v.occupied = t->has_flag(trigger::flag_occupied);
+      v.occupants = t->has_flag(trigger::flags_keep_occupants) ? t->occupants : nullptr;
+      v.last_entity = t->last_entity;
+    }
+    return v;
+  };
+  // The point test at the hero's position (through the hero hook, so a
+  // world that names its hero answers here too).
+  s.trigger_contains_hero = [](uint32_t h) {
+    trigger* t = trigger_of(h);
+    entity_base* hero = entity_base_from_handle(g_services.hero_handle());
+    if (t == nullptr || hero == nullptr) return false;
+    vector3d at;
+    hero->get_abs_position(at);
+    return t->contains_point(at);
+  };
+  s.set_trigger_enabled = [](uint32_t h, bool on) {
+    if (trigger* t = trigger_of(h)) t->flags = on ? (t->flags | trigger::flag_active) : (t->flags & ~trigger::flag_active);
+  };
+  s.set_camera_collision = [](door* d, bool on) {
+    d->set_colgeom_flags(door::colgeom_door_bit, on);
+    if (d->colgeom == nullptr) return;
+    uint32_t w = actor_physics().flag_word(d->colgeom);
+    actor_physics().set_flag_word(d->colgeom, on ? (w | door::colgeom_door_bit) : (w & ~door::colgeom_door_bit));
+  };
+  return s;
+}
+
+door_play_services g_services = defaults();
+
+template <class F>
+void keep_or_default(F& slot, F given, F fallback) {
+  slot = given != nullptr ? given : fallback;
+}
+
+// The entity a trigger's extended event names.
+template <class EVENT>
+bool crossing_handle(event* e, uint32_t& out) {
+  if (e == nullptr || e->get_class_hash() != script_event_hashes(EVENT::type).class_name) return false;
+  out = static_cast<EVENT*>(e)->parameters.entity;
+  return true;
+}
+
+door* door_of(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return k != nullptr && k->is_door() ? static_cast<door*>(k) : nullptr;
+}
+
+void on_enter_event(event* e, uint32_t, uint32_t door_handle) {
+  uint32_t who = 0;
+  door* d = door_of(door_handle);
+  if (d != nullptr && crossing_handle<brisc_sle_EXTENDED_ENTER_t>(e, who)) door_on_enter(d, who);
+}
+
+void on_leave_event(event* e, uint32_t, uint32_t door_handle) {
+  uint32_t who = 0;
+  door* d = door_of(door_handle);
+  if (d != nullptr && crossing_handle<brisc_sle_EXTENDED_LEAVE_t>(e, who)) door_on_leave(d, who);
+}
+
+bool has(const door* d, uint32_t bits) { return (d->door_flags & bits) != 0; }
+void set(door* d, uint32_t bits) { d->door_flags |= bits; }
+void clear(door* d, uint32_t bits) { d->door_flags &= ~bits; }
+
+}  // namespace
+
+void door_play_install(const door_play_services& s) {
+  const door_play_services base = defaults();
+  keep_or_default(g_services.raise_event, s.raise_event, base.raise_event);
+  keep_or_default(g_services.post_sound, s.post_sound, base.post_sound);
+  keep_or_default(g_services.start_script, s.start_script, base.start_script);
+  keep_or_default(g_services.hero_handle, s.hero_handle, base.hero_handle);
+  keep_or_default(g_services.resolves, s.resolves, base.resolves);
+  keep_or_default(g_services.find_triggers, s.find_triggers, base.find_triggers);
+  keep_or_default(g_services.view_trigger, s.view_trigger, base.view_trigger);
+  keep_or_default(g_services.trigger_contains_hero, s.trigger_contains_hero, base.trigger_contains_hero);
+  keep_or_default(g_services.set_trigger_enabled, s.set_trigger_enabled, base.set_trigger_enabled);
+  keep_or_default(g_services.set_camera_collision, s.set_camera_collision, base.set_camera_collision);
+}
+
+const door_play_services& door_play() { return g_services; }
+
+bool door_bind_triggers(door* d) {
+  uint32_t enter = 0, exit = 0;
+  if (d == nullptr || !d->find_triggers(enter, exit)) return false;
+  for (uint32_t h : {enter, exit}) {
+    if (trigger* t = trigger_of(h)) t->flags |= trigger::flag_extended_events | trigger::flag_script_locked;
+  }
+  // The door is told by handle: it may go before its members' triggers do.
+  add_event_callback(script_event_hashes(script_event_type::EXTENDED_ENTER).name, enter, on_enter_event, d->handle,
+                     false);
+  add_event_callback(script_event_hashes(script_event_type::EXTENDED_LEAVE).name, exit, on_leave_event, d->handle,
+                     false);
+  return true;
+}
+
+void door_play_register() { door_hooks.install({[](door* d) { door_bind_triggers(d); }}); }
+void door_play_unregister() { door_hooks.reset(); }
+
+void door_open(door* d, uint32_t entity_handle) {
+  if (has(d, opening | open | locked)) return;
+  if (has(d, closing)) {
+    set(d, open_pending);
+    return;
+  }
+  clear(d, closed);
+  set(d, opening);
+  // The camera passes through an opening door unless the door says otherwise.
+  if (!has(d, always_camera_collide)) g_services.set_camera_collision(d, false);
+  g_services.post_sound(d, "open");
+  g_services.start_script(d, "open_door(entity)", entity_handle);
+}
+
+void door_close(door* d, uint32_t entity_handle) {
+  if (has(d, closing | closed)) return;
+  if (has(d, opening)) {
+    set(d, close_pending);
+    return;
+  }
+  if (!has(d, always_camera_collide)) g_services.set_camera_collision(d, true);
+  clear(d, open);
+  set(d, closing);
+  g_services.post_sound(d, "close");
+  g_services.start_script(d, "close_door(entity)", entity_handle);
+}
+
+void door_lock(door* d) {
+  g_services.raise_event(compute_string_hash("DOOR_LOCKED"), d->handle);
+  if (has(d, locked)) return;
+  set(d, locked);
+  g_services.post_sound(d, "locked");
+}
+
+bool door_may_walk_open(const door* d, uint32_t entity_handle) {
+  const uint32_t hero = g_services.hero_handle();
+  if (hero != 0 && entity_handle == hero) return !has(d, ignore_hero);
+  return has(d, allow_any_char);
+}
+
+void door_unlock(door* d) {
+  g_services.raise_event(compute_string_hash("DOOR_UNLOCKED"), d->handle);
+  if (!has(d, locked)) return;
+  clear(d, locked);
+  g_services.post_sound(d, "unlocked");
+  uint32_t enter = 0, exit = 0;
+  if (!g_services.find_triggers(d, enter, exit)) return;
+  const door_trigger_view v = g_services.view_trigger(enter);
+  if (!v.occupied) return;
+  if (v.occupants != nullptr) {
+    for (uint32_t h : *v.occupants) {
+      if (g_services.resolves(h) && door_may_walk_open(d, h)) {
+        door_open(d, h);
+        return;
+      }
+    }
+    return;
+  }
+  if (!has(d, ignore_hero)) door_open(d, g_services.hero_handle());
+}
+
+void door_on_open_done(door* d) {
+  clear(d, opening);
+  set(d, open);
+  if (!has(d, close_pending)) return;
+  clear(d, close_pending);
+  uint32_t enter = 0, exit = 0;
+  if (g_services.find_triggers(d, enter, exit)) door_close(d, g_services.view_trigger(exit).last_entity);
+}
+
+void door_on_close_done(door* d) {
+  clear(d, closing);
+  set(d, closed);
+  if (!has(d, open_pending)) return;
+  clear(d, open_pending);
+  uint32_t enter = 0, exit = 0;
+  if (g_services.find_triggers(d, enter, exit)) door_open(d, g_services.view_trigger(enter).last_entity);
+}
+
+void door_on_enter(door* d, uint32_t entity_handle) {
+  if (!g_services.resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  door_open(d, entity_handle);
+}
+
+void door_on_leave(door* d, uint32_t entity_handle) {
+  if (!g_services.resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  door_close(d, entity_handle);
+}
+
+void door_set_allow_any_char(door* d, bool on) {
+  if (has(d, allow_any_char) == on) return;
+  if (on) {
+    set(d, allow_any_char);
+  } else {
+    clear(d, allow_any_char);
+  }
+  uint32_t enter = 0, exit = 0;
+  if (!g_services.find_triggers(d, enter, exit)) return;
+  g_services.set_trigger_enabled(enter, on);
+  g_services.set_trigger_enabled(exit, on);
+}
+
+bool door_contains_hero(door* d) {
+  uint32_t enter = 0, exit = 0;
+  if (!g_services.find_triggers(d, enter, exit)) return false;
+  if (has(d, allow_any_char)) {
+    const uint32_t hero = g_services.hero_handle();
+    for (uint32_t t : {enter, exit}) {
+      const door_trigger_view v = g_services.view_trigger(t);
+      if (v.occupants == nullptr) continue;
+      for (uint32_t h : *v.occupants) {
+        if (h == hero) return true;
+      }
+    }
+    return false;
+  }
+  return g_services.trigger_contains_hero(enter) || g_services.trigger_contains_hero(exit);
+}
+
+void door_script_lock(door* d, int32_t num) {
+  if (d == nullptr) return;
+  if (num != 0) {
+    door_lock(d);
+  } else {
+    door_unlock(d);
+  }
+}
+
+void door_script_animation_completed(keld_base* target, int32_t num) {
+  if (target == nullptr || !target->is_door()) return;
+  door* d = static_cast<door*>(target);
+  if (num != 0) {
+    door_on_open_done(d);
+  } else {
+    door_on_close_done(d);
+  }
+}
