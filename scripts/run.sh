@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds the game and the demo data writer (not the tests),
-# generates the demo data folder and runs the game headless on it: 600 frames
-# of 1/60 s of game time, enough to pass the boot, the front end (the run
-# presses start and confirms "new game") and the world load and play for
-# about 5 s. It prints what ran (see the README).
-#   RUVADE_FRAMES=<n> changes the frame count, RUVADE_WALK=<x:z,...> the
-#   points the hero walks through; further arguments go to the
+# generates the demo data folder and runs the game headless on it: the
+# tour, 3800 frames of 1/60 s of game time that pass the boot, the front end
+# (the run presses start and confirms "new game") and the world load, then
+# play the fight with the armed guard, the walk through the city to the
+# errand's giver, the errand, the pause menu and the autosave; a second,
+# short run takes the main menu's continue and loads that save back. It
+# prints what each run did (see the README). The saves go to a user folder
+# in the build folder, emptied first, never the user's own.
+#   RUVADE_FRAMES=<n> changes the tour's frame count, RUVADE_WALK=<x:z,...>
+#   the points the hero walks through once RUVADE_WALK_AFTER seconds of play
+#   (9.3) have passed; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -18,8 +23,17 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target ruvade ruvade_demo_data -- -j"$(nproc)"
 data="$build/demo-data"
-"$build/tools/ruvade_demo_data" "$data"
-frames="${RUVADE_FRAMES:-600}"
-# The hero walks from the first district across the city to the far corner.
-walk="${RUVADE_WALK:-50:50,250:50,250:250}"
-exec "$build/src/ruvade" --data "$data" --frames "$frames" --walk "$walk" "$@"
+# The demo data with the guard armed as an enemy, and the tour's pad script
+# as the folder's own.
+"$build/tools/ruvade_demo_data" "$data" --fight
+cp "$data/pad_script_tour.txt" "$data/pad_script.txt"
+frames="${RUVADE_FRAMES:-3800}"
+# After the fight the hero walks past the collectible and through the gate
+# east of the first district to the errand's giver.
+walk="${RUVADE_WALK:-50:50,150:50,79:80}"
+walk_after="${RUVADE_WALK_AFTER:-9.3}"
+export XDG_DATA_HOME="$build/demo-user"
+rm -rf "$XDG_DATA_HOME"
+"$build/src/ruvade" --data "$data" --frames "$frames" --walk "$walk" --walk-after "$walk_after" "$@"
+echo "--- the Continue: a second run loads the tour's autosave"
+exec "$build/src/ruvade" --data "$data" --frames 900 --continue "$@"

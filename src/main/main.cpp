@@ -57,7 +57,8 @@
 // after N world frames").
 // With --walk the hero, once placed, walks from point to point (x and z of
 // each, at 100 units a second), and each district that loads or unloads is
-// printed as it happens ("district loaded: NAME").
+// printed as it happens ("district loaded: NAME"). --walk-after S holds the
+// walk back for S seconds of world time after the hero is placed.
 // A data folder with a "pad_script.txt" has pad 0 plugged in from the start
 // and plays the script on it, one frame per frame of the hero's controller;
 // the summary then tells what the controller saw ("player controller: N
@@ -129,7 +130,7 @@ void write_debug_text(const char* text) {
 
 void usage() {
   fprintf(stderr,
-          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] "
+          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--walk-after S] [--workers 0-3] "
           "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--seams] [--continue] [game command line words...]\n");
 }
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   bool job_times = false;
   bool seams = false;
   bool continue_game = false;
+  float walk_after = 0.0f;  // --walk-after
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -241,7 +243,16 @@ int main(int argc, char** argv) {
         return 2;
       }
       demo_walk_set(points, walk_speed);
+      demo_walk_set_wait(walk_after);
       district_streaming_print_changes(true);
+    } else if (word == "--walk-after" && i + 1 < argc) {
+      char* end = nullptr;
+      walk_after = strtof(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !std::isfinite(walk_after) || walk_after < 0.0f) {
+        fprintf(stderr, "ruvade: --walk-after needs a number of seconds, 0 or more\n");
+        return 2;
+      }
+      demo_walk_set_wait(walk_after);
     } else {
       if (!command_line.empty()) command_line += ' ';
       command_line += word;

@@ -4,7 +4,7 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
-#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
+#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DWALK_AFTER=<seconds>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_IMPACT_SOUNDS=ON] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
@@ -38,7 +38,9 @@
 # failed at start-up. DAMAGE=pad_script adds a broken line to the pad script,
 # which is optional data: the line is reported, and the game plays on to an
 # exit code of 0. WALK walks the hero along the
-# points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
+# points and prints the districts loaded and unloaded (WALK_AFTER holds the
+# walk back for that many seconds of world time, the game's --walk-after,
+# and the pad script moves the hero until then); EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
 # follow a "loaded" line of the same district; EXPECT_HERO_REGIONS (a list)
 # must be the districts the walk prints the hero entering, in order.
@@ -108,7 +110,8 @@
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
 # (orb_xp_proportional Y)"); EXPECT_ORBS: the run is long enough for the
-# three orbs the script sends after the last blow to reach the hero.
+# three orbs the script sends after the last blow to reach the hero (and,
+# with EXPECT_QUESTS, the errand's two as well).
 # EXPECT_EFFECTS: the demo's effects play in the run (the hero's steps, run
 # trail and jump start them from the level's effect library), so the
 # summary's pools of effect instances, particles, trails and trail points
@@ -130,6 +133,9 @@ if(DEFINED STEP)
 endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
+endif()
+if(DEFINED WALK_AFTER)
+  list(APPEND step_words --walk-after ${WALK_AFTER})
 endif()
 if(DEFINED PAUSE_AT)
   list(APPEND step_words --pause-at ${PAUSE_AT})
@@ -566,8 +572,10 @@ if(EXPECT_HUD OR EXPECT_INTERFACE)
   endif()
   # The radar opens its scene in every frame the HUD draws, and draws the
   # city's building shells in it: those of the districts loaded round the
-  # hero, one at least.
-  if(NOT ui_radar_frames EQUAL ui_hud_frames)
+  # hero, one at least. The radar stays shut while a conversation shows (a
+  # run that takes the errand talks to its giver), the HUD drawing on.
+  if(EXPECT_QUESTS AND ui_radar_frames GREATER 0 AND NOT ui_radar_frames GREATER ui_hud_frames)
+  elseif(NOT ui_radar_frames EQUAL ui_hud_frames)
     message(FATAL_ERROR "the radar opened its scene in ${ui_radar_frames} frames, the HUD drew in ${ui_hud_frames}:\n${run_output}")
   endif()
   if(ui_radar_nodes LESS ui_radar_frames)
@@ -625,8 +633,8 @@ if(NOT orb_flown EQUAL 0 AND NOT orb_experience EQUAL orb_pay)
   message(FATAL_ERROR "${orb_flown} orbs flew but the hero's experience is ${orb_experience}, not ${orb_pay}:\n${run_output}")
 endif()
 if(EXPECT_ORBS)
-  if(NOT orb_flown EQUAL 3 OR NOT orb_arrived EQUAL 3 OR orb_sounds LESS 1 OR orb_sounds GREATER 3)
-    message(FATAL_ERROR "the three orbs did not all fly to the hero and pay out:\n${run_output}")
+  if(NOT orb_flown EQUAL orbs_sent OR NOT orb_arrived EQUAL orbs_sent OR orb_sounds LESS 1 OR orb_sounds GREATER orbs_sent)
+    message(FATAL_ERROR "the ${orbs_sent} orbs did not all fly to the hero and pay out:\n${run_output}")
   endif()
 endif()
 if(EXPECT_EFFECTS)
@@ -762,6 +770,10 @@ if(EXPECT_FIGHT)
   endif()
   if(CMAKE_MATCH_6 EQUAL 0)
     message(FATAL_ERROR "the guard's weapons never hit the hero:\n${run_output}")
+  endif()
+  # The enemy guard the hero fights takes an entity tracker.
+  if(NOT run_output MATCHES "\npool entity trackers: at most ([0-9]+) of" OR CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "no entity tracker was in use for the guard the hero fought:\n${run_output}")
   endif()
 endif()
 # The hero runs: his AI core's base machine is his state graph, and the

@@ -403,7 +403,7 @@ std::vector<uint8_t> district_renderer_package() {
   return w.build();
 }
 
-// The folder's own pad (the README's run): the demo script, and in the rest
+// The folder's own pad (the walk across the city's run): the demo script, and in the rest
 // after the hero's light blow the player pauses (once the loading screen
 // has gone, which keeps the pause shut). START opens the pause menu on its
 // options page (the book's first two pages stay locked until the story's
@@ -417,20 +417,28 @@ std::vector<uint8_t> district_renderer_package() {
 // controller's: the frames after it are the demo script's, less the five
 // the controller reads of the pause (its first press, the rest once the
 // menu has closed), so every later press still comes on its controller
-// frame. The README's 600 frames see the menu open and close.
+// frame. The walk's 600 frames see the menu open and close.
 constexpr uint32_t demo_pause_from = 140;
 constexpr uint32_t demo_pause_controller_frames = 5;
-pad_script_writer demo_readme_pad_script() {
-  const std::vector<pad_script_state> demo = demo_pad_script().frames();
+// The pause menu's visit: opened, two panels, closed. Gives the frames it
+// adds to the script, of which the controller reads only
+// demo_pause_controller_frames.
+uint32_t add_demo_pause_visit(pad_script_writer& w) {
+  const uint32_t before = w.frame_count();
   pad_script_state down;
   down.buttons = XINPUT_GAMEPAD_DPAD_DOWN;
-  pad_script_writer w;
-  for (size_t i = 0; i < demo_pause_from; ++i) w.hold(1, demo[i]);
   w.press(2, "START").rest(14);
   for (int row = 0; row < 3; ++row) w.hold(2, down).rest(2);
   w.press(2, "X").rest(31).press(2, "CIRCLE").rest(31);
   w.hold(2, down).rest(2).press(2, "X").rest(4);
   w.press(2, "START").rest(2);
+  return w.frame_count() - before;
+}
+pad_script_writer demo_readme_pad_script() {
+  const std::vector<pad_script_state> demo = demo_pad_script().frames();
+  pad_script_writer w;
+  for (size_t i = 0; i < demo_pause_from; ++i) w.hold(1, demo[i]);
+  add_demo_pause_visit(w);
   for (size_t i = demo_pause_from + demo_pause_controller_frames; i < demo.size(); ++i) w.hold(1, demo[i]);
   return w;
 }
@@ -449,6 +457,30 @@ pad_script_writer demo_fight_pad_script() {
   const std::vector<pad_script_state> demo = demo_pad_script().frames();
   w.rest(360 - 1 - w.frame_count());
   for (size_t i = 359; i < demo.size(); ++i) w.hold(1, demo[i]);
+  return w;
+}
+
+// The pad of the tour, the README's run, which plays the fight, the errand
+// and the pause menu in one: the fight run's pad (the lock-on and the blows
+// on the guard, then the run, the jump and the swing), a tap of L2 that
+// lets the guard go (the lock-on would hold the camera on him to the end),
+// the errand's presses (SQUARE, then the conversation's three confirms) once
+// the walk, held back until the swing is done (9.3 s), has taken the hero
+// to the giver (about controller frame 664), and the pause menu's visit
+// after them. The third confirm must come before the first district's
+// script raises the errand's event, or the errand is never done: the
+// presses may start 20 frames either side of demo_tour_errand_from.
+constexpr uint32_t demo_tour_release_at = 550;
+constexpr uint32_t demo_tour_errand_from = 690;
+constexpr uint32_t demo_tour_pause_from = 880;
+pad_script_writer demo_tour_pad_script() {
+  pad_script_writer w = demo_fight_pad_script();
+  w.rest(demo_tour_release_at - w.frame_count()).press(1, "L2");
+  w.rest(demo_tour_errand_from - w.frame_count()).press(4, "SQUARE");
+  for (int confirm = 0; confirm < 3; ++confirm) w.rest(40).press(4, "X");
+  w.rest(demo_tour_pause_from - w.frame_count());
+  add_demo_pause_visit(w);
+  w.rest(60);
   return w;
 }
 
@@ -1078,6 +1110,13 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // The pad of the fight run (written with the enemy guard, --fight).
   if (!write_text(folder / "pad_script_fight.txt", demo_fight_pad_script().text())) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_fight.txt").c_str());
+    return 1;
+  }
+
+  // The pad of the tour (played with the enemy guard and a walk held back
+  // until the fight and the pause menu are done).
+  if (!write_text(folder / "pad_script_tour.txt", demo_tour_pad_script().text())) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_tour.txt").c_str());
     return 1;
   }
 

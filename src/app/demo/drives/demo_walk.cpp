@@ -17,6 +17,7 @@ struct walk {
   size_t leg = 0;       // walking from points[leg] to points[leg + 1]
   float along = 0.0f;   // units walked on this leg
   const region* under = nullptr;  // the district under the hero at the last step
+  float wait = 0.0f;    // world time still to pass after the hero's placing
 } the_walk;
 
 // Tells which district the hero stands in each time that changes.
@@ -40,10 +41,16 @@ void demo_walk_set(const std::vector<vector3d>& points, float speed) {
   the_walk.speed = speed;
 }
 
+void demo_walk_set_wait(float seconds) { the_walk.wait = seconds > 0.0f ? seconds : 0.0f; }
+
 void demo_walk_step(world* w, float dt) {
   if (w == nullptr || w->hero == nullptr || g_game == nullptr || !g_game->hero_placed || the_walk.points.empty())
     return;
   walk& k = the_walk;
+  if (k.wait > 0.0f) {
+    k.wait -= dt;
+    return;
+  }
   if (k.leg + 1 >= k.points.size()) {
     w->hero->set_rel_position(k.points.back());
     print_region_under(w);
