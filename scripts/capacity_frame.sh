@@ -31,13 +31,14 @@
 # round trips before and after the run: on a virtual machine the
 # processors may lie in different core groups of the host, a different
 # placement from one minute to the next. RUVADE_CAPACITY_FRAMES the
-# frames of the long runs (3304: play begins at frame 304);
+# frames of the long runs (3313: play begins at frame 313, after the boot
+# movies);
 # RUVADE_CAPACITY_NO_BUILD=1 uses the build folder as it stands.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 root="$ruvade_root"
 build="${RUVADE_BENCH_BUILD_DIR:-$root/build-bench}"
-frames="${RUVADE_CAPACITY_FRAMES:-3304}"
+frames="${RUVADE_CAPACITY_FRAMES:-3313}"
 cores="${RUVADE_CAPACITY_CORES:-near}"
 repeats="${RUVADE_CAPACITY_REPEATS:-3}"
 callgrind_frames="${RUVADE_CAPACITY_CALLGRIND_FRAMES:-904}"
