@@ -115,7 +115,9 @@ function(ruvade_library target dir)
   set(test_target "")
   if(tests)
     set(test_target ${target}_tests)
-    add_executable(${test_target} ${tests})
+    set(test_sources ${tests})
+    ruvade_test_groups(${test_target} test_sources)
+    add_executable(${test_target} ${test_sources})
     # The stand-ins are tested on their own, without the engine's writers.
     if(ARG_NO_FIXTURES)
       target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_test_main GTest::gtest)
@@ -131,6 +133,59 @@ function(ruvade_library target dir)
   endif()
   ruvade_layer(${target} ${dir} ${subareas} TESTS "${test_target}")
   set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_PEERS_${target} ${ARG_PEERS})
+endfunction()
+
+# ruvade_test_groups(<test-target> <sources-var>): the test files that
+# cmake/test_groups/<test-target>.txt puts in one group (a line of paths
+# from the source root) compile as one file, which includes them: each file
+# alone parses the same headers and emits the same inline code again, about
+# four tenths of a test program's compile. A file in no group, or named by a
+# group whose other members are gone, compiles alone; scripts/test_groups.py
+# writes the groups from files that compile together. RUVADE_TEST_GROUPS=OFF
+# compiles every test file alone.
+function(ruvade_test_groups target var)
+  set(list_file ${PROJECT_SOURCE_DIR}/cmake/test_groups/${target}.txt)
+  if(NOT RUVADE_TEST_GROUPS OR NOT EXISTS ${list_file})
+    return()
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} lines REGEX "^[^#]")
+  set(sources ${${var}})
+  set(index 0)
+  foreach(line ${lines})
+    string(REPLACE " " ";" members "${line}")
+    set(present "")
+    foreach(m ${members})
+      if("${PROJECT_SOURCE_DIR}/${m}" IN_LIST sources)
+        list(APPEND present ${m})
+      endif()
+    endforeach()
+    list(LENGTH present count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(text "// Written by CMake from cmake/test_groups/${target}.txt.\n")
+    foreach(m ${present})
+      # From its include root (src/, platform/ or tools/), so the compiler
+      # cache's base folder makes the file the same in any clone.
+      string(FIND "${m}" "/" slash)
+      math(EXPR slash "${slash} + 1")
+      string(SUBSTRING "${m}" ${slash} -1 from_root)
+      string(APPEND text "#include \"${from_root}\"\n")
+      list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/${m}")
+    endforeach()
+    set(group_file ${CMAKE_BINARY_DIR}/test_groups/${target}_${index}.cpp)
+    set(old "")
+    if(EXISTS ${group_file})
+      file(READ ${group_file} old)
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE ${group_file} "${text}")
+    endif()
+    list(APPEND sources ${group_file})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # How a test program's own files compile. Every test file parses GoogleTest,
