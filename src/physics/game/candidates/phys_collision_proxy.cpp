@@ -77,7 +77,9 @@ uint32_t g_candidates_sub_step = 0;
 struct met_candidates {
   static constexpr uint32_t slots = 64;
   uint32_t sub_step = 0;
-  uint32_t keys[slots] = {};  // 0: empty (no key is 0)
+  // An empty slot holds no candidate: key 0 is a real key (the first key
+  // range's first patch), so the key alone cannot say a slot is empty.
+  uint32_t keys[slots] = {};
   phys_collision_proxy* candidates[slots] = {};
 };
 thread_local met_candidates t_met;
@@ -86,6 +88,7 @@ phys_collision_proxy* met_before(uint32_t key) {
   if (t_met.sub_step != g_candidates_sub_step) {
     t_met.sub_step = g_candidates_sub_step;
     std::fill(std::begin(t_met.keys), std::end(t_met.keys), 0u);
+    std::fill(std::begin(t_met.candidates), std::end(t_met.candidates), nullptr);
   }
   const uint32_t i = met_slot(key);
   return t_met.keys[i] == key ? t_met.candidates[i] : nullptr;

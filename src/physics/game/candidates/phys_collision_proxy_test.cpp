@@ -286,6 +286,37 @@ TEST_F(Candidates, PatchIndicesThatWouldReachTheNextEntitysKeysAreNotGathered) {
   EXPECT_EQ(phys_test::count_reports("is not gathered"), 1);
 }
 
+// Key 0 is the first key range's first patch. A sub-step that meets it
+// first must file it afresh, not take the candidate an earlier sub-step met
+// in its slot, whose bytes another candidate holds by then.
+TEST_F(Candidates, TheFirstRangesFirstPatchIsFiledAfreshInEachSubStep) {
+  local_collision_primitive hit{};
+  hit.object = ents->mesh_actor;
+  hit.kind = local_collision_primitive::kind_entity;
+  const phys_patch_entry first_patch[] = {{&hit, 0}};
+  const auto patches = [&] {
+    phys_query_context c{};
+    c.box_min = vector3d(-1e6f, -1e6f, -1e6f);
+    c.box_max = vector3d(1e6f, 1e6f, 1e6f);
+    c.list = {nullptr, 0};
+    proxy_from_patches(first_patch, 1, c);
+    return listed(c);
+  };
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d roof(b.centre[0], b.centre[1] * 2.0f + 0.5f, b.centre[2]);
+  for (int sub_step = 0; sub_step < 2; ++sub_step) {
+    candidate_scope scope;
+    // The roof's candidates take the arena's first bytes, where the last
+    // sub-step filed the patch.
+    if (sub_step > 0) ASSERT_FALSE(listed(gather(roof, 1.0f, 1)).empty());
+    ASSERT_EQ(key_base_get(ents->mesh_actor), 0u);
+    const std::vector<phys_collision_proxy*> got = patches();
+    ASSERT_EQ(got.size(), 1u) << "sub-step " << sub_step;
+    EXPECT_EQ(got[0]->key, 0u) << "sub-step " << sub_step;
+    EXPECT_EQ(got[0]->entity, ents->mesh_actor) << "sub-step " << sub_step;
+  }
+}
+
 TEST_F(Candidates, ACandidateThatDoesNotFitTheArenaIsSkipped) {
   candidate_scope scope(sizeof(phys_collision_proxy) + 8);  // a record but not its shape
   const city_building& b = city->building(city->centre_region(), 0);
