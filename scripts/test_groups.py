@@ -61,6 +61,10 @@ def syntax_argv(argv, unity):
     return [a for a in out if a != "ccache" and not a.endswith("/ccache")] + ["-fsyntax-only", unity]
 
 
+# Words a symbol's parse can end on that are no function's name.
+KEYWORDS = {"decltype", "const", "void", "volatile", "auto", "bool", "int", "unsigned", "char", "float", "double"}
+
+
 def free_function(name):
     """The name of a free function (of the file's anonymous namespace or
     the global one) from a demangled symbol, or None for anything else."""
@@ -97,7 +101,7 @@ def free_function(name):
         base = base[len("@anon::"):]
     # Members and qualified names, and what the compiler makes for each
     # file (its static initialisers), which never clash.
-    if not base or "::" in base or "@anon" in base or base.startswith("_"):
+    if not base or "::" in base or "@anon" in base or base.startswith("_") or base in KEYWORDS:
         return None
     return base
 
@@ -197,7 +201,9 @@ def clashes(obj):
         for line in r.stdout.splitlines():
             line, _, where = line.partition("\t")
             parts = line.strip().split(" ", 2)
-            if len(parts) == 3 and parts[1] in ("t", "T", "W", "w"):
+            # A file's own functions are local or strong; the weak ones are
+            # mostly a header's templates, the same in every file.
+            if len(parts) == 3 and parts[1] in ("t", "T"):
                 base = free_function(parts[2])
                 if base:
                     yield base, parts[2], where
