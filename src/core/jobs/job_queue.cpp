@@ -340,9 +340,16 @@ enum {
   // others (a fraction of jq_unattended_ticks).
   jq_short_backoff = 512,
   // A gap between two looks of a spinning worker longer than this (about
-  // 50 us at 2.6 GHz; a look takes under a microsecond, an interrupt a few)
-  // means the worker lost its processor while it spun.
-  jq_preempted_ticks = 131072,
+  // 1 ms at 2.6 GHz, a scheduler's time slice; a look takes under a
+  // microsecond) means the worker lost its processor to another thread
+  // while it spun. Shorter gaps are interrupts and, on a virtual machine,
+  // the host taking the processor for a moment, which the workers' spinning
+  // does not cause: on a loaded host a 3-worker run of the capacity scene
+  // saw a gap past 50 us every 170 ms or so (past 0.5 ms a few times a run,
+  // past 1 ms none), so a threshold of 50 us kept the workers from watching
+  // for over half the run, each pass paid the wake of sleeping workers, and
+  // the world frame took about 4% longer than with the workers watching.
+  jq_preempted_ticks = 2621440,
 };
 // How long the workers spin no more once one of them lost its processor
 // while spinning (about 100 ms at 2.6 GHz): the processors are
