@@ -3,10 +3,14 @@
 // and resolving the entity by handle, against two references in the same
 // run. "direct" (a contrast) makes only the turn and the read straight on
 // entity_base (a level frame toward the point, set_abs_po, and
-// get_abs_position). "floor" adds what a native must do that the direct
-// calls skip, each in its cheapest form: the entity found from its handle,
-// the debug camera's hold tested, and an actor's locomotion told its new
-// facing; the figure to hold is the ratio to the floor.
+// get_abs_position), with no stack and no handle. "floor" is each native's
+// required steps in their cheapest form: reached by its index through a
+// table of plain function pointers, it lowers the top of the same stack
+// past its arguments, reads them where they lie, finds the entity from its
+// handle, tests the debug camera's hold, makes the same turn and tells an
+// actor's locomotion its new facing, and writes its result back on the
+// stack; the arguments are pushed as for the natives. The figure to hold is
+// the ratio to the floor.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +33,10 @@ namespace {
 
 constexpr int entity_count = 1000;
 constexpr int calls = 100000;
+// The points the entities are turned toward repeat every 101 * 53 calls.
+constexpr int target_period = 101 * 53;
+
+vector3d target_of(int i) { return vector3d(static_cast<float>(i % 101) - 50.0f, 3.0f, static_cast<float>(i % 53)); }
 
 struct bench_world {
   bench_world() {
@@ -37,12 +45,20 @@ struct bench_world {
       entities.push_back(std::make_unique<entity>(string_hash(("bench_facing_" + std::to_string(i)).c_str()), 0));
       entities.back()->set_rel_position(vector3d(static_cast<float>(i % 37), 0.0f, static_cast<float>(i / 37)));
     }
+    for (int i = 0; i < target_period; ++i) targets.push_back(target_of(i));
   }
   ~bench_world() {
     entities.clear();
     entity_test::world_stop();
   }
+  // The i-th call's point, read from memory as a script reads a variable
+  // (made on the spot, its words would reach the stack through a store the
+  // native's read cannot take from, a stall that neither a script nor a
+  // native pays).
+  const vector3d& target(int i) const { return targets[static_cast<size_t>(i % target_period)]; }
+
   std::vector<std::unique_ptr<entity>> entities;
+  std::vector<vector3d> targets;
 };
 
 std::unique_ptr<script_library_function> body_of(const char* name) {
@@ -50,8 +66,6 @@ std::unique_ptr<script_library_function> body_of(const char* name) {
     if (std::string(entry.name) == name) return std::unique_ptr<script_library_function>(entry.make(nullptr));
   return nullptr;
 }
-
-vector3d target_of(int i) { return vector3d(static_cast<float>(i % 101) - 50.0f, 3.0f, static_cast<float>(i % 53)); }
 
 void BM_facing_and_position_natives(benchmark::State& state) {
   bench_world world;
@@ -62,7 +76,7 @@ void BM_facing_and_position_natives(benchmark::State& state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       const uint32_t handle = world.entities[static_cast<size_t>(i % entity_count)]->handle;
-      t.word(handle).vector(target_of(i));
+      t.word(handle).vector(world.target(i));
       t.call(facing.get());
       t.word(handle);
       t.call(position.get());
@@ -86,7 +100,7 @@ void BM_facing_and_position_direct(benchmark::State& state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       entity* e = world.entities[static_cast<size_t>(i % entity_count)].get();
-      const vector3d point = target_of(i);
+      const vector3d point = world.target(i);
       vector3d p;
       e->get_abs_position(p);
       vector3d d(point.x - p.x, 0.0f, point.z - p.z);
@@ -107,36 +121,73 @@ void BM_facing_and_position_direct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * calls);
 }
 
-// The direct calls with the native's own required steps, cheapest form.
+// The floor's natives: what a native called by the machine cannot skip, in
+// its cheapest form. Each is a plain function over the script stack, reached
+// through a table of plain function pointers by its index (no object, no
+// virtual call); it lowers the top by its argument bytes (a stack holding
+// fewer finishes at once), reads its arguments where they lie, finds the
+// entity from its handle, and writes its result back in place when the
+// stack has room for it.
+using floor_native = void (*)(script_stack*);
+
+void floor_set_abs_xz_facing(script_stack* s) {
+  if (script_stack_depth(s) < 16) return;
+  s->top -= 16;
+  uint32_t handle;
+  vector3d point;
+  std::memcpy(&handle, s->top, 4);
+  std::memcpy(&point, s->top + 4, sizeof point);
+  entity_base* e = entity_base_from_handle(handle);
+  if (e == nullptr || e->world_po == nullptr || !script_native_debug_camera_allows(s, e)) return;
+  vector3d p;
+  e->get_abs_position(p);
+  vector3d d(point.x - p.x, 0.0f, point.z - p.z);
+  const float length = d.length();
+  if (length <= 0.01f) return;
+  const float inverse = 1.0f / length;
+  d = vector3d(d.x * inverse, d.y * inverse, d.z * inverse);
+  const vector3d up(0.0f, 1.0f, 0.0f);
+  vector3d x = vector3d_cross(up, d);
+  x.normalize();
+  matrix4x4 m;
+  matrix4x4_from_vectors(m, x, up, d, p);
+  e->set_abs_po(m);
+  entity_refresh_actor_facing(e);
+}
+
+void floor_get_abs_position(script_stack* s) {
+  if (script_stack_depth(s) < 4) return;
+  s->top -= 4;
+  uint32_t handle;
+  std::memcpy(&handle, s->top, 4);
+  vector3d out(0.0f, 0.0f, 0.0f);
+  if (entity_base* e = entity_base_from_handle(handle)) e->get_abs_position(out);
+  if (script_stack_room(s) < sizeof out) return;
+  std::memcpy(s->top, &out, sizeof out);
+  s->top += sizeof out;
+}
+
+// The direct calls with the native's own required steps, cheapest form: the
+// same pushes as the natives above, then each native by its index.
 void BM_facing_and_position_floor(benchmark::State& state) {
   bench_world world;
-  const vector3d up(0.0f, 1.0f, 0.0f);
+  floor_native table[] = {floor_set_abs_xz_facing, floor_get_abs_position};
+  // The table is read at run time, as the machine's is: no call is bound at
+  // compile time.
+  benchmark::DoNotOptimize(table);
   native_test_thread t;
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       const uint32_t handle = world.entities[static_cast<size_t>(i % entity_count)]->handle;
-      entity_base* e = entity_base_from_handle(handle);
-      const vector3d point = target_of(i);
-      if (e != nullptr && script_native_debug_camera_allows(&t.thread.stack, e)) {
-        vector3d p;
-        e->get_abs_position(p);
-        vector3d d(point.x - p.x, 0.0f, point.z - p.z);
-        const float length = d.length();
-        if (length > 0.01f) {
-          const float inverse = 1.0f / length;
-          d = vector3d(d.x * inverse, d.y * inverse, d.z * inverse);
-          vector3d x = vector3d_cross(up, d);
-          x.normalize();
-          matrix4x4 m;
-          matrix4x4_from_vectors(m, x, up, d, p);
-          e->set_abs_po(m);
-          entity_refresh_actor_facing(e);
-        }
-      }
-      vector3d out(0.0f, 0.0f, 0.0f);
-      if (entity_base* again = entity_base_from_handle(handle)) again->get_abs_position(out);
-      sum += out.x;
+      t.word(handle).vector(world.target(i));
+      table[0](&t.thread.stack);
+      t.word(handle);
+      table[1](&t.thread.stack);
+      float x;
+      std::memcpy(&x, t.thread.stack.base, sizeof x);
+      sum += x;
+      t.thread.stack.top = t.thread.stack.base;
     }
     benchmark::DoNotOptimize(sum);
   }
