@@ -68,6 +68,8 @@ KEYWORDS = {"decltype", "const", "void", "volatile", "auto", "bool", "int", "uns
 def free_function(name):
     """The name of a free function (of the file's anonymous namespace or
     the global one) from a demangled symbol, or None for anything else."""
+    if "[clone" in name:
+        return None  # a part the optimiser split off; its whole is listed too
     s = name.replace("(anonymous namespace)", "@anon")
     at = s.find("operator")
     if at >= 0 and (at == 0 or s[at - 1] in " :"):
@@ -85,6 +87,15 @@ def free_function(name):
                 depth -= 1
             elif c == "(" and depth == 0:
                 end = i
+                break
+        # What a function holds (its lambdas, its local classes) follows
+        # its parameters: "f()::{lambda()#1}::_FUN()" is no free function.
+        depth = 0
+        for i in range(end, len(s)):
+            depth += {"(": 1, ")": -1}.get(s[i], 0)
+            if depth == 0:
+                if s.startswith("::", i + 1):
+                    return None
                 break
         depth, plain = 0, []
         for c in s[:end]:
