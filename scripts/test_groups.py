@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """test_groups.py <build-dir> [--size N] [--jobs N] [test-target ...]
+test_groups.py --check <build-dir>
 
 Writes cmake/test_groups/<test-target>.txt: the test files of each test
 program, in the build's order, gathered into groups of at most N (8) that
 compile as one file (each group a line). A file joins the group before it
-only when the group with it still compiles: files that define the same
-helper, or whose names would clash or become ambiguous, stay apart. Run it
-on a build folder configured with -DRUVADE_TEST_GROUPS=OFF (every test file
-has its own compile command and object there: build it first) after
-adding or renaming test files;
-a file that no group names compiles alone, so a new test never needs it.
+only when the group with it still compiles (files that define the same
+helper, or whose names would clash or become ambiguous, stay apart), when
+neither defines a free function of a name the other defines or calls, and
+when no file before it in the group has a using-directive or a macro of
+its own. Run it on a build folder configured with -DRUVADE_TEST_GROUPS=OFF
+(every test file has its own compile command and object there: build it
+first) after adding or renaming test files; a file that no group names
+compiles alone, so a new test never needs it.
+
+With --check, reads a build's group objects and fails when two files of
+one group define a free function of one name.
 """
 import argparse
 import concurrent.futures
@@ -26,7 +32,7 @@ SEGMENT = 48  # files grouped independently of the segments beside them
 
 
 def test_commands(build):
-    """{test-target: [(source, argv)]} from the build's compile commands."""
+    """{test-target: [(source, argv, folder)]} from the build's compile commands."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     targets = {}
