@@ -130,27 +130,32 @@ def function_names(obj, src):
     one that defines or calls a function of that name, whatever its
     parameters: together, the overloads could change which one a call
     picks."""
-    r = subprocess.run(["nm", "-C", "-l", obj], capture_output=True, text=True)
     names, used = set(), set()
+    for kind, base, _, where in free_functions(obj, ["-l"], ("t", "T", "U", "W", "w")):
+        # Only what the file itself defines counts as its own: a header's
+        # static or inline function is the same one in every file.
+        # (By the path from the source root: an object the compiler cache
+        # made in another clone names that clone's files.)
+        if kind != "U" and where.rpartition(":")[0].endswith("/" + os.path.relpath(src, ROOT)):
+            names.add(base)
+        elif kind in ("U", "W", "w"):
+            used.add(base)
+    return names, used
+
+
+def free_functions(obj, extra, kinds):
+    """(kind, name, symbol, file:line) of each free function among the
+    object's symbols of those kinds (nm's letters; the line only with -l)."""
+    r = subprocess.run(["nm", "-C"] + extra + [obj], capture_output=True, text=True)
     for line in r.stdout.splitlines():
         line, _, where = line.partition("\t")
         parts = line.strip().split(" ", 2)
         if len(parts) == 2 and parts[0] == "U":
             parts = ["", "U", parts[1]]
-        if len(parts) < 3 or parts[1] not in ("t", "T", "U", "W", "w"):
-            continue
-        base = free_function(parts[2])
-        if not base:
-            continue
-        # Only what the file itself defines counts as its own: a header's
-        # static or inline function is the same one in every file.
-        # (By the path from the source root: an object the compiler cache
-        # made in another clone names that clone's files.)
-        if parts[1] != "U" and where.rpartition(":")[0].endswith("/" + os.path.relpath(src, ROOT)):
-            names.add(base)
-        elif parts[1] in ("U", "W", "w"):
-            used.add(base)
-    return names, used
+        if len(parts) == 3 and parts[1] in kinds:
+            base = free_function(parts[2])
+            if base:
+                yield parts[1], base, parts[2], where
 
 
 LEAKS = re.compile(r"^(using namespace |#\s*define )", re.M)
@@ -213,25 +218,17 @@ def group_segment(files, size, common):
 def clashes(obj):
     """The free functions of one name that two files of a group object
     define, as (name, files)."""
-    def defined(extra):
-        r = subprocess.run(["nm", "-C", "--defined-only"] + extra + [obj], capture_output=True, text=True)
-        for line in r.stdout.splitlines():
-            line, _, where = line.partition("\t")
-            parts = line.strip().split(" ", 2)
-            # A file's own functions are local or strong; the weak ones are
-            # mostly a header's templates, the same in every file.
-            if len(parts) == 3 and parts[1] in ("t", "T"):
-                base = free_function(parts[2])
-                if base:
-                    yield base, parts[2], where
+    # A file's own functions are local or strong; the weak ones are mostly a
+    # header's templates, the same in every file.
+    own = ("t", "T")
     # Line lookups are slow: only names with more than one symbol need them.
     symbols = {}
-    for base, symbol, _ in defined([]):
+    for _, base, symbol, _ in free_functions(obj, ["--defined-only"], own):
         symbols.setdefault(base, set()).add(symbol)
     if not any(len(v) > 1 for v in symbols.values()):
         return []
     files = {}
-    for base, _, where in defined(["-l"]):
+    for _, base, _, where in free_functions(obj, ["--defined-only", "-l"], own):
         src = where.rpartition(":")[0]
         if len(symbols.get(base, ())) > 1 and src.endswith("_test.cpp"):
             files.setdefault(base, set()).add(os.path.normpath(src))
