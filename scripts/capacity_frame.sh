@@ -24,6 +24,14 @@
 #      and the world thread's own steps took (scripts/capacity_job_floor.py):
 #      the jobs' code and the world thread's do not run at one rate, so the
 #      shares by time are the floor that the instruction shares estimate.
+#   5. compares the counts in pairs inside single runs (--alternate-workers
+#      A,B: A workers in the even world frames, B in the odd ones), 0 against
+#      1, 0 against 3 and 1 against 3, RUVADE_CAPACITY_PAIR_RUNS runs a pair
+#      (3): each half's median frame and step times, each pair's ratio, and
+#      "3 workers against 1 (paired): <ratio>" (the frame at 1 worker over
+#      the frame at 3, the median of the runs' ratios), and step 3's floors
+#      at the 0,3 pairs' halves; separate runs are swamped by the host's
+#      noise, the halves of one run are not.
 # RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
 # ruvade_core_pairs pick, before each run, the four processors nearest
 # each other (the least largest round trip of a cache line between two of
@@ -42,6 +50,7 @@ frames="${RUVADE_CAPACITY_FRAMES:-3313}"
 cores="${RUVADE_CAPACITY_CORES:-near}"
 repeats="${RUVADE_CAPACITY_REPEATS:-3}"
 callgrind_frames="${RUVADE_CAPACITY_CALLGRIND_FRAMES:-904}"
+pair_runs="${RUVADE_CAPACITY_PAIR_RUNS:-3}"
 
 if [ "${RUVADE_CAPACITY_NO_BUILD:-0}" != 1 ]; then
   RUVADE_BUILD_TARGETS="ruvade ruvade_capacity_data ruvade_core_pairs" "$root/scripts/build.sh" "$build" -DRUVADE_BENCH=ON
@@ -161,5 +170,60 @@ if command -v valgrind >/dev/null 2>&1; then
   python3 "$root/scripts/capacity_profile.py" "$work/callgrind_render.out" || status=1
 else
   echo "capacity scene: no valgrind, no instruction counts"
+fi
+
+echo "== capacity scene: worker counts paired inside one run (even world frames at A workers, odd at B), $pair_runs runs a pair"
+# Separate runs of one count differ by up to 2x here (the other tenants
+# share the cache and memory); inside one run the two halves see the same
+# load, a frame apart. Each half's median frame and step times, and the
+# ratio of the medians (A's over B's: above 1, B workers run the frame
+# faster); the pair's figure is the median of its runs' ratios.
+for run in $(seq 1 "$pair_runs"); do
+  for pair in 0,1 0,3 1,3; do
+    a=${pair%,*}
+    b=${pair#*,}
+    choose_cores
+    "${pin[@]}" "$game" --data "$data" --frames "$frames" --alternate-workers "$pair" --frame-times 2>/dev/null \
+      >"$work/pair_${a}_${b}_$run.txt" || true
+    echo "workers $a against $b, run $run: cores $pinned"
+    grep '^alternate workers ' "$work/pair_${a}_${b}_$run.txt" | sed 's/^/  /'
+    # The run's summary is a plain run's: the worker count changes no state.
+    if ! cmp -s <(grep '^state checksum:' "$work/pair_${a}_${b}_$run.txt") <(grep '^state checksum:' "$work/summary_0.txt"); then
+      echo "  the alternating run's state checksum differs from the inline run's"
+      status=1
+    fi
+    half_a=$(sed -n "s/^alternate workers $a: frame times: .* (median \([0-9.]*\);.*/\1/p" "$work/pair_${a}_${b}_$run.txt")
+    half_b=$(sed -n "s/^alternate workers $b: frame times: .* (median \([0-9.]*\);.*/\1/p" "$work/pair_${a}_${b}_$run.txt")
+    if [ -n "$half_a" ] && [ -n "$half_b" ]; then
+      ratio=$(awk -v x="$half_a" -v y="$half_b" 'BEGIN { if (y > 0) printf "%.3f", x / y }')
+      echo "  median frame $half_a ms at $a workers, $half_b ms at $b: $b workers run it ${ratio}x as fast as $a"
+      [ -n "$ratio" ] && echo "$ratio" >>"$work/pair_ratios_${a}_${b}.txt"
+      echo "$half_a" >>"$work/pair_halves_${a}_${b}_a.txt"
+      echo "$half_b" >>"$work/pair_halves_${a}_${b}_b.txt"
+    else
+      echo "  no frame times"
+    fi
+  done
+done
+for pair in 0,1 0,3 1,3; do
+  a=${pair%,*}
+  b=${pair#*,}
+  if [ -s "$work/pair_ratios_${a}_${b}.txt" ]; then
+    echo "workers $b against $a (paired): the frame at $a workers over the frame at $b, the median of $(wc -l <"$work/pair_ratios_${a}_${b}.txt") runs: $(median_of <"$work/pair_ratios_${a}_${b}.txt")"
+  fi
+done
+if [ -s "$work/pair_ratios_1_3.txt" ]; then
+  echo "3 workers against 1 (paired): $(median_of <"$work/pair_ratios_1_3.txt")"
+else
+  echo "3 workers against 1 (paired): no figures"
+fi
+# The floors of step 3 again, at the inline and 3-worker halves of the 0,3
+# pairs (each half's median over the runs): the two medians were taken a
+# frame apart, so their ratio to the floor is not the host's noise.
+if [ -s "$work/pair_halves_0_3_a.txt" ] && [ -s "$work/callgrind_world.out" ]; then
+  paired_inline=$(median_of <"$work/pair_halves_0_3_a.txt")
+  paired_three=$(median_of <"$work/pair_halves_0_3_b.txt")
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "$paired_inline" "$paired_three" |
+    sed -n 's/^floor at 3 workers:/floor at 3 workers against the paired halves of 0 and 3:/p' || status=1
 fi
 exit $status

@@ -3,7 +3,7 @@
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
 //          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
-//          [--job-times] [--seams] [game command line words...]
+//          [--job-times] [--alternate-workers A,B] [--seams] [game command line words...]
 //
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
@@ -40,6 +40,13 @@
 // that are compared leave it off. --job-times is --frame-times with a third
 // line, the world thread's time in job callbacks (every job's, with no
 // workers) by job type; the callbacks' timing costs a little of the frame.
+// --alternate-workers A,B starts max(A, B) workers and lets A of them take
+// jobs in the even world frames, B in the odd ones (0: the world thread runs
+// every job), so two counts are compared within one run, under the same
+// load from the machine's other tenants; with --frame-times each half gets
+// its own lines in place of the run's, each begun "alternate workers N: ".
+// The state checksum does not depend on the count, so such a run gives a
+// plain run's.
 // --seams ends the run once the world has loaded (the end of the first
 // world frame; or when the frames end, if sooner) and prints, after the
 // summary, each service-table member play left at its default ("open
@@ -71,6 +78,7 @@
 // here before the entry runs (app/demo/demo_observers.h), never from inside
 // its steps; the summary is printed from what they saw.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +107,7 @@
 #include "app/game/game.h"
 #include "app/game/start_up_failures.h"
 #include "app/seams/seam_report.h"
+#include "app/world_frame/frame_observers.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "core/jobs/job_queue.h"
@@ -131,7 +140,8 @@ void write_debug_text(const char* text) {
 void usage() {
   fprintf(stderr,
           "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--walk-after S] [--workers 0-3] "
-          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--seams] [--continue] [game command line words...]\n");
+          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--alternate-workers A,B] [--seams] "
+          "[--continue] [game command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -149,6 +159,29 @@ bool parse_walk(const char* text, std::vector<vector3d>& out) {
     p = *end == ',' ? end + 1 : end;
   }
   return out.size() >= 2;
+}
+
+// "A,B": two worker counts from 0 to 3.
+bool parse_worker_pair(const char* text, int32_t (&out)[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (text[0] < '0' || text[0] > '3') return false;
+    out[i] = text[0] - '0';
+    text += 1;
+    if (*text != (i == 0 ? ',' : '\0')) return false;
+    text += i == 0 ? 1 : 0;
+  }
+  return true;
+}
+
+// --alternate-workers: the counts of the even and the odd world frames, set
+// as each world frame begins (ahead of the frame times' marks), with the
+// frame times' half to match.
+int32_t alternate_workers[2] = {0, 0};
+uint32_t alternate_frames = 0;
+void alternate_at_begin(world*, float) {
+  const uint32_t half = alternate_frames++ % 2;
+  jq_set_active_workers(alternate_workers[half]);
+  frame_time_report_use_half(half);
 }
 
 constexpr float walk_speed = 100.0f;
@@ -188,6 +221,7 @@ int main(int argc, char** argv) {
   bool seams = false;
   bool continue_game = false;
   float walk_after = 0.0f;  // --walk-after
+  bool alternate = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     if (word == "--data" && i + 1 < argc) {
@@ -224,6 +258,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       demo_pause_drive_set(static_cast<uint32_t>(frame));
+    } else if (word == "--alternate-workers" && i + 1 < argc) {
+      if (!parse_worker_pair(argv[++i], alternate_workers)) {
+        fprintf(stderr, "ruvade: --alternate-workers needs two worker counts from 0 to 3, as A,B\n");
+        return 2;
+      }
+      alternate = true;
     } else if (word == "--frame-times") {
       frame_times = true;
     } else if (word == "--job-times") {
@@ -298,6 +338,13 @@ int main(int argc, char** argv) {
   if (frame_times) frame_time_report_install_first();
   demo_observers_install();
   seam_report_watch(seams ? &close_after_seams : nullptr);
+  if (alternate) {
+    // The queue starts the larger count; each frame lets in its own.
+    app_worker_limit = std::max(alternate_workers[0], alternate_workers[1]);
+    // Armed before the workers start, so that no look of theirs escapes a fall.
+    jq_set_active_workers(jq_all_workers);
+    frame_observer_add(frame_point_world_frame_begin, alternate_at_begin);
+  }
   if (frame_times) frame_time_report_install_last();
   jq_callback_times_enable(job_times);
   // The run passes the front end by pressing start: the start screen, then
@@ -326,20 +373,30 @@ int main(int argc, char** argv) {
   capacity_scene_clear();
   if (frame_times) {
     char line[512];
-    frame_time_report_line(line, sizeof line);
-    printf("%s\n", line);
     char steps[2048];
-    frame_time_report_step_line(steps, sizeof steps);
-    printf("%s\n", steps);
-    if (job_times) {
-      char jobs[2048];
-      frame_time_report_job_line(jobs, sizeof jobs, frame_time_report_job_name);
-      printf("%s\n", jobs);
+    char jobs[2048];
+    // An alternating run's lines are its halves', each under its count.
+    const uint32_t tallies = alternate ? frame_time_report_halves : 1;
+    for (uint32_t half = 0; half < tallies; ++half) {
+      char prefix[32] = "";
+      if (alternate) {
+        frame_time_report_use_half(half);
+        snprintf(prefix, sizeof prefix, "alternate workers %d: ", static_cast<int>(alternate_workers[half]));
+      }
+      frame_time_report_line(line, sizeof line);
+      printf("%s%s\n", prefix, line);
+      frame_time_report_step_line(steps, sizeof steps);
+      printf("%s%s\n", prefix, steps);
+      if (job_times) {
+        frame_time_report_job_line(jobs, sizeof jobs, frame_time_report_job_name);
+        printf("%s%s\n", prefix, jobs);
+      }
     }
     fflush(stdout);
     frame_time_report_remove();
   }
   jq_callback_times_enable(false);
+  if (alternate) frame_observer_remove(alternate_at_begin);
   demo_front_end_drive_enable(false);
   demo_observers_remove();
   seam_report_unwatch();

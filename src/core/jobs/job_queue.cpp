@@ -215,6 +215,14 @@ struct jq_state {
   // its own: a batch writes it twice (keep-awake up, then down).
   alignas(64) volatile LONG keep_awake;
   volatile LONG stop;
+  // The workers that take jobs: those at places below it (jq_set_active_workers).
+  // The others sleep on the active event, which is set while the limit rises.
+  volatile LONG active_limit = jq_all_workers;
+  // Up from the first jq_set_active_workers on, for the process (a new
+  // jq_init keeps it): only then do the workers' looks raise their fetch
+  // flags, so a run that never parks pays nothing for them.
+  volatile LONG parking_armed = 0;
+  HANDLE active_event;
   HANDLE work_event;
   HANDLE second_event;
   // The sleepers' and wakers' words: written when a worker goes to sleep or
@@ -241,6 +249,12 @@ struct jq_state {
 };
 
 jq_state g_jq;
+
+// The workers that take jobs now.
+inline int32_t active_count() {
+  const LONG limit = __atomic_load_n(&g_jq.active_limit, __ATOMIC_RELAXED);
+  return limit < g_jq.worker_count ? limit : g_jq.worker_count;
+}
 
 jq_type_flow* type_flow(int slot, int32_t type_id) {
   return reinterpret_cast<jq_type_flow*>(reinterpret_cast<char*>(g_jq.type_flows) + slot * g_jq.type_row_bytes) +
@@ -728,7 +742,7 @@ inline void wake_for(jq_queue_set* set, int32_t priority, bool own_lane) {
   if (priority == jq_priority_high) {
     if (own_lane) __atomic_thread_fence(__ATOMIC_SEQ_CST);
     wake_sleepers();
-  } else if (g_jq.workers_asleep >= g_jq.worker_count && queued_in(set, priority) > 1) {
+  } else if (g_jq.workers_asleep >= active_count() && queued_in(set, priority) > 1) {
     wake_sleepers();
   }
 }
@@ -1100,6 +1114,10 @@ inline bool has_own_queues(const jq_worker* worker) { return worker != &g_jq.mai
 thread_local bool t_on_worker = false;
 // A worker's place in the worker records; -1 on other threads.
 thread_local int32_t t_worker_index = -1;
+
+// Whether the calling thread is a worker past the active limit: it takes no
+// job and sleeps until the limit lets it in again (other threads never are).
+inline bool parked() { return t_worker_index >= __atomic_load_n(&g_jq.active_limit, __ATOMIC_RELAXED); }
 // When the worker last looked for work while spinning (processor clock),
 // 0 once it has run a job or slept since.
 thread_local uint64_t t_last_spin = 0;
@@ -1155,8 +1173,33 @@ bool unattended(int32_t priority) {
   return now - look.ticks > jq_unattended_ticks;
 }
 
+// Up while a worker looks for a job, one line each: a fall of the active
+// count waits until the workers it parks are out of their looks, so none
+// takes a job queued after the fall (jq_set_active_workers).
+struct alignas(64) jq_fetch_flag {
+  volatile LONG up;
+};
+jq_fetch_flag g_fetching[jq_mailboxes];
+
+bool fetch_unparked(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash);
+
 bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true) {
   jq_checker::still_hidden();
+  // Workers past the flags park too, without the wait at a fall; and no
+  // look raises its flag before parking is armed (a look begun just before
+  // the first fall may still take one job as it falls: it runs it whole).
+  if (!t_on_worker || t_worker_index >= jq_mailboxes || __atomic_load_n(&g_jq.parking_armed, __ATOMIC_RELAXED) == 0)
+    return !parked() && fetch_unparked(worker, filter, out, may_stash);
+  volatile LONG* const flag = &g_fetching[t_worker_index].up;
+  // Raised before the count is read (a full barrier): either this look sees
+  // a fall, or the fall sees the flag up and waits for the look to end.
+  __atomic_store_n(flag, 1, __ATOMIC_SEQ_CST);
+  const bool took = !parked() && fetch_unparked(worker, filter, out, may_stash);
+  __atomic_store_n(flag, 0, __ATOMIC_RELEASE);
+  return took;
+}
+
+bool fetch_unparked(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash) {
   t_left_short = false;
   const int slot = own_slot();
   jq_stash* const own_stashes = slot < jq_slot_count ? g_stashes[slot] : nullptr;
@@ -1334,6 +1377,7 @@ void release_slot() {
 // a queue is taken from or a submitter found it empty, not with every job
 // submitted; jobs on another worker's own queues are no work for this one.
 bool nothing_for(jq_worker* worker) {
+  if (parked()) return true;
   if (t_worker_index >= 0 && t_worker_index < jq_mailboxes &&
       __atomic_load_n(&g_mailboxes[t_worker_index].state, __ATOMIC_ACQUIRE) == 1)
     return false;
@@ -1350,15 +1394,30 @@ bool nothing_for(jq_worker* worker) {
 // watches. A worker that last left short jobs to others looks seldom: each
 // look reads lines that the thread running them writes with every job.
 void watch_for_work(jq_worker* worker) {
-  if (machine_busy()) return;
+  if (machine_busy() || parked()) return;
   const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
   const uint64_t start = __builtin_ia32_rdtsc();
   while (__builtin_ia32_rdtsc() - start < jq_idle_watch_ticks && nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0 || parked()) return;
     note_spin();
     for (int i = 0; i < pauses; ++i) cpu_relax();
     if (pauses < longest) pauses *= 2;
+  }
+}
+
+// A parked worker sleeps apart from the others: it is not counted asleep
+// for the wakes, and it never resets the work event that a wake set for
+// the active workers. The active event stays set after a rise until the
+// count falls again; a worker still parked past a partial rise finds it
+// set and naps between its looks instead of spinning on it.
+void park() {
+  while (parked() && g_jq.stop == 0) {
+    wait_for(g_jq.active_event, 5);
+    if (parked() && g_jq.stop == 0) {
+      Sleep(1);
+      jq_checker::still_hidden();
+    }
   }
 }
 
@@ -1370,9 +1429,14 @@ void watch_for_work(jq_worker* worker) {
 // job of the chain seen and looking for sleepers, so such a job is either
 // seen here or its submitter wakes this worker.
 bool wait_for_work(jq_worker* worker) {
+  park();
   watch_for_work(worker);
   while (nothing_for(worker)) {
     if (g_jq.stop != 0) break;
+    if (parked()) {
+      park();
+      continue;
+    }
     if (g_jq.keep_awake != 0) {
       // Kept awake: the worker looks again at once, but lets the lines it
       // watches rest between looks; on an oversubscribed machine it gives
@@ -1483,6 +1547,8 @@ void jq_init() {
   g_jq.event_lock = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_jq.second_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_jq.active_limit = jq_all_workers;
+  g_jq.active_event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   // Every key has an edge before anyone waits on it.
   jq_checker::happens_before(&g_untyped_submit_key);
   jq_checker::happens_before(&g_all_finished_key);
@@ -1712,7 +1778,7 @@ void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
 namespace {
 // Puts the job in the worker's box, counted; false when the box is full.
 bool post_to_box(const jq_job& job, int32_t worker_index) {
-  if (worker_index < 0 || worker_index >= g_jq.worker_count || worker_index >= jq_mailboxes) return false;
+  if (worker_index < 0 || worker_index >= active_count() || worker_index >= jq_mailboxes) return false;
   jq_mailbox* box = &g_mailboxes[worker_index];
   if (__atomic_load_n(&box->state, __ATOMIC_RELAXED) != 0) return false;
   LONG empty = 0;
@@ -1916,7 +1982,25 @@ jq_worker* jq_find_worker(int32_t worker_id) {
   return nullptr;
 }
 
-int32_t jq_worker_count() { return g_jq.worker_count; }
+int32_t jq_worker_count() { return active_count(); }
+int32_t jq_started_worker_count() { return g_jq.worker_count; }
+
+void jq_set_active_workers(int32_t count) {
+  jq_checker::hidden_scope hidden;
+  if (count < 0) count = jq_all_workers;
+  __atomic_store_n(&g_jq.parking_armed, 1, __ATOMIC_SEQ_CST);
+  const LONG before = __atomic_exchange_n(&g_jq.active_limit, count, __ATOMIC_SEQ_CST);
+  if (count > before) {
+    set_event(g_jq.active_event);
+  } else if (count < before) {
+    reset_event(g_jq.active_event);
+    // The workers parked now finish the looks they began before the fall.
+    int32_t last = before < g_jq.worker_count ? before : g_jq.worker_count;
+    if (last > jq_mailboxes) last = jq_mailboxes;
+    for (int32_t i = count; i < last; ++i)
+      while (__atomic_load_n(&g_fetching[i].up, __ATOMIC_ACQUIRE) != 0) cpu_relax();
+  }
+}
 
 void jq_stop() {
   jq_checker::hidden_scope hidden;
@@ -1932,6 +2016,7 @@ void jq_stop_workers() {
   g_jq.stop = 1;
   set_event(g_jq.work_event);
   set_event(g_jq.second_event);
+  set_event(g_jq.active_event);
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     jq_worker* worker = &g_jq.workers[i];
     wait_for(worker->thread, INFINITE);
@@ -1970,6 +2055,8 @@ void jq_stop_workers() {
   }
   g_jq.stop = 0;
   reset_event(g_jq.work_event);
+  // Set for the stop: workers started later under a lower count park on it.
+  reset_event(g_jq.active_event);
   g_jq.wake_pending = 0;
   reset_event(g_jq.second_event);
   if (g_jq.workers != nullptr) aligned_free(g_jq.workers);
@@ -1996,8 +2083,10 @@ void jq_shutdown() {
   g_jq.main_record.buffer = nullptr;
   CloseHandle(g_jq.work_event);
   CloseHandle(g_jq.second_event);
+  CloseHandle(g_jq.active_event);
   g_jq.work_event = nullptr;
   g_jq.second_event = nullptr;
+  g_jq.active_event = nullptr;
 }
 
 void jq_set_thread_name(uint32_t thread_id, const char* name) {

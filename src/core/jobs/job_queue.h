@@ -107,6 +107,23 @@ void jq_keep_workers_awake();
 void jq_let_workers_sleep();
 void jq_wake_workers();
 
+// How many of the started workers take jobs: those at places 0 to count - 1
+// (jq_worker_index); the others take none, not even a job handed to their
+// place, and sleep apart until the count takes them in again. A negative
+// count (jq_all_workers, the start) lets every worker in. jq_worker_count
+// answers the workers let in, so the spreads that size themselves by it use
+// those alone; set between frames, from the thread that waits for the jobs.
+// A fall returns once the workers it parks are out of their looks for work,
+// so none takes a job queued after it (one running as it falls ends there).
+// The first call arms the parking, which every worker's look pays for from
+// then on; a look begun before it may take one job as the first fall comes,
+// so a caller that needs exact counts calls it with jq_all_workers before
+// the workers start (any time, even before jq_init).
+inline constexpr int32_t jq_all_workers = 0x7fffffff;
+void jq_set_active_workers(int32_t count);
+// The workers started, those parked included.
+int32_t jq_started_worker_count();
+
 bool jq_hold_worker(int32_t worker_id);
 void jq_release_worker(int32_t worker_id);
 jq_worker* jq_find_worker(int32_t worker_id);

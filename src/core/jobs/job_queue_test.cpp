@@ -911,6 +911,61 @@ TEST_F(JobQueue, AJobPostedToAWorkerRunsThereAndItsBoxHoldsOneJob) {
   jq_init();  // for the fixture's own shut-down
 }
 
+// Workers past the active count take no job, not even one handed to their
+// place, and the spreads sized by jq_worker_count see only those let in;
+// raising the count lets the parked workers in at once, and with none let in
+// the waiting thread runs every job. Stopping the queue ends parked workers
+// too (the fixture's stop, with two parked).
+TEST_F(JobQueue, ParkedWorkersTakeNoJobUntilTheActiveCountLetsThemIn) {
+  // Armed before the workers start, so every look of theirs is seen by a fall.
+  jq_set_active_workers(jq_all_workers);
+  jq_set_worker_count(3);
+  jq_set_active_workers(1);
+  EXPECT_EQ(jq_worker_count(), 1);
+  EXPECT_EQ(jq_started_worker_count(), 3);
+  // Two jobs that each wait for the other to run at the same moment: worker
+  // 0 holds the first, the second stays queued while worker 1 is parked.
+  rendezvous r;
+  r.expected = 2;
+  for (int i = 0; i < 2; ++i) jq_submit(make_job(&rendezvous_jqCallback, -1, &r), jq_priority_high);
+  ASSERT_TRUE(eventually([&] { return r.arrived.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(r.arrived.load(), 1);
+  EXPECT_EQ(jq_queued_count(-1), 1);
+  EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), 1));
+  jq_set_active_workers(2);
+  EXPECT_EQ(jq_worker_count(), 2);
+  EXPECT_TRUE(eventually([&] { return r.arrived.load() == 2; }));
+  jq_wait(-1, false, false);
+  EXPECT_EQ(r.threads.size(), 2u);
+  EXPECT_EQ(r.off_worker.load(), 0);
+
+  // None let in: the jobs wait for the thread that waits for them.
+  jq_set_active_workers(0);
+  EXPECT_EQ(jq_worker_count(), 0);
+  EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), 0));
+  place_context c;
+  for (int priority = 0; priority < jq_priority_count; ++priority)
+    jq_submit(make_job(&place_jqCallback, -1, &c), priority);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(c.runs.load(), 0);
+  jq_wait(-1, false, false);
+  EXPECT_EQ(c.runs.load(), jq_priority_count);
+  EXPECT_EQ(c.ran_on.load(), -1);
+
+  // Every worker again.
+  jq_set_active_workers(jq_all_workers);
+  EXPECT_EQ(jq_worker_count(), 3);
+  rendezvous all;
+  all.expected = 3;
+  for (int i = 0; i < 3; ++i) jq_submit(make_job(&rendezvous_jqCallback, -1, &all), jq_priority_normal);
+  EXPECT_TRUE(eventually([&] { return all.arrived.load() == 3; }));
+  jq_wait(-1, false, false);
+  EXPECT_EQ(all.threads.size(), 3u);
+  EXPECT_EQ(all.off_worker.load(), 0);
+  jq_set_active_workers(1);
+}
+
 // A worker that takes a job from a long queue takes a share of the rest
 // with it; while that job blocks, those jobs must not wait for it: the
 // waiting thread runs every one of them. Stopped with a share still held,

@@ -30,7 +30,12 @@ struct tally {
   double jobs[jq_timed_types + 1] = {};
   double jobbed_world = 0.0;  // those frames' world frames
 };
-tally g_tally;
+// Two tallies for a run that alternates a setting frame by frame, one for
+// each half of its frames; one otherwise. The warm-up counts every frame.
+tally g_tallies[frame_time_report_halves];
+uint32_t g_half = 0;
+uint32_t g_seen_all = 0;
+tally& current() { return g_tallies[g_half]; }
 
 // The parts' spans: each starts once the observers at its first point have
 // run and ends before those at its last point run, so the report times the
@@ -155,7 +160,9 @@ void frame_time_report_remove() {
 }
 
 void frame_time_report_reset() {
-  g_tally = tally{};
+  for (tally& t : g_tallies) t = tally{};
+  g_half = 0;
+  g_seen_all = 0;
   g_next_part = 0;
   g_open = false;
   g_have_drawn = false;
@@ -163,49 +170,51 @@ void frame_time_report_reset() {
 }
 
 void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole, const double* steps) {
-  ++g_tally.seen;
-  if (g_tally.seen <= frame_time_report_warm_up) return;
-  ++g_tally.counted;
+  ++current().seen;
+  if (++g_seen_all <= frame_time_report_warm_up) return;
+  ++current().counted;
   double world = 0.0;
   for (uint32_t i = 0; i < frame_time_report_parts; ++i) {
-    g_tally.parts[i] += parts[i];
+    current().parts[i] += parts[i];
     world += parts[i];
   }
-  g_tally.worlds.push_back(world);
+  current().worlds.push_back(world);
   if (whole >= 0.0) {
-    ++g_tally.wholes;
-    g_tally.whole += whole;
+    ++current().wholes;
+    current().whole += whole;
   }
   if (steps != nullptr) {
-    ++g_tally.stepped;
-    for (uint32_t i = 0; i < world_frame_step_count; ++i) g_tally.steps[i] += steps[i];
+    ++current().stepped;
+    for (uint32_t i = 0; i < world_frame_step_count; ++i) current().steps[i] += steps[i];
   }
 }
 
 // Counted with the frame observed last: none past the warm-up before it.
 void frame_time_report_observe_jobs(const double (&per_type)[jq_timed_types + 1]) {
-  if (g_tally.seen <= frame_time_report_warm_up) return;
-  ++g_tally.jobbed;
-  g_tally.jobbed_world += g_tally.worlds.back();
-  for (int32_t i = 0; i <= jq_timed_types; ++i) g_tally.jobs[i] += per_type[i];
+  if (g_seen_all <= frame_time_report_warm_up) return;
+  ++current().jobbed;
+  current().jobbed_world += current().worlds.back();
+  for (int32_t i = 0; i <= jq_timed_types; ++i) current().jobs[i] += per_type[i];
 }
+
+void frame_time_report_use_half(uint32_t half) { g_half = half < frame_time_report_halves ? half : 0; }
 
 int frame_time_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   int n = 0;
-  if (g_tally.counted == 0) {
-    n = std::snprintf(out, size, "frame times: %u world frames, none past the first %u", g_tally.seen,
+  if (current().counted == 0) {
+    n = std::snprintf(out, size, "frame times: %u world frames, none past the first %u", current().seen,
                       frame_time_report_warm_up);
   } else {
-    const double c = g_tally.counted;
+    const double c = current().counted;
     double part_ms[frame_time_report_parts];
     double world_ms = 0.0;
     for (uint32_t i = 0; i < frame_time_report_parts; ++i) {
-      part_ms[i] = 1000.0 * g_tally.parts[i] / c;
+      part_ms[i] = 1000.0 * current().parts[i] / c;
       world_ms += part_ms[i];
     }
-    const double whole_ms = g_tally.wholes != 0 ? 1000.0 * g_tally.whole / g_tally.wholes : 0.0;
-    std::vector<double> sorted = g_tally.worlds;
+    const double whole_ms = current().wholes != 0 ? 1000.0 * current().whole / current().wholes : 0.0;
+    std::vector<double> sorted = current().worlds;
     std::sort(sorted.begin(), sorted.end());
     const size_t k = sorted.size();
     const double median_ms = 1000.0 * (k % 2 == 1 ? sorted[k / 2] : 0.5 * (sorted[k / 2 - 1] + sorted[k / 2]));
@@ -213,7 +222,7 @@ int frame_time_report_line(char* out, size_t size) {
                       "frame times: %u world frames after %u, world frame %.3f ms (median %.3f; steps 0-8 %.3f, "
                       "9-18 %.3f, 19-43 %.3f, 44-48 %.3f), whole frame %.3f ms, so the rest (render, device, pump) "
                       "%.3f ms",
-                      g_tally.counted, frame_time_report_warm_up, world_ms, median_ms, part_ms[0], part_ms[1],
+                      current().counted, frame_time_report_warm_up, world_ms, median_ms, part_ms[0], part_ms[1],
                       part_ms[2], part_ms[3], whole_ms, whole_ms - world_ms);
   }
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
@@ -222,15 +231,15 @@ int frame_time_report_line(char* out, size_t size) {
 int frame_time_report_step_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   line_writer put{out, size};
-  if (g_tally.stepped == 0) {
+  if (current().stepped == 0) {
     put("step times: none timed past the first %u world frames", frame_time_report_warm_up);
   } else {
-    put("step times: %u world frames after %u, ms a frame:", g_tally.stepped, frame_time_report_warm_up);
+    put("step times: %u world frames after %u, ms a frame:", current().stepped, frame_time_report_warm_up);
     const char* separator = " ";
     uint32_t others = 0;
     double other_ms = 0.0;
     for (uint32_t i = 0; i < world_frame_step_count; ++i) {
-      const double ms = 1000.0 * g_tally.steps[i] / g_tally.stepped;
+      const double ms = 1000.0 * current().steps[i] / current().stepped;
       if (ms < 0.0005) {  // rounds to 0.000
         ++others;
         other_ms += ms;
@@ -251,25 +260,25 @@ const char* frame_time_report_job_name(int32_t type_id) {
 int frame_time_report_job_line(char* out, size_t size, const char* (*name_of)(int32_t type_id)) {
   if (out == nullptr || size == 0) return 0;
   line_writer put{out, size};
-  if (g_tally.jobbed == 0) {
+  if (current().jobbed == 0) {
     put("job times: none timed past the first %u world frames", frame_time_report_warm_up);
     return put.written();
   }
-  const double c = g_tally.jobbed;
+  const double c = current().jobbed;
   double all = 0.0;
-  for (double seconds : g_tally.jobs) all += seconds;
-  const double all_ms = 1000.0 * all / c, world_ms = 1000.0 * g_tally.jobbed_world / c;
+  for (double seconds : current().jobs) all += seconds;
+  const double all_ms = 1000.0 * all / c, world_ms = 1000.0 * current().jobbed_world / c;
   put("job times: %u world frames after %u, ms a frame in job callbacks on the world thread %.3f of the world "
       "frame's %.3f (%.1f%%); by type:",
-      g_tally.jobbed, frame_time_report_warm_up, all_ms, world_ms, world_ms > 0.0 ? 100.0 * all_ms / world_ms : 0.0);
+      current().jobbed, frame_time_report_warm_up, all_ms, world_ms, world_ms > 0.0 ? 100.0 * all_ms / world_ms : 0.0);
   // Largest first; those that round to 0.000 left out.
   int32_t order[jq_timed_types + 1];
   for (int32_t i = 0; i <= jq_timed_types; ++i) order[i] = i;
   std::stable_sort(order, order + jq_timed_types + 1,
-                   [](int32_t a, int32_t b) { return g_tally.jobs[a] > g_tally.jobs[b]; });
+                   [](int32_t a, int32_t b) { return current().jobs[a] > current().jobs[b]; });
   const char* separator = " ";
   for (int32_t i : order) {
-    const double ms = 1000.0 * g_tally.jobs[i] / c;
+    const double ms = 1000.0 * current().jobs[i] / c;
     if (ms < 0.0005) break;
     const char* name = i < jq_timed_types && name_of != nullptr ? name_of(i) : nullptr;
     if (i == jq_timed_types)

@@ -39,6 +39,13 @@ void frame_time_report_reset();
 // timers ran, each numbered step's seconds (world_frame_step_count of them).
 void frame_time_report_observe(const double (&parts)[frame_time_report_parts], double whole,
                                const double* steps = nullptr);
+// A run that alternates a setting frame by frame keeps a tally for each half
+// of its frames: the frames observed from now on, and the lines written, are
+// those of `half` (0 or 1; 0 until told otherwise, and after a reset). The
+// warm-up counts the frames of both.
+inline constexpr uint32_t frame_time_report_halves = 2;
+void frame_time_report_use_half(uint32_t half);
+
 // The summary line (no newline); the characters written.
 int frame_time_report_line(char* out, size_t size);
 // The frame's own step timers over the same frames, each step's mean in

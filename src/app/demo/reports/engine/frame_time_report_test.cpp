@@ -143,4 +143,35 @@ TEST(FrameTimeReport, InstallingTheMarksTurnsTheStepTimersOn) {
   EXPECT_FALSE(world_frame_step_times_enabled());
 }
 
+// A run that alternates a setting keeps each half's frames apart: the
+// warm-up is counted over the frames of both halves, and each line reads
+// its own half's frames alone.
+TEST(FrameTimeReport, HalvesTallyTheirOwnFramesAfterASharedWarmUp) {
+  frame_time_report_reset();
+  const double slow[frame_time_report_parts] = {1.0, 1.0, 1.0, 1.0};
+  const double one_ms[frame_time_report_parts] = {0.001, 0.0, 0.0, 0.0};
+  const double three_ms[frame_time_report_parts] = {0.003, 0.0, 0.0, 0.0};
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) {
+    frame_time_report_use_half(i % 2);
+    frame_time_report_observe(slow, -1.0);
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    frame_time_report_use_half(i % 2);
+    frame_time_report_observe(i % 2 == 0 ? one_ms : three_ms, -1.0);
+  }
+  frame_time_report_use_half(0);
+  EXPECT_NE(line().find("frame times: 2 world frames after 300, world frame 1.000 ms (median 1.000;"),
+            std::string::npos)
+      << line();
+  frame_time_report_use_half(1);
+  EXPECT_NE(line().find("frame times: 2 world frames after 300, world frame 3.000 ms (median 3.000;"),
+            std::string::npos)
+      << line();
+  // A reset goes back to one tally, the first.
+  frame_time_report_reset();
+  frame_time_report_observe(one_ms, -1.0);
+  EXPECT_EQ(line(), "frame times: 1 world frames, none past the first 300");
+  frame_time_report_reset();
+}
+
 }  // namespace
