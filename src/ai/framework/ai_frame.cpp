@@ -221,6 +221,14 @@ void keep_the_lists(size_t active_count, Ready&& ready) {
 
 }  // namespace
 
+// The readings go to the workers only past this many cores. A reading is
+// a few hundred cycles and its run's lines then come back to this thread's
+// walk from the processor that read them: the spread lost at every size
+// measured, 82 cores (the capacity scene's, by 30 us a frame at 1 worker
+// and 10 us at 3) to 4,000 (the AI frame bench's, by 5 us at 3 workers),
+// so the lists are read here up to well beyond that.
+constexpr jq_spread_rule upkeep_rule{8192, 1};
+
 void ai_list_upkeep() {
   // Each core's actor and parameters are read first: a reading is the
   // core's own (its actor's region, hidden bit and hit points, its team
@@ -230,8 +238,9 @@ void ai_list_upkeep() {
   // run the frame before, where its data is, while this thread keeps the
   // lists by the runs already read and reads its own share of the runs as
   // it waits for the others'. A reading is a few hundred cycles, and
-  // handing a spread over costs about what a spread's room of them does, so
-  // a list no longer than that (one core a run) is read here.
+  // handing a spread over costs more than a spread's room of them does, so
+  // a list no longer than that (one core a run), or short of the rule, is
+  // read here.
   size_t listed = 0;
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) ai_keep_core_at(upkeep_cores, listed++, l->core);
@@ -239,7 +248,7 @@ void ai_list_upkeep() {
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
   const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
-  if (count <= job_batch::spread_capacity) {
+  if (count <= job_batch::spread_capacity || !jq_spread_pays(upkeep_rule, count)) {
     for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
     keep_the_lists(active_count, [](size_t) {});
     return;

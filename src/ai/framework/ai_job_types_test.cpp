@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,6 +388,10 @@ TEST_F(AiJobs, UpkeepOnWorkersKeepsTheListsAsInline) {
     SCOPED_TRACE(with_jobs ? "jobs" : "inline");
     std::unique_ptr<ai_jobs_scope> jobs;
     if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    // 48 cores are far below the readings' rule: waived, so that they are
+    // read on the workers.
+    std::optional<jq_spread_rules_waiver> on_workers;
+    if (with_jobs) on_workers.emplace();
     crowd_kit_options o;
     o.count = 48;
     o.teams = {1, 3, 6};
@@ -447,6 +452,10 @@ TEST_F(AiJobs, ReadingsOnWorkersFollowADamageInterfaceReplacedOrRemovedAsInline)
     SCOPED_TRACE(with_jobs ? "jobs" : "inline");
     std::unique_ptr<ai_jobs_scope> jobs;
     if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    // 48 cores are far below the readings' rule: waived, so that they are
+    // read on the workers.
+    std::optional<jq_spread_rules_waiver> on_workers;
+    if (with_jobs) on_workers.emplace();
     crowd_kit_options o;
     o.count = 48;
     o.teams = {1, 6};

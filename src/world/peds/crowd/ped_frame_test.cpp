@@ -18,6 +18,7 @@
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_job_types.h"
@@ -64,6 +65,34 @@ TEST(PedSpawnPositionSearch, EachSearchFillsTheOlderResultOfItsPairWithLegsNearI
   clear_results();
 }
 
+// While it lives, the job queue with three workers and the searches' job
+// types registered (or nothing, for an inline run).
+struct search_workers {
+  explicit search_workers(bool on) : on(on), jobs_were(jobs_enabled) {
+    if (!on) return;
+    jobs_enabled = true;
+    jq_init();
+    jq_set_job_capacity(64);
+    jq_set_job_type_capacity(4);
+    jq_set_worker_count(3);
+    ped_spawn_pos_search_job_type.register_type();
+    ped_spawn_quad_search_job_type.register_type();
+  }
+  ~search_workers() {
+    if (on) {
+      ped_spawn_pos_search_job_type.unregister_type();
+      ped_spawn_quad_search_job_type.unregister_type();
+      jq_stop();
+      jq_shutdown();
+    }
+    jobs_enabled = jobs_were;
+  }
+  search_workers(const search_workers&) = delete;
+  search_workers& operator=(const search_workers&) = delete;
+  bool on;
+  bool jobs_were;
+};
+
 // The near and the far search share one sweep and one ring of directions;
 // on workers the two jobs of a frame run in either order, or at once, and
 // each must still probe where the inline run's would: the same radius, the
@@ -74,16 +103,11 @@ TEST(PedSpawnPositionSearch, SearchesOnWorkersProbeWhereTheInlineSearchesDo) {
   ped_test_city city(desc);
   ASSERT_TRUE(city.ok);
   using segments = std::vector<uint32_t>;
+  // The city is far too small for a search to pay for a worker: the rule
+  // is waived so that the threaded runs' searches do go to the workers.
+  jq_spread_rules_waiver on_workers;
   auto play = [&](bool threaded) {
-    const bool jobs_were = jobs_enabled;
-    if (threaded) {
-      jobs_enabled = true;
-      jq_init();
-      jq_set_job_capacity(64);
-      jq_set_job_type_capacity(4);
-      jq_set_worker_count(3);
-      ped_spawn_pos_search_job_type.register_type();
-    }
+    search_workers workers(threaded);
     clear_results();
     ped_spawn_position_search_reset();
     spawn_direction_ring_reset();
@@ -102,17 +126,60 @@ TEST(PedSpawnPositionSearch, SearchesOnWorkersProbeWhereTheInlineSearchesDo) {
         found.push_back(s);
       }
     }
-    if (threaded) {
-      ped_spawn_pos_search_job_type.unregister_type();
-      jq_stop();
-      jq_shutdown();
-    }
-    jobs_enabled = jobs_were;
     clear_results();
     return found;
   };
   const std::vector<segments> inline_run = play(false);
   for (int run = 0; run < 3; ++run) EXPECT_EQ(play(true), inline_run) << "threaded run " << run;
+}
+
+// A search over a network too small to pay for a worker, and the quad
+// search always, run on the submitting thread even with workers: their
+// answers are there when the submit returns, the same as inline.
+std::thread::id g_search_thread;
+jq_callback g_search_callback = nullptr;
+void search_on_noted_thread(jq_job* job) {
+  g_search_thread = std::this_thread::get_id();
+  g_search_callback(job);
+}
+
+TEST(PedSpawnPositionSearch, OnASmallNetworkTheSearchesRunOnTheSubmittingThread) {
+  road_grid_desc desc;
+  desc.columns = desc.rows = 6;
+  ped_test_city city(desc);
+  ASSERT_TRUE(city.ok);
+  auto search = [](bool threaded) {
+    search_workers workers(threaded);
+    clear_results();
+    ped_spawn_position_search_reset();
+    spawn_direction_ring_reset();
+    g_search_callback = ped_spawn_pos_search_job_type.descriptor.callback;
+    ped_spawn_pos_search_job_type.descriptor.callback = search_on_noted_thread;
+    // Four searches: the shared phase comes round to where it started.
+    std::vector<uint32_t> legs;
+    bool all_here = true;
+    for (int i = 0; i < 4; ++i) {
+      g_search_thread = std::thread::id();
+      ped_spawn_position_request far{{300, 5, 300}, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+      ped_spawn_position_search_submit(far);
+      all_here = all_here && g_search_thread == std::this_thread::get_id();
+      for (const sidewalk_link& l : ped_spawn_newest_result(ped_spawn_pair_fake).slots)
+        legs.push_back(l.valid() ? l.segment : ~0u);
+    }
+    ped_spawn_quad_request quad{{0, 0, 0}, nullptr, 0};
+    ped_spawn_quad_search_submit(quad);
+    const uint8_t quad_pending = quad.pending;
+    ped_spawn_pos_search_job_type.wait();
+    ped_spawn_quad_search_job_type.wait();
+    ped_spawn_pos_search_job_type.descriptor.callback = g_search_callback;
+    clear_results();
+    EXPECT_TRUE(all_here) << (threaded ? "threaded" : "inline");
+    EXPECT_EQ(quad_pending, 0) << (threaded ? "threaded" : "inline");
+    return legs;
+  };
+  const std::vector<uint32_t> inline_legs = search(false);
+  EXPECT_LT(std::count(inline_legs.begin(), inline_legs.end(), ~0u), 32) << "the searches found legs";
+  EXPECT_EQ(search(true), inline_legs);
 }
 
 // The radius ping-pongs by 10 a search between 60 and the maximum, 300
@@ -331,6 +398,11 @@ void slow_noted_search(jq_job* job) {
 
 TEST_F(PedFrame, OnWorkersThePreviousSearchesEndBeforeThePedJobsRun) {
   noted_frame noted;
+  // A network for the search to scan, and its rule waived: the search goes
+  // to a worker however small the city.
+  ped_test_city city;
+  ASSERT_TRUE(city.ok);
+  jq_spread_rules_waiver on_workers;
   const bool jobs_were = jobs_enabled;
   jobs_enabled = true;
   jq_init();

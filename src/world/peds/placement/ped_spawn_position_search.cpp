@@ -10,6 +10,7 @@
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/traffic/road/road_network.h"
+#include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock.h"
 #include "crt/crt.h"
 #include "world/peds/crowd/ped_job_types.h"
@@ -152,13 +153,25 @@ void ped_spawn_position_search(const ped_spawn_position_request& request) {
   out.publish(g_generation.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
+// A search scans a quarter of the network's segments (four probes, a
+// sixteenth each): about 2 ns a segment and 0.3 us besides (a 30 x 30-block
+// grid's 1,860 segments take 4 us a search, a 100 x 100 one's 20,200 take
+// 40 us). Handing it to a worker costs the world thread about 8 us (the
+// capacity scene's searches took 10 us a frame at 3 workers against 1 us
+// inline), so a search goes to the workers only from about 20 us of
+// scanning, some 10,000 segments, and runs here below it.
+constexpr jq_spread_rule search_rule{10000, 1};
+
 void ped_spawn_position_search_submit(ped_spawn_position_request& request) {
   take_sweep_step(request, request.sweep_radius, request.sweep_phase);
   request.ring_start = spawn_direction_ring_take(static_cast<int32_t>(probes));
   request.swept = 1;
   jq_job job{};
   job.payload[0] = reinterpret_cast<uint32_t>(&request);
-  ped_spawn_pos_search_job_type.submit(job, 2);
+  if (jq_spread_pays(search_rule, g_road_network != nullptr ? g_road_network->segments.count : 0))
+    ped_spawn_pos_search_job_type.submit(job, 2);
+  else
+    ped_spawn_pos_search_job_type.run_here(job);
 }
 
 void ped_spawn_quad_search(ped_spawn_quad_request& request) {
@@ -188,7 +201,9 @@ void ped_spawn_quad_search_submit(ped_spawn_quad_request& request) {
   request.pending = 1;
   jq_job job{};
   job.payload[0] = reinterpret_cast<uint32_t>(&request);
-  ped_spawn_quad_search_job_type.submit(job, 2);
+  // At most five cells tested: well under the cost of a hand-over to a
+  // worker at any size of the marked list, so it always runs here.
+  ped_spawn_quad_search_job_type.run_here(job);
 }
 
 navmesh_cell* ped_spawn_quad_result_cell() {

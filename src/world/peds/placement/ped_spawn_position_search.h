@@ -32,7 +32,9 @@ struct ped_spawn_position_request {
   int32_t ring_start = 0;
 };
 
-// Submits the job (or runs it at once while jobs are off).
+// Submits the job, or runs the search at once on the calling thread while
+// jobs are off or the network is too small for a search to pay for a
+// worker.
 void ped_spawn_position_search_submit(ped_spawn_position_request& request);
 // The search itself, on the calling thread.
 void ped_spawn_position_search(const ped_spawn_position_request& request);
@@ -54,6 +56,7 @@ struct ped_spawn_quad_request {
 // spawn radii about the requester within the height limit, tried four
 // times; the fifth cell taken is used untested.
 void ped_spawn_quad_search(ped_spawn_quad_request& request);
+// Runs the search at once: a few cells tested never pay for a worker.
 void ped_spawn_quad_search_submit(ped_spawn_quad_request& request);
 // Asks for a cell about the position through the frame's one request.
 void ped_spawn_quad_search_request(const vector3d& position);
