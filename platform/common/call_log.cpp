@@ -10,9 +10,26 @@
 namespace platform {
 namespace {
 
+// A record as kept: a call recorded as words holds its literals' pointers
+// and its words, and gets its strings only when the log is read.
+struct kept_record {
+  call_record record;
+  const char* channel_literal = nullptr;  // set for a record of words
+  const char* call_literal = nullptr;
+  call_words_format format = nullptr;
+  call_words words{};
+};
+
+call_record written(const kept_record& kept) {
+  if (kept.format == nullptr) return kept.record;
+  call_record r{kept.record.sequence, kept.record.thread_id, kept.channel_literal, kept.call_literal,
+                kept.format(kept.words)};
+  return r;
+}
+
 struct log_state {
   std::mutex mutex;
-  std::deque<call_record> records;
+  std::deque<kept_record> records;
   uint64_t next_sequence = 1;
   size_t capacity = 1000000;
 };
@@ -46,14 +63,35 @@ void call_log_record(const char* channel, const char* call, const std::string& a
   record.sequence = s.next_sequence++;
   if (s.capacity == 0) return;
   while (s.records.size() >= s.capacity) s.records.pop_front();
-  s.records.push_back(std::move(record));
+  s.records.push_back(kept_record{std::move(record)});
+}
+
+void call_log_record_words(const char* channel, const char* call, call_words_format format, const call_words& words) {
+  if (inside_log) return;
+  const uint32_t thread = host_thread_id();
+  log_state& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  inside_log_scope scope;
+  const uint64_t sequence = s.next_sequence++;
+  if (s.capacity == 0) return;
+  while (s.records.size() >= s.capacity) s.records.pop_front();
+  kept_record& kept = s.records.emplace_back();
+  kept.record.sequence = sequence;
+  kept.record.thread_id = thread;
+  kept.channel_literal = channel != nullptr ? channel : "";
+  kept.call_literal = call != nullptr ? call : "";
+  kept.format = format;
+  kept.words = words;
 }
 
 std::vector<call_record> call_log_snapshot() {
   log_state& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   inside_log_scope scope;
-  return std::vector<call_record>(s.records.begin(), s.records.end());
+  std::vector<call_record> out;
+  out.reserve(s.records.size());
+  for (const kept_record& kept : s.records) out.push_back(written(kept));
+  return out;
 }
 
 std::vector<std::string> call_log_calls(const char* channel) {
@@ -62,8 +100,10 @@ std::vector<std::string> call_log_calls(const char* channel) {
   std::lock_guard<std::mutex> lock(s.mutex);
   inside_log_scope scope;
   std::vector<std::string> calls;
-  for (const call_record& r : s.records) {
-    if (wanted.empty() || r.channel == wanted) calls.push_back(r.call);
+  for (const kept_record& kept : s.records) {
+    const char* channel_of = kept.format != nullptr ? kept.channel_literal : kept.record.channel.c_str();
+    if (wanted.empty() || wanted == channel_of)
+      calls.push_back(kept.format != nullptr ? kept.call_literal : kept.record.call);
   }
   return calls;
 }

@@ -20,6 +20,18 @@ struct call_record {
 // Appends one record. Thread-safe.
 void call_log_record(const char* channel, const char* call, const std::string& args = std::string());
 
+// The raw arguments of a call recorded often (a sound object's position
+// every frame): kept as words and written out as the record's `args` only
+// when the log is read, by the recorder's own `format`.
+struct call_words {
+  static constexpr size_t most = 12;
+  uint32_t words[most];
+};
+using call_words_format = std::string (*)(const call_words& words);
+// Appends one record whose args `format` writes from `words` when read.
+// `channel` and `call` must be string literals (kept as pointers). Thread-safe.
+void call_log_record_words(const char* channel, const char* call, call_words_format format, const call_words& words);
+
 // A copy of every record since the last clear (or start), in order.
 std::vector<call_record> call_log_snapshot();
 

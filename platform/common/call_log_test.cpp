@@ -44,4 +44,31 @@ TEST(CallLog, CapacityDropsTheOldest) {
   call_log_clear();
 }
 
+// A record of words is written out by its recorder's format when the log is
+// read, in its place among the records of text, under its own channel; the
+// capacity drops it like any other.
+TEST(CallLog, RecordsOfWordsAreWrittenOutWhenRead) {
+  call_log_clear();
+  call_log_record("wwise", "RenderAudio", "-> 1");
+  call_words words{{7, 42}};
+  call_log_record_words("wwise", "SetPosition",
+                        [](const call_words& w) { return std::to_string(w.words[0]) + "," + std::to_string(w.words[1]); },
+                        words);
+  words.words[0] = 8;  // the log keeps its own copy
+  call_log_record("xinput", "XInputGetState");
+  const auto records = call_log_snapshot();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].channel, "wwise");
+  EXPECT_EQ(records[1].call, "SetPosition");
+  EXPECT_EQ(records[1].args, "7,42");
+  EXPECT_EQ(records[1].thread_id, GetCurrentThreadId());
+  EXPECT_LT(records[0].sequence, records[1].sequence);
+  EXPECT_LT(records[1].sequence, records[2].sequence);
+  EXPECT_EQ(call_log_calls("wwise"), (std::vector<std::string>{"RenderAudio", "SetPosition"}));
+  call_log_set_capacity(1);
+  EXPECT_EQ(call_log_calls(), (std::vector<std::string>{"XInputGetState"}));
+  call_log_set_capacity(1000000);
+  call_log_clear();
+}
+
 }  // namespace

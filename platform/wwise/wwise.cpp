@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -406,6 +407,24 @@ void callback_thread_main() {
   }
 }
 
+// The calls each sounding entity makes every frame keep their arguments as
+// words, written out as the same text only when the log is read.
+uint32_t word_of(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, sizeof w);
+  return w;
+}
+float real_of(uint32_t w) {
+  float v;
+  std::memcpy(&v, &w, sizeof v);
+  return v;
+}
+std::string vector_words_text(const platform::call_words& c, size_t at) {
+  return real_text(real_of(c.words[at])) + "," + real_text(real_of(c.words[at + 1])) + "," +
+         real_text(real_of(c.words[at + 2]));
+}
+std::string result_text(uint32_t result) { return " -> " + std::to_string(static_cast<int>(result)); }
+
 }  // namespace
 
 namespace AK::Monitor {
@@ -636,9 +655,19 @@ AKRESULT SetState(AkStateGroupID group, AkStateID value) {
 }
 
 AKRESULT SetPosition(AkGameObjectID game_object, const AkSoundPosition& position, AkUInt32 listener_index) {
-  return logged("SetPosition", IsInitialized() ? AK_Success : AK_Fail,
-                object_text(game_object) + " " + vector_text(position.Position) + " " +
-                    vector_text(position.Orientation) + " " + hex(listener_index));
+  const AKRESULT result = IsInitialized() ? AK_Success : AK_Fail;
+  const platform::call_words words{{game_object, word_of(position.Position.X), word_of(position.Position.Y),
+                                    word_of(position.Position.Z), word_of(position.Orientation.X),
+                                    word_of(position.Orientation.Y), word_of(position.Orientation.Z), listener_index,
+                                    static_cast<uint32_t>(result)}};
+  platform::call_log_record_words(
+      "wwise", "SetPosition",
+      [](const platform::call_words& c) {
+        return object_text(c.words[0]) + " " + vector_words_text(c, 1) + " " + vector_words_text(c, 4) + " " +
+               hex(c.words[7]) + result_text(c.words[8]);
+      },
+      words);
+  return result;
 }
 
 AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listener_index) {
@@ -658,9 +687,17 @@ AKRESULT SetListenerPosition(const AkListenerPosition& position, AkUInt32 listen
 
 AKRESULT SetObjectObstructionAndOcclusion(AkGameObjectID game_object, AkUInt32 listener, AkReal32 obstruction,
                                           AkReal32 occlusion) {
-  return logged("SetObjectObstructionAndOcclusion", IsInitialized() ? AK_Success : AK_Fail,
-                object_text(game_object) + " " + std::to_string(listener) + " " + real_text(obstruction) + " " +
-                    real_text(occlusion));
+  const AKRESULT result = IsInitialized() ? AK_Success : AK_Fail;
+  const platform::call_words words{
+      {game_object, listener, word_of(obstruction), word_of(occlusion), static_cast<uint32_t>(result)}};
+  platform::call_log_record_words(
+      "wwise", "SetObjectObstructionAndOcclusion",
+      [](const platform::call_words& c) {
+        return object_text(c.words[0]) + " " + std::to_string(c.words[1]) + " " + real_text(real_of(c.words[2])) +
+               " " + real_text(real_of(c.words[3])) + result_text(c.words[4]);
+      },
+      words);
+  return result;
 }
 
 AKRESULT LoadBank(AkBankID bank, AkBankCallbackFunc callback, void* cookie, AkMemPoolId pool) {

@@ -42,6 +42,28 @@ TEST(Wwise, GameObjectsNeedAnInitialisedEngine) {
   wwise_control_reset();
 }
 
+// The calls every sounding entity makes each frame are logged as words and
+// read back as the same text as any other call's.
+TEST(Wwise, PlacementCallsReadBackAsText) {
+  wwise_control_reset();
+  ASSERT_EQ(AK::SoundEngine::Init(nullptr, nullptr), AK_Success);
+  platform::call_log_clear();
+  AkSoundPosition at{};
+  at.Position = {1.5f, -2.0f, 300.25f};
+  at.Orientation = {0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(AK::SoundEngine::SetPosition(0x2a, at, 1), AK_Success);
+  EXPECT_EQ(AK::SoundEngine::SetObjectObstructionAndOcclusion(0x2a, 0, 0.375f, 0.0f), AK_Success);
+  AK::SoundEngine::Term();
+  EXPECT_EQ(AK::SoundEngine::SetPosition(0x2a, at, 1), AK_Fail);
+  std::vector<std::string> texts;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.channel == "wwise" && r.call != "Term") texts.push_back(r.call + " " + r.args);
+  EXPECT_EQ(texts, (std::vector<std::string>{"SetPosition 0000002a 1.5,-2,300.25 0,0,1 00000001 -> 1",
+                                             "SetObjectObstructionAndOcclusion 0000002a 0 0.375 0 -> 1",
+                                             "SetPosition 0000002a 1.5,-2,300.25 0,0,1 00000001 -> 2"}));
+  wwise_control_reset();
+}
+
 // A play position is known from a tracked post until the event ends.
 TEST(Wwise, PlayPositionsOfTrackedEventsUntilTheyEnd) {
   wwise_control_reset();
