@@ -42,7 +42,8 @@
 // workers) by job type; the callbacks' timing costs a little of the frame.
 // --alternate-workers A,B starts max(A, B) workers and lets A of them take
 // jobs in the even world frames, B in the odd ones (0: the world thread runs
-// every job), so two counts are compared within one run, under the same
+// every job), and all of them between world frames (the render), so two
+// counts of the world frame are compared within one run, under the same
 // load from the machine's other tenants; with --frame-times each half gets
 // its own lines in place of the run's, each begun "alternate workers N: ".
 // The state checksum does not depend on the count, so such a run gives a
@@ -183,6 +184,11 @@ void alternate_at_begin(world*, float) {
   jq_set_active_workers(alternate_workers[half]);
   frame_time_report_use_half(half);
 }
+// Every worker is let in again as each world frame ends, for the render and
+// the shut-down: with none let in, a queued job runs only when the world
+// thread waits for its own type, and a wait for one type cannot reach past
+// a job of another queued ahead of it, which a frame's end may leave.
+void alternate_at_end(world*, float) { jq_set_active_workers(jq_all_workers); }
 
 constexpr float walk_speed = 100.0f;
 
@@ -344,6 +350,7 @@ int main(int argc, char** argv) {
     // Armed before the workers start, so that no look of theirs escapes a fall.
     jq_set_active_workers(jq_all_workers);
     frame_observer_add(frame_point_world_frame_begin, alternate_at_begin);
+    frame_observer_add(frame_point_world_frame_end, alternate_at_end);
   }
   if (frame_times) frame_time_report_install_last();
   jq_callback_times_enable(job_times);
@@ -396,7 +403,10 @@ int main(int argc, char** argv) {
     frame_time_report_remove();
   }
   jq_callback_times_enable(false);
-  if (alternate) frame_observer_remove(alternate_at_begin);
+  if (alternate) {
+    frame_observer_remove(alternate_at_begin);
+    frame_observer_remove(alternate_at_end);
+  }
   demo_front_end_drive_enable(false);
   demo_observers_remove();
   seam_report_unwatch();
