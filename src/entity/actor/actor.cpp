@@ -14,6 +14,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
+#include "resources/mash/mash_string.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -152,8 +153,7 @@ void actor::unmash(mash_info& info, void* owner, uint32_t section) {
   if (info.read_presence()) {
     auto* name = reinterpret_cast<mString*>(info.take(section, 4, sizeof(mString)));
     if (name) {
-      if (name->unmash_from(info.base[1], info.size[1], info.cursor[1], info.base[section], info.size[section],
-                            info.cursor[section]))
+      if (mash_unmash_string_from(*name, info, 1, section))
         skeleton_name = name;
       else
         info.fail(mash_fault_overrun);

@@ -1,11 +1,11 @@
 #include "entity/kinds/sign.h"
 
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_string.h"
 
 void sign::unmash(mash_info& info, void* owner, uint32_t section) {
   actor::unmash(info, owner, section);
-  if (!sign_text.unmash_from(info.base[1], info.size[1], info.cursor[1], info.base[section], info.size[section],
-                             info.cursor[section]))
+  if (!mash_unmash_string_from(sign_text, info, 1, section))
     info.fail(mash_fault_overrun);
 }
 

@@ -15,6 +15,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_string.h"
 
 
 namespace {
@@ -86,8 +87,7 @@ entity::~entity() { tear_down_entity(false); }
 
 void entity::unmash(mash_info& info, void* owner, uint32_t section) {
   entity_base::unmash(info, owner, section);
-  if (!name.unmash_from(info.base[1], info.size[1], info.cursor[1], info.base[section], info.size[section],
-                        info.cursor[section]))
+  if (!mash_unmash_string_from(name, info, 1, section))
     info.fail(mash_fault_overrun);
   extra_block = nullptr;
   if (info.read_presence()) extra_block = info.take(section, 4, 12);

@@ -62,11 +62,22 @@ void mash_info::set_section(uint32_t index, uint8_t* b, uint32_t s) {
   cursor[index] = 0;
 }
 
-void mash_info::fail(mash_fault why) {
-  if (fault != mash_fault_none) return;
-  fault = why;
-  debug_printf("mash: %s (stream 0 at %u of %u, stream 1 at %u of %u)\n", fault_text(why),
-               cursor[0], size[0], cursor[1], size[1]);
+__thread const mash_info* mash_origin_walk_source = nullptr;
+
+void mash_report_fault(uint32_t why, const uint8_t* base0, uint32_t cursor0, uint32_t size0, const uint8_t* base1,
+                       uint32_t cursor1, uint32_t size1) {
+  // A walk's copy measured from the origin is reported as its source would
+  // be: from the streams' own starts.
+  mash_info at(2, nullptr, 0, false);
+  at.base[0] = const_cast<uint8_t*>(base0);
+  at.base[1] = const_cast<uint8_t*>(base1);
+  at.cursor[0] = cursor0;
+  at.cursor[1] = cursor1;
+  at.size[0] = size0;
+  at.size[1] = size1;
+  if (const mash_info* source = mash_origin_walk_source) mash_move_from_origin(at, *source);
+  debug_printf("mash: %s (stream 0 at %u of %u, stream 1 at %u of %u)\n", fault_text(why), at.cursor[0],
+               at.size[0], at.cursor[1], at.size[1]);
 }
 
 uint8_t* mash_info::take_checked(uint32_t section, uint32_t alignment, uint32_t bytes) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/mash/mash_object.h"
 #include "resources/mash/mash_vector.h"
@@ -155,7 +161,9 @@ TEST(MashInfo, APrefixIsReadOnlyWhenItsPaddingAndAllFourBytesFit) {
     info.cursor[1] = r.start;
     EXPECT_EQ(info.read_prefix(), r.value) << r.size << " bytes from " << r.start;
     EXPECT_EQ(info.ok(), r.value != 0) << r.size << " bytes from " << r.start;
-    if (r.value != 0) EXPECT_EQ(info.cursor[1], ((r.start + 3) & ~3u) + 4) << r.size << " bytes from " << r.start;
+    if (r.value != 0) {
+      EXPECT_EQ(info.cursor[1], ((r.start + 3) & ~3u) + 4) << r.size << " bytes from " << r.start;
+    }
   }
 }
 
@@ -289,6 +297,150 @@ TEST(MashInfo, CopyDataSectionCopiesTheUnreadRest) {
   EXPECT_EQ(copy[19], 39);
   EXPECT_EQ(info.take(0, 1, 21), nullptr) << "no read past the copy";
   mash_aligned_free(copy);
+}
+
+// A copy measured from the origin reads exactly as its source: the same
+// addresses, the same faults with the same reports, and the same cursors
+// once measured from the streams' starts again. Each row is a run of moves
+// made on both, the last ones after the first fault where there is one.
+//
+// `place` is where the 96 bytes of the image are laid for each run.
+void expect_moves_from_the_origin_match(uint8_t* place) {
+  std::vector<uint8_t> bytes(96, mash_fill);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
+  put(8, 64);           // data_end: stream 0 is [16, 64), stream 1 [64, 96)
+  put(16, 0x11111111);  // a word, then "abc" at 28
+  std::memcpy(&bytes[28], "abc", 4);
+  bytes[64] = mash_present;
+  put(68, 2);  // prefixes
+  put(72, 3);
+  enum op { prefix, presence, take12, take_odd, text3, text40, array2, array_huge, align16, skip3, skip99, fill };
+  auto apply = [](mash_info& info, op o) -> uintptr_t {
+    switch (o) {
+      case prefix: return info.read_prefix();
+      case presence: return info.read_presence();
+      case take12: return reinterpret_cast<uintptr_t>(info.take(0, 4, 12));
+      case take_odd: return reinterpret_cast<uintptr_t>(info.take(0, 1, 3));
+      case text3: return reinterpret_cast<uintptr_t>(info.take_text(0, 3));
+      case text40: return reinterpret_cast<uintptr_t>(info.take_text(0, 40));
+      case array2: return reinterpret_cast<uintptr_t>(info.take_array(0, 8, 2, 4));
+      case array_huge: return reinterpret_cast<uintptr_t>(info.take_array(0, 4, 0x40000001u, 4));
+      case align16: info.align(0, 16); return 0;
+      case skip3: return info.skip(0, 3);
+      case skip99: return info.skip(1, 99);
+      case fill: info.skip_padding(0); return 0;
+    }
+    return 0;
+  };
+  struct run {
+    std::vector<op> moves;
+    bool ends_ok;
+  };
+  const run runs[] = {
+      {{prefix, presence, prefix, prefix, prefix}, true},
+      {{take12, text3, take_odd, align16, take12, take12}, false},
+      {{skip3, fill, array2, array2, array2, take12}, true},
+      {{text40, prefix, take12}, false},
+      {{array_huge, prefix}, false},
+      {{presence, skip99, take12}, false},
+  };
+  for (size_t r = 0; r < std::size(runs); ++r) {
+    std::memcpy(place, bytes.data(), bytes.size());
+    mash_info source(2, place, static_cast<uint32_t>(bytes.size()), true);
+    mash_info plain = source;
+    mash_info moved = source;
+    ASSERT_TRUE(mash_move_to_origin(moved));
+    ASSERT_TRUE(mash_at_origin(moved));
+    for (op o : runs[r].moves) {
+      std::string plain_log, moved_log;
+      uintptr_t plain_got, moved_got;
+      {
+        debug_capture log;
+        plain_got = apply(plain, o);
+        plain_log = log.text();
+      }
+      {
+        debug_capture log;
+        mash_origin_walk_source = &source;
+        moved_got = apply(moved, o);
+        mash_origin_walk_source = nullptr;
+        moved_log = log.text();
+      }
+      EXPECT_EQ(moved_got, plain_got) << "run " << r << ", move " << o;
+      EXPECT_EQ(moved_log, plain_log) << "run " << r << ", move " << o;
+      EXPECT_EQ(moved.here(0), plain.here(0)) << "run " << r << ", move " << o;
+      EXPECT_EQ(moved.here(1), plain.here(1)) << "run " << r << ", move " << o;
+      EXPECT_EQ(moved.room(0), plain.room(0)) << "run " << r << ", move " << o;
+      EXPECT_EQ(moved.fault, plain.fault) << "run " << r << ", move " << o;
+    }
+    EXPECT_EQ(plain.ok(), runs[r].ends_ok) << "run " << r;
+    mash_move_from_origin(moved, source);
+    EXPECT_EQ(std::memcmp(&moved, &plain, sizeof(mash_info)), 0) << "run " << r;
+  }
+}
+
+TEST(MashInfo, MovesFromTheOriginMatchTheSource) {
+  fixture_buffer buf(std::vector<uint8_t>(96));
+  expect_moves_from_the_origin_match(buf.data());
+}
+
+// The same with the image's last byte just below the top of the address
+// space, where each position measured from the origin is close to 2^32 and
+// any sum of a position and a size that is not checked for wrapping wraps.
+TEST(MashInfo, MovesFromTheOriginMatchTheSourceAtTheTopOfMemory) {
+  // The highest page a 32-bit process can map lies under 0xFFFFE000; the
+  // search downwards stops at the first free one.
+  const uintptr_t page = 4096;
+  void* mapped = MAP_FAILED;
+  for (uintptr_t top = 0xFFFFE000u; top > 0xFF000000u && mapped == MAP_FAILED; top -= page) {
+    void* want = reinterpret_cast<void*>(top - page);
+    mapped = mmap(want, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped != MAP_FAILED && mapped != want) {
+      munmap(mapped, page);  // an older kernel took the address as a hint only
+      mapped = MAP_FAILED;
+    }
+  }
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "no free page near the top of the address space";
+  auto* end = static_cast<uint8_t*>(mapped) + page;
+  expect_moves_from_the_origin_match(end - 96);
+  munmap(mapped, page);
+}
+
+// Only streams that start on a multiple of 4 at or above the origin, with
+// their cursors inside them and their ends within 32 bits of the origin, are
+// measured from it; a refused cursor is left as it was.
+TEST(MashInfo, MovingToTheOriginRefusesWhatItCannotMeasure) {
+  alignas(16) static uint8_t block[64];
+  struct row {
+    const char* what;
+    uint8_t* base0;
+    uint32_t cursor0, size0;
+    bool moves;
+  } rows[] = {
+      {"aligned", block, 8, 64, true},
+      {"cursor at the end", block, 64, 64, true},
+      {"cursor past the end", block, 65, 64, false},
+      {"start off 4-alignment", block + 2, 0, 32, false},
+      {"start below the origin", reinterpret_cast<uint8_t*>(uintptr_t{0x1000}), 0, 16, false},
+      {"end beyond 32 bits", block, 0, 0xFFFFFFF0u, false},
+  };
+  for (const row& r : rows) {
+    mash_info info(2, block, 64, false);
+    info.set_section(1, block + 16, 16);
+    info.base[0] = r.base0;
+    info.cursor[0] = r.cursor0;
+    info.size[0] = r.size0;
+    const mash_info before = info;
+    EXPECT_EQ(mash_move_to_origin(info), r.moves) << r.what;
+    if (!r.moves) {
+      EXPECT_EQ(std::memcmp(&info, &before, sizeof(mash_info)), 0) << r.what;
+      continue;
+    }
+    EXPECT_EQ(info.here(0), before.here(0)) << r.what;
+    EXPECT_EQ(info.room(0), before.room(0)) << r.what;
+    mash_move_from_origin(info, before);
+    EXPECT_EQ(std::memcmp(&info, &before, sizeof(mash_info)), 0) << r.what;
+  }
 }
 
 }  // namespace

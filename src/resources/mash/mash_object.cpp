@@ -58,10 +58,9 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
     return nullptr;
   }
   if (!info.ok()) return nullptr;
-  const uint8_t* const start = info.base[section];
   const uint32_t end = info.size[section];
   uint32_t at = info.cursor[section];
-  while (at < end && start[at] == mash_fill) ++at;
+  while (at < end && *info.address(section, at) == mash_fill) ++at;
   // An object whose own first byte is 0xA1 was skipped into; it starts at a
   // multiple of 4, so rounding down finds it again.
   at &= ~3u;
@@ -71,7 +70,7 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
     info.fail(mash_fault_overrun);
     return nullptr;
   }
-  uint8_t* p = info.base[section] + at;
+  uint8_t* p = info.address(section, at);
   uint32_t hash;
   std::memcpy(&hash, p, sizeof(hash));
   // The common case, an object of exactly the declared class: the registry

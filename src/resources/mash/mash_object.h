@@ -82,7 +82,7 @@ B* mash_read_own_object(mash_info& info, void* owner, uint32_t section) {
   // A 4-aligned offset whose first byte is not fill: the general reader's
   // skip would stop right here.
   if ((at & 3u) != 0 || at > end || sizeof(B) > end - at) return nullptr;
-  uint8_t* const p = info.base[section] + at;
+  uint8_t* const p = info.address(section, at);
   uint32_t hash;
   std::memcpy(&hash, p, sizeof(hash));
   const void* table = mash_own_table<B>.load(std::memory_order_relaxed);

@@ -13,6 +13,16 @@
 #include "resources/mash/mash_vector.h"
 #include "resources/mash/mash_virtual_base.h"
 
+// A vector's own walk inlines everything it calls. GCC's straight-line
+// vectoriser would pack the walk's cursor words into vector registers for
+// the copies its slow paths make, and unpack them on the fast path of every
+// move; the walk keeps them in plain registers instead.
+#if defined(__clang__)
+#define MASH_WALK_ATTRIBUTES [[gnu::flatten]]
+#else
+#define MASH_WALK_ATTRIBUTES [[gnu::flatten, gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+
 // The slot array of `count` pointers at the cursor, then each element as
 // `read` takes it. An element that cannot be read ends the array there (the
 // walk has failed; the slots from it on are null and not counted). The
@@ -59,21 +69,105 @@ struct mash_ptr_vector {
   // The slot array, then each element with its own members right behind it.
   // An element that cannot be read ends the vector there (the walk has
   // failed; the slots from it on are null and not counted).
-  //
-  // The elements' cursor moves are the hottest path of a fix-up. The walk
-  // runs on a copy of the cursor in this frame, written back at the end
-  // (a fault included), and every call whose body is at hand (an element
-  // class's own unmash and its members') is inlined here. Any store into
-  // the loaded bytes may overwrite the cursor, so every move reads it
-  // afresh: from this frame that read is cheaper than through a caller's
-  // pointer.
-  [[gnu::flatten]] void unmash(mash_info& info, void* owner, uint32_t section) {
-    mash_info walk = info;
-    data = mash_ptr_slots_unmash<T>(walk, section, count, [&] { return mash_read_object<T>(walk, owner, section); });
+  void unmash(mash_info& info, void* owner, uint32_t section) {
+    if constexpr (mash_devirtualisable<T>)
+      unmash_own_class(info, owner, section);
+    else
+      unmash_general(info, owner, section);
+  }
+
+  // Every element through the general reader, on the caller's cursor.
+  [[gnu::noinline]] void unmash_general(mash_info& info, void* owner, uint32_t section) {
+    data = mash_ptr_slots_unmash<T>(info, section, count, [&] { return mash_read_object<T>(info, owner, section); });
     capacity = count;
-    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(walk.here(section)) -
+    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
                                             reinterpret_cast<uintptr_t>(this));
+  }
+
+  // The elements' cursor moves are the hottest path of a fix-up. The walk
+  // runs on a copy of the cursor in this frame, measured from the origin
+  // (see mash_walk_origin) and written back at the end, a fault included;
+  // every call whose body is at hand (the element class's own unmash and its
+  // members') is inlined here. As long as no call gets the copy's address,
+  // no store into the loaded bytes can overwrite it, and the compiler keeps
+  // it in registers from move to move: the slow paths of the moves work on
+  // copies of their own (mash_info::take_detached), and so does the general
+  // reader for an element the class-specific read does not take. Those give
+  // back only the cursors and the fault, so the streams stay known for the
+  // whole walk; an element that moves a stream (which no loaded class does)
+  // has the rest of the vector read the general way.
+  MASH_WALK_ATTRIBUTES void unmash_own_class(mash_info& info, void* owner, uint32_t section) {
+    mash_info walk = info;
+    const bool nested = mash_at_origin(walk);
+    if (section > 1 || (!nested && !mash_move_to_origin(walk))) {
+      unmash_general(info, owner, section);
+      return;
+    }
+    // Stated again so that the compiler sees the constant on this path.
+    walk.base[0] = mash_walk_origin();
+    walk.base[1] = mash_walk_origin();
+    const mash_info* const outer_source = mash_origin_walk_source;
+    if (!nested) mash_origin_walk_source = &info;
+
+    uint32_t n = count;
+    T** slots = nullptr;
+    if (n != 0) {
+      slots = reinterpret_cast<T**>(walk.take_array(section, 4, n, sizeof(T*)));
+      if (slots == nullptr) n = 0;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      T* element = mash_read_own_object<T>(walk, owner, section);
+      if (element == nullptr) {
+        mash_info detached = walk;
+        mash_move_from_origin(detached, info);
+        element = mash_read_object<T>(detached, owner, section);
+        if (__builtin_expect(!mash_same_streams(detached, info), 0)) {
+          n = finish_elements(detached, owner, section, slots, i, n, element);
+          mash_origin_walk_source = outer_source;
+          info = detached;
+          set_loaded(info, section, slots, n);
+          return;
+        }
+        walk.cursor[0] = detached.cursor[0] + mash_origin_distance(info.base[0]);
+        walk.cursor[1] = detached.cursor[1] + mash_origin_distance(info.base[1]);
+        walk.fault = detached.fault;
+        if (element == nullptr) {
+          std::memset(slots + i, 0, (n - i) * sizeof(T*));
+          n = i;
+          break;
+        }
+      }
+      slots[i] = element;
+    }
+    set_loaded(walk, section, slots, n);
+    mash_origin_walk_source = outer_source;
+    mash_move_from_origin(walk, info);
     info = walk;
+  }
+
+  // The vector's words once its elements are read; the cursor stands at
+  // the end of its loaded data.
+  void set_loaded(const mash_info& at, uint32_t section, T** slots, uint32_t n) {
+    data = slots;
+    count = n;
+    capacity = n;
+    in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(at.here(section)) -
+                                            reinterpret_cast<uintptr_t>(this));
+  }
+
+  // The rest of the slots from `i` on, `element` (read at i, or null)
+  // first, with the general reader on `walk`: the elements read.
+  [[gnu::noinline]] static uint32_t finish_elements(mash_info& walk, void* owner, uint32_t section, T** slots,
+                                                    uint32_t i, uint32_t n, T* element) {
+    for (;;) {
+      if (element == nullptr) {
+        std::memset(slots + i, 0, (n - i) * sizeof(T*));
+        return i;
+      }
+      slots[i] = element;
+      if (++i == n) return n;
+      element = mash_read_object<T>(walk, owner, section);
+    }
   }
 
   // post_unmash of each element, in index order.

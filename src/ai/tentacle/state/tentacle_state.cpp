@@ -16,6 +16,7 @@
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
+#include "resources/mash/mash_string.h"
 
 namespace {
 
@@ -283,8 +284,7 @@ void tentacle_state::unmash(mash_info& info, void*, uint32_t section) {
   if (marker != nullptr && *marker == style_marker) {
     auto* s = reinterpret_cast<tentacle_style*>(info.take(section, 4, sizeof(tentacle_style)));
     // The material's length and text follow in the same stream.
-    if (s != nullptr && s->material.unmash_from(info.base[section], info.size[section], info.cursor[section],
-                                                info.base[section], info.size[section], info.cursor[section]))
+    if (s != nullptr && mash_unmash_string_from(s->material, info, section, section))
       style = s;
     else if (s != nullptr)
       info.fail(mash_fault_overrun);
