@@ -230,8 +230,10 @@ std::string real_text(float v) {
 
 std::string vector_text(const AkVector& v) { return real_text(v.X) + "," + real_text(v.Y) + "," + real_text(v.Z); }
 
+std::string result_text(uint32_t result) { return " -> " + std::to_string(static_cast<int>(result)); }
+
 AKRESULT logged(const char* call, AKRESULT result, const std::string& args) {
-  platform::call_log_record("wwise", call, args + " -> " + std::to_string(static_cast<int>(result)));
+  platform::call_log_record("wwise", call, args + result_text(static_cast<uint32_t>(result)));
   return result;
 }
 
@@ -420,10 +422,8 @@ float real_of(uint32_t w) {
   return v;
 }
 std::string vector_words_text(const platform::call_words& c, size_t at) {
-  return real_text(real_of(c.words[at])) + "," + real_text(real_of(c.words[at + 1])) + "," +
-         real_text(real_of(c.words[at + 2]));
+  return vector_text(AkVector{real_of(c.words[at]), real_of(c.words[at + 1]), real_of(c.words[at + 2])});
 }
-std::string result_text(uint32_t result) { return " -> " + std::to_string(static_cast<int>(result)); }
 
 }  // namespace
 
