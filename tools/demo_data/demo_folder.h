@@ -2,6 +2,7 @@
 // The demo data folder as a whole, for the writers that build on it (the
 // capacity scene's writer adds to it): what ruvade_demo_data writes.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@ class sound_index_writer;
 struct road_grid_desc;
 struct core_ai_resource_desc;
 struct entity_image_contents;
+struct nal_anim_desc;
 struct scene_entity_container_contents;
 struct toc_layout;
 
@@ -67,6 +69,12 @@ struct demo_folder_additions {
   // text of its base machine's graph.
   std::function<void(entity_image_contents& guard)> guard;
   std::function<void(core_ai_resource_desc& ai, std::string& base_graph)> guard_ai;
+  // Changes the walking clip of the first district's figures before it is
+  // written into that district's package.
+  std::function<void(nal_anim_desc& walk)> first_district_walk_clip;
+  // Changes the bytes of "ruvade.toc" as they are written, given where each
+  // memory layout's block of partition descriptors lies in them.
+  std::function<void(std::vector<uint8_t>& toc, const std::vector<size_t>& layout_blocks)> toc_bytes;
 };
 
 // Writes every file of the demo folder into `folder` (made if missing) and

@@ -148,8 +148,15 @@ endif()
 file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
 # Damage inside a pack's resources is the data writer's to make.
 set(demo_words)
-if(DAMAGE STREQUAL "district_script" OR DAMAGE STREQUAL "level_script")
-  set(demo_words --damage ${DAMAGE})
+# The damages the writer makes itself (inside a pack, or in the bits of the
+# table of contents' memory layout).
+set(written_damages district_script level_script district_entity district_anim district_state_graph
+    toc_layout_level_slots toc_layout_district_size toc_layout_optional_slots)
+if(DEFINED DAMAGE)
+  list(FIND written_damages "${DAMAGE}" written_damage)
+  if(written_damage GREATER -1)
+    set(demo_words --damage ${DAMAGE})
+  endif()
 endif()
 # EXPECT_FIGHT: the writer makes the first district's guard an enemy with a
 # damage interface four ahead of the hero's start (--fight), and the run
@@ -203,6 +210,27 @@ elseif(DAMAGE STREQUAL "district_script")
 elseif(DAMAGE STREQUAL "level_script")
   set(damage_errors "resource 0x[0-9a-f]+ of type 9 \\(script\\) of pack rovuvura: refused by the script machine's checks"
                     "the level's pack \"rovuvura\" refused 1 resource \\([^)]*\\); the game ends")
+elseif(DAMAGE STREQUAL "district_entity")
+  set(damage_errors "entity image at [^\n]*: not a readable entity"
+                    "resource 0x[0-9a-f]+ of type 89 \\(scn_entity\\) of pack district_0_0: entity 2 of its [0-9]+ could not be made from its image"
+                    "the start district \"district_0_0\" refused 1 resource \\([^\n]*\\); the game ends")
+  set(damage_first_failure "the start district \"district_0_0\" refused 1 resource")
+elseif(DAMAGE STREQUAL "district_anim")
+  set(damage_errors "NAL: animation [^\n]* refused: multiplier outside the pose"
+                    "resource 0x[0-9a-f]+ of type 25 \\(merged_apk\\) of pack district_0_0: animation walk_a: refused by its checks"
+                    "the start district \"district_0_0\" refused 1 resource \\([^\n]*\\); the game ends")
+  set(damage_first_failure "the start district \"district_0_0\" refused 1 resource")
+elseif(DAMAGE STREQUAL "district_state_graph")
+  set(damage_errors "state graph: node 0x[0-9a-f]+ names no state class"
+                    "resource 0x[0-9a-f]+ of type 85 \\(ai_state_graph\\) of pack district_0_0: state graph node 0x[0-9a-f]+ names no state class"
+                    "the start district \"district_0_0\" refused 1 resource \\([^\n]*\\); the game ends")
+  set(damage_first_failure "the start district \"district_0_0\" refused 1 resource")
+elseif(DAMAGE MATCHES "^toc_layout_")
+  # Each flip leaves one partition of the level's layout too large for the
+  # pack memory the table asks for.
+  set(damage_errors "memory layout 0: partition [0-9]+ needs [0-9]+ bytes of pool 0"
+                    "the memory layout of the level \"rovuvura\" cannot be applied; the game ends")
+  set(damage_first_failure "the level's memory layout could not be applied")
 elseif(DAMAGE STREQUAL "text_pack")
   overwrite_with_text("${FOLDER}/packs/globaltext_ENGLISH.PCPACK")
   set(damage_errors "pack globaltext_ENGLISH: its directory [^\n]* lies outside its [0-9]+ bytes"
@@ -270,8 +298,11 @@ if(DEFINED DAMAGE)
     message(FATAL_ERROR "the summary does not give the exit code:\n${run_output}")
   endif()
   # And what failed of the data the game needs.
-  if(NOT run_output MATCHES "\nstart-up: [1-9][0-9]* failures?, first: [^\n]+\n")
+  if(NOT run_output MATCHES "\nstart-up: [1-9][0-9]* failures?, first: ([^\n]+)\n")
     message(FATAL_ERROR "the summary does not say what failed at start-up:\n${run_output}")
+  endif()
+  if(DEFINED damage_first_failure AND NOT CMAKE_MATCH_1 STREQUAL damage_first_failure)
+    message(FATAL_ERROR "the summary's first start-up failure is \"${CMAKE_MATCH_1}\", not \"${damage_first_failure}\"")
   endif()
   file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")
   return()

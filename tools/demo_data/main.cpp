@@ -1,7 +1,7 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder> [--damage district_script|level_script]
+//   ruvade_demo_data <folder> [--damage <what> | --fight]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -384,7 +384,7 @@ std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additio
 
 // A figure two units tall: one triangle of positions standing on the
 // ground, drawn with the level's material.
-std::vector<uint8_t> district_renderer_package() {
+std::vector<uint8_t> district_renderer_package(const demo_folder_additions& additions) {
   ngl_mesh_desc mesh;
   mesh.name = demo_mesh;
   ngl_mesh_section_desc& section = mesh.sections[0];
@@ -399,7 +399,7 @@ std::vector<uint8_t> district_renderer_package() {
   std::memcpy(mesh.extents, extents, sizeof extents);
   apk_writer w;
   add_ngl_meshes(w, {mesh});
-  add_demo_actor_animations(w);
+  add_demo_actor_animations(w, additions.first_district_walk_clip);
   return w.build();
 }
 
@@ -1010,7 +1010,7 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
   pack_writer w =
       city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name, additions));
   if (name == first_district) {
-    w.add(name + "_renderer", 25, district_renderer_package(), true);
+    w.add(name + "_renderer", 25, district_renderer_package(additions), true);
     // The walker's animation logic, beside its skeleton and animations.
     w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
     w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());
@@ -1176,7 +1176,10 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
       return 1;
     }
   }
-  if (!root.write_toc()) {
+  std::vector<size_t> layout_blocks;
+  std::vector<uint8_t> toc = root.toc.build(&layout_blocks);
+  if (additions.toc_bytes) additions.toc_bytes(toc, layout_blocks);
+  if (!root.write_file("ruvade.toc", toc)) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;
   }
@@ -1198,24 +1201,92 @@ void damage_resource(pack_writer& w, uint32_t type, const char* name) {
   fprintf(stderr, "ruvade_demo_data: no resource %s of type %u to damage\n", name, type);
 }
 
+// One bit of the memory layout's partition descriptors flipped: what is
+// left is a layout whose pools cannot fit the pack memory the table asks
+// for, though every word stays inside the table's own limits.
+struct layout_flip {
+  const char* damage;
+  uint32_t partition;
+  uint32_t word;  // 1 the kind, 2 and 3 the slot sizes, 4 the slot count
+  uint32_t bit;
+};
+constexpr layout_flip layout_flips[] = {
+    {"toc_layout_level_slots", 6, 4, 7},     // the level pack's 1 slot becomes 129
+    {"toc_layout_district_size", 7, 2, 24},  // each of the 4 district slots grows by 16 MiB
+    {"toc_layout_optional_slots", 9, 4, 3},  // the 2 optional slots become 10
+};
+
+// Keeps the entity image's mashed header and writes over the rest, so that
+// no entity can be made from it.
+void damage_entity_image(scene_entity_container_item& item) {
+  for (size_t i = 16; i < item.image.size(); ++i) item.image[i] = 0xff;
+}
+
+// Writes the ped's machine again with its last state naming a class no
+// state is made of.
+void damage_ped_graph(pack_writer& w) {
+  for (pack_writer::resource& r : w.resources) {
+    if (r.type != state_graph_type_id || r.name_hash != compute_string_hash(demo_ped_graph)) continue;
+    std::string text = street_ped_graph_text;
+    const std::string cower = "class=std_cower_state";
+    text.replace(text.find(cower), cower.size(), "class=std_cowering_state");
+    r.bytes = state_graph_image_from_text(text);
+    return;
+  }
+  fprintf(stderr, "ruvade_demo_data: no machine %s to damage\n", demo_ped_graph);
+}
+
+// --damage writes the folder with one thing the game needs broken, for the
+// headless run's damaged-data cases; false for a name it does not know.
+bool damage_additions(const char* damage, demo_folder_additions& additions) {
+  const std::string name = damage;
+  if (name == "district_script") {
+    // The first district's script.
+    additions.first_district_pack = [](pack_writer& w) { damage_resource(w, 9, first_district); };
+  } else if (name == "level_script") {
+    // One of the level's variable set-up scripts.
+    additions.level_pack = [](pack_writer& w) { damage_resource(w, 9, "init_gv"); };
+  } else if (name == "district_entity") {
+    // The first district's first street ped (the two actors come first in
+    // its entity list).
+    additions.first_district_entities = [](scene_entity_container_contents& c, uint32_t) {
+      damage_entity_image(c.items[2]);
+    };
+  } else if (name == "district_anim") {
+    // The walking clip of the first district's figures: a multiplier that
+    // writes across a word of their pose, which the clip's checks refuse.
+    additions.first_district_walk_clip = [](nal_anim_desc& walk) { walk.multipliers = {{1.0f, 2}}; };
+  } else if (name == "district_state_graph") {
+    // A state of the street peds' machine.
+    additions.first_district_pack = damage_ped_graph;
+  } else {
+    for (const layout_flip& f : layout_flips) {
+      if (name != f.damage) continue;
+      additions.toc_bytes = [f](std::vector<uint8_t>& toc, const std::vector<size_t>& blocks) {
+        const size_t at = blocks.at(0) + 20 * f.partition + 4 * f.word + f.bit / 8;
+        toc.at(at) ^= static_cast<uint8_t>(1u << (f.bit % 8));
+      };
+      return true;
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --damage writes the folder with one thing the game needs broken, for
-  // the headless run's damaged-data cases: "district_script", the first
-  // district's script; "level_script", one of the level's variable set-up
-  // scripts.
   demo_folder_additions additions;
-  const bool damaged = argc == 4 && strcmp(argv[2], "--damage") == 0;
-  if (damaged && strcmp(argv[3], "district_script") == 0) {
-    additions.first_district_pack = [](pack_writer& w) { damage_resource(w, 9, first_district); };
-  } else if (damaged && strcmp(argv[3], "level_script") == 0) {
-    additions.level_pack = [](pack_writer& w) { damage_resource(w, 9, "init_gv"); };
+  if (argc == 4 && strcmp(argv[2], "--damage") == 0) {
+    if (!damage_additions(argv[3], additions)) {
+      fprintf(stderr, "ruvade_demo_data: no damage named %s\n", argv[3]);
+      return 2;
+    }
   } else if (argc == 3 && strcmp(argv[2], "--fight") == 0) {
     // --fight makes the guard the enemy the fight run's pad locks on to.
     make_demo_fight_guard(additions);
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage district_script|level_script | --fight]\n");
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight]\n");
     return 2;
   }
   // The depot's cars, so the traffic near the camera becomes full vehicles.

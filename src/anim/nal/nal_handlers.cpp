@@ -1,11 +1,13 @@
 #include "anim/nal/nal_handlers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug/debug.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_registry.h"
+#include "resources/handlers/resource_handler.h"
 
 namespace {
 
@@ -26,17 +28,27 @@ bool entry_record(apk_directory* dir, apk_entry* entry, uint8_t** sections, uint
 
 const char* entry_text(const apk_entry* entry) { return nal_key_text(entry->name, entry->hash); }
 
-// Animations of a chain, as far as the chain stays within its resource.
+// Animations of a chain, as far as the chain stays within its resource;
+// false when it left it.
 template <class F>
-void for_each_anim(nalAnim* first, nal_resource_extent x, F&& f) {
+bool for_each_anim(nalAnim* first, nal_resource_extent x, F&& f) {
   uint32_t limit = static_cast<uint32_t>(x.size / sizeof(nalAnim));
   for (nalAnim* a = first; a != nullptr && limit-- > 0; a = a->next) {
     if (!within(x, a, sizeof *a)) {
       debug_printf("NAL: an animation chain leaves its resource; the rest is not loaded\n");
-      return;
+      return false;
     }
     f(a);
   }
+  return true;
+}
+
+// What a package entry of a pack's walk could not load is a refusal of
+// that pack (a clip the actors play, a skeleton they are drawn on).
+void refuse(const char* kind, const apk_entry* entry, const char* why) {
+  char text[160];
+  snprintf(text, sizeof text, "%s %s: %s", kind, entry_text(entry), why);
+  resource_load_refused(text);
 }
 
 // A text of the file that does not lie in the resource, ended there, is
@@ -77,19 +89,27 @@ bool cut_scene_chain(nalAnim*& first, nal_resource_extent x) {
   return false;
 }
 
-// Checks an animation against its (given or found) skeleton.
+// Checks an animation against its (given or found) skeleton; one its checks
+// refuse is left without skeleton, and its pack is charged with it.
 void bind(nalAnim* a, const nalSkeleton* skeleton, nal_resource_extent x) {
-  if (skeleton != nullptr) nal_anim_bind_checked(a, skeleton, x);
+  if (skeleton == nullptr || nal_anim_bind_checked(a, skeleton, x)) return;
+  char text[160];
+  snprintf(text, sizeof text, "animation %s: refused by its checks", nal_key_text(a->key_name, a->key_hash));
+  resource_load_refused(text);
 }
 
 void skeleton_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
   nal_resource_extent x;
   if (!entry_record(dir, entry, sections, apk_tag("ASKL"), &x) || !within(x, x.begin, sizeof(nalSkeleton))) {
     debug_printf("NAL: skeleton %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    refuse("skeleton", entry, "its record is missing or truncated");
     return;
   }
   auto* skeleton = static_cast<nalSkeleton*>(const_cast<void*>(x.begin));
-  if (!nal_skeleton_check(skeleton, x)) return;
+  if (!nal_skeleton_check(skeleton, x)) {
+    refuse("skeleton", entry, "refused by its checks");
+    return;
+  }
   nal_register_record(nal_record_type::skeleton, skeleton->key_hash, skeleton);
 }
 
@@ -103,12 +123,14 @@ void anim_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) 
   nal_resource_extent x;
   if (!entry_record(dir, entry, sections, apk_tag("ANIM"), &x) || !within(x, x.begin, sizeof(nalAnim))) {
     debug_printf("NAL: animation %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    refuse("animation", entry, "its record is missing or truncated");
     return;
   }
   auto* first = static_cast<nalAnim*>(const_cast<void*>(x.begin));
   check_packaged_anims(first, x, entry);
   nalAnimResolve(first, x);
-  for_each_anim(first, x, [&](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a, x); });
+  if (!for_each_anim(first, x, [&](nalAnim* a) { nal_register_record(nal_record_type::anim, a->key_hash, a, x); }))
+    refuse("animation", entry, "its chain leaves its resource");
 }
 
 void anim_unload(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*) {
@@ -122,6 +144,7 @@ void scene_load(apk_directory* dir, apk_entry* entry, uint8_t** sections, void*)
   nal_resource_extent x;
   if (!entry_record(dir, entry, sections, apk_tag("SANM"), &x) || !within(x, x.begin, sizeof(nalSceneAnim))) {
     debug_printf("NAL: scene animation %s: its record is missing or truncated; not loaded\n", entry_text(entry));
+    refuse("scene animation", entry, "its record is missing or truncated");
     return;
   }
   auto* scene = static_cast<nalSceneAnim*>(const_cast<void*>(x.begin));

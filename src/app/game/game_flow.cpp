@@ -193,6 +193,23 @@ void global_load(game* g) {
 
 // ---- the boot load (state 2) ----
 
+// Says why the level was not chosen and ends the game; false when the
+// "game" pack holds no level set at all (there was nothing to choose).
+bool level_choice_failed(game* g) {
+  switch (select_level_layout_outcome()) {
+    case level_selection::no_such_level:
+      debug_printf("game: the level set names no level \"%s\"; the game ends\n", g->name.c_str());
+      game_ends_at_start_up(g, "the level set names no such level");
+      return true;
+    case level_selection::layout_refused:
+      debug_printf("game: the memory layout of the level \"%s\" cannot be applied; the game ends\n", g->name.c_str());
+      game_ends_at_start_up(g, "the level's memory layout could not be applied");
+      return true;
+    default:
+      return false;
+  }
+}
+
 void boot_load(game* g, float dt) {
   if (!boot_load_started) {
     boot_load_context_enter();
@@ -203,6 +220,10 @@ void boot_load(game* g, float dt) {
     // not settled beyond hero_placed.
     g->level = const_cast<void*>(game_select_level_layout(g->name.c_str()));
     g->level_name = level_record_pack_name(g->level);
+    // A level set that cannot give the level (it does not name it, or the
+    // level's memory layout does not fit the pack memory) would leave the
+    // game playing with no level, no districts and no hero.
+    if (g->level == nullptr && level_choice_failed(g)) return;
     partition_streamer_enable(script_partition);
     // The title logo's pack streams into the first slot of partition 3, the
     // user interface's: the front-end screens are built in that slot's

@@ -656,14 +656,16 @@ class DamagedData : public game_test::app_environment_fixture {
     std::string reports;
   };
 
-  outcome run_on(const std::function<void(data_root&)>& damage) {
+  // `level_in_set`: the level the game pack's level set names (the game
+  // asks for "rovuvura").
+  outcome run_on(const std::function<void(data_root&)>& damage, const char* level_in_set = "rovuvura") {
     outcome result;
     data_root root;
     root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1, 2}, 0x10000));
     root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
     level_descriptor_writer levels;
     level_descriptor_entry level;
-    level.name = "rovuvura";
+    level.name = level_in_set;
     levels.levels.push_back(level);
     pack_writer game_pack;
     game_pack.add("level.DESC", 1, levels.finish());
@@ -719,6 +721,15 @@ void truncate_pack(data_root& root, const std::string& name) {
   const std::string path = pack_file(root, name);
   std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 5);
 }
+// The table of contents written again with one bit of its layout's
+// descriptor of the partition flipped (word 1 the kind, 2 and 3 the slot
+// sizes, 4 the slot count).
+void flip_layout_bit(data_root& root, uint32_t partition, uint32_t word, uint32_t bit) {
+  std::vector<size_t> blocks;
+  std::vector<uint8_t> toc = root.toc.build(&blocks);
+  toc.at(blocks.at(0) + 20 * partition + 4 * word + bit / 8) ^= static_cast<uint8_t>(1u << (bit % 8));
+  ASSERT_TRUE(root.write_file("ruvade.toc", toc));
+}
 void zero_pack(data_root& root, const std::string& name) {
   const std::string path = pack_file(root, name);
   std::vector<char> zeros(std::filesystem::file_size(path), 0);
@@ -730,11 +741,13 @@ TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndE
   const char* const no_game_pack = "the boot cannot go on without the \"game\" pack, which did not load; the game ends";
   const char* const no_level_pack = "the pack of the level \"rovuvura\" did not load; the game ends";
   const char* const no_start = "district d_0_0, which the hero needs to start, did not load; the game ends";
+  const char* const no_layout = "the memory layout of the level \"rovuvura\" cannot be applied; the game ends";
   const struct {
     const char* what;
     std::function<void(data_root&)> damage;
     const char* message;  // null: the game plays
     bool world_began;     // the session got as far as its districts, roads and traffic
+    const char* level_in_set = "rovuvura";
   } cases[] = {
       {"intact data", [](data_root&) {}, nullptr, true},
       {"no game pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "game")); }, no_game_pack, false},
@@ -745,10 +758,20 @@ TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndE
       {"a zeroed start district", [](data_root& r) { zero_pack(r, "d_0_0"); }, no_start, true},
       {"no start district pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "d_0_0")); }, no_start,
        true},
+      // One flipped bit of the layout the level plays in leaves a partition
+      // that no longer fits the pack memory: the level cannot be chosen.
+      {"the level partition's 1 slot read as 129", [](data_root& r) { flip_layout_bit(r, 6, 4, 7); }, no_layout,
+       false},
+      {"the district partition's 2 slots read as 6", [](data_root& r) { flip_layout_bit(r, 7, 4, 2); }, no_layout,
+       false},
+      {"the text partition's slot 1 MiB larger", [](data_root& r) { flip_layout_bit(r, 2, 2, 20); }, no_layout,
+       false},
+      {"a level set without the level", [](data_root&) {},
+       "the level set names no level \"rovuvura\"; the game ends", false, "elsewhere"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const outcome o = run_on(c.damage);
+    const outcome o = run_on(c.damage, c.level_in_set);
     if (c.message == nullptr) {
       EXPECT_TRUE(o.played) << o.reports;
       EXPECT_EQ(o.exit_code, 0);

@@ -48,7 +48,8 @@ void boot_load_context_enter();
 void boot_load_context_leave();
 
 // Applies the memory layout of the level of that name; its record (null when
-// there is none) and the name of its pack.
+// there is none or its layout cannot be applied: select_level_layout_outcome
+// says which) and the name of its pack.
 const void* game_select_level_layout(const char* level_name);
 const char* level_record_pack_name(const void* level);
 

@@ -1,5 +1,6 @@
 #include "entity/containers/scene_entity_container.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/debug/debug.h"
@@ -9,6 +10,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
@@ -233,20 +235,20 @@ bool actor_allowed_in_current_act(entity_base* e) {
 
 void* scene_entity_container_read(mash_info* reader, resource_entry* entry) {
   if (reader == nullptr || !reader->ok()) return nullptr;
+  // Every entity of the district would be missing: its pack counts it as
+  // refused, as it would a block its handler could not fix up.
+  const char* why = nullptr;
   auto* container = reinterpret_cast<scene_entity_container*>(reader->take(0, 64, sizeof(scene_entity_container)));
-  if (container == nullptr) {
-    debug_printf("scene entity container 0x%08x: too small for its record\n", entry ? entry->name : 0u);
-    return nullptr;
-  }
-  if (entry != nullptr && entry->get_object() != nullptr && entry->get_object() != container) {
-    debug_printf("scene entity container 0x%08x: its header names other bytes than its record\n", entry->name);
-    return nullptr;
-  }
-  if (!container->unmash(*reader)) {
-    debug_printf("scene entity container 0x%08x: entries outside the container\n", entry ? entry->name : 0u);
-    return nullptr;
-  }
-  return container;
+  if (container == nullptr)
+    why = "too small for its record";
+  else if (entry != nullptr && entry->get_object() != nullptr && entry->get_object() != container)
+    why = "its header names other bytes than its record";
+  else if (!container->unmash(*reader))
+    why = "entries outside the container";
+  if (why == nullptr) return container;
+  debug_printf("scene entity container 0x%08x: %s\n", entry ? entry->name : 0u, why);
+  resource_load_refused(why);
+  return nullptr;
 }
 
 uint32_t scene_entity_container_count(void* container) {
@@ -258,7 +260,14 @@ void scene_entity_create_next(worldly_pack_slot* slot, mash_info* reader, void* 
   if (reader == nullptr || container == nullptr) return;
   auto* c = static_cast<scene_entity_container*>(container);
   entity_base* e = c->create_entry(0, *reader, index);
-  if (e == nullptr) return;
+  if (e == nullptr) {
+    // One entity of the district missing (a ped, a crate) is as much a
+    // refusal of its pack as a block that could not be fixed up.
+    char why[64];
+    snprintf(why, sizeof why, "entity %u of its %u could not be made from its image", index, c->entry_count);
+    resource_load_refused(why);
+    return;
+  }
   e->byte_58 = 0;
   e->set_distance_clip(e->get_distance_clip(), container_clip_tag);
   // An actor kept out of this act goes before anything holds it: a

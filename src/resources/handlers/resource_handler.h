@@ -47,12 +47,15 @@ class resource_handler_base : public progress {
 };
 
 // The slot whose entries the calling thread's handler is processing, or
-// null outside a handler's walk.
+// null outside a handler's walk; and the entry it is processing, or null
+// outside a process_entry call.
 worldly_pack_slot* resource_handler_current_slot();
+resource_entry* resource_handler_current_entry();
 
 // The record of the resources refused as their packs loaded
-// (resource_load_failed), kept for the whole process until cleared: what
-// tells whether a pack the game cannot do without came in whole.
+// (resource_load_failed, resource_load_refused), kept for the whole process
+// until cleared: what tells whether a pack the game cannot do without came
+// in whole.
 struct resource_refusal {
   std::string pack;  // the pack being loaded; empty outside a pack's walk
   uint32_t name = 0;
@@ -60,11 +63,23 @@ struct resource_refusal {
   std::string why;
 };
 // How many resources of the pack (named as the table of contents names it,
-// in any case) have been refused, each counted once (a record grown past a
-// few hundred keeps only each pack's first, so the count is then at least
-// 1); the first of them in *first.
+// in any case) have been refused, each counted once (a refused part once
+// for each reason given; a record grown past a few hundred keeps only each
+// pack's first, so the count is then at least 1); the first of them in
+// *first.
 uint32_t resource_refusals_in(const char* pack_name, resource_refusal* first = nullptr);
 void resource_refusals_clear();
+
+// A part of the entry the calling thread's handler is processing was
+// refused as it loaded (an entity of its container that could not be made,
+// an animation or skeleton of its package that was not bound or
+// registered, a node of its graph that no machine can enter): reported with
+// `why`, which names the part, and recorded as a refusal of the pack, so
+// that a pack the game cannot do without does not come in with a part
+// missing unnoticed. The entry's data stays where it lies for the parts
+// that did load. Outside a process_entry call (a package or graph read on
+// its own) there is no pack to charge, and the caller's report is all.
+void resource_load_refused(const char* why);
 
 // Makes the handler of a type for a slot.
 using resource_handler_factory = resource_handler_base* (*)(worldly_pack_slot* owner, uint32_t type);

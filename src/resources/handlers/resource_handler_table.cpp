@@ -166,30 +166,43 @@ void resource_refusals_clear() {
   refusals.clear();
 }
 
-void resource_load_failed(resource_entry* entry, const char* why) {
+namespace {
+
+// Says what was refused and keeps it in the record, once: a pack that
+// streams in again refuses the same entry (or part, told by its reason)
+// again. Past a few hundred entries (only a long run over broken data gets
+// there) the record keeps just the first of each pack, so whether a pack
+// refused anything stays known in bounded memory.
+void note_refusal(const resource_entry* entry, const char* why, const char* left_out) {
   const worldly_pack_slot* slot = resource_handler_current_slot();
   const char* pack = slot != nullptr ? slot->name.c_str() : "";
   const char* type_name = resource_type_valid(entry->type) ? resource_type_table()[entry->type].name : "?";
   if (*pack != '\0')
-    debug_printf("resource 0x%08x of type %u (%s) of pack %s: %s; it is left out\n", entry->name, entry->type,
-                 type_name, pack, why);
+    debug_printf("resource 0x%08x of type %u (%s) of pack %s: %s; %s\n", entry->name, entry->type, type_name, pack,
+                 why, left_out);
   else
-    debug_printf("resource 0x%08x of type %u (%s): %s; it is left out\n", entry->name, entry->type, type_name, why);
-  {
-    // A pack that streams in again refuses the same entry again: once is
-    // enough for the record. Past a few hundred entries (only a long run
-    // over broken data gets there) the record keeps just the first of each
-    // pack, so whether a pack refused anything stays known in bounded memory.
-    std::lock_guard<std::mutex> guard(refusals_lock);
-    bool known = false, pack_known = false;
-    for (const resource_refusal& r : refusals) {
-      if (r.pack != pack) continue;
-      pack_known = true;
-      known = known || (r.name == entry->name && r.type == entry->type);
-    }
-    const bool room = refusals.size() < refusals_kept || (!pack_known && refusals.size() < refusals_most);
-    if (!known && room) refusals.push_back({pack, entry->name, entry->type, why});
+    debug_printf("resource 0x%08x of type %u (%s): %s; %s\n", entry->name, entry->type, type_name, why, left_out);
+  std::lock_guard<std::mutex> guard(refusals_lock);
+  bool known = false, pack_known = false;
+  for (const resource_refusal& r : refusals) {
+    if (r.pack != pack) continue;
+    pack_known = true;
+    known = known || (r.name == entry->name && r.type == entry->type && r.why == why);
   }
+  const bool room = refusals.size() < refusals_kept || (!pack_known && refusals.size() < refusals_most);
+  if (!known && room) refusals.push_back({pack, entry->name, entry->type, why});
+}
+
+}  // namespace
+
+void resource_load_refused(const char* why) {
+  const resource_entry* entry = resource_handler_current_entry();
+  if (entry == nullptr || resource_handler_current_slot() == nullptr) return;
+  note_refusal(entry, why != nullptr ? why : "a part was refused", "refused in part");
+}
+
+void resource_load_failed(resource_entry* entry, const char* why) {
+  note_refusal(entry, why, "it is left out");
   if (entry->data != nullptr && entry->size >= sizeof(mash_header) &&
       (reinterpret_cast<uintptr_t>(entry->data) & 3u) == 0)
     reinterpret_cast<mash_header*>(entry->data)->in_use = 0;

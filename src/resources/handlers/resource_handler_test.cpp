@@ -275,6 +275,44 @@ TEST_F(Handlers, ABlockWhoseMembersRunOutIsReportedAndLeftOut) {
   EXPECT_EQ(resource_refusals_in("test"), 0u);
 }
 
+// A handler that loads an entry but refuses parts of it (an entity of a
+// container, a clip of a package) charges its pack with each part, once
+// however often the pack comes in again; the entry itself stays loaded.
+TEST_F(Handlers, APartAHandlerRefusesIsChargedToItsPackOnceForEachReason) {
+  struct refusing_parts : resource_handler_base {
+    using resource_handler_base::resource_handler_base;
+    uint32_t process_entry(uint32_t unloading, resource_entry*, time_budget*) override {
+      if (unloading) return 0;
+      resource_load_refused("part 1 is broken");
+      resource_load_refused("part 2 is broken");
+      resource_load_refused("part 1 is broken");
+      return 0;
+    }
+  };
+  resource_handler_table_set(3, &make_resource_handler<refusing_parts>);
+  pack_writer w;
+  w.add_hashed(7, 3, mashed_zero_image(16));
+  resource_refusals_clear();
+  for (int load = 0; load < 2; ++load) {
+    loaded_pack pack(w);
+    EXPECT_FALSE(pack.slot.load_step(nullptr));
+    EXPECT_NE(pack.slot.directory->entries[0]->data, nullptr);
+    EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  }
+  resource_refusal first;
+  EXPECT_EQ(resource_refusals_in("TEST", &first), 2u);
+  EXPECT_EQ(first.name, 7u);
+  EXPECT_EQ(first.type, 3u);
+  EXPECT_EQ(first.why, "part 1 is broken");
+  EXPECT_TRUE(capture.contains("resource 0x00000007 of type 3 (textfile) of pack test: part 2 is broken; refused in part"))
+      << capture.text();
+  // Outside a handler's walk there is no pack to charge.
+  resource_load_refused("part 3 is broken");
+  EXPECT_EQ(resource_refusals_in("TEST"), 2u);
+  EXPECT_EQ(resource_handler_current_entry(), nullptr);
+  resource_refusals_clear();
+}
+
 // The header's root offset names the object that lookups and the unload
 // use; the load fixes up the object at the start of the in-place section.
 // When the two differ the block is left out: no lookup finds it and its

@@ -236,7 +236,11 @@ uint32_t scene_entity_container_resource_handler::process_entry(uint32_t unloadi
   if (!unloading && entry->data != nullptr) {
     if (created == 0 && reader == nullptr) {
       reader = new (std::nothrow) mash_info(2, entry->data, entry->size, true);
-      if (reader != nullptr && reader->ok()) container = resource_handler().scene_container_read(reader, entry);
+      if (reader != nullptr && reader->ok())
+        container = resource_handler().scene_container_read(reader, entry);
+      else if (reader != nullptr)
+        // None of the pack's entities can be made.
+        resource_load_refused("bad block header");
     }
     void* region = resource_handler().region_of_pack(owner->key.name);
     uint32_t count = container != nullptr ? resource_handler().scene_container_count(container) : 0;

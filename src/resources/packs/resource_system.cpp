@@ -399,26 +399,40 @@ bool memory_layout_apply(int32_t index) {
   return ok;
 }
 
-bool select_level_layout(const char* level_name) {
+namespace {
+
+level_selection last_level_selection = level_selection::no_level_set;
+
+level_selection select_level(const char* level_name) {
   worldly_pack_slot* slot = resource_partition_first_slot(0);
   void* found = slot != nullptr ? slot->get_resource(resource_key(compute_string_hash("level"), 1), nullptr, nullptr)
                                 : nullptr;
   if (found == nullptr) {
     debug_printf("select_level_layout: no level descriptor set \"level\" is loaded\n");
-    return false;
+    return level_selection::no_level_set;
   }
   const level_descriptor_set* set = static_cast<const level_descriptor_set*>(found);
   if (set->descriptors.data == nullptr && set->descriptors.count != 0) {
     debug_printf("select_level_layout: the level descriptor set is not fixed up\n");
-    return false;
+    return level_selection::no_such_level;
   }
   if (const level_descriptor* level = set->find(level_name)) {
     selected_level = level;
-    return memory_layout_apply(static_cast<int32_t>(level->layout_index));
+    return memory_layout_apply(static_cast<int32_t>(level->layout_index)) ? level_selection::chosen
+                                                                            : level_selection::layout_refused;
   }
   debug_printf("select_level_layout: no level named %s\n", level_name != nullptr ? level_name : "(null)");
-  return false;
+  return level_selection::no_such_level;
 }
+
+}  // namespace
+
+bool select_level_layout(const char* level_name) {
+  last_level_selection = select_level(level_name);
+  return last_level_selection == level_selection::chosen;
+}
+
+level_selection select_level_layout_outcome() { return last_level_selection; }
 
 // ---- start ---------------------------------------------------------------------
 
@@ -430,6 +444,7 @@ void resource_system_stop() {
   resource_partition_list.clear();
   current_layout = -1;
   selected_level = nullptr;
+  last_level_selection = level_selection::no_level_set;
   free_toc();
   free_pools();
   {

@@ -45,8 +45,17 @@ int32_t memory_layout_current();
 
 // Applies the layout of the level named level_name (compared without regard
 // to case) from the "level" descriptor set of partition 0's first slot.
-// False (reported) when the set or the level is missing.
+// False (reported) when the set or the level is missing, or when the
+// level's layout cannot be applied (select_level_layout_outcome says which).
 bool select_level_layout(const char* level_name);
+enum class level_selection {
+  chosen,
+  no_level_set,     // partition 0 holds no level set: there is nothing to choose from
+  no_such_level,    // the set is there but does not name the level, or is not fixed up
+  layout_refused,   // the level's layout is outside the table or its pools do not fit
+};
+// What became of the last select_level_layout.
+level_selection select_level_layout_outcome();
 // The level record chosen by the last select_level_layout, or null.
 extern const void* selected_level;
 

@@ -209,8 +209,10 @@ TEST_F(ResourceSystem, SelectLevelLayoutAppliesTheNamedLevelsLayout) {
   ASSERT_TRUE(pump_until_settled());
   EXPECT_FALSE(select_level_layout("nowhere"));
   EXPECT_TRUE(capture_.contains("select_level_layout: no level named nowhere"));
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::no_such_level);
   EXPECT_EQ(memory_layout_current(), 0);
   EXPECT_TRUE(select_level_layout("HARBOUR"));
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::chosen);
   EXPECT_EQ(memory_layout_current(), 1);
   EXPECT_EQ(resource_partition_get(1)->slots.size(), 4u);
   ASSERT_NE(selected_level, nullptr);
@@ -229,7 +231,35 @@ TEST_F(ResourceSystem, WithoutALevelSetNoLevelIsSelected) {
   ASSERT_TRUE(pump_until_settled());
   EXPECT_FALSE(select_level_layout("Harbour"));
   EXPECT_TRUE(capture_.contains("no level descriptor set"));
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::no_level_set);
   EXPECT_EQ(selected_level, nullptr);
+}
+
+// A level whose layout the table holds but whose pools do not fit the pack
+// memory is found and not chosen, and says which.
+TEST_F(ResourceSystem, ALevelWhoseLayoutDoesNotFitIsNotChosen) {
+  level_descriptor_writer levels;
+  levels.levels.resize(2);
+  levels.levels[0].name = "downtown";
+  levels.levels[0].layout_index = 1;
+  levels.levels[1].name = "harbour";
+  levels.levels[1].layout_index = 2;
+  pack_writer w;
+  w.add("level.DESC", 1, levels.finish());
+  root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 64}, 0x10000)};
+  root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[0]);
+  root_.add_pack("game", w.build());
+  ASSERT_TRUE(root_.write_toc());
+  resource_system_start();
+  resource_partition_get(0)->streamer.queue_request("game", 0);
+  ASSERT_TRUE(pump_until_settled());
+  EXPECT_FALSE(select_level_layout("downtown"));
+  EXPECT_TRUE(capture_.contains("memory layout 1: partition 1 needs")) << debug_capture::text();
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
+  // And one whose layout the table does not hold.
+  EXPECT_FALSE(select_level_layout("harbour"));
+  EXPECT_TRUE(capture_.contains("memory layout 2: the table of contents has 2 layouts"));
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
 }
 
 TEST(PlatformPaths, DataAndPackRoots) {

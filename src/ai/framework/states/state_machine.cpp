@@ -1,6 +1,7 @@
 #include "ai/framework/states/state_machine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/enhanced_state.h"
@@ -11,6 +12,7 @@
 #include "ai/data/state_graph.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
+#include "resources/handlers/resource_handler.h"
 
 namespace {
 
@@ -283,6 +285,11 @@ bool names_state_class(uint32_t class_hash) {
 bool check_node(const state_graph_node* node) {
   if (node == nullptr || names_state_class(node->class_hash)) return true;
   debug_printf("state graph: node 0x%08x names no state class (0x%08x)\n", node->name, node->class_hash);
+  // No machine can enter the node: a graph loaded from a pack charges its
+  // pack with the refusal.
+  char why[80];
+  snprintf(why, sizeof why, "state graph node 0x%08x names no state class (0x%08x)", node->name, node->class_hash);
+  resource_load_refused(why);
   return false;
 }
 
