@@ -192,15 +192,21 @@ TEST_F(ResourceSystem, AMissingOrTruncatedTableIsReportedAndLeavesNoPartitions) 
 
 TEST_F(ResourceSystem, SelectLevelLayoutAppliesTheNamedLevelsLayout) {
   // The "level" descriptor set of the "game" pack, read by type 1's handler.
+  // Two more levels cannot be chosen: one's layout has pools that do not
+  // fit the pack memory, the other's is not in the table.
   level_descriptor_writer levels;
-  levels.levels.resize(2);
+  levels.levels.resize(4);
   levels.levels[0].name = "downtown";
   levels.levels[0].layout_index = 0;
   levels.levels[1].name = "Harbour";
   levels.levels[1].layout_index = 1;
+  levels.levels[2].name = "tidewater";
+  levels.levels[2].layout_index = 2;
+  levels.levels[3].name = "nowhere_else";
+  levels.levels[3].layout_index = 3;
   pack_writer w;
   w.add("level.DESC", 1, levels.finish());
-  root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 4}, 0x10000)};
+  root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 4}, 0x10000), simple_layout({1, 64}, 0x10000)};
   root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[1]);
   root_.add_pack("game", w.build());
   ASSERT_TRUE(root_.write_toc());
@@ -217,6 +223,12 @@ TEST_F(ResourceSystem, SelectLevelLayoutAppliesTheNamedLevelsLayout) {
   EXPECT_EQ(resource_partition_get(1)->slots.size(), 4u);
   ASSERT_NE(selected_level, nullptr);
   EXPECT_STREQ(static_cast<const level_descriptor*>(selected_level)->name.c_str(), "Harbour");
+  EXPECT_FALSE(select_level_layout("tidewater"));
+  EXPECT_TRUE(capture_.contains("memory layout 2: partition 1 needs")) << debug_capture::text();
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
+  EXPECT_FALSE(select_level_layout("nowhere_else"));
+  EXPECT_TRUE(capture_.contains("memory layout 3: the table of contents has 3 layouts"));
+  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
 }
 
 TEST_F(ResourceSystem, WithoutALevelSetNoLevelIsSelected) {
@@ -233,33 +245,6 @@ TEST_F(ResourceSystem, WithoutALevelSetNoLevelIsSelected) {
   EXPECT_TRUE(capture_.contains("no level descriptor set"));
   EXPECT_EQ(select_level_layout_outcome(), level_selection::no_level_set);
   EXPECT_EQ(selected_level, nullptr);
-}
-
-// A level whose layout the table holds but whose pools do not fit the pack
-// memory is found and not chosen, and says which.
-TEST_F(ResourceSystem, ALevelWhoseLayoutDoesNotFitIsNotChosen) {
-  level_descriptor_writer levels;
-  levels.levels.resize(2);
-  levels.levels[0].name = "downtown";
-  levels.levels[0].layout_index = 1;
-  levels.levels[1].name = "harbour";
-  levels.levels[1].layout_index = 2;
-  pack_writer w;
-  w.add("level.DESC", 1, levels.finish());
-  root_.toc.layouts = {simple_layout({1}, 0x10000), simple_layout({1, 64}, 0x10000)};
-  root_.toc.pool_size[0] = layout_pool_size(root_.toc.layouts[0]);
-  root_.add_pack("game", w.build());
-  ASSERT_TRUE(root_.write_toc());
-  resource_system_start();
-  resource_partition_get(0)->streamer.queue_request("game", 0);
-  ASSERT_TRUE(pump_until_settled());
-  EXPECT_FALSE(select_level_layout("downtown"));
-  EXPECT_TRUE(capture_.contains("memory layout 1: partition 1 needs")) << debug_capture::text();
-  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
-  // And one whose layout the table does not hold.
-  EXPECT_FALSE(select_level_layout("harbour"));
-  EXPECT_TRUE(capture_.contains("memory layout 2: the table of contents has 2 layouts"));
-  EXPECT_EQ(select_level_layout_outcome(), level_selection::layout_refused);
 }
 
 TEST(PlatformPaths, DataAndPackRoots) {
