@@ -1,7 +1,9 @@
 #pragma once
 // The record of what the game could not load of what it needs to start:
-// the table of contents, the "game" pack, the text table, the level's pack,
-// the districts the hero starts in, and the resources those packs refused.
+// the table of contents, the "game" pack, the text table, the level (named
+// by the level set, in a memory layout that fits), the level's pack, the
+// districts the hero starts in, and the resources, or parts of them, those
+// packs refused.
 // A failure ends the game at start-up; the process's exit code is read here
 // and nowhere else, so a run says the same however it ended (by itself or
 // at the end of its frames). Optional data (an ini line, a pad script, a
