@@ -11,6 +11,7 @@
 #         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON] [-DEXPECT_PAUSE_MENU=ON]
 #         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
+#         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
@@ -1045,10 +1046,15 @@ endif()
 # would hold it to frame 3000 or so) and the black screen may cover at most
 # 300 of the frames of play (its lift and the demo's cut-scene fades), so a
 # screen still up where play should show fails the run.
+# The continued run counts the saved mission completions and no quest
+# event (the loaded state is the saves line's alone); with
+# EXPECT_CONTINUE_MISSIONS=<states ..., N completions> its missions line
+# starts so.
 # DAMAGE_SAVE=truncated cuts the slot file to its first 60 bytes and
 # DAMAGE_SAVE=corrupt writes its payload over with as many bytes of text
-# before the second run: the storage reports the damaged file with a clear
-# error as it lists the slots, there is nothing to continue from, so the
+# before the second run: the storage reports the damaged file once, with a
+# clear error that names its path on this host, as it lists the slots, the
+# saves line counts it refused, there is nothing to continue from, so the
 # player's new game plays from the start (no collectible taken), and the
 # file is untouched.
 if(EXPECT_SAVE_LOAD)
@@ -1056,6 +1062,10 @@ if(EXPECT_SAVE_LOAD)
     message(FATAL_ERROR "the run took no collectible or wrote no save:\n${run_output}")
   endif()
   set(saved_state "${CMAKE_MATCH_4}")
+  if(NOT run_output MATCHES "\nmissions: states [0-9 ]+, ([0-9]+) completions?,")
+    message(FATAL_ERROR "the run that saves does not say what its missions did:\n${run_output}")
+  endif()
+  set(saved_completions ${CMAKE_MATCH_1})
   if(NOT saved_state MATCHES "^[1-9][0-9]* of [0-9]+ collectibles")
     message(FATAL_ERROR "the save was written before the collectible was taken: ${saved_state}")
   endif()
@@ -1117,12 +1127,24 @@ if(EXPECT_SAVE_LOAD)
   endif()
   if(DEFINED DAMAGE_SAVE)
     # The storage finds the file at odds with its length word as it lists
-    # the slots, so continue has nothing to load and new game is taken.
-    if(NOT load_errors MATCHES "Save file [^\n]*Save 1 is damaged: [0-9]+ bytes with a payload length of [0-9]+\n")
+    # the slots, so continue has nothing to load and new game is taken. The
+    # error is told once, with the file's path on this host, and the save
+    # counts as refused.
+    if(NOT load_errors MATCHES "Save file ([^\n]*Save 1) is damaged: [0-9]+ bytes with a payload length of [0-9]+\n")
       message(FATAL_ERROR "no clear error for the damaged save (${DAMAGE_SAVE}):\n${load_errors}")
     endif()
-    if(NOT load_output MATCHES "\nsaves: [0-9]+ written, 0 loaded, 0 refused; 0 of [0-9]+ collectibles picked up")
-      message(FATAL_ERROR "the damaged save was not refused, or the game did not start afresh:\n${load_output}")
+    set(damaged_path "${CMAKE_MATCH_1}")
+    string(FIND "${damaged_path}" "\\" backslash_at)
+    if(NOT damaged_path MATCHES "^/" OR NOT backslash_at EQUAL -1)
+      message(FATAL_ERROR "the error names the damaged save by a path the host does not have: ${damaged_path}")
+    endif()
+    string(REGEX MATCHALL "Save 1 is damaged" damage_reports "${load_errors}")
+    list(LENGTH damage_reports damage_report_count)
+    if(NOT damage_report_count EQUAL 1)
+      message(FATAL_ERROR "the damaged save was reported ${damage_report_count} times, not once:\n${load_errors}")
+    endif()
+    if(NOT load_output MATCHES "\nsaves: [0-9]+ written, 0 loaded, 1 refused; 0 of [0-9]+ collectibles picked up")
+      message(FATAL_ERROR "the damaged save was not counted refused, or the game did not start afresh:\n${load_output}")
     endif()
   else()
     if(NOT load_output MATCHES "\nsaves: [0-9]+ written, 1 loaded, 0 refused; [^\n]*; loaded state: ([^\n;]*)(;|\n)")
@@ -1132,6 +1154,24 @@ if(EXPECT_SAVE_LOAD)
       message(FATAL_ERROR "the state after the load is not the saved one:\n  saved:  ${saved_state}\n  loaded: ${CMAKE_MATCH_1}")
     endif()
     message(STATUS "saved and loaded state match: ${saved_state}")
+    # The loaded game goes on from the completions its save holds, and
+    # EXPECT_CONTINUE_MISSIONS gives the start of the continued run's
+    # missions line: what it may still play, and no mission the save had
+    # finished.
+    if(NOT load_output MATCHES "\nmissions: states [0-9 ]+, ([0-9]+) completions?,")
+      message(FATAL_ERROR "the run that continues does not say what its missions did:\n${load_output}")
+    endif()
+    if(CMAKE_MATCH_1 LESS saved_completions)
+      message(FATAL_ERROR "the run that continues has ${CMAKE_MATCH_1} mission completions, the save ${saved_completions}:\n${load_output}")
+    endif()
+    if(DEFINED EXPECT_CONTINUE_MISSIONS AND NOT load_output MATCHES "\nmissions: ${EXPECT_CONTINUE_MISSIONS},")
+      message(FATAL_ERROR "the run that continues did not play its missions as \"${EXPECT_CONTINUE_MISSIONS}\":\n${load_output}")
+    endif()
+    # The quests line counts what this run did, which is nothing: the quests
+    # the save holds done are the saves line's loaded state.
+    if(NOT load_output MATCHES "\nquests: 0 givers spawned, 0 conversations, 0 accepted, 0 completed, 0 rewards, 0 autosaves\n")
+      message(FATAL_ERROR "the run that continues counts quest events it did not play:\n${load_output}")
+    endif()
   endif()
 endif()
 file(REMOVE_RECURSE "${FOLDER}" "${FOLDER}_user")

@@ -137,9 +137,12 @@ toc_layout demo_layout() {
 // run without a walk keeps him, script index 121) and round the last point
 // of the run's walk (250, 250), where the walking hero ends up and stays
 // (script index 120). The one at the start is the kit's cut-scene mission
-// "m_cut", which plays its short cut scene and then succeeds; the one at the
-// walk's end is the kit's "m_test", which succeeds as soon as it runs. Both
-// are counted by the tally.
+// "m_cut", which plays its short cut scene and then succeeds; it is the
+// story's opening and a one-time start point, so a game that has finished it
+// (its "gv_missions" entry, which a save carries, is 1) never plays it again,
+// though the hero stands in its radius when a loaded game begins. The one at
+// the walk's end is the kit's "m_test", which succeeds as soon as it runs
+// and may be run again. Both are counted by the tally.
 mission_world_def demo_mission_world() {
   mission_world_def def;
   mission_header_def walk_end;
@@ -157,6 +160,7 @@ mission_world_def demo_mission_world() {
   at_start.position[2] = 0.0f;
   at_start.script_index = 121.0f;
   at_start.radius = 10.0f;
+  at_start.flags |= 1u << 7;
   def.headers = {walk_end, at_start};
   return def;
 }

@@ -288,7 +288,10 @@ bool game_data::save_game(bool autosave, bool write) {
   bool written = storage->request_save(0, slot);
   // A failed write kept the slot's previous file, so its record stays too.
   if (written && info != nullptr) info->state = save_slot_used;
-  if (written) ++counts.written;
+  if (written) {
+    ++counts.written;
+    if (autosave) ++counts.autosaves;
+  }
   return written;
 }
 

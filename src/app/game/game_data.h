@@ -141,15 +141,21 @@ class game_data : public soap::observer {
   // finished by the storage service yet.
   bool request_pending = false;
   // What the save flow did over the run, for the run's summary: saves the
-  // storage took to write, loaded saves applied, and loaded saves refused
-  // as damaged.
+  // storage took to write (and of them the autosaves), loaded saves
+  // applied, and saves refused as damaged: a loaded payload that fails its
+  // checks, and a slot whose file the storage finds damaged, counted as it
+  // is found (a slot already known to be damaged is not counted again).
   struct tally {
     uint32_t written = 0;
+    uint32_t autosaves = 0;
     uint32_t loaded = 0;
     uint32_t refused = 0;
   } counts;
 
  private:
+  // The storage found the slot's file damaged: the slot is listed so, and
+  // counted refused unless it already was.
+  void note_damaged_slot(uint32_t slot);
   void fill_hero_state();
   void apply_hero_state();
   void snapshot_options();

@@ -276,6 +276,12 @@ void game_data::sign_in_step() {
   }
 }
 
+void game_data::note_damaged_slot(uint32_t slot) {
+  if (slot >= game_save_slot_count || state.slot_state[slot] == save_slot_corrupt) return;
+  state.slot_state[slot] = save_slot_corrupt;
+  ++counts.refused;
+}
+
 bool game_data::handle_storage_result(bool* keep_pending) {
   save_state& s = state;
   if (!achievements_ready()) return false;
@@ -297,8 +303,11 @@ bool game_data::handle_storage_result(bool* keep_pending) {
       }
       record.info = *info;
       record.valid = 1;
-      const bool flagged = info->state == save_slot_corrupt || info->state == save_slot_unwritable;
-      s.slot_state[slot] = flagged ? static_cast<int32_t>(info->state) : static_cast<int32_t>(save_slot_used);
+      if (info->state == save_slot_corrupt)
+        note_damaged_slot(slot);
+      else
+        s.slot_state[slot] = info->state == save_slot_unwritable ? static_cast<int32_t>(save_slot_unwritable)
+                                                                 : static_cast<int32_t>(save_slot_used);
     }
     s.storage_state = 0;
     return true;
@@ -310,10 +319,13 @@ bool game_data::handle_storage_result(bool* keep_pending) {
     s.load_requested = false;
   } else if (s.load_flag) {
     const uint32_t length = storage->get_payload_length();
-    if (length == 0)
+    if (length == 0) {
       debug_printf("game_data: save slot %d holds no save to load\n", s.requested_slot + 1);
-    else
+      const save_slot_info* info = storage->get_slot_info(0, storage->get_slot());
+      if (info != nullptr && info->state == save_slot_corrupt) note_damaged_slot(storage->get_slot());
+    } else {
       apply_loaded_save(storage->get_payload(), length);
+    }
   }
   *keep_pending = false;
   return true;

@@ -552,10 +552,17 @@ TEST_F(GameData, ALoadWaitsWhileTheMissionManagerIsPastItsStartButNotBetweenMiss
   EXPECT_EQ(data->counts.loaded, 1u);
 }
 
-// The run's counts: a save the storage took, a refused load, a load.
+// The run's counts: a save the storage took, an autosave, a refused load,
+// a load.
 TEST_F(GameData, TheCountsFollowWrittenRefusedAndLoadedSaves) {
   ASSERT_TRUE(save_to(1));
   EXPECT_EQ(data->counts.written, 1u);
+  EXPECT_EQ(data->counts.autosaves, 0u);
+  ASSERT_TRUE(data->save_game(true, true));
+  data->end_finished_save();
+  EXPECT_EQ(data->counts.written, 2u);
+  EXPECT_EQ(data->counts.autosaves, 1u);
+  ASSERT_TRUE(save_to(1));
   const std::vector<uint8_t> good = data->state.save_buffer;
   const std::vector<uint8_t> cut(good.begin(), good.begin() + 60);
   debug_capture capture;
@@ -564,7 +571,42 @@ TEST_F(GameData, TheCountsFollowWrittenRefusedAndLoadedSaves) {
   EXPECT_EQ(data->counts.loaded, 0u);
   EXPECT_TRUE(data->apply_loaded_save(good.data(), static_cast<uint32_t>(good.size())));
   EXPECT_EQ(data->counts.loaded, 1u);
-  EXPECT_EQ(data->counts.written, 1u);
+  EXPECT_EQ(data->counts.written, 3u);
+  EXPECT_EQ(data->counts.autosaves, 1u);
+}
+
+// A slot file the storage finds damaged is a save turned away: counted
+// once as the listing or a load finds it, however often it is looked at
+// again, and told once.
+TEST_F(GameData, ASlotFileFoundDamagedCountsOneRefusal) {
+  // The autosave's slot last, so the listing goes on to load it, as at a
+  // continue.
+  ASSERT_TRUE(save_to(1));
+  ASSERT_TRUE(save_to(0));
+  const std::vector<uint8_t> whole = slot_file(0);
+  ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(0),
+                                 std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)));
+  const uint32_t refused_before = data->counts.refused;
+  for (int listing = 0; listing < 2; ++listing) {
+    SCOPED_TRACE(listing);
+    debug_capture capture;
+    data->request_slot_scan();
+    data->frame_advance();
+    EXPECT_EQ(data->get_slot_state(0), save_slot_corrupt);
+    EXPECT_EQ(data->get_slot_state(1), save_slot_used);
+    EXPECT_EQ(data->counts.refused, refused_before + 1);
+    EXPECT_EQ(capture.count(), 1u) << capture.text();
+    EXPECT_TRUE(capture.contains("Save file /")) << capture.text();
+  }
+  // A file that goes bad after the listing is found so by its load.
+  ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(1), {1, 2, 3}));
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  data->load_request(1);
+  for (int frame = 0; frame < 5; ++frame) data->frame_advance();
+  EXPECT_EQ(data->get_slot_state(1), save_slot_corrupt);
+  EXPECT_EQ(data->counts.refused, refused_before + 2);
+  EXPECT_EQ(data->counts.loaded, 0u);
 }
 
 // ---- the requests of the menus and scripts ----

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_path.h"
 #include "core/debug/debug.h"
 #include "twl/twl.h"
 #include "win32/windows.h"
@@ -23,8 +24,8 @@ bool length_matches(uint64_t size, uint32_t word, uint32_t capacity) {
 }
 
 void report_corrupt(const char* path, uint64_t size, uint32_t word) {
-  debug_printf("Save file %s is damaged: %llu bytes with a payload length of %u\n", path,
-               static_cast<unsigned long long>(size), word);
+  debug_printf("Save file %s is damaged: %llu bytes with a payload length of %u\n",
+               save_file_path_shown(path).c_str(), static_cast<unsigned long long>(size), word);
 }
 
 bool read_exactly(HANDLE file, void* buffer, uint32_t size) {
@@ -33,6 +34,10 @@ bool read_exactly(HANDLE file, void* buffer, uint32_t size) {
 }
 
 }  // namespace
+
+std::string save_file_path_shown(const char* path) {
+  return path != nullptr ? platform::host_path_from_windows(path) : std::string();
+}
 
 bool save_file_path(uint32_t slot, char* path, size_t capacity) {
   if (path == nullptr || capacity == 0) return false;
@@ -72,13 +77,16 @@ save_read_result save_file_read(const char* path, uint8_t* image, uint32_t capac
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return save_read_result::missing;
-    debug_printf("Save file %s cannot be opened (error %u)\n", path, static_cast<unsigned>(error));
+    debug_printf("Save file %s cannot be opened (error %u)\n", save_file_path_shown(path).c_str(),
+                 static_cast<unsigned>(error));
     return save_read_result::failed;
   }
   uint64_t size = 0;
   save_read_result result = save_read_result::loaded;
   if (!file_size_of(file, &size)) {
-    debug_printf("Save file %s: its size cannot be read (error %u)\n", path, static_cast<unsigned>(GetLastError()));
+    const DWORD error = GetLastError();
+    debug_printf("Save file %s: its size cannot be read (error %u)\n", save_file_path_shown(path).c_str(),
+                 static_cast<unsigned>(error));
     result = save_read_result::failed;
   } else if (size < 4 || size > capacity) {
     uint32_t word = 0;
@@ -89,7 +97,9 @@ save_read_result save_file_read(const char* path, uint8_t* image, uint32_t capac
     uint32_t bytes = static_cast<uint32_t>(size);
     uint32_t word = 0;
     if (!read_exactly(file, image, bytes)) {
-      debug_printf("Save file %s cannot be read (error %u)\n", path, static_cast<unsigned>(GetLastError()));
+      const DWORD error = GetLastError();
+      debug_printf("Save file %s cannot be read (error %u)\n", save_file_path_shown(path).c_str(),
+                   static_cast<unsigned>(error));
       result = save_read_result::failed;
     } else {
       std::memcpy(&word, image, 4);
@@ -113,13 +123,15 @@ bool save_file_write(const char* path, const uint8_t* image, uint32_t size) {
   char temporary[save_path_capacity];
   int written = snprintf(temporary, sizeof temporary, "%s.tmp", path);
   if (written < 0 || static_cast<size_t>(written) >= sizeof temporary) {
-    debug_printf("Save file %s not written: the path is too long\n", path);
+    debug_printf("Save file %s not written: the path is too long\n", save_file_path_shown(path).c_str());
     return false;
   }
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    debug_printf("Save file %s not written: %s cannot be created (error %u); the previous save is kept\n", path,
-                 temporary, static_cast<unsigned>(GetLastError()));
+    const DWORD error = GetLastError();
+    debug_printf("Save file %s not written: %s cannot be created (error %u); the previous save is kept\n",
+                 save_file_path_shown(path).c_str(), save_file_path_shown(temporary).c_str(),
+                 static_cast<unsigned>(error));
     return false;
   }
   DWORD done = 0;
@@ -144,8 +156,9 @@ bool save_file_write(const char* path, const uint8_t* image, uint32_t size) {
   }
   if (step != nullptr) {
     DeleteFileA(temporary);
-    debug_printf("Save file %s not written (%s failed, %u of %u bytes, error %u); the previous save is kept\n", path,
-                 step, static_cast<unsigned>(done), static_cast<unsigned>(size), static_cast<unsigned>(error));
+    debug_printf("Save file %s not written (%s failed, %u of %u bytes, error %u); the previous save is kept\n",
+                 save_file_path_shown(path).c_str(), step, static_cast<unsigned>(done), static_cast<unsigned>(size),
+                 static_cast<unsigned>(error));
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "win32/win_types.h"
 
@@ -15,6 +16,10 @@ constexpr size_t save_path_capacity = save_folder_capacity + 32;
 // "<user folder>\\Save <slot + 1>". False (and an empty path) when the
 // folder is unknown or the path does not fit.
 bool save_file_path(uint32_t slot, char* path, size_t capacity);
+
+// A slot file's path as the user finds it on the host, for the reports:
+// the Windows form the game works with names no file the user can look for.
+std::string save_file_path_shown(const char* path);
 
 enum class save_read_result {
   loaded,

@@ -140,6 +140,9 @@ class storage_pc : public storage {
  private:
   void enumerate();
   void load();
+  // No payload: the length word and the payload length both 0, as a load
+  // that found the file damaged leaves them.
+  void forget_payload();
   bool write();
 
   std::vector<save_slot_info>* slot_info_list_;

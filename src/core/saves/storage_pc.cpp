@@ -79,7 +79,13 @@ bool storage_pc::run_operation(uint32_t operation) {
   switch (operation) {
     case operation_enumerate:
       enumerate();
-      load();
+      // The listing has just reported the stored slot's file if it is
+      // damaged: read again, it would only say so a second time and load
+      // nothing all the same.
+      if (const save_slot_info* info = get_slot_info(0, slot_); info != nullptr && info->state == save_slot_corrupt)
+        forget_payload();
+      else
+        load();
       break;
     case operation_load: load(); break;
     case operation_write: written = write(); break;
@@ -102,7 +108,9 @@ void storage_pc::enumerate() {
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       // The slot stays listed; its time stamp is the one known before.
-      debug_printf("Save file %s cannot be opened (error %u)\n", path, static_cast<unsigned>(GetLastError()));
+      const DWORD error = GetLastError();
+      debug_printf("Save file %s cannot be opened (error %u)\n", save_file_path_shown(path).c_str(),
+                   static_cast<unsigned>(error));
       continue;
     }
     FILETIME written, local;
@@ -114,6 +122,11 @@ void storage_pc::enumerate() {
     if (save_file_check(file, path, capacity_) == save_read_result::corrupt) info.state = save_slot_corrupt;
     CloseHandle(file);
   }
+}
+
+void storage_pc::forget_payload() {
+  payload_length_ = 0;
+  if (buffer_ != nullptr && capacity_ >= 4) std::memset(buffer_, 0, 4);
 }
 
 void storage_pc::load() {

@@ -201,6 +201,40 @@ TEST_F(StorageTest, DamagedFilesReadAsCorruptNotAsAGame) {
   EXPECT_EQ(payload(), w.payload.bytes);
 }
 
+// A listing goes on to load the stored slot. A damaged file there is one
+// fault, told once, and by the path the user finds it at on this host; a
+// damaged file of another slot is told as the listing finds it.
+TEST_F(StorageTest, AListingTellsEachDamagedFileOnceByItsHostPath) {
+  save_writer w;
+  w.pattern(3000, 9);
+  ASSERT_TRUE(save_writer::write(host("Save 1"), w.short_file(2000)));
+  ASSERT_TRUE(save_writer::write(host("Save 3"), w.short_file(60)));
+  ASSERT_TRUE(save(1, w));
+  ASSERT_TRUE(s.request_load(0, 1));
+  ASSERT_EQ(s.get_payload_length(), 3000u);
+  for (uint32_t stored : {0u, 2u}) {
+    SCOPED_TRACE(stored);
+    ASSERT_TRUE(s.set_save_data(w.payload.data(), 6));
+    ASSERT_TRUE(s.request_load(0, stored));  // the slot the listing loads
+    debug_capture capture;
+    ASSERT_TRUE(s.request_enumerate(0));
+    EXPECT_EQ(capture.count(), 2u) << capture.text();
+    const std::string first = "Save file " + host("Save 1") + " is damaged: 2000 bytes with a payload length of 3000\n";
+    const std::string third = "Save file " + host("Save 3") + " is damaged: 60 bytes with a payload length of 3000\n";
+    EXPECT_EQ(capture.text(), first + third);
+    EXPECT_EQ(s.get_payload_length(), 0u);
+    const uint8_t* b = s.get_buffer();
+    EXPECT_EQ(b[0] | b[1] | b[2] | b[3], 0);
+    EXPECT_EQ(s.get_slot_info(0, 0)->state, save_slot_corrupt);
+    EXPECT_EQ(s.get_slot_info(0, 2)->state, save_slot_corrupt);
+  }
+  // A sound stored slot is still loaded by the listing.
+  ASSERT_TRUE(s.request_load(0, 1));
+  ASSERT_TRUE(s.request_enumerate(0));
+  EXPECT_EQ(s.get_payload_length(), 3000u);
+  EXPECT_EQ(payload(), w.payload.bytes);
+}
+
 TEST_F(StorageTest, ALoadOfAMissingOrUnopenableFileLeavesTheBuffer) {
   save_writer w;
   w.pattern(20, 1);

@@ -3,11 +3,13 @@
 //
 //   quests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 1 autosave
 //
-// Givers spawned counts the giver entities that took their sphere trigger;
-// conversations those the menu opened; accepted the quests that ever left
-// their offer (active or further on); completed those that ever reached
-// completion; rewards the experience rewards handed to the hero; autosaves
-// the times the autosave's slot took a save.
+// What this run did, never the state a loaded save brought: givers spawned
+// counts the giver entities that took their sphere trigger; conversations
+// those the menu opened; accepted the quests that left their offer (active
+// or further on) in this run; completed those that reached completion in
+// it (a load that puts quests where its save had them adds to neither: the
+// saves line gives that state); rewards the experience rewards handed to
+// the hero; autosaves the autosaves the save flow wrote.
 
 #include <cstddef>
 
