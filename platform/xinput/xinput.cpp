@@ -14,7 +14,9 @@ struct pad {
   bool connected = false;
   XINPUT_STATE state{};
   XINPUT_CAPABILITIES capabilities{};
-  std::vector<XINPUT_VIBRATION> vibrations;
+  // The newest xinput_control_vibrations_kept: the game sets the motors
+  // every frame, so a record of every call would grow as long as it runs.
+  std::deque<XINPUT_VIBRATION> vibrations;
   size_t get_state_calls = 0;
   std::deque<xinput_script_step> script;
 };
@@ -96,7 +98,10 @@ DWORD XInputSetState(DWORD user_index, XINPUT_VIBRATION* vibration) {
     std::lock_guard<std::mutex> guard(p.lock);
     pad& d = p.pads[user_index];
     result = d.connected ? ERROR_SUCCESS : ERROR_DEVICE_NOT_CONNECTED;
-    if (d.connected) d.vibrations.push_back(*vibration);
+    if (d.connected) {
+      if (d.vibrations.size() >= xinput_control_vibrations_kept) d.vibrations.pop_front();
+      d.vibrations.push_back(*vibration);
+    }
   }
   char args[64];
   snprintf(args, sizeof args, "%u {%u, %u} -> %u", user_index, vibration->wLeftMotorSpeed,
@@ -136,7 +141,8 @@ std::vector<XINPUT_VIBRATION> xinput_control_vibrations(DWORD pad_index) {
   if (pad_index >= XUSER_MAX_COUNT) return {};
   pads_t& p = pads();
   std::lock_guard<std::mutex> guard(p.lock);
-  return p.pads[pad_index].vibrations;
+  const std::deque<XINPUT_VIBRATION>& kept = p.pads[pad_index].vibrations;
+  return std::vector<XINPUT_VIBRATION>(kept.begin(), kept.end());
 }
 
 size_t xinput_control_get_state_calls(DWORD pad_index) {

@@ -15,7 +15,9 @@ void xinput_control_set_connected(DWORD pad, bool connected);
 // A gamepad part that differs from the current one raises the packet number.
 void xinput_control_set_gamepad(DWORD pad, const XINPUT_GAMEPAD& gamepad);
 void xinput_control_set_capabilities(DWORD pad, const XINPUT_CAPABILITIES& capabilities);
-// Vibrations sent to a connected pad, oldest first.
+// Vibrations sent to a connected pad, oldest first: the newest
+// xinput_control_vibrations_kept of them, older ones dropped.
+inline constexpr size_t xinput_control_vibrations_kept = 1024;
 std::vector<XINPUT_VIBRATION> xinput_control_vibrations(DWORD pad);
 size_t xinput_control_get_state_calls(DWORD pad);
 

@@ -80,4 +80,18 @@ TEST_F(XInput, ScriptedPadTakesOneStepPerStateQuery) {
   EXPECT_EQ(xinput_control_script_steps_left(2), 0u);
 }
 
+// The game sets the motors every frame: the record keeps the newest sends,
+// in order, and drops the oldest, so a long run does not grow it.
+TEST_F(XInput, TheVibrationRecordKeepsOnlyTheNewest) {
+  xinput_control_set_connected(3, true);
+  const size_t sent = xinput_control_vibrations_kept + 5;
+  for (size_t i = 0; i < sent; ++i) {
+    XINPUT_VIBRATION v{0, static_cast<WORD>(i)};
+    ASSERT_EQ(XInputSetState(3, &v), ERROR_SUCCESS);
+  }
+  const auto kept = xinput_control_vibrations(3);
+  ASSERT_EQ(kept.size(), xinput_control_vibrations_kept);
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i].wRightMotorSpeed, i + 5) << i;
+}
+
 }  // namespace

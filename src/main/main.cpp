@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
   load_pad_script(data_folder);
   // A capacity scene's folder asks for the fills its data cannot make yet.
   if (capacity_scene_load(data_folder + "/capacity_scene.txt")) debug_printf("ruvade: capacity scene");
+  if (!checksum_log.empty() && !run_checksum_log_open(checksum_log.c_str()))
+    fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
   if (frame_times) frame_time_report_install_first();
   demo_observers_install();
   seam_report_watch(seams ? &close_after_seams : nullptr);
@@ -375,8 +377,7 @@ int main(int argc, char** argv) {
     }
     fflush(stdout);
   }
-  if (!checksum_log.empty() && !run_checksum_write_history(checksum_log.c_str()))
-    fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
+  if (!run_checksum_log_close()) fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
   capacity_scene_clear();
   if (frame_times) {
     char line[512];

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "app/world_frame/frame_observers.h"
 #include "app/app.h"
@@ -14,14 +14,54 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// The counted frames' world frames by length, for the median: on a shared
+// machine a few frames whose threads lost their processors move the mean far
+// more than the frame's own work does. A fixed table, not a list of every
+// frame, so a run of any length holds the same: to the microsecond up to
+// 16.384 ms (the printed median's own precision), then 1,024 bins an octave
+// (within 1/2048 of the frame) up to 134 s, where the last bin takes the rest.
+struct length_bins {
+  static constexpr uint32_t exact = 16384;  // microseconds counted one by one
+  static constexpr uint32_t octave_bins = 1024;
+  static constexpr uint32_t octaves = 13;
+  static constexpr uint32_t count = exact + octaves * octave_bins;
+  uint32_t frames[count] = {};
+
+  static uint32_t bin_of(double seconds) {
+    const double us = seconds * 1e6;
+    if (!(us >= 0.0)) return 0;
+    if (us < exact - 0.5) return static_cast<uint32_t>(us + 0.5);
+    int exponent = 0;
+    const double fraction = std::frexp(us / exact, &exponent);  // in [0.5, 1)
+    if (exponent < 1) return exact;  // [exact - 0.5, exact) us
+    const uint32_t octave = static_cast<uint32_t>(exponent - 1);
+    if (octave >= octaves) return count - 1;
+    const uint32_t within = static_cast<uint32_t>((2.0 * fraction - 1.0) * octave_bins);
+    return exact + octave * octave_bins + std::min(within, octave_bins - 1);
+  }
+  // The seconds a bin stands for: its microsecond, or its middle.
+  static double seconds_of(uint32_t bin) {
+    if (bin < exact) return bin * 1e-6;
+    const uint32_t octave = (bin - exact) / octave_bins, within = (bin - exact) % octave_bins;
+    return std::ldexp(exact * (1.0 + (within + 0.5) / octave_bins), static_cast<int>(octave)) * 1e-6;
+  }
+  // The frame at `rank` (0: the shortest) of those counted.
+  double at_rank(uint32_t rank) const {
+    uint32_t below = 0;
+    for (uint32_t bin = 0; bin < count; ++bin) {
+      below += frames[bin];
+      if (below > rank) return seconds_of(bin);
+    }
+    return seconds_of(count - 1);
+  }
+};
+
 struct tally {
   uint32_t seen = 0;     // world frames observed, warm-up included
   uint32_t counted = 0;  // past the warm-up
   double parts[frame_time_report_parts] = {};
-  // Each counted frame's world frame, for the median: on a shared machine
-  // a few frames whose threads lost their processors move the mean far more
-  // than the frame's own work does.
-  std::vector<double> worlds;
+  length_bins worlds;
+  double last_world = 0.0;  // the frame counted last
   uint32_t wholes = 0;
   double whole = 0.0;
   uint32_t stepped = 0;  // counted frames with step times
@@ -178,7 +218,8 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
     current().parts[i] += parts[i];
     world += parts[i];
   }
-  current().worlds.push_back(world);
+  ++current().worlds.frames[length_bins::bin_of(world)];
+  current().last_world = world;
   if (whole >= 0.0) {
     ++current().wholes;
     current().whole += whole;
@@ -193,7 +234,7 @@ void frame_time_report_observe(const double (&parts)[frame_time_report_parts], d
 void frame_time_report_observe_jobs(const double (&per_type)[jq_timed_types + 1]) {
   if (g_seen_all <= frame_time_report_warm_up) return;
   ++current().jobbed;
-  current().jobbed_world += current().worlds.back();
+  current().jobbed_world += current().last_world;
   for (int32_t i = 0; i <= jq_timed_types; ++i) current().jobs[i] += per_type[i];
 }
 
@@ -214,10 +255,10 @@ int frame_time_report_line(char* out, size_t size) {
       world_ms += part_ms[i];
     }
     const double whole_ms = current().wholes != 0 ? 1000.0 * current().whole / current().wholes : 0.0;
-    std::vector<double> sorted = current().worlds;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t k = sorted.size();
-    const double median_ms = 1000.0 * (k % 2 == 1 ? sorted[k / 2] : 0.5 * (sorted[k / 2 - 1] + sorted[k / 2]));
+    const length_bins& worlds = current().worlds;
+    const uint32_t k = current().counted;
+    const double median_ms =
+        1000.0 * (k % 2 == 1 ? worlds.at_rank(k / 2) : 0.5 * (worlds.at_rank(k / 2 - 1) + worlds.at_rank(k / 2)));
     n = std::snprintf(out, size,
                       "frame times: %u world frames after %u, world frame %.3f ms (median %.3f; steps 0-8 %.3f, "
                       "9-18 %.3f, 19-43 %.3f, 44-48 %.3f), whole frame %.3f ms, so the rest (render, device, pump) "

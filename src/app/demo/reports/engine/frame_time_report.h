@@ -16,7 +16,9 @@
 // first frame_time_report_warm_up world frames (the city streaming in, the
 // pools filling) are left out. Installing the marks turns the frame's own
 // step timers on (app/world_frame/world_frame_step_times.h); removing them
-// turns the timers off.
+// turns the timers off. The world frame's median is read from a fixed table
+// of frame lengths, so a run of any length holds the same memory: exact to
+// the microsecond up to 16.384 ms, within 1/2048 of itself above.
 
 #include <cstddef>
 #include <cstdint>

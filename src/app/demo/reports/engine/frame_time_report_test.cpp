@@ -5,9 +5,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/world_frame/frame_observers.h"
 #include "app/world_frame/world_frame_step_times.h"
+#include "core/memory/heap.h"
 
 namespace {
 
@@ -171,6 +173,61 @@ TEST(FrameTimeReport, HalvesTallyTheirOwnFramesAfterASharedWarmUp) {
   frame_time_report_reset();
   frame_time_report_observe(one_ms, -1.0);
   EXPECT_EQ(line(), "frame times: 1 world frames, none past the first 300");
+  frame_time_report_reset();
+}
+
+// The median of a frame's world frame, from the line.
+double median_ms() {
+  const std::string text = line();
+  const size_t at = text.find("(median ");
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 8));
+}
+
+// Past the warm-up, frames of the given world frames (in their first part).
+void observe_worlds(const std::vector<double>& seconds) {
+  const double none[frame_time_report_parts] = {};
+  for (uint32_t i = 0; i < frame_time_report_warm_up; ++i) frame_time_report_observe(none, -1.0);
+  for (double s : seconds) {
+    const double parts[frame_time_report_parts] = {s, 0.0, 0.0, 0.0};
+    frame_time_report_observe(parts, -1.0);
+  }
+}
+
+// The median is the middle frame, or the mean of the middle two: to the
+// microsecond up to 16.384 ms, within 1/2048 of itself from there to 134 s,
+// and a longer frame counts as the longest.
+TEST(FrameTimeReport, TheMedianKeepsItsPrecisionAtEveryLength) {
+  struct row {
+    std::vector<double> seconds;
+    double median_ms, within_ms;
+  };
+  const row rows[] = {
+      {{0.0000521, 0.0000514, 5.0}, 0.052, 0.0},
+      {{0.0000514, 0.0000526}, 0.052, 0.0},
+      {{0.016383, 0.016383, 0.0}, 16.383, 0.0},
+      {{0.0164, 0.0164, 0.0}, 16.4, 16.4 / 2048},
+      {{0.1, 0.1, 0.1, 7.0}, 100.0, 100.0 / 2048},
+      {{90.0, 90.0}, 90000.0, 90000.0 / 2048},
+      {{500.0, 600.0, 700.0}, 134185.0, 1.0},
+  };
+  for (const row& r : rows) {
+    frame_time_report_reset();
+    observe_worlds(r.seconds);
+    EXPECT_NEAR(median_ms(), r.median_ms, r.within_ms + 0.0005) << line();
+  }
+  frame_time_report_reset();
+}
+
+// However many frames a run times, the report holds no more memory.
+TEST(FrameTimeReport, FramesKeepNothingInMemory) {
+  frame_time_report_reset();
+  observe_worlds({0.001});
+  const uint32_t before = memory_heap::get_default()->allocated_bytes;
+  const double parts[frame_time_report_parts] = {0.001, 0.0, 0.0, 0.0};
+  for (uint32_t i = 0; i < 100000; ++i) frame_time_report_observe(parts, 0.002);
+  const uint32_t after = memory_heap::get_default()->allocated_bytes;
+  EXPECT_LT(after, before + 65536u) << before << " bytes before, " << after << " after";
+  EXPECT_EQ(median_ms(), 1.0);
   frame_time_report_reset();
 }
 

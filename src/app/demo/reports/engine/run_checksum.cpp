@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -49,7 +48,8 @@ struct fnv {
 
 uint32_t g_checksum = 0;
 uint32_t g_frames = 0;
-std::vector<uint32_t> g_history;
+FILE* g_log = nullptr;
+bool g_log_failed = false;
 
 }  // namespace
 
@@ -152,7 +152,7 @@ void run_checksum_frame(const world* w) {
   f.number(traffic.distance);
   g_checksum = f.h;
   ++g_frames;
-  g_history.push_back(g_checksum);
+  if (g_log != nullptr && fprintf(g_log, "%u 0x%08x\n", g_frames, g_checksum) < 0) g_log_failed = true;
 }
 
 uint32_t run_checksum_value() { return g_checksum; }
@@ -163,15 +163,23 @@ int run_checksum_line(char* out, size_t size) {
   return n < 0 ? 0 : n;
 }
 
-bool run_checksum_write_history(const char* path) {
-  FILE* out = fopen(path, "w");
-  if (out == nullptr) return false;
-  for (size_t i = 0; i < g_history.size(); ++i) fprintf(out, "%zu 0x%08x\n", i + 1, g_history[i]);
-  return fclose(out) == 0;
+bool run_checksum_log_open(const char* path) {
+  run_checksum_log_close();
+  g_log = fopen(path, "w");
+  g_log_failed = false;
+  return g_log != nullptr;
+}
+
+bool run_checksum_log_close() {
+  if (g_log == nullptr) return true;
+  const bool written = fclose(g_log) == 0 && !g_log_failed;
+  g_log = nullptr;
+  g_log_failed = false;
+  return written;
 }
 
 void run_checksum_reset() {
   g_checksum = 0;
   g_frames = 0;
-  g_history.clear();
+  run_checksum_log_close();
 }

@@ -25,9 +25,12 @@ uint32_t run_checksum_value();
 uint32_t run_checksum_frames();
 // The summary line (no newline); answers the characters written.
 int run_checksum_line(char* out, size_t size);
-// Writes the value after each world frame, one line a frame ("N 0x..."),
-// so two runs can be compared frame by frame; false when the file cannot be
-// written.
-bool run_checksum_write_history(const char* path);
-// Back to no frames.
+// From now on the value after each world frame goes to `path`, one line a
+// frame as it is folded ("N 0x...", N counted from the last reset), so two
+// runs can be compared frame by frame; nothing is kept in memory, however
+// long the run. False when the file cannot be opened.
+bool run_checksum_log_open(const char* path);
+// Ends the log; false when it was open and a line could not be written.
+bool run_checksum_log_close();
+// Back to no frames; ends the log.
 void run_checksum_reset();
