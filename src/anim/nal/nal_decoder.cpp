@@ -138,6 +138,17 @@ void nalDecoderRestart(nalChannelDecoder* d) {
   for (uint32_t i = 0; i < n; ++i) d->code[i] = static_cast<uint16_t>(d->words.read(6));
   d->words.seek(anim->frame_data_offset);
   d->f_cur = 1;
+  // A word-stream code below 4 and a parallel code of 0 read nothing.
+  const uint32_t groups = (n - anim->word_only_count) / 8;
+  uint32_t streams = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i < 8 * groups) {
+      if (anim->parallel_base != nullptr && d->code[i] != 0) streams |= 1u << (i % 8);
+    } else if (d->code[i] >= 4) {
+      streams |= 1u << 8;
+    }
+  }
+  d->streams_read = streams;
 }
 
 namespace {
@@ -273,9 +284,43 @@ void decode_frame_record(nalChannelDecoder* d) {
 
 }  // namespace
 
+namespace {
+
+// True once every stream a record reads from stands at the end of its
+// words: from there on each residual is 0 and no record moves a cursor.
+bool records_read_nothing(const nalChannelDecoder* d) {
+  const uint32_t streams = d->streams_read;
+  if ((streams >> 8) != 0 && d->words.index < d->words.count) return false;
+  for (uint32_t k = 0; k < 8; ++k)
+    if ((streams >> k & 1u) != 0 && d->parallel[k].index < d->parallel[k].count) return false;
+  return true;
+}
+
+// `steps` records of zero residuals at once: each channel goes on in a
+// straight line (in 32-bit wrapping arithmetic, as record by record).
+void extrapolate(nalChannelDecoder* d, uint32_t steps) {
+  const uint32_t n = d->anim->channel_count;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t cur = static_cast<uint32_t>(d->cur[i]);
+    const uint32_t step = cur - static_cast<uint32_t>(d->prev[i]);
+    d->prev[i] = static_cast<int32_t>(cur + (steps - 1) * step);
+    d->cur[i] = static_cast<int32_t>(cur + steps * step);
+  }
+}
+
+}  // namespace
+
 void nalDecoderAdvance(nalChannelDecoder* d, uint32_t frame) {
   if (frame < d->f_cur - 1) nalDecoderRestart(d);
+  // The frame count is the data's word, not bounded by its streams: frames
+  // past the data's end cost nothing to reach, so the walk is bounded by
+  // the bits the animation holds.
   while (d->f_cur < frame) {
+    if (records_read_nothing(d)) {
+      extrapolate(d, frame - d->f_cur);
+      d->f_cur = frame;
+      return;
+    }
     decode_frame_record(d);
     ++d->f_cur;
   }
