@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/game_sound_objects.h"
@@ -21,6 +22,7 @@
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -176,6 +178,50 @@ TEST_F(SoundImage, ATruncatedImageIsReportedAndLoadsNothing) {
     EXPECT_GE(capture.count(), 1u) << cut;
   }
   EXPECT_EQ(sound_interface_count(), listed) << "a failed load joins no list";
+}
+
+// An interface is read through its table's base-class pointers, which need
+// only the streams' 4 bytes; the class the data names may need 8 (its lock).
+// Placed 4 off that, it is refused before anything of it is used; 8-aligned,
+// it is made.
+TEST_F(SoundImage, AnInterfaceNeedingEightBytesIsRefusedWhereTheDataPlacesItOffThem) {
+  static_assert(alignof(sound_interface) == 8 && alignof(standing_interface) == 8);
+  struct row {
+    const char* name;
+    uint32_t hash;
+    uint32_t size;
+  } rows[] = {
+      {"sound", sound_interface::mash_class_hash, sizeof(sound_interface)},
+      {"standing", standing_interface::mash_class_hash, sizeof(standing_interface)},
+  };
+  for (const row& r : rows) {
+    for (uint32_t at : {4u, 8u}) {
+      SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(at));
+      // Fill before the object, then its class hash and zero members; every
+      // count and presence byte in the prefix stream is 0.
+      std::vector<uint8_t> bytes(16 + r.size + 16, 0);
+      fixture_buffer data(bytes);
+      std::memset(&data[0], mash_fill, at);
+      std::memcpy(&data[at], &r.hash, 4);
+      uint32_t prefix[64] = {};
+      mash_info info(2, &data[0], data.size(), false);
+      info.set_section(0, &data[0], data.size());
+      info.set_section(1, reinterpret_cast<uint8_t*>(prefix), sizeof prefix);
+      generic_interface* g = mash_read_object<generic_interface>(info, nullptr, 0);
+      const bool aligned = (reinterpret_cast<uintptr_t>(&data[at]) % 8) == 0;
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(&data[0]) % 8, 0u);
+      if (aligned) {
+        EXPECT_EQ(static_cast<void*>(g), static_cast<void*>(&data[at]));
+        EXPECT_TRUE(info.ok());
+      } else {
+        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(info.fault, mash_fault_misaligned);
+        uint32_t first;
+        std::memcpy(&first, &data[at], 4);
+        EXPECT_EQ(first, r.hash) << "the refused object's word is left as it was";
+      }
+    }
+  }
 }
 
 class SoundWithItsEntity : public interface_entity_image_test {
