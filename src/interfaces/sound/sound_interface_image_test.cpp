@@ -274,6 +274,43 @@ TEST_F(SoundWithItsEntity, TheLoadedRemapsServeTheEntitysPostsAndATruncatedEntit
   EXPECT_EQ(sound_interface_count(), listed);
 }
 
+// The same through an entity's image: the data writes the sound interface
+// with only the streams' alignment, once 8-aligned and once 4 off. The
+// first entity is made with its interface; the second is refused as a whole
+// and leaves nothing behind.
+TEST_F(SoundWithItsEntity, AnEntityWhoseSoundInterfaceLiesOffEightBytesIsRefused) {
+  const uint32_t listed = sound_interface_count();
+  uint32_t made = 0, refused = 0;
+  for (uint32_t fill : {0u, 4u}) {
+    SCOPED_TRACE(fill);
+    entity_image_contents c;
+    c.id = 0x65;
+    c.interface_table = true;
+    entity_image_interface sound = sound_interface_schema(sound_interface_desc_with_part_table()).table_entry();
+    sound.align = 4;
+    sound.fill = fill;
+    c.interfaces = {sound};
+    fixture_buffer image(entity_image_write(c));
+    debug_capture capture;
+    entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+    if (e == nullptr) {
+      ++refused;
+      EXPECT_GE(capture.count(), 1u);
+      EXPECT_EQ(sound_interface_count(), listed);
+      continue;
+    }
+    ++made;
+    generic_interface* g = entity_get_interface(e, interface_type_sound);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g) % 8, 0u);
+    EXPECT_EQ(static_cast<sound_interface*>(g)->owner, e);
+    e->release_members();
+  }
+  EXPECT_EQ(made, 1u);
+  EXPECT_EQ(refused, 1u);
+  EXPECT_EQ(sound_interface_count(), listed);
+}
+
 // An entity carrying the combo, rpg and sound interfaces, brought to life
 // twice from the same bytes (the second instance works on a heap copy) and
 // released in either order: each instance reads its own tables.
