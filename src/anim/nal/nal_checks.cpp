@@ -145,6 +145,8 @@ bool nal_anim_check(const nalAnim* a, const nalSkeleton* s, nal_resource_extent 
   if (s == nullptr || s->layout == nullptr) return anim_fault(a, "no skeleton");
   const nalPoseLayout* l = s->layout;
   if (a->frame_count < 1) return anim_fault(a, "no frames");
+  // Frames are chosen by a signed 32-bit index.
+  if (a->frame_count > uint32_t(INT32_MAX)) return anim_fault(a, "more frames than an index reaches");
   // Callers divide elapsed time by it: a subnormal, an infinity or a NaN
   // would make the play position infinite or undefined. A length of 0 is a
   // scene that holds its phase (its callers test for it).

@@ -35,6 +35,7 @@ TEST(NalChecks, EachDamagedAnimationIsRefusedAndLeftWithoutSkeleton) {
     const char* report;
   } rows[] = {
       {"no frames", [](nalAnim* a) { a->frame_count = 0; }, "no frames"},
+      {"more frames than an index reaches", [](nalAnim* a) { a->frame_count = 0x80000000u; }, "more frames"},
       {"subnormal duration", [](nalAnim* a) { a->duration = 1.17e-40f; }, "duration"},
       {"negative subnormal duration", [](nalAnim* a) { a->duration = -1.17e-40f; }, "duration"},
       {"negative duration", [](nalAnim* a) { a->duration = -1.0f; }, "duration"},

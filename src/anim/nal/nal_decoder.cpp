@@ -1,6 +1,7 @@
 #include "anim/nal/nal_decoder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -452,6 +453,20 @@ void nalAnimInstanceEvaluateFrame(nalAnimInstance* instance, uint32_t frame, nal
   if (remap) nalPoseRemap(instance, target, pose);
 }
 
+namespace {
+
+// A float made a whole number of int32 range: toward zero, the ends of the
+// range for values past them, 0 for NaN. A frame index or a pass count far
+// out of range (a damaged record's count, a phase grown huge) stays defined.
+int32_t whole_in_range(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
 float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* frame_a, int32_t* frame_b) {
   int32_t frames = static_cast<int32_t>(anim->frame_count);
   bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
@@ -459,13 +474,13 @@ float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* fra
   int32_t a, b;
   if (!looping) {
     x = static_cast<float>(frames - 1) * t;
-    a = static_cast<int32_t>(x);
+    a = whole_in_range(x);
     if (a > frames - 1) a = frames - 1;
     if (a < 0) a = 0;
     b = a + 1 > frames - 1 ? frames - 1 : a + 1;
   } else {
     x = static_cast<float>(frames) * t;
-    a = static_cast<int32_t>(x);
+    a = whole_in_range(x);
     if (a >= frames || a < 0) a = 0;
     b = a + 1 >= frames ? 0 : a + 1;
   }
@@ -475,19 +490,25 @@ float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* fra
 }
 
 namespace {
-int32_t passes(float x) {
-  float whole = std::trunc(x);
-  return x >= 0.0f ? static_cast<int32_t>(whole) : 1 - static_cast<int32_t>(whole);
+int64_t passes(float x) {
+  const int64_t whole = whole_in_range(std::trunc(x));
+  return x >= 0.0f ? whole : 1 - whole;
 }
 }  // namespace
 
 int32_t nalFrameTimes(const nalAnim* anim, float previous_t, float* t, bool force_loop) {
   bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
   float x = *t;
+  // A time that is no number (a phase that overflowed) plays the start.
+  if (!std::isfinite(x)) {
+    *t = 0.0f;
+    return 0;
+  }
   if (!looping) {
     *t = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
     return 0;
   }
   *t = x >= 0.0f ? x - std::trunc(x) : x + (1.0f - std::trunc(x));
-  return passes(x) - passes(previous_t);
+  const int64_t count = passes(x) - passes(previous_t);
+  return count > INT32_MAX ? INT32_MAX : (count < INT32_MIN ? INT32_MIN : static_cast<int32_t>(count));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -397,6 +398,14 @@ TEST(NalFrames, TimeToFrames) {
     EXPECT_EQ(b, r.b) << r.t;
     EXPECT_NEAR(fraction, r.fraction, 1e-4f) << r.t;
   }
+  // The largest count a frame index reaches: the last frame is its own.
+  anim.frame_count = uint32_t(INT32_MAX);
+  {
+    int32_t a, b;
+    nalFrameSelect(&anim, 1.0f, false, &a, &b);
+    EXPECT_EQ(a, INT32_MAX - 1);
+    EXPECT_EQ(b, INT32_MAX - 1);
+  }
   anim.frame_count = 1;  // a single frame holds for all time
   int32_t a, b;
   nalFrameSelect(&anim, 0.7f, false, &a, &b);
@@ -416,7 +425,11 @@ TEST(NalFrames, LoopCountsAndWrappedTimes) {
     int32_t loops;
     float wrapped;
   } rows[] = {{0.9f, 1.1f, 1, 0.1f}, {1.1f, 0.9f, -1, 0.9f}, {0.5f, -0.5f, 1, 0.5f}, {0.2f, 0.4f, 0, 0.4f},
-              {-0.5f, -1.5f, 1, 0.5f}};
+              {-0.5f, -1.5f, 1, 0.5f},
+              // A phase grown past every count (a scene of a tiny length):
+              // the count stops at the end of its range, and a phase that
+              // overflowed plays the start.
+              {0.0f, 3e38f, INT32_MAX, 0.0f}, {0.0f, INFINITY, 0, 0.0f}, {0.0f, NAN, 0, 0.0f}};
   for (const row& r : rows) {
     float t = r.t;
     EXPECT_EQ(nalFrameTimes(&anim, r.previous, &t, false), r.loops) << r.previous << " -> " << r.t;
