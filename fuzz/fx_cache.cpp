@@ -2,11 +2,14 @@
 // the resource's bytes, loaded in place as a pack entry. A loaded cache is
 // found twice (one instantiation, two users; the world makes no entities),
 // its entries taken in turn and aged over a few frames, then both users drop
-// it and the unload releases it. Every entry slot lies inside the input.
+// it and the unload releases it. Every entry slot lies inside the input, and
+// the ids taken for entries that got no entity go back to their family (a
+// run issues at most one new number however many inputs it loads).
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
 #include "fuzz_support.h"
 #include "world/weapons/fx_cache.h"
 
@@ -31,6 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static entity_id_family* const ids = entity_id_family_find_or_add(mString("fx_cache"));
+  static const uint32_t first_number = ids->next_number;
   fuzz_buffer buf(data, static_cast<uint32_t>(size));
   const uint8_t* begin = buf.data();
   const uint8_t* end = begin + buf.size();
@@ -56,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fx_cache_registry_reset();
     loaded = nullptr;
   });
+  if (ids->next_number > first_number + 1) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "anim/nal/nal_checks.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "anim/nal/nal_lookups.h"
@@ -144,6 +145,13 @@ bool nal_anim_check(const nalAnim* a, const nalSkeleton* s, nal_resource_extent 
   if (s == nullptr || s->layout == nullptr) return anim_fault(a, "no skeleton");
   const nalPoseLayout* l = s->layout;
   if (a->frame_count < 1) return anim_fault(a, "no frames");
+  // Frames are chosen by a signed 32-bit index.
+  if (a->frame_count > uint32_t(INT32_MAX)) return anim_fault(a, "more frames than an index reaches");
+  // Callers divide elapsed time by it: a subnormal, an infinity or a NaN
+  // would make the play position infinite or undefined. A length of 0 is a
+  // scene that holds its phase (its callers test for it).
+  if (a->duration != 0.0f && !(a->duration > 0.0f && std::isnormal(a->duration)))
+    return anim_fault(a, "duration not a positive number");
   uint32_t n = a->channel_count, m = a->word_only_count;
   if (n > nal_max_channels) return anim_fault(a, "more than 1024 channels");
   if (m > n) return anim_fault(a, "more word-only channels than channels");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "anim/nal/nal_decoder.h"
@@ -34,6 +35,12 @@ TEST(NalChecks, EachDamagedAnimationIsRefusedAndLeftWithoutSkeleton) {
     const char* report;
   } rows[] = {
       {"no frames", [](nalAnim* a) { a->frame_count = 0; }, "no frames"},
+      {"more frames than an index reaches", [](nalAnim* a) { a->frame_count = 0x80000000u; }, "more frames"},
+      {"subnormal duration", [](nalAnim* a) { a->duration = 1.17e-40f; }, "duration"},
+      {"negative subnormal duration", [](nalAnim* a) { a->duration = -1.17e-40f; }, "duration"},
+      {"negative duration", [](nalAnim* a) { a->duration = -1.0f; }, "duration"},
+      {"infinite duration", [](nalAnim* a) { a->duration = INFINITY; }, "duration"},
+      {"NaN duration", [](nalAnim* a) { a->duration = NAN; }, "duration"},
       {"too many channels", [](nalAnim* a) { a->channel_count = 1025; }, "1024 channels"},
       {"m above n", [](nalAnim* a) { a->word_only_count = uint16_t(a->channel_count + 1); }, "word-only"},
       {"inserts decreasing",

@@ -1,6 +1,7 @@
 #include "anim/nal/nal_decoder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -138,6 +139,17 @@ void nalDecoderRestart(nalChannelDecoder* d) {
   for (uint32_t i = 0; i < n; ++i) d->code[i] = static_cast<uint16_t>(d->words.read(6));
   d->words.seek(anim->frame_data_offset);
   d->f_cur = 1;
+  // A word-stream code below 4 and a parallel code of 0 read nothing.
+  const uint32_t groups = (n - anim->word_only_count) / 8;
+  uint32_t streams = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i < 8 * groups) {
+      if (anim->parallel_base != nullptr && d->code[i] != 0) streams |= 1u << (i % 8);
+    } else if (d->code[i] >= 4) {
+      streams |= 1u << 8;
+    }
+  }
+  d->streams_read = streams;
 }
 
 namespace {
@@ -273,9 +285,43 @@ void decode_frame_record(nalChannelDecoder* d) {
 
 }  // namespace
 
+namespace {
+
+// True once every stream a record reads from stands at the end of its
+// words: from there on each residual is 0 and no record moves a cursor.
+bool records_read_nothing(const nalChannelDecoder* d) {
+  const uint32_t streams = d->streams_read;
+  if ((streams >> 8) != 0 && d->words.index < d->words.count) return false;
+  for (uint32_t k = 0; k < 8; ++k)
+    if ((streams >> k & 1u) != 0 && d->parallel[k].index < d->parallel[k].count) return false;
+  return true;
+}
+
+// `steps` records of zero residuals at once: each channel goes on in a
+// straight line (in 32-bit wrapping arithmetic, as record by record).
+void extrapolate(nalChannelDecoder* d, uint32_t steps) {
+  const uint32_t n = d->anim->channel_count;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t cur = static_cast<uint32_t>(d->cur[i]);
+    const uint32_t step = cur - static_cast<uint32_t>(d->prev[i]);
+    d->prev[i] = static_cast<int32_t>(cur + (steps - 1) * step);
+    d->cur[i] = static_cast<int32_t>(cur + steps * step);
+  }
+}
+
+}  // namespace
+
 void nalDecoderAdvance(nalChannelDecoder* d, uint32_t frame) {
   if (frame < d->f_cur - 1) nalDecoderRestart(d);
+  // The frame count is the data's word, not bounded by its streams: frames
+  // past the data's end cost nothing to reach, so the walk is bounded by
+  // the bits the animation holds.
   while (d->f_cur < frame) {
+    if (records_read_nothing(d)) {
+      extrapolate(d, frame - d->f_cur);
+      d->f_cur = frame;
+      return;
+    }
     decode_frame_record(d);
     ++d->f_cur;
   }
@@ -407,6 +453,20 @@ void nalAnimInstanceEvaluateFrame(nalAnimInstance* instance, uint32_t frame, nal
   if (remap) nalPoseRemap(instance, target, pose);
 }
 
+namespace {
+
+// A float made a whole number of int32 range: toward zero, the ends of the
+// range for values past them, 0 for NaN. A frame index or a pass count far
+// out of range (a damaged record's count, a phase grown huge) stays defined.
+int32_t whole_in_range(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+
+}  // namespace
+
 float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* frame_a, int32_t* frame_b) {
   int32_t frames = static_cast<int32_t>(anim->frame_count);
   bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
@@ -414,13 +474,13 @@ float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* fra
   int32_t a, b;
   if (!looping) {
     x = static_cast<float>(frames - 1) * t;
-    a = static_cast<int32_t>(x);
+    a = whole_in_range(x);
     if (a > frames - 1) a = frames - 1;
     if (a < 0) a = 0;
     b = a + 1 > frames - 1 ? frames - 1 : a + 1;
   } else {
     x = static_cast<float>(frames) * t;
-    a = static_cast<int32_t>(x);
+    a = whole_in_range(x);
     if (a >= frames || a < 0) a = 0;
     b = a + 1 >= frames ? 0 : a + 1;
   }
@@ -430,19 +490,25 @@ float nalFrameSelect(const nalAnim* anim, float t, bool force_loop, int32_t* fra
 }
 
 namespace {
-int32_t passes(float x) {
-  float whole = std::trunc(x);
-  return x >= 0.0f ? static_cast<int32_t>(whole) : 1 - static_cast<int32_t>(whole);
+int64_t passes(float x) {
+  const int64_t whole = whole_in_range(std::trunc(x));
+  return x >= 0.0f ? whole : 1 - whole;
 }
 }  // namespace
 
 int32_t nalFrameTimes(const nalAnim* anim, float previous_t, float* t, bool force_loop) {
   bool looping = (anim->flags & nal_anim_looping) != 0 || force_loop;
   float x = *t;
+  // A time that is no number (a phase that overflowed) plays the start.
+  if (!std::isfinite(x)) {
+    *t = 0.0f;
+    return 0;
+  }
   if (!looping) {
     *t = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
     return 0;
   }
   *t = x >= 0.0f ? x - std::trunc(x) : x + (1.0f - std::trunc(x));
-  return passes(x) - passes(previous_t);
+  const int64_t count = passes(x) - passes(previous_t);
+  return count > INT32_MAX ? INT32_MAX : (count < INT32_MIN ? INT32_MIN : static_cast<int32_t>(count));
 }

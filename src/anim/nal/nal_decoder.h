@@ -98,6 +98,9 @@ struct nalChannelDecoder {
   uint16_t* code;
   nal_frame_cache_slot cache[3];
   void* block;  // the element lists and channel arrays
+  // The streams a frame record reads bits from (bit k: parallel stream k,
+  // bit 8: the word stream), known once the header's codes are read.
+  uint32_t streams_read;
 };
 
 // Fills the decoder for a checked animation and rewinds it. False when an

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -263,6 +264,66 @@ TEST(NalDecoder, FrameRecordsDecodeAsValueByValueEvenWhenCutShort) {
   }
 }
 
+// A frame count far beyond what the streams hold (the count is the data's
+// own word): once every stream a record reads is spent, each later frame
+// goes on in a straight line from the last two, as record by record, and
+// reaching a frame a billion on, or rewinding to one, costs no more than the
+// bits the animation holds.
+TEST(NalDecoder, FramesPastTheEndOfTheStreamsGoOnInAStraightLine) {
+  nal_skeleton_desc desc = five_bone_skeleton();
+  bound_skeleton skeleton = write_skeleton(desc);
+  struct row {
+    const char* name;
+    nal_channel_layout layout;
+    bool drop_parallel;  // no parallel streams: the regular channels read nothing
+    uint32_t cut;        // words taken off the end of each stream
+  } rows[] = {
+      {"whole, mixed", nal_channel_layout::mixed, false, 0},
+      {"cut short, mixed", nal_channel_layout::mixed, false, 6},
+      {"word stream only", nal_channel_layout::word_only, false, 0},
+      {"no parallel streams", nal_channel_layout::parallel, true, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    nal_anim_desc a = all_animated(desc, "long");
+    a.layout = r.layout;
+    uint32_t n = nal_anim_channel_count(desc, a);
+    a.frames = random_frames(n, 12, 17);
+    bound_anims anims = write_and_bind(desc, skeleton, {a});
+    nalAnim* anim = anims.anim();
+    if (r.drop_parallel) anim->parallel_base = nullptr;
+    anim->parallel_words = anim->parallel_words > r.cut * 5 ? anim->parallel_words - r.cut * 5 : 0;
+    anim->word_stream_words = anim->word_stream_words > r.cut ? anim->word_stream_words - r.cut : 0;
+    anim->frame_count = 1000000000u;
+    instance_holder holder(anim);
+    // Every record reads at least a bit of each stream it reads until that
+    // stream ends: past this many frames the data is spent.
+    const uint32_t spent = anim->word_stream_words * 32 + anim->parallel_words * 16 + 4;
+    std::vector<std::vector<int32_t>> expected = value_by_value(&holder.instance, spent);
+    const std::vector<int32_t>& last = expected[spent - 1];
+    const std::vector<int32_t>& before = expected[spent - 2];
+    auto far = [&](uint32_t f) {
+      std::vector<int32_t> v(n);
+      for (uint32_t c = 0; c < n; ++c) {
+        const uint32_t step = uint32_t(last[c]) - uint32_t(before[c]);
+        v[c] = int32_t(uint32_t(last[c]) + (f - (spent - 1)) * step);
+      }
+      return v;
+    };
+    std::vector<int32_t> values(n);
+    for (uint32_t f : {2u, 11u, spent - 2, spent - 1}) {
+      nalDecoderGetFrame(&holder.instance, f, values.data());
+      ASSERT_EQ(values, expected[f]) << "frame " << f;
+    }
+    for (uint32_t f : {999999999u, 999999998u, 600000001u, spent + 1, 400000000u}) {
+      nalDecoderGetFrame(&holder.instance, f, values.data());
+      ASSERT_EQ(values, far(f)) << "frame " << f;
+    }
+    nalDecoderGetFrame(&holder.instance, 5, values.data());
+    EXPECT_EQ(values, expected[5]) << "a rewind decodes the records again";
+  }
+}
+
 TEST(NalDecoder, FirstFramesComeFromTheHeaderAndRewindsRestart) {
   nal_skeleton_desc desc = five_bone_skeleton();
   bound_skeleton skeleton = write_skeleton(desc);
@@ -337,6 +398,14 @@ TEST(NalFrames, TimeToFrames) {
     EXPECT_EQ(b, r.b) << r.t;
     EXPECT_NEAR(fraction, r.fraction, 1e-4f) << r.t;
   }
+  // The largest count a frame index reaches: the last frame is its own.
+  anim.frame_count = uint32_t(INT32_MAX);
+  {
+    int32_t a, b;
+    nalFrameSelect(&anim, 1.0f, false, &a, &b);
+    EXPECT_EQ(a, INT32_MAX - 1);
+    EXPECT_EQ(b, INT32_MAX - 1);
+  }
   anim.frame_count = 1;  // a single frame holds for all time
   int32_t a, b;
   nalFrameSelect(&anim, 0.7f, false, &a, &b);
@@ -356,7 +425,11 @@ TEST(NalFrames, LoopCountsAndWrappedTimes) {
     int32_t loops;
     float wrapped;
   } rows[] = {{0.9f, 1.1f, 1, 0.1f}, {1.1f, 0.9f, -1, 0.9f}, {0.5f, -0.5f, 1, 0.5f}, {0.2f, 0.4f, 0, 0.4f},
-              {-0.5f, -1.5f, 1, 0.5f}};
+              {-0.5f, -1.5f, 1, 0.5f},
+              // A phase grown past every count (a scene of a tiny length):
+              // the count stops at the end of its range, and a phase that
+              // overflowed plays the start.
+              {0.0f, 3e38f, INT32_MAX, 0.0f}, {0.0f, INFINITY, 0, 0.0f}, {0.0f, NAN, 0, 0.0f}};
   for (const row& r : rows) {
     float t = r.t;
     EXPECT_EQ(nalFrameTimes(&anim, r.previous, &t, false), r.loops) << r.previous << " -> " << r.t;

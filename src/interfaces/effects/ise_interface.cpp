@@ -25,6 +25,7 @@
 #include "interfaces/time/time_interface.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "resources/mash/mash_info.h"
+#include "resources/classes/mash_class_registry.h"
 
 constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};
 constinit service_table<ise_game_services> ise_game{answering_nothing<ise_game_services>()};
@@ -397,22 +398,34 @@ void ise_interface_services_install() {
 
 void ise_interface_services_remove() { entity_effects.reset(); }
 
+namespace {
+
+// The interfaces ride in entity images behind their table's base-class
+// pointers: those with a lock (8-aligned) are checked where they lie.
+template <class X>
+void bind_noting_alignment() {
+  mash_bind_class<X>();
+  mash_note_class_alignment<X>();
+}
+
+}  // namespace
+
 void bind_interface_mash_classes() {
   bind_damage_mash_classes();
-  mash_bind_class<ise_interface>();
-  mash_bind_class<ise_interface::effect_entry>();
-  mash_bind_class<ise_variant_interface>();
-  mash_bind_class<red_and_black_ise_interface>();
+  bind_noting_alignment<ise_interface>();
+  bind_noting_alignment<ise_interface::effect_entry>();
+  bind_noting_alignment<ise_variant_interface>();
+  bind_noting_alignment<red_and_black_ise_interface>();
   bind_player_interface_mash_classes();
-  mash_bind_class<physical_interface>();
-  mash_bind_class<standing_interface>();
-  mash_bind_class<time_interface>();
-  mash_bind_class<script_data_interface>();
+  bind_noting_alignment<physical_interface>();
+  bind_noting_alignment<standing_interface>();
+  bind_noting_alignment<time_interface>();
+  bind_noting_alignment<script_data_interface>();
   bind_combo_mash_classes();
   bind_rpg_mash_classes();
-  mash_bind_class<sound_interface>();
-  mash_bind_class<occupant_interface>();
+  bind_noting_alignment<sound_interface>();
+  bind_noting_alignment<occupant_interface>();
   bind_variant_mash_classes();
-  mash_bind_class<generic_anim_by_filename>();
+  bind_noting_alignment<generic_anim_by_filename>();
   bind_tentacle_mash_classes();
 }

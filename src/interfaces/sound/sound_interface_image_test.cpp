@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/game_sound_objects.h"
@@ -21,6 +22,7 @@
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -178,6 +180,50 @@ TEST_F(SoundImage, ATruncatedImageIsReportedAndLoadsNothing) {
   EXPECT_EQ(sound_interface_count(), listed) << "a failed load joins no list";
 }
 
+// An interface is read through its table's base-class pointers, which need
+// only the streams' 4 bytes; the class the data names may need 8 (its lock).
+// Placed 4 off that, it is refused before anything of it is used; 8-aligned,
+// it is made.
+TEST_F(SoundImage, AnInterfaceNeedingEightBytesIsRefusedWhereTheDataPlacesItOffThem) {
+  static_assert(alignof(sound_interface) == 8 && alignof(standing_interface) == 8);
+  struct row {
+    const char* name;
+    uint32_t hash;
+    uint32_t size;
+  } rows[] = {
+      {"sound", sound_interface::mash_class_hash, sizeof(sound_interface)},
+      {"standing", standing_interface::mash_class_hash, sizeof(standing_interface)},
+  };
+  for (const row& r : rows) {
+    for (uint32_t at : {4u, 8u}) {
+      SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(at));
+      // Fill before the object, then its class hash and zero members; every
+      // count and presence byte in the prefix stream is 0.
+      std::vector<uint8_t> bytes(16 + r.size + 16, 0);
+      fixture_buffer data(bytes);
+      std::memset(&data[0], mash_fill, at);
+      std::memcpy(&data[at], &r.hash, 4);
+      uint32_t prefix[64] = {};
+      mash_info info(2, &data[0], data.size(), false);
+      info.set_section(0, &data[0], data.size());
+      info.set_section(1, reinterpret_cast<uint8_t*>(prefix), sizeof prefix);
+      generic_interface* g = mash_read_object<generic_interface>(info, nullptr, 0);
+      const bool aligned = (reinterpret_cast<uintptr_t>(&data[at]) % 8) == 0;
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(&data[0]) % 8, 0u);
+      if (aligned) {
+        EXPECT_EQ(static_cast<void*>(g), static_cast<void*>(&data[at]));
+        EXPECT_TRUE(info.ok());
+      } else {
+        EXPECT_EQ(g, nullptr);
+        EXPECT_EQ(info.fault, mash_fault_misaligned);
+        uint32_t first;
+        std::memcpy(&first, &data[at], 4);
+        EXPECT_EQ(first, r.hash) << "the refused object's word is left as it was";
+      }
+    }
+  }
+}
+
 class SoundWithItsEntity : public interface_entity_image_test {
  protected:
   void SetUp() override {
@@ -225,6 +271,43 @@ TEST_F(SoundWithItsEntity, TheLoadedRemapsServeTheEntitysPostsAndATruncatedEntit
   debug_capture capture;
   EXPECT_EQ(create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0), nullptr);
   EXPECT_GE(capture.count(), 1u);
+  EXPECT_EQ(sound_interface_count(), listed);
+}
+
+// The same through an entity's image: the data writes the sound interface
+// with only the streams' alignment, once 8-aligned and once 4 off. The
+// first entity is made with its interface; the second is refused as a whole
+// and leaves nothing behind.
+TEST_F(SoundWithItsEntity, AnEntityWhoseSoundInterfaceLiesOffEightBytesIsRefused) {
+  const uint32_t listed = sound_interface_count();
+  uint32_t made = 0, refused = 0;
+  for (uint32_t fill : {0u, 4u}) {
+    SCOPED_TRACE(fill);
+    entity_image_contents c;
+    c.id = 0x65;
+    c.interface_table = true;
+    entity_image_interface sound = sound_interface_schema(sound_interface_desc_with_part_table()).table_entry();
+    sound.align = 4;
+    sound.fill = fill;
+    c.interfaces = {sound};
+    fixture_buffer image(entity_image_write(c));
+    debug_capture capture;
+    entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+    if (e == nullptr) {
+      ++refused;
+      EXPECT_GE(capture.count(), 1u);
+      EXPECT_EQ(sound_interface_count(), listed);
+      continue;
+    }
+    ++made;
+    generic_interface* g = entity_get_interface(e, interface_type_sound);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g) % 8, 0u);
+    EXPECT_EQ(static_cast<sound_interface*>(g)->owner, e);
+    e->release_members();
+  }
+  EXPECT_EQ(made, 1u);
+  EXPECT_EQ(refused, 1u);
   EXPECT_EQ(sound_interface_count(), listed);
 }
 

@@ -37,6 +37,10 @@ void give_back(far_away_render_list_entry_t* node) {
 }  // namespace
 
 bool render_lod_mgr::lists_type(uint32_t type_hash) const {
+  // The record is placed as it lies, its vector never fixed up: as the data
+  // is written its data word is 0, a list that names no type whatever its
+  // count says.
+  if (type_hashes.data == nullptr) return false;
   uint32_t low = 0;
   uint32_t high = type_hashes.count;
   while (low < high) {

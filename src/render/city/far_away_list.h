@@ -17,7 +17,8 @@ struct render_lod_mgr {
   uint32_t base;
   mash_vector<uint32_t> type_hashes;
 
-  // Binary search of the sorted type list.
+  // Binary search of the sorted type list; a list without data (a null
+  // data word, whatever the count) lists nothing.
   bool lists_type(uint32_t type_hash) const;
 };
 static_assert(sizeof(render_lod_mgr) == 20);

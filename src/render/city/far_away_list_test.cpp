@@ -107,6 +107,28 @@ TEST_F(FarAwayList, TheTypeSearchFindsEveryListedHashAndNoOther) {
   EXPECT_FALSE(empty.lists_type(0));
 }
 
+// The render manager as a pack places it: its type vector is not fixed up,
+// so its data word is the 0 the data holds, beside whatever count it has.
+// Such a list names no type: without force nothing is queued, and nothing
+// reads through the null word.
+TEST_F(FarAwayList, ARenderManagerWhoseTypeListHasNoDataListsNoType) {
+  entity listed(string_hash(0x1002u), 0);
+  listed.type_hash = 40;
+  for (uint32_t count : {0u, 3u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    alignas(4) uint32_t record[5] = {0, 16, count, 0, count};
+    static_assert(sizeof(record) == sizeof(render_lod_mgr));
+    auto* manager = reinterpret_cast<render_lod_mgr*>(record);
+    EXPECT_FALSE(manager->lists_type(40));
+    EXPECT_FALSE(manager->lists_type(0));
+    render_manager = manager;
+    EXPECT_FALSE(world_queue_entity_handle(listed.handle, false));
+    EXPECT_TRUE(world_queue_entity_handle(listed.handle, true)) << "force needs no list";
+    render_manager = nullptr;
+    far_away_list_clear();
+  }
+}
+
 TEST_F(FarAwayList, APoolThatCannotGrowRefusesAndKeepsTheList) {
   pool_allocator_state* pool = far_away_pool();
   refusing_allocator refusing;

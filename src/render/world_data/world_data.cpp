@@ -1,5 +1,6 @@
 #include "render/world_data/world_data.h"
 
+#include "render/lights/qn3_light.h"
 #include "render/trees/speedtree_collection.h"
 #include "render/world_data/city_data.h"
 #include "render/world_data/environment.h"
@@ -42,6 +43,8 @@ void install_world_data_resource_handlers() {
   install<nightSkyColor>(48);
   install<environment_box_set>(78);
   install<cosmetic_environments_set>(79);
+  // A city light of its own: its name is fixed up, so scripts find it by it.
+  install<qn3_light>(80);
 }
 
 uint32_t environment_box_count(const void* environment_box_set_resource) {

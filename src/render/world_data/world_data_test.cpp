@@ -13,7 +13,9 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/render_data/materials/qn3_light_writer.h"
 #include "render/lights/light_record.h"
+#include "render/lights/qn3_light.h"
 #include "render/lights/light_services.h"
 #include "render/materials/animation_resources.h"
 #include "render/materials/cowbell_phat.h"
@@ -56,6 +58,61 @@ class WorldData : public pack_test::system_test {
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = fake_mesh_lookup}};
 };
+
+// A city light of its own (type 80): its name is fixed up from the image's
+// streams, whatever the record's name words held, so a script finds it by
+// the name its pack gives it; a name that runs past the block refuses the
+// light.
+TEST_F(WorldData, ACityLightFixesItsNameUpAndADamagedNameRefusesIt) {
+  qn3_light_desc d;
+  d.name = "LAMP";
+  const std::vector<uint8_t> written = qn3_light_image(d);
+  uint32_t prefix_at = 0;
+  std::memcpy(&prefix_at, written.data() + 8, 4);
+  ASSERT_LT(prefix_at + 4, written.size() + 1);
+  struct row {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* loaded_name;  // null: refused
+  } rows[] = {
+      {"as written", [](std::vector<uint8_t>&) {}, "LAMP"},
+      {"stale name words in the record",
+       [](std::vector<uint8_t>& b) {
+         const uint32_t stale[3] = {5, 0xDEAD0000u, 0};
+         std::memcpy(b.data() + 16 + 4, stale, sizeof stale);
+       },
+       "LAMP"},
+      {"a length past the block",
+       [prefix_at](std::vector<uint8_t>& b) {
+         const uint32_t length = 0x7FFFFFF0u;
+         std::memcpy(b.data() + prefix_at, &length, 4);
+       },
+       nullptr},
+      {"a length one past the text's room",
+       [prefix_at](std::vector<uint8_t>& b) {
+         const uint32_t length = prefix_at;
+         std::memcpy(b.data() + prefix_at, &length, 4);
+       },
+       nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> image = written;
+    r.damage(image);
+    pack_writer w;
+    w.add("lamp", 80, image);
+    load(w);
+    const auto* light = find<qn3_light>("lamp", 80);
+    if (r.loaded_name == nullptr) {
+      EXPECT_EQ(light, nullptr);
+    } else {
+      ASSERT_NE(light, nullptr);
+      EXPECT_STREQ(light->name(), r.loaded_name);
+      EXPECT_EQ(light->first_word, h("lamp")) << "the loaded word 0 is the name hash";
+    }
+    unload();
+  }
+}
 
 TEST_F(WorldData, LoadedClassesResolveTheirNamedReferencesAndReleaseThem) {
   pack_writer w;

@@ -53,7 +53,14 @@ void rebuild_lookup() {
   }
 }
 
+std::unordered_map<uint32_t, uint32_t>& noted_alignments() {
+  static std::unordered_map<uint32_t, uint32_t> map;
+  return map;
+}
+
 void set_table(mash_class_entry& entry, mash_virtual_base* object, const void* table) {
+  auto noted = noted_alignments().find(entry.hash);
+  if (noted != noted_alignments().end()) entry.alignment = noted->second;
   entry.vtable = table;
   entry.size = object->get_size();
   entry.is_own_class = object->is_a(entry.hash);
@@ -110,4 +117,11 @@ uint32_t mash_class_registry::count_listed(uint8_t library, bool built_only) {
         (!built_only || entry.vtable != nullptr))
       ++n;
   return n;
+}
+
+void mash_class_registry::note_alignment(uint32_t hash, uint32_t alignment) {
+  if (alignment <= 4 || (alignment & (alignment - 1)) != 0) return;
+  noted_alignments()[hash] = alignment;
+  auto it = class_map().find(hash);
+  if (it != class_map().end()) it->second.alignment = alignment;
 }

@@ -20,6 +20,10 @@ struct mash_class_entry {
   // class). 0 and false while the class has no table.
   uint32_t size;
   bool is_own_class;
+  // The alignment its objects need where they lie: 4 (the streams') unless
+  // the class's binding noted more. A reader that asks for a base class
+  // does not know it; the class that is made does.
+  uint32_t alignment = 4;
 };
 
 class mash_class_registry {
@@ -42,4 +46,14 @@ class mash_class_registry {
   // Entries of one library (mash_library_game or mash_library_effect) of the
   // class list, with or without a table.
   static uint32_t count_listed(uint8_t library, bool built_only);
+  // Notes that objects of the class need `alignment` (a power of two above
+  // 4); kept for the hash whether or not it is entered yet.
+  static void note_alignment(uint32_t hash, uint32_t alignment);
 };
+
+// Notes X's alignment when it needs more than the streams' 4 bytes: a class
+// with 64-bit members (a lock's owner) read through a base pointer vector.
+template <class X>
+void mash_note_class_alignment() {
+  if constexpr (alignof(X) > 4) mash_class_registry::note_alignment(X::mash_class_hash, alignof(X));
+}

@@ -41,7 +41,7 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
 // at start-up (the script classes 9-11, and the classes of the world, the
 // renderer, the AI, the hero, the ui, the sound layer, the animation
 // definitions and the lip streams). The types no area installs (13, 50, 72,
-// 74, 75 and 80) stay with the placeholder in the game: their readers (the
+// 74 and 75) stay with the placeholder in the game: their readers (the
 // district streaming and the render set-up) take the placed bytes as they
 // lie.
 resource_handler_factory builtin(uint32_t type) {

@@ -11,12 +11,15 @@ namespace {
 // The registry's table for a stored first word, or null with the fault
 // recorded. The word is a class hash, or already a class table when these
 // bytes are a copy of bytes that were fixed up before.
-const void* class_table_for(mash_info& info, uint32_t hash) {
+const void* class_table_for(mash_info& info, uint32_t hash, uint32_t& alignment) {
   const mash_class_entry* entry = mash_class_registry::find(hash);
   if (entry == nullptr) {
     const void* word;
     std::memcpy(&word, &hash, sizeof(word));
-    if (mash_class_registry::find_by_table(word) != nullptr) return word;
+    if (const mash_class_entry* fixed = mash_class_registry::find_by_table(word)) {
+      alignment = fixed->alignment;
+      return word;
+    }
     // A registered class of the list that was never entered is still a real
     // class, only not built; an abstract base never has objects of its own.
     const mash_class_info* listed = mash_class_info_find(hash);
@@ -27,7 +30,14 @@ const void* class_table_for(mash_info& info, uint32_t hash) {
     info.fail(mash_fault_unbuilt_class);
     return nullptr;
   }
+  alignment = entry->alignment;
   return entry->vtable;
+}
+
+// An object is used where it lies: the class that is made, not the one the
+// reader asked for, says how it must be aligned.
+bool placed_aligned(const uint8_t* p, uint32_t alignment) {
+  return (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
 }
 
 // The registry entries of classes whose objects were read lately, by hash:
@@ -82,6 +92,10 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
         info.fail(mash_fault_class_too_large);
         return nullptr;
       }
+      if (!placed_aligned(p, entry->alignment)) {
+        info.fail(mash_fault_misaligned);
+        return nullptr;
+      }
       std::memcpy(p, &entry->vtable, sizeof(entry->vtable));
       auto* object = reinterpret_cast<mash_virtual_base*>(p);
       info.cursor[section] = at + entry->size;
@@ -89,8 +103,13 @@ mash_virtual_base* mash_read_object(mash_info& info, uint32_t declared_hash, voi
       return object;
     }
   }
-  const void* table = class_table_for(info, hash);
+  uint32_t alignment = 4;
+  const void* table = class_table_for(info, hash, alignment);
   if (table == nullptr) return nullptr;
+  if (!placed_aligned(p, alignment)) {
+    info.fail(mash_fault_misaligned);
+    return nullptr;
+  }
   std::memcpy(p, &table, sizeof(table));
   auto* object = reinterpret_cast<mash_virtual_base*>(p);
   // The table is the class's own, so asking it for its chain and size is safe
@@ -124,8 +143,13 @@ bool mash_unmash_embedded(mash_virtual_base& member, uint32_t declared_hash, uin
   auto* p = reinterpret_cast<uint8_t*>(&member);
   uint32_t hash;
   std::memcpy(&hash, p, sizeof(hash));
-  const void* table = class_table_for(info, hash);
+  uint32_t alignment = 4;
+  const void* table = class_table_for(info, hash, alignment);
   if (table == nullptr) return false;
+  if (!placed_aligned(p, alignment)) {
+    info.fail(mash_fault_misaligned);
+    return false;
+  }
   std::memcpy(p, &table, sizeof(table));
   mash_fault why = mash_fault_none;
   if (!member.is_a(declared_hash))

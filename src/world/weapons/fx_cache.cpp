@@ -101,7 +101,12 @@ void instantiate(fx_cache* c, void* slot) {
     if (entry == nullptr) continue;
     const uint32_t id = fx_cache_next_entity_id();
     entity_base* e = fx_cache_world().create_entity(c->entity_type[0], &id);
-    if (e == nullptr) continue;
+    if (e == nullptr) {
+      // The id names nothing: back to its family, or every load of a cache
+      // whose entities cannot be made would take ids for good.
+      entity_id_registry_remove(&id);
+      continue;
+    }
     e->flags &= ~entity_base::flag_13;
     e->set_visible(false, false);
     entry->handle = e->handle;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/weapons/weapon_fx_writer.h"
@@ -220,6 +221,27 @@ TEST_F(FxCacheRegistry, TwoUsersShareOneSetOfHiddenEntitiesAndAreCounted) {
     EXPECT_EQ(g_made[i]->flags & entity_base::flag_13, 0u);
     EXPECT_EQ(g_made[i]->flags & entity_base::flag_visible, 0u);
   }
+}
+
+// A world that makes no entity for an entry: the ids taken for them go
+// back, so loading the cache again and again issues the same few ids.
+TEST_F(FxCacheRegistry, IdsOfEntriesThatGetNoEntityAreGivenBack) {
+  fx_cache_services s = make_services();
+  s.create_entity = [](uint32_t, const uint32_t*) -> entity_base* { return nullptr; };
+  scoped_install<fx_cache_services> none{fx_cache_world, s};
+  entity_id_family* family = entity_id_family_find_or_add(mString("fx_cache"));
+  const uint32_t numbers_before = family->next_number;
+  for (int load = 0; load < 3; ++load) {
+    cache_block b(4);
+    g_resource = b.cache();
+    fx_cache* c = fx_cache_find_or_load(resource_key(0x1234, 91));
+    ASSERT_EQ(c, b.cache());
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(b.entry(i).handle, 0u) << load;
+    fx_cache_drop_reference(c);
+  }
+  // Each entry's id comes back before the next entry asks: one number at
+  // most is new, whatever the loads.
+  EXPECT_LE(family->next_number, numbers_before + 1);
 }
 
 TEST_F(FxCacheRegistry, EmptyOrUnknownKeysGiveNoCache) {
