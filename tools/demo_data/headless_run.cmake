@@ -12,7 +12,7 @@
 #         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -531,6 +531,12 @@ endif()
 # were set up on the lanes, and at the end of the run some were driving.
 if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* records set up, at most [1-9][0-9]* at once, [1-9][0-9]* moving at the end, [0-9]+ lane changes, [1-9][0-9]* m driven")
   message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
+endif()
+# EXPECT_TRAFFIC_DRIVES_ON: a city left to itself keeps moving, the run's
+# last minute of traffic time included ("D m driven (L m in the last
+# minute)", L above zero).
+if(EXPECT_TRAFFIC_DRIVES_ON AND NOT run_output MATCHES " m driven \\([1-9][0-9]* m in the last minute\\)")
+  message(FATAL_ERROR "the traffic stood still through the run's last minute:\n${run_output}")
 endif()
 # What the front end drew before play.
 if(NOT run_output MATCHES "front end: ([0-9]+) frames drew the legal screen \\(([0-9]+) render nodes\\), ([0-9]+) the start screen \\(([0-9]+)\\), ([0-9]+) the main menu \\(([0-9]+)\\)")

@@ -331,8 +331,10 @@ int traffic_report_line(char* out, size_t size) {
   const traffic_pool_tally& t = traffic_pool_tally_get();
   const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
-                         "%.0f m driven; spawned %u in the ring, %u promoted, %u demoted, %u trimmed, %u light entities pooled",
-                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance, s.spawned, s.promoted,
+                         "%.0f m driven (%.0f m in the last minute); spawned %u in the ring, %u promoted, %u demoted, %u trimmed, "
+                         "%u light entities pooled",
+                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance,
+                         t.last_minute_distance, s.spawned, s.promoted,
                          s.demoted, s.trimmed, s.light_entities_most);
   return n < 0 ? 0 : n;
 }

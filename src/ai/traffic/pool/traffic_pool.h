@@ -411,6 +411,9 @@ struct traffic_pool_tally {
   uint32_t moving;       // records that moved in the last pool update
   uint32_t signal_stops;  // records that met a light not at green and waited
   double distance;       // metres driven by all records
+  // Metres driven by all records in the last minute of traffic time (a
+  // city that has locked up drives none).
+  double last_minute_distance;
 };
 const traffic_pool_tally& traffic_pool_tally_get();
 // Counts one record set up.

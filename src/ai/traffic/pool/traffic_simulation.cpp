@@ -18,6 +18,7 @@
 
 void traffic_pool_tally_note(double distance, uint32_t lane_changes);
 void traffic_pool_tally_moving(uint32_t moving);
+void traffic_pool_tally_window(double distance, float dt);
 
 struct vehicle_sound_slot {
   uint8_t started;
@@ -219,6 +220,10 @@ bool traffic_front_probe(const traffic_vehicle*, const vector3d& point, float ra
 }
 
 bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r) {
+  // The next lane is chosen as the record enters its lane; when every way on
+  // was taken then, the record looks again each time it stands at the end,
+  // so a way that has since cleared is taken and the city does not lock up.
+  if (r->next_lane < 0) traffic_choose_next_lane(m, r);
   const traffic_lane* next = traffic_lane_at(r->next_lane);
   if (r->next_lane < 0 || next == nullptr || next->spectacle_weight != 0) return false;
   const uint32_t key = intersection_key(lane_end_intersection(r->next_lane, 0));
@@ -393,6 +398,7 @@ void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& b
   }
   for (uint32_t k = 0; k < g_traffic_near.count; ++k) g_traffic_near.entries[k].record->flags |= traffic_flag_near;
   traffic_pool_tally_note(driven, 0);
+  traffic_pool_tally_window(driven, dt);
   traffic_pool_tally_moving(moving);
 }
 
