@@ -656,6 +656,11 @@ endif()
 if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "\npool engine sounds: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera took an engine sound:\n${run_output}")
 endif()
+# The slots' loops reached the sound engine: the traffic line counts the
+# "play_vehicle" posts it took.
+if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "; [1-9][0-9]* engine sounds played")
+  message(FATAL_ERROR "no engine sound played:\n${run_output}")
+endif()
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "\npool full vehicles: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera became a full vehicle:\n${run_output}")
 endif()

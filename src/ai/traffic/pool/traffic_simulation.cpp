@@ -8,6 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/entity_collision_event.h"
@@ -20,17 +21,12 @@ void traffic_pool_tally_note(double distance, uint32_t lane_changes);
 void traffic_pool_tally_moving(uint32_t moving);
 void traffic_pool_tally_window(double distance, float dt);
 
-struct vehicle_sound_slot {
-  uint8_t started;
-};
-
 traffic_near_list g_traffic_near{};
 
 namespace {
 
-// The engine sounds of the records nearest the camera. TODO(audio): the
-// sound layer's vehicle emitters start, follow and stop with the slots.
-vehicle_sound_slot engine_sounds[traffic_engine_sound_capacity];
+// The engine sounds of the records nearest the camera.
+vehicle_sound engine_sounds[traffic_engine_sound_capacity];
 uint32_t engine_sounds_used = 0;
 
 constexpr vector3d up_axis(0.0f, 1.0f, 0.0f);
@@ -63,7 +59,7 @@ void take_engine_sound(traffic_vehicle* r) {
   if (engine_sounds_used == 0xffffffffu) return;
   const uint32_t i = static_cast<uint32_t>(__builtin_ctz(~engine_sounds_used));
   engine_sounds_used |= 1u << i;
-  engine_sounds[i].started = 0;
+  engine_sounds[i].reset();
   r->engine_sound = &engine_sounds[i];
 }
 
@@ -98,7 +94,8 @@ void traffic_release_engine_sound(traffic_vehicle* r) {
   if (r->engine_sound == nullptr) return;
   const uint32_t i = static_cast<uint32_t>(r->engine_sound - engine_sounds);
   if (i < traffic_engine_sound_capacity) engine_sounds_used &= ~(1u << i);
-  r->engine_sound->started = 0;
+  vehicle_sound_stop(*r->engine_sound);
+  r->engine_sound->reset();
   r->engine_sound = nullptr;
 }
 
@@ -199,10 +196,15 @@ void traffic_speed_control(traffic_vehicle* r, float dt) {
     if (r->speed - 0.05f < 0.0f) r->speed = 0.0f;
     load = r->speed > 0.0f && r->speed < 12.0f ? 1.0f : 0.0f;
   }
-  (void)load;  // TODO(audio): the engine load and speed reach the emitter.
   if ((r->flags & traffic_flag_near) != 0) {
     if (r->light_entity != nullptr && r->engine_sound == nullptr) take_engine_sound(r);
-    if (r->engine_sound != nullptr) r->engine_sound->started = 1;
+    if (vehicle_sound* sound = r->engine_sound) {
+      // The loop starts on the light entity that shows the record; an
+      // entity without a sound interface leaves it silent and it is asked
+      // again on the next step.
+      if (sound->playing == 0) sound->play(r->light_entity_handle);
+      sound->update(load, r->speed / 12.0f, position_of(r));
+    }
   } else {
     traffic_release_engine_sound(r);
   }
