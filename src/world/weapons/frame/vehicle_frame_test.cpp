@@ -438,20 +438,7 @@ class VehicleFrameBody : public vehicle_test::car_fixture {
   void SetUp() override {
     car_fixture::SetUp();
     world_.emplace(phys_test::small_info(8));
-    vehicle_physics_description row{};
-    for (uint32_t i = 0; i < 4; ++i) {
-      vehicle_wheel_description w{};
-      w.flags = 1u << i;
-      w.suspension_length = 0.25f;
-      w.radius = 0.35f;
-      w.travel = 0.2f;
-      w.spring[0] = 40.0f;
-      w.spring[1] = 3.0f;
-      w.friction[0] = 1.2f;
-      w.friction[1] = 1.0f;
-      row.wheels.push_back(w);
-    }
-    vehicle_physics_descriptions() = {row};
+    vehicle_physics_descriptions() = {vehicle_test::physics_description(4)};
   }
   void TearDown() override {
     vehicle_physics_descriptions().clear();
