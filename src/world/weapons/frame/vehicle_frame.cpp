@@ -346,7 +346,10 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   // the body once the vehicle models exist.
   if ((v->flags & entity_base::flag_in_limbo) != 0) {
     const ai_vehicle_state* top = ai != nullptr && ai->brain != nullptr ? ai->top_state() : nullptr;
-    if (top == nullptr || top->get_kind() != 3) return;
+    if (top == nullptr || top->get_kind() != 3) {
+      rt.has_last_position = 0;
+      return;
+    }
   }
   if (v->physics_on == 0) {
     rt.has_last_position = 0;
