@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/interfaces/interface_writer_rewards.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/sound/sound_bank_writer.h"
 #include "fixtures/sound/sound_resource_writers.h"
@@ -55,6 +56,9 @@ void add_demo_light_vehicle(pack_writer& level_pack) {
   entity_image_contents light;
   light.id = compute_string_hash(demo_light_vehicle_entity);
   light.name = demo_light_vehicle_entity;
+  // A voice: the near records' engine sounds play on it.
+  light.interface_table = true;
+  light.interfaces.push_back(sound_interface_schema().table_entry());
   level_pack.add(demo_light_vehicle_entity, entity_template_type, entity_image_write(light));
 }
 

@@ -30,9 +30,10 @@ uint32_t add_demo_sound_game_names(sound_index_writer& index, uint32_t next);
 // The light vehicle entity traffic's pool makes for every model of the
 // demo depot (depot_city names it for both of its models).
 inline constexpr const char* demo_light_vehicle_entity = "sedan_light";
-// Its template, into the level's pack: a plain entity is all a light
-// vehicle needs (the pool hides and shows it, places it on its record and
-// fades it; the record draws it).
+// Its template, into the level's pack: a plain entity with a sound
+// interface is all a light vehicle needs (the pool hides and shows it,
+// places it on its record and fades it; the record draws it; a near record's
+// engine sound plays on its voice).
 void add_demo_light_vehicle(pack_writer& level_pack);
 
 // The ambiences' events, for the sound index.

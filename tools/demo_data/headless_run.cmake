@@ -13,7 +13,7 @@
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -564,6 +564,12 @@ endif()
 if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* records set up, at most [1-9][0-9]* at once, [1-9][0-9]* moving at the end, [0-9]+ lane changes, [1-9][0-9]* m driven")
   message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
 endif()
+# EXPECT_TRAFFIC_DRIVES_ON: a city left to itself keeps moving, the run's
+# last minute of traffic time included ("D m driven (L m in the last
+# minute)", L above zero).
+if(EXPECT_TRAFFIC_DRIVES_ON AND NOT run_output MATCHES " m driven \\([1-9][0-9]* m in the last minute\\)")
+  message(FATAL_ERROR "the traffic stood still through the run's last minute:\n${run_output}")
+endif()
 # What the front end drew before play.
 if(NOT run_output MATCHES "front end: ([0-9]+) frames drew the legal screen \\(([0-9]+) render nodes\\), ([0-9]+) the start screen \\(([0-9]+)\\), ([0-9]+) the main menu \\(([0-9]+)\\)")
   message(FATAL_ERROR "the summary does not tell what the front end drew:\n${run_output}")
@@ -681,6 +687,11 @@ if(EXPECT_EFFECTS)
 endif()
 if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "\npool engine sounds: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera took an engine sound:\n${run_output}")
+endif()
+# The slots' loops reached the sound engine: the traffic line counts the
+# "play_vehicle" posts it took.
+if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "; [1-9][0-9]* engine sounds played")
+  message(FATAL_ERROR "no engine sound played:\n${run_output}")
 endif()
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "\npool full vehicles: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera became a full vehicle:\n${run_output}")

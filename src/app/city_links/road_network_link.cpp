@@ -11,9 +11,11 @@
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
 #include "world/missions/mission_manager.h"
+#include "world/weapons/frame/vehicle_frame.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_id.h"
@@ -331,8 +333,11 @@ int traffic_report_line(char* out, size_t size) {
   const traffic_pool_tally& t = traffic_pool_tally_get();
   const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
-                         "%.0f m driven; spawned %u in the ring, %u promoted, %u demoted, %u trimmed, %u light entities pooled",
-                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance, s.spawned, s.promoted,
-                         s.demoted, s.trimmed, s.light_entities_most);
+                         "%.0f m driven (%.0f m in the last minute); spawned %u in the ring, %u promoted, %u demoted, %u trimmed, "
+                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m",
+                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance,
+                         t.last_minute_distance, s.spawned, s.promoted,
+                         s.demoted, s.trimmed, s.light_entities_most, vehicle_sound_loops_started(),
+                         vehicle_frame_distance_driven());
   return n < 0 ? 0 : n;
 }

@@ -15,7 +15,9 @@ void remove_road_region_services();
 // last session's depot's figures); the length written.
 int road_network_report_line(char* out, size_t size);
 // "traffic pool ran F frames: S records set up, at most N at once, M moving
-// at the end, C lane changes, D m driven; spawned ..., P promoted, ...,
-// E light entities pooled" (since the process started; E the most the
-// light pool held at once); the length written.
+// at the end, C lane changes, D m driven (L m in the last minute); spawned
+// ..., P promoted, ..., E light entities pooled; N engine sounds played,
+// full vehicles drove V m" (since the process started; E the most the
+// light pool held at once, N the engine loops the sound engine started, V
+// what vehicles with their physics on moved); the length written.
 int traffic_report_line(char* out, size_t size);

@@ -1,5 +1,6 @@
 #include "audio/sounds/vehicle_sound.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,10 @@ const uint32_t rtpc_damage = compute_string_hash("damage");
 
 bool has_interface(uint32_t state) { return state != sound_handle_gone && state != sound_handle_no_interface; }
 
+// The traffic's slots start loops in the pool job, the vehicles in their
+// frames.
+std::atomic<uint32_t> loops_started{0};
+
 }  // namespace
 
 void vehicle_sound::reset() {
@@ -32,7 +37,7 @@ void vehicle_sound::reset() {
 void vehicle_sound::play(uint32_t vehicle_handle) {
   if (!has_interface(sound_entity().handle_state(vehicle_handle))) return;
   vehicle = vehicle_handle;
-  sound_entity().handle_post(vehicle, ev_play);
+  if (sound_entity().handle_post(vehicle, ev_play)) loops_started.fetch_add(1, std::memory_order_relaxed);
   skip_count = 2;
   playing = 1;
 }
@@ -48,6 +53,8 @@ void vehicle_sound::stop() {
 }
 
 void vehicle_sound_stop(vehicle_sound& s) { s.stop(); }
+
+uint32_t vehicle_sound_loops_started() { return loops_started.load(std::memory_order_relaxed); }
 
 void vehicle_sound::set_horn(uint32_t vehicle_handle, bool on) {
   horn = on ? 1 : 0;

@@ -57,3 +57,8 @@ static_assert(sizeof(vehicle_sound) == 76);
 
 // The vehicle's loop stops (vehicle_sound::stop).
 void vehicle_sound_stop(vehicle_sound& s);
+
+// Engine loops started since the process began: the "play_vehicle" posts
+// that the sound engine took (a post it refused, or a vehicle without a
+// sound interface, starts none).
+uint32_t vehicle_sound_loops_started();

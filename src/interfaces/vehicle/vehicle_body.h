@@ -35,8 +35,8 @@ struct vehicle_physics_description {
   uint32_t body_value;     // copied into the rigid body
 };
 
-// TODO(physics): the table is filled where the vehicle physics descriptions
-// are loaded; until then tests and tools fill it.
+// The session's vehicle model depot fills it from its physics set-ups as the
+// session starts and empties it as the session ends.
 std::vector<vehicle_physics_description>& vehicle_physics_descriptions();
 
 // What the body hands to the traffic code and the audio above it. Each

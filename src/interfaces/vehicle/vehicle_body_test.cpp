@@ -27,24 +27,7 @@ class VehicleBody : public vehicle_test::car_fixture {
     s.sound_stop = [](vehicle*) {};
     hooks_.emplace(vehicle_body_hooks, s);
     // Row 0: six wheels, each its own flags; suspension 0.25.
-    vehicle_physics_description row;
-    for (uint32_t i = 0; i < 6; ++i) {
-      vehicle_wheel_description w{};
-      w.flags = 1u << (i % 4);
-      w.suspension_length = 0.25f;
-      w.radius = 0.35f;
-      w.travel = 0.2f;
-      w.shown_compression = 0.05f;
-      w.spring[0] = 40.0f;
-      w.spring[1] = 3.0f;
-      w.friction[0] = 1.2f;
-      w.friction[1] = 1.0f;
-      row.wheels.push_back(w);
-    }
-    row.wheel_value = 0.1f;
-    row.controller_value = 0.35f;
-    row.body_value = 1;
-    vehicle_physics_descriptions() = {row};
+    vehicle_physics_descriptions() = {vehicle_test::physics_description(6)};
   }
   void TearDown() override {
     for (vehicle* v : cars_) vehicle_release_physics_body(v);

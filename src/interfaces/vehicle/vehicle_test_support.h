@@ -14,9 +14,33 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/interfaces/interface_writer_vehicle.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/vehicle/vehicle_body.h"
 #include "resources/classes/register_mash_classes.h"
 
 namespace vehicle_test {
+
+// A physics description row of `wheels` wheels on 0.25 of suspension, each
+// driven, steerable, foot-braked or handbraked in turn (flag 1 << i % 4).
+inline vehicle_physics_description physics_description(uint32_t wheels) {
+  vehicle_physics_description row{};
+  for (uint32_t i = 0; i < wheels; ++i) {
+    vehicle_wheel_description w{};
+    w.flags = 1u << (i % 4);
+    w.suspension_length = 0.25f;
+    w.radius = 0.35f;
+    w.travel = 0.2f;
+    w.shown_compression = 0.05f;
+    w.spring[0] = 40.0f;
+    w.spring[1] = 3.0f;
+    w.friction[0] = 1.2f;
+    w.friction[1] = 1.0f;
+    row.wheels.push_back(w);
+  }
+  row.wheel_value = 0.1f;
+  row.controller_value = 0.35f;
+  row.body_value = 1;
+  return row;
+}
 
 class car_fixture : public entity_test::world_fixture {
  protected:

@@ -1,6 +1,7 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -8,6 +9,7 @@
 #include "crt/crt.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/vehicle/vehicle_body.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/shaders/lod_mesh_instancing_record.h"
 #include "resources/handlers/mashable_resource_handler.h"
@@ -165,10 +167,43 @@ uint32_t vehicle_instancing_users(const lod_mesh_instancing_record* record) {
   return 0;
 }
 
+namespace {
+
+static_assert(sizeof(vehicle_wheel_description) == 40, "a wheel record's ten words");
+
+// The depot's physics set-ups are the vehicles' physics descriptions: a
+// vehicle names its set-up by index. Each wheel record is a wheel
+// description word for word; word 16 of the set-up goes to every wheel and
+// the first value of its second array to the wheel controller.
+void take_physics_descriptions(const vehicle_model_depot* depot) {
+  std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  table.clear();
+  if (depot == nullptr) return;
+  for (uint32_t i = 0; i < depot->physics.count; ++i) {
+    const vehicle_physics_setup* p = depot->physics.data[i];
+    vehicle_physics_description row{};
+    if (p != nullptr) {
+      for (uint32_t k = 0; k < p->wheels.count; ++k) {
+        vehicle_wheel_description w{};
+        if (p->wheels.data[k] != nullptr) std::memcpy(&w, p->wheels.data[k]->bytes, sizeof w);
+        row.wheels.push_back(w);
+      }
+      std::memcpy(&row.wheel_value, p->plain56 + 8, sizeof row.wheel_value);
+      if (p->values40.count > 0) std::memcpy(&row.controller_value, &p->values40.data[0], sizeof row.controller_value);
+      // TODO(physics): the body value comes from the vehicle's own
+      // description record, which the set-up does not hold.
+    }
+    table.push_back(row);
+  }
+}
+
+}  // namespace
+
 vehicle_model_depot* vehicle_model_depot_session_start() {
   g_vehicle_model_depot = static_cast<vehicle_model_depot*>(
       resource_find(resource_key(compute_string_hash("vehicles"), vehicle_model_depot_resource_type), nullptr, nullptr));
   if (g_vehicle_model_depot == nullptr) debug_printf("vehicle_model_depot: no \"vehicles\" depot is loaded\n");
+  take_physics_descriptions(g_vehicle_model_depot);
   g_depot_tally = g_vehicle_model_depot != nullptr
                       ? vehicle_model_depot_tally{g_vehicle_model_depot->models.count, g_vehicle_model_depot->groups.count}
                       : vehicle_model_depot_tally{0, 0};
@@ -177,7 +212,10 @@ vehicle_model_depot* vehicle_model_depot_session_start() {
 
 vehicle_model_depot_tally vehicle_model_depot_tally_get() { return g_depot_tally; }
 
-void vehicle_model_depot_session_end() { g_vehicle_model_depot = nullptr; }
+void vehicle_model_depot_session_end() {
+  g_vehicle_model_depot = nullptr;
+  take_physics_descriptions(nullptr);
+}
 
 uint32_t create_vehicle(uint32_t model_name) {
   if (g_vehicle_model_depot == nullptr) return 0;

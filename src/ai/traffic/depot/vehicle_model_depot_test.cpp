@@ -11,6 +11,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/depot_builder.h"
+#include "interfaces/vehicle/vehicle_body.h"
 #include "fixtures/packs/pack_writer.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
@@ -176,6 +177,47 @@ TEST_F(VehicleModelDepot, ATruncatedOrCorruptDepotIsRefusedWithAReport) {
   EXPECT_EQ(resource_find(resource_key(h("uneven"), vehicle_model_depot_resource_type), nullptr, nullptr), nullptr);
   EXPECT_TRUE(capture_.contains("group 0 has 2 members but 1 weights")) << capture_.text();
   EXPECT_TRUE(capture_.contains("no \"vehicles\" depot")) << capture_.text();
+}
+
+// The session's physics set-ups become the vehicles' physics descriptions,
+// row by row and word by word, and go with the session.
+TEST_F(VehicleModelDepot, ThePhysicsSetUpsAreTheVehiclesPhysicsDescriptions) {
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  depot_desc d = depot_city();
+  depot_desc::physics wide;
+  // Flags, suspension length, radius, travel, a value, shown compression,
+  // two spring values, two friction values.
+  wide.wheel_words = {{1u | 4u, bits(0.25f), bits(0.35f), bits(0.2f), 7u, bits(0.05f), bits(40.0f), bits(3.0f),
+                       bits(1.2f), bits(1.0f)},
+                      {2u | 8u, bits(0.3f), bits(0.4f), bits(0.1f), 9u, bits(0.0f), bits(30.0f), bits(2.0f),
+                       bits(1.1f), bits(0.9f)}};
+  wide.word16 = bits(0.1f);
+  wide.values40 = {bits(0.35f)};
+  d.physics_setups.push_back(wide);
+  ASSERT_NE(load(d), nullptr);
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].wheels.size(), 4u) << "the city's own set-up keeps its place";
+  const vehicle_physics_description& row = table[1];
+  ASSERT_EQ(row.wheels.size(), 2u);
+  EXPECT_EQ(row.wheels[0].flags, 5u);
+  EXPECT_FLOAT_EQ(row.wheels[0].suspension_length, 0.25f);
+  EXPECT_FLOAT_EQ(row.wheels[0].radius, 0.35f);
+  EXPECT_FLOAT_EQ(row.wheels[0].travel, 0.2f);
+  EXPECT_EQ(row.wheels[0].wheel_value, 7u);
+  EXPECT_FLOAT_EQ(row.wheels[0].shown_compression, 0.05f);
+  EXPECT_FLOAT_EQ(row.wheels[0].spring[0], 40.0f);
+  EXPECT_FLOAT_EQ(row.wheels[1].spring[1], 2.0f);
+  EXPECT_FLOAT_EQ(row.wheels[1].friction[0], 1.1f);
+  EXPECT_FLOAT_EQ(row.wheels[1].friction[1], 0.9f);
+  EXPECT_FLOAT_EQ(row.wheel_value, 0.1f);
+  EXPECT_FLOAT_EQ(row.controller_value, 0.35f);
+  vehicle_model_depot_session_end();
+  EXPECT_TRUE(vehicle_physics_descriptions().empty());
 }
 
 entity_base* g_made = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
@@ -113,6 +114,29 @@ void traffic_pool_tally_moving(uint32_t moving) { tally.moving = moving; }
 void traffic_pool_tally_note(double distance, uint32_t lane_changes) {
   tally.distance += distance;
   tally.lane_changes += lane_changes;
+}
+
+namespace {
+
+// The last minute's steps: each step's time and distance, oldest first.
+struct driven_step {
+  float dt;
+  double distance;
+};
+std::deque<driven_step> last_minute;
+float last_minute_time = 0.0f;
+
+}  // namespace
+
+void traffic_pool_tally_window(double distance, float dt) {
+  last_minute.push_back({dt, distance});
+  last_minute_time += dt;
+  tally.last_minute_distance += distance;
+  while (!last_minute.empty() && last_minute_time - last_minute.front().dt >= 60.0f) {
+    last_minute_time -= last_minute.front().dt;
+    tally.last_minute_distance -= last_minute.front().distance;
+    last_minute.pop_front();
+  }
 }
 
 void traffic_start() {

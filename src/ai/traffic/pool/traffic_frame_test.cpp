@@ -250,8 +250,13 @@ TEST_F(TrafficGrid, EnteringTheNextLaneWaitsOnTheLightUnlessTheTurnIsGranted) {
   g_traffic_lanes[straight].spectacle_weight = 1;
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
   g_traffic_lanes[straight].spectacle_weight = 0;
+  // No next lane and every way on taken: it looks again, finds none and
+  // stays out.
+  load_successors(lane, straight, 1);
   r->next_lane = -1;
   EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_EQ(r->next_lane, -1);
+  clear_loads();
   g_traffic_junction_queue.clear();
 }
 

@@ -46,7 +46,7 @@ inline constexpr uint32_t traffic_flag_listed = 0x10000;
 inline constexpr uint32_t traffic_flag_special_lane = 0x20000;
 inline constexpr uint32_t traffic_flag_held = 0x40000;
 
-struct vehicle_sound_slot;
+struct vehicle_sound;
 
 struct alignas(16) traffic_vehicle {
   // Identity transform, every other field 0.
@@ -71,7 +71,7 @@ struct alignas(16) traffic_vehicle {
   entity_base* light_entity;
   uint32_t light_entity_handle;
   const void* vehicle_type;  // the model depot's model
-  vehicle_sound_slot* engine_sound;
+  vehicle_sound* engine_sound;  // the sound layer's engine emitter, while near
   float fade;
   float last_moved;
   float rest_mark;
@@ -360,7 +360,9 @@ void traffic_return_light_entity(traffic_vehicle* r);
 void traffic_release_engine_sound(traffic_vehicle* r);
 // The engine sound slots of the records nearest the camera: a record near
 // the camera with its light entity takes one while one is free (a used
-// bitset, so at most 32).
+// bitset, so at most 32). The slot's emitter plays on the light entity's
+// sound interface, following the record's engine load and speed; releasing
+// the slot stops it.
 inline constexpr uint32_t traffic_engine_sound_capacity = 32;
 uint32_t traffic_engine_sounds_in_use();
 void traffic_vehicle_update_piece(traffic_vehicle* r);
@@ -411,6 +413,9 @@ struct traffic_pool_tally {
   uint32_t moving;       // records that moved in the last pool update
   uint32_t signal_stops;  // records that met a light not at green and waited
   double distance;       // metres driven by all records
+  // Metres driven by all records in the last minute of traffic time (a
+  // city that has locked up drives none).
+  double last_minute_distance;
 };
 const traffic_pool_tally& traffic_pool_tally_get();
 // Counts one record set up.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ai/traffic/pool/fixed_hash_map.h"
+#include "audio/sound_test_support.h"
+#include "audio/sounds/vehicle_sound.h"
+#include "common/game_clock.h"
 
 namespace {
 
@@ -155,6 +158,56 @@ TEST(TrafficRecords, NearRecordsTakeTheThirtyTwoEngineSoundSlots) {
   EXPECT_EQ(plain.engine_sound, nullptr);
   for (traffic_vehicle& r : records) traffic_release_engine_sound(&r);
   EXPECT_EQ(traffic_engine_sounds_in_use(), 0u);
+}
+
+// A near record's engine sound plays on the voice of the light entity that
+// shows it and follows the record's engine load and speed; the record's
+// leaving the camera's neighbourhood stops it. A light entity without a
+// voice plays nothing, and nothing is counted.
+TEST(TrafficRecords, ANearRecordsEngineSoundPlaysOnItsLightEntity) {
+  sound_fake_entities entities;
+  constexpr uint32_t light = 77, mute = 78;
+  entities.add(light);
+  entities.add(mute, sound_handle_no_interface);
+  platform::game_clock_set_driven(true);
+  traffic_vehicle r;
+  r.light_entity = reinterpret_cast<entity_base*>(&r);
+  r.light_entity_handle = light;
+  r.flags |= traffic_flag_near;
+  r.target_speed = 8.0f;
+  const uint32_t played = vehicle_sound_loops_started();
+  for (int k = 0; k < 4; ++k) {
+    platform::game_clock_advance_ms(100.0);
+    r.transform.m[3][2] += 0.8f;
+    traffic_speed_control(&r, 0.1f);
+  }
+  ASSERT_NE(r.engine_sound, nullptr);
+  EXPECT_EQ(entities[light].posts, std::vector<uint32_t>{compute_string_hash("play_vehicle")}) << "started once";
+  EXPECT_EQ(vehicle_sound_loops_started(), played + 1);
+  auto last = [&](const char* name) {
+    float value = -1.0f;
+    for (const auto& [key, v] : entities[light].rtpcs)
+      if (key == compute_string_hash(name)) value = v;
+    return value;
+  };
+  EXPECT_GT(last("acceleration"), 0.0f) << "the engine pulls while the record speeds up";
+  EXPECT_GT(last("speed"), 0.0f);
+
+  r.flags &= ~traffic_flag_near;
+  traffic_speed_control(&r, 0.1f);
+  EXPECT_EQ(r.engine_sound, nullptr);
+  EXPECT_EQ(entities[light].posts.back(), compute_string_hash("stop_vehicle"));
+
+  traffic_vehicle quiet;
+  quiet.light_entity = reinterpret_cast<entity_base*>(&quiet);
+  quiet.light_entity_handle = mute;
+  quiet.flags |= traffic_flag_near;
+  quiet.target_speed = 8.0f;
+  for (int k = 0; k < 4; ++k) traffic_speed_control(&quiet, 0.1f);
+  EXPECT_TRUE(entities[mute].posts.empty());
+  EXPECT_EQ(vehicle_sound_loops_started(), played + 1);
+  traffic_release_engine_sound(&quiet);
+  platform::game_clock_set_driven(false);
 }
 
 TEST(TrafficRecords, TheHundredAndTwentySeventhLightEntityRecordStandsStill) {

@@ -8,6 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/entity_collision_event.h"
@@ -18,18 +19,14 @@
 
 void traffic_pool_tally_note(double distance, uint32_t lane_changes);
 void traffic_pool_tally_moving(uint32_t moving);
-
-struct vehicle_sound_slot {
-  uint8_t started;
-};
+void traffic_pool_tally_window(double distance, float dt);
 
 traffic_near_list g_traffic_near{};
 
 namespace {
 
-// The engine sounds of the records nearest the camera. TODO(audio): the
-// sound layer's vehicle emitters start, follow and stop with the slots.
-vehicle_sound_slot engine_sounds[traffic_engine_sound_capacity];
+// The engine sounds of the records nearest the camera.
+vehicle_sound engine_sounds[traffic_engine_sound_capacity];
 uint32_t engine_sounds_used = 0;
 
 constexpr vector3d up_axis(0.0f, 1.0f, 0.0f);
@@ -62,7 +59,7 @@ void take_engine_sound(traffic_vehicle* r) {
   if (engine_sounds_used == 0xffffffffu) return;
   const uint32_t i = static_cast<uint32_t>(__builtin_ctz(~engine_sounds_used));
   engine_sounds_used |= 1u << i;
-  engine_sounds[i].started = 0;
+  engine_sounds[i].reset();
   r->engine_sound = &engine_sounds[i];
 }
 
@@ -97,7 +94,8 @@ void traffic_release_engine_sound(traffic_vehicle* r) {
   if (r->engine_sound == nullptr) return;
   const uint32_t i = static_cast<uint32_t>(r->engine_sound - engine_sounds);
   if (i < traffic_engine_sound_capacity) engine_sounds_used &= ~(1u << i);
-  r->engine_sound->started = 0;
+  vehicle_sound_stop(*r->engine_sound);
+  r->engine_sound->reset();
   r->engine_sound = nullptr;
 }
 
@@ -198,10 +196,15 @@ void traffic_speed_control(traffic_vehicle* r, float dt) {
     if (r->speed - 0.05f < 0.0f) r->speed = 0.0f;
     load = r->speed > 0.0f && r->speed < 12.0f ? 1.0f : 0.0f;
   }
-  (void)load;  // TODO(audio): the engine load and speed reach the emitter.
   if ((r->flags & traffic_flag_near) != 0) {
     if (r->light_entity != nullptr && r->engine_sound == nullptr) take_engine_sound(r);
-    if (r->engine_sound != nullptr) r->engine_sound->started = 1;
+    if (vehicle_sound* sound = r->engine_sound) {
+      // The loop starts on the light entity that shows the record; an
+      // entity without a sound interface leaves it silent and it is asked
+      // again on the next step.
+      if (sound->playing == 0) sound->play(r->light_entity_handle);
+      sound->update(load, r->speed / 12.0f, position_of(r));
+    }
   } else {
     traffic_release_engine_sound(r);
   }
@@ -219,6 +222,10 @@ bool traffic_front_probe(const traffic_vehicle*, const vector3d& point, float ra
 }
 
 bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r) {
+  // The next lane is chosen as the record enters its lane; when every way on
+  // was taken then, the record looks again each time it stands at the end,
+  // so a way that has since cleared is taken and the city does not lock up.
+  if (r->next_lane < 0) traffic_choose_next_lane(m, r);
   const traffic_lane* next = traffic_lane_at(r->next_lane);
   if (r->next_lane < 0 || next == nullptr || next->spectacle_weight != 0) return false;
   const uint32_t key = intersection_key(lane_end_intersection(r->next_lane, 0));
@@ -393,6 +400,7 @@ void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& b
   }
   for (uint32_t k = 0; k < g_traffic_near.count; ++k) g_traffic_near.entries[k].record->flags |= traffic_flag_near;
   traffic_pool_tally_note(driven, 0);
+  traffic_pool_tally_window(driven, dt);
   traffic_pool_tally_moving(moving);
 }
 

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
+#include "ai/traffic/road/traffic_lanes.h"
+#include "fixtures/roads/road_network_builder.h"
 
 namespace {
 
@@ -153,6 +156,50 @@ TEST_F(TrafficStep, StaleObstaclePairsGoAndTheListHoldsSixtyFour) {
   for (uint32_t i = 0; i < 64; ++i) EXPECT_TRUE(traffic_obstacle_add(&many[i], 0));
   EXPECT_FALSE(traffic_obstacle_add(&many[64], 0));
   g_traffic_obstacles.count = 0;
+}
+
+// A record enters its lane when every way on is taken: at the default
+// density a lane that holds a vehicle is no way on, so it gets none. Standing
+// at the end it looks again, and takes a way once one has cleared.
+class TrafficStepOnAGrid : public traffic_test::pool_test {
+ protected:
+  void SetUp() override {
+    pool_test::SetUp();
+    road_test::regions() = {{{-50, -10, -50}, {250, 10, 250}}};
+    ASSERT_TRUE(load_and_build(road_grid(road_grid_desc{})));
+  }
+  static lane_link_list ways_on(uint32_t lane) {
+    lane_link_list out{};
+    lane_neighbours(static_cast<int32_t>(lane), 1, out, false, true, false, false, false);
+    return out;
+  }
+};
+
+TEST_F(TrafficStepOnAGrid, ARecordWithNoWayOnTakesOneOnceItClears) {
+  uint32_t lane = 0;
+  while (lane < g_traffic_lane_count && ways_on(lane).count == 0) ++lane;
+  ASSERT_LT(lane, g_traffic_lane_count);
+  const lane_link_list ways = ways_on(lane);
+  std::vector<uint32_t> blockers;
+  for (uint32_t k = 0; k < ways.count; ++k) {
+    blockers.push_back(m().index_of(place(ways.lanes[k], 2.0f)));
+    // Parked with their way on taken too, so they stay where they are.
+    at_index(blockers.back())->next_lane = -1;
+  }
+  const float length = vector3d_distance(g_traffic_lanes[lane].start, g_traffic_lanes[lane].end);
+  traffic_vehicle* r = place(lane, length - 3.0f, 0.0f);
+  ASSERT_EQ(r->next_lane, -1) << "every way on was taken as it entered";
+
+  // Still taken: it goes on waiting.
+  simulate(0.1f);
+  EXPECT_EQ(r->next_lane, -1);
+  EXPECT_EQ(last_buffer, 0u);
+
+  for (uint32_t i : blockers) traffic_remove_record(m(), at_index(i));
+  m().set_resting(m().index_of(r), false);
+  simulate(0.1f);
+  ASSERT_GE(r->next_lane, 0) << "a cleared way on is taken";
+  EXPECT_TRUE(ways.contains(static_cast<uint32_t>(r->next_lane)));
 }
 
 }  // namespace

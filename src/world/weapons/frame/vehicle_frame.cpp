@@ -48,6 +48,8 @@ std::unordered_map<const vehicle*, vehicle_runtime>& runtimes() {
   return table;
 }
 
+double g_distance_driven = 0.0;
+
 // The render frame of the last explosion, and whether there was one.
 struct {
   uint32_t frame = 0;
@@ -295,6 +297,11 @@ void vehicle_init_runtime(vehicle* v, bool physics) {
 }
 
 void vehicle_release_runtime(vehicle* v) {
+  if (v == nullptr) return;
+  // The physics record names the vehicle as its owner: the body goes
+  // before the vehicle does (a vehicle switched off keeps its physics on
+  // with its body already gone).
+  vehicle_enable_physics(v, false);
   auto it = runtimes().find(v);
   if (it == runtimes().end()) return;
   const uint32_t callback = it->second.collide_callback;
@@ -319,6 +326,7 @@ uint32_t vehicle_get_condition(const vehicle* v) {
 
 void vehicle_teleport(vehicle* v, const matrix4x4& po) {
   v->set_rel_po(po);
+  if (vehicle_runtime* rt = vehicle_runtime_of(v)) rt->has_last_position = 0;
   if (rigid_body* body = body_of(v)) {
     // The car stops where it is put.
     body->pose = po;
@@ -338,9 +346,22 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   // the body once the vehicle models exist.
   if ((v->flags & entity_base::flag_in_limbo) != 0) {
     const ai_vehicle_state* top = ai != nullptr && ai->brain != nullptr ? ai->top_state() : nullptr;
-    if (top == nullptr || top->get_kind() != 3) return;
+    if (top == nullptr || top->get_kind() != 3) {
+      rt.has_last_position = 0;
+      return;
+    }
   }
-  if (v->physics_on == 0) return;  // TODO(traffic): the lights still advance
+  if (v->physics_on == 0) {
+    rt.has_last_position = 0;
+    return;  // TODO(traffic): the lights still advance
+  }
+  const vector3d here = position_of(v);
+  if (rt.has_last_position != 0) {
+    const vector3d step(here.x - rt.last_position.x, here.y - rt.last_position.y, here.z - rt.last_position.z);
+    g_distance_driven += length(step);
+  }
+  rt.last_position = here;
+  rt.has_last_position = 1;
 
   if (ai != nullptr && ai->record != nullptr && rt.condition == vehicle_condition_critical &&
       ai->record->held == 0 && ai->record->purpose != vehicle_purpose_stop)
@@ -430,6 +451,8 @@ bool vehicle_explosion_frame_free() {
 }
 
 void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }
+
+double vehicle_frame_distance_driven() { return g_distance_driven; }
 
 void vehicle_frame_register() {
   vehicle_frame_services s{};

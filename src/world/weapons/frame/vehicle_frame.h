@@ -50,7 +50,15 @@ struct vehicle_runtime {
   uint8_t forward = 1;         // the last drive went forward
   uint8_t can_self_right = 0;  // turned over, it is spun back instead of destroyed
   uint32_t collide_callback = 0;  // the "COLLIDE_VEHICLE" reaction's id, 0 none
+  // Where the last driven frame found the vehicle (for the distance driven);
+  // a teleport forgets it.
+  vector3d last_position;
+  uint8_t has_last_position = 0;
 };
+
+// Metres that vehicles with their physics on moved from one of their frames
+// to the next, since the process started (teleports not counted).
+double vehicle_frame_distance_driven();
 
 // Null before set-up.
 vehicle_runtime* vehicle_runtime_of(const vehicle* v);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
@@ -20,7 +22,9 @@
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "interfaces/vehicle/vehicle_body.h"
 #include "physics/engine/constraints/phys_vehicle.h"
+#include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/props/rigid_body_event.h"
@@ -396,6 +400,75 @@ TEST_F(VehicleFrame, ThePairIsIgnoredForTwoSecondsAfterACrash) {
   collision_pair_list_frame_advance(0.2f);
   crash(v, b, 10.0f, -10.0f);
   EXPECT_EQ(hp(b), 50) << "counted again once the record ran out";
+}
+
+// The distance driven counts what a vehicle with its physics on moved from
+// one of its frames to the next; a teleport and a frame without physics
+// count nothing.
+TEST_F(VehicleFrame, TheDistanceDrivenCountsOnlyWhatTheDrivenVehicleMoved) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  place(v, 0.0f, 1.0f, 0.0f);
+  const double before = vehicle_frame_distance_driven();
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_DOUBLE_EQ(vehicle_frame_distance_driven(), before) << "the first frame only notes where it is";
+  place(v, 3.0f, 1.0f, 4.0f);
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_NEAR(vehicle_frame_distance_driven(), before + 5.0, 1e-6);
+  matrix4x4 far;
+  far.set_identity();
+  far.m[3][0] = 100.0f;
+  far.m[3][1] = 1.0f;
+  vehicle_teleport(v, far);
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_NEAR(vehicle_frame_distance_driven(), before + 5.0, 1e-6) << "a teleport is no drive";
+  v->physics_on = 0;
+  place(v, 200.0f, 1.0f, 0.0f);
+  vehicle_world_frame_advance(v, 0.1f);
+  v->physics_on = 1;
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_NEAR(vehicle_frame_distance_driven(), before + 5.0, 1e-6) << "nor a move without physics";
+}
+
+// A vehicle with its physics on gives its body back as its run-time state
+// goes: the physics record names the vehicle as its owner, and the physics
+// frame's write-back would reach the vehicle after it was gone.
+class VehicleFrameBody : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    world_.emplace(phys_test::small_info(8));
+    vehicle_physics_descriptions() = {vehicle_test::physics_description(4)};
+  }
+  void TearDown() override {
+    vehicle_physics_descriptions().clear();
+    world_.reset();
+    car_fixture::TearDown();
+  }
+  std::optional<phys_test::scoped_world> world_;
+};
+
+TEST_F(VehicleFrameBody, TheBodyGoesWithTheVehiclesRunTimeState) {
+  vehicle* v = load_car();
+  ASSERT_NE(v, nullptr);
+  for (uint32_t i = 0; i < 4; ++i) {
+    entity_base* w = member(v, ("wheel" + std::to_string(i)).c_str());
+    v->wheels.push_back(w);
+    v->rest_poses.push_back(*w->local_po);
+  }
+  const int32_t records = g_phys_entity_records.count();
+  vehicle_enable_physics(v, true);
+  ASSERT_EQ(v->physics_on, 1);
+  ASSERT_NE(v->rigid_body, nullptr);
+  vehicle_init_runtime(v, true);
+  ASSERT_EQ(g_phys_entity_records.count(), records + 1);
+
+  vehicle_release_runtime(v);
+  EXPECT_EQ(v->physics_on, 0);
+  EXPECT_EQ(v->body_record, nullptr);
+  EXPECT_EQ(v->rigid_body, nullptr);
+  EXPECT_EQ(v->wheel_controller, nullptr);
+  EXPECT_EQ(g_phys_entity_records.count(), records) << "no record is left naming the vehicle";
 }
 
 }  // namespace
