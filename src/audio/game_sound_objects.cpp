@@ -167,10 +167,18 @@ void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction
   AK::SoundEngine::SetObjectObstructionAndOcclusion(object, listener, obstruction, occlusion);
 }
 
-const std::vector<sound_object_call>& sound_object_calls() {
-  static const std::vector<sound_object_call> none;
+std::vector<sound_object_call> sound_object_calls() {
   std::lock_guard<std::mutex> guard(g_calls_lock);
-  return g_calls != nullptr ? *g_calls : none;
+  return g_calls != nullptr ? *g_calls : std::vector<sound_object_call>();
+}
+
+std::vector<sound_object_call> sound_object_calls_since(uint32_t seen, uint32_t* made) {
+  std::lock_guard<std::mutex> guard(g_calls_lock);
+  if (made != nullptr) *made = g_calls_made;
+  if (g_calls == nullptr) return {};
+  const size_t fresh = g_calls_made - seen;
+  const size_t first = g_calls->size() > fresh ? g_calls->size() - fresh : 0;
+  return std::vector<sound_object_call>(g_calls->begin() + static_cast<std::ptrdiff_t>(first), g_calls->end());
 }
 
 uint32_t sound_object_calls_made() {

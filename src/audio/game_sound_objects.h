@@ -118,9 +118,15 @@ struct sound_object_call {
   uint32_t state;  // switch or state value
   float value;     // parameter value; the obstruction
 };
-// The recent calls (a long run keeps only the latest few hundred).
-const std::vector<sound_object_call>& sound_object_calls();
+// A copy of the recent calls (a long run keeps only the latest few hundred),
+// taken under the list's lock: a sound job on a worker adds to the list while
+// the world frame reads it.
+std::vector<sound_object_call> sound_object_calls();
 // How many calls were made in all, so a reader that looks every frame knows
 // how many at the end of the list are new to it.
 uint32_t sound_object_calls_made();
+// The calls made after the first `seen` of them (those the list still
+// keeps), oldest first, and in `made` how many were made in all: both taken
+// under one hold of the lock, so no call falls between the count and the copy.
+std::vector<sound_object_call> sound_object_calls_since(uint32_t seen, uint32_t* made);
 void sound_object_calls_clear();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -201,6 +202,65 @@ std::vector<uint32_t> g_posted_through_entity;
 
 entity_base* with_sound() { return reinterpret_cast<entity_base*>(&g_entity_with_sound); }
 entity_base* without_sound() { return reinterpret_cast<entity_base*>(&g_entity_without_sound); }
+
+// Rounds of the threaded run: RUVADE_STRESS_ROUNDS when set (the thread
+// checker's run, many times slower, sets a few), else `normal`.
+int sound_calls_rounds(int normal) {
+  const char* text = std::getenv("RUVADE_STRESS_ROUNDS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : normal;
+}
+
+// A sound job on a worker adds calls to the list round after round (past
+// the list's trim point, so it grows, is cut and grows again) while the
+// world frame's reports read it. Every read sees whole calls, and a reader
+// of the fresh calls gets exactly those made since its last look, with the
+// count that goes with them. The list is kept whether or not a kit runs:
+// none is started, so the checker's run watches the list alone.
+TEST(SoundObjectCallsThreaded, ReportsReadTheCallsWhileASoundJobAddsToThem) {
+  constexpr uint32_t per_round = 40;
+  const int rounds = sound_calls_rounds(400);
+  const uint32_t speed = h("speed");
+  sound_object_calls_clear();
+  const uint32_t base = sound_object_calls_made();
+  std::atomic<bool> done{false};
+  std::thread job([&] {
+    uint32_t n = 0;
+    for (int r = 0; r < rounds; ++r)
+      for (uint32_t i = 0; i < per_round; ++i, ++n) {
+        sound_set_rtpc(speed, static_cast<float>(n), 256);
+        // While the list first grows (its storage moving as it does), the
+        // job lets the readers in between its calls.
+        if (n < 2048) std::this_thread::yield();
+      }
+    done.store(true, std::memory_order_release);
+  });
+  uint32_t seen = base;
+  uint32_t torn = 0, out_of_order = 0, miscounted = 0;
+  for (bool last = false; !last;) {
+    last = done.load(std::memory_order_acquire);
+    for (const sound_object_call& c : sound_object_calls())
+      if (c.kind != sound_object_call::rtpc || c.name != speed || c.object != 256) ++torn;
+    uint32_t made = 0;
+    const std::vector<sound_object_call> fresh = sound_object_calls_since(seen, &made);
+    if (fresh.size() > made - seen) ++miscounted;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      const float expected = static_cast<float>(made - base - fresh.size() + i);
+      if (fresh[i].value != expected) ++out_of_order;
+    }
+    seen = made;
+  }
+  job.join();
+  EXPECT_EQ(torn, 0u);
+  EXPECT_EQ(out_of_order, 0u);
+  EXPECT_EQ(miscounted, 0u);
+  EXPECT_EQ(seen - base, per_round * static_cast<uint32_t>(rounds));
+  // The last look took the newest call of all.
+  const std::vector<sound_object_call> all = sound_object_calls();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().value, static_cast<float>(per_round * static_cast<uint32_t>(rounds) - 1));
+  EXPECT_TRUE(sound_object_calls_since(seen, nullptr).empty());
+}
 
 class SoundApiEntities : public SoundApi {
  protected:

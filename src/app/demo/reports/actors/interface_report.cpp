@@ -158,19 +158,18 @@ void sample_orbiters() {
   if (auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg))
                                   : nullptr)
     orbiters.hero_experience = rpg->experience_pool;
-  // The sound calls made since the last sample lie at the end of the list.
-  const uint32_t made = sound_object_calls_made();
-  const uint32_t fresh = made - orbiters.sound_calls_seen;
+  // The sound calls made since the last sample, copied with their count in
+  // one hold of the list's lock: the sound job on a worker may be adding to
+  // the list now.
+  uint32_t made = 0;
+  const std::vector<sound_object_call> calls = sound_object_calls_since(orbiters.sound_calls_seen, &made);
   orbiters.sound_calls_seen = made;
   auto* sound = hero != nullptr ? dynamic_cast<sound_interface*>(entity_get_interface(hero, interface_type_sound))
                                 : nullptr;
-  if (sound == nullptr || !sound->registered || fresh == 0) return;
+  if (sound == nullptr || !sound->registered) return;
   static const uint32_t event = compute_string_hash(orbiter_reward_event_name(3));
   static const uint32_t parameter = compute_string_hash(orbiter_reward_rtpc_name(3));
-  const std::vector<sound_object_call>& calls = sound_object_calls();
-  const size_t first = calls.size() > fresh ? calls.size() - fresh : 0;
-  for (size_t i = first; i < calls.size(); ++i) {
-    const sound_object_call& c = calls[i];
+  for (const sound_object_call& c : calls) {
     if (c.object != sound->object_id) continue;
     if (c.kind == sound_object_call::post && c.name == event) ++orbiters.reward_sounds;
     if (c.kind == sound_object_call::rtpc && c.name == parameter) orbiters.reward_amount = c.value;
