@@ -30,8 +30,12 @@ void keep(const sound_object_call& call) {
   std::lock_guard<std::mutex> guard(g_calls_lock);
   static std::vector<sound_object_call> calls;
   g_calls = &calls;
-  // A long run keeps only the recent calls.
-  if (calls.size() >= 1024) calls.erase(calls.begin(), calls.begin() + 512);
+  // A long run keeps only the recent calls, but always more than a frame
+  // makes: the sound job places every moved entity (two calls each, over a
+  // thousand in a full city), and a report that reads the fresh calls once a
+  // frame must still find a post made before that pass.
+  constexpr size_t kept_most = 8192;
+  if (calls.size() >= kept_most) calls.erase(calls.begin(), calls.begin() + kept_most / 2);
   calls.push_back(call);
   ++g_calls_made;
 }

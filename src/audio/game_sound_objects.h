@@ -118,7 +118,7 @@ struct sound_object_call {
   uint32_t state;  // switch or state value
   float value;     // parameter value; the obstruction
 };
-// A copy of the recent calls (a long run keeps only the latest few hundred),
+// A copy of the recent calls (a long run keeps only the latest few thousand),
 // taken under the list's lock: a sound job on a worker adds to the list while
 // the world frame reads it.
 std::vector<sound_object_call> sound_object_calls();

@@ -262,6 +262,24 @@ TEST(SoundObjectCallsThreaded, ReportsReadTheCallsWhileASoundJobAddsToThem) {
   EXPECT_TRUE(sound_object_calls_since(seen, nullptr).empty());
 }
 
+// A report reads the fresh calls once a frame, and the sound job places
+// every moved entity in that frame (two calls each, past a thousand in a
+// full city). A post made before that pass is still among the fresh calls.
+TEST_F(SoundApi, APostOutlivesAFrameOfPlacementCalls) {
+  const uint32_t seen = sound_object_calls_made();
+  ASSERT_TRUE(sound_post_event(h("boom"), 256));
+  for (uint32_t object = 256; object < 256 + 600; ++object) {
+    sound_set_position(object, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    sound_set_obstruction(object, 0, 0.0f, 0.0f);
+  }
+  uint32_t made = 0;
+  const std::vector<sound_object_call> fresh = sound_object_calls_since(seen, &made);
+  EXPECT_EQ(made - seen, 1201u);
+  ASSERT_EQ(fresh.size(), 1201u) << "a call a report has not read was dropped";
+  EXPECT_EQ(fresh.front().kind, sound_object_call::post);
+  EXPECT_EQ(fresh.front().name, h("boom"));
+}
+
 class SoundApiEntities : public SoundApi {
  protected:
   void SetUp() override {
