@@ -77,8 +77,7 @@ constexpr size_t malloc_alignment = 8;
 size_t heap_block_alignment(size_t size, size_t alignment) {
   if (alignment & (alignment - 1)) alignment = (size_t)1 << (32 - __builtin_clz((uint32_t)alignment));
   size_t natural = 16;
-  if (size <= small_pools_largest_block) {
-    const uint32_t class_size = size < 4 ? 4u : (uint32_t)(size + 3) & ~3u;
+  if (const uint32_t class_size = small_pools_class_size(size, 0); class_size != 0) {
     natural = class_size & (0u - class_size);
     if (natural > 16) natural = 16;
   }
