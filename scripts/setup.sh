@@ -4,7 +4,7 @@
 # coverage-guided fuzz build (scripts/fuzz.sh). Packages come without their
 # recommended extras, so what is installed does not depend on a machine's apt
 # settings (valgrind's recommended debug symbols, for one, change the frames
-# the thread checker names).
+# the thread checker names: the i386 C library's are named below).
 set -euo pipefail
 need=(g++-multilib cmake ninja-build ccache liblzo2-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386 googletest
       libmimalloc-dev:i386 libtbb-dev:i386)
@@ -12,6 +12,7 @@ need+=(liblua5.4-dev:i386)  # the script machine benchmark's reference interpret
 need+=(libbullet-dev:i386)  # the collision tree benchmark's and reference test's btDbvt (bench/ and tests only)
 need+=(pkgconf)  # pkg-config, through which the build finds that i386 Bullet (without it the reference tests skip)
 need+=(valgrind)  # the thread checker (DRD) runs of the job batches and the threaded hero course (tests only)
+need+=(libc6-dbg:i386)  # the memory checker (memcheck) cannot start on an i386 program without them (tests only)
 need+=(python3)  # the generated tables' tests run each gen_*.py (tests only)
 if [ "${1:-}" = "fuzz" ]; then
   need+=(clang-14 libclang-rt-14-dev)  # the fuzz build: libFuzzer and the i386 sanitizer runtimes

@@ -64,19 +64,39 @@ inline void uncount_bytes(memory_heap* heap, size_t bytes) {
   __atomic_fetch_sub(&heap->allocated_bytes, (uint32_t)bytes, __ATOMIC_RELAXED);
 }
 
+// What malloc is relied on to align. The compiler's max_align_t says 16 on
+// this target, and glibc's malloc gives 16, but valgrind's allocators and
+// others give 8.
+constexpr size_t malloc_alignment = 8;
+
+// The alignment the heap's own blocks have when no alignment is asked for:
+// a small block lies at a multiple of its class size in its page, every
+// other block on 16 bytes. The system's blocks keep it (up to 16), so code
+// that lays a 16-aligned record in a heap block of its size runs the same
+// whichever allocator serves the heap.
+size_t heap_block_alignment(size_t size, size_t alignment) {
+  if (alignment & (alignment - 1)) alignment = (size_t)1 << (32 - __builtin_clz((uint32_t)alignment));
+  size_t natural = 16;
+  if (const uint32_t class_size = small_pools_class_size(size, 0); class_size != 0) {
+    natural = class_size & (0u - class_size);
+    if (natural > 16) natural = 16;
+  }
+  return alignment > natural ? alignment : natural;
+}
+
 // The system's blocks are counted by their usable sizes, so the statistics
 // (and the tests of them) hold when the system allocator serves the heap:
 // in the sanitizer build, and under valgrind's thread checker.
 void* system_block(size_t size, size_t alignment) {
-  if (alignment <= 16) return malloc(size != 0 ? size : 1);
+  alignment = heap_block_alignment(size, alignment);
+  if (alignment <= malloc_alignment) return malloc(size != 0 ? size : 1);
   void* block = nullptr;
-  if (alignment & (alignment - 1)) alignment = (size_t)1 << (32 - __builtin_clz((uint32_t)alignment));
   if (posix_memalign(&block, alignment, size != 0 ? size : 1) != 0) return nullptr;
   return block;
 }
 
 void* system_realloc(void* block, size_t size, size_t alignment) {
-  if (alignment <= 16) return realloc(block, size != 0 ? size : 1);
+  if (heap_block_alignment(size, alignment) <= malloc_alignment) return realloc(block, size != 0 ? size : 1);
   void* fresh = system_block(size, alignment);
   if (fresh == nullptr) return nullptr;
   if (block != nullptr) {

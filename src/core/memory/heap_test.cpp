@@ -179,6 +179,92 @@ TEST(Heap, AlignedBlocksAreAligned) {
   heap_free(record);
 }
 
+// A block keeps the alignment the heap's own blocks have, whichever
+// allocator serves it: 16 for every block past the small classes and for
+// a small class that is a multiple of 16, the class size's own power of
+// two below that, and what was asked for. Under valgrind's thread checker
+// the system allocator serves, and its malloc aligns to 8 only.
+TEST(Heap, BlocksKeepTheHeapsAlignmentWhicheverAllocatorServes) {
+  struct row {
+    const char* call;
+    size_t size, alignment;
+    size_t expected;
+  };
+  const row rows[] = {
+      {"heap_alloc", 48, 0, 16},          {"heap_alloc", 64, 0, 16},          {"heap_alloc", 24, 0, 8},
+      {"heap_alloc", 300, 0, 16},         {"heap_alloc", 5000, 0, 16},        {"heap_alloc_aligned", 24, 16, 16},
+      {"heap_alloc_aligned", 8, 16, 16},  {"mspace", 40, 0, 16},              {"mspace", 8, 8, 16},
+      {"heap_realloc", 480, 0, 16},       {"heap_realloc", 100, 16, 16},      {"heap_realloc", 20, 0, 4},
+  };
+  // Four of each, all held at once, so no run of lucky addresses passes.
+  for (const row& r : rows) {
+    const std::string call = r.call;
+    void* blocks[4] = {};
+    for (void*& block : blocks) {
+      if (call == "heap_alloc") {
+        block = heap_alloc(r.size);
+      } else if (call == "heap_alloc_aligned") {
+        block = heap_alloc_aligned(r.size, r.alignment);
+      } else if (call == "mspace") {
+        block = default_heap_mspace_alloc(r.size, r.alignment);
+      } else {
+        // Grown from a block that holds no such alignment.
+        void* start = heap_alloc(12);
+        ASSERT_NE(start, nullptr);
+        memset(start, 0x6B, 12);
+        block = heap_realloc(start, r.size, r.alignment);
+        ASSERT_NE(block, nullptr);
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(static_cast<unsigned char*>(block)[i], 0x6B) << r.size;
+      }
+      ASSERT_NE(block, nullptr) << r.call << " " << r.size;
+      EXPECT_EQ((uintptr_t)block % r.expected, 0u) << r.call << " " << r.size << " align " << r.alignment;
+      memset(block, 0x3C, r.size);
+    }
+    for (void* block : blocks) heap_free(block);
+  }
+  // A new of a 16-aligned record, as every class holding a vector4 is.
+  struct alignas(16) quad {
+    float v[4];
+  };
+  std::vector<quad*> quads;
+  for (int i = 0; i < 8; ++i) {
+    quads.push_back(new quad{});
+    EXPECT_EQ((uintptr_t)quads.back() % 16, 0u);
+  }
+  for (quad* q : quads) delete q;
+}
+
+// A new of a class aligned past 8 bytes asks operator new for its
+// alignment: the plain operator new is only promised the 8 bytes that some
+// mallocs give, and valgrind's tools put theirs in place of the heap's.
+namespace aligned_new_calls {
+int plain = 0;
+int aligned = 0;
+}  // namespace aligned_new_calls
+
+TEST(Heap, ANewOfAClassAlignedPast8BytesAsksForItsAlignment) {
+  struct alignas(16) quad {
+    float v[4];
+    static void* operator new(size_t size) {
+      ++aligned_new_calls::plain;
+      return ::operator new(size, std::align_val_t(16));
+    }
+    static void* operator new(size_t size, std::align_val_t alignment) {
+      ++aligned_new_calls::aligned;
+      EXPECT_EQ((size_t)alignment, 16u);
+      return ::operator new(size, alignment);
+    }
+    static void operator delete(void* block, std::align_val_t alignment) { ::operator delete(block, alignment); }
+    static void operator delete(void* block) { ::operator delete(block, std::align_val_t(16)); }
+  };
+  aligned_new_calls::plain = 0;
+  aligned_new_calls::aligned = 0;
+  quad* q = new quad{};
+  EXPECT_EQ(aligned_new_calls::aligned, 1);
+  EXPECT_EQ(aligned_new_calls::plain, 0);
+  delete q;
+}
+
 TEST(Heap, AllocatedBytesFollowUsableSizes) {
   SKIP_WITH_SYSTEM_ALLOCATOR();
   memory_heap* heap = make_heap("statistics", 0x10000);
