@@ -75,6 +75,8 @@ std::vector<uint32_t> g_made;     // handles of what this input's world made
 std::vector<entity*> g_searched;  // what entity searches find
 district_graph* g_districts = nullptr;
 region_table* g_regions = nullptr;
+constexpr uint32_t inputs_between_purges = 64;
+uint32_t g_inputs_since_purge = 0;
 
 void visit_actors(const vector3d&, float, uint32_t (*visit)(entity*, void*), void* context) {
   for (entity* e : g_searched)
@@ -118,6 +120,16 @@ void world_take_down() {
   for (uint32_t handle : g_made) delete entity_from_handle(handle);
   g_made.clear();
   moved_entity_list_process();
+  // The event registry lets go of the dead entities' recipients as the
+  // game's frames do, one event type a call: without it every input's
+  // entities stay filed and the process grows by their records each run.
+  // Once in a while, not after every input: an emptied type is deleted and
+  // made again by the next world, which costs more than the records kept
+  // meanwhile.
+  if (++g_inputs_since_purge == inputs_between_purges) {
+    g_inputs_since_purge = 0;
+    for (uint32_t i = event_registry_type_count() + 1; i > 0; --i) event_registry_frame_purge();
+  }
   // What the bodies keep beside the world, which the game lets go with the
   // front end and the session.
   quell_sense_clear_all();

@@ -26,6 +26,7 @@
 #include "fixtures/game_data/level_descriptor_writer.h"
 #include "fixtures/ai_data/slim/slim_list_writer.h"
 #include "fixtures/city/city_writer.h"
+#include "world/missions/achievement_tracker.h"
 #include "d3dx/d3dx_png.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/game_data/lang_writer.h"
@@ -257,6 +258,37 @@ int main(int argc, char** argv) {
     std::memset(w.block(n), 0x33, n);
     std::memset(w.block(n + 1), 0x44, n + 1);
     seed("save_payload", "payload_" + std::to_string(n), payload);
+  }
+
+  {
+    // A save as the game in the save_apply target makes one: every known
+    // achievement (the second awarded), two script variables, quest givers,
+    // the mission block, the two upgrades' states and no progression.
+    std::vector<uint8_t> payload;
+    save_slot_header slot = save_slot_header_make(1);
+    slot.script_data_size = 8;
+    slot.valid = 1;
+    save_payload_writer w(&payload);
+    byte_writer record;
+    record.u32(0);
+    record.u32(achievement_known_count);
+    for (uint32_t i = 0; i < achievement_known_count; ++i) {
+      record.u32(achievement_known_numbers()[i]);
+      record.u8(i == 1 ? 1 : 0);
+    }
+    const uint32_t record_size = static_cast<uint32_t>(record.bytes.size());
+    std::memcpy(w.begin(slot, save_slot_header_make(-1), record_size), record.bytes.data(), record_size);
+    const float vars[2] = {3725.75f, 99.0f};
+    std::memcpy(w.raw(8), vars, 8);
+    const uint8_t quests[3] = {1, 2, 3};
+    std::memcpy(w.block(3), quests, 3);
+    uint8_t* mission = w.block(save_payload_mission_block_size);
+    const uint32_t clock_seconds = 40000;
+    std::memcpy(mission, &clock_seconds, 4);
+    const std::vector<uint8_t> states = save_writer::upgrade_state_words({2, 1}, false);
+    std::memcpy(w.block(static_cast<uint32_t>(states.size())), states.data(), states.size());
+    w.block(0);
+    seed("save_apply", "two_upgrades", payload);
   }
 
   for (const auto& [name, size, block] : {std::tuple<const char*, size_t, uint32_t>{"small", 240, 80},

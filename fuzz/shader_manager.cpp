@@ -1,4 +1,4 @@
-// The shader manager with the renderer's device: the input is a run of
+// The shader manager with the renderer's shader library on the device: the input is a run of
 // shader resources, each a byte of kind (bit 0: pixel, else vertex) and name
 // (bits 1-2: one of four names, so names load again), a byte of length in
 // words, and that many words of byte code (what is left, when shorter), made
@@ -7,22 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "d3d9/d3d9_control.h"
 #include "fuzz_support.h"
-#include "render/ngl/ngl.h"
+#include "render/ngl/device/ngl_device.h"
 #include "render/ngl/shaders/ngl_shader_library.h"
 #include "resources/handlers/shader_manager.h"
-#include "win32/user/user_test_window.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  HWND window = platform::create_test_render_window(64, "fuzz");
-  nglSetWindowed(true);
-  nglSetVideoMode(64, 48, false);
-  if (!nglSetWindowAndInit(window)) __builtin_trap();
+  // The renderer's shader library on the stand-in device, without the rest
+  // of the renderer: only the library reads the device here.
+  nglDevice = fuzz_create_device();
   ngliInstallShaderLibrary();
-  // The device's call log would keep every call of a long run.
-  d3d9_control_set_logging(false);
   return 0;
 }
 
