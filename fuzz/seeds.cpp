@@ -26,6 +26,7 @@
 #include "fixtures/game_data/level_descriptor_writer.h"
 #include "fixtures/ai_data/slim/slim_list_writer.h"
 #include "fixtures/city/city_writer.h"
+#include "fixtures/city/districts/district_pack_writer.h"
 #include "world/missions/achievement_tracker.h"
 #include "d3dx/d3dx_png.h"
 #include "fixtures/missions/cut_scene_writer.h"
@@ -258,6 +259,25 @@ int main(int argc, char** argv) {
     std::memset(w.block(n), 0x33, n);
     std::memset(w.block(n + 1), 0x44, n + 1);
     seed("save_payload", "payload_" + std::to_string(n), payload);
+  }
+
+  {
+    // District packs as a district binds them: the writer's pack (an empty
+    // entity list and the district's script) with building level-of-detail
+    // parameters added, and with two entities in the list.
+    pack_writer plain = district_pack_resources("district_0_0");
+    building_lod_param_desc lod;
+    lod.layers.resize(2);
+    plain.add("district_0_0.QNBUILDINGLODPARAM", 50, building_lod_param_writer(lod));
+    seed("district_binding", "lod_params.pack", plain.build().part0);
+    district_pack_contents two;
+    two.script = false;
+    for (const char* name : {"district_0_0_lamp", "district_0_0_bench"}) {
+      entity_image_contents e;
+      e.id = compute_string_hash(name);
+      two.entities.add(e);
+    }
+    seed("district_binding", "two_entities.pack", district_pack("district_0_0", two).part0);
   }
 
   {
@@ -1171,6 +1191,8 @@ global s offset=4 str="hello" fn=on_set()
     apk_writer w;
     nal_package_add(w, {{"ASKL", "stage_skel", &skeleton}, {"SANM", "fuzz_scene", &scene}});
     seed("scene_anims", "stage.apk", w.build());
+    // The same package as a skeleton map's: a skeleton and a scene of its own.
+    seed("skeleton_map", "stage.apk", w.build());
   }
 
   {
