@@ -17,6 +17,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
+#include "entity/model/entity_base.h"
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "fuzz_pack_slot.h"
 #include "fuzz_support.h"
@@ -67,6 +68,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   scene_entity_container_fill_services(handlers);
   handlers.region_of_pack = [](uint32_t name_hash) -> void* { return region_table_find(g_regions, name_hash); };
   resource_handler.install(handlers);
+  // As the game files a list's entities: in the pack's group, which
+  // destroys them when the pack unloads (there is no world entity list).
+  scene_entity_world_services world = scene_entity_world();
+  world.add_to_pack_group = [](worldly_pack_slot* slot, entity_base* e) {
+    if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+  };
+  world.destroy_entity = [](entity_base* e) {
+    if (e->flags2 & entity_base::flags2_constructed)
+      delete e;
+    else
+      e->release_members();
+  };
+  scene_entity_world.install(world);
   pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
   active_region_table_reset();
   const std::vector<uint8_t> graph = district_grid(1, 1, 100, 50, "district").build();
