@@ -5,19 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/strings/string_hash.h"
+#include "fuzz_pack_slot.h"
 #include "fuzz_support.h"
 #include "resources/handlers/resource_handler.h"
-#include "resources/packs/pack_format.h"
-#include "resources/packs/partitions/resource_pack_slot.h"
-
-namespace {
-
-// More steps than any pack of this size can ask for: one that does not end
-// by then hangs.
-constexpr int step_limit = 100000;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
@@ -34,28 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return b >= begin && b < end;
   };
   worldly_pack_slot slot;
-  slot.part_buffer[0] = part.data();
-  slot.part_capacity[0] = part.size();
-  slot.name = "fuzz";
-  slot.key = resource_key(compute_string_hash("fuzz"), packfile_type);
-  slot.directory = pack_directory_fix_up(part.data(), part.size(), &slot, "fuzz");
-  if (slot.directory == nullptr) return 0;
-  slot.state = pack_slot_read;
-  int steps = 0;
-  while (slot.load_step(nullptr))
-    if (++steps > step_limit) __builtin_trap();
-  slot.state = pack_slot_loaded;
+  if (!fuzz_pack_slot_load(slot, part.data(), part.size(), "fuzz")) return 0;
   const pack_directory* d = slot.directory;
   for (uint32_t i = 0; i < d->entries.count; ++i) {
     const resource_entry* e = d->entries[i];
     void* found = d->get_resource(resource_key(e->name, e->type), nullptr, nullptr);
     if (found != nullptr && !inside(found)) __builtin_trap();
   }
-  slot.state = pack_slot_unloading;
-  steps = 0;
-  while (slot.unload_step(nullptr))
-    if (++steps > step_limit) __builtin_trap();
-  slot.state = pack_slot_empty;
-  slot.part_buffer[0] = nullptr;
+  fuzz_pack_slot_unload(slot);
   return 0;
 }

@@ -17,9 +17,13 @@
 // thread (receiver that instance, other arguments zero), and three frames
 // run them, bounded by the fuzz build's step count.
 //
-// The library, hooks and classes are made once; the world is made afresh
-// for each input and taken down after it (whatever of it a script removed
-// is not removed twice), so one input's changes do not carry into the next.
+// The library, hooks, classes and the world are made once. After each input
+// the world is put back cheaply: the actors' places, visibility and hit
+// points as they were made. A script that removed one of them has the whole world
+// taken down (what it removed is not removed twice) and made again. Making
+// the world for every input cost more than the runs themselves, and each
+// input then also covered the world's making, which the fuzzer had to
+// count again every time.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,10 +75,21 @@ constexpr uint32_t steps_a_frame = 4000;
 // ---- the world of one input ----
 
 entity_base* g_hero = nullptr;
-std::vector<uint32_t> g_made;     // handles of what this input's world made
+std::vector<uint32_t> g_made;     // handles of what the world made
 std::vector<entity*> g_searched;  // what entity searches find
+// Each actor as it was made: the world's reset puts these back. Only the
+// flags the world set are put back; the others keep what the entity's own
+// code holds in them (its heap extension, its queues).
+struct actor_as_made {
+  actor* who;
+  uint32_t visible;  // its flag_visible bit
+  bool damaged;      // has a damage interface
+};
+std::vector<actor_as_made> g_actors;
 district_graph* g_districts = nullptr;
 region_table* g_regions = nullptr;
+constexpr uint32_t inputs_between_purges = 64;
+uint32_t g_inputs_since_purge = 0;
 
 void visit_actors(const vector3d&, float, uint32_t (*visit)(entity*, void*), void* context) {
   for (entity* e : g_searched)
@@ -88,6 +103,8 @@ actor* make_actor(const char* name) {
   return a;
 }
 
+constexpr int32_t full_hit_points = 100;
+
 void world_build() {
   actor* hero = make_actor("hero");
   interface_table_get_or_create(hero, interface_type_player,
@@ -96,15 +113,40 @@ void world_build() {
   for (const char* name : {"fuzz_actor0", "fuzz_actor1"}) {
     actor* a = make_actor(name);
     a->flags |= entity_base::flag_visible;
-    create_damage_interface_on_demand(a)->hit_points.reset(100, 0, 100);
+    create_damage_interface_on_demand(a)->hit_points.reset(full_hit_points, 0, full_hit_points);
     create_physical_interface_on_demand(a);
     create_standing_interface_on_demand(a);
     create_script_data_interface_on_demand(a);
   }
   trigger* t = new trigger(string_hash("fuzz_trigger0"));
   g_made.push_back(t->handle);
+  for (entity* e : g_searched) {
+    actor* a = static_cast<actor*>(e);
+    g_actors.push_back({a, a->flags & entity_base::flag_visible, a != hero});
+  }
   g_regions = new region_table(*g_districts);
   set_world_region_table(g_regions);
+}
+
+// Whether everything the world made is still there.
+bool world_whole() {
+  for (uint32_t handle : g_made)
+    if (entity_from_handle(handle) == nullptr) return false;
+  return true;
+}
+
+// The actors where they were made, seen or not as made, with full hit points;
+// the region table forgets what scripts forced.
+void world_reset() {
+  matrix4x4 origin;
+  origin.set_identity();
+  for (const actor_as_made& made : g_actors) {
+    made.who->flags = (made.who->flags & ~entity_base::flag_visible) | made.visible;
+    made.who->set_abs_po(origin);
+    if (made.damaged)
+      create_damage_interface_on_demand(made.who)->hit_points.reset(full_hit_points, 0, full_hit_points);
+  }
+  region_table_unforce_all_regions(g_regions);
 }
 
 // What a script removed itself is gone from the handle table and is not
@@ -115,13 +157,34 @@ void world_take_down() {
   g_regions = nullptr;
   g_hero = nullptr;
   g_searched.clear();
+  g_actors.clear();
   for (uint32_t handle : g_made) delete entity_from_handle(handle);
   g_made.clear();
   moved_entity_list_process();
-  // What the bodies keep beside the world, which the game lets go with the
-  // front end and the session.
+}
+
+// After each input: what the bodies keep beside the world, which the game
+// lets go with the front end and the session, goes; the world is put back.
+void input_end() {
+  moved_entity_list_process();
   quell_sense_clear_all();
   entity_search_statics_reset();
+  if (world_whole()) {
+    world_reset();
+  } else {
+    world_take_down();
+    world_build();
+  }
+  // The event registry lets go of the dead entities' recipients as the
+  // game's frames do, one event type a call: without it every entity a
+  // script made and removed stays filed and a long run grows by their
+  // records. Once in a while, not after every input: an emptied type is
+  // deleted and made again by the next input, which costs more than the
+  // records kept meanwhile.
+  if (++g_inputs_since_purge == inputs_between_purges) {
+    g_inputs_since_purge = 0;
+    for (uint32_t i = event_registry_type_count() + 1; i > 0; --i) event_registry_frame_purge();
+  }
 }
 
 // The entity layer as the game starts it, its world always there.
@@ -138,6 +201,7 @@ void entities_start() {
 }
 
 void shut_down() {
+  world_take_down();
   destroy_script_library();
   remove_game_native_hooks();
   script_controller_destroy();
@@ -172,6 +236,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::vector<uint8_t> graph = district_grid(2, 2, 10, 10, "fuzz").build();
   g_districts = new district_graph();
   district_graph_read(graph.data(), static_cast<uint32_t>(graph.size()), *g_districts, "fuzz");
+  world_build();
   std::atexit(shut_down);
   return 0;
 }
@@ -180,7 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_input in{data, size};
   const bool unchecked = (in.byte() & 1) != 0;
   const std::vector<uint8_t> image(in.data, in.data + in.size);
-  world_build();
   {
     script_machine machine;
     machine.game_vars.num("gv_a", 1.0f);
@@ -198,6 +262,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  world_take_down();
+  input_end();
   return 0;
 }

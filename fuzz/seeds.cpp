@@ -22,6 +22,13 @@
 #include "fixtures/city/districts/district_info_writer.h"
 #include "fixtures/city/small_image_writers.h"
 #include "fixtures/sound/sound_resource_writers.h"
+#include "fixtures/sound/sound_bank_writer.h"
+#include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/ai_data/slim/slim_list_writer.h"
+#include "fixtures/city/city_writer.h"
+#include "fixtures/city/districts/district_pack_writer.h"
+#include "world/missions/achievement_tracker.h"
+#include "d3dx/d3dx_png.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/scripts/pad_script_writer.h"
@@ -252,6 +259,56 @@ int main(int argc, char** argv) {
     std::memset(w.block(n), 0x33, n);
     std::memset(w.block(n + 1), 0x44, n + 1);
     seed("save_payload", "payload_" + std::to_string(n), payload);
+  }
+
+  {
+    // District packs as a district binds them: the writer's pack (an empty
+    // entity list and the district's script) with building level-of-detail
+    // parameters added, and with two entities in the list.
+    pack_writer plain = district_pack_resources("district_0_0");
+    building_lod_param_desc lod;
+    lod.layers.resize(2);
+    plain.add("district_0_0.QNBUILDINGLODPARAM", 50, building_lod_param_writer(lod));
+    seed("district_binding", "lod_params.pack", plain.build().part0);
+    district_pack_contents two;
+    two.script = false;
+    for (const char* name : {"district_0_0_lamp", "district_0_0_bench"}) {
+      entity_image_contents e;
+      e.id = compute_string_hash(name);
+      two.entities.add(e);
+    }
+    seed("district_binding", "two_entities.pack", district_pack("district_0_0", two).part0);
+  }
+
+  {
+    // A save as the game in the save_apply target makes one: every known
+    // achievement (the second awarded), two script variables, quest givers,
+    // the mission block, the two upgrades' states and no progression.
+    std::vector<uint8_t> payload;
+    save_slot_header slot = save_slot_header_make(1);
+    slot.script_data_size = 8;
+    slot.valid = 1;
+    save_payload_writer w(&payload);
+    byte_writer record;
+    record.u32(0);
+    record.u32(achievement_known_count);
+    for (uint32_t i = 0; i < achievement_known_count; ++i) {
+      record.u32(achievement_known_numbers()[i]);
+      record.u8(i == 1 ? 1 : 0);
+    }
+    const uint32_t record_size = static_cast<uint32_t>(record.bytes.size());
+    std::memcpy(w.begin(slot, save_slot_header_make(-1), record_size), record.bytes.data(), record_size);
+    const float vars[2] = {3725.75f, 99.0f};
+    std::memcpy(w.raw(8), vars, 8);
+    const uint8_t quests[3] = {1, 2, 3};
+    std::memcpy(w.block(3), quests, 3);
+    uint8_t* mission = w.block(save_payload_mission_block_size);
+    const uint32_t clock_seconds = 40000;
+    std::memcpy(mission, &clock_seconds, 4);
+    const std::vector<uint8_t> states = save_writer::upgrade_state_words({2, 1}, false);
+    std::memcpy(w.block(static_cast<uint32_t>(states.size())), states.data(), states.size());
+    w.block(0);
+    seed("save_apply", "two_upgrades", payload);
   }
 
   for (const auto& [name, size, block] : {std::tuple<const char*, size_t, uint32_t>{"small", 240, 80},
@@ -1134,6 +1191,83 @@ global s offset=4 str="hello" fn=on_set()
     apk_writer w;
     nal_package_add(w, {{"ASKL", "stage_skel", &skeleton}, {"SANM", "fuzz_scene", &scene}});
     seed("scene_anims", "stage.apk", w.build());
+    // The same package as a skeleton map's: a skeleton and a scene of its own.
+    seed("skeleton_map", "stage.apk", w.build());
+  }
+
+  {
+    // Advertising pictures: a small picture with alpha, and one texel.
+    std::vector<uint8_t> rgba(4 * 3 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
+    seed("advert_picture", "four_by_three", platform::d3dx::png_encode_rgba(rgba.data(), 4, 3));
+    const uint8_t texel[4] = {255, 128, 0, 200};
+    seed("advert_picture", "one_texel", platform::d3dx::png_encode_rgba(texel, 1, 1));
+  }
+
+  {
+    // A sound bank of each kind of sound.
+    sound_bank_writer bank = sound_bank_writer::named("fuzz_bank");
+    bank.add_tone(compute_string_hash("play_beep"), 440, 120);
+    bank.add_samples(compute_string_hash("play_click"), 8000, {0, 1200, -1200, 300, -5, 7});
+    bank.add_music_loop(compute_string_hash("music"), compute_string_hash("calm"), 220, 900);
+    seed("sound_bank", "three_sounds", bank.finish());
+  }
+
+  seed("credits_roll", "demo", text(credits_text()));
+  seed("credits_roll", "markup", text("# Title\n= Heading\n- small\n- small\n> indented\n+ more\n: \n"
+                                      "| WWISE_logo\n] square\n\\/ escaped comment\n^ comment\nplain\n###\nafter\n"));
+
+  seed("capacity_scene", "every_fill",
+       text("ruvade capacity scene 1\n# a comment\ntraffic_density 1\neffect_instances 512 capacity_sparks\n"
+            "props 192 capacity_prop\nprop_trackers 192\n"));
+
+  {
+    level_descriptor_writer levels;
+    levels.levels.push_back({"city", {"the city", "city_intro"}, 1, 0, {0xDEAD, 0xBEEF}});
+    levels.levels.push_back({"FrontEnd", {"", "menu"}, 0, 7, {0, 0}});
+    seed("level_descriptors", "two_levels", levels.finish());
+  }
+
+  seed("text_resource", "credits", text_resource_image("A name\nAnother\n"));
+  seed("text_resource", "empty", text_resource_image(""));
+
+  {
+    slim_list_writer list;
+    list.file("cop").comment("no.file here").blank().file("thug", ".SLIM", "ai\\").file("bare", "", "..\\ai\\");
+    seed("slim_list", "four_lines", list.bytes());
+    slim_list_writer crlf;
+    crlf.crlf = true;
+    crlf.final_line_end = false;
+    crlf.file("a").padded_file(4100, "long");
+    seed("slim_list", "crlf_long_line", crlf.bytes());
+  }
+
+  {
+    // Two shaders of one name and a pixel shader, each a kind byte, a
+    // length in words and the words.
+    auto shader = [](uint8_t kind, const std::vector<uint32_t>& code) {
+      std::vector<uint8_t> out = {kind, static_cast<uint8_t>(code.size())};
+      const auto* bytes = reinterpret_cast<const uint8_t*>(code.data());
+      out.insert(out.end(), bytes, bytes + code.size() * 4);
+      return out;
+    };
+    const std::vector<uint32_t> vs = d3d9_blob::make(d3d9_blob::vertex_version, 26, {{"world_view_proj", 2, 0, 4}});
+    const std::vector<uint32_t> ps = d3d9_blob::make(d3d9_blob::pixel_version, 3, {{"diffuse", 3, 0, 1}});
+    std::vector<uint8_t> run = shader(0, vs);
+    const std::vector<uint8_t> again = shader(0, vs), pixel = shader(1, ps);
+    run.insert(run.end(), again.begin(), again.end());
+    run.insert(run.end(), pixel.begin(), pixel.end());
+    seed("shader_manager", "reload_and_pixel", run);
+  }
+
+  {
+    building_lod_param_desc lod;
+    lod.texture_names[0] = compute_string_hash("horizon");
+    lod.layers.resize(3);
+    for (size_t i = 0; i < lod.layers.size(); ++i) lod.layers[i].rows[0][0] = lod.layers[i].rows[1][3] = float(i + 1);
+    lod.adjustment_layers_name = compute_string_hash("adjust");
+    seed("building_lod_param", "three_layers", building_lod_param_writer(lod));
+    seed("building_lod_param", "no_layers", building_lod_param_writer(building_lod_param_desc{}));
   }
 
   twl_control_reset();

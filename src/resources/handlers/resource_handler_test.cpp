@@ -593,6 +593,34 @@ TEST_F(Handlers, SceneEntitiesAreMadeUnderTheBudgetInsideTheWorldsPack) {
   EXPECT_EQ(steps, 4);
 }
 
+// An entity list the entity code cannot read is left out of the pack, so
+// the district binding the pack finds no list to walk; one it reads stays.
+TEST_F(Handlers, AnEntityListTheEntityCodeRefusesIsLeftOut) {
+  struct {
+    const char* what;
+    void* (*read)(mash_info*, resource_entry*);
+    bool kept;
+  } cases[] = {
+      {"refused", [](mash_info*, resource_entry*) -> void* { return nullptr; }, false},
+      {"read", [](mash_info*, resource_entry* e) -> void* { return e; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    resource_handler_services entities = {};
+    entities.scene_container_read = c.read;
+    entities.scene_container_count = [](void*) -> uint32_t { return 0; };
+    entities.scene_entity_create = [](worldly_pack_slot*, mash_info*, void*, uint32_t, void*) {};
+    scoped_install fakes(resource_handler, entities);
+    pack_writer w;
+    w.add("city.ENS", 89, mashed_zero_image(64));
+    loaded_pack pack(w);
+    pack.load_in_steps();
+    const resource_entry* e = pack.slot.directory->entries[0];
+    EXPECT_EQ(pack.slot.directory->get_resource(resource_key(e->name, 89), nullptr, nullptr) != nullptr, c.kept);
+    EXPECT_EQ(world_pack_depth(), 0u);
+  }
+}
+
 TEST_F(Handlers, ALanguageTableLoadsThroughTheTextTablesClass) {
   // The empty table: header, the 32-byte table, the prefix stream's count 0.
   byte_writer lang;

@@ -10,6 +10,7 @@
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
+#include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/shader_manager.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
@@ -214,6 +215,14 @@ uint32_t slim_list_handler::process_entry(uint32_t unloading, resource_entry* en
 
 // ---- scene entities --------------------------------------------------------
 
+namespace {
+
+bool entity_lists_are_read() {
+  return resource_handler().scene_container_read != resource_handler.defaults().scene_container_read;
+}
+
+}  // namespace
+
 scene_entity_container_resource_handler::~scene_entity_container_resource_handler() { drop_reader(); }
 
 void scene_entity_container_resource_handler::drop_reader() {
@@ -236,9 +245,19 @@ uint32_t scene_entity_container_resource_handler::process_entry(uint32_t unloadi
   if (!unloading && entry->data != nullptr) {
     if (created == 0 && reader == nullptr) {
       reader = new (std::nothrow) mash_info(2, entry->data, entry->size, true);
-      if (reader != nullptr && reader->ok())
-        container = resource_handler().scene_container_read(reader, entry);
-      else if (reader != nullptr)
+      const bool readable = reader != nullptr && reader->ok();
+      if (readable) container = resource_handler().scene_container_read(reader, entry);
+      // A list the entity code refused is left out of the pack, so that
+      // nothing takes its bytes for a container later (the district's
+      // binding walks the list it finds). Without the entity code nothing
+      // reads lists and they stay as they lie.
+      if (container == nullptr && entity_lists_are_read()) {
+        drop_reader();
+        resource_load_failed(entry, readable ? "the entity list could not be read" : "bad block header");
+        world_pop_pack();
+        return 0;
+      }
+      if (reader != nullptr && !readable)
         // None of the pack's entities can be made.
         resource_load_refused("bad block header");
     }

@@ -179,11 +179,14 @@ vm_step vm_op_push_instance(vm_thread* thread) {
       return make_instance(thread, object, "__new");
     case script_kind_object_35: {
       if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
-      const char* name = as_pointer<const char>(pop_checked_word(stack));
-      if (name == nullptr) {
+      const uint32_t word = pop_checked_word(stack);
+      if (word == 0) {
         vm_fault(thread, "an instance of object 0x%08x named by a null text", object->name_hash);
         return vm_step::ended;
       }
+      // The name is hashed and kept: a number in its place is not followed.
+      const char* name = vm_readable_text(thread, word, "the name of a new instance");
+      if (name == nullptr) return vm_step::ended;
       return make_instance(thread, object, name);
     }
     case script_kind_object_31: {

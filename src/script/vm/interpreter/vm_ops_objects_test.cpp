@@ -596,6 +596,14 @@ TEST_F(vm_ops_objects_test, push_kind_35_faults_on_a_null_name) {
   EXPECT_TRUE(vm_thread_faulted(&thread));
 }
 
+TEST_F(vm_ops_objects_test, push_kind_35_faults_on_a_name_word_that_names_no_text) {
+  push(0x8002);
+  decode(script_op_push, script_kind_object_35, word_of(&object));
+  EXPECT_EQ(vm_op_push_instance(&thread), vm_step::ended);
+  EXPECT_TRUE(vm_thread_faulted(&thread));
+  EXPECT_EQ(object.instances.count, 0u);
+}
+
 TEST_F(vm_ops_objects_test, a_push_of_an_instance_of_no_object_faults) {
   decode(script_op_push, script_kind_object, 0);
   EXPECT_EQ(vm_op_push_instance(&thread), vm_step::ended);

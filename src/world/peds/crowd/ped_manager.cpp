@@ -11,6 +11,7 @@
 #include "ai/locomotion/walking/ai_avoidance.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/traffic/road/road_network.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -105,7 +106,9 @@ ai_wander_inode* ped_wander_module(const entity_base* e) { return module_of<ai_w
 void peds_set_ped_value(uint32_t ped, int32_t id, float value) {
   entity_base* e = entity_base_from_handle(ped);
   if (e == nullptr || !e->is_actor()) return;
-  const int32_t v = static_cast<int32_t>(value);
+  // Any number a script hands over, as the processor's conversion gives it
+  // (a plain cast of one past the integers is undefined).
+  const int32_t v = truncate_like_x86(value);
   if (id == 1) {
     ped_set_wandering(ped, v);
     return;

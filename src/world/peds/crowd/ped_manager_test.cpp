@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,11 @@ TEST_F(PedManager, TheValueTableSetsAndReadsTheWanderBits) {
       {6, 1.0f, 1.0f, ped_wander_bits::value_6, true},
       {7, 1.0f, 1.0f, ped_wander_bits::value_7, true},
       {7, 0.0f, 0.0f, ped_wander_bits::value_7, false},
+      // Past the integers, as the processor converts them: the lowest
+      // integer, which is neither 0 nor 1.
+      {5, -1.15292e18f, 1.0f, ped_wander_bits::value_5, true},
+      {2, 3.0e9f, 0.0f, ped_wander_bits::value_2, false},
+      {7, std::numeric_limits<float>::quiet_NaN(), 1.0f, ped_wander_bits::value_7, true},
   };
   for (const auto& r : rows) {
     peds_set_ped_value(h, r.id, r.value);
