@@ -211,6 +211,10 @@ void actor::resolve_resources(mash_info& info, uint32_t section) {
     uint32_t h = string_hash(skeleton_name->c_str()).value;
     resource_context_scope scope(slot);
     skeleton = resource_find_by_type_code(h, resource_type_code_word(type_skeleton), nullptr);
+    // TODO(anim): the map is handed to the animation as it lies in the pack.
+    // How its array of skeleton pointers is stored in the file (and so fixed
+    // up and checked against the pack's skeletons) is not known, so a
+    // damaged map is not caught here.
     skin_map = resource_find_by_type_code(h, resource_type_code_word(type_skin_map), nullptr);
   }
   const uint8_t* word = info.take(section, 4, 4);
