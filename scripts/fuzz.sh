@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds] [target...]: builds the fuzz targets (clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, in build-fuzz) and runs
-# each for `seconds` (default 600) at the same time, from the seeds the
+# each for `seconds` (default 600), as many at a time as there are cores
+# (RUVADE_FUZZ_JOBS sets another number), from the seeds the
 # writers make and the demo data, growing a corpus per target that later
 # runs start from. Fails when any target finds a fault: its log and the
 # input that shows it (build-fuzz/artifacts/<target>/) are printed; run the
@@ -43,18 +44,30 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-declare -A pid
+# A target may take up to its memory limit, so no more run at once than the
+# machine has cores: all of them together would starve each other of memory
+# and time, and the time-outs that follow would be the machine's, not theirs.
+most="${RUVADE_FUZZ_JOBS:-$(nproc)}"
+running=0
 for t in "${targets[@]}"; do
+  if [ "$running" -ge "$most" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   mkdir -p "$corpus/$t" "$artifacts/$t"
   saved=()
   [ ! -d "$root/fuzz/saved/$t" ] || saved=("$root/fuzz/saved/$t")
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$t/" "$corpus/$t" "$seeds/$t" ${saved[@]:+"${saved[@]}"} >"$logs/$t.log" 2>&1 &
-  pid[$t]=$!
+  (
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/$t/" "$corpus/$t" "$seeds/$t" ${saved[@]:+"${saved[@]}"} >"$logs/$t.log" 2>&1
+    echo $? >"$logs/$t.status"
+  ) &
+  running=$((running + 1))
 done
+wait
 status=0
 for t in "${targets[@]}"; do
-  if wait "${pid[$t]}"; then
+  if [ "$(cat "$logs/$t.status" 2>/dev/null)" = "0" ]; then
     runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$logs/$t.log" | tail -1)
     echo "fuzz $t: clean, ${runs:-?} inputs in ${seconds} s"
   else
