@@ -29,6 +29,10 @@ float xz_distance_squared(const vector3d& a, const vector3d& b) {
 }
 
 float normalise_angle(float t) {
+  // An angle many turns out (a script's argument) is brought within a turn at
+  // once: a turn at a time would take ages, and past 2^24 radians adding one
+  // changes nothing, so the loops would never end.
+  if (!(std::fabs(t) <= 64.0f * two_pi)) t = std::fmod(t, two_pi);
   while (t < 0.0f) t += two_pi;
   while (t > two_pi) t -= two_pi;
   return t;

@@ -86,6 +86,28 @@ TEST(SpawnSearchRegion, AWedgeAcrossZeroRejectsBothBounds) {
   for (const auto& r : rows) EXPECT_EQ(v.angle_inside(r.angle), r.inside) << r.angle;
 }
 
+// A script may hand the search any angle: one many turns out lands within a
+// turn, as one a turn or two out always did, and an infinite one comes back
+// as no number instead of never coming back.
+TEST(SpawnSearchRegion, AnglesFarOutsideATurnAreBroughtWithinOne) {
+  const struct {
+    float a, b;
+  } rows[] = {{1e30f, -1e30f}, {3.0e7f, -3.0e7f}, {1000.0f, -1000.0f}, {7.0f, -1.0f}};
+  for (const auto& r : rows) {
+    const segment_visitor v(origin, ahead, 0.0f, 100.0f, r.a, r.b);
+    for (float angle : {v.angle_a, v.angle_b}) {
+      EXPECT_GE(angle, 0.0f) << r.a;
+      EXPECT_LE(angle, two_pi) << r.a;
+    }
+  }
+  const segment_visitor near(origin, ahead, 0.0f, 100.0f, 7.0f, -1.0f);
+  EXPECT_NEAR(near.angle_a, 7.0f - two_pi, 1e-5f);
+  EXPECT_NEAR(near.angle_b, two_pi - 1.0f, 1e-5f);
+  const segment_visitor endless(origin, ahead, 0.0f, 100.0f, INFINITY, NAN);
+  EXPECT_TRUE(std::isnan(endless.angle_a));
+  EXPECT_TRUE(std::isnan(endless.angle_b));
+}
+
 TEST(SpawnSearchRegion, AnglesRunFromTheDirectionTowardPlusX) {
   const segment_visitor v(origin, ahead, 0.0f, 100.0f, 0.0f, 1.0f);
   EXPECT_NEAR(v.angle_of(vector3d(10, 0, 0)), half_pi, 1e-3f);
