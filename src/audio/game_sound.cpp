@@ -255,8 +255,7 @@ void game_sound_frame_advance(float dt, const sound_frame_inputs& in) {
   step(5);
   g_hero_position = in.hero_reference;
   step(6);
-  sound_entity().moved_entities_advance(
-      dt, in.moved, in.moved_count < sound_moved_entity_capacity ? in.moved_count : sound_moved_entity_capacity);
+  sound_entity().moved_entities_advance(dt, in.emitters.data(), static_cast<uint32_t>(in.emitters.size()));
   step(7);
   sound_emitters_update(sound_get_listener_position());
   step(8);

@@ -10,11 +10,13 @@
 // take the bank lock alone).
 
 #include <cstdint>
+#include <vector>
 
 #include "core/jobs/job_type.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/time/hires_timer.h"
+#include "audio/game_sound_objects.h"
 #include "audio/sounds/hero_sounds.h"
 #include "audio/sounds/sound_music.h"
 
@@ -81,6 +83,9 @@ struct sound_frame_inputs {
   // The handles of the entities that moved, the first moved_count valid.
   uint32_t moved_count = 0;
   uint32_t moved[sound_moved_entity_capacity] = {};
+  // The answers of their sound interfaces' entities, in the order the
+  // interfaces advance.
+  std::vector<sound_emitter_inputs> emitters;
 };
 
 // Waits for the sound job submitted since the last wait, if any.

@@ -13,6 +13,30 @@
 
 class entity_base;
 
+// What one moved entity's sound interface reads of its entity in the sound
+// frame, copied on the main thread when the frame's job is submitted: the
+// job runs while the world frame moves, animates and settles the entities,
+// so it never reads them itself. The interface is found again by the handle
+// of the entity the moved-entity list holds (under the world entity list's
+// lock) and is known by its address: the entity's own, or a conglomerate
+// child's (member set).
+struct sound_emitter_inputs {
+  uint32_t handle = 0;
+  const void* interface_key = nullptr;
+  bool member = false;
+  // The owner's answers; none when the interface had no owner or played
+  // nothing at the copy.
+  bool have_owner = false;
+  bool hero = false;
+  vector3d emitter_position{0.0f, 0.0f, 0.0f};
+  vector3d emitter_orientation{0.0f, 0.0f, 1.0f};
+  vector3d owner_position{0.0f, 0.0f, 0.0f};
+  // The floor: whether the owner has a standing interface, and the terrain
+  // index of what it stands on (-1 when it stands on nothing).
+  bool have_standing = false;
+  int32_t terrain = -1;
+};
+
 // True while the sound system is switched off: nothing registers.
 extern bool sound_system_off;
 
@@ -73,9 +97,10 @@ struct sound_entity_services {
   bool (*event_and_object)(entity_base* e, uint32_t event_hash, uint32_t* remapped, uint32_t* object);
   // Posts the event through the entity's sound interface: false without one.
   bool (*post_event)(entity_base* e, uint32_t event_hash);
-  // The sound frame's moved entities (the handles the frame was handed):
-  // each one's sound interface, and its conglomerate children's, advance.
-  void (*moved_entities_advance)(float dt, const uint32_t* handles, uint32_t count);
+  // The sound frame's moved entities: each sound interface the main thread
+  // copied its entity's answers for (sound_emitter_inputs) advances with
+  // them.
+  void (*moved_entities_advance)(float dt, const sound_emitter_inputs* emitters, uint32_t count);
   // By entity handle, for the layer's own simulations (modulators, the
   // hero's wind, vehicles): what stands behind the handle (sound_handle_*),
   // and the sound interface's post, parameter, stop and modulator links.

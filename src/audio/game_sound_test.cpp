@@ -223,15 +223,15 @@ uint32_t g_moved_last = 0;
 vector3d g_listener_seen_by_moved{};
 bool g_listener_known_to_moved = false;
 
-// The sixth step hands the frame's moved-entity handles to the entity
-// sound interfaces' step, at most the list's capacity of them, after the
-// listener is placed (they measure their distance to it).
+// The sixth step hands the answers copied for the frame's moved entities to
+// the entity sound interfaces' step, after the listener is placed (they
+// measure their distance to it).
 TEST_F(GameSoundRunning, TheMovedEntitiesStepGetsTheFramesHandlesAfterTheListenerIsPlaced) {
   sound_entity_services hooks{};
-  hooks.moved_entities_advance = [](float dt, const uint32_t* handles, uint32_t count) {
+  hooks.moved_entities_advance = [](float dt, const sound_emitter_inputs* emitters, uint32_t count) {
     g_moved_dt = dt;
     g_moved_count = count;
-    g_moved_last = count > 0 ? handles[count - 1] : 0;
+    g_moved_last = count > 0 ? emitters[count - 1].handle : 0;
     g_listener_known_to_moved = sound_listener_position(&g_listener_seen_by_moved);
   };
   sound_entity.install(hooks);
@@ -243,12 +243,13 @@ TEST_F(GameSoundRunning, TheMovedEntitiesStepGetsTheFramesHandlesAfterTheListene
     uint32_t count;
     uint32_t expected_count;
   };
-  const row rows[] = {{"none", 0, 0}, {"three", 3, 3}, {"full", 1600, 1600}, {"over capacity", 5000, 1600}};
-  for (uint32_t i = 0; i < sound_moved_entity_capacity; ++i) in.moved[i] = 100 + i;
+  // More interfaces than moved entities when conglomerates bring members.
+  const row rows[] = {{"none", 0, 0}, {"three", 3, 3}, {"full", 1600, 1600}, {"with members", 5000, 5000}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     g_moved_count = 0xFFFF;
-    in.moved_count = r.count;
+    in.emitters.assign(r.count, sound_emitter_inputs{});
+    for (uint32_t i = 0; i < r.count; ++i) in.emitters[i].handle = 100 + i;
     game_sound_frame_advance(0.025f, in);
     EXPECT_FLOAT_EQ(g_moved_dt, 0.025f);
     EXPECT_EQ(g_moved_count, r.expected_count);
@@ -316,12 +317,12 @@ TEST_F(GameSoundRunning, ASoundFramesVoicesAreTheEventsTheKitTookBetweenTwoWaits
   const bool saved = jobs_enabled;
   jobs_enabled = false;
   sound_entity_services hooks{};
-  hooks.moved_entities_advance = [](float, const uint32_t*, uint32_t count) {
+  hooks.moved_entities_advance = [](float, const sound_emitter_inputs*, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) sound_post_event(compute_string_hash("PAUSE_GAME"), sound_global_object_first);
   };
   sound_entity.install(hooks);
   sound_frame_inputs in = camera_and_hero();
-  in.moved_count = 3;
+  in.emitters.resize(3);
   game_sound_wait_job(0.033f);
   EXPECT_EQ(sound_frame_voices(), 0u);  // no frame yet
   const uint32_t started = sound_voices_started();
@@ -362,19 +363,19 @@ TEST_F(GameSoundRunning, TheJobRunsOnAWorkerFromTheMainThreadsSnapshot) {
   g_job_started = false;
   g_job_moved.clear();
   sound_entity_services hooks{};
-  hooks.moved_entities_advance = [](float, const uint32_t* handles, uint32_t count) {
+  hooks.moved_entities_advance = [](float, const sound_emitter_inputs* emitters, uint32_t count) {
     g_job_started = true;
     while (!g_let_job_go) std::this_thread::yield();
-    g_job_moved.assign(handles, handles + count);
+    for (uint32_t i = 0; i < count; ++i) g_job_moved.push_back(emitters[i].handle);
   };
   sound_entity.install(hooks);
   sound_set_fixed_mic_zoom(0.0f);
   platform::call_log_record("test", "main");
   static sound_frame_inputs live;
   live = camera_and_hero();
-  live.moved_count = 2;
-  live.moved[0] = 7;
-  live.moved[1] = 9;
+  live.emitters.resize(2);
+  live.emitters[0].handle = 7;
+  live.emitters[1].handle = 9;
   game_sound_wait_job(0.033f);
   game_sound_submit_job(live);
   for (int i = 0; i < 2000 && !g_job_started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -382,8 +383,8 @@ TEST_F(GameSoundRunning, TheJobRunsOnAWorkerFromTheMainThreadsSnapshot) {
   // The world frame moves on while the job runs: the camera and the
   // moved-entity records it writes do not reach the job.
   live.camera_position = vector3d(100.0f, 100.0f, 100.0f);
-  live.moved[0] = 11;
-  live.moved_count = 3;
+  live.emitters[0].handle = 11;
+  live.emitters.push_back(sound_emitter_inputs{});
   g_let_job_go = true;
   game_sound_wait_jobs_once(0, 1);
   EXPECT_FLOAT_EQ(sound_get_listener_position().x, 1.0f);

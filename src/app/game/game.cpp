@@ -17,6 +17,7 @@
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "common/call_log.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
@@ -543,6 +544,10 @@ sound_frame_inputs game::sound_frame_snapshot() {
   // world frame records more while the job runs.
   in.moved_count = moved_entity_list_count();
   std::copy(moved_entity_list, moved_entity_list + in.moved_count, in.moved);
+  // And what their sound interfaces read of them: the job's placement,
+  // distance and floor take these, never the entities the world frame is
+  // moving meanwhile.
+  sound_interface_moved_entities_inputs(in.moved, in.moved_count, in.emitters);
   return in;
 }
 

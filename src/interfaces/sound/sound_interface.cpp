@@ -216,11 +216,16 @@ void sound_interface::get_emitter_position(vector3d& position, vector3d& orienta
 bool sound_interface::post_event(uint32_t event, bool only_remapped) {
   recursive_lock_guard guard(&lock);
   if (registered == 0) register_game_object();
-  if (owner != nullptr) {
-    vector3d position, orientation;
-    get_emitter_position(position, orientation);
-    sound_set_position(get_game_object_id(), position, orientation);
-  }
+  vector3d position, orientation;
+  if (owner != nullptr) get_emitter_position(position, orientation);
+  return post_event_at(event, only_remapped, position, orientation);
+}
+
+bool sound_interface::post_event_at(uint32_t event, bool only_remapped, const vector3d& position,
+                                    const vector3d& orientation) {
+  recursive_lock_guard guard(&lock);
+  if (registered == 0) register_game_object();
+  if (owner != nullptr) sound_set_position(get_game_object_id(), position, orientation);
   for (const sound_event_remap& pair : remaps)
     if (pair.event == event) return sound_post_event(pair.replacement, get_game_object_id()) != 0;
   if (only_remapped) return false;
@@ -348,29 +353,55 @@ uint32_t slide_event_for(sound_interface& si, uint32_t event) {
 
 }  // namespace
 
+void sound_interface::frame_inputs(sound_emitter_inputs& out) {
+  recursive_lock_guard guard(&lock);
+  out.interface_key = this;
+  out.have_owner = false;
+  out.have_standing = false;
+  out.terrain = -1;
+  if (inactive != 0 || owner == nullptr) return;
+  out.have_owner = true;
+  get_emitter_position(out.emitter_position, out.emitter_orientation);
+  owner->get_abs_position(out.owner_position);
+  out.hero = owner->is_hero();
+  standing_interface* standing = find_standing_interface(owner);
+  if (standing == nullptr) return;
+  out.have_standing = true;
+  if (standing->is_standing()) {
+    entity_base* parent = standing->get_standing_parent();
+    out.terrain = parent != nullptr ? sound_interface_services().entity_terrain(parent) : standing->surface_id;
+  }
+}
+
 void sound_interface::frame_advance(float dt) {
+  recursive_lock_guard guard(&lock);
+  sound_emitter_inputs in;
+  frame_inputs(in);
+  frame_advance(dt, in);
+}
+
+void sound_interface::frame_advance(float dt, const sound_emitter_inputs& in) {
   recursive_lock_guard guard(&lock);
   if (inactive != 0) {
     sliding = 0;
     return;
   }
-  if (owner == nullptr) return;
+  // Nothing was copied of an owner that came or woke after the copy: it
+  // advances with the next frame's.
+  if (owner == nullptr || !in.have_owner) return;
 
   // Placement and obstruction.
   if (!g_occlusion_on) {
     sound_set_obstruction(get_game_object_id(), 0, 0.0f, 0.0f);
   } else {
-    vector3d position, orientation;
-    get_emitter_position(position, orientation);
-    sound_set_position(get_game_object_id(), position, orientation);
+    sound_set_position(get_game_object_id(), in.emitter_position, in.emitter_orientation);
     vector3d listener;
-    vector3d owner_position;
-    owner->get_abs_position(owner_position);
+    const vector3d owner_position = in.owner_position;
     const bool heard = sound_interface_services().listener_position(&listener);
     const float d2 = heard ? vector3d_sub(owner_position, listener).length_squared() : listener_distance_squared();
     listener_distance_squared() = d2;
     // The hero's own voice is never obstructed.
-    if (heard && !owner->is_hero()) {
+    if (heard && !in.hero) {
       sound_value& o = obstruction();
       sound_value_approach(o, dt);
       o.target = 1.0f;
@@ -385,7 +416,7 @@ void sound_interface::frame_advance(float dt) {
   if (slide_input() > 0.0f && slide_force() == 0.0f) {
     const uint32_t event = slide_event_for(*this, slide);
     if (event != slide) {
-      post_event(event, false);
+      post_event_at(event, false, in.emitter_position, in.emitter_orientation);
       sliding = 1;
     }
   }
@@ -396,19 +427,15 @@ void sound_interface::frame_advance(float dt) {
     set_rtpc(slide_event_for(*this, compute_string_hash("slide_force")), slide_force());
     if (slide_force() <= slide_stop_force) {
       slide_force() = 0.0f;
-      post_event(slide_event_for(*this, compute_string_hash("slide_stop")), false);
+      post_event_at(slide_event_for(*this, compute_string_hash("slide_stop")), false, in.emitter_position,
+                    in.emitter_orientation);
       sliding = 0;
     }
   }
 
   // The floor's terrain.
-  standing_interface* standing = find_standing_interface(owner);
-  if (standing == nullptr) return;
-  int32_t index = -1;
-  if (standing->is_standing()) {
-    entity_base* parent = standing->get_standing_parent();
-    index = parent != nullptr ? sound_interface_services().entity_terrain(parent) : standing->surface_id;
-  }
+  if (!in.have_standing) return;
+  const int32_t index = in.terrain;
   uint32_t surface = compute_string_hash("DEFAULT");
   if (const char* terrain = sound_interface_services().terrain_name(index)) surface = compute_string_hash(terrain);
   if (surface == last_surface) return;
@@ -420,22 +447,62 @@ void sound_interface::frame_advance(float dt) {
 
 static_assert(sound_moved_entity_capacity == moved_entity_list_capacity);
 
-void sound_interface_moved_entities_advance(float dt, const uint32_t* handles, uint32_t count) {
-  if (handles == nullptr || count == 0) return;
-  if (count > sound_moved_entity_capacity) count = sound_moved_entity_capacity;
-  // Without a world (tests, the front end) nothing destroys entities under
-  // the step, and a lock of its own stands in.
+namespace {
+
+// Without a world (tests, the front end) nothing destroys entities under
+// the step, and a lock of its own stands in.
+recursive_lock& moved_entities_lock() {
   static recursive_lock no_world_lock{};
   world_entity_list* list = scene_entity_world().world_entities();
-  recursive_lock_guard guard(list != nullptr ? &list->lock : &no_world_lock);
+  return list != nullptr ? list->lock : no_world_lock;
+}
+
+}  // namespace
+
+void sound_interface_moved_entities_inputs(const uint32_t* handles, uint32_t count,
+                                           std::vector<sound_emitter_inputs>& out) {
+  out.clear();
+  if (handles == nullptr || count == 0) return;
+  if (count > sound_moved_entity_capacity) count = sound_moved_entity_capacity;
+  recursive_lock_guard guard(&moved_entities_lock());
   for (uint32_t i = 0; i < count; ++i) {
     entity_base* e = entity_base_from_handle(handles[i]);
     sound_interface* si = sound_of(e);
     if (si == nullptr) continue;
-    si->frame_advance(dt);
+    sound_emitter_inputs own;
+    own.handle = handles[i];
+    si->frame_inputs(own);
+    out.push_back(own);
     if (!e->is_a(conglomerate::mash_class_hash)) continue;
     for (entity_base* child = e->first_child; child != nullptr; child = child->next_sibling)
-      if (sound_interface* theirs = sound_of(child)) theirs->frame_advance(dt);
+      if (sound_interface* theirs = sound_of(child)) {
+        sound_emitter_inputs member;
+        member.handle = handles[i];
+        member.member = true;
+        theirs->frame_inputs(member);
+        out.push_back(member);
+      }
+  }
+}
+
+void sound_interface_moved_entities_advance(float dt, const sound_emitter_inputs* emitters, uint32_t count) {
+  if (emitters == nullptr || count == 0) return;
+  recursive_lock_guard guard(&moved_entities_lock());
+  for (uint32_t i = 0; i < count; ++i) {
+    const sound_emitter_inputs& in = emitters[i];
+    // An entity gone since the copy, or an interface no longer its own or
+    // its child's, is passed over.
+    entity_base* e = entity_base_from_handle(in.handle);
+    if (e == nullptr) continue;
+    sound_interface* si = nullptr;
+    if (!in.member) {
+      si = sound_of(e);
+    } else if (e->is_a(conglomerate::mash_class_hash)) {
+      for (entity_base* child = e->first_child; child != nullptr && si == nullptr; child = child->next_sibling)
+        if (sound_interface* theirs = sound_of(child); theirs == in.interface_key) si = theirs;
+    }
+    if (si == nullptr || si != in.interface_key) continue;
+    si->frame_advance(dt, in);
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "audio/game_sound_objects.h"
 #include "audio/sound_value.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
@@ -100,12 +102,20 @@ class sound_interface : public entity_base_interface {
   bool register_game_object();
   void stop_all();
   void get_emitter_position(vector3d& position, vector3d& orientation);
+  // post_event with the game object placed at the position given (the
+  // owner's, as copied for the sound frame) instead of the owner's now.
+  bool post_event_at(uint32_t event, bool only_remapped, const vector3d& position, const vector3d& orientation);
   // The first free slot of two; a third link is ignored.
   void add_modulator(uint32_t link);
   void remove_modulator(uint32_t link);
   // Once per sound job frame: placement and obstruction, the slide sound
-  // and the "terrain_type" switch.
+  // and the "terrain_type" switch. The job's form takes what it reads of the
+  // owner from the copy frame_inputs made on the main thread; the plain form
+  // copies them itself first (a caller on the main thread).
   void frame_advance(float dt);
+  void frame_advance(float dt, const sound_emitter_inputs& in);
+  // The owner's answers frame_advance reads, taken now (under the lock).
+  void frame_inputs(sound_emitter_inputs& out);
   // The entity's own event for a generic one; the event itself without one.
   uint32_t remap_event(uint32_t event) const;
   // The replacement a member of the owner's conglomerate of that type hash
@@ -184,7 +194,12 @@ void sound_interface_remove_actor_services();
 // list's lock, so nothing of them goes meanwhile. This is the only per-frame
 // advance of the sound interfaces: one that did not move has nothing new to
 // place.
-void sound_interface_moved_entities_advance(float dt, const uint32_t* handles, uint32_t count);
+void sound_interface_moved_entities_advance(float dt, const sound_emitter_inputs* emitters, uint32_t count);
+// On the main thread as the sound job is submitted: the answers of the
+// entities behind the moved handles (and of their conglomerate children)
+// that the step reads, for each interface it will advance, in its order.
+void sound_interface_moved_entities_inputs(const uint32_t* handles, uint32_t count,
+                                           std::vector<sound_emitter_inputs>& out);
 
 // The sound layer's questions of the entity sound interfaces (a response
 // made for an entity, a post on an entity, the moved entities' step)

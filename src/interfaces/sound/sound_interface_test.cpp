@@ -619,7 +619,8 @@ class SoundMovedEntities : public ::testing::Test {
     auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound));
     return si != nullptr ? si->listener_distance_squared() : -1.0f;
   }
-  void run_frame(std::initializer_list<uint32_t> handles) {
+  // The app's copy at the submit: the handles and their entities' answers.
+  static sound_frame_inputs& copy_frame(std::initializer_list<uint32_t> handles) {
     static sound_frame_inputs in;
     in = sound_frame_inputs{};
     in.have_camera = in.have_hero = true;
@@ -627,8 +628,10 @@ class SoundMovedEntities : public ::testing::Test {
     in.camera_fov_degrees = 60.0f;
     in.moved_count = 0;
     for (uint32_t h : handles) in.moved[in.moved_count++] = h;
-    game_sound_frame_advance(0.033f, in);
+    sound_interface_moved_entities_inputs(in.moved, in.moved_count, in.emitters);
+    return in;
   }
+  void run_frame(std::initializer_list<uint32_t> handles) { game_sound_frame_advance(0.033f, copy_frame(handles)); }
 
   matrix4x4 pose;
   std::vector<entity_base*> made;
@@ -686,6 +689,37 @@ TEST_F(SoundMovedEntities, TheWorldFramesSoundStepLeavesTheInterfacesToTheSoundJ
   EXPECT_FLOAT_EQ(distance_of(moved), heard);
 }
 
+// The sound job runs while the world frame moves the entities on: it places
+// and measures each moved interface from its entity as the copy at the
+// submit found it, the body's member too, and an entity gone since the copy
+// is passed over.
+TEST_F(SoundMovedEntities, TheJobMeasuresFromTheCopyNotTheEntityMovedSince) {
+  actor* moved = make<actor>(true);
+  conglomerate* body = make<conglomerate>(true);
+  actor* arm = make<actor>(true);
+  body->first_child = arm;
+  actor* gone = make<actor>(true);
+  matrix4x4 moved_pose, arm_pose;
+  moved_pose.set_identity();
+  arm_pose.set_identity();
+  moved->world_po = moved->local_po = &moved_pose;
+  arm->world_po = arm->local_po = &arm_pose;
+  const sound_frame_inputs& in = copy_frame({moved->handle, body->handle, gone->handle});
+  ASSERT_EQ(in.emitters.size(), 4u);
+  // The world frame moves them 20 units toward the listener meanwhile, and
+  // a destroyed entity's slot takes its next life.
+  moved_pose.m[3][0] = 20.0f;
+  arm_pose.m[3][0] = 20.0f;
+  entity_handle_release(&gone->handle);
+  gone->handle = 0;
+  game_sound_frame_advance(0.033f, in);
+  EXPECT_FLOAT_EQ(distance_of(moved), heard);
+  EXPECT_FLOAT_EQ(distance_of(body), heard);
+  EXPECT_FLOAT_EQ(distance_of(arm), heard);
+  EXPECT_FLOAT_EQ(distance_of(gone), untouched);
+  body->first_child = nullptr;
+}
+
 // Without a running sound layer there is no listener: the interface is placed
 // but keeps its last distance and its obstruction.
 TEST_F(SoundMovedEntities, TheListenerIsTheSoundLayersOnlyWhileItRuns) {
@@ -699,7 +733,8 @@ TEST_F(SoundMovedEntities, TheListenerIsTheSoundLayersOnlyWhileItRuns) {
   sound_engine_shutdown();
   EXPECT_FALSE(sound_interface_services().listener_position(&listener));
   si->listener_distance_squared() = 5.0f;
-  sound_interface_moved_entities_advance(0.033f, &moved->handle, 1);
+  const sound_frame_inputs& in = copy_frame({moved->handle});
+  sound_interface_moved_entities_advance(0.033f, in.emitters.data(), static_cast<uint32_t>(in.emitters.size()));
   EXPECT_FLOAT_EQ(si->listener_distance_squared(), 5.0f);
 }
 
