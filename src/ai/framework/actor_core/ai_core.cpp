@@ -160,6 +160,9 @@ void ai_core::load_module_block(core_ai_resource* r) {
                    static_cast<unsigned>(i), r->name);
       continue;
     }
+    // The owner word holds whatever the file had there: no core until this
+    // one binds its modules, and one destroyed before that reads it.
+    module->owner = nullptr;
     mash_construct_loaded(module);
     // The table is dense by kind: a second module of a kind could never be
     // found and would shift every later index, so it is left out.

@@ -205,6 +205,11 @@ class AiCoreOfActor : public entity_test::world_fixture {
     core_ai_resource_desc twice = cop;
     twice.modules = {module(10), module(10, {als_param_desc::of_int("second", 1)}), module(36)};
     w.add("twice.BAI", core_ai_resource_type, core_ai_resource_image(twice));
+    core_ai_resource_desc stray = cop;
+    stray.modules = {module(3), module(36)};
+    stray.modules[0].owner_word = 0x24200000u;
+    stray.modules[1].owner_word = 0xA1A1A1A1u;
+    w.add("stray_owner.BAI", core_ai_resource_type, core_ai_resource_image(stray));
     // The hero's modules: the animation module and the jump layer, with a
     // module after them; and the same with the layer's record cut short of
     // its own stream (its point vectors and its jump data's presence byte).
@@ -348,6 +353,20 @@ TEST_F(AiCoreOfActor, ADamagedOrDoubledModuleBlockIsReportedAndNeverMisread) {
     EXPECT_EQ(core->get_inode(36)->get_kind(), 36u);
     EXPECT_EQ(core->get_inode(10)->params().get_int(h("second"), 0, nullptr), 0);
   }
+}
+
+// The owner words a pack holds are no cores: a core destroyed before it
+// bound its modules (the destructor rebinds kind 3) must not follow them.
+TEST_F(AiCoreOfActor, ALoadedModuleHasNoOwnerUntilItsCoreBindsIt) {
+  ASSERT_TRUE(loaded);
+  ai_core* core = make("stray_owner");
+  for (uint32_t kind : {3u, 36u}) {
+    ASSERT_NE(core->get_inode(kind), nullptr) << kind;
+    ASSERT_EQ(core->get_inode(kind)->get_owner(), nullptr) << kind;
+  }
+  make("stray_owner")->bind_modules();
+  EXPECT_EQ(cores.back()->get_inode(36)->get_owner(), cores.back().get());
+  cores.clear();
 }
 
 static_assert(sizeof(biped_layer_inode) == ai_layout::biped_layer_inode);

@@ -23,6 +23,7 @@
 static_assert(sizeof(info_node) == ai_layout::info_node);
 static_assert(offsetof(info_node, param_storage) == ai_layout::info_node_params);
 static_assert(offsetof(info_node, kind) == ai_layout::info_node_kind);
+static_assert(offsetof(info_node, owner) == ai_layout::info_node_owner);
 
 namespace {
 
