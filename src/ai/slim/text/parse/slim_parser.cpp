@@ -690,7 +690,9 @@ slim_symbol* slim_parser::enum_keyword(slim_parser& p) {
       case slim_token_identifier:
         p.define_enumerator(pending, running_value);
         pending.assign(token->text, token->length);
-        ++running_value;
+        // The next value after the largest wraps to the smallest, as the
+        // processor's add does (a plain increment there is undefined).
+        running_value = static_cast<int32_t>(static_cast<uint32_t>(running_value) + 1u);
         break;
       case slim_token_number: {
         uint32_t data = 0;

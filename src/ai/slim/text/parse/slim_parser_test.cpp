@@ -175,6 +175,22 @@ TEST(SlimParser, OverloadsArePickedByArgumentKind) {
   EXPECT_TRUE(f.diagnostics.has(SLIM010_NO_OVERLOAD_FITS));
 }
 
+// An enumerator after the largest value wraps to the smallest, as the
+// processor's add does, instead of overflowing.
+TEST(SlimParser, AnEnumeratorAfterTheLargestValueWrapsToTheSmallest) {
+  slim_fixture f;
+  f.parse("wrap", "enum { TOP = 2147483647, NEXT, AFTER }");
+  const struct {
+    const char* name;
+    int32_t value;
+  } values[] = {{"TOP", 2147483647}, {"NEXT", INT32_MIN}, {"AFTER", INT32_MIN + 1}};
+  for (const auto& v : values) {
+    slim_symbol* s = f.find(SYM_ENUM_VALUE, v.name);
+    ASSERT_NE(s, nullptr) << v.name;
+    EXPECT_EQ(s->value, v.value) << v.name;
+  }
+}
+
 TEST(SlimParser, SignaturesRegisterAtTheFirstUnknownWordAndSeeEarlierNames) {
   slim_fixture f;
   f.parse("enums", R"(
