@@ -237,10 +237,16 @@ TEST(SoundObjectCallsThreaded, ReportsReadTheCallsWhileASoundJobAddsToThem) {
   });
   uint32_t seen = base;
   uint32_t torn = 0, out_of_order = 0, miscounted = 0;
+  uint32_t looks = 0;
   for (bool last = false; !last;) {
     last = done.load(std::memory_order_acquire);
-    for (const sound_object_call& c : sound_object_calls())
-      if (c.kind != sound_object_call::rtpc || c.name != speed || c.object != 256) ++torn;
+    // The whole list is copied one look in eight: a copy of every look, as
+    // fast as the reader spins, would hold thousands of copies in the
+    // sanitizer's quarantine of freed blocks and run the 32-bit process out
+    // of address space on a loaded machine.
+    if (last || (looks++ & 7u) == 0)
+      for (const sound_object_call& c : sound_object_calls())
+        if (c.kind != sound_object_call::rtpc || c.name != speed || c.object != 256) ++torn;
     uint32_t made = 0;
     const std::vector<sound_object_call> fresh = sound_object_calls_since(seen, &made);
     if (fresh.size() > made - seen) ++miscounted;
@@ -249,6 +255,7 @@ TEST(SoundObjectCallsThreaded, ReportsReadTheCallsWhileASoundJobAddsToThem) {
       if (fresh[i].value != expected) ++out_of_order;
     }
     seen = made;
+    std::this_thread::yield();
   }
   job.join();
   EXPECT_EQ(torn, 0u);
