@@ -1,6 +1,9 @@
 #include "physics/collision/queries/line_info.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/containers/ring_queue32.h"
 #include "core/locks/recursive_lock.h"
@@ -159,6 +162,67 @@ void line_check_queue_work_off(uint32_t n) {
   }
 }
 
+namespace {
+
+// A line of more pieces than this (about 6 km) runs only the pieces that
+// pass near something a gather can find: a script's line across millions of
+// units would otherwise run a query for every 95 of them, each finding
+// nothing, and hold its thread for seconds.
+constexpr uint32_t sparse_piece_count = 64;
+
+// The runs of piece indices [first, last] to check, from the stretches of
+// the line near regions and entities.
+struct piece_runs {
+  uint32_t n;
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+};
+
+void add_piece_run(float t0, float t1, void* context) {
+  piece_runs& p = *static_cast<piece_runs*>(context);
+  const float n = static_cast<float>(p.n);
+  // Piece i covers t in [i / n less its overlap, (i + 1) / n]: one more on
+  // each side keeps float rounding from leaving an edge piece out.
+  const float first = std::floor(t0 * n) - 1.0f;
+  const float last = std::ceil(t1 * n) + 1.0f;
+  if (!(last >= 0.0f) || !(first <= n - 1.0f)) return;
+  p.runs.emplace_back(first <= 0.0f ? 0u : static_cast<uint32_t>(first),
+                      last >= n - 1.0f ? p.n - 1 : static_cast<uint32_t>(last));
+}
+
+// The pieces as the plain loop lays them (piece i from start + i |d| / n,
+// less the overlap, to start + (i + 1) |d| / n, the last ending at end), in
+// order, those that can find nothing skipped: a piece's gather finds only
+// what meets its box, and every point of a piece lies within a piece's
+// length of its box.
+int check_pieces_near_things(const vector3d& start, const vector3d& end, uint32_t n,
+                             const local_collision::entfilter_base* entity_filter,
+                             const local_collision::static_colgeom_filter_base* static_filter,
+                             vector3d& hit_position, vector3d& hit_normal, entity_base** hit, void** static_hit) {
+  const vector3d d = v3_sub(end, start);
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  const vector3d u = v3_scale(d, 1.0f / length);
+  const float piece_length = length / static_cast<float>(n);
+  const vector3d piece = v3_scale(u, piece_length);
+  const vector3d overlap = v3_scale(u, piece_overlap);
+  piece_runs p{n, {}};
+  local_collision_segment_reach(start, end, piece_length + piece_overlap, &add_piece_run, &p);
+  std::sort(p.runs.begin(), p.runs.end());
+  uint32_t next = 0;  // the first piece not yet checked
+  for (const auto& [first, last] : p.runs) {
+    for (uint32_t i = std::max(first, next); i <= last; ++i) {
+      const vector3d a = i == 0 ? start : v3_sub(v3_add(start, v3_scale(piece, static_cast<float>(i))), overlap);
+      const vector3d b = i + 1 == n ? end : v3_add(start, v3_scale(piece, static_cast<float>(i + 1)));
+      if (line_check_run_query(a, b, entity_filter, static_filter, hit_position, hit_normal, nullptr, hit,
+                               static_hit))
+        return 1;
+    }
+    next = std::max(next, last + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
 const ring_queue32& line_check_queue_ring() { return queue; }
 
 uint32_t line_check_piece_count(const vector3d& d) {
@@ -231,6 +295,9 @@ bool line_info::check_collision(const local_collision::entfilter_base* entity_fi
     if (n == 1) {
       collided = line_check_run_query(start, end, entity_filter, static_filter, hit_position, hit_normal, nullptr,
                                       &hit, &static_hit);
+    } else if (n > sparse_piece_count) {
+      collided = check_pieces_near_things(start, end, n, entity_filter, static_filter, hit_position, hit_normal,
+                                          &hit, &static_hit);
     } else if (n > 1) {
       const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       const vector3d u = v3_scale(d, 1.0f / length);

@@ -398,6 +398,43 @@ TEST_F(line_city, ALineWithNoSensibleLengthHasNoHit) {
   }
 }
 
+// Lines of thousands of pieces check only the pieces near the regions and
+// the entities, and find what the whole loop finds: the first thing along
+// them.
+TEST_F(line_city, AVeryLongLineFindsTheFirstThingAlongIt) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  struct {
+    const char* name;
+    vector3d start, end;
+    const local_collision::entfilter_base* entities;
+    bool hits;
+    vector3d at;
+  } cases[] = {
+      {"from a million units off to the capsule actor", {cx - 1.0e6f, 100.5f, cz - 30}, {cx + 90, 100.5f, cz - 30},
+       &every_entity, true, {cx - 30.5f, 100.5f, cz - 30}},
+      {"from far above down onto a roof", {b.centre[0], 1.0e6f, b.centre[2]}, {b.centre[0], -10, b.centre[2]},
+       local_collision::entfilter_reject_all(), true, {b.centre[0], 2 * b.centre[1], b.centre[2]}},
+      {"through the city from one far side to the other", {cx - 4.0e6f, 100.5f, cz - 30},
+       {cx + 4.0e6f, 100.5f, cz - 30}, &every_entity, true, {cx - 30.5f, 100.5f, cz - 30}},
+      {"ten million units from anything", {cx - 1.0e7f, 100.5f, cz + 1.0e7f}, {cx + 1.0e7f, 100.5f, cz + 1.0e7f},
+       &every_entity, false, {0, 0, 1}},
+      // A billion queries, each finding nothing, held the thread for minutes.
+      {"a billion pieces far from anything", {cx - 5.0e10f, 100.5f, cz + 1.0e7f}, {cx + 5.0e10f, 100.5f, cz + 1.0e7f},
+       &every_entity, false, {0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    line_info line(c.start, c.end);
+    ASSERT_GT(line_check_piece_count(v3_sub(line.end, line.start)), 64u) << c.name;
+    EXPECT_EQ(line.check_collision(c.entities, segment_statics()), c.hits) << c.name;
+    if (!c.hits) continue;
+    // Pieces a million units from their start are placed to a float's
+    // grain there, not to the 1e-4 of the short lines' tests.
+    EXPECT_NEAR(line.hit_position.x, c.at.x, 0.01f) << c.name;
+    EXPECT_NEAR(line.hit_position.y, c.at.y, 0.01f) << c.name;
+    EXPECT_NEAR(line.hit_position.z, c.at.z, 0.01f) << c.name;
+  }
+}
+
 // A gather round the mesh actor; the actor then leaves the grid, so only a
 // check served by the gather can still hit it.
 class line_cache : public line_city {

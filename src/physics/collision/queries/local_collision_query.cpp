@@ -369,6 +369,65 @@ uint32_t static_walks_in_flight() {
 
 }  // namespace
 
+namespace {
+
+// The part [t0, t1] of the segment inside the box [lo, hi] (slab test);
+// false when it misses the box, or for NaN corners.
+bool segment_in_box(const vector3d& start, const vector3d& d, const float lo[3], const float hi[3], float& t0,
+                    float& t1) {
+  const float s[3] = {start.x, start.y, start.z};
+  const float v[3] = {d.x, d.y, d.z};
+  t0 = 0.0f;
+  t1 = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (!(lo[k] <= hi[k])) return false;
+    if (v[k] == 0.0f) {
+      if (!(lo[k] <= s[k] && s[k] <= hi[k])) return false;
+      continue;
+    }
+    float a = (lo[k] - s[k]) / v[k];
+    float b = (hi[k] - s[k]) / v[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (!(t0 <= t1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void local_collision_segment_reach(const vector3d& start, const vector3d& end, float grow,
+                                   void (*reach)(float t0, float t1, void* context), void* context) {
+  const vector3d d(end.x - start.x, end.y - start.y, end.z - start.z);
+  float t0 = 0.0f, t1 = 0.0f;
+  const active_region_entry* table = active_region_table();
+  const float region_grow = region_margin + grow;
+  for (uint32_t i = 0; i < active_region_count; ++i) {
+    if (active_region_entry_index(table[i]) == active_region_free) continue;
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = table[i].min[k] - region_grow;
+      hi[k] = table[i].max[k] + region_grow;
+    }
+    if (segment_in_box(start, d, lo, hi, t0, t1)) reach(t0, t1, context);
+  }
+  entity_grid& grid = the_entity_grid();
+  const striped_read_guard hold(grid.lock);
+  grid.each_in_box(vector3d(std::min(start.x, end.x) - grow, std::min(start.y, end.y) - grow,
+                            std::min(start.z, end.z) - grow),
+                   vector3d(std::max(start.x, end.x) + grow, std::max(start.y, end.y) + grow,
+                            std::max(start.z, end.z) + grow),
+                   [&](entity_base* e) {
+                     vector3d min, max;
+                     if (!grid.box_of(e, min, max)) return;
+                     const float lo[3] = {min.x - grow, min.y - grow, min.z - grow};
+                     const float hi[3] = {max.x + grow, max.y + grow, max.z + grow};
+                     float a = 0.0f, b = 0.0f;
+                     if (segment_in_box(start, d, lo, hi, a, b)) reach(a, b, context);
+                   });
+}
+
 bool local_collision_static_half_first() { return entity_query_in_flight() >= static_walks_in_flight(); }
 
 // ---- gather ----

@@ -168,6 +168,15 @@ void primitive2_list_release(primitive2_list_t** head);
 // with the clone's.
 void local_collision_primitive_transform(const local_collision_primitive& p, matrix4x4& out);
 
+// The stretches [t0, t1] of start + t (end - start), t in [0, 1], where a
+// gather of a piece of the segment could find something: each active
+// region's bounds grown by the region margin, and each filed entity's box,
+// both grown further by `grow` on every axis. reach(t0, t1, context) is
+// called for each, in no order. The walk over the entities is linear in
+// them: for lines so long that their pieces cost more.
+void local_collision_segment_reach(const vector3d& start, const vector3d& end, float grow,
+                                   void (*reach)(float t0, float t1, void* context), void* context);
+
 // The entity half's choice (tests): true when the static half runs first,
 // which it does while at least as many entity queries as static walks are
 // in flight.
