@@ -129,7 +129,8 @@ void game_sound_set_step_observer_for_test(void (*observer)(int step));
 // "UNPAUSE_GAME").
 void sound_post_event(const char* name);
 // The sound layer's start and end of a game session: the start loads the
-// common banks and waits for them (30 s at most).
+// common banks and waits for them (30 s at most). TODO(audio): what the
+// end-of-session step does is not known; it only records its call.
 void sound_start_session();
 void sound_end_session();
 // True while a cut scene's sound plays.

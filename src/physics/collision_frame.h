@@ -5,9 +5,10 @@
 // refreshes a position-keyed set only when the hero has moved far enough, the
 // region name index and the locked pools of scratch records.
 //
-// TODO(physics): collision_frame_begin's copy of the current query stamp to
-// the previous one; the queries keep no such pair yet (their visit stamps
-// are per traversal slot).
+// TODO(physics): collision_frame_begin copies the current query stamp to the
+// previous one, but no reader of a previous stamp is known and the queries
+// keep no such pair (their visit stamps are per traversal slot), so it only
+// resets the arena.
 
 #include <cstdint>
 
@@ -20,10 +21,12 @@ class entity_pool;
 void collision_frame_begin();
 
 // The collision layer's statics: reset when the game is constructed.
-// TODO(physics): the statics themselves; which ones the reset clears is not
-// settled, so it only records the call.
+// TODO(physics): which statics the reset clears is not known, so it only
+// records the call.
 void collision_statics_reset();
-// The collision debug drawing: reset at a session end.
+// The collision debug drawing: reset at a session end. TODO(physics): what
+// the debug drawing keeps is not known (it draws nothing here), so the reset
+// only records its call.
 void collision_debug_draw_reset();
 
 // ---- the collision frame arena ----

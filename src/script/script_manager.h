@@ -233,7 +233,9 @@ void script_manager_create();
 // library. Its teardown is destroy_script_library (script_library.h).
 void script_vm_setup();
 
-// The script machine's link object, created and started at a session start.
+// The script machine's link object, created and started at a session start,
+// and the deletion of the script debugger link at a session end.
+// TODO(script): what the link object (4 bytes) does once started, and what
+// the debugger link is, are not known; both only record their call.
 void script_link_create();
-// The deletion of the script debugger link at a session end.
 void script_debugger_link_delete();

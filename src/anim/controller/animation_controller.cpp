@@ -456,12 +456,11 @@ void animation_controller_handle::update_now(float frame_time, uint8_t update_mo
   c->stretch_count = 0;
   jq_job job{};
   job.payload[0] = reinterpret_cast<uintptr_t>(this);
-  // TODO(anim): submitted through the controller job module with its batch
-  // closed (under the animation batch lock when synchronous), then, when
-  // synchronous, the pose step of each layer and the controller's pose
-  // evaluation in the pose scratch memory.
+  if (synchronous) {
+    animation_controller_update_synchronously(this, job);
+    return;
+  }
   animation_controller_job(&job);
-  (void)synchronous;
 }
 
 // ---- sync links ----

@@ -210,6 +210,19 @@ void fill_pose_record(animation_controller* c, float* matrices) {
   r.skeleton = c->skeleton;
 }
 
+// The bytes of the pose memory a controller's bone matrices take, 16-aligned;
+// false (reported) when they would fill the whole arena.
+bool pose_fits(const animation_controller* c, uint32_t* need) {
+  const uint32_t bones = animation_skeleton_bone_count(c->skeleton);
+  *need = bones * animation_pose_bytes_per_bone;
+  *need = (*need + animation_pose_arena_alignment - 1) & ~(animation_pose_arena_alignment - 1);
+  if (*need < animation_pose_arena_bytes) return true;
+  debug_printf("animation_submit_jobs: a skeleton of %u bones needs %u bytes of the %u-byte pose arena; "
+               "its controller is not posed\n",
+               bones, *need, animation_pose_arena_bytes);
+  return false;
+}
+
 void after_pose(std::vector<animation_controller_handle*>& posed) {
   for (animation_controller_handle* h : posed) h->apply_pose(false);
   posed.clear();
@@ -231,16 +244,9 @@ void pose_step(bool use_jobs) {
     bool listed = false;
     for (animation_controller_handle* p : posed) listed |= p->controller == c;
     if (listed) continue;
-    uint32_t bones = animation_skeleton_bone_count(c->skeleton);
-    uint32_t need = bones * animation_pose_bytes_per_bone;
-    need = (need + animation_pose_arena_alignment - 1) & ~(animation_pose_arena_alignment - 1);
-    if (need >= animation_pose_arena_bytes) {
-      // It could never fit: waiting for room would wait forever.
-      debug_printf("animation_submit_jobs: a skeleton of %u bones needs %u bytes of the %u-byte pose arena; "
-                   "its controller is not posed\n",
-                   bones, need, animation_pose_arena_bytes);
-      continue;
-    }
+    // One that could never fit is skipped: waiting for room would wait forever.
+    uint32_t need = 0;
+    if (!pose_fits(c, &need)) continue;
     if (used + need >= animation_pose_arena_bytes) {
       job_module_wait(m);
       after_pose(posed);
@@ -493,6 +499,24 @@ void submit_layer_signal(animation_controller_handle* handle, uint32_t layer, bo
     return;
   }
   job_module_submit(m, job, 1);
+}
+
+void animation_controller_update_synchronously(animation_controller_handle* handle, jq_job& update_job) {
+  recursive_lock_guard guard(&batch_lock());
+  // Submitted while no batch of the module is open, each job runs here.
+  job_module_submit(module(animation_controller_job_type), update_job, 1);
+  animation_controller* c = handle->controller;
+  if (!usable(c)) return;
+  uint32_t need = 0;
+  if (!pose_fits(c, &need)) return;
+  // The frame's pose step fills the arena only inside animation_submit_jobs
+  // on the world thread, which this lock does not cover: the pose here takes
+  // a scratch block of its own.
+  alignas(animation_pose_arena_alignment) static unsigned char scratch[animation_pose_arena_bytes];
+  fill_pose_record(c, reinterpret_cast<float*>(scratch));
+  jq_job pose{};
+  pose.payload[0] = reinterpret_cast<uintptr_t>(&c->pose_job);
+  job_module_submit(module(animation_pose_job_type), pose, 1);
 }
 
 void animation_submit_jobs(bool use_jobs) {

@@ -125,6 +125,12 @@ void animation_submit_jobs(bool use_jobs);
 // the layer has a track.
 void submit_layer_signal(animation_controller_handle* handle, uint32_t layer, bool immediate);
 
+// A synchronous update's run, under the animation batch lock: the
+// controller's update job, then the pose of its played stretches evaluated
+// at once into the controller's pose, with the pose scratch memory for its
+// bone matrices. The caller has checked that the controller may update.
+void animation_controller_update_synchronously(animation_controller_handle* handle, jq_job& update_job);
+
 // A step's entries [0, count) split into contiguous shares, one for each
 // thread that runs the step's jobs, each handed out a chunk at a time. A
 // thread takes chunks of its own share first (the share of its

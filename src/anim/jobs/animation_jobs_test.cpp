@@ -284,6 +284,39 @@ TEST_P(animation_jobs_test, ExternallyDrivenAndDisabledControllersAreNeitherAdva
   driven->clear_external_driver();
 }
 
+TEST_P(animation_jobs_test, ASynchronousUpdatePosesAtOnceAndAnAsynchronousOneLeavesThePoseToTheFrame) {
+  fake_anim walk;
+  test_skeleton bones(3);
+  animation_controller_handle* h = controller(&bones.skeleton);
+  h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+
+  h->update_now(0.1f, 0, false);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.1f);
+  EXPECT_TRUE(rec.pose_layers.empty());
+
+  h->update_now(0.1f, 0, true);
+  EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.2f);
+  ASSERT_EQ(rec.pose_layers.size(), 1u);
+  EXPECT_EQ(rec.pose_layers.begin()->first, &h->controller->pose_job);
+  EXPECT_EQ(rec.pose_layers.begin()->second, 1u);
+  // The played stretch of this update is the one posed.
+  EXPECT_FLOAT_EQ(h->controller->pose_job.previous_time[0], 0.1f);
+  EXPECT_FLOAT_EQ(h->controller->pose_job.time[0], 0.2f);
+  ASSERT_EQ(rec.posed.size(), 1u);
+  EXPECT_EQ(rec.posed[0].first, &bones.skeleton);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(rec.posed[0].second) % 16, 0u);
+
+  // A skeleton the scratch memory cannot hold is updated but not posed.
+  debug_capture capture;
+  test_skeleton huge(2048);
+  animation_controller_handle* big = controller(&huge.skeleton);
+  big->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
+  big->update_now(0.1f, 0, true);
+  EXPECT_FLOAT_EQ(big->get_layer_phase(0), 0.1f);
+  EXPECT_TRUE(capture.contains("2048 bones"));
+  EXPECT_EQ(rec.posed.size(), 1u);
+}
+
 TEST_P(animation_jobs_test, PosePassesStayWithinTheArenaAndAnOversizedSkeletonIsSkipped) {
   struct fit_case {
     uint32_t bones;

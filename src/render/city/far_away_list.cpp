@@ -9,30 +9,10 @@
 
 namespace {
 
-// TODO(core): the pools' default backing allocator; core has none yet, so
-// this heap-backed one stands in for it.
-class default_heap_allocator : public allocator_base {
- public:
-  void* allocate(size_t size) override { return heap_alloc(size); }
-  void free(void* block) override { heap_free(block); }
-};
-
-default_heap_allocator heap_backing;
-
-bool pool_ready = false;
-pool_allocator_state pool = {nullptr, nullptr, sizeof(far_away_render_list_entry_t), 4, far_away_entries_per_block, 0,
-                             &heap_backing};
-recursive_lock pool_lock = {};
+// Its blocks come from the pools' default backing allocator.
+constinit pool_allocator pool("far_away_render_list_entry_t", sizeof(far_away_render_list_entry_t), 4,
+                              far_away_entries_per_block, 2, true);
 far_away_render_list_entry_t* list_head = nullptr;
-
-uint32_t nodes_in_use = 0;
-
-// Under the pool's lock.
-void give_back(far_away_render_list_entry_t* node) {
-  *reinterpret_cast<void**>(node) = pool.free_list;
-  pool.free_list = node;
-  if (nodes_in_use > 0) --nodes_in_use;
-}
 
 }  // namespace
 
@@ -55,36 +35,25 @@ bool render_lod_mgr::lists_type(uint32_t type_hash) const {
   return false;
 }
 
-void far_away_pool_setup() {
-  if (pool_ready) return;
-  pool_ready = true;
-  pool_allocator_grow(&pool, 2);
-  pool_lock = recursive_lock{};
-}
+void far_away_pool_setup() { pool.setup(); }
 
-pool_allocator_state* far_away_pool() { return &pool; }
+pool_allocator_state* far_away_pool() { return pool.state(); }
 
 far_away_render_list_entry_t* far_away_list_node_alloc(uint32_t size) {
-  if (size > pool.element_size) return nullptr;
-  recursive_lock_guard guard(&pool_lock);
+  if (size > pool.element_size()) return nullptr;
   // The pool may always grow: its blocks are small and never given back.
-  if (pool.free_list == nullptr) pool_allocator_grow(&pool, 1);
-  auto* node = static_cast<far_away_render_list_entry_t*>(pool.free_list);
-  if (node == nullptr) return nullptr;
-  pool.free_list = *static_cast<void**>(pool.free_list);
-  ++nodes_in_use;
-  return node;
+  return static_cast<far_away_render_list_entry_t*>(pool.take());
 }
 
 uint32_t far_away_pool_in_use() {
-  recursive_lock_guard guard(&pool_lock);
-  return nodes_in_use;
+  recursive_lock_guard guard(pool.lock());
+  return pool.in_use();
 }
 
 void far_away_list_visit(void (*visit)(entity* e, void* context), void* context) {
   // The whole walk holds the pool's lock, so a node queued by another thread
   // meanwhile can neither be skipped nor lost by an unlink.
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   far_away_render_list_entry_t** link = &list_head;
   while (far_away_render_list_entry_t* node = *link) {
     entity_base* base = entity_base_from_handle(node->handle);
@@ -96,31 +65,31 @@ void far_away_list_visit(void (*visit)(entity* e, void* context), void* context)
       continue;
     }
     *link = node->next;
-    give_back(node);
+    pool.give_back(node);
   }
 }
 
-uint32_t far_away_pool_capacity() { return pool.block_count * pool.elements_per_block; }
+uint32_t far_away_pool_capacity() { return pool.block_count() * far_away_entries_per_block; }
 
 uint32_t far_away_list_count() {
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   uint32_t n = 0;
   for (far_away_render_list_entry_t* e = list_head; e != nullptr; e = e->next) ++n;
   return n;
 }
 
 bool far_away_list_contains(uint32_t handle) {
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   for (far_away_render_list_entry_t* e = list_head; e != nullptr; e = e->next)
     if (e->handle == handle) return true;
   return false;
 }
 
 void far_away_list_clear() {
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   while (list_head != nullptr) {
     far_away_render_list_entry_t* next = list_head->next;
-    give_back(list_head);
+    pool.give_back(list_head);
     list_head = next;
   }
 }
@@ -135,7 +104,7 @@ bool world_queue_entity_handle(uint32_t handle, bool force) {
     e->get_type_hash(type);
     if (!manager->lists_type(type.value)) return false;
   }
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   for (far_away_render_list_entry_t* e = list_head; e != nullptr; e = e->next)
     if (e->handle == handle) return false;
   // A pool that cannot grow refuses the request and leaves the list as it is.
@@ -148,7 +117,7 @@ bool world_queue_entity_handle(uint32_t handle, bool force) {
 }
 
 void far_away_list_frame_update(float dt) {
-  recursive_lock_guard guard(&pool_lock);
+  recursive_lock_guard guard(pool.lock());
   for (far_away_render_list_entry_t* e = list_head; e != nullptr; e = e->next) {
     entity_base* base = entity_base_from_handle(e->handle);
     if (base != nullptr && base->is_entity()) static_cast<entity*>(base)->frame_advance(dt);

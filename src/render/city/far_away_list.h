@@ -31,7 +31,7 @@ static_assert(sizeof(far_away_render_list_entry_t) == 8);
 
 constexpr uint32_t far_away_entries_per_block = 640;
 
-// The first call sets the pool up (backed by the default heap) and grows it
+// The first call sets the pool up (backed by the pools' default allocator) and grows it
 // by two blocks; later calls keep it.
 void far_away_pool_setup();
 // The pool's fields, for the render data and for tests (which may give it

@@ -11,11 +11,12 @@
 
 namespace {
 
-// Hands out blocks until told to refuse; frees nothing the pool still holds.
+// Hands out the default allocator's blocks until told to refuse, so the
+// pool can give them back through its own backing when it goes.
 struct refusing_allocator : allocator_base {
   bool refuse = false;
-  void* allocate(size_t size) override { return refuse ? nullptr : std::malloc(size); }
-  void free(void* block) override { std::free(block); }
+  void* allocate(size_t size) override { return refuse ? nullptr : allocator_base::get_default()->allocate(size); }
+  void free(void* block) override { allocator_base::get_default()->free(block); }
 };
 
 class FarAwayList : public ::testing::Test {

@@ -6,15 +6,16 @@
 #include <cstdint>
 
 // Unbinds the device state twice (what the loaders run before touching the
-// device's resources). TODO(resources): the movie loader's unbind callback;
-// the pack waits take the form below that leaves an unbound device alone,
-// and the movie loader takes no callback yet, so nothing calls this one.
+// device's resources). TODO(resources): the movie loader's unbind callback
+// is this one, but how the movie loader takes a callback is not known; the
+// pack waits take the form below that leaves an unbound device alone, so
+// nothing calls this one.
 void render_unbind_twice();
 
 // Unless `keep_callbacks` is set, scene callbacks 0 and 4 become the frame
 // lights' rebuild and light-grid release; then the device state is unbound
-// twice. TODO(render): the flag is a bit of the renderer's settings record,
-// which does not hold it yet; its caller passes it.
+// twice. TODO(render): the flag is a bit of the renderer's settings record;
+// which bit is not known, so its caller passes it.
 void render_scene_callbacks_set(bool keep_callbacks);
 
 // The pack waits' forms of the two: the same, except that a device with

@@ -58,7 +58,8 @@ void render_setup() {
   g_frame_render_data = new frame_render_data();
 
   g_world_view.camera.set_identity();
-  // TODO(render): the render data's default light matrix.
+  // TODO(render): what the render data's default light matrix holds is not
+  // known; the light views start as the identity.
   for (matrix4x4& view : render_camera.light_view) view.set_identity();
   render_camera.fov = 1.0f;
   render_camera.lens = 1.0f;

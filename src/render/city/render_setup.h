@@ -12,7 +12,8 @@ void render_setup();
 // pool, the light manager and the material set stay.
 void render_teardown();
 // The configured far distance; the far plane is at least this + 1.
-// TODO(render): the option that sets it.
+// TODO(render): which option or setting gives it is not known; it stays 0
+// unless a caller sets it.
 extern float render_configured_far_distance;
 
 // Resets of the render state's statics. TODO(render): what the material

@@ -32,6 +32,8 @@ TEST(RenderSetup, MakesTheRenderStateAndTheCameraDefaults) {
   EXPECT_NE(g_light_manager, nullptr);
   EXPECT_NE(g_render_material_set, nullptr);
   EXPECT_GE(far_away_pool_capacity(), 1280u);
+  // The far-away pool is a named pool over the pools' default backing.
+  EXPECT_EQ(far_away_pool()->backing, allocator_base::get_default());
   EXPECT_FLOAT_EQ(render_camera.fov, 1.0f);
   EXPECT_FLOAT_EQ(render_camera.lens, 1.0f);
   EXPECT_FLOAT_EQ(render_camera.far_plane, 13000.0f);

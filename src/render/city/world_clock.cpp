@@ -25,8 +25,8 @@ world_clock::world_clock()
       sound_slowdown(0.0f) {}
 
 world_clock::~world_clock() {
-  // TODO(audio): withdraw the held request from the sound layer's value
-  // service; nothing hands out handles yet.
+  // TODO(audio): how the sound layer's value service takes a request back is
+  // not known, and it hands out no handles, so only the handle is cleared.
   if (slowdown_request.handle != 0) slowdown_request.handle = 0;
 }
 
@@ -57,6 +57,8 @@ void world_clock::frame_advance(float dt, float next_owner_scale, bool paused_no
 void world_clock_reset_dilation(world_clock* clock) {
   if (clock == nullptr) return;
   clock->dilation = 1.0f;
-  // TODO(audio): the sound layer's own slow-down flag.
+  // TODO(audio): the sound layer's own slow-down flag is a byte of its
+  // manager that nothing else is known to read or set; the clock's copy is
+  // cleared.
   clock->sound_slowdown = 0.0f;
 }

@@ -3,7 +3,7 @@
 // grids use it: bounds are set once, boxes inserted, and a sphere's box
 // queried.
 //
-// TODO(render): a node tree in place of the flat list; the collision code's
+// TODO(render): the node layout of the lights' own tree is not known; the collision code's
 // subdivision tree (physics/collision/subdivision) is built from pack data
 // only and takes no inserts, so this one keeps the boxes in a flat list,
 // which the 255 lights of a frame allow.

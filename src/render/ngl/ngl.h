@@ -20,9 +20,9 @@ void nglSetResourceHook(ngl_resource_hook hook);
 ngl_resource_hook nglGetResourceHook();
 
 
-// What the renderer has been told, for the game's own reads.
-// TODO(render): readers move to nglVideoMode, ngl_present_counter and
-// nglGetResourceHook; this view then goes.
+// What the renderer has been told, for the game's own reads: a view made
+// afresh at each call from the device's own state (nglVideoMode,
+// ngl_present_counter, nglGetResourceHook), so it never lags behind them.
 struct ngl_settings {
   bool windowed;
   int width;

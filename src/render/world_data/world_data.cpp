@@ -71,9 +71,9 @@ void* ifl_texture_lookup(uint32_t name_hash) {
 }
 
 void ifl_frame_prepare(ifl_frame& frame) {
-  // TODO(render): what the frame keeps of its texture's size; the record
-  // holds only the name and the texture, and readying it is not described
-  // further.
+  // TODO(render): what the frame keeps of its texture's size is not known;
+  // the record holds only the name and the texture, and readying it is not
+  // described further.
   static_cast<void>(frame);
 }
 

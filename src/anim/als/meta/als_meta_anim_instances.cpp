@@ -23,56 +23,44 @@ namespace als {
 
 namespace {
 
-struct heap_backing_allocator : allocator_base {
-  void* allocate(size_t size) override { return heap_alloc(size); }
-  void free(void* block) override { heap_free(block); }
-};
-heap_backing_allocator heap_backing;
-
 constexpr uint32_t round4(uint32_t n) { return (n + 3u) & ~3u; }
 
-// A fixed-size pool that grows by one block whenever its free list is empty.
+// A fixed-size pool that grows by one block whenever its free list is empty,
+// with the most it has lent at once.
 struct instance_pool {
-  pool_allocator_state state;
-  recursive_lock lock;
-  uint32_t in_use;
-  uint32_t most_in_use;
+  pool_allocator pool;
+  uint32_t most_in_use = 0;
 
   void* take() {
-    recursive_lock_guard guard(&lock);
-    if (state.free_list == nullptr) pool_allocator_grow(&state, 1);
-    void* element = state.free_list;
-    if (element == nullptr) return nullptr;
-    state.free_list = *static_cast<void**>(element);
-    if (++in_use > most_in_use) most_in_use = in_use;
+    recursive_lock_guard guard(pool.lock());
+    void* element = pool.take();
+    if (element != nullptr && pool.in_use() > most_in_use) most_in_use = pool.in_use();
     return element;
   }
-  void give(void* element) {
-    if (!element) return;
-    recursive_lock_guard guard(&lock);
-    *static_cast<void**>(element) = state.free_list;
-    state.free_list = element;
-    if (in_use > 0) --in_use;
+  void give(void* element) { pool.give_back(element); }
+  uint32_t in_use() {
+    recursive_lock_guard guard(pool.lock());
+    return pool.in_use();
+  }
+  uint32_t most() {
+    recursive_lock_guard guard(pool.lock());
+    return most_in_use;
+  }
+  uint32_t blocks() {
+    recursive_lock_guard guard(pool.lock());
+    return pool.block_count();
   }
 };
 
 instance_pool& linear_blend_pool() {
-  // "alsMetaLinearBlendInstance"
-  static instance_pool pool{{nullptr, nullptr, round4(sizeof(alsMetaLinearBlendInstance)), 4,
-                             meta_instance_pool_elements_per_block, 0, &heap_backing},
-                            {},
-                            0,
-                            0};
+  static instance_pool pool{{"alsMetaLinearBlendInstance", round4(sizeof(alsMetaLinearBlendInstance)), 4,
+                             meta_instance_pool_elements_per_block, 0, true}};
   return pool;
 }
 
 instance_pool& swing_pool() {
-  // "alsMetaAnimSwingInstance"
-  static instance_pool pool{{nullptr, nullptr, round4(sizeof(alsMetaAnimSwingInstance)), 4,
-                             meta_instance_pool_elements_per_block, 0, &heap_backing},
-                            {},
-                            0,
-                            0};
+  static instance_pool pool{{"alsMetaAnimSwingInstance", round4(sizeof(alsMetaAnimSwingInstance)), 4,
+                             meta_instance_pool_elements_per_block, 0, true}};
   return pool;
 }
 
@@ -118,31 +106,11 @@ uint32_t hash_of(const char* text) { return compute_string_hash(text); }
 
 swing_tunables meta_swing_tunables = {1.0f, 1.0f, 20.0f, 30.0f, 15.0f};
 
-uint32_t meta_linear_blend_instances_in_use() {
-  recursive_lock_guard guard(&linear_blend_pool().lock);
-  return linear_blend_pool().in_use;
-}
-uint32_t meta_swing_instances_in_use() {
-  recursive_lock_guard guard(&swing_pool().lock);
-  return swing_pool().in_use;
-}
-uint32_t meta_instances_most_in_use() {
-  uint32_t most = 0;
-  {
-    recursive_lock_guard guard(&linear_blend_pool().lock);
-    most += linear_blend_pool().most_in_use;
-  }
-  recursive_lock_guard guard(&swing_pool().lock);
-  return most + swing_pool().most_in_use;
-}
-uint32_t meta_linear_blend_pool_blocks() {
-  recursive_lock_guard guard(&linear_blend_pool().lock);
-  return linear_blend_pool().state.block_count;
-}
-uint32_t meta_swing_pool_blocks() {
-  recursive_lock_guard guard(&swing_pool().lock);
-  return swing_pool().state.block_count;
-}
+uint32_t meta_linear_blend_instances_in_use() { return linear_blend_pool().in_use(); }
+uint32_t meta_swing_instances_in_use() { return swing_pool().in_use(); }
+uint32_t meta_instances_most_in_use() { return linear_blend_pool().most() + swing_pool().most(); }
+uint32_t meta_linear_blend_pool_blocks() { return linear_blend_pool().blocks(); }
+uint32_t meta_swing_pool_blocks() { return swing_pool().blocks(); }
 
 nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton, uint32_t argument_a,
                                      uint32_t argument_b) {

@@ -20,16 +20,18 @@ void render_data_job_wait() { render_data_job_type.wait(true, true); }
 
 // ---- set-up ----
 
-// TODO(render): the distance table of the level-of-detail lists.
+// TODO(render): what these set-up steps do is not known (the distance table
+// of the level-of-detail lists, the renderer's own state of the render-data
+// scene, the effects' sort key); each only records its call, and every pair
+// of effects sorts as equal.
 void render_data_distance_table_setup() { ngl_record_call("render_data_distance_table_setup"); }
-// TODO(render): the renderer's own state of the render-data scene.
 void render_data_scene_init() { ngl_record_call("render_data_scene_init"); }
-// TODO(render): effects by their sort key; until then every pair is equal.
 int render_data_effect_sort(const void*, const void*) { return 0; }
 
 // ---- the frame render ----
 
-// TODO(render): what the four override values stand for in the scene.
+// TODO(render): what the four override values stand for in the scene is not
+// known; they are only recorded.
 void render_data_apply_scene_override(nglScene*) {
   ngl_record_callf("render_data_apply_scene_override", "%g %g %g %g", render_data_scene_override[0],
                    render_data_scene_override[1], render_data_scene_override[2], render_data_scene_override[3]);
@@ -42,8 +44,8 @@ void render_data_post_process_setup() {
   if (g_post_process_chain != nullptr) g_post_process_chain->apply_tuning(nullptr);
 }
 void render_data_empty_callback(void*) {}
-// TODO(render): the regions' own shadows.
+// TODO(render): how the regions' own shadows and the sky's and the sun's
+// shadow views are made is not known; each only records its call.
 void render_data_region_shadows_draw() { ngl_record_call("render_data_region_shadows_draw"); }
-// TODO(render): the sky's and the sun's shadow views.
 void render_data_sky_shadow_setup() { ngl_record_call("render_data_sky_shadow_setup"); }
 void render_data_sun_shadow_setup() { ngl_record_call("render_data_sun_shadow_setup"); }

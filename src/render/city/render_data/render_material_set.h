@@ -2,7 +2,9 @@
 // The render material set: materials and shaders found by name, for the
 // post-process filters and the radar. Created once by the render set-up.
 //
-// TODO(render): the set's lists and the lookup; until then nothing is found.
+// TODO(render): which lists the set keeps and how its lookup by name finds a
+// material or a shader are not known (only its size, 24 bytes, and its
+// users are); until then nothing is found.
 
 #include <cstdint>
 

@@ -3,7 +3,11 @@
 // over the game's own (the free tavik camera and the animated camera), their
 // enabled flags, and the controller that blends between them.
 //
-// TODO(render): the blend controller and the resets.
+// The blend between them is the camera switch's (camera_blend_request, run
+// by set_tavik_camera_enabled and the animated camera's switch).
+// TODO(render): what the director's two resets clear is not known (the
+// session start resets the director, the session end its cameras); each
+// only records its call.
 
 class camera;
 

@@ -117,7 +117,8 @@ void nglReleaseHeaps() {
   ngliReleaseBuiltinTextures();
   // The default texture and the system font with its sheet went before, with
   // the built-in package (nglShutdown).
-  // TODO(render): the renderer's two resource lists.
+  // TODO(render): what the renderer's two resource lists hold, which its
+  // shut-down releases here, is not known; the renderer keeps none.
 }
 
 void* ngl_general_block() { return general_block; }

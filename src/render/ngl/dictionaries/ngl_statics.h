@@ -3,7 +3,9 @@
 // matrix and the keys of the default material and textures that stand in
 // for missing ones.
 //
-// TODO(render): the material and texture lookups that fall back on them.
+// TODO(render): which material and texture lookups fall back on these keys
+// is not known; sections without a material take the default material
+// itself (ngl_material.cpp), and no lookup falls back by key.
 
 #include "core/math/matrix4x4.h"
 #include "resources/keys/resource_key.h"

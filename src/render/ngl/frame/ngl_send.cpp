@@ -351,8 +351,9 @@ void nglListSend() {
   frame.statistics.polygons = 0;
   frame.statistics.nodes = 0;
   nglSetCurrentScene(nullptr);
-  // TODO(render): the frame's second per-frame list (heap nodes, freed one
-  // by one) is emptied here once the code that fills it exists.
+  // TODO(render): what fills the frame's second per-frame list (heap nodes,
+  // freed one by one here) is not known; nothing adds to it, so there is
+  // nothing to empty.
 }
 
 uint32_t ngl_frame_timer_ticks() { return frame.timer_ticks; }

@@ -4,8 +4,9 @@
 // requests. The slots themselves live in the partitions
 // (resource_partition.h).
 //
-// TODO(resources): the manager's reset and clear of its two request tables,
-// once the loader keeps requests beside its partitions' queues.
+// TODO(resources): what the manager's two request tables hold beside the
+// partitions' queues is not known, so neither their reset nor their clear
+// is kept.
 
 class resource_pack_slot_container {
  public:

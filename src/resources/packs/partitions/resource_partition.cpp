@@ -142,8 +142,9 @@ int32_t resource_partition::choose_slot_to_reuse() {
     if (s->state != pack_slot_loaded || (s->flags & resource_pack_slot::flag_locked) != 0 || wanted(s)) continue;
     if (chosen < 0 || s->priority > slots[static_cast<uint32_t>(chosen)]->priority) chosen = static_cast<int32_t>(i);
   }
-  // TODO(resources): the manager's single current slot of its mode 1 (and
-  // the override that may ignore its lock), the second place to look.
+  // TODO(resources): the manager's mode 1 with its single current slot (and
+  // the override that may ignore its lock), the second place to look, is not
+  // known: what selects the mode and the slot is not described.
   if (chosen < 0) return -1;
   worldly_pack_slot* s = slots[static_cast<uint32_t>(chosen)];
   s->notify(pack_event_unload_requested, &streamer, nullptr);
