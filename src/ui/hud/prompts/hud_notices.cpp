@@ -115,6 +115,7 @@ void IGO3DDistrictMarkerWidget::Play() {
   PlayAnim(compute_string_hash("ui_district_flag"), "ui_district_flag");
   if (animation_controller_handle* c = model_controller(*this)) c->set_layer_speed(0, flag_speed);
   sound_post_event("ui_district_on");
+  ++plays;
 }
 
 void IGO3DDistrictMarkerWidget::SetTitle(const mString& text) { set_text(title, text); }

@@ -37,6 +37,8 @@ class IGO3DDistrictMarkerWidget : public IGO3DWidget {
   virtual void SetTitle(const mString& text);
 
   IGO3DText* title = nullptr;
+  // The plays so far, for the headless run's summary.
+  uint32_t plays = 0;
 };
 
 class IGO3DUnlockIcon : public IGO3DWidget {
