@@ -18,7 +18,7 @@ constexpr const char* members_4[] = {"free_camera", "game_camera", "free_camera_
 constexpr service_table_row rows[] = {
     {"ui", "hud_game_links", &hud_game_links, members_0, 1},
     {"ui", "movie_links", &movie_links, members_1, 1},
-    {"ui", "ui_front_end_links", &ui_front_end_links, members_2, 19},
+    {"ui", "ui_front_end_links", &ui_front_end_links, members_2, 20},
     {"ui", "ui_game_links", &ui_game_links, members_3, 29},
     {"ui", "zoom_map_links", &zoom_map_links, members_4, 14},
 };

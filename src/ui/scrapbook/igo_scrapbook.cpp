@@ -607,6 +607,11 @@ void IGO3DScrapbook::ResetPageFlags() {
     if (s != nullptr) s->unlocked = 0;
 }
 
+void IGO3DScrapbook::RefreshMissionLog() {
+  auto* log = stations.empty() ? nullptr : dynamic_cast<IGO3DScrapbook_MissionLog*>(stations[0]);
+  if (log != nullptr) log->refresh_pending = 1;
+}
+
 void IGO3DScrapbook::ResetMissionLog() {
   auto* log = stations.empty() ? nullptr : dynamic_cast<IGO3DScrapbook_MissionLog*>(stations[0]);
   if (log == nullptr) return;

@@ -271,6 +271,8 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void ResetPageFlags();
   // The mission log back on its first entry, its lines laid out again.
   void ResetMissionLog();
+  // The mission log lists its quests afresh at its next update.
+  void RefreshMissionLog();
   // Selects the tab in the book's tab bar (set 0) or, when it refuses or for
   // set 1, in the skills page's sub-tab bar: 0 or 1 for the bar that took
   // it, 2 when neither did.
