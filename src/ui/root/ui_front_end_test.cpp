@@ -281,12 +281,14 @@ TEST_F(ui_root, the_district_flag_plays_when_the_hero_comes_into_another_distric
     int district;  // -1 none
     uint32_t plays;
   } steps[] = {{-1, 0}, {0, 1}, {0, 1}, {1, 2}, {-1, 2}, {1, 3}};
+  const uint32_t before = IGO3DDistrictMarkerWidget::plays;
   for (const step& st : steps) {
     table.hero_district = st.district < 0 ? nullptr : table.regions[static_cast<size_t>(st.district)];
     root->Update(0.016f);
-    EXPECT_EQ(flag->plays, st.plays) << "district " << st.district;
-    if (st.district >= 0 && flag->title != nullptr)
+    EXPECT_EQ(IGO3DDistrictMarkerWidget::plays - before, st.plays) << "district " << st.district;
+    if (st.district >= 0 && flag->title != nullptr) {
       EXPECT_STREQ(flag->title->GetText().c_str(), table.regions[static_cast<size_t>(st.district)]->name.c_str());
+    }
   }
   set_world_region_table(nullptr);
 }

@@ -84,6 +84,8 @@ float notice_fade_alpha(const IGOGenericDecayTimer& t) { return t.remaining >= t
 
 // ---- the district flag ----
 
+uint32_t IGO3DDistrictMarkerWidget::plays = 0;
+
 IGO3DDistrictMarkerWidget::IGO3DDistrictMarkerWidget()
     : IGO3DWidget(compute_string_hash("district_marker")), title(new_text("district_marker_title")) {}
 

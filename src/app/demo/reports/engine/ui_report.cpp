@@ -108,8 +108,7 @@ int ui_report_line(char* out, size_t size) {
 }
 
 int ui_report_events_line(char* out, size_t size) {
-  UIFrontEnd* root = fe_ui_root();
-  const uint32_t flags = root != nullptr && root->district_marker != nullptr ? root->district_marker->plays : 0;
+  const uint32_t flags = IGO3DDistrictMarkerWidget::plays;
   const uint32_t held = g_quest_manager != nullptr ? g_quest_manager->objective_lines_held : 0;
   int n = snprintf(out, size,
                    "interface events: %u health-ring frames, %u district flags shown, %u objective lines held while "
