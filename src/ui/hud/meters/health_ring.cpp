@@ -145,8 +145,9 @@ void health_ring::update(int32_t current, int32_t low, int32_t high, const healt
       ring->set_parent(own);
     } else if (own->world_po != nullptr) {
       matrix4x4 po = *own->world_po;
-      // TODO(ui): an AI owner's attached sub-object, raised by 1.0, once
-      // actors report it.
+      // TODO(ui): an AI owner's attached sub-object, whose transform raised
+      // by 1.0 would place the ring, is not known: actors keep no second
+      // transform.
       if (find_standing_interface(own) != nullptr) po.m[3][1] += 0.025f;
       ring->set_abs_po(po);
       entity_mark_moved(ring->handle);
