@@ -221,7 +221,7 @@ void health_ring_follow_target(entity_handle target) {
     recursive_lock_guard hold(&ui_lock());
     for (auto it = rings().begin(); it != rings().end();) {
       if (resolve(it->first) == nullptr) {
-        gone.push_back(it->second.ring_entity);
+        if (it->second.made) gone.push_back(it->second.ring_entity);
         it = rings().erase(it);
       } else {
         ++it;
@@ -237,7 +237,26 @@ void health_ring_follow_target(entity_handle target) {
                                       : nullptr;
   if (ring == nullptr) return;
   ring->set_visible(false, false);
-  health_ring_attach(target, ring->handle);
+  recursive_lock_guard hold(&ui_lock());
+  health_ring made(ring->handle, target);
+  made.made = true;
+  rings().insert_or_assign(target, made);
+}
+
+void health_ring_release_made() {
+  std::vector<entity_handle> made;
+  {
+    recursive_lock_guard hold(&ui_lock());
+    for (auto it = rings().begin(); it != rings().end();) {
+      if (it->second.made) {
+        made.push_back(it->second.ring_entity);
+        it = rings().erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (entity_handle h : made) release_held_entity(&h);
 }
 
 uint32_t health_ring_frames() { return g_ring_frames.load(std::memory_order_relaxed); }

@@ -45,6 +45,9 @@ class health_ring {
   float scale = 1.0f;
   // The percentage the meter shows, truncated.
   int32_t meter_value = 0;
+  // The ring entity was made for the owner (health_ring_follow_target) and
+  // is destroyed with the ring.
+  bool made = false;
 };
 
 // The rings by owner, under the UI lock. A second ring for an owner
@@ -71,6 +74,9 @@ inline constexpr const char* health_ring_entity_name = "health_ring";
 // not known beyond its being kept by a damage interface: the engaged enemy
 // is the one the HUD follows.
 void health_ring_follow_target(entity_handle target);
+// The rings made for their owners go, their entities destroyed through the
+// world; the rings attached with entities of their own are kept.
+void health_ring_release_made();
 // The ring updates that found their ring entity, since start-up.
 uint32_t health_ring_frames();
 

@@ -189,6 +189,18 @@ TEST_F(HealthRing, TheEngagedEnemyGetsARingThatGoesWithHim) {
   health_ring_follow_target(0);
   EXPECT_EQ(entity_from_handle(made), nullptr) << "the ring's entity went with its owner";
   owner_ptr = std::make_unique<owner_entity>();
+
+  // The display's own rings go on request; attached ones stay.
+  owner_entity other;
+  ASSERT_NE(create_damage_interface_on_demand(&other), nullptr);
+  health_ring_follow_target(other.handle);
+  ASSERT_TRUE(health_ring_find(other.handle, &h));
+  const entity_handle second = h.ring_entity;
+  health_ring_attach(owner().handle, ring().handle);
+  health_ring_release_made();
+  EXPECT_FALSE(health_ring_find(other.handle, &h));
+  EXPECT_EQ(entity_from_handle(second), nullptr);
+  EXPECT_TRUE(health_ring_find(owner().handle, &h));
 }
 
 // The meter's share is the render value of a ring that is an actor.
