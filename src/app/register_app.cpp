@@ -232,6 +232,7 @@ void install_ui_front_end_services() {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, 1.0f);
   };
   s.storage_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
+  s.menu_busy = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->get_menu_busy_flag(); };
   s.profile_has_progress = [] { return soap::profile::get()->any_signed_in(); };
   s.play_movie = [](const char* name) {
     if (g_game != nullptr) game_flow_play_movie(g_game, name);

@@ -56,8 +56,8 @@ bool ui_zoom_map_is_open();
 bool ui_zoom_map_brought_up();
 
 // The user interface's quellsense flag: while it is set scripts see the
-// hero's quellsense as on. TODO(ui): the pause menu's pages set and clear
-// it; until they exist nothing does.
+// hero's quellsense as on. TODO(ui): which of the pause menu's pages set
+// and clear it, and when, is not known, so nothing does.
 extern uint8_t g_ui_quellsense_flag;
 
 // The two bytes that ask for the hero-sense background effect whatever the

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
+#include "ui/hud/prompts/objective_text.h"
 
 bool front_end_running() { return g_fe_manager != nullptr && g_fe_manager->front_end_active != 0; }
 
@@ -26,8 +27,12 @@ bool conversation_menu_active() {
   return root != nullptr && root->conversation_menu->IsActive();
 }
 
-// TODO(ui): the objective text widget; without it the text is never idle.
-bool ui_objective_text_idle() { return false; }
+// The mission text widget with its second flag clear: the hint widget shares
+// the class and sets it.
+bool ui_objective_text_idle() {
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->mission_text != nullptr && root->mission_text->hint == 0;
+}
 
 // The dialog's own active flag: set while it is open and takes buttons,
 // cleared as soon as it starts closing.

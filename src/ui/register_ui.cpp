@@ -11,6 +11,8 @@
 #include "ui/hud/gauges/agility_gauge.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/meters/health_ring.h"
+#include "ui/front_end_input.h"
+#include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/hud/prompts/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
@@ -154,13 +156,27 @@ void remove_mission_dialogs() {
   mission_ui.reset(&mission_ui_services::close_conversation_menu);
   mission_ui.reset(&mission_ui_services::poi_line_check);
 }
+// The conversation menu in play, the front end's screens or the pause menu
+// open.
+bool quest_menu_busy() {
+  if (front_end_running() || ui_scrapbook_open()) return true;
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->conversation_menu->IsActive();
+}
+void refresh_quest_page() {
+  if (UIFrontEnd* root = fe_ui_root()) root->scrapbook->RefreshMissionLog();
+}
 void install_quest_conversation_close() {
   quest_manager_services quests = quest_manager_hooks();
   quests.close_conversation_menu = close_conversation_menu;
+  quests.menu_busy = quest_menu_busy;
+  quests.refresh_quest_page = refresh_quest_page;
   quest_manager_hooks.install(quests);
 }
 void remove_quest_conversation_close() {
   quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
+  quest_manager_hooks.reset(&quest_manager_services::menu_busy);
+  quest_manager_hooks.reset(&quest_manager_services::refresh_quest_page);
 }
 void install_front_end_black() {
   pack_streaming_services streaming = pack_streaming();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "fixtures/ai_data/demo_actor_writer.h"
+#include "fixtures/anim_data/nal_writer.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/pack_writer.h"
@@ -286,5 +288,18 @@ std::vector<uint8_t> demo_ui_card_package() {
   ngl_fx_writer::add_effects(w, {demo_ui_card_effect()});
   ngl_fx_writer::add_materials(w, {demo_ui_card_material()});
   add_ngl_meshes(w, {demo_ui_card_mesh()});
+  demo_ui_add_animations(w);
   return w.build();
+}
+
+void demo_ui_add_animations(apk_writer& w) {
+  // The district flag's clip plays once through and ends, so the flag
+  // hides again after it.
+  nal_skeleton_desc skeleton = demo_actor_skeleton_desc();
+  skeleton.name = "ui_district_flag_skeleton";
+  nal_anim_desc flag = demo_actor_anim(skeleton, "ui_district_flag", 0);
+  flag.looping = false;
+  const nal_memory_image skeleton_image = nal_write_skeleton(skeleton);
+  const nal_memory_image anims_image = nal_write_anims(skeleton, {flag});
+  nal_package_add(w, {{"ASKL", skeleton.name.c_str(), &skeleton_image}, {"ANIM", "ui_district_flag_anims", &anims_image}});
 }

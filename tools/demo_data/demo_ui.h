@@ -33,8 +33,13 @@ void demo_ui_add_models(pack_writer& w);
 
 // The card the models' members are drawn as, its effect and its material
 // (of the same package), for a pack's merged package; and a merged package
-// of the three alone, for a pack that has none of its own.
+// of the three with the widget models' clips, for a pack that has none of
+// its own.
 ngl_fx_writer::effect demo_ui_card_effect();
 ngl_fx_writer::material demo_ui_card_material();
 ngl_mesh_desc demo_ui_card_mesh();
+
+class apk_writer;
+// The widget models' clips (the district flag's), in the card's package.
+void demo_ui_add_animations(apk_writer& w);
 std::vector<uint8_t> demo_ui_card_package();

@@ -13,7 +13,8 @@
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON]
+#         [-DEXPECT_DISTRICT_FLAGS=<n>] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -489,6 +490,22 @@ set(guard_hits ${CMAKE_MATCH_3})
 set(guard_reactions ${CMAKE_MATCH_4})
 if(guard_damage EQUAL 0 AND NOT guard_hits EQUAL 0)
   message(FATAL_ERROR "the guard has no damage interface but took ${guard_hits} hits:\n${run_output}")
+endif()
+# What the HUD did ("interface events: R health-ring frames, F district
+# flags shown, L objective lines held while a menu was busy"): an enemy the
+# hero fights and hurts wears a health ring, updated in the frames after;
+# EXPECT_DISTRICT_FLAGS: the flags the hero's walk across the districts
+# played, one each time his district changed.
+if(NOT run_output MATCHES "interface events: ([0-9]+) health-ring frames, ([0-9]+) district flags? shown, ([0-9]+) objective lines? held while a menu was busy")
+  message(FATAL_ERROR "the summary does not tell what the HUD did:\n${run_output}")
+endif()
+set(ring_frames ${CMAKE_MATCH_1})
+set(district_flags ${CMAKE_MATCH_2})
+if(EXPECT_FIGHT AND guard_hits GREATER 0 AND ring_frames EQUAL 0)
+  message(FATAL_ERROR "the guard the hero hit wore no health ring:\n${run_output}")
+endif()
+if(DEFINED EXPECT_DISTRICT_FLAGS AND NOT district_flags EQUAL EXPECT_DISTRICT_FLAGS)
+  message(FATAL_ERROR "${district_flags} district flags were shown, not ${EXPECT_DISTRICT_FLAGS}:\n${run_output}")
 endif()
 # The damage path: the blows the walker took, each through the damage
 # path and into the per-frame update, and those the hero dealt the guard.

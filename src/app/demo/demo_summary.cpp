@@ -79,6 +79,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(light_report_line);
   print_line(ui_report_front_end_line);
   print_line(ui_report_line);
+  print_line(ui_report_events_line);
   print_line(animated_actor_report_line);
   print_line(anim_report_line);
   print_line(ai_report_line);

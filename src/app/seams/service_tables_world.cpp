@@ -46,7 +46,7 @@ constexpr const char* members_13[] = {"remove_lines_of_kind", "add_line"};
 constexpr const char* members_14[] = {"actor_context", "world_entities"};
 constexpr const char* members_15[] = {"camera", "time_scale"};
 constexpr const char* members_16[] = {"create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
-constexpr const char* members_17[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "close_conversation_menu", "set_game_variable", "victim_matches"};
+constexpr const char* members_17[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "close_conversation_menu", "menu_busy", "refresh_quest_page", "set_game_variable", "victim_matches"};
 constexpr const char* members_18[] = {"add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash"};
 constexpr const char* members_19[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
 constexpr const char* members_20[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
@@ -75,7 +75,7 @@ constexpr service_table_row rows[] = {
     {"world", "pack_entity", &pack_entity, members_14, 2},
     {"world", "ped_frame_world", &ped_frame_world, members_15, 2},
     {"world", "quest_conversation_hooks", &quest_conversation_hooks, members_16, 15},
-    {"world", "quest_manager_hooks", &quest_manager_hooks, members_17, 17},
+    {"world", "quest_manager_hooks", &quest_manager_hooks, members_17, 19},
     {"world", "quest_marker_hooks", &quest_marker_hooks, members_18, 19},
     {"world", "region_spawn", &region_spawn, members_19, 4},
     {"world", "scripted_ped", &scripted_ped, members_20, 3},

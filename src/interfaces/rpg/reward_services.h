@@ -21,8 +21,8 @@ struct reward_services {
   // TODO(world): quest_manager::experience_pools; false when the victim has
   // none (23 and 17 are used then).
   bool (*quest_experience_pools)(entity_base* victim, float pools[2]);
-  // The mission state's experience block byte; nothing in the game sets
-  // it, so experience is never blocked.
+  // The mission state's experience block byte (the world's mission manager
+  // keeps it).
   bool (*mission_blocks_experience)();
   // TODO(ui): the localised text of a global text by its index; null when
   // there is none.

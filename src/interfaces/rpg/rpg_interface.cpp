@@ -60,10 +60,8 @@ float kill_multiplier(int32_t kind) {
 }  // namespace
 
 constinit service_table<reward_services> rewards{service_defaults};
-// No mission state sets the experience block, and the game has no debug
-// text panel (the combo interface's lines are a development aid).
-const service_default_declared rewards_experience_block{rewards, "mission_blocks_experience",
-                                                        "nothing sets the experience block"};
+// The game has no debug text panel (the combo interface's lines are a
+// development aid).
 const service_default_declared rewards_debug_panel{rewards, "debug_panel_exists", "the game has no debug panel"};
 const service_default_declared rewards_debug_clear{rewards, "debug_panel_clear_line", "the game has no debug panel"};
 const service_default_declared rewards_debug_set{rewards, "debug_panel_set_line", "the game has no debug panel"};

@@ -2,12 +2,11 @@
 
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "world/missions/quests/quest_progression.h"
 
 namespace {
 
-// No quest progression object is kept yet, so the request reaches nothing.
-// TODO(world): quest_progression::request_update.
-void update_progression(script_stack*, const uint8_t*) {}
+void update_progression(script_stack*, const uint8_t*) { quest_progression::instance().request_update(); }
 
 constexpr script_core_native all[] = {
     script_argument_entry<0, update_progression>({0, 718, "slf__update_progression__t"}),

@@ -10,6 +10,7 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/global_text_table.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/widgets/widget_records.h"
 
 IGO3DMessageBox::IGO3DMessageBox(uint32_t name_hash, float anchor) : IGO3DListBox(name_hash), growth_anchor(anchor) {
@@ -51,9 +52,10 @@ void IGO3DMessageBox::SortMessages() {
 
 void IGO3DMessageBox::AddMessage(const mString& text, float duration, uint32_t id, uint32_t sub_id, float priority,
                                  uint32_t colour) {
-  // TODO(ui): button tokens become the bound keys' names with the keyboard
-  // active once the text area's key-name substitution exists.
-  message m{clock + duration, id, sub_id, priority, ResolveColour(colour), 0, text};
+  // With the keyboard in use a button token reads as its key's name.
+  mString shown = text;
+  replace_button_tokens_with_key_names(shown);
+  message m{clock + duration, id, sub_id, priority, ResolveColour(colour), 0, shown};
   if (id != 0) {
     for (message& old : messages) {
       if (old.id != id || old.sub_id != sub_id) continue;

@@ -13,6 +13,8 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/widgets/widget_model_test_support.h"
+#include "ui/hud/hud_input_test_support.h"
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +38,22 @@ class MessageLog : public ::testing::Test {
     for (float t = 0.0f; t < seconds - 1e-4f; t += dt) box.UpdateReveal(dt);
   }
 };
+
+// A posted message names the bound key of a button token while the
+// keyboard is in use, and keeps the token with a pad; a message put at the
+// top keeps its text as given.
+TEST_F(MessageLog, ButtonTokensReadAsKeyNamesWithTheKeyboard) {
+  hud_test::input_in_use input;
+  input.use(true, {{"~confirm", 3}}, [](int code) { return "K" + std::to_string(code); });
+  post("press ~confirm now", 5.0f);
+  box.InsertMessageAtTop(mString("top ~confirm"), 0, 0, green);
+  input.use(false, {{"~confirm", 3}}, [](int code) { return "K" + std::to_string(code); });
+  post("pad ~confirm", 5.0f);
+  const std::vector<std::string> t = texts();
+  EXPECT_NE(std::find(t.begin(), t.end(), "press [K3] now"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "top ~confirm"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "pad ~confirm"), t.end());
+}
 
 TEST_F(MessageLog, AMessageHoldsThenFadesDuringItsLastSecond) {
   post("ten seconds", 10.0f);

@@ -41,6 +41,8 @@ struct ui_front_end_services {
   void (*time_dilation_reset)();
   // A save, load or scan request of the storage is still pending.
   bool (*storage_pending)();
+  // The game data's menu-busy flag: while set, the pause menu stays shut.
+  bool (*menu_busy)();
   // The profile holds progress (a signed-in user).
   bool (*profile_has_progress)();
   // game::play_movie.

@@ -6,6 +6,7 @@
 // script-data and a player interface whose targets the test sets, the meter
 // manager with meters of types 0, 1 and 2, and the upgrade store's tiers.
 
+#include "ui/hud/meters/health_ring.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,6 +152,8 @@ class hud_fixture : public ::testing::Test {
     g_upgrade_manager = &upgrades;
   }
   void TearDown() override {
+    // Rings the enemy display made are world entities of the kit's models.
+    health_ring_release_made();
     g_upgrade_manager = previous_upgrades;
     meters.clear_meters();
     g_meter_manager = previous_meters;

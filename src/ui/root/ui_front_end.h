@@ -131,6 +131,8 @@ class UIFrontEnd {
   virtual void ResetHUD();
   virtual void ShowSpecialMeter(bool on);
   virtual void ShowRadar(bool on);
+  // A choice dialog exists and still takes its answer.
+  bool ChoiceDialogActive() const;
   void ShowMissionMeter(bool on);
   // The boss health panel's entity and the grunt panel's switch, on the
   // enemy health manager when there is one.
@@ -190,10 +192,17 @@ class UIFrontEnd {
   bool IsHudWanted() const;
   void EnterDialogState();
   void LeaveDialogState();
+  // TODO(ui): which step of a cut scene's start and end calls this, and with
+  // what fade, is not known: the cut-scene player and the TOA runner freeze
+  // the hero and fade the screen through their own links, and a second
+  // freeze from here would hold him after the scene.
   void SetCutsceneMode(bool on, float fade, uint8_t silent);
   void SetLetterbox(float time, float amount);
   void OnMissionTerminated();
   void ResetScreenStateForMission();
+  // The district flag with the district's name, once each time the hero
+  // comes into a district other than the one he was last seen in.
+  void ShowDistrictOnEntry();
   // The ally health bar, a bar of the boss bar's kind that scripts drive:
   // its portrait from a character list position (-1 clears it), the entity
   // whose health it follows each frame (0: none, the value stays as set),
@@ -387,6 +396,8 @@ class UIFrontEnd {
   uint32_t pause_checked_frame_ = 0xFFFFFFFFu;
   // Whether a pad is present: unknown (-1) until the first check.
   int8_t pad_present_ = -1;
+  // The hero's district at the last look (compared only; null for none).
+  const void* last_hero_district_ = nullptr;
   // The optional members present, in their update order (CollectUpdateOrder).
   // The first of them stands before the enemy-health manager, the second
   // between it and the boss meters: neither is a widget.

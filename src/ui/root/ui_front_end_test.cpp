@@ -28,6 +28,13 @@
 #include "ui/dialogs/dialog_box.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
+#include "fixtures/city/districts/district_graph_writer.h"
+#include "ui/hud/meters/hud_meters.h"
+#include "ui/hud/prompts/hud_notices.h"
+#include "ui/hud/prompts/objective_text.h"
+#include "ui/text/text.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
@@ -240,6 +247,13 @@ TEST_F(ui_root, the_keyboard_reads_the_dialogs_active_flag_and_the_open_choice) 
   EXPECT_TRUE(root->objectives_dialog->IsVisible());
   EXPECT_FALSE(ui_pauseless_dialog_active()) << "closing: no longer active";
 
+  // The keyboard's paused mapping follows the mission text: the widget of
+  // the root, not the hint widget that shares its class.
+  EXPECT_TRUE(ui_objective_text_idle());
+  root->mission_text->hint = 1;
+  EXPECT_FALSE(ui_objective_text_idle());
+  root->mission_text->hint = 0;
+
   EXPECT_FALSE(ui_return_acts_as_jump());
   auto* box = new dialog_box;
   root->choice_dialog = box;
@@ -250,6 +264,33 @@ TEST_F(ui_root, the_keyboard_reads_the_dialogs_active_flag_and_the_open_choice) 
   EXPECT_FALSE(ui_return_acts_as_jump());
   root->Update(0.016f);
   EXPECT_EQ(root->choice_dialog, nullptr) << "a finished choice that holds nothing goes";
+}
+
+// The frame shows the district flag, with the district's name, once each
+// time the hero's district changes to another district; none while he is in
+// none.
+TEST_F(ui_root, the_district_flag_plays_when_the_hero_comes_into_another_district) {
+  std::vector<uint8_t> bytes = district_grid(2, 1, 10, 10, "d").build();
+  district_graph g;
+  district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), g, "test");
+  region_table table(g);
+  set_world_region_table(&table);
+  IGO3DDistrictMarkerWidget* flag = root->district_marker;
+  ASSERT_NE(flag, nullptr);
+  struct step {
+    int district;  // -1 none
+    uint32_t plays;
+  } steps[] = {{-1, 0}, {0, 1}, {0, 1}, {1, 2}, {-1, 2}, {1, 3}};
+  const uint32_t before = IGO3DDistrictMarkerWidget::plays;
+  for (const step& st : steps) {
+    table.hero_district = st.district < 0 ? nullptr : table.regions[static_cast<size_t>(st.district)];
+    root->Update(0.016f);
+    EXPECT_EQ(IGO3DDistrictMarkerWidget::plays - before, st.plays) << "district " << st.district;
+    if (st.district >= 0 && flag->title != nullptr) {
+      EXPECT_STREQ(flag->title->GetText().c_str(), table.regions[static_cast<size_t>(st.district)]->name.c_str());
+    }
+  }
+  set_world_region_table(nullptr);
 }
 
 TEST_F(ui_root, the_aspect_factor_is_4_3_on_wide_screens_and_halves_the_letterbox) {
@@ -341,6 +382,13 @@ TEST_F(ui_root, the_members_step_runs_the_zoom_maps_frame) {
   EXPECT_EQ(root->zoom_map->look_point.x, 30.0f);
 }
 
+// A choice dialog with its active flag as given.
+dialog_box* choice(uint8_t active) {
+  auto* box = new dialog_box;
+  box->active = active;
+  return box;
+}
+
 TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it) {
   struct row {
     const char* name;
@@ -365,6 +413,8 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
       {"save dialog shows", [](UIFrontEnd* r) { r->save_dialog->SetVisible(true); }, false},
       {"message dialog shows", [](UIFrontEnd* r) { r->message_dialog->SetVisible(true); }, false},
       {"book blocked", [](UIFrontEnd* r) { r->scrapbook->blocked = true; }, false},
+      {"choice dialog active", [](UIFrontEnd* r) { r->choice_dialog = choice(1); }, false},
+      {"choice dialog closing", [](UIFrontEnd* r) { r->choice_dialog = choice(0); }, true},
   };
   // The book asks the front end's storage link whether a request runs.
   ui_front_end_services storage = ui_front_end_links();
@@ -384,6 +434,8 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
     root->save_dialog->SetVisible(false);
     root->message_dialog->SetVisible(false);
     root->scrapbook->blocked = false;
+    delete root->choice_dialog;
+    root->choice_dialog = nullptr;
     r.arrange(root);
     root->pause_control.apply_sample(0.016f, 1.0f, 1.0f);
     root->HandlePauseButtons();
@@ -805,7 +857,11 @@ TEST_F(ui_root, mission_termination_resets_the_screen_state_through_the_event) {
   UIFrontEnd* r = g_fe_manager->ui;
   ASSERT_NE(r, nullptr);
   r->ui_state = ui_state_hud;
+  r->radar->SetVisible(false);
+  r->special_meter->SetVisible(false);
   raise_event(event_id::MISSION_TERMINATED, 0);
+  EXPECT_TRUE(r->radar->IsVisible()) << "the radar and the meters come back";
+  EXPECT_TRUE(r->special_meter->IsVisible());
   // Rest, then at once the wanted HUD's fade-in.
   EXPECT_EQ(r->ui_state, ui_state_hud_fading_in);
   EXPECT_EQ(fake_game::now().hero_events, std::vector<uint32_t>{event_id::SENSES_EXITED});

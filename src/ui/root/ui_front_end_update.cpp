@@ -47,6 +47,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 
@@ -167,8 +168,9 @@ void UIFrontEnd::HandlePauseButtons() {
   if (game.animated_camera_on()) return;
   if (game.combat_pause_blocked()) return;
   if (conversation_menu->IsActive()) return;
-  // TODO(ui): the choice dialog's active flag; a choice dialog blocks both.
-  if (choice_dialog != nullptr) return;
+  // A choice dialog blocks both while it is active: one that has taken its
+  // answer and is closing no longer does.
+  if (ChoiceDialogActive()) return;
   // The book itself refuses while a modal dialog shows, the storage is busy
   // or code outside it has blocked it: a press then is dropped.
   if (!scrapbook->CanOpen()) return;
@@ -257,6 +259,7 @@ void UIFrontEnd::Update(float dt) {
     if (w != nullptr) w->Update(dt);
   if (radar != nullptr) radar->UpdateFogMarkers(dt);
 
+  ShowDistrictOnEntry();
   step("UIFrontEnd::UpdateMembers");
   if (letterbox != nullptr) letterbox->Update(dt);
   for (IGO3DWidget* w : update_order_[0]) w->Update(dt);
@@ -360,7 +363,8 @@ void UIFrontEnd::StepScreenState(float dt) {
         if (zoom_map == nullptr || zoom_map->open == 0) ui_state = ui_state_rest;
         break;
       case ui_state_special:
-        // TODO(ui): the special step of the front-end screens.
+        // TODO(ui): what the special state's step does each frame is not
+        // known; nothing enters the state.
         break;
       default:  // 1 and 7 stay until a mode operation moves them
         break;
@@ -431,8 +435,25 @@ void UIFrontEnd::ResetScreenStateForMission() {
 
 void UIFrontEnd::OnMissionTerminated() {
   ResetScreenStateForMission();
-  // TODO(ui): the radar widget's visibility and the health meters once they
-  // are widgets of their own.
+  // A mission may have hidden the radar and the meters; its end brings them
+  // back.
+  ShowRadar(true);
+  ShowSpecialMeter(true);
+}
+
+void UIFrontEnd::ShowDistrictOnEntry() {
+  region_table* table = world_region_table();
+  const region* d = table != nullptr ? table->hero_district : nullptr;
+  if (d == last_hero_district_) return;
+  last_hero_district_ = d;
+  if (d == nullptr || district_marker == nullptr) return;
+  district_marker->SetTitle(d->name);
+  district_marker->Play();
+}
+
+bool UIFrontEnd::ChoiceDialogActive() const {
+  auto* box = dynamic_cast<const dialog_box*>(choice_dialog);
+  return box != nullptr && box->active != 0;
 }
 
 void UIFrontEnd::UpdateAllyHealth(float dt) {

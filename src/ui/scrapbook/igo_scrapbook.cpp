@@ -71,8 +71,29 @@ IGO3DTabPageWidget::~IGO3DTabPageWidget() {
 
 void IGO3DTabPageWidget::Update(float dt) {
   IGO3DSlideableWidget::Update(dt);
+  for (IGO3DTabToggle* t : toggles)
+    if (t != nullptr) t->Update(dt);
   for (IGO3DText* t : labels)
     if (t != nullptr) t->SetText(t->GetText());
+}
+
+bool IGO3DTabPageWidget::DrawsNode(int32_t member) const {
+  for (int32_t n : hidden_nodes)
+    if (n == member) return false;
+  for (size_t i = 0; i < highlight_nodes.size(); ++i)
+    if (highlight_nodes[i] == member) return static_cast<int32_t>(i) == selected_position;
+  for (const IGO3DTabToggle* t : toggles) {
+    if (t == nullptr) continue;
+    if (t->node_a == member) return t->use_a != 0;
+    if (t->node_b == member) return t->use_a == 0;
+  }
+  return true;
+}
+
+void IGO3DTabPageWidget::RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement,
+                                      const matrix4x4& world, const mesh_instance_record* f, mesh_instance_params* p) {
+  if (member >= 0 && !DrawsNode(member)) return;
+  IGO3DSlideableWidget::RenderMember(mesh, member, placement, world, f, p);
 }
 
 void scrapbook_slide(IGO3DSlideableWidget& w, float seconds, const float from[3], const float to[3], int32_t state) {
@@ -142,7 +163,7 @@ void IGO3DTabPageWidget::RefreshLabels() {
     IGO3DText* label = labels[static_cast<size_t>(i)];
     if (label == nullptr) continue;
     const size_t page = static_cast<size_t>(first + i);
-    label->SetText(page < page_names.size() ? page_names[page] : mString("INVALID"));
+    label->SetText(page < page_names.size() ? page_names[page] : mString(""));
     label->SetHighlighted(i != selected_position);
   }
 }
@@ -364,6 +385,7 @@ bool IGO3DScrapbook::CanOpen() const {
   // Only a save, load or scan in progress keeps the book shut: a storage
   // that was checked is idle between its requests.
   if (ui_front_end_links().storage_pending()) return false;
+  if (ui_front_end_links().menu_busy()) return false;
   return !blocked;
 }
 
@@ -583,6 +605,11 @@ void IGO3DScrapbook::ShowAlly(int32_t ally) {
 void IGO3DScrapbook::ResetPageFlags() {
   for (IGO3DScrapbookStationWidget* s : stations)
     if (s != nullptr) s->unlocked = 0;
+}
+
+void IGO3DScrapbook::RefreshMissionLog() {
+  auto* log = stations.empty() ? nullptr : dynamic_cast<IGO3DScrapbook_MissionLog*>(stations[0]);
+  if (log != nullptr) log->refresh_pending = 1;
 }
 
 void IGO3DScrapbook::ResetMissionLog() {

@@ -127,14 +127,31 @@ class IGO3DScrapbookPanel : public IGO3DSlideableWidget {
 // The base of the tab bars: the page names, a label per visible tab
 // position (the selected one not highlighted), and the slide between its
 // hidden and its shown position.
+// A node pair of a tab bar that shows one of its two nodes at a time; what
+// it shows follows its own update.
+class IGO3DTabToggle {
+ public:
+  virtual ~IGO3DTabToggle() = default;
+  virtual void Update(float) {}
+  int32_t node_a = -1;
+  int32_t node_b = -1;
+  uint8_t use_a = 1;
+};
+
 class IGO3DTabPageWidget : public IGO3DSlideableWidget {
  public:
   static constexpr float slide_seconds = 0.2f;
 
   explicit IGO3DTabPageWidget(uint32_t name_hash);
   ~IGO3DTabPageWidget() override;
-  // The slide, then each label's text set again (its layout follows).
+  // The slide, the toggles, then each label's text set again (its layout
+  // follows).
   void Update(float dt) override;
+  // Hidden nodes, the highlights of unselected positions and a toggle's
+  // node that it does not use are left out.
+  void RenderMember(nglMesh* mesh, int32_t member, const matrix4x4& placement, const matrix4x4& world,
+                    const mesh_instance_record* render_flags, mesh_instance_params* params) override;
+  bool DrawsNode(int32_t member) const;
   // From the hidden to the shown position, visible.
   void SlideIn();
   // From the shown to the hidden position; while a move still runs no new
@@ -170,6 +187,10 @@ class IGO3DTabPageWidget : public IGO3DSlideableWidget {
   int32_t first_visible_tab = -1;
   float hidden_position[3] = {-100.0f, 0.0f, 0.0f};
   float shown_position[3] = {0.0f, 0.0f, 0.0f};
+  // Filled by the bar's owner, which keeps the toggles alive.
+  std::vector<int32_t> highlight_nodes;  // one per visible position
+  std::vector<IGO3DTabToggle*> toggles;
+  std::vector<int32_t> hidden_nodes;  // never drawn
 };
 
 // The scrapbook's tab bar across the top: a title per page and the two
@@ -250,9 +271,13 @@ class IGO3DScrapbook : public IGOGenericInputListener {
   void ResetPageFlags();
   // The mission log back on its first entry, its lines laid out again.
   void ResetMissionLog();
+  // The mission log lists its quests afresh at its next update.
+  void RefreshMissionLog();
   // Selects the tab in the book's tab bar (set 0) or, when it refuses or for
   // set 1, in the skills page's sub-tab bar: 0 or 1 for the bar that took
   // it, 2 when neither did.
+  // TODO(ui): which code asks for a tab this way is not known: the book's
+  // own page turns and the pad-loss pause select their pages directly.
   int32_t SelectInTabSets(int32_t set, int32_t index);
   // Closed on no page, as made (the tests of the game's callers).
   void ResetState() {

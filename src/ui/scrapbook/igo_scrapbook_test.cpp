@@ -230,6 +230,34 @@ TEST_F(Scrapbook, SkillsShortcut) {
   }
 }
 
+// The bar leaves out its hidden nodes, the highlights of the positions not
+// selected and, of each toggle, the node it does not use; its update runs
+// the toggles.
+TEST_F(Scrapbook, TabBarDrawsOnlyTheNodesItShows) {
+  struct counting_toggle : IGO3DTabToggle {
+    void Update(float) override { ++updates; }
+    int updates = 0;
+  } toggle;
+  toggle.node_a = 20;
+  toggle.node_b = 21;
+  IGO3DTabPageWidget tabs(0);
+  tabs.highlight_nodes = {10, 11, 12};
+  tabs.hidden_nodes = {30};
+  tabs.toggles = {&toggle, nullptr};
+  tabs.selected_position = 1;
+  struct row {
+    int32_t node;
+    bool use_a, drawn;
+  } rows[] = {{10, true, false}, {11, true, true}, {12, true, false}, {30, true, false}, {20, true, true},
+              {21, true, false}, {20, false, false}, {21, false, true}, {5, true, true}};
+  for (const row& r : rows) {
+    toggle.use_a = r.use_a ? 1 : 0;
+    EXPECT_EQ(tabs.DrawsNode(r.node), r.drawn) << "node " << r.node << " use_a " << r.use_a;
+  }
+  tabs.Update(0.1f);
+  EXPECT_EQ(toggle.updates, 1);
+}
+
 // Three positions, the third selected, page 7 current: pages 5, 6, 7, only
 // the third not highlighted; a page past the names reads empty; a window
 // that would start before page 0 leaves the labels.
@@ -253,12 +281,12 @@ TEST_F(Scrapbook, TabLabelsShowTheWindowAroundTheCurrentPage) {
   tabs.selected_position = 0;
   tabs.current_page = 6;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""}));
 
   tabs.selected_position = 2;
   tabs.current_page = 1;
   tabs.RefreshLabels();
-  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", "INVALID"})) << "first page -1: left as they were";
+  EXPECT_EQ(texts(), (std::vector<std::string>{"p6", "p7", ""})) << "first page -1: left as they were";
 
   EXPECT_FALSE(tabs.SelectPage(8));
   EXPECT_TRUE(tabs.SelectPage(0));
@@ -359,6 +387,19 @@ TEST_F(Scrapbook, CanOpenWaitsOnlyForAStorageRequestInProgress) {
   IGO3DScrapbook book;
   EXPECT_TRUE(book.CanOpen());
   pending = true;
+  EXPECT_FALSE(book.CanOpen());
+}
+
+// The game data's menu-busy flag keeps the book shut on its own.
+TEST_F(Scrapbook, CanOpenRefusesWhileTheGameDataIsBusy) {
+  static bool busy;
+  busy = false;
+  ui_front_end_services f = ui_front_end_links();
+  f.menu_busy = [] { return busy; };
+  scoped_install<ui_front_end_services> front(ui_front_end_links, f);
+  IGO3DScrapbook book;
+  EXPECT_TRUE(book.CanOpen());
+  busy = true;
   EXPECT_FALSE(book.CanOpen());
 }
 

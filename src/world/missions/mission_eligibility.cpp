@@ -336,8 +336,7 @@ void mission_manager::refresh_eligibility() {
   if (hero == nullptr) return;
   flags &= ~mf_eligibility_continue;
   // The hero's player interface answers 0 to the offer query, which keeps
-  // bit-22 headers off the map. TODO(interfaces): ask the player interface's
-  // offer query, which it does not have yet.
+  // bit-22 headers off the map.
   const int32_t offer_value = 0;
   collected_headers.clear();
   eligible_mission_visitor visitor(*this, position_of(hero), offer_value);

@@ -302,6 +302,8 @@ class mission_manager {
   uint32_t poi_selected_callback = 0xFFFFFFFFu;
   uint32_t poi_unselected_callback = 0xFFFFFFFFu;
   bool poi_marker = false;  // the marker widget was created (the ui keeps it)
+  // While set, no experience is credited (mission_experience_blocked).
+  uint8_t experience_block = 0;
   mission_entry selected_entry;
   parked_entity_pool* marker_clone_pool = nullptr;
   int32_t hero_freeze_count = 0;

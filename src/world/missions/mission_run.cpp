@@ -13,6 +13,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -94,6 +95,15 @@ vector3d flat_forward_of(const entity_base* e) {
 void give_hero_full_hit_points() {
   damage_interface* d = damage_interface_of(hero());
   if (d != nullptr) d->set_hit_points(d->hit_points.maximum, false, nullptr, nullptr);
+}
+
+// A hero who fell into a ragdoll stands up from it, and nothing he was
+// moving with carries into the retry.
+void stop_hero_motion() {
+  physical_interface* p = find_physical_interface(hero());
+  if (p == nullptr) return;
+  if (p->get_biped_physics() != nullptr) p->stop_biped_physics(false);
+  p->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
 }
 
 void raise_named(const char* name, const float* number = nullptr) {
@@ -310,8 +320,9 @@ void mission_manager::retry_mission() {
   clean_up_random_details();
   mission_ui().black_screen_on(0.0f, 0, 45.0f);
   give_hero_full_hit_points();
-  // TODO(world): the hero's ragdoll stopped, his velocity cancelled and the
-  // player interface's ui-tied mode ended.
+  stop_hero_motion();
+  // TODO(world): the player interface's ui-tied mode ended by force, once
+  // the player interface keeps one.
   mission_game().end_hero_reflexes();
   restart_mission_core();
 }

@@ -17,6 +17,8 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/actor/actor.h"
+#include "interfaces/physical/physical_interface.h"
 #include "fixtures/packs/toc_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
@@ -259,6 +261,29 @@ TEST_F(MissionRun, ARetryRaisesTheRetryCountAndRollsTheRegistryBackToTheCheckpoi
   EXPECT_EQ(mm.restart_facing.z, 1.0f);
   EXPECT_TRUE(has_call("black on 45"));
   EXPECT_TRUE(has_call("end reflexes"));  // the slowed world does not carry into the retry
+}
+
+// The fallen hero does not carry his fall into the retry: his velocity is
+// cancelled (and a ragdoll he lies in stopped).
+TEST_F(MissionRun, ARetryStopsTheHerosMotion) {
+  static entity_base* hero_now;
+  actor hero_actor(string_hash("hero"), 0u);
+  hero_now = &hero_actor;
+  scoped_install<game_context_services> with_hero{
+      game_context, {.hero = []() -> entity_base* { return hero_now; }, .paused = [] { return g_paused; }}};
+  physical_interface* p = create_physical_interface_on_demand(&hero_actor);
+  ASSERT_NE(p, nullptr);
+  p->set_velocity(vector3d(3.0f, -8.0f, 4.0f));
+  mm.end_mission(false, false);
+  mm.state = ms_failure_dialog_wait;
+  mm.retry_mission();
+  vector3d v;
+  p->get_velocity(v);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_EQ(v.z, 0.0f);
+  EXPECT_EQ(p->get_biped_physics(), nullptr);
+  hero_now = nullptr;
 }
 
 TEST_F(MissionRun, ARetryWithoutACheckpointRestartsWhereTheHeroStands) {

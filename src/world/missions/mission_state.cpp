@@ -9,3 +9,5 @@ uint32_t mission_running_script_index() {
 }
 
 bool mission_crowd_blocked() { return false; }
+
+bool mission_experience_blocked() { return g_mission_manager != nullptr && g_mission_manager->experience_block != 0; }

@@ -11,3 +11,7 @@ uint32_t mission_running_script_index();
 // mission manager's flag word has no bit for it yet, so nothing blocks the
 // crowd.
 bool mission_crowd_blocked();
+// The mission state's experience block byte: while it is set no experience
+// is credited. TODO(world): which mission step sets and clears it is not
+// known, so it stays clear unless a script or test sets it.
+bool mission_experience_blocked();

@@ -10,6 +10,8 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_manager.h"
 
 void install_reward_services() {
@@ -27,6 +29,7 @@ void install_reward_services() {
     pools[1] = static_cast<float>(b);
     return true;
   };
+  s.mission_blocks_experience = mission_experience_blocked;
   s.find_global_text_index = [](uint32_t name_hash) { return find_global_text_index(name_hash); };
   s.global_text_by_index = [](int32_t index) -> const char* {
     const localized_string_table* table = global_text_table();

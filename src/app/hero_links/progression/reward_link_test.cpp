@@ -17,6 +17,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/mission_manager.h"
 
 namespace {
 
@@ -33,6 +34,21 @@ TEST(RewardLink, AchievementsReachTheGamesTracker) {
   EXPECT_EQ(rewards().find_global_text_index(0x12345678u), -1) << "no global texts loaded";
   remove_reward_services();
   achievement_tracker::destroy();
+}
+
+// The experience block is the mission manager's byte, read through the
+// installed rewards; without a mission manager nothing blocks.
+TEST(RewardLink, TheMissionStatesByteBlocksExperience) {
+  install_reward_services();
+  EXPECT_FALSE(rewards().mission_blocks_experience());
+  mission_manager missions;
+  mission_manager* saved = g_mission_manager;
+  g_mission_manager = &missions;
+  EXPECT_FALSE(rewards().mission_blocks_experience());
+  missions.experience_block = 1;
+  EXPECT_TRUE(rewards().mission_blocks_experience());
+  g_mission_manager = saved;
+  remove_reward_services();
 }
 
 struct played_effect {

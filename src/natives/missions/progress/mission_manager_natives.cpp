@@ -83,8 +83,11 @@ void set_is_quitable(script_stack*, const uint8_t* at) {
 }
 
 // The second argument lifts the region pack manager's lock on the quest
-// giver's pack. TODO(natives): the heads-up widget reading of that argument
-// is settled with the rest of the interface natives.
+// giver's pack, as the mission manager's own description has it.
+// TODO(natives): the native's description reads the same argument as
+// clearing "the HUD widget the manager names" instead; which widget that is
+// (the manager keeps only its destination marker) is not known, so the lock
+// is kept.
 void set_finished_screen_has_appeared(script_stack*, const uint8_t* at) {
   mission_manager* m = manager();
   if (m == nullptr) return;

@@ -1,4 +1,5 @@
 #include "ui/hud/meters/enemy_health.h"
+#include "ui/hud/meters/health_ring.h"
 
 #include <algorithm>
 #include <new>
@@ -234,10 +235,12 @@ void IGO3DEnemyHealthManager::Update(float dt) {
 
   entity_base* hero = game_context().hero();
   player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
+  entity_handle engaged = 0;
   if (pi != nullptr && hud_game_links().hero_fighting()) {
     entity_handle t = 0;
     pi->get_combat_target(&t);
     if (t == 0) t = pi->get_current_target();
+    engaged = t;
     if (t != 0) {
       show = true;
       entity_base* e = entity_of(t);
@@ -249,6 +252,7 @@ void IGO3DEnemyHealthManager::Update(float dt) {
       if (icon == -1) show = false;
     }
   }
+  health_ring_follow_target(engaged);
 
   if (!boss_mode) {
     if (enemy != nullptr) {

@@ -1,6 +1,8 @@
 #include "ui/hud/meters/health_ring.h"
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 #include <map>
 
 #include "core/locks/recursive_lock.h"
@@ -14,6 +16,10 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/damage/damage_interface.h"
+#include "ui/hud/hud_support.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -84,6 +90,8 @@ std::map<entity_handle, health_ring>& rings() {
 
 recursive_lock& ui_lock() { return UIFrontEnd::widget_list_lock(); }
 
+std::atomic<uint32_t> g_ring_frames{0};
+
 }  // namespace
 
 health_ring_view health_ring_view_now() {
@@ -103,6 +111,7 @@ health_ring_view health_ring_view_now() {
 void health_ring::update(int32_t current, int32_t low, int32_t high, const health_ring_view& v) {
   entity_base* ring = resolve(ring_entity);
   if (ring == nullptr) return;
+  g_ring_frames.fetch_add(1, std::memory_order_relaxed);
   entity_base* own = resolve(owner);
   const int32_t range = high - low;
   const float p = range > 0 ? static_cast<float>(current - low) / static_cast<float>(range) * 100.0f : 0.0f;
@@ -136,17 +145,21 @@ void health_ring::update(int32_t current, int32_t low, int32_t high, const healt
       ring->set_parent(own);
     } else if (own->world_po != nullptr) {
       matrix4x4 po = *own->world_po;
-      // TODO(ui): an AI owner's attached sub-object, raised by 1.0, once
-      // actors report it.
+      // TODO(ui): an AI owner's attached sub-object, whose transform raised
+      // by 1.0 would place the ring, is not known: actors keep no second
+      // transform.
       if (find_standing_interface(own) != nullptr) po.m[3][1] += 0.025f;
       ring->set_abs_po(po);
       entity_mark_moved(ring->handle);
     }
   }
 
-  // TODO(ui): written into the ring's render value (each actor member of a
-  // model) once entities carry the shader's value.
+  // The meter's shader shows the share through the render value.
   meter_value = static_cast<int32_t>(p);
+  if (ring->is_conglomerate())
+    static_cast<conglomerate*>(ring)->set_member_render_variant(static_cast<uint32_t>(meter_value));
+  else if (ring->is_actor())
+    static_cast<actor*>(ring)->set_render_variant(static_cast<uint32_t>(meter_value));
 
   if (std::fabs(old_scale - scale) > 0.0001f && ring->is_entity())
     static_cast<entity*>(ring)->set_render_scale(vector3d(scale, scale, scale));
@@ -198,6 +211,55 @@ void health_ring_clear() {
   recursive_lock_guard hold(&ui_lock());
   rings().clear();
 }
+
+void health_ring_follow_target(entity_handle target) {
+  // The rings of owners that are gone go with their entities; the lock is
+  // not held while the world destroys them.
+  std::vector<entity_handle> gone;
+  bool wanted = false;
+  {
+    recursive_lock_guard hold(&ui_lock());
+    for (auto it = rings().begin(); it != rings().end();) {
+      if (resolve(it->first) == nullptr) {
+        if (it->second.made) gone.push_back(it->second.ring_entity);
+        it = rings().erase(it);
+      } else {
+        ++it;
+      }
+    }
+    entity_base* e = resolve(target);
+    wanted = e != nullptr && rings().find(target) == rings().end() && damage_interface_of(e) != nullptr;
+  }
+  for (entity_handle h : gone) release_held_entity(&h);
+  if (!wanted) return;
+  world_entity_list* list = scene_entity_world().world_entities();
+  entity_base* ring = list != nullptr ? world_create_entity_by_name(list, compute_string_hash(health_ring_entity_name), 0)
+                                      : nullptr;
+  if (ring == nullptr) return;
+  ring->set_visible(false, false);
+  recursive_lock_guard hold(&ui_lock());
+  health_ring made(ring->handle, target);
+  made.made = true;
+  rings().insert_or_assign(target, made);
+}
+
+void health_ring_release_made() {
+  std::vector<entity_handle> made;
+  {
+    recursive_lock_guard hold(&ui_lock());
+    for (auto it = rings().begin(); it != rings().end();) {
+      if (it->second.made) {
+        made.push_back(it->second.ring_entity);
+        it = rings().erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (entity_handle h : made) release_held_entity(&h);
+}
+
+uint32_t health_ring_frames() { return g_ring_frames.load(std::memory_order_relaxed); }
 
 void health_ring_install_services() {
   damage_health_ring.install({[](entity_base* owner, int32_t current, int32_t low, int32_t high) {

@@ -45,12 +45,13 @@ class health_ring {
   float scale = 1.0f;
   // The percentage the meter shows, truncated.
   int32_t meter_value = 0;
+  // The ring entity was made for the owner (health_ring_follow_target) and
+  // is destroyed with the ring.
+  bool made = false;
 };
 
 // The rings by owner, under the UI lock. A second ring for an owner
 // replaces the first.
-// TODO(ui): nothing attaches a ring in the game yet; the ring entity comes
-// with the enemy-health work that spawns it.
 void health_ring_attach(entity_handle owner, entity_handle ring_entity);
 void health_ring_detach(entity_handle owner);
 // The owner's ring updated for the hit points with the hero's view of this
@@ -59,7 +60,25 @@ void health_ring_update_owner(entity_base* owner, int32_t current, int32_t low, 
                               const health_ring_view& v);
 // A copy of the owner's ring; false without one.
 bool health_ring_find(entity_handle owner, health_ring* out);
+// The rings go; their entities stay the world's.
 void health_ring_clear();
+
+// The world entity a ring is made of.
+inline constexpr const char* health_ring_entity_name = "health_ring";
+// Each frame, from the enemy-health display with the enemy the hero is
+// engaged with (0 for none): the rings of owners that no longer exist go
+// with their entities, and that enemy, when he has a damage interface and
+// no ring yet, gets one made from the world's "health_ring" entity
+// (nothing when the world has none).
+// TODO(ui): which entities carry a ring, and when it is made and freed, is
+// not known beyond its being kept by a damage interface: the engaged enemy
+// is the one the HUD follows.
+void health_ring_follow_target(entity_handle target);
+// The rings made for their owners go, their entities destroyed through the
+// world; the rings attached with entities of their own are kept.
+void health_ring_release_made();
+// The ring updates that found their ring entity, since start-up.
+uint32_t health_ring_frames();
 
 // damage_health_ring's answer (register_ui).
 void health_ring_install_services();

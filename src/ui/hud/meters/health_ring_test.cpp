@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "core/strings/string_hash.h"
+#include "interfaces/damage/damage_interface.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
@@ -158,6 +160,57 @@ TEST_F(HealthRing, AVehicleTargetNamesItsFirstOccupant) {
   EXPECT_EQ(ring().colour, plain_white) << "an empty driver's seat names nobody";
   car_ring.set_parent(nullptr);
   combat_target_list_remove(combat_target_list_find(car.handle));
+}
+
+// The enemy the hero is engaged with gets a ring made from the world's
+// "health_ring" model, once, when he has a damage interface; the ring's
+// meter is the render value of the model's members, and the ring goes with
+// its owner.
+TEST_F(HealthRing, TheEngagedEnemyGetsARingThatGoesWithHim) {
+  health_ring h(0, 0);
+  health_ring_follow_target(owner().handle);
+  EXPECT_FALSE(health_ring_find(owner().handle, &h)) << "no damage interface: no ring";
+  ASSERT_NE(create_damage_interface_on_demand(&owner()), nullptr);
+  health_ring_follow_target(owner().handle);
+  ASSERT_TRUE(health_ring_find(owner().handle, &h));
+  const entity_handle made = h.ring_entity;
+  keld_base* k = entity_from_handle(made);
+  ASSERT_NE(k, nullptr);
+  ASSERT_TRUE(static_cast<entity_base*>(k)->is_conglomerate());
+  health_ring_follow_target(owner().handle);
+  ASSERT_TRUE(health_ring_find(owner().handle, &h));
+  EXPECT_EQ(h.ring_entity, made) << "one ring per owner";
+
+  const uint32_t frames = health_ring_frames();
+  health_ring_update_owner(&owner(), 30, 0, 100, health_ring_view{});
+  EXPECT_EQ(health_ring_frames(), frames + 1);
+
+  owner_ptr.reset();
+  health_ring_follow_target(0);
+  EXPECT_EQ(entity_from_handle(made), nullptr) << "the ring's entity went with its owner";
+  owner_ptr = std::make_unique<owner_entity>();
+
+  // The display's own rings go on request; attached ones stay.
+  owner_entity other;
+  ASSERT_NE(create_damage_interface_on_demand(&other), nullptr);
+  health_ring_follow_target(other.handle);
+  ASSERT_TRUE(health_ring_find(other.handle, &h));
+  const entity_handle second = h.ring_entity;
+  health_ring_attach(owner().handle, ring().handle);
+  health_ring_release_made();
+  EXPECT_FALSE(health_ring_find(other.handle, &h));
+  EXPECT_EQ(entity_from_handle(second), nullptr);
+  EXPECT_TRUE(health_ring_find(owner().handle, &h));
+}
+
+// The meter's share is the render value of a ring that is an actor.
+TEST_F(HealthRing, TheMeterIsTheRingsRenderValue) {
+  owner_entity ring_actor;
+  health_ring h(ring_actor.handle, owner().handle);
+  h.update(30, 0, 100, health_ring_view{});
+  EXPECT_EQ(ring_actor.render_variant, 30u);
+  h.update(0, 0, 100, health_ring_view{});
+  EXPECT_EQ(ring_actor.render_variant, 0u);
 }
 
 TEST_F(HealthRing, AGoneRingEntityIsLeftAlone) {

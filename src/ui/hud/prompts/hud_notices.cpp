@@ -84,6 +84,8 @@ float notice_fade_alpha(const IGOGenericDecayTimer& t) { return t.remaining >= t
 
 // ---- the district flag ----
 
+uint32_t IGO3DDistrictMarkerWidget::plays = 0;
+
 IGO3DDistrictMarkerWidget::IGO3DDistrictMarkerWidget()
     : IGO3DWidget(compute_string_hash("district_marker")), title(new_text("district_marker_title")) {}
 
@@ -115,6 +117,7 @@ void IGO3DDistrictMarkerWidget::Play() {
   PlayAnim(compute_string_hash("ui_district_flag"), "ui_district_flag");
   if (animation_controller_handle* c = model_controller(*this)) c->set_layer_speed(0, flag_speed);
   sound_post_event("ui_district_on");
+  ++plays;
 }
 
 void IGO3DDistrictMarkerWidget::SetTitle(const mString& text) { set_text(title, text); }

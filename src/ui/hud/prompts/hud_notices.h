@@ -37,6 +37,9 @@ class IGO3DDistrictMarkerWidget : public IGO3DWidget {
   virtual void SetTitle(const mString& text);
 
   IGO3DText* title = nullptr;
+  // The plays of every district flag since start-up, for the headless
+  // run's summary.
+  static uint32_t plays;
 };
 
 class IGO3DUnlockIcon : public IGO3DWidget {

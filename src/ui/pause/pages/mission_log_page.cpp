@@ -440,6 +440,10 @@ void IGO3DScrapbook_MissionLog::Update(float dt) {
     // SetInput takes pan y, pan x, tilt, rotate and the height.
     map->SetInput(v[1], v[0], v[3], v[2], 0.0f);
   }
+  if (refresh_pending != 0) {
+    refresh_pending = 0;
+    Select(selected);
+  }
   if (map_focus) return;
   stick_up.update(dt, false, false);
   stick_down.update(dt, false, false);

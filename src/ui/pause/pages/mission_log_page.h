@@ -113,6 +113,9 @@ class IGO3DScrapbook_MissionLog : public IGO3DScrapbookStationWidget {
 
   int32_t selected = -1;
   int32_t first_visible = -1;
+  // Set by the quest manager when a quest is finished: the next update
+  // while the log shows lists the quests afresh.
+  uint8_t refresh_pending = 0;
   MissionLogLine* lines[line_count] = {};
   float first_line_y = 0.0f;
   uint8_t map_focus = 0;

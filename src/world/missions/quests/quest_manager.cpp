@@ -58,6 +58,7 @@ constexpr quest_manager_services defaults = [] {
   s.hero_ground_state = no_hero;
   s.raise_at_hero = record_raise_at_hero;
   s.set_game_variable = record_set_game_variable;
+  s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
   // A named victim is one whose id or combat identity is that name.
   s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
   return s;
@@ -497,7 +498,7 @@ void quest_manager::finish_quest(int32_t i) {
       if (a != nullptr) a->award(72);
     }
   }
-  // TODO(ui): the pause menu's quest page is told to refresh.
+  quest_manager_hooks().refresh_quest_page();
 }
 
 void quest_manager::grant_rewards(int32_t i) {
@@ -572,10 +573,15 @@ void quest_manager::remind(int32_t i, bool awaiting_turn_in) {
 void quest_manager::show_objective_lines(int32_t i) {
   const quest_record& q = quests[i];
   if (q.progress != quest_active && q.progress != quest_awaiting_turn_in) return;
-  // TODO(ui): skipped while the conversation menu or the front end is busy.
+  const bool busy = quest_manager_hooks().menu_busy();
   for (int32_t k = 3; k >= 0; --k) {
     const int32_t kind = objective_kind(q.desc, k);
     if (kind == 0 || kind == 1 || kind == 2) continue;
+    if (busy) {
+      ++objective_lines_held;
+      if (kind == 6) break;
+      continue;
+    }
     const std::string text = format_line(q.progress == quest_active ? 931 : 932, objective_text_of(q.desc, k),
                                          q.counter[k], objective_target(q.desc, k));
     stub_call("quest_objective_line", text + " 5 2");

@@ -80,6 +80,11 @@ struct quest_manager_services {
   void (*mark_save_changed)();
   void (*request_autosave)();
   void (*close_conversation_menu)();
+  // The conversation menu or the front end (the pause menu among it) is
+  // busy: the objective lines are held back.
+  bool (*menu_busy)();
+  // The pause menu's quest page shows the quests afresh.
+  void (*refresh_quest_page)();
   void (*set_game_variable)(const char* name, float value);
   // Whether the victim answers the objective's name (the combat identity).
   bool (*victim_matches)(entity_base* victim, const char* name);
@@ -223,6 +228,8 @@ class quest_manager {
 
   // ---- collectibles, as the upgrade store and the orbs read them ----
   int32_t collected_count = 0;  // collectibles picked up
+  // Objective lines held back because a menu was busy, since start-up.
+  uint32_t objective_lines_held = 0;
   int32_t total_collectibles = 0;
   void on_collectible_collected();
   // The orb spawner sorts every uncollected position in one fixed buffer of

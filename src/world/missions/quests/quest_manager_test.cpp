@@ -193,10 +193,12 @@ TEST_F(QuestKit, QuestEventsAreUpperCasedAndCompleteTheQuest) {
   EXPECT_EQ(counter("q_punch"), 2) << "a finished objective takes no more";
   qm.frame(0.1f);
   EXPECT_EQ(state("q_punch"), quest_manager::quest_awaiting_turn_in) << "it waits for its turn-in giver";
+  EXPECT_TRUE(engine_calls("quest_page_refresh").empty());
   qm.finish_quest(index("q_punch"));
   EXPECT_EQ(state("q_punch"), quest_manager::quest_completed);
   // 100 points in five portions of 20.
   EXPECT_EQ(engine_calls("quest_rpg_reward").size(), 5u);
+  EXPECT_EQ(engine_calls("quest_page_refresh").size(), 1u) << "the pause menu's quest page shows it done";
 }
 
 // A quest's map points are named by its objectives, letter case aside; an
@@ -499,6 +501,33 @@ TEST_F(QuestKit, ALoadResetsQuestsWithAResetEventAndSetsTheNarrationVariables) {
   qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
   EXPECT_EQ(counter("q_series"), 0) << "reset event 10 wipes every quest with a reset event";
   EXPECT_EQ(engine_calls("quest_set_game_variable"), std::vector<std::string>{"gv_end_bridge_narration 1"});
+}
+
+// The objective lines a load shows for the active quests are held back
+// while a menu is busy (the pause menu's load), and shown otherwise.
+TEST_F(QuestKit, ALoadHoldsTheObjectiveLinesBackWhileAMenuIsBusy) {
+  static bool busy;
+  quest_manager_services hooks = quest_manager_hooks();
+  hooks.menu_busy = [] { return busy; };
+  scoped_install<quest_manager_services> with_menu(quest_manager_hooks, hooks);
+  load();
+  qm.frame(0.1f);
+  for (quest_manager::quest_record& q : qm.quests) q.progress = quest_manager::quest_active;
+  std::vector<uint8_t> block(qm.save_data_size());
+  qm.write_save_data(block.data());
+
+  busy = false;
+  platform::call_log_clear();
+  qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
+  const size_t shown = engine_calls("quest_objective_line").size();
+  ASSERT_GT(shown, 0u);
+  EXPECT_EQ(qm.objective_lines_held, 0u);
+
+  busy = true;
+  platform::call_log_clear();
+  qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
+  EXPECT_TRUE(engine_calls("quest_objective_line").empty());
+  EXPECT_EQ(qm.objective_lines_held, shown);
 }
 
 TEST_F(QuestKit, TheFinalQuestDoneBetweenMissionsResetsTheGameAndEveryQuest) {

@@ -11,6 +11,9 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/screens/loading_screen.h"
+#include "ui/hud/meters/health_ring.h"
+#include "ui/hud/prompts/hud_notices.h"
+#include "world/missions/quests/quest_manager.h"
 
 namespace {
 
@@ -101,6 +104,16 @@ int ui_report_line(char* out, size_t size) {
                    static_cast<unsigned long long>(t.loading_nodes), t.pause_frames,
                    static_cast<unsigned long long>(t.pause_nodes), t.radar_frames,
                    static_cast<unsigned long long>(t.radar_nodes));
+  return n < 0 ? 0 : n;
+}
+
+int ui_report_events_line(char* out, size_t size) {
+  const uint32_t flags = IGO3DDistrictMarkerWidget::plays;
+  const uint32_t held = g_quest_manager != nullptr ? g_quest_manager->objective_lines_held : 0;
+  int n = snprintf(out, size,
+                   "interface events: %u health-ring frames, %u district flags shown, %u objective lines held while "
+                   "a menu was busy",
+                   health_ring_frames(), flags, held);
   return n < 0 ? 0 : n;
 }
 

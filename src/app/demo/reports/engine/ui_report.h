@@ -39,3 +39,9 @@ const ui_report_tally& ui_report_tally_get();
 void ui_report_reset();
 int ui_report_line(char* out, size_t size);
 int ui_report_front_end_line(char* out, size_t size);
+// What the HUD did that the run counts since start-up: the health rings'
+// updates that found their ring, the district flags played and the quest
+// objective lines held back while a menu was busy:
+//
+//   interface events: 120 health-ring frames, 2 district flags shown, 0 objective lines held while a menu was busy
+int ui_report_events_line(char* out, size_t size);

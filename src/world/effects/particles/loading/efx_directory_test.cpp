@@ -21,9 +21,9 @@
 
 namespace {
 
-// A definition as a loaded section would hold it, with one element.
-// TODO(world): these come from efxb_writer packages once the "EFXB" loader
-// is in; the directory reads only the fields set here.
+// A definition as a loaded section would hold it, with one element; the
+// directory reads only the fields set here (the sections' own loading is
+// efx_section_test's).
 struct test_definition {
   FxEffect effect{};
   FxElement element{};

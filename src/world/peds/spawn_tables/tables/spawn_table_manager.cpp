@@ -408,8 +408,6 @@ void spawn_table_manager::despawn_all() {
 }
 
 void spawn_table_manager::reset() {
-  // TODO(world): the mission categories and the quest giver's pack lock
-  // belong to Parts not built yet (the script services, the quest manager).
   for (cross_neighborhood_spawn* item : selection.quest_cross_neighborhood_items)
     if (item != nullptr) item->remove_markers();
   for (cross_neighborhood_spawn* item : selection.cross_neighborhood_items)
@@ -422,6 +420,15 @@ void spawn_table_manager::reset() {
   despawn_distance = 300.0f;
   lookahead_distance = 24.0f;
   collectibles_disabled = 0;
+  selection.mission_categories.clear();
+  // A mission that locked the quest giver away gives him back: the pack
+  // change starts, and the nearest giver is asked for again.
+  if (g_region_pack_manager != nullptr && g_region_pack_manager->giver_lock != 0) {
+    g_region_pack_manager->set_quest_giver_lock(false);
+    if (selection.nearest_quest_giver != nullptr &&
+        !g_region_pack_manager->request_quest_giver_pack(selection.nearest_quest_giver))
+      selection.nearest_quest_giver = nullptr;
+  }
   selection.set_pacing_override(false, 0, 0, 0.0f, 0.0f, 0.0f, 0);
   distance_override_enabled = 0;
 }

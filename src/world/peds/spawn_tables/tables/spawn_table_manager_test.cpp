@@ -472,7 +472,17 @@ TEST_F(SpawnTableManager, ResetDespawnsEverythingAndRestoresTheFiguresAScriptCha
   m.lookahead_distance = 4.0f;
   m.collectibles_disabled = 1;
   m.selection.set_pacing_override(true, 1, 2, 3.0f, 4.0f, 5.0f, 6);
+  m.selection.mission_categories["m_test"].push_back(mission_category_record{});
+  region_pack_manager packs;
+  region_pack_manager* saved_packs = g_region_pack_manager;
+  g_region_pack_manager = &packs;
+  packs.set_quest_giver_lock(true);
+  packs.swap_request = 0;
   m.reset();
+  g_region_pack_manager = saved_packs;
+  EXPECT_TRUE(m.selection.mission_categories.empty());
+  EXPECT_EQ(packs.giver_lock, 0) << "the mission's lock on the quest giver is lifted";
+  EXPECT_EQ(packs.swap_request, 1);
   EXPECT_TRUE(m.selection.live_items.empty());
   EXPECT_EQ(released, 1);
   EXPECT_EQ(m.selection.active_ambient, 0u);
