@@ -352,6 +352,15 @@ summary_count("combo tracker: ([0-9]+) tables found" "the combo tracker's table"
               combo_tables)
 summary_count("combo tracker: [0-9]+ tables found [(][0-9]+ moves, [0-9]+ tricks[)], stepped ([0-9]+) frames with the hero"
               "the combo tracker's frames" "the combo tracker never stepped with the hero" combo_frames)
+# The hero's binding makes his master script object from his script library
+# in the level's pack, once, and its frame runs in every frame his meters do.
+summary_count("hero's master script: ([0-9]+) objects? made" "the hero's master script" "no master script object was made"
+              master_objects)
+summary_count("hero's master script: [0-9]+ objects? made, its frame run in ([0-9]+) frames"
+              "the master script's frames" "the master script's frame never ran" master_frames)
+if(NOT master_objects EQUAL 1 OR NOT master_frames EQUAL meter_frames)
+  message(FATAL_ERROR "the hero's master script ran in ${master_frames} of his ${meter_frames} frames (${master_objects} objects):\n${run_output}")
+endif()
 # The world's start-point mission at the walk's end: the hero walks into it,
 # the mission launches in its pack's act, succeeds and is torn down, back to
 # free roam (EXPECT_MISSION_RUN=ON for runs whose walk reaches it).

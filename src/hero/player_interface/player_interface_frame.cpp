@@ -22,6 +22,7 @@
 #include "hero/player_interface/tricks/trick_events.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/master_script_watch.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/trick_display.h"
 #include "interfaces/standing/standing_interface.h"
@@ -128,7 +129,11 @@ void offer_switch_flick(player_interface& pi, entity_base* owner) {
   uint8_t near_found = 0;
   uint8_t from_range = 0;
   if (!player_interface_find_flickable_switch(pi, &found, &near_found, &from_range)) return;
-  script_instance* instance = player_frame().hero_script_instance(&pi);
+  // The function is the hero's master object's: it runs on that object's
+  // instance when he has one.
+  const auto* watch = static_cast<const master_script_watch*>(pi.script_watch);
+  script_instance* instance = watch != nullptr ? watch->instance : nullptr;
+  if (instance == nullptr) instance = player_frame().hero_script_instance(&pi);
   if (instance == nullptr) instance = script_spawn().entity_script_instance(owner);
   vm_thread* thread = script_thread_spawn(pi.switch_flick_script_function, instance, 0);
   if (thread == nullptr) return;
