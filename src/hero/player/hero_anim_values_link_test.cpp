@@ -61,14 +61,16 @@ TEST_F(HeroAnimValues, TheComputedVariablesReadTheHerosJumpChargeSwingAndSmoothe
       {"SMOOTHED_VERTICAL_SPEED", als_var::SMOOTHED_VERTICAL_SPEED, 4.0f},
       {"IS_CARRYING in state 21", als_var::IS_CARRYING, 1.0f},
   };
-  for (const row& r : rows) EXPECT_NEAR(als::compute_float_variable(system, nullptr, r.id), r.expected, 1e-5f) << r.name;
+  for (const row& r : rows)
+    EXPECT_NEAR(als::compute_float_variable(system, nullptr, r.id), r.expected, 1e-5f) << r.name;
 
   als_player_values v{};
   ASSERT_TRUE(als_player_source().values(rig.hero->entity, &v));
   EXPECT_EQ(v.target_entity_handle, rig.arena->enemy->handle);
   EXPECT_EQ(v.current_state_id, 21);
   ASSERT_TRUE(rig.arena->enemy->is_actor());
-  EXPECT_FALSE(als_player_source().values(static_cast<actor*>(rig.arena->enemy), &v)) << "an actor without a player interface";
+  EXPECT_FALSE(als_player_source().values(static_cast<actor*>(rig.arena->enemy), &v))
+      << "an actor without a player interface";
 }
 
 }  // namespace

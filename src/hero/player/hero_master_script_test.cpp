@@ -127,8 +127,10 @@ TEST_F(HeroMasterScript, WithoutTheClassOrItsConstructorNoObjectIsMadeAndTheFram
     std::string source;
   };
   const row rows[] = {
-      {"another class", "executable Quellan_dvx\nobject quellan_dvx_other size=4\nfunction frame_advance(num) args=8\n  return\n"},
-      {"no constructor", "executable Quellan_dvx\nobject quellan_dvx size=4\nfunction frame_advance(num) args=8\n  return\n"},
+      {"another class",
+       "executable Quellan_dvx\nobject quellan_dvx_other size=4\nfunction frame_advance(num) args=8\n  return\n"},
+      {"no constructor",
+       "executable Quellan_dvx\nobject quellan_dvx size=4\nfunction frame_advance(num) args=8\n  return\n"},
   };
   for (const row& r : rows) {
     start(r.source);

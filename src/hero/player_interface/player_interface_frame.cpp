@@ -330,12 +330,12 @@ void find_object_target(player_interface& pi, entity_base* owner) {
 constinit service_table<player_frame_services> player_frame{frame_defaults};
 
 // The reflexes and senses step themselves; the switch flick runs on the
-// owner's own script instance.
+// hero's master script object's instance, else on the owner's own.
 const service_default_declared player_frame_reflexes_declared{player_frame, "advance_reflexes",
                                                               "the hero's own reflexes step"};
 const service_default_declared player_frame_senses_declared{player_frame, "advance_senses", "the hero's own senses step"};
-const service_default_declared player_frame_script_declared{player_frame, "hero_script_instance",
-                                                            "the switch flick runs on the owner's script instance"};
+const service_default_declared player_frame_script_declared{
+    player_frame, "hero_script_instance", "the switch flick runs on the master object's or the owner's instance"};
 
 bool player_interface_civilian_grab_box(int32_t state, player_grab_box* out) {
   switch (state) {
