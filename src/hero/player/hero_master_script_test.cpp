@@ -26,6 +26,7 @@
 #include "interfaces/player/master_script_watch.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
+#include "script/calls/script_calls.h"
 #include "script/script_manager.h"
 #include "script/script_scene_test_support.h"
 #include "script/vm/instances/script_instance.h"
@@ -92,10 +93,11 @@ TEST_F(HeroMasterScript, TheBindingMakesTheObjectForTheOwnerAndEachFrameRunsItsF
   start(hero_master_script_source(true));
   pi->set_owner(first.get());
   ASSERT_NE(watch(), nullptr);
-  ASSERT_NE(watch()->instance, nullptr);
+  script_instance* instance = master_script_watch_instance(watch());
+  ASSERT_NE(instance, nullptr);
   char expected[96];
   std::snprintf(expected, sizeof expected, "0x%08x_%s", first->id, "quellan_dvx");
-  EXPECT_EQ(watch()->instance->name_hash, compute_string_hash(expected));
+  EXPECT_EQ(instance->name_hash, compute_string_hash(expected));
   EXPECT_EQ(master_recorded(), std::vector<uint32_t>{first->handle}) << "the constructor gets the hero";
   EXPECT_EQ(references(), 1);
 
@@ -119,6 +121,26 @@ TEST_F(HeroMasterScript, ASecondBindingGivesTheFirstObjectUpAndTheReleaseGivesTh
   pi->release_members();
   pi = nullptr;
   EXPECT_EQ(references(), 0);
+}
+
+// An instance destroyed under the watch (its executable unloaded with its
+// pack) is none to the frame, to the flick's class and to the tear-down.
+TEST_F(HeroMasterScript, AnInstanceGoneUnderTheWatchRunsNothingAndIsNotTouchedAgain) {
+  start(hero_master_script_source(true));
+  pi->set_owner(first.get());
+  ASSERT_NE(watch(), nullptr);
+  script_instance* instance = master_script_watch_instance(watch());
+  ASSERT_NE(instance, nullptr);
+  script_thread_kill(instance, false);
+  master_recorded();
+  EXPECT_EQ(master_script_watch_instance(watch()), nullptr);
+  const uint32_t before = master_script_tally_get().frames_run;
+  pi->run_master_script(0.25f);
+  EXPECT_EQ(master_script_tally_get().frames_run, before);
+  EXPECT_TRUE(master_recorded().empty());
+  pi->release_members();
+  pi = nullptr;
+  EXPECT_EQ(references(), 0) << "the watch's reference is given back all the same";
 }
 
 TEST_F(HeroMasterScript, WithoutTheClassOrItsConstructorNoObjectIsMadeAndTheFrameRunsNothing) {

@@ -131,8 +131,7 @@ void offer_switch_flick(player_interface& pi, entity_base* owner) {
   if (!player_interface_find_flickable_switch(pi, &found, &near_found, &from_range)) return;
   // The function is the hero's master object's: it runs on that object's
   // instance when he has one.
-  const auto* watch = static_cast<const master_script_watch*>(pi.script_watch);
-  script_instance* instance = watch != nullptr ? watch->instance : nullptr;
+  script_instance* instance = master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
   if (instance == nullptr) instance = player_frame().hero_script_instance(&pi);
   if (instance == nullptr) instance = script_spawn().entity_script_instance(owner);
   vm_thread* thread = script_thread_spawn(pi.switch_flick_script_function, instance, 0);

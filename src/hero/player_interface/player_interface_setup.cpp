@@ -209,8 +209,9 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
 // has made it; until then the flick test stays unset (-1) and is looked up
 // again at the next preparation.
 script_object* hero_script_class(const player_interface& pi) {
-  const auto* watch = static_cast<const master_script_watch*>(pi.script_watch);
-  return watch != nullptr && watch->instance != nullptr ? watch->instance->object : nullptr;
+  const script_instance* instance =
+      master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
+  return instance != nullptr ? instance->object : nullptr;
 }
 
 

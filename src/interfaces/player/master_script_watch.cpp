@@ -6,7 +6,7 @@
 #include "script/calls/script_calls.h"
 #include "script/calls/script_executable_services.h"
 #include "script/calls/script_thread_spawn.h"
-#include "script/executable/script_executable_format.h"
+#include "script/script_instance_shadow.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
 
@@ -24,6 +24,10 @@ entity_base* owner_of(const master_script_watch& w) {
 }  // namespace
 
 const master_script_tally& master_script_tally_get() { return tally; }
+
+script_instance* master_script_watch_instance(const master_script_watch* watch) {
+  return watch != nullptr ? script_instance_from_handle(watch->instance_handle) : nullptr;
+}
 
 master_script_watch* master_script_watch_create(entity_base* owner) {
   if (owner == nullptr) return nullptr;
@@ -53,7 +57,7 @@ master_script_watch* master_script_watch_create(entity_base* owner) {
   }
   auto* watch = new master_script_watch();
   watch->owner = owner->handle;
-  watch->instance = instance;
+  watch->instance_handle = script_instance_get_handle(instance);
   watch->frame_function =
       script_object_find_function(compute_string_hash(master_script_watch::frame_signature), object);
   ++tally.made;
@@ -62,19 +66,19 @@ master_script_watch* master_script_watch_create(entity_base* owner) {
 
 void master_script_watch_destroy(master_script_watch* watch) {
   if (watch == nullptr) return;
-  if (watch->instance != nullptr) {
-    script_executable* executable = watch->instance->object != nullptr ? watch->instance->object->executable : nullptr;
-    script_thread_kill(watch->instance, true);
-    if (executable != nullptr) release_script_executable(executable->name.c_str(), actor_or_null(owner_of(*watch)));
-  }
+  if (script_instance* instance = master_script_watch_instance(watch)) script_thread_kill(instance, true);
+  // The library's reference is the watch's whether or not the instance
+  // still stands.
+  release_script_executable(master_script_watch::library_name, actor_or_null(owner_of(*watch)));
   delete watch;
 }
 
 bool master_script_watch_frame_advance(master_script_watch* watch, float dt) {
-  if (watch == nullptr || watch->instance == nullptr || watch->frame_function < 0) return false;
+  if (watch == nullptr || watch->frame_function < 0) return false;
+  script_instance* instance = master_script_watch_instance(watch);
   entity_base* owner = owner_of(*watch);
-  if (owner == nullptr) return false;
-  vm_thread* t = script_thread_spawn_for_entity(watch->frame_function, watch->instance, actor_or_null(owner));
+  if (instance == nullptr || owner == nullptr) return false;
+  vm_thread* t = script_thread_spawn_for_entity(watch->frame_function, instance, actor_or_null(owner));
   if (t == nullptr) return false;
   script_thread_push_value(t, &dt);
   script_thread_run_now(t);

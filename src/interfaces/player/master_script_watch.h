@@ -24,9 +24,14 @@ struct master_script_watch {
   static constexpr const char* frame_signature = "frame_advance(num)";
 
   entity_handle owner = 0;
-  script_instance* instance = nullptr;
+  // The instance's shadow handle: an instance destroyed under the watch
+  // (its executable unloaded with its pack) reads as none.
+  uint32_t instance_handle = 0;
   int32_t frame_function = -1;
 };
+
+// The watch's instance while it lives; null for none or a null watch.
+script_instance* master_script_watch_instance(const master_script_watch* watch);
 
 // A watch over a new instance for the owner, its constructor run at once with
 // the owner; null without an owner, without the library or without the class
