@@ -6,6 +6,7 @@
 
 #include "hero/challenges/challenge_requests.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
+#include "hero/player/hero_anim_values_link.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/hero_queries_link.h"
 #include "hero/player_interface/player_interface_setup.h"
@@ -39,6 +40,7 @@ const start_step hero_steps[] = {
     step<challenge_detectors_create, challenge_detectors_destroy>("challenge detectors"),
     start_only<challenge_event_pools_set_up>("challenge event pools"),
     step<install_hero_query_services, remove_hero_query_services>("hero queries"),
+    step<install_hero_anim_value_services, remove_hero_anim_value_services>("hero animation values"),
 };
 }  // namespace
 

@@ -353,6 +353,15 @@ summary_count("combo tracker: ([0-9]+) tables found" "the combo tracker's table"
               combo_tables)
 summary_count("combo tracker: [0-9]+ tables found [(][0-9]+ moves, [0-9]+ tricks[)], stepped ([0-9]+) frames with the hero"
               "the combo tracker's frames" "the combo tracker never stepped with the hero" combo_frames)
+# The hero's binding makes his master script object from his script library
+# in the level's pack, once, and its frame runs in every frame his meters do.
+summary_count("hero's master script: ([0-9]+) objects? made" "the hero's master script" "no master script object was made"
+              master_objects)
+summary_count("hero's master script: [0-9]+ objects? made, its frame run in ([0-9]+) frames"
+              "the master script's frames" "the master script's frame never ran" master_frames)
+if(NOT master_objects EQUAL 1 OR NOT master_frames EQUAL meter_frames)
+  message(FATAL_ERROR "the hero's master script ran in ${master_frames} of his ${meter_frames} frames (${master_objects} objects):\n${run_output}")
+endif()
 # The world's start-point mission at the walk's end: the hero walks into it,
 # the mission launches in its pack's act, succeeds and is torn down, back to
 # free roam (EXPECT_MISSION_RUN=ON for runs whose walk reaches it).
@@ -776,7 +785,8 @@ foreach(press ${script_presses})
   endif()
 endforeach()
 # EXPECT_FIGHT: the hero locks on to the enemy guard with L2 and lands blows
-# of his light combo on it, each taken through its damage interface, and
+# of his light combo on it, each taken through its damage interface and each
+# worth combo points and meter (the guard's reward values), and
 # the guard's AI reacts to each hit (its wounded state); the run is long
 # enough for the script's second run (from controller frame 360): the swing
 # trigger pulled in the air swings the hero on a web ("hero moves: N swings"
@@ -786,6 +796,14 @@ endforeach()
 if(EXPECT_FIGHT)
   if(fight_on_guard EQUAL 0 OR guard_hits EQUAL 0 OR guard_reactions LESS guard_hits)
     message(FATAL_ERROR "the hero did not lock on to the guard and fight it (each hit met by a reaction):\n${run_output}")
+  endif()
+  # His blows are worth something: the combo tracker scores the moves that
+  # landed and each hit's meter reward goes to his meter.
+  if(NOT run_output MATCHES "; ([0-9]+) combat moves? noted worth ([0-9.]+) points, ([0-9]+) meter rewards? worth ([0-9.]+)")
+    message(FATAL_ERROR "the summary does not tell what the hero's hits were worth:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 STREQUAL "0.0" OR CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 STREQUAL "0.0")
+    message(FATAL_ERROR "the hero's hits were worth no points or no meter:\n${run_output}")
   endif()
   if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames\\)")
     message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")

@@ -938,8 +938,10 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
     // He takes hits through a damage interface (the guard's shots and his
     // grenades' blasts); an enemy's target search finds him by it.
     const damage_interface_desc damage;
+    // His hits count in a combo and pay meter through his combo interface.
     add_hero_template(w, kit,
-                      {damage_interface_schema(damage), physical_interface_schema(body), test_hero_standing_schema()});
+                      {damage_interface_schema(damage), physical_interface_schema(body), test_hero_standing_schema()},
+                      {combo_interface_schema()});
   }
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());

@@ -99,6 +99,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(impact_report_line);
   print_line(hero_meters_report_line);
   print_line(combo_tracker_report_line);
+  print_line(interface_report_hero_script_line);
   print_line(demo_pad_script_line);
   print_line(demo_pad_script_moves_line);
   // How full each of the engine's fixed pools got, so a pool that never

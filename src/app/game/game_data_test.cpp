@@ -298,11 +298,13 @@ TEST_F(GameData, TheSoftLoadMakesTheHerosStateNeutral) {
   game_test::give_interface(hero, interface_type_player);
   game_test::give_interface(hero, interface_type_standing);
   data->on_soft_load();
+  // The motion aids' and the held controls' resets are the player
+  // interface's own, recorded by nothing (hero/player_interface tests them);
+  // the steps still recorded keep their order.
   EXPECT_EQ(calls_named({"player_interface::reset_motion_aids", "standing_interface::settle_now",
                          "player_interface::refresh_helpers", "player_interface::clear_held_controls",
                          "player_interface::reset_pending_state"}),
-            (std::vector<std::string>{"player_interface::reset_motion_aids", "standing_interface::settle_now",
-                                      "player_interface::refresh_helpers", "player_interface::clear_held_controls",
+            (std::vector<std::string>{"standing_interface::settle_now", "player_interface::refresh_helpers",
                                       "player_interface::reset_pending_state"}));
   // No saved position: the mission manager places the hero.
   EXPECT_TRUE(has_call("mission_manager::place_hero"));

@@ -28,6 +28,7 @@
 #include "hero/states/combat/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/master_script_watch.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace {
@@ -440,10 +441,7 @@ void quellan_dvx_player_interface::roll_frame_requests() {
 void quellan_dvx_player_interface::run_frame_script(float dt) { web_shooter.run_frame_advance(dt); }
 
 void quellan_dvx_player_interface::run_master_script(float dt) {
-  // TODO(hero): the master script object's "frame_advance(num)" with dt;
-  // start_owner_script does not make the object yet, so its frame step is
-  // only traced.
-  if (script_watch != nullptr) frame_trace("quellan_dvx_master_object::frame_advance", dt);
+  master_script_watch_frame_advance(static_cast<master_script_watch*>(script_watch), dt);
 }
 
 void quellan_dvx_player_interface::update_focus_mode() {

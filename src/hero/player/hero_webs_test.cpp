@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hero/player/hero_player_test_support.h"
+#include "hero/player_interface/player_interface_steps.h"
 
 namespace {
 
@@ -361,3 +362,31 @@ TEST_F(HeroWebs, APolytubeIsDressedAsTheRightHandsWeb) {
 }
 
 }  // namespace
+
+// A load or a teleport must not leave the hero hanging from webs of the
+// place he left: the motion aids' reset lets both hands go, leaving strands
+// only when asked, and his attachment timer starts again.
+TEST_F(HeroWebs, TheMotionAidsResetLetsBothWebsGoAndLeavesStrandsOnlyWhenAsked) {
+  struct row {
+    const char* name;
+    int leave;
+    int32_t cursor_after;  // the strand ring's last slot taken
+  };
+  const row rows[] = {
+      {"the soft load's (0, 1) leaves both as strands", 1, 1},
+      {"the teleport's (0, 0) leaves none", 0, -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TearDown();
+    SetUp();
+    shoot_out(0, vector3d(0.0f, 10.0f, 0.0f));
+    shoot_out(1, vector3d(0.0f, 11.0f, 0.0f));
+    q().web_state_time = 3.0f;
+    player_interface_reset_motion_aids(&q(), 0, r.leave);
+    EXPECT_FALSE(web(0).line_out());
+    EXPECT_FALSE(web(1).line_out());
+    EXPECT_EQ(q().next_dangle, r.cursor_after);
+    EXPECT_EQ(q().web_state_time, 0.0f);
+  }
+}

@@ -27,6 +27,7 @@
 #include "hero/player_interface/webs/web_dangle.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/progression/health_screen_effect.h"
+#include "interfaces/player/master_script_watch.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
@@ -457,13 +458,9 @@ entity_base* quellan_dvx_player_interface::set_owner(entity_base* e) {
 }
 
 void quellan_dvx_player_interface::start_owner_script(entity_base* e) {
-  // TODO(hero): make the hero's master script object for the owner (class
-  // "quellan_dvx" through its constructor "quellan_dvx_master_object(entity)",
-  // as the web shooter makes its instance) and keep its watch; nothing makes
-  // it yet, so there is none.
-  static_cast<void>(e);
-  stub_call("quellan_dvx_player_interface::start_master_script");
-  script_watch = nullptr;
+  // A second binding gives the earlier owner's object up first.
+  master_script_watch_destroy(static_cast<master_script_watch*>(script_watch));
+  script_watch = master_script_watch_create(e);
 }
 
 void quellan_dvx_player_interface::on_remove_scene_entity(event* e, uint32_t, uint32_t) {

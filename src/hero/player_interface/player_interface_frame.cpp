@@ -22,6 +22,7 @@
 #include "hero/player_interface/tricks/trick_events.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/master_script_watch.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/trick_display.h"
 #include "interfaces/standing/standing_interface.h"
@@ -128,7 +129,10 @@ void offer_switch_flick(player_interface& pi, entity_base* owner) {
   uint8_t near_found = 0;
   uint8_t from_range = 0;
   if (!player_interface_find_flickable_switch(pi, &found, &near_found, &from_range)) return;
-  script_instance* instance = player_frame().hero_script_instance(&pi);
+  // The function is the hero's master object's: it runs on that object's
+  // instance when he has one.
+  script_instance* instance = master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
+  if (instance == nullptr) instance = player_frame().hero_script_instance(&pi);
   if (instance == nullptr) instance = script_spawn().entity_script_instance(owner);
   vm_thread* thread = script_thread_spawn(pi.switch_flick_script_function, instance, 0);
   if (thread == nullptr) return;
@@ -325,12 +329,12 @@ void find_object_target(player_interface& pi, entity_base* owner) {
 constinit service_table<player_frame_services> player_frame{frame_defaults};
 
 // The reflexes and senses step themselves; the switch flick runs on the
-// owner's own script instance.
+// hero's master script object's instance, else on the owner's own.
 const service_default_declared player_frame_reflexes_declared{player_frame, "advance_reflexes",
                                                               "the hero's own reflexes step"};
 const service_default_declared player_frame_senses_declared{player_frame, "advance_senses", "the hero's own senses step"};
-const service_default_declared player_frame_script_declared{player_frame, "hero_script_instance",
-                                                            "the switch flick runs on the owner's script instance"};
+const service_default_declared player_frame_script_declared{
+    player_frame, "hero_script_instance", "the switch flick runs on the master object's or the owner's instance"};
 
 bool player_interface_civilian_grab_box(int32_t state, player_grab_box* out) {
   switch (state) {

@@ -10,8 +10,10 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/player_interface/tricks/trick_moves.h"
+#include "interfaces/player/master_script_watch.h"
 #include "interfaces/player/player_interface.h"
 #include "script/calls/script_calls.h"
+#include "script/vm/instances/script_instance.h"
 
 // The interface reads these bytes without seeing the axis classes: keep the
 // two readings one.
@@ -203,10 +205,14 @@ bool apply_config(player_interface& pi, int32_t config, bool force, void (*creat
   return true;
 }
 
-// The hero's script class. TODO(hero): the class of the hero's master
-// script object, which the hero's start_owner_script does not make yet;
-// until it does no class is known and the flick test stays unset (-1).
-script_object* hero_script_class(const player_interface&) { return nullptr; }
+// The hero's script class: his master script object's, once his binding
+// has made it; until then the flick test stays unset (-1) and is looked up
+// again at the next preparation.
+script_object* hero_script_class(const player_interface& pi) {
+  const script_instance* instance =
+      master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
+  return instance != nullptr ? instance->object : nullptr;
+}
 
 
 }  // namespace

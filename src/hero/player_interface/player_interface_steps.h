@@ -16,7 +16,9 @@ void player_interface_idle_frame_update(generic_interface* player, float dt);
 void player_interface_post_camera_update(generic_interface* player, float dt);
 // The reset of two members when a scene animation starts.
 void player_interface_scene_anim_reset(generic_interface* player);
-// After a teleport: the motion aids (0, 0), then the two resets.
+// After a teleport: the motion aids (0, 0), then the two resets. The
+// motion aids' reset lets go of the hero's two webs (break_web (a, b != 0):
+// strands left behind when b is set) and zeroes his attachment timer.
 void player_interface_reset_motion_aids(generic_interface* player, int a, int b);
 void player_interface_reset_after_teleport(generic_interface* player);
 // Game controls 1-24 and the four axis controls switched on or off, then the

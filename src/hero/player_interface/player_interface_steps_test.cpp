@@ -48,4 +48,26 @@ TEST(PlayerInterfaceControlsEnabled, SwitchesButtonsOneTo24AndTheFourAxes) {
   for (game_control& c : base) c.release_children();
 }
 
+// Buttons held through a load count only once let go: the load's reset
+// switches controls 1 to 10 and 12 back on and leaves the rest as they were.
+TEST(PlayerInterfaceHeldControls, TheLoadSwitchesControlsOneToTenAndTwelveBackOn) {
+  game_control base[player_base_controls];
+  for (game_control& c : base) {
+    c.clear();
+    c.flags = game_control::flag_down | game_control::flag_disabled;
+  }
+  player_interface pi;
+  pi.base_controls = base;
+  player_interface_clear_held_controls(&pi);
+  for (uint32_t i = 0; i < player_base_controls; ++i) {
+    const bool cleared = (i >= 1 && i <= 10) || i == 12;
+    EXPECT_EQ(base[i].flags, cleared ? game_control::flag_down : game_control::flag_down | game_control::flag_disabled)
+        << i;
+  }
+  pi.base_controls = nullptr;
+  player_interface_clear_held_controls(&pi);
+  player_interface_clear_held_controls(nullptr);
+  for (game_control& c : base) c.release_children();
+}
+
 }  // namespace

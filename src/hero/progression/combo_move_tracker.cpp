@@ -18,6 +18,8 @@
 
 namespace {
 
+combo_combat_points_tally combat_points_tally{};
+
 constexpr uint32_t quell_meter_type = 0;
 // The share of a combo's points paid into the quell meter and shown.
 constexpr float combo_payout = 0.25f;
@@ -340,7 +342,11 @@ void combo_move_tracker::note_combat_move(combat_move_track_info* record, float 
     record->points += p;
   }
   combo_points += p;
+  ++combat_points_tally.moves;
+  combat_points_tally.points += p;
 }
+
+const combo_combat_points_tally& combo_combat_points_tally_get() { return combat_points_tally; }
 
 void combo_move_tracker::note_power_move(power_move_track_info* record) {
   assert(!off_main_thread());

@@ -128,6 +128,14 @@ class combo_move_tracker {
 };
 static_assert(sizeof(combo_move_tracker) == 40);
 
+// What the trackers' combat moves scored over the run, for the headless
+// run's summary: the moves noted and the points they added to the combos.
+struct combo_combat_points_tally {
+  uint32_t moves;
+  float points;
+};
+const combo_combat_points_tally& combo_combat_points_tally_get();
+
 // The HUD's combo tracker widget, which the user interface owns.
 // TODO(ui): IGO3DComboMoveTrackerWidget's ShowMoveStart, ShowMove and
 // ShowComboEnd. The defaults record the call (in the frame trace) and show

@@ -103,8 +103,9 @@ uint32_t brombo_ride_state::frame_advance(float dt) {
     combat_state::update_als_facing(als, layer_move);
     combat_state::update_als_up(als, layer_move);
     combat_state::update_als_target_params(als, layer_move);
-    // TODO(combat): the move's per-frame scripts, once the combat state's
-    // move execution runs them.
+    // The move's scripts run after the parameters, with the frame's dt: the
+    // shared move work above runs them only for a move the ride entered.
+    combat_state::run_move_scripts(dt, layer_move, als, nullptr);
   }
   if (exit == NO_EXIT && !riding) return EXIT_WITH_SUCCESS;
   return exit;

@@ -9,7 +9,6 @@
 #include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/transitions/transition_bindings.h"
 #include "anim/als/machine/als_state_machine.h"
-#include "core/base/stub_log.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -18,6 +17,7 @@
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -207,11 +207,11 @@ bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d*
   return true;
 }
 
-// A surface may be hit on many frames in a row: recorded with the frame
-// trace only.
-bool apply_impact_damage(actor*, float speed, float angle) {
-  if (frame_trace_on()) stub_call("damage_interface::apply_impact_damage", stub_arg(speed) + " " + stub_arg(angle));
-  return false;
+// The hero's wall damage, with no forced amount and no source: the speed
+// above his wall threshold, within his wall angle limit.
+bool apply_impact_damage(actor* hero, float speed, float angle) {
+  damage_interface* d = hero != nullptr ? damage_interface_of(hero) : nullptr;
+  return d != nullptr && d->apply_wall_damage(speed, angle, 0.0f, nullptr) > 0;
 }
 
 }  // namespace hero_state

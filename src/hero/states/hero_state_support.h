@@ -182,9 +182,9 @@ void set_layer_jump_info(ai_core* core, player_jump_info* info);
 // contact, its point in *point.
 bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d* point);
 
-// TODO(weapons): the damage interface's impact damage (speed, signed
-// approach angle in degrees); true when it hurt the hero. Until then the
-// call is recorded with the frame trace and hurts nobody.
+// The damage interface's impact damage (speed, signed approach angle in
+// degrees), as its wall damage with no minimum and no source: true when it
+// hurt the hero; false for a hero without a damage interface.
 bool apply_impact_damage(actor* hero, float speed, float angle);
 
 // TODO(hero): the air-turn help of the next flight (a boost of 0.75 when on,

@@ -9,6 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
+#include "interfaces/player/master_script_watch.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
@@ -192,8 +193,8 @@ void player_interface::release_members() {
 void player_interface::release_runtime(bool) {
   release_owner_binding();
   player_interface_setup().release_runtime_objects(*this);
-  // TODO(world): the script watch's class; nothing makes one yet, so there
-  // is none to delete.
+  // The hero's subclass makes the watch; the base owns it from then on.
+  master_script_watch_destroy(static_cast<master_script_watch*>(script_watch));
   script_watch = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/behaviours/target_search/target_validity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -22,13 +23,11 @@ entity_base* resolve(uint32_t handle) {
 
 bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
                      uint32_t last) {
-  static_cast<void>(flags);
-  static_cast<void>(reserved);
-  static_cast<void>(last);
   if (record == nullptr) return false;
   entity_base* e = resolve(record->handle);
   if (e == nullptr || e == attacker) return false;
-  return (e->flags & entity_base::flag_in_limbo) == 0;
+  if ((e->flags & entity_base::flag_in_limbo) != 0) return false;
+  return is_valid_target(attacker, e, flags, reserved, last);
 }
 
 entity_base* find_best_dmg_phys_target(entity_base* searcher, const vector3d& origin, const vector3d& up,

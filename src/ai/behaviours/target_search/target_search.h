@@ -98,12 +98,9 @@ inline float target_region_score(const target_region_offset& o, const vector3d& 
 }
 
 // The validity test of a kept target: the handle resolves to an entity
-// other than the attacker that is not in limbo.
-// TODO(hero): the hero's kept-target test reads the target flags through
-// the full predicate (is_valid_target on the entity, in
-// ai/behaviours/target_search/target_validity.h) once the hero's attack tests give their
-// actors the AI cores and flag words that predicate reads; until then the
-// flag words are handed through unread here.
+// other than the attacker that is not in limbo, and the full predicate
+// (ai/behaviours/target_search/target_validity.h) accepts it with the flag
+// words, `reserved` as its second word and `last` as its team.
 bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
                      uint32_t last);
 

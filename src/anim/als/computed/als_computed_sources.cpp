@@ -2,9 +2,6 @@
 
 constinit service_table<als_player_source_services> als_player_source{
     answering_nothing<als_player_source_services>()};
-// Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared als_player_source_values_declared{
-    als_player_source, "values", "the player keeps no getters for these values"};
 constinit service_table<als_ai_source_services> als_ai_source{answering_nothing<als_ai_source_services>()};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared als_ai_source_state_target_declared{

@@ -45,7 +45,7 @@ struct als_player_values {
   uint32_t vehicle_target_handle; // its current vehicle target; 0: none
 };
 
-// TODO(hero): the player interface installs it.
+// The hero area installs it (hero/player/hero_anim_values_link.h).
 struct als_player_source_services {
   // False when the owner has no player interface.
   bool (*values)(actor* owner, als_player_values* out);

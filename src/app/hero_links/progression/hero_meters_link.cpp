@@ -9,7 +9,9 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/meter_behavior.h"
+#include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/meter_manager.h"
+#include "hero/states/combat/hero_combat_services.h"
 #include "interfaces/player/player_interface.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "world/peds/summon_manager.h"
@@ -112,7 +114,12 @@ int hero_meters_report_line(char* out, size_t size) {
 
 int combo_tracker_report_line(char* out, size_t size) {
   const combo_tracker_tally& t = combo_tracker_tally_get();
-  const int n = snprintf(out, size, "combo tracker: %u tables found (%u moves, %u tricks), stepped %u frames with the hero",
-                         t.tables_found, t.moves, t.tricks, t.frames_with_hero);
+  const combo_combat_points_tally& points = combo_combat_points_tally_get();
+  const hero_combat_meter_tally& meter = hero_combat_meter_tally_get();
+  const int n = snprintf(out, size,
+                         "combo tracker: %u tables found (%u moves, %u tricks), stepped %u frames with the hero; "
+                         "%u combat moves noted worth %.1f points, %u meter rewards worth %.1f",
+                         t.tables_found, t.moves, t.tricks, t.frames_with_hero, points.moves,
+                         static_cast<double>(points.points), meter.gains, static_cast<double>(meter.gained));
   return n < 0 ? 0 : n;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/behaviours/target_search/target_flags.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
@@ -450,6 +451,36 @@ TEST_F(PlrCombatAttack, RefreshDropsWhatIsNoLongerValidAndKeepsTheOrder) {
   EXPECT_FALSE(r.refresh_targets(&pi));
   EXPECT_FALSE(r.find_targets(&pi, nullptr, true, true));
   EXPECT_TRUE(r.find_targets(&pi, nullptr, true, false));
+}
+
+// A kept target must still pass the full target test under the attack's
+// mask: one that asks for live targets lets a dead one go.
+TEST_F(PlrCombatAttack, RefreshKeepsOnlyTargetsTheAttacksMaskStillAccepts) {
+  struct row {
+    const char* what;
+    uint32_t mask;
+    int32_t hit_points;
+    bool kept;
+  };
+  const row rows[] = {
+      {"alive asked for, alive", ai_target::TARGET_ALIVE, 100, true},
+      {"alive asked for, dead", ai_target::TARGET_ALIVE, 0, false},
+      {"no mask, dead", 0u, 0, true},
+  };
+  fake_actor* enemy = actors.add({0, 0, 1});
+  damage_interface* d = damage_interface_of(enemy);
+  ASSERT_NE(d, nullptr);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    d->hit_points.current = r.hit_points;
+    plr_combat_attack a;
+    setup(a, false, false, r.mask);
+    at_anim_time(0.1f);
+    a.start_with_target(&pi, target_hit_info_for(enemy->handle), 0);
+    ASSERT_EQ(a.get_targets()->size(), 1u);
+    EXPECT_EQ(a.refresh_targets(&pi), r.kept);
+    EXPECT_EQ(a.get_targets()->size(), r.kept ? 1u : 0u);
+  }
 }
 
 TEST_F(PlrCombatAttack, AFreshPressIsHeldPressedOrWithinOneFrameOfAnimationTime) {

@@ -64,9 +64,10 @@ void player_interface_update_tricks(player_interface& pi, float dt);
 // them in the base image's bytes that the base's own code never reads: the
 // record in the twelve between the trick latches (0x094), the window in the
 // word at 0x4B8.
-// TODO(hero): the readers (the trick window and the maximum trick combo the
-// animation's computed variables ask for through als_player_source, which
-// nothing installs yet) and the window's countdown.
+// TODO(hero): how the trick window and the maximum trick combo that the
+// animation's computed variables ask for (hero/player/hero_anim_values_link.h)
+// are read from the record and the window, and the window's countdown, are
+// not known; the variables read a closed window and 0.
 struct trick_combo_record {
   int32_t counter;
   int32_t limit_a;

@@ -937,10 +937,10 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   hero_state::set_layer_jump_info(rig.hero->ai, &info);
   EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), &info);
   hero_state::set_layer_jump_info(rig.hero->ai, nullptr);
-  // The damage stubs hurt nobody.
+  // The fall damage stub hurts nobody (the wall splat's impact damage is
+  // the hero's wall damage: hero/states/hero_impact_damage_test.cpp).
   {
     frame_trace_scope trace;
-    EXPECT_FALSE(hero_state::apply_impact_damage(rig.hero->entity, 12.0f, -30.0f));
     EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(rig.hero->entity, 20.0f));
   }
   layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());

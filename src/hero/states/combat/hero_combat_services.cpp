@@ -22,12 +22,19 @@ struct meter_queue {
 };
 meter_queue off_thread_changes;
 
+hero_combat_meter_tally meter_tally{};
+
 void apply(const meter_change& c) {
   if (g_meter_manager == nullptr) return;
-  if (c.amount >= 0.0f)
+  if (c.amount >= 0.0f) {
+    // What the meter took, which its maximum may hold below the amount.
+    const float before = g_meter_manager->get_meter_value(c.type);
     g_meter_manager->add_to_meter(c.type, c.amount);
-  else
+    ++meter_tally.gains;
+    meter_tally.gained += g_meter_manager->get_meter_value(c.type) - before;
+  } else {
     g_meter_manager->subtract_from_meter(c.type, -c.amount);
+  }
 }
 
 void change_meter(uint32_t type, float amount) {
@@ -51,6 +58,7 @@ void change_meter(uint32_t type, float amount) {
 constinit service_table<hero_combat_services> hero_combat{answering_nothing<hero_combat_services>()};
 
 void hero_add_to_meter(uint32_t type, float amount) { change_meter(type, amount); }
+const hero_combat_meter_tally& hero_combat_meter_tally_get() { return meter_tally; }
 void hero_subtract_from_meter(uint32_t type, float amount) { change_meter(type, -amount); }
 
 void hero_set_car_rider(entity_base* vehicle, entity_base* rider, bool attach) {

@@ -25,6 +25,14 @@ extern service_table<hero_combat_services> hero_combat;
 void hero_add_to_meter(uint32_t type, float amount);
 void hero_subtract_from_meter(uint32_t type, float amount);
 
+// What the hero's combat added to his meters over the run, for the headless
+// run's summary: the additions applied and what the meters took of them.
+struct hero_combat_meter_tally {
+  uint32_t gains;
+  float gained;
+};
+const hero_combat_meter_tally& hero_combat_meter_tally_get();
+
 // Applies the meter changes kept off the main thread, in their order
 // (main thread only): the hero's frame calls it first thing each frame.
 void apply_queued_meter_changes();

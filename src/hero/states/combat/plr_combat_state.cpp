@@ -34,6 +34,7 @@
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -81,10 +82,24 @@ entity_handle zip_target(quellan_dvx_player_interface& pi) {
 }
 
 // The target's damage interface's two reward values: the tracker value and
-// the meter reward. TODO(interfaces): the two integer fields; until then
-// no hit is worth anything.
-int32_t tracker_value(const damage_interface&) { return 0; }
-int32_t meter_reward(const damage_interface&) { return 0; }
+// the meter reward. They are the damage code's two reward values of the
+// victim, the ones its combat reward record names (23 and 17 when none
+// does), asked of the damage path as the kill experience asks for them.
+void reward_values(const damage_interface& d, int32_t values[2]) {
+  values[0] = 23;
+  values[1] = 17;
+  damage_receive().quest_experience_pools(d.owner, values);
+}
+int32_t tracker_value(const damage_interface& d) {
+  int32_t values[2];
+  reward_values(d, values);
+  return values[0];
+}
+int32_t meter_reward(const damage_interface& d) {
+  int32_t values[2];
+  reward_values(d, values);
+  return values[1];
+}
 
 // A friendly puppet handed over: when the hero's AI has a carry module and
 // the target's has one in its "puppet_facing_state", the hero's takes the

@@ -36,6 +36,7 @@
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -511,16 +512,68 @@ TEST_F(PlrCombat, AHitsMeterRewardGoesToTheComboAndTheMeterUnlessTheMoveWithhold
     EXPECT_FLOAT_EQ(meters.meter.value - 100.0f, r.meter.empty() ? 0.0f : r.meter[0]);
     EXPECT_FLOAT_EQ(rig.hero->combo->meter - combo_before, r.reward > 0 ? static_cast<float>(r.reward) * 0.1f : 0.0f);
   }
-  // A hit pays its target's reward, which no damage setting names yet.
-  ground_rig rig(combat_nodes);
-  ASSERT_TRUE(rig.ok());
-  held_meters meters(100.0f);
-  const float combo_before = rig.hero->combo->meter;
-  plr_combat_state* s = fight(rig);
-  move_record m;
-  s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
-  EXPECT_FLOAT_EQ(meters.meter.value, 100.0f);
-  EXPECT_FLOAT_EQ(rig.hero->combo->meter, combo_before);
+}
+
+// The victim's two reward values, as the damage path answers them for it: a
+// combat reward record's, or 23 and 17 when none names it.
+int32_t victim_rewards[2] = {0, 0};
+const entity_base* rewards_asked_for = nullptr;
+damage_receive_services victim_rewards_answer() {
+  damage_receive_services d = damage_receive();
+  d.quest_experience_pools = [](entity_base* victim, int32_t* pools) {
+    rewards_asked_for = victim;
+    pools[0] = victim_rewards[0];
+    pools[1] = victim_rewards[1];
+  };
+  return d;
+}
+
+TEST_F(PlrCombat, AHitIsWorthTheVictimsRewardValuesOnTheTrackerAndTheMeter) {
+  struct row {
+    const char* name;
+    bool named;  // a combat reward record names the victim
+    int32_t tracker_value, meter_reward;
+    float points, meter;
+  };
+  // The table's move scores its points per second of the value reported.
+  const row rows[] = {
+      {"no record: the damage code's 23 and 17", false, 0, 0, 2.0f * 23.0f, 8.5f},
+      {"a record's 5 and 40", true, 5, 40, 2.0f * 5.0f, 20.0f},
+      {"a record that pays no meter", true, 3, 0, 2.0f * 3.0f, 0.0f},
+  };
+  bind_combo_move_mash_classes();
+  combo_moves_writer w;
+  w.combat_per_second = 1;
+  w.moves = {combo_moves_writer::combat_move(999, "any", 1.0f, 2.0f)};
+  combo_test::loaded_table table(w);
+  ASSERT_NE(table.table, nullptr);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    calls = combat_record{};
+    victim_rewards[0] = r.tracker_value;
+    victim_rewards[1] = r.meter_reward;
+    rewards_asked_for = nullptr;
+    std::unique_ptr<scoped_install<damage_receive_services>> named;
+    if (r.named) named = std::make_unique<scoped_install<damage_receive_services>>(damage_receive, victim_rewards_answer());
+    ground_rig rig(combat_nodes);
+    ASSERT_TRUE(rig.ok());
+    held_meters meters(100.0f);
+    combo_move_tracker_start();
+    combo_move_tracker* tracker = combo_move_tracker_get();
+    ASSERT_NE(tracker, nullptr);
+    tracker->move_types = table.table;
+    tracker->set_owner(rig.hero->entity);
+    const float combo_before = rig.hero->combo->meter;
+    plr_combat_state* s = fight(rig);
+    move_record m;
+    s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
+    if (r.named) EXPECT_EQ(rewards_asked_for, rig.arena->enemy) << "the values are the victim's";
+    EXPECT_FLOAT_EQ(tracker->combo_points, r.points);
+    EXPECT_FLOAT_EQ(meters.meter.value - 100.0f, r.meter);
+    EXPECT_FLOAT_EQ(rig.hero->combo->meter - combo_before, r.meter * 2.0f * 0.1f);
+    tracker->move_types = nullptr;
+    combo_move_tracker_end();
+  }
 }
 
 // ---- the pending attack ----

@@ -18,6 +18,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/orbiters/tentacle_orbiter_manager.h"
+#include "interfaces/player/master_script_watch.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -238,5 +239,12 @@ int interface_report_orbiter_line(char* out, size_t size) {
                    !t.world_entity ? "missing" : t.world_container ? "with its effect container" : "without a container",
                    t.orbs, t.most_in_flight, t.orbs - std::min(t.orbs, t.in_flight), t.hero_experience, events,
                    events == 1 ? "" : "s", orbiter_reward_event_name(3), amount);
+  return n < 0 ? 0 : n;
+}
+
+int interface_report_hero_script_line(char* out, size_t size) {
+  const master_script_tally& t = master_script_tally_get();
+  int n = snprintf(out, size, "hero's master script: %u object%s made, its frame run in %u frames", t.made,
+                   t.made == 1 ? "" : "s", t.frames_run);
   return n < 0 ? 0 : n;
 }

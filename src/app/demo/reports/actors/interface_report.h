@@ -96,3 +96,10 @@ int interface_report_line(char* out, size_t size);
 int interface_report_damage_path_line(char* out, size_t size);
 orbiter_report_totals interface_report_orbiters_get();
 int interface_report_orbiter_line(char* out, size_t size);
+// The hero's master script object (interfaces/player/master_script_watch.h):
+//
+//   hero's master script: 1 object made, its frame run in N frames
+//
+// the objects his bindings made and the hero frames in which its
+// "frame_advance(num)" ran.
+int interface_report_hero_script_line(char* out, size_t size);
