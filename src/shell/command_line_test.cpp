@@ -72,8 +72,9 @@ TEST_F(CommandLineTest, Cases) {
     // A single word is recognised exactly when parsing it acts on it, so
     // the runner refuses what the game would pass over.
     const std::string line = c.command_line;
-    if (!line.empty() && line.find(' ') == std::string::npos)
+    if (!line.empty() && line.find(' ') == std::string::npos) {
       EXPECT_EQ(command_line_word_recognised(c.command_line), c.pack || !c.calls.empty()) << c.command_line;
+    }
   }
 }
 
