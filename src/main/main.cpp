@@ -3,8 +3,18 @@
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
 //          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
-//          [--job-times] [--alternate-workers A,B] [--seams] [game command line words...]
+//          [--job-times] [--alternate-workers A,B] [--seams] [--continue]
+//          [game command line words...]
 //
+// --help (anywhere on the line) lists every option and exits 0. The runner
+// reads the whole line before anything starts and refuses, with one line on
+// stderr and exit code 2, an unknown option, an option without its value or
+// with one out of range, a word the game's own command line would not read
+// (only "pack"/"repack" words and well-formed -f, -i and -s options go on to
+// it), a --data folder that does not exist (nothing is created) and one whose
+// path the game's MAX_PATH buffer would cut. Pack mode runs as the game
+// would and says so. Ctrl-C ends the run at the end of its frame, as --frames
+// does, with the summary, and exit code 130; a second Ctrl-C ends it at once.
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
