@@ -3,8 +3,18 @@
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
 //          [--workers W] [--pause-at F] [--checksum-log FILE] [--frame-times]
-//          [--job-times] [--alternate-workers A,B] [--seams] [game command line words...]
+//          [--job-times] [--alternate-workers A,B] [--seams] [--continue]
+//          [game command line words...]
 //
+// --help (anywhere on the line) lists every option and exits 0. The runner
+// reads the whole line before anything starts and refuses, with one line on
+// stderr and exit code 2, an unknown option, an option without its value or
+// with one out of range, a word the game's own command line would not read
+// (only "pack"/"repack" words and well-formed -f, -i and -s options go on to
+// it), a --data folder that does not exist (nothing is created) and one whose
+// path the game's MAX_PATH buffer would cut. Pack mode runs as the game
+// would and says so. Ctrl-C ends the run at the end of its frame, as --frames
+// does, with the summary, and exit code 130; a second Ctrl-C ends it at once.
 // With --pause-at the pause control is pressed on the keyboard on rendered
 // world frame F of play, and the pause menu stays open to the end.
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
@@ -80,15 +90,25 @@
 // its steps; the summary is printed from what they saw.
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "core/base/process_flags.h"
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
@@ -112,6 +132,7 @@
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
 #include "core/jobs/job_queue.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
 #include "win32/kernel/kernel_control.h"
@@ -138,11 +159,72 @@ void write_debug_text(const char* text) {
   }
 }
 
-void usage() {
-  fprintf(stderr,
-          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--walk-after S] [--workers 0-3] "
-          "[--pause-at F] [--checksum-log file] [--frame-times] [--job-times] [--alternate-workers A,B] [--seams] "
-          "[--continue] [game command line words...]\n");
+// Every option the runner reads, with its value's name and one line of
+// help; --help prints them in this order.
+struct runner_option {
+  const char* name;
+  const char* value;  // null: the option takes none
+  const char* help;
+};
+constexpr runner_option runner_options[] = {
+    {"--data", "<folder>", "the data folder, presented as the game's own (required; it must exist)"},
+    {"--frames", "<N>", "close the window after N passes of the message loop (1 to 2147483647)"},
+    {"--step", "<seconds>", "game time each frame moves the clock on (0.0001 to 1; default 1/60)"},
+    {"--walk", "<X:Z,X:Z,...>", "once placed, the hero walks through these points at 100 units a second"},
+    {"--walk-after", "<seconds>", "hold the walk back this long after the hero is placed (0 or more)"},
+    {"--workers", "<0-3>", "the job queue's worker threads; 0 runs every job on the main thread"},
+    {"--pause-at", "<F>", "press pause on rendered world frame F of play (1 or more)"},
+    {"--checksum-log", "<file>", "write the state checksum after each world frame to the file"},
+    {"--frame-times", nullptr, "add the real time of the world frame and its steps to the summary"},
+    {"--job-times", nullptr, "--frame-times and the world thread's time in job callbacks by type"},
+    {"--alternate-workers", "<A,B>", "A workers in even world frames and B in odd ones (0 to 3 each)"},
+    {"--seams", nullptr, "end once the world has loaded and list the service-table members at their defaults"},
+    {"--continue", nullptr, "take the main menu's continue (load the autosave) in place of new game"},
+    {"--help", nullptr, "print this list and exit"},
+};
+
+void print_help(FILE* out) {
+  fprintf(out, "usage: ruvade --data <folder> [options] [game words]\n");
+  for (const runner_option& o : runner_options) {
+    char left[48];
+    snprintf(left, sizeof left, "%s%s%s", o.name, o.value != nullptr ? " " : "", o.value != nullptr ? o.value : "");
+    fprintf(out, "  %-30s %s\n", left, o.help);
+  }
+  fprintf(out, "game words, passed on to the game:\n");
+  fprintf(out, "  %-30s %s\n", "pack..., repack...", "pack mode: the services start without the renderer, no frame runs");
+  fprintf(out, "  %-30s %s\n", "-f<KEY>=0|1", "set a boolean development option");
+  fprintf(out, "  %-30s %s\n", "-i<KEY>=<number>", "set an integer development option");
+  fprintf(out, "  %-30s %s\n", "-s<KEY>=<text>", "set a string development option (# stands for a space)");
+  fprintf(out, "Ctrl-C ends the run at the end of the frame, with its summary (exit code 130).\n");
+}
+
+const runner_option* find_option(const char* word) {
+  for (const runner_option& o : runner_options)
+    if (strcmp(o.name, word) == 0) return &o;
+  return nullptr;
+}
+
+// One line on stderr and the exit code of a command line refused.
+int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int refuse(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fputs("ruvade: ", stderr);
+  vfprintf(stderr, format, args);
+  fputc('\n', stderr);
+  va_end(args);
+  return 2;
+}
+
+// A whole decimal number from low to high, else false.
+bool parse_count(const char* text, long long low, long long high, long long* out) {
+  if (text[0] == '\0' || isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -198,8 +280,13 @@ constexpr uint32_t hero_ground_probe_frames = 30;
 
 // The longest step a frame may take: the game caps a frame's time at 0.05 s
 // (0.5 s in a cut scene) anyway, and a longer step only hides a mistake on
-// the command line.
+// the command line. The shortest is 1,000 ticks of the game clock: below a
+// tick a frame would not move the clock at all, and the game would stand.
 constexpr double longest_step = 1.0;
+constexpr double shortest_step = 0.0001;
+// The game counts frames in 32 bits; the frame limit stays within a signed
+// count so that no count wraps.
+constexpr long max_frames = 2147483647L;
 
 // The pad script of the data folder, when it has one: pad 0 is plugged in
 // from the start and plays it.
@@ -212,6 +299,23 @@ void close_after_seams() { user_control_close(); }
 
 void load_pad_script(const std::string& data_folder) {
   if (demo_pad_script_load(data_folder + "/pad_script.txt", &apply_pad_frame)) xinput_control_set_connected(0, true);
+}
+
+// Ctrl-C: the signal is kept from every thread of the game (blocked before
+// any starts) and taken by one watcher, which asks the window to close as
+// --frames does, so the frame under way ends, the game shuts down and the
+// summary is printed. A second Ctrl-C ends the process at once.
+std::atomic<bool> interrupted{false};
+std::atomic<bool> run_over{false};
+
+void watch_interrupts(sigset_t signals) {
+  const timespec period = {0, 20 * 1000 * 1000};
+  while (!run_over.load()) {
+    if (sigtimedwait(&signals, nullptr, &period) != SIGINT) continue;
+    if (interrupted.exchange(true)) _exit(130);
+    // Before the window exists there is nothing to close: ask again.
+    while (!run_over.load() && !user_control_close()) nanosleep(&period, nullptr);
+  }
 }
 
 }  // namespace
@@ -228,47 +332,59 @@ int main(int argc, char** argv) {
   bool continue_game = false;
   float walk_after = 0.0f;  // --walk-after
   bool alternate = false;
+  // --help wins wherever it stands, even among words that are refused.
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      print_help(stdout);
+      return 0;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
-    if (word == "--data" && i + 1 < argc) {
-      data_folder = argv[++i];
-    } else if (word == "--frames" && i + 1 < argc) {
+    const runner_option* option = find_option(argv[i]);
+    if (option == nullptr) {
+      // What the runner does not read goes to the game, but only a word the
+      // game reads: any other it would pass over without a word, and a
+      // mistyped option would run with no limit.
+      if (word.rfind("--", 0) == 0) return refuse("unknown option %s (ruvade --help lists them)", argv[i]);
+      if (!command_line_word_recognised(argv[i]))
+        return refuse("%s is neither an option nor a game word (ruvade --help lists both)", argv[i]);
+      if (!command_line.empty()) command_line += ' ';
+      command_line += word;
+      continue;
+    }
+    const char* value = nullptr;
+    if (option->value != nullptr) {
+      // Every option with a value needs one, and none begins as an option
+      // does: "--checksum-log --frames 60" lost its file name.
+      if (i + 1 >= argc || strncmp(argv[i + 1], "--", 2) == 0)
+        return refuse("%s needs a value: %s %s", option->name, option->name, option->value);
+      value = argv[++i];
+    }
+    long long number = 0;
+    if (word == "--data") {
+      data_folder = value;
+    } else if (word == "--frames") {
+      if (!parse_count(value, 1, max_frames, &number))
+        return refuse("--frames needs a whole number from 1 to %ld, not %s", max_frames, value);
+      frames = static_cast<long>(number);
+    } else if (word == "--step") {
       char* end = nullptr;
-      frames = strtol(argv[++i], &end, 10);
-      if (end == nullptr || *end != '\0' || frames <= 0) {
-        fprintf(stderr, "ruvade: --frames needs a positive number\n");
-        return 2;
-      }
-    } else if (word == "--step" && i + 1 < argc) {
-      char* end = nullptr;
-      step = strtod(argv[++i], &end);
-      if (end == nullptr || *end != '\0' || !(step > 0.0) || step > longest_step) {
-        fprintf(stderr, "ruvade: --step needs a number of seconds above 0 and at most %g\n", longest_step);
-        return 2;
-      }
-    } else if (word == "--workers" && i + 1 < argc) {
+      step = strtod(value, &end);
+      if (end == value || *end != '\0' || !(step >= shortest_step) || step > longest_step)
+        return refuse("--step needs a number of seconds from %g to %g, not %s", shortest_step, longest_step, value);
+    } else if (word == "--workers") {
       // The job queue's worker threads; 0 runs every job on the main thread
       // in the order queued, so a run at a fixed step repeats exactly.
-      char* end = nullptr;
-      const long workers = strtol(argv[++i], &end, 10);
-      if (end == nullptr || *end != '\0' || workers < 0 || workers > 3) {
-        fprintf(stderr, "ruvade: --workers needs a number from 0 to 3\n");
-        return 2;
-      }
-      app_worker_limit = static_cast<int32_t>(workers);
-    } else if (word == "--pause-at" && i + 1 < argc) {
-      char* end = nullptr;
-      const long frame = strtol(argv[++i], &end, 10);
-      if (end == nullptr || *end != '\0' || frame <= 0) {
-        fprintf(stderr, "ruvade: --pause-at needs a positive frame number\n");
-        return 2;
-      }
-      demo_pause_drive_set(static_cast<uint32_t>(frame));
-    } else if (word == "--alternate-workers" && i + 1 < argc) {
-      if (!parse_worker_pair(argv[++i], alternate_workers)) {
-        fprintf(stderr, "ruvade: --alternate-workers needs two worker counts from 0 to 3, as A,B\n");
-        return 2;
-      }
+      if (!parse_count(value, 0, 3, &number)) return refuse("--workers needs a number from 0 to 3, not %s", value);
+      app_worker_limit = static_cast<int32_t>(number);
+    } else if (word == "--pause-at") {
+      if (!parse_count(value, 1, max_frames, &number))
+        return refuse("--pause-at needs a positive frame number up to %ld, not %s", max_frames, value);
+      demo_pause_drive_set(static_cast<uint32_t>(number));
+    } else if (word == "--alternate-workers") {
+      if (!parse_worker_pair(value, alternate_workers))
+        return refuse("--alternate-workers needs two worker counts from 0 to 3, as A,B, not %s", value);
       alternate = true;
     } else if (word == "--frame-times") {
       frame_times = true;
@@ -280,38 +396,45 @@ int main(int argc, char** argv) {
       // The front end's way in takes the main menu's continue, which loads
       // the autosave's slot, in place of new game.
       continue_game = true;
-    } else if (word == "--checksum-log" && i + 1 < argc) {
-      checksum_log = argv[++i];
-    } else if (word == "--walk" && i + 1 < argc) {
+    } else if (word == "--checksum-log") {
+      if (value[0] == '\0') return refuse("--checksum-log needs a file name");
+      checksum_log = value;
+    } else if (word == "--walk") {
       std::vector<vector3d> points;
-      if (!parse_walk(argv[++i], points)) {
-        fprintf(stderr, "ruvade: --walk needs two or more points X:Z separated by commas\n");
-        return 2;
-      }
+      if (!parse_walk(value, points))
+        return refuse("--walk needs two or more points X:Z separated by commas, not %s", value);
       demo_walk_set(points, walk_speed);
       demo_walk_set_wait(walk_after);
       district_streaming_print_changes(true);
-    } else if (word == "--walk-after" && i + 1 < argc) {
+    } else if (word == "--walk-after") {
       char* end = nullptr;
-      walk_after = strtof(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || !std::isfinite(walk_after) || walk_after < 0.0f) {
-        fprintf(stderr, "ruvade: --walk-after needs a number of seconds, 0 or more\n");
-        return 2;
-      }
+      walk_after = strtof(value, &end);
+      if (end == value || *end != '\0' || !std::isfinite(walk_after) || walk_after < 0.0f)
+        return refuse("--walk-after needs a number of seconds, 0 or more, not %s", value);
       demo_walk_set_wait(walk_after);
-    } else {
-      if (!command_line.empty()) command_line += ' ';
-      command_line += word;
     }
   }
-  if (data_folder.empty()) {
-    usage();
-    return 2;
-  }
+  // The game's own buffer takes the line whole or cuts it.
+  if (command_line.size() >= static_cast<size_t>(command_line_buffer_size))
+    return refuse("the game words come to %zu characters; the game reads at most %d", command_line.size(),
+                  command_line_buffer_size - 1);
+  if (data_folder.empty()) return refuse("--data <folder> is required (ruvade --help lists the options)");
   // The entry makes the executable's folder the current folder and then
   // resolves names against it, so a relative folder would be taken twice.
   data_folder = std::filesystem::absolute(data_folder).lexically_normal().string();
   while (data_folder.size() > 1 && data_folder.back() == '/') data_folder.pop_back();
+  // The game reads its folder from the executable's path in a buffer of
+  // MAX_PATH characters: a longer path would be cut at its last whole
+  // folder, and the game would play that folder's data.
+  const std::string module_path = data_folder + "/ruvade.exe";
+  if (module_path.size() >= static_cast<size_t>(MAX_PATH))
+    return refuse("--data path is %zu characters; with \"/ruvade.exe\" the game's path buffer holds at most %zu",
+                  data_folder.size(), static_cast<size_t>(MAX_PATH) - 1 - (module_path.size() - data_folder.size()));
+  // The run writes its log and the game its settings there; a folder made
+  // for a mistyped name would hide the mistake.
+  std::error_code folder_error;
+  if (!std::filesystem::is_directory(data_folder, folder_error))
+    return refuse("--data folder %s does not exist or is not a folder", data_folder.c_str());
 
   std::string log_path = data_folder + "/ruvade.log";
   log_file = fopen(log_path.c_str(), "w");
@@ -319,7 +442,7 @@ int main(int argc, char** argv) {
 
   // The data folder stands where the game expects its executable; the
   // porting library reads its settings from there too.
-  platform::kernel_control::set_module_path(data_folder + "/ruvade.exe");
+  platform::kernel_control::set_module_path(module_path);
   twl_control_use_file(data_folder + "/twl.ini");
 
   // Before start-up installs the hooks, texts go straight out; start-up
@@ -361,19 +484,38 @@ int main(int argc, char** argv) {
   demo_front_end_drive_enable(true);
   demo_front_end_drive_continue(continue_game);
 
+  sigset_t interrupt_signals;
+  sigemptyset(&interrupt_signals);
+  sigaddset(&interrupt_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt_signals, nullptr);
+  std::thread interrupt_watcher(watch_interrupts, interrupt_signals);
+
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
   // The entry's own failures come back as its result; a game that could not
   // load what it needs says so through its exit code.
   if (exit_code == 0) exit_code = start_up_exit_code();
+  if (interrupted.load()) exit_code = 130;
+  if (pack_mode) {
+    // Pack mode brings the services up without the renderer and runs no
+    // frame; its work step builds nothing in this program.
+    printf("ruvade: pack mode (a game word began \"pack\" or \"repack\"): the game started without its "
+           "renderer, ran no frame, built no pack and shut down\n");
+  }
+  if (interrupted.load()) printf("ruvade: interrupted (Ctrl-C): the run ended at the end of its frame\n");
 
   demo_summary_print(step, exit_code);
   if (seams) {
     if (const seam_report* report = seam_report_taken()) {
       seam_report_print(*report, stdout);
     } else {
-      // The world never loaded: every table as the run left it.
-      seam_report_print(seam_report_take(), stdout);
+      // The world never loaded: every table as the run left it, with its
+      // count, which the summary could not give.
+      const seam_report now = seam_report_take();
+      seam_report_print(now, stdout);
+      char line[128];
+      seam_report_count_line(now, line, sizeof line);
+      printf("%s (as the run left them)\n", line);
     }
     fflush(stdout);
   }
@@ -411,6 +553,8 @@ int main(int argc, char** argv) {
   demo_front_end_drive_enable(false);
   demo_observers_remove();
   seam_report_unwatch();
+  run_over.store(true);
+  interrupt_watcher.join();
   {
     std::lock_guard<std::mutex> lock(log_mutex);
     if (log_file != nullptr) fclose(log_file);

@@ -29,37 +29,45 @@ bool split_option(char* token, char** key, char** value) {
   return true;
 }
 
-void parse_token(char* token) {
+// Reads one token; with apply false it only tells whether the token would
+// set something, so that the runner can refuse a word the game would drop.
+bool read_token(char* token, bool apply) {
   if (begins_with(token, "pack") || begins_with(token, "repack")) {
-    pack_mode = true;
-    return;
+    if (apply) pack_mode = true;
+    return true;
   }
-  if (strlen(token) <= 2) return;
+  if (strlen(token) <= 2) return false;
   char* key = nullptr;
   char* value = nullptr;
   if (begins_with(token, "-f")) {
-    if (!split_option(token, &key, &value)) return;
-    if (key[0] == '\0' || strlen(value) != 1) return;
-    if (value[0] == '1')
-      setters.flag(key, true);
-    else if (value[0] == '0')
-      setters.flag(key, false);
-  } else if (begins_with(token, "-i")) {
-    if (!split_option(token, &key, &value)) return;
-    if (key[0] == '\0' || value[0] == '\0') return;
-    setters.number(key, static_cast<uint32_t>(atoi(value)));
-  } else if (begins_with(token, "-s")) {
+    if (!split_option(token, &key, &value)) return false;
+    if (key[0] == '\0' || strlen(value) != 1) return false;
+    if (value[0] != '1' && value[0] != '0') return false;
+    if (apply) setters.flag(key, value[0] == '1');
+    return true;
+  }
+  if (begins_with(token, "-i")) {
+    if (!split_option(token, &key, &value)) return false;
+    if (key[0] == '\0' || value[0] == '\0') return false;
+    if (apply) setters.number(key, static_cast<uint32_t>(atoi(value)));
+    return true;
+  }
+  if (begins_with(token, "-s")) {
     // A string value may carry spaces written as "#"; the copy is bounded,
     // so a longer token is cut.
     char text[string_option_buffer_size];
     copy_text(text, sizeof(text), token);
     for (char* c = text; *c != '\0'; ++c)
       if (*c == '#') *c = ' ';
-    if (!split_option(text, &key, &value)) return;
-    if (key[0] == '\0' || value[0] == '\0') return;
-    setters.text(key, value);
+    if (!split_option(text, &key, &value)) return false;
+    if (key[0] == '\0' || value[0] == '\0') return false;
+    if (apply) setters.text(key, value);
+    return true;
   }
+  return false;
 }
+
+void parse_token(char* token) { read_token(token, true); }
 
 }  // namespace
 
@@ -79,4 +87,15 @@ void parse_command_line(const char* command_line) {
     if (*cursor == ' ') *cursor++ = '\0';
     parse_token(token);
   }
+}
+
+bool command_line_word_recognised(const char* word) {
+  if (word == nullptr || word[0] == '\0' || strchr(word, ' ') != nullptr) return false;
+  const size_t length = strlen(word);
+  // A word the game's buffers would cut is not read as written.
+  if (length >= static_cast<size_t>(command_line_buffer_size)) return false;
+  if (begins_with(word, "-s") && length >= static_cast<size_t>(string_option_buffer_size)) return false;
+  char token[command_line_buffer_size];
+  copy_text(token, sizeof(token), word);
+  return read_token(token, false);
 }

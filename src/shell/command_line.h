@@ -10,6 +10,11 @@ constexpr int string_option_buffer_size = 256;
 
 void parse_command_line(const char* command_line);
 
+// Whether parse_command_line would act on `word` as one token, whole: a
+// pack-mode word or a well-formed -f, -i or -s option that no buffer cuts.
+// Any other token the game passes over without a word.
+bool command_line_word_recognised(const char* word);
+
 // Where the parsed options go: the development-option setters by default.
 // Tests put their own in place; null puts the setters back.
 struct command_line_option_setters {

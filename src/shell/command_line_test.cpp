@@ -69,7 +69,24 @@ TEST_F(CommandLineTest, Cases) {
     parse_command_line(c.command_line);
     EXPECT_EQ(pack_mode, c.pack) << c.command_line;
     EXPECT_EQ(calls, c.calls) << c.command_line;
+    // A single word is recognised exactly when parsing it acts on it, so
+    // the runner refuses what the game would pass over.
+    const std::string line = c.command_line;
+    if (!line.empty() && line.find(' ') == std::string::npos) {
+      EXPECT_EQ(command_line_word_recognised(c.command_line), c.pack || !c.calls.empty()) << c.command_line;
+    }
   }
+}
+
+// Words the game would cut or split are not its words as written.
+TEST_F(CommandLineTest, WordsTheBuffersWouldCutAreNotRecognised) {
+  EXPECT_TRUE(command_line_word_recognised(("-sKEY=" + std::string(249, 'v')).c_str()));
+  EXPECT_FALSE(command_line_word_recognised(("-sKEY=" + std::string(250, 'v')).c_str()));
+  EXPECT_TRUE(command_line_word_recognised(("-iKEY=" + std::string(1017, '7')).c_str()));
+  EXPECT_FALSE(command_line_word_recognised(("-iKEY=" + std::string(1018, '7')).c_str()));
+  EXPECT_FALSE(command_line_word_recognised("-fA=1 -fB=1"));
+  EXPECT_FALSE(command_line_word_recognised(""));
+  EXPECT_FALSE(command_line_word_recognised(nullptr));
 }
 
 TEST_F(CommandLineTest, NullTextIsAnEmptyLine) {

@@ -374,7 +374,7 @@ endif()
 # the demo hero may never fall, so any count holds, but the line must be
 # there).
 if(EXPECT_RESPAWNS)
-  if(NOT run_output MATCHES "\nrespawns: [0-9]+\n")
+  if(NOT run_output MATCHES "\nrespawns: [0-9]+[^\n]*; hero deaths: [0-9]+")
     message(FATAL_ERROR "the summary has no respawns line:\n${run_output}")
   endif()
 endif()
@@ -487,16 +487,18 @@ else()
   endif()
 endif()
 # The hero's fight with the guard: how long he was locked on, the blows the
-# guard took and its reactions ("hero fight: locked on for N frames (M on
-# demo_guard), H hits on the guard, R hit reactions"). Only an enemy guard
-# is hit.
-if(NOT run_output MATCHES "hero fight: locked on for ([0-9]+) frames \\(([0-9]+) on demo_guard\\), ([0-9]+) hits? on the guard, ([0-9]+) hit reactions?")
+# hero dealt the guard, the other hits it took (its own grenades' blasts)
+# and its reactions ("hero fight: locked on for N frames (M on demo_guard),
+# H hits by the hero on the guard, O other hits on the guard, R hit
+# reactions of the guard"). Only an enemy guard is hit.
+if(NOT run_output MATCHES "hero fight: locked on for ([0-9]+) frames \\(([0-9]+) on demo_guard\\), ([0-9]+) hits? by the hero on the guard, ([0-9]+) other hits? on the guard, ([0-9]+) hit reactions? of the guard")
   message(FATAL_ERROR "the summary does not tell what the hero's fight came to:\n${run_output}")
 endif()
 set(fight_locked ${CMAKE_MATCH_1})
 set(fight_on_guard ${CMAKE_MATCH_2})
-set(guard_hits ${CMAKE_MATCH_3})
-set(guard_reactions ${CMAKE_MATCH_4})
+set(hero_hits_on_guard ${CMAKE_MATCH_3})
+math(EXPR guard_hits "${CMAKE_MATCH_3} + ${CMAKE_MATCH_4}")
+set(guard_reactions ${CMAKE_MATCH_5})
 if(guard_damage EQUAL 0 AND NOT guard_hits EQUAL 0)
   message(FATAL_ERROR "the guard has no damage interface but took ${guard_hits} hits:\n${run_output}")
 endif()
@@ -794,7 +796,7 @@ endforeach()
 # rewards have each done something: hits received, an actor dead, the
 # hero's experience and a reward sound.
 if(EXPECT_FIGHT)
-  if(fight_on_guard EQUAL 0 OR guard_hits EQUAL 0 OR guard_reactions LESS guard_hits)
+  if(fight_on_guard EQUAL 0 OR hero_hits_on_guard EQUAL 0 OR guard_reactions LESS guard_hits)
     message(FATAL_ERROR "the hero did not lock on to the guard and fight it (each hit met by a reaction):\n${run_output}")
   endif()
   # His blows are worth something: the combo tracker scores the moves that

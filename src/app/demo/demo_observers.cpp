@@ -6,6 +6,7 @@
 #include "app/demo/reports/city/city_view_report.h"
 #include "app/demo/reports/engine/draw_digest.h"
 #include "app/demo/reports/actors/fight_report.h"
+#include "app/demo/reports/actors/respawn_report.h"
 #include "app/demo/reports/actors/weapon_report.h"
 #include "app/demo/drives/capacity_scene.h"
 #include "app/demo/drives/demo_crate_drop.h"
@@ -42,6 +43,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_ai, [](world*, float) { quest_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { save_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { fight_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { respawn_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { weapon_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { city_life_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
@@ -56,6 +58,8 @@ constexpr placed_observer observers[] = {
     {frame_point_world_rendered, [](world*, float) { draw_digest_frame(); }},
     {frame_point_world_rendered, [](world*, float) { ui_report_frame(); }},
     {frame_point_world_rendered, [](world*, float) { demo_pause_drive_step(); }},
+    // The respawn comes from the dialog's close, while the world stands.
+    {frame_point_world_rendered, [](world*, float) { respawn_report_sample(); }},
     {frame_point_world_rendered, [](world*, float) { demo_pad_script_paused_step(); }},
     {frame_point_front_end_rendered, [](world*, float) { ui_report_front_end_frame(); }},
 };

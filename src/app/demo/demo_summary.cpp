@@ -47,6 +47,38 @@ void print_line(R (*write)(char* out, size_t size)) {
   printf("%s\n", line);
 }
 
+// How long the game stood in its pause state (the pause menu, or a dialog
+// that holds the game, as the respawn dialog does), from the game flow's
+// trace: each stay runs from the frame the pause began to the frame the next
+// state began, or to the run's last frame.
+void print_paused_line(const game_flow_trace& trace, uint32_t last_frame) {
+  constexpr uint32_t shown = 4;
+  uint32_t total = 0;
+  uint32_t stays = 0;
+  char spans[256] = "";
+  int used = 0;
+  for (uint32_t i = 0; i < trace.count; ++i) {
+    if (trace.entries[i].state != flow_state_pause) continue;
+    const uint32_t from = trace.entries[i].frame;
+    const bool to_end = i + 1 == trace.count;
+    const uint32_t until = to_end ? last_frame + 1 : trace.entries[i + 1].frame;
+    if (until <= from) continue;
+    total += until - from;
+    if (stays++ < shown && used >= 0 && static_cast<size_t>(used) < sizeof spans) {
+      if (to_end)
+        used += snprintf(spans + used, sizeof spans - used, "%sfrom frame %u to the end", stays == 1 ? "" : ", ", from);
+      else
+        used += snprintf(spans + used, sizeof spans - used, "%sframes %u to %u", stays == 1 ? "" : ", ", from,
+                         until - 1);
+    }
+  }
+  if (stays == 0) {
+    printf("game paused: 0 frames\n");
+    return;
+  }
+  printf("game paused: %u frames (%s%s)\n", total, spans, stays > shown ? ", and more" : "");
+}
+
 }  // namespace
 
 void demo_summary_print(double step, int exit_code) {
@@ -60,6 +92,7 @@ void demo_summary_print(double step, int exit_code) {
   if (trace.count == 0) printf(" no state ran");
   if (trace.dropped != 0) printf(", and %u more changes", trace.dropped);
   printf("\n");
+  print_paused_line(trace, app_stats.ticks);
   const district_streaming_tally& districts = district_streaming_tally_get();
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);

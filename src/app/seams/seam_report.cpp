@@ -71,9 +71,6 @@ void seam_report_print(const seam_report& report, FILE* out) {
   for (const seam_line& l : report.declared)
     fprintf(out, "declared %s %s.%s: %s\n", l.library.c_str(), l.table.c_str(), l.member.c_str(), l.reason.c_str());
   for (const std::string& p : report.problems) fprintf(out, "seams: %s\n", p.c_str());
-  char line[128];
-  seam_report_count_line(report, line, sizeof line);
-  fprintf(out, "%s\n", line);
 }
 
 void seam_report_count_line(const seam_report& report, char* out, size_t size) {

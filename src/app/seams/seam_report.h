@@ -32,8 +32,8 @@ struct seam_report {
 seam_report seam_report_take();
 
 // "open <library> <table>.<member>" each, "declared <library>
-// <table>.<member>: <reason>" each, any problem as "seams: <problem>", then
-// the count line.
+// <table>.<member>: <reason>" each, any problem as "seams: <problem>"; the
+// count line is the summary's, printed once, so it is not repeated here.
 void seam_report_print(const seam_report& report, FILE* out);
 // "seams: N open, M declared".
 void seam_report_count_line(const seam_report& report, char* out, size_t size);

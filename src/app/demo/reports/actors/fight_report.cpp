@@ -76,11 +76,19 @@ void fight_report_sample() {
   if (const damage_interface* d = guard != nullptr ? damage_interface_of(guard) : nullptr) {
     // A counter that fell was cleared since: what it holds now is new.
     const int32_t counter = d->hit_counter;
+    uint32_t new_hits = 0;
     if (counter > last_guard_counter)
-      totals.guard_hits += static_cast<uint32_t>(counter - last_guard_counter);
+      new_hits = static_cast<uint32_t>(counter - last_guard_counter);
     else if (counter < last_guard_counter && counter > 0)
-      totals.guard_hits += static_cast<uint32_t>(counter);
+      new_hits = static_cast<uint32_t>(counter);
     last_guard_counter = counter;
+    // The guard's own grenades hit it too; the hero's are those whose
+    // attacker the hit's record names. Two hits of one frame share the
+    // record of the later.
+    if (hero != nullptr && d->last_damage.attacker == hero->handle)
+      totals.hero_hits += new_hits;
+    else
+      totals.other_hits += new_hits;
   }
   totals.reactions += reactions_since_last_sample(guard);
 }
@@ -90,9 +98,10 @@ fight_report_totals fight_report_get() { return totals; }
 int fight_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   const int n = std::snprintf(out, size,
-                              "hero fight: locked on for %u frames (%u on demo_guard), %u hit%s on the guard, %u hit "
-                              "reaction%s",
-                              totals.locked_frames, totals.locked_on_guard, totals.guard_hits,
-                              totals.guard_hits == 1 ? "" : "s", totals.reactions, totals.reactions == 1 ? "" : "s");
+                              "hero fight: locked on for %u frames (%u on demo_guard), %u hit%s by the hero on the "
+                              "guard, %u other hit%s on the guard, %u hit reaction%s of the guard",
+                              totals.locked_frames, totals.locked_on_guard, totals.hero_hits,
+                              totals.hero_hits == 1 ? "" : "s", totals.other_hits, totals.other_hits == 1 ? "" : "s",
+                              totals.reactions, totals.reactions == 1 ? "" : "s");
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

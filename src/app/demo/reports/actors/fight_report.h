@@ -2,11 +2,14 @@
 // What the hero's fight with the first district's guard came to over a run,
 // for the headless run's summary:
 //
-//   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits on the guard, 2 hit reactions
+//   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits by the hero on the guard,
+//   1 other hit on the guard, 3 hit reactions of the guard
 //
 // A frame counts as locked on while the hero's lock-on target is set; a hit
-// is a step of the guard's damage hit counter; a reaction is the guard's AI
-// entering its wounded or its death state.
+// is a step of the guard's damage hit counter, the hero's when the hit's
+// record names him as the attacker (the others are the guard's own blasts
+// and whatever else struck it); a reaction is the guard's AI entering its
+// wounded or its death state, whoever struck it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,8 @@
 struct fight_report_totals {
   uint32_t locked_frames = 0;
   uint32_t locked_on_guard = 0;
-  uint32_t guard_hits = 0;
+  uint32_t hero_hits = 0;
+  uint32_t other_hits = 0;
   uint32_t reactions = 0;
 };
 
