@@ -44,6 +44,8 @@ struct demo_folder_additions {
   // same AI (the sidewalk wander on the ped manager's paths), handed to the
   // ped manager by the district's script with the rest.
   uint32_t more_street_peds = 0;
+  // The first district's script switches the zombie crowd on as it starts.
+  bool zombies = false;
   // More entities in the first district's entity list, after the props,
   // drawn as the demo figure (its mesh lies in that district's package),
   // and more resources in the district's pack beside the demo's AI.

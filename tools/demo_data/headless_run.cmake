@@ -13,7 +13,8 @@
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
+#         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -171,6 +172,11 @@ if(EXPECT_FIGHT)
   if(NOT DEFINED PAD_SCRIPT)
     set(PAD_SCRIPT pad_script_fight.txt)
   endif()
+endif()
+# EXPECT_ZOMBIES: the writer has the first district's script switch the
+# zombie crowd on (--zombies).
+if(EXPECT_ZOMBIES)
+  set(demo_words --zombies)
 endif()
 execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
@@ -758,6 +764,23 @@ foreach(press ${script_presses})
     message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
   endif()
 endforeach()
+# Every run says what the zombie crowd did ("zombies: the crowd ran N
+# frames, P impostors placed, at most S shown at once, R made real (pool Z)").
+# Nothing switches the crowd on but a script: without EXPECT_ZOMBIES it
+# never runs. EXPECT_ZOMBIES: the district's script switched it on, so it
+# ran from then on and placed impostors on the sidewalks before the camera.
+if(NOT DEFINED DAMAGE)
+  if(NOT run_output MATCHES "\nzombies: the crowd ran ([0-9]+) frames, ([0-9]+) impostors placed, at most ([0-9]+) shown at once")
+    message(FATAL_ERROR "the summary does not tell what the zombie crowd did:\n${run_output}")
+  endif()
+  if(EXPECT_ZOMBIES)
+    if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
+      message(FATAL_ERROR "the script switched the zombie crowd on, but it placed no impostors:\n${run_output}")
+    endif()
+  elseif(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the zombie crowd ran though no script switched it on:\n${run_output}")
+  endif()
+endif()
 # EXPECT_FIGHT: the hero locks on to the enemy guard with L2 and lands blows
 # of his light combo on it, each taken through its damage interface, and
 # the guard's AI reacts to each hit (its wounded state); the run is long

@@ -1,7 +1,7 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder> [--damage <what> | --fight]
+//   ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -1022,7 +1022,7 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     // walker a few blows once play has begun.
     std::vector<std::string> peds;
     for (uint32_t i = 0; i < demo_ped_count + additions.more_street_peds; ++i) peds.push_back(demo_ped_name(i));
-    add_demo_district_script(w, name, peds);
+    add_demo_district_script(w, name, peds, additions.zombies);
     // The guard's AI, which the entity list names: its handlers run before
     // the entity list's, so the guard finds it as the district loads.
     add_demo_guard_ai(w, additions);
@@ -1289,8 +1289,11 @@ int main(int argc, char** argv) {
   } else if (argc == 3 && strcmp(argv[2], "--fight") == 0) {
     // --fight makes the guard the enemy the fight run's pad locks on to.
     make_demo_fight_guard(additions);
+  } else if (argc == 3 && strcmp(argv[2], "--zombies") == 0) {
+    // --zombies has the first district's script switch the zombie crowd on.
+    additions.zombies = true;
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight]\n");
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]\n");
     return 2;
   }
   // The depot's cars, so the traffic near the camera becomes full vehicles.
