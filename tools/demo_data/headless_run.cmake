@@ -14,7 +14,7 @@
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
-#         -P headless_run.cmake
+#         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -464,8 +464,8 @@ endif()
 # The guard's AI: its holder makes its core as the first district loads,
 # and the AI frame runs its behaviour machine, the game pack's guard text,
 # which stays in its idle state (nothing alerts the guard).
-# EXPECT_FIGHT: the fight run's guard fights from the start instead: his
-# base machine is the AI's attack state, which runs no behaviour machine.
+# EXPECT_FIGHT: the fight run's guard thinks with his own behaviour machine,
+# which fights the hero near him.
 if(EXPECT_FIGHT)
   if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames")
     message(FATAL_ERROR "the summary does not tell what the AI ran:\n${run_output}")
@@ -836,6 +836,33 @@ if(EXPECT_FIGHT)
   endif()
   if(CMAKE_MATCH_6 EQUAL 0)
     message(FATAL_ERROR "the guard's weapons never hit the hero:\n${run_output}")
+  endif()
+  # He fights the hero where he is: his behaviour machine fights only while
+  # the hero stands within his sight range (GUARD_REACH, the demo data's
+  # 15 m) with nothing between them, so no shot or throw of his leaves
+  # farther from the hero than that ("fired at most F m from the hero (who
+  # went D m from the armed)"). EXPECT_HERO_AWAY: the hero went out of that
+  # range during the run, and the guard held his fire.
+  if(NOT run_output MATCHES "on the hero, fired at most ([0-9]+\\.[0-9]) m from the hero \\(who went ([0-9]+\\.[0-9]) m from the armed\\)")
+    message(FATAL_ERROR "the summary does not tell how far from the hero the guard fired:\n${run_output}")
+  endif()
+  set(fired_at "${CMAKE_MATCH_1}")
+  set(hero_went "${CMAKE_MATCH_2}")
+  if(DEFINED GUARD_REACH AND fired_at GREATER GUARD_REACH)
+    message(FATAL_ERROR "the guard fired ${fired_at} m from the hero, beyond his ${GUARD_REACH} m:\n${run_output}")
+  endif()
+  if(EXPECT_HERO_AWAY AND NOT hero_went GREATER GUARD_REACH)
+    message(FATAL_ERROR "the hero never went out of the guard's ${GUARD_REACH} m:\n${run_output}")
+  endif()
+  # Thrown at the hero where he stands, in a loaded region, every grenade
+  # goes off: with the hero long gone none is still in flight at the end, so
+  # the blasts are the grenades thrown (none cleared unexploded out of every
+  # region).
+  if(EXPECT_HERO_AWAY)
+    string(REGEX MATCH "([0-9]+) grenades? thrown, ([0-9]+) blasts?" grenade_match "${run_output}")
+    if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+      message(FATAL_ERROR "${CMAKE_MATCH_1} grenades thrown, but only ${CMAKE_MATCH_2} went off:\n${run_output}")
+    endif()
   endif()
   # The enemy guard the hero fights takes an entity tracker.
   if(NOT run_output MATCHES "\npool entity trackers: at most ([0-9]+) of" OR CMAKE_MATCH_1 EQUAL 0)
