@@ -1,8 +1,8 @@
 #pragma once
 // The zombie manager: real zombies and the impostor slots of the crowd.
-// Created by the app and reached through a process-wide pointer.
-//
-// TODO(world): everything the manager does.
+// Created by the app and reached through a process-wide pointer. Its crowd
+// does the work: placing impostors (zombie_impostor_place), choosing the
+// pool's zombie that replaces one (spawn_from_pool) and clearing the pool.
 
 #include "world/zombies/zombie_crowd.h"
 
@@ -16,8 +16,6 @@ class zombie_manager {
   // byte and suspended its blocked byte.
   void frame_advance(float dt);
 
-  // TODO(world): the services the crowd asks of the manager and the
-  // population code (placing impostors, making real zombies).
   zombie_crowd crowd;
   // The scripts' switches (zombie_set_zombies_enabled, zombie_suspend): no
   // crowd until a script switches it on; while suspended no new impostors
