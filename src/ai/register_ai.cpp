@@ -13,6 +13,7 @@
 #include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
+#include "ai/combat/targets/combat_own_targets.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/services/ai_interface_answers.h"
@@ -69,6 +70,7 @@ const start_step ai_steps[] = {
     stop_only<destroy_hero_target>("hero target"),
     stop_only<slim_system_term>("slim system"),
     step<install_ai_probe_services, remove_ai_probe_services>("ai probe services"),
+    step<install_state_target_answer, remove_state_target_answer>("state target answer"),
 };
 }  // namespace
 

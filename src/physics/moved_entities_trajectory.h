@@ -17,8 +17,8 @@
 class entity_base;
 
 // What the priority of a record asks of the areas above physics. The app
-// installs the physical interface's members. TODO(ai): combat_priority, once
-// the AI core keeps a combat priority.
+// installs the physical interface's members. TODO(ai): what sets an AI core's
+// combat priority is not known, so no actor has one (combat_priority).
 struct trajectory_entity_services {
   // The combat priority of the entity's AI core; negative when it has none.
   int32_t (*combat_priority)(entity_base* e);

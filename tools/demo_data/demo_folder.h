@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fixtures/effects/efxb_writer.h"
 
 class apk_writer;
@@ -44,6 +45,8 @@ struct demo_folder_additions {
   // same AI (the sidewalk wander on the ped manager's paths), handed to the
   // ped manager by the district's script with the rest.
   uint32_t more_street_peds = 0;
+  // The first district's script switches the zombie crowd on as it starts.
+  bool zombies = false;
   // More entities in the first district's entity list, after the props,
   // drawn as the demo figure (its mesh lies in that district's package),
   // and more resources in the district's pack beside the demo's AI.
@@ -69,6 +72,8 @@ struct demo_folder_additions {
   // text of its base machine's graph.
   std::function<void(entity_image_contents& guard)> guard;
   std::function<void(core_ai_resource_desc& ai, std::string& base_graph)> guard_ai;
+  // More behaviour machines in the game pack, after the demo's own.
+  std::vector<slim_minimal_file> behaviour_machines;
   // Changes the walking clip of the first district's figures before it is
   // written into that district's package.
   std::function<void(nal_anim_desc& walk)> first_district_walk_clip;

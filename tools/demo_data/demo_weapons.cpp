@@ -1,5 +1,6 @@
 #include "demo_data/demo_weapons.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/strings/string_hash.h"
@@ -141,6 +142,48 @@ void add_demo_guard_fight_modules(core_ai_resource_desc& ai) {
   weapons.size = weapon_module_size;
   weapons.stream_tail = write_weapon_module_tail;
   ai.modules.push_back(weapons);
+}
+
+slim_minimal_file demo_guard_brain_file() {
+  char range[32];
+  snprintf(range, sizeof range, "%.1f", demo_guard_sight_range);
+  const std::string name = demo_guard_brain;
+  // The sight probe runs from the guard's root to the hero's over the
+  // city's static geometry only (entity filter 0 rejects every entity), the
+  // hero himself ignored: true when something stands between them.
+  const std::string body =
+      "  slim_dead_sense dead( \"dead\" );\n"
+      "  slim_within_range_sense near( \"hero_near\", location_option_var( AI_TARGET_SELF ), \"" +
+      std::string(range) +
+      "\", location_option_var( AI_TARGET_HERO ) );\n"
+      "  slim_probe_sense hidden( \"hero_hidden\", location_option_var( AI_TARGET_SELF ), "
+      "location_option_var( AI_TARGET_HERO ), float_option_var( 0.0f ), AI_TARGET_HERO, 0, float_option_var( 0.0f ), "
+      "ENTITY_FILTER_REJECT_ALL, COLGEOM_FILTER_LINESEG_TEST );\n"
+      "  slim_state idle( \"idle\", ASG_STATE_TYPE_BIPED_IDLE );\n"
+      "  slim_state fight( \"fight\", ASG_STATE_TYPE_COMBAT );\n"
+      // On entering and every frame: the hero is the attack target, and the
+      // brain's chain is prepared at him for the next attack.
+      "    new slim_set_target_command( \"aim\", 3, slim::slim_set_target_command::SET_HERO_AS_TARGET, "
+      "AI_TARGET_ATTACK );\n"
+      "    new slim_prepare_attack_combo_command( \"ready\", 3, ATTACK_CHAIN_PLAIN );\n"
+      "  slim_rule( \"sees_hero\", &idle, &fight, \"hero_near & !hero_hidden & !dead\" );\n"
+      "  slim_rule( \"lost_hero\", &fight, &idle, \"!hero_near | hero_hidden | dead\" );\n";
+  // The two values the machine names that the shared types leave out: the
+  // entity filter that lets no entity block a probe, and the plain attack
+  // chain (kind 0).
+  const std::string types =
+      "enum eGuardEntityFilter {\n  ENTITY_FILTER_REJECT_ALL = 0\n};\n"
+      "enum eAttackChainType {\n  ATTACK_CHAIN_PLAIN = 0\n};\n";
+  return {name + ".SLIM", 82,
+          "#pragma once\n" + types + "SLIM_MACHINE( " + name + " )\n" + body + "END_SLIM_MACHINE( " + name + " )\n"};
+}
+
+std::string demo_guard_fight_graph() {
+  const std::string reactions = " trans=[damaged_default_state_trans,death_default_state_trans]\n";
+  return ">idle: class=generic_slim_biped_idle_state on_attack=fight on_damaged=wounded on_death=dead" + reactions +
+         "fight: class=cpu_combat_state always=idle on_damaged=wounded on_death=dead" + reactions +
+         "wounded: class=wounded_state timeout_success=1.0 on_success=idle on_damaged=wounded on_death=dead" +
+         reactions + "dead: class=death_state\n";
 }
 
 void add_demo_weapon_templates(pack_writer& w) {

@@ -5,7 +5,10 @@
 // logic's image, written into the first district's pack beside his AI.
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "fixtures/ai_data/slim/slim_minimal_set.h"
 
 class pack_writer;
 struct core_ai_resource_desc;
@@ -30,6 +33,21 @@ std::vector<uint8_t> demo_guard_fight_logic_image();
 // The combat brain and the weapon module (carrying the gun in the right
 // hand and the grenade in the left) added to the guard's modules.
 void add_demo_guard_fight_modules(core_ai_resource_desc& ai);
+
+// The guard's behaviour machine (the basic module's "brain_machine"): he
+// stands idle until the hero comes within demo_guard_sight_range of him
+// with nothing of the city's static geometry between them; then he fights
+// (his machine asks for the combat state type), with the hero as his
+// attack target and his combat brain's attack chain prepared at him, and
+// stands idle again once the hero is out of range or out of sight.
+inline constexpr const char* demo_guard_brain = "demo_guard_fight_brain";
+inline constexpr float demo_guard_sight_range = 15.0f;
+slim_minimal_file demo_guard_brain_file();
+// The text of the guard's base machine: the behaviour machine's idle state,
+// the AI's attack state while the machine fights (each move played out
+// ends it, and the idle state starts it again while the machine still
+// fights), the wounded state for a hit and the death state.
+std::string demo_guard_fight_graph();
 // The weapons' entity templates (type 92) into the level's pack, where the
 // world makes the guard's weapons from as his weapon module equips him.
 void add_demo_weapon_templates(pack_writer& level_pack);

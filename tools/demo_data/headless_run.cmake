@@ -13,8 +13,8 @@
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON]
-#         [-DEXPECT_DISTRICT_FLAGS=<n>] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
+#         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] [-DEXPECT_DISTRICT_FLAGS=<n>] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -172,6 +172,11 @@ if(EXPECT_FIGHT)
   if(NOT DEFINED PAD_SCRIPT)
     set(PAD_SCRIPT pad_script_fight.txt)
   endif()
+endif()
+# EXPECT_ZOMBIES: the writer has the first district's script switch the
+# zombie crowd on (--zombies).
+if(EXPECT_ZOMBIES)
+  set(demo_words --zombies)
 endif()
 execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
@@ -468,8 +473,8 @@ endif()
 # The guard's AI: its holder makes its core as the first district loads,
 # and the AI frame runs its behaviour machine, the game pack's guard text,
 # which stays in its idle state (nothing alerts the guard).
-# EXPECT_FIGHT: the fight run's guard fights from the start instead: his
-# base machine is the AI's attack state, which runs no behaviour machine.
+# EXPECT_FIGHT: the fight run's guard thinks with his own behaviour machine,
+# which fights the hero near him.
 if(EXPECT_FIGHT)
   if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames")
     message(FATAL_ERROR "the summary does not tell what the AI ran:\n${run_output}")
@@ -786,6 +791,23 @@ foreach(press ${script_presses})
     message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
   endif()
 endforeach()
+# Every run says what the zombie crowd did ("zombies: the crowd ran N
+# frames, P impostors placed, at most S shown at once, R made real (pool Z)").
+# Nothing switches the crowd on but a script: without EXPECT_ZOMBIES it
+# never runs. EXPECT_ZOMBIES: the district's script switched it on, so it
+# ran from then on and placed impostors on the sidewalks before the camera.
+if(NOT DEFINED DAMAGE)
+  if(NOT run_output MATCHES "\nzombies: the crowd ran ([0-9]+) frames, ([0-9]+) impostors placed, at most ([0-9]+) shown at once")
+    message(FATAL_ERROR "the summary does not tell what the zombie crowd did:\n${run_output}")
+  endif()
+  if(EXPECT_ZOMBIES)
+    if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
+      message(FATAL_ERROR "the script switched the zombie crowd on, but it placed no impostors:\n${run_output}")
+    endif()
+  elseif(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the zombie crowd ran though no script switched it on:\n${run_output}")
+  endif()
+endif()
 # EXPECT_FIGHT: the hero locks on to the enemy guard with L2 and lands blows
 # of his light combo on it, each taken through its damage interface and each
 # worth combo points and meter (the guard's reward values), and
@@ -850,6 +872,33 @@ if(EXPECT_FIGHT)
   endif()
   if(CMAKE_MATCH_6 EQUAL 0)
     message(FATAL_ERROR "the guard's weapons never hit the hero:\n${run_output}")
+  endif()
+  # He fights the hero where he is: his behaviour machine fights only while
+  # the hero stands within his sight range (GUARD_REACH, the demo data's
+  # 15 m) with nothing between them, so no shot or throw of his leaves
+  # farther from the hero than that ("fired at most F m from the hero (who
+  # went D m from the armed)"). EXPECT_HERO_AWAY: the hero went out of that
+  # range during the run, and the guard held his fire.
+  if(NOT run_output MATCHES "on the hero, fired at most ([0-9]+\\.[0-9]) m from the hero \\(who went ([0-9]+\\.[0-9]) m from the armed\\)")
+    message(FATAL_ERROR "the summary does not tell how far from the hero the guard fired:\n${run_output}")
+  endif()
+  set(fired_at "${CMAKE_MATCH_1}")
+  set(hero_went "${CMAKE_MATCH_2}")
+  if(DEFINED GUARD_REACH AND fired_at GREATER GUARD_REACH)
+    message(FATAL_ERROR "the guard fired ${fired_at} m from the hero, beyond his ${GUARD_REACH} m:\n${run_output}")
+  endif()
+  if(EXPECT_HERO_AWAY AND NOT hero_went GREATER GUARD_REACH)
+    message(FATAL_ERROR "the hero never went out of the guard's ${GUARD_REACH} m:\n${run_output}")
+  endif()
+  # Thrown at the hero where he stands, in a loaded region, every grenade
+  # goes off: with the hero long gone none is still in flight at the end, so
+  # the blasts are the grenades thrown (none cleared unexploded out of every
+  # region).
+  if(EXPECT_HERO_AWAY)
+    string(REGEX MATCH "([0-9]+) grenades? thrown, ([0-9]+) blasts?" grenade_match "${run_output}")
+    if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+      message(FATAL_ERROR "${CMAKE_MATCH_1} grenades thrown, but only ${CMAKE_MATCH_2} went off:\n${run_output}")
+    endif()
   endif()
   # The enemy guard the hero fights takes an entity tracker.
   if(NOT run_output MATCHES "\npool entity trackers: at most ([0-9]+) of" OR CMAKE_MATCH_1 EQUAL 0)

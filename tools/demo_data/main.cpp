@@ -1,7 +1,7 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder> [--damage <what> | --fight]
+//   ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -238,7 +238,7 @@ void add_demo_suit_behaviours(pack_writer& w) {
 // The "game" pack: what the boot load reads first. Its level set names the
 // level the boot selects: its pack and the memory layout it plays in. The
 // trees' seeds, wind and models join it (add_demo_trees).
-void fill_game_pack(pack_writer& w) {
+void fill_game_pack(pack_writer& w, const demo_folder_additions& additions) {
   level_descriptor_writer levels;
   level_descriptor_entry level;
   level.name = level_name;
@@ -255,7 +255,7 @@ void fill_game_pack(pack_writer& w) {
   demo_ui_add_models(w);
   w.add("game_renderer", 25, demo_ui_card_package(), true);
   // The behaviour machines the engine asks for by name, and a guard.
-  for (const slim_minimal_file& f : slim_minimal_set(false))
+  for (const slim_minimal_file& f : slim_minimal_set(false, additions.behaviour_machines))
     w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));
 }
 
@@ -498,11 +498,13 @@ constexpr int32_t demo_fight_guard_team = 6;
 
 // The fight run's guard: an enemy that takes the hero's blows through a
 // damage interface and reacts to each hit with its base machine's wounded
-// state, and to its death with the death state. He fights back: his base
-// machine is the AI's attack state, his combat brain asks his animation
-// logic for the shooting move, and his weapon module, loaded with his AI,
-// equips the gun and the grenade made from their templates in the level's
-// pack (demo_weapons.h); each move throws the grenade and fires the gun.
+// state, and to its death with the death state. He fights back at the hero
+// he sees near him: his behaviour machine sends his base machine into the
+// AI's attack state with the hero as his target, his combat brain asks his
+// animation logic for the shooting move, and his weapon module, loaded with
+// his AI, equips the gun and the grenade made from their templates in the
+// level's pack (demo_weapons.h); each move throws the grenade and fires the
+// gun at the hero.
 void make_demo_fight_guard(demo_folder_additions& additions) {
   additions.guard = [](entity_image_contents& guard) {
     guard.position[0] = demo_fight_guard_x;
@@ -525,15 +527,15 @@ void make_demo_fight_guard(demo_folder_additions& additions) {
   additions.guard_ai = [](core_ai_resource_desc& ai, std::string& graph) {
     for (als_param_desc& p : ai.params)
       if (p.name == "team") p = als_param_desc::of_int("team", demo_fight_guard_team);
+    // He thinks with his own behaviour machine, which fights the hero he
+    // sees near him.
+    for (ai_module_desc& m : ai.modules)
+      for (als_param_desc& p : m.params)
+        if (p.name == "brain_machine") p = als_param_desc::of_string("brain_machine", demo_guard_brain);
     add_demo_guard_fight_modules(ai);
-    // He attacks from the start, and again after every move and every hit
-    // he takes.
-    const std::string reactions = " trans=[damaged_default_state_trans,death_default_state_trans]\n";
-    graph = ">fight: class=cpu_combat_state always=fight on_damaged=wounded on_death=dead" + reactions +
-            "wounded: class=wounded_state timeout_success=1.0 on_success=fight on_damaged=wounded"
-            " on_death=dead" +
-            reactions + "dead: class=death_state\n";
+    graph = demo_guard_fight_graph();
   };
+  additions.behaviour_machines.push_back(demo_guard_brain_file());
   additions.first_district_pack = add_demo_guard_fight_pack;
   additions.level_pack = add_demo_weapon_templates;
 }
@@ -1024,7 +1026,7 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     // walker a few blows once play has begun.
     std::vector<std::string> peds;
     for (uint32_t i = 0; i < demo_ped_count + additions.more_street_peds; ++i) peds.push_back(demo_ped_name(i));
-    add_demo_district_script(w, name, peds);
+    add_demo_district_script(w, name, peds, additions.zombies);
     // The guard's AI, which the entity list names: its handlers run before
     // the entity list's, so the guard finds it as the district loads.
     add_demo_guard_ai(w, additions);
@@ -1147,7 +1149,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   if (additions.layout) additions.layout(root.toc.layouts[0]);
   root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
   pack_writer game, level;
-  fill_game_pack(game);
+  fill_game_pack(game, additions);
   add_demo_sound(game, root, additions);
   fill_level_pack(level, additions);
   add_demo_trees(game, level, level_name, city_side * city_side);
@@ -1291,8 +1293,11 @@ int main(int argc, char** argv) {
   } else if (argc == 3 && strcmp(argv[2], "--fight") == 0) {
     // --fight makes the guard the enemy the fight run's pad locks on to.
     make_demo_fight_guard(additions);
+  } else if (argc == 3 && strcmp(argv[2], "--zombies") == 0) {
+    // --zombies has the first district's script switch the zombie crowd on.
+    additions.zombies = true;
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight]\n");
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]\n");
     return 2;
   }
   // The depot's cars, so the traffic near the camera becomes full vehicles.

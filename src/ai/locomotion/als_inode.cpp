@@ -106,6 +106,11 @@ bool als_inode::layer_leaving_state(string_hash state, int32_t layer, bool cycle
   return !m->is_request_pending_for(state.value);
 }
 
+void als_inode::set_partner(const als_inode* other, uint32_t word) {
+  if (system == nullptr) return;
+  system->set_hook(other != nullptr ? other->get_system() : nullptr, word);
+}
+
 string_hash* als_inode::get_state_name(string_hash* out, int32_t layer) const {
   const als::state_machine* m = get_layer_machine(layer);
   if (m == nullptr) {

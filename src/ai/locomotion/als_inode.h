@@ -39,6 +39,10 @@ class als_inode : public info_node {
   void set_owner(ai_core* core) override;
 
   als::animation_logic_system* get_system() const { return system; }
+  // Partners this actor's animation logic system with the other actor's
+  // (its hook, which the system follows; null unhooks it). The old partner
+  // drops the system and the new one takes it. Nothing without a system.
+  void set_partner(const als_inode* other, uint32_t word = 0);
   // The layer's machine, or null.
   als::state_machine* get_layer_machine(int32_t layer) const;
 

@@ -312,6 +312,22 @@ TEST_F(ScriptServices, WaterListsKeepTheStandingBitAndGrowByEight) {
   EXPECT_EQ(s.a.core->water_surfaces.size(), 1u);
 }
 
+// What managing standing reads as the actor's water level, as the AI
+// installs it: none (-10000 or less) outside every water volume, else the
+// height its water lists give (here a volume already gone: the actor's own
+// height).
+TEST_F(ScriptServices, TheWaterLevelStandingReadsIsNoneOutsideTheWater) {
+  install_actor_ai_services();
+  slim_actor s("swimmer");
+  s.a.set_abs_position(vector3d{0, 4, 0});
+  EXPECT_LE(standing_ai().water_level(&s.a), -10000.0f);
+  s.a.core->enter_water_surface(13);
+  EXPECT_EQ(standing_ai().water_level(&s.a), 4.0f);
+  s.a.core->leave_water_surface(13);
+  EXPECT_LE(standing_ai().water_level(&s.a), -10000.0f);
+  remove_actor_ai_services();
+}
+
 TEST_F(ScriptServices, SlimSetUpMakesThreeControllersAndClearTakesThemAway) {
   slim_machine* strategy = slim_register_machine("standard_strategy_machine");
   slim_machine* tactics = slim_register_machine("standard_tactics_machine");

@@ -117,6 +117,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(anim_report_line);
   print_line(ai_report_line);
   print_line(ped_report_line);
+  print_line(zombie_report_line);
   print_line(mission_report_line);
   print_line(cut_scene_report_line);
   print_line(respawn_report_line);

@@ -38,6 +38,7 @@
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/placement/spawn_zone_registries.h"
 #include "world/peds/summon_manager.h"
+#include "world/zombies/zombie_manager.h"
 #include "world/streaming/regions/region.h"
 #include "entity/model/services/game_context.h"
 
@@ -253,8 +254,9 @@ void place_camera_behind_hero(entity* hero, bool snap) {
 
 void reset_population_for_mission() {
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->reset();
-  // TODO(world): clear the zombie manager's suspend flag (zombie_suspend(0))
-  // once the manager keeps one.
+  // As zombie_suspend(0) does: a mission starts and ends with the crowd free
+  // to place its impostors again.
+  if (g_zombie_manager != nullptr) g_zombie_manager->suspended = 0;
 }
 
 // The forced availabilities, all-forbidden and summons enabled of the

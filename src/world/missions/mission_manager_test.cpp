@@ -39,6 +39,7 @@
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/regions/region_pack_manager.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -483,6 +484,35 @@ TEST_F(MissionFrame, AChosenMissionIsCopiedIntoTheRunAndPreparedAndItsLoadWaitsW
   EXPECT_EQ(mm->wait_frames, 5000u);
   EXPECT_NE(mm->flags & mf_launch_pending, 0u);
   EXPECT_FALSE(mm->is_in_mission());
+}
+
+// Each reset of the population for a mission (the launch's preparation, its
+// load, the unload after it) frees the zombie crowd that a script suspended.
+TEST_F(MissionFrame, EveryPopulationResetClearsTheZombieCrowdsSuspend) {
+  zombie_manager zombies;
+  zombie_manager* saved = g_zombie_manager;
+  g_zombie_manager = &zombies;
+  region_pack_manager packs;
+  region_pack_manager* saved_packs = g_region_pack_manager;
+  g_region_pack_manager = &packs;
+  g_region_spawn_manager = new region_spawn_manager();
+  for (uint32_t state : {ms_launch_prepare, ms_launch_load, ms_unload_wait}) {
+    zombies.suspended = 1;
+    zombies.enabled = 1;
+    mm->state = state;
+    // Suspending the region packs asks their manager for work that its own
+    // frame would do; done, the state resets the population.
+    mm->update(0.1f);
+    packs.unload_request = 0;
+    packs.layout_request = 0;
+    mm->update(0.1f);
+    EXPECT_EQ(zombies.suspended, 0) << "state " << state;
+    EXPECT_EQ(zombies.enabled, 1) << "the reset leaves the crowd's switch as the script set it";
+  }
+  delete g_region_spawn_manager;
+  g_region_spawn_manager = nullptr;
+  g_region_pack_manager = saved_packs;
+  g_zombie_manager = saved;
 }
 
 TEST_F(MissionFrame, PreparationAndUnloadWaitWithoutLimitAndCountTheFramesWaited) {

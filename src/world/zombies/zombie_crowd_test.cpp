@@ -508,3 +508,30 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
   }
   entity_handle_table_free();
 }
+
+// The scripts switch the manager's bytes; its frame hands them to the crowd:
+// off, nothing is made; on but suspended, the pool and the slots are made
+// and nothing is placed; on, impostors are placed.
+TEST_F(ZombieCrowd, TheScriptsSwitchesReachTheCrowdThroughTheManagersFrame) {
+  EXPECT_EQ(zombie_manager{}.enabled, 0) << "no crowd until a script switches it on";
+  manager.enabled = 0;
+  manager.frame_advance(0.0f);
+  EXPECT_TRUE(crowd.slots.empty());
+  EXPECT_TRUE(crowd.zombies.empty());
+
+  manager.enabled = 1;
+  manager.suspended = 1;
+  manager.frame_advance(0.0f);
+  EXPECT_EQ(crowd.slots.size(), 25u);
+  EXPECT_EQ(crowd.zombies.size(), 9u);
+  EXPECT_EQ(placed(), 0u);
+
+  manager.suspended = 0;
+  manager.frame_advance(0.0f);
+  EXPECT_EQ(placed(), 2u);
+
+  manager.enabled = 0;
+  manager.frame_advance(0.0f);
+  EXPECT_TRUE(crowd.slots.empty());
+  EXPECT_TRUE(crowd.zombies.empty());
+}

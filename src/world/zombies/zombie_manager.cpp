@@ -10,5 +10,7 @@ zombie_manager::~zombie_manager() { platform::call_log_record("engine", "zombie_
 
 void zombie_manager::frame_advance(float dt) {
   frame_trace("zombie_manager::frame_advance", dt);
+  crowd.active = enabled;
+  crowd.blocked = suspended;
   crowd.frame_advance(dt);
 }

@@ -13,6 +13,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/states/state_factory.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/probes/sector_sampling.h"
@@ -122,8 +123,9 @@ void hold_abductee_state::activate(state_machine* m, const state_graph_node* n, 
     if (victim == civilian_victim::abduction_approached || victim == civilian_victim::hostage ||
         victim == civilian_victim::hostage_held)
       module_mark_victim_abducted(aggressor);
-    // TODO(anim): the victim's animation logic system follows the
-    // aggressor's once the systems can be partnered.
+    // The victim's animation logic system follows the aggressor's.
+    if (als_inode* victim_als = ai_core_als_of(core_of(get_slave_entity())))
+      victim_als->set_partner(ai_core_als_of(core));
   }
   delete segment;
   segment = nullptr;
@@ -217,7 +219,7 @@ void hold_abductee_state::deactivate(const state_graph_node* next) {
     civilian_record_guard hold_victim(civilian_module_of(victim_core));
     if (victim_core != nullptr) {
       if (std_fear_inode* fear = find_fear_module(victim_core)) fear->break_morale(get_actor(), -1.0f);
-      // TODO(anim): the victim's animation logic system unpartnered.
+      if (als_inode* victim_als = ai_core_als_of(victim_core)) victim_als->set_partner(nullptr);
     }
     if (next == nullptr || next->class_hash != hold_hostage_state_name) module_clear_target(aggressor);
   }

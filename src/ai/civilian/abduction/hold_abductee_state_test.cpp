@@ -16,6 +16,8 @@
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/framework/states/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
@@ -243,6 +245,26 @@ TEST_F(AbductionHold, LeavingScaresTheVictimAndOnlyTheHostageTakingKeepsIt) {
     EXPECT_EQ(fear->fear_source, p.aggressor.handle);
     EXPECT_EQ(p.state.segment, nullptr);
   }
+}
+
+// While held, the victim's animation follows the aggressor's: the hold
+// partners the victim's animation logic system with the aggressor's, and
+// leaving it lets the victim's go.
+TEST_F(AbductionHold, TheVictimsAnimationFollowsTheAggressorsWhileHeld) {
+  abduction_pair p;
+  p.record->victim_state = civilian_victim::abduction_approached;
+  als_stand_in::scripted_system aggressor_anim, victim_anim;
+  auto* aggressor_als = static_cast<als_inode*>(p.aggressor.core->add_inode(new als_inode()));
+  auto* victim_als = static_cast<als_inode*>(p.victim.core->add_inode(new als_inode()));
+  aggressor_als->system = &aggressor_anim.system;
+  victim_als->system = &victim_anim.system;
+  p.state.activate(&p.machine, nullptr, nullptr, 0);
+  EXPECT_EQ(victim_anim.system.get_hook(), &aggressor_anim.system);
+  EXPECT_EQ(aggressor_anim.system.get_hook(), nullptr) << "the aggressor follows no one";
+  p.state.deactivate(nullptr);
+  EXPECT_EQ(victim_anim.system.get_hook(), nullptr);
+  aggressor_als->system = nullptr;
+  victim_als->system = nullptr;
 }
 
 // The walk along the sidewalks of a 2 x 2-block grid: the far end of the

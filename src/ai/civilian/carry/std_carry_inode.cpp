@@ -131,8 +131,7 @@ void reset_carry_layer(als_inode* als) {
 }
 
 void set_partner(als_inode* a, als_inode* b) {
-  if (a == nullptr || a->get_system() == nullptr) return;
-  a->get_system()->set_hook(b != nullptr ? b->get_system() : nullptr, 0);
+  if (a != nullptr) a->set_partner(b);
 }
 
 struct als_lock_scope {

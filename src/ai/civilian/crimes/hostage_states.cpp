@@ -94,8 +94,8 @@ void hold_hostage_state::activate(state_machine* m, const state_graph_node* n, c
     if (entity_base* hostage = a->get_target_entity()) {
       if (a->victim_is_hostage_approached() || a->victim_is_abducted() || a->victim_is_abduction_approached())
         a->mark_victim_hostage_held();
-      // TODO(anim): the hostage's animation logic system follows the
-      // aggressor's once the systems can be partnered.
+      // The hostage's animation logic system follows the aggressor's.
+      if (als_inode* held = ai_core_als_of(ai_core_of(hostage))) held->set_partner(ai_core_als_of(core));
       set_damage_mark(hostage, damage_flag_held_in_hold, true);
       if (ai_core* held = ai_core_of(hostage)) held->flags |= ai_core_held_hostage;
     }

@@ -126,7 +126,10 @@ TEST_F(HostageHold, TheHoldTakesOverItsVictimAndMarksBothActors) {
     EXPECT_NE(s.hostage.a.core->flags & ai_core_held_hostage, 0u);
     EXPECT_NE(s.taker.damage->flags & damage_flag_held_in_hold, 0u);
     EXPECT_EQ(s.hold.lethal_timer, -1.0f);
+    // The hostage's animation follows the taker's.
+    EXPECT_EQ(s.hostage_anim.anim.system.get_hook(), &s.taker_anim.anim.system);
     s.hold.deactivate(nullptr);
+    s.hostage_anim.anim.system.set_hook(nullptr, 0);
   }
 }
 

@@ -80,8 +80,8 @@ const char* wander_reaction_anim(uint32_t code);
 // the population installs the navmesh walking at start-up; until then (and
 // in tests that install nothing) no navmesh cell is found, peds keep to the
 // sidewalks and no region counts as loaded.
-// TODO(population): the ped manager's detail ranks; until then every ped
-// has rank 0.
+// TODO(population): how the ped manager ranks its peds by detail is not
+// known, so every ped has rank 0.
 struct wander_navmesh_services {
   // The cell within 2.0 of the point (the out point on it, the navmesh
   // updated), or null.

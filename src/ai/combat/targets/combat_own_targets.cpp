@@ -2,7 +2,10 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/states/state_machine.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "core/locks/recursive_lock.h"
+#include "entity/model/entity_base.h"
 
 using namespace combat_detail;
 
@@ -34,3 +37,21 @@ bool own_targets_empty(const combat_state& s) {
   if (!holds_machine(s)) return s.targets_empty();
   return array_count(s.target_list) == 0;
 }
+
+bool ai_state_first_target(ai_core* ai, uint32_t* handle) {
+  state_machine* machine = ai != nullptr ? ai->base_machine : nullptr;
+  enhanced_state* state = machine != nullptr ? machine->get_current_state() : nullptr;
+  if (state == nullptr || !state->is_combat_state()) return false;
+  const entity_handle first = own_first_target(*static_cast<combat_state*>(state));
+  if (first == 0 || entity_base_from_handle(first) == nullptr) return false;
+  if (handle != nullptr) *handle = first;
+  return true;
+}
+
+void install_state_target_answer() {
+  als_ai_source_services s = als_ai_source();
+  s.state_target = ai_state_first_target;
+  als_ai_source.install(s);
+}
+
+void remove_state_target_answer() { als_ai_source.reset(&als_ai_source_services::state_target); }

@@ -10,6 +10,7 @@
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -235,6 +236,38 @@ TEST_F(CombatTargets, the_throw_target_is_searched_within_the_layer_s_radius) {
   s.compute_throw_target(nullptr, als(0));
   EXPECT_EQ(s.throw_target, 0u);
   ai_team_relations_init();
+}
+
+}  // namespace
+
+namespace {
+
+// What the animation variables of "the current AI state's target" read,
+// answered by the AI's installer: the running machine's current state must
+// be a combat state, and its first target must still be there.
+TEST_F(CombatTargets, the_running_combat_states_first_target_is_the_ai_states_target) {
+  install_state_target_answer();
+  ai_core* core = kit->fighters[0].body->ai;
+  state_machine* kept = core->base_machine;
+  state_machine& running = *machines[0];
+  core->base_machine = &running;
+  uint32_t handle = 77;
+  EXPECT_FALSE(als_ai_source().state_target(core, &handle)) << "no state runs yet";
+  running.tick(0.0f);
+  enhanced_state* current = running.get_current_state();
+  ASSERT_NE(current, nullptr);
+  ASSERT_TRUE(current->is_combat_state());
+  EXPECT_FALSE(als_ai_source().state_target(core, &handle)) << "no target";
+  auto* fighting = static_cast<combat_state*>(current);
+  fighting->add_target(fighter(2)->handle);
+  fighting->add_target(fighter(1)->handle);
+  EXPECT_TRUE(als_ai_source().state_target(core, &handle));
+  EXPECT_EQ(handle, fighter(2)->handle);
+  EXPECT_FALSE(als_ai_source().state_target(nullptr, &handle));
+  fighting->release_targets();
+  core->base_machine = kept;
+  remove_state_target_answer();
+  EXPECT_FALSE(als_ai_source().state_target(core, &handle)) << "the default answers nothing";
 }
 
 }  // namespace

@@ -166,11 +166,16 @@ void install_actor_ai_services() {
 
   standing_ai_services st{};
   st.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
-  // TODO(ai): the core's swimming word, and its water level from the water
-  // volumes it keeps (water_boxes, get_water_height); until then no AI actor
-  // swims and none has a water level.
+  // TODO(ai): the core's swimming word: what sets it is not known, so no AI
+  // actor swims by it.
   st.swimming_word = [](const entity_base*) { return 0u; };
-  st.water_level = [](const entity_base*) { return -10000.0f; };
+  // The water level is the surface of the first water volume the actor is
+  // in (its water boxes, else its water surfaces); in none, no level.
+  st.water_level = [](const entity_base* e) -> float {
+    const ai_core* core = ai_core_of(const_cast<entity_base*>(e));
+    if (core == nullptr || (core->water_boxes.empty() && core->water_surfaces.empty())) return -10000.0f;
+    return core->get_water_height();
+  };
   st.keep_at_water_level = [](const entity_base* e) -> int32_t {
     if ((e->flags2 & entity_base::flags2_hero) != 0) return 1;
     const ai_core* core = ai_core_of(const_cast<entity_base*>(e));

@@ -4,8 +4,6 @@ constinit service_table<als_player_source_services> als_player_source{
     answering_nothing<als_player_source_services>()};
 constinit service_table<als_ai_source_services> als_ai_source{answering_nothing<als_ai_source_services>()};
 // Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared als_ai_source_state_target_declared{
-    als_ai_source, "state_target", "the AI's states keep no target list"};
 const service_default_declared als_ai_source_vehicle_variant_name_declared{
     als_ai_source, "vehicle_variant_name", "vehicles keep no variant-name record"};
 constinit service_table<als_interface_source_services> als_interface_source{

@@ -101,8 +101,8 @@ inline constexpr uint32_t ai_inode_basic = 36;
 
 // The app installs these from the AI's cores and modules (recovery_test: the
 // AI's probes). Each answers false when the core lacks the module or record
-// asked for. TODO(ai): the running state's target (state_target) and a
-// vehicle's variant name, which the AI does not keep yet.
+// asked for. TODO(ai): a vehicle's variant name, which the AI does not keep
+// yet.
 struct als_ai_source_services {
   bool (*has_inode)(ai_core* ai, uint32_t kind);
   // An inode's float parameter (its override list first), int parameter

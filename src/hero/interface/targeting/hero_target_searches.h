@@ -22,8 +22,9 @@ class entity_base;
 
 struct hero_search_services {
   // The nearest live registered entity closer than the radius to the
-  // position, or null; takes the registry's own lock inside. TODO(ai): the
-  // AI keeps no list of registered entities, so the default finds none.
+  // position, or null; takes the registry's own lock inside. TODO(ai): which
+  // entities enter the list of registered entities, and how one says it is
+  // unavailable, is not known, so the default finds none.
   entity_base* (*find_nearest_registered_entity)(const vector3d& position, float radius);
   // The registered entity that the best-target scoring (team 20) puts first
   // from the searcher along the direction, or 0. The six numbers are the

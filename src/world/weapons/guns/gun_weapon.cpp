@@ -17,6 +17,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
@@ -27,6 +28,8 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/target_point.h"
 #include "ai/teams/ai_team_relations.h"
 #include "world/objects/beam.h"
@@ -42,6 +45,15 @@
 #include "entity/model/services/game_context.h"
 
 namespace {
+
+// A fighter's combat brain logs a shot hit it took (no move: a shot) with
+// what the damage returned.
+void log_gun_hit(entity_base* victim, entity_base* shooter, int32_t dealt) {
+  if (victim == nullptr || !victim->is_actor()) return;
+  if (cpu_combat_inode* brain = ai_cpu_combat_of(static_cast<actor*>(victim)->get_ai_core()))
+    brain->on_hit_received(shooter != nullptr && shooter->is_actor() ? static_cast<actor*>(shooter) : nullptr, nullptr,
+                           0, 0, 0, dealt);
+}
 
 using namespace local_collision;
 
@@ -262,10 +274,11 @@ void gun_weapon_interface::deal_pending_hits(entity_base* shooter) {
     const quat3_record block_1(static_cast<uint32_t>(levels[0]), 0.0f);
     const quat3_record block_2(static_cast<uint32_t>(levels[1]), 0.0f);
     const vector3d push = vector3d_scale(vector3d_unit_or_zero(h.direction, 0.0f), impulse);
-    d->receive_damage(shooter, owner, h.damage, 0.0f, damage_category_gun, strong ? hit_kind_strong : hit_kind_plain,
-                      &block_1, &block_2, h.position, h.direction, 0, string_hash(), push,
-                      static_cast<int32_t>(h.part), 0, nullptr, 0);
-    // TODO(ai): report the hit to the victim's combat behaviour module.
+    const int32_t dealt = d->receive_damage(shooter, owner, h.damage, 0.0f, damage_category_gun,
+                                            strong ? hit_kind_strong : hit_kind_plain, &block_1, &block_2, h.position,
+                                            h.direction, 0, string_hash(), push, static_cast<int32_t>(h.part), 0,
+                                            nullptr, 0);
+    log_gun_hit(victim, shooter, dealt);
   }
 }
 
@@ -306,7 +319,11 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
       origin = vector3d_add_scaled(back.hit_position, back.hit_normal, 0.1f);
     else
       origin = vector3d_add_scaled(origin, direction, -0.5f);
-    // TODO(ai): the holder's "spread_factor" of its basic AI module.
+    // The holder's AI widens or narrows its scatter.
+    entity_base* holder = weapon != nullptr ? resolve(weapon->holder) : nullptr;
+    if (holder != nullptr && holder->is_actor())
+      if (const ai_basic_inode* basic = ai_get_basic_inode(static_cast<actor*>(holder)->get_ai_core()))
+        spread_angle *= basic->get_spread_factor();
   } else {
     origin = position_of(shooter);
   }
@@ -460,10 +477,12 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         if (d != nullptr && !d->offer_block(attacker, 1, nullptr, nullptr, 0, 0, 0)) {
           quat3_record block_1, block_2;
           weapon_reaction_blocks(weapon, victim, levels, block_1, block_2);
-          d->apply_damage(attacker, owner, damage, damage_category_gun,
-                          (weapon->flags & flag_strong_hits) != 0 ? hit_kind_strong : hit_kind_plain, &block_1, &block_2,
-                          position, dir, 0, string_hash(), vector3d_scale(dir, impulse), static_cast<int32_t>(part), 0,
-                          nullptr, 0);
+          const int32_t dealt =
+              d->apply_damage(attacker, owner, damage, damage_category_gun,
+                              (weapon->flags & flag_strong_hits) != 0 ? hit_kind_strong : hit_kind_plain, &block_1,
+                              &block_2, position, dir, 0, string_hash(), vector3d_scale(dir, impulse),
+                              static_cast<int32_t>(part), 0, nullptr, 0);
+          log_gun_hit(victim, attacker, dealt);
         }
       }
       bodyhit_fx.play(false, position, direction, owner, hit, nullptr, none, false, true, nullptr, -1.0f);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -201,6 +202,33 @@ TEST_F(Gun, ATraceWithoutARangeReaches300) {
     EXPECT_FLOAT_EQ(gun->aim_point.z, r.reach) << r.range;
     EXPECT_EQ(gun->aim_target, 0u);
   }
+}
+
+// A gun in an AI actor's hands scatters by its spread times the holder's
+// "spread_factor": a factor 0 shoots straight down the aim however wide the
+// gun's spread, the default 1 scatters.
+TEST_F(Gun, AHeldGunsScatterFollowsItsHoldersSpreadFactor) {
+  ai_test::ai_actor holder("HOLDER");
+  holder.core->owner = &holder;
+  auto* basic = static_cast<ai_basic_inode*>(holder.core->add_inode(new ai_basic_inode()));
+  body->set_parent(&holder);
+  weapon->holder = holder.handle;
+  struct row {
+    float factor;
+    bool straight;
+  };
+  for (const row& r : {row{0.0f, true}, row{1.0f, false}}) {
+    basic->params().set_float(compute_string_hash("spread_factor"), r.factor);
+    bool all_straight = true;
+    std::srand(5);
+    for (int shot = 0; shot < 8; ++shot) {
+      gun->trace_shot(&holder, 0.5f, true, vector3d(0, 0, 1), false);
+      const vector3d at = gun->aim_point;
+      if (std::fabs(at.x) > 0.01f || std::fabs(at.y) > 0.01f) all_straight = false;
+    }
+    EXPECT_EQ(all_straight, r.straight) << "factor " << r.factor;
+  }
+  body->unlink_from_parent();
 }
 
 // The gun's script function, called as a global function (the weapon is

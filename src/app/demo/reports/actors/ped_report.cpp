@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
@@ -11,6 +12,7 @@
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -36,6 +38,17 @@ struct ped_tally {
   uint32_t most_impostors = 0;
 };
 ped_tally tally;
+
+struct zombie_tally {
+  uint32_t frames_on = 0;
+  uint32_t placed = 0;
+  uint32_t most_shown = 0;
+  uint32_t made_real = 0;
+  uint32_t most_pool = 0;
+  std::vector<uint8_t> life;
+  std::unordered_map<uint32_t, bool> shown;
+};
+zombie_tally zombies;
 
 // Within the walking band of the nearest sidewalk leg, give or take a
 // quarter unit. The search flips a coin for the way the leg is walked: the
@@ -117,10 +130,56 @@ void ped_report_sample() {
     if (g_fake_peds.records[i].alpha != 0) ++impostors;
   if (impostors > tally.most_impostors) tally.most_impostors = impostors;
   ped_report_frame_end();
+
+  if (g_zombie_manager == nullptr) return;
+  const zombie_crowd& crowd = g_zombie_manager->crowd;
+  std::vector<uint8_t> life;
+  life.reserve(crowd.slots.size());
+  for (const zombie_impostor& slot : crowd.slots) life.push_back(slot.life);
+  std::vector<zombie_report_pooled> pool;
+  for (uint32_t handle : crowd.zombies) {
+    const entity_base* z = entity_base_from_handle(handle);
+    if (z != nullptr) pool.push_back({handle, (z->flags & entity_base::flag_visible) != 0});
+  }
+  zombie_report_observe(crowd.active != 0, life.data(), life.size(), pool.data(), pool.size());
+}
+
+void zombie_report_observe(bool on, const uint8_t* slot_life, size_t slots, const zombie_report_pooled* pool,
+                           size_t pooled) {
+  if (on) ++zombies.frames_on;
+  if (zombies.life.size() < slots) zombies.life.resize(slots, 0);
+  uint32_t shown = 0;
+  for (size_t i = 0; i < slots; ++i) {
+    if (slot_life[i] != 0) {
+      ++shown;
+      if (zombies.life[i] == 0) ++zombies.placed;
+    }
+    zombies.life[i] = slot_life[i];
+  }
+  // Slots the crowd dropped are empty.
+  for (size_t i = slots; i < zombies.life.size(); ++i) zombies.life[i] = 0;
+  if (shown > zombies.most_shown) zombies.most_shown = shown;
+  if (pooled > zombies.most_pool) zombies.most_pool = static_cast<uint32_t>(pooled);
+  for (size_t i = 0; i < pooled; ++i) {
+    auto [it, added] = zombies.shown.try_emplace(pool[i].handle, false);
+    if (pool[i].shown && !it->second) ++zombies.made_real;
+    it->second = pool[i].shown;
+  }
+}
+
+int zombie_report_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const int n = std::snprintf(out, size,
+                              "zombies: the crowd ran %u frames, %u impostors placed, at most %u shown at once, %u "
+                              "made real (pool %u)",
+                              zombies.frames_on, zombies.placed, zombies.most_shown, zombies.made_real,
+                              zombies.most_pool);
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }
 
 void ped_report_reset() {
   tally = ped_tally{};
+  zombies = zombie_tally{};
   g_report_rand_state = 1;
 }
 

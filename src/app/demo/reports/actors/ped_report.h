@@ -20,11 +20,31 @@
 
 #include "core/math/vector3d.h"
 
-// Called once a world frame, after the AI has run: every pooled ped.
+// Called once a world frame, after the AI has run: every pooled ped, and
+// the zombie crowd.
 void ped_report_sample();
 void ped_report_reset();
 // The summary line (no newline) into out; the characters written.
 int ped_report_line(char* out, size_t size);
+
+// What the zombie crowd did, its own line:
+//
+//   zombies: the crowd ran 2900 frames, 40 impostors placed, at most 12 shown at once, 3 made real (pool 9)
+//
+// "ran" counts the world frames the crowd was switched on (a script's
+// zombie_set_zombies_enabled); an impostor is placed when an empty slot of
+// the crowd comes to life, and made real when a pooled zombie that was
+// hidden is shown; the pool is the most real zombies the crowd held.
+int zombie_report_line(char* out, size_t size);
+// The tally's step for one frame: whether the crowd was on, each slot's
+// life (0 for an empty slot) and whether each pooled zombie is shown, by
+// its handle.
+struct zombie_report_pooled {
+  uint32_t handle;
+  bool shown;
+};
+void zombie_report_observe(bool on, const uint8_t* slot_life, size_t slots, const zombie_report_pooled* pool,
+                           size_t pooled);
 
 // The tally's two steps, which ped_report_sample takes for each pooled ped
 // and then once for the frame.

@@ -65,3 +65,39 @@ TEST_F(PedReport, AnEmptyRunSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string zombie_line() {
+  char text[192];
+  zombie_report_line(text, sizeof text);
+  return text;
+}
+
+// Four frames of a crowd: a slot that comes to life is placed once however
+// long it stays, one that empties and lives again is placed again (a zombie
+// handed back); a pooled zombie is made real when it goes from hidden to
+// shown; frames with the crowd off count as nothing run.
+TEST_F(PedReport, TheZombieCrowdCountsPlacementsAndZombiesMadeRealAsTheyHappen) {
+  struct frame {
+    bool on;
+    uint8_t life[3];
+    zombie_report_pooled pool[2];
+  } frames[] = {
+      {false, {0, 0, 0}, {{11, false}, {12, false}}},
+      {true, {32, 0, 64}, {{11, false}, {12, false}}},     // two placed
+      {true, {255, 0, 0}, {{11, true}, {12, false}}},      // slot 2 empties; zombie 11 made real
+      {true, {255, 32, 32}, {{11, true}, {12, true}}},     // slots 1 and 2 placed; zombie 12 made real
+  };
+  for (const frame& f : frames) zombie_report_observe(f.on, f.life, 3, f.pool, 2);
+  EXPECT_EQ(zombie_line(),
+            "zombies: the crowd ran 3 frames, 4 impostors placed, at most 3 shown at once, 2 made real (pool 2)");
+  // A zombie hidden again and shown once more is made real a second time.
+  const uint8_t none[3] = {0, 0, 0};
+  const zombie_report_pooled hidden[1] = {{11, false}}, shown[1] = {{11, true}};
+  zombie_report_observe(true, none, 3, hidden, 1);
+  zombie_report_observe(true, none, 3, shown, 1);
+  EXPECT_NE(zombie_line().find("3 made real"), std::string::npos) << zombie_line();
+}
+
+}  // namespace

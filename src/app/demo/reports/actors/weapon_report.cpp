@@ -7,6 +7,7 @@
 #include "ai/weapons/ai_weapon_inode.h"
 #include "app/world_frame/world.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/vector3d.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -31,6 +32,21 @@ std::map<uint32_t, int32_t> hit_counters;
 
 entity_base* entity_of(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 
+// How far the entity stands from the hero; negative without either.
+float distance_to_hero(entity_base* e) {
+  entity_base* hero = g_world != nullptr ? g_world->hero : nullptr;
+  if (e == nullptr || hero == nullptr) return -1.0f;
+  vector3d a, b;
+  e->get_abs_position(a);
+  hero->get_abs_position(b);
+  return vector3d_distance(a, b);
+}
+
+void note_fire(entity_base* from) {
+  const float d = distance_to_hero(from);
+  if (d > totals.farthest_fire) totals.farthest_fire = d;
+}
+
 // The shots of one gun since the last sample.
 void sample_gun(entity_base* weapon) {
   const gun_weapon_interface* g = gun_weapon_of(weapon);
@@ -42,6 +58,7 @@ void sample_gun(entity_base* weapon) {
   }
   totals.shots += g->shots_fired - it->second;
   it->second = g->shots_fired;
+  note_fire(weapon);
 }
 
 void sample_module(ai_weapon_inode* m) {
@@ -67,7 +84,10 @@ bool sample_grenades() {
       const grenade* g = static_cast<const grenade*>(e);
       grenade_seen& seen = grenades[handle];
       const bool thrown = !g->is_free;
-      if (thrown && !seen.thrown) ++totals.grenades;
+      if (thrown && !seen.thrown) {
+        ++totals.grenades;
+        note_fire(e);
+      }
       if (g->is_detonated && !seen.detonated) {
         ++totals.blasts;
         blast = true;
@@ -112,7 +132,11 @@ void weapon_report_sample() {
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
       ai_core* core = l->core;
       if (core == nullptr) continue;
-      if (ai_weapon_inode* m = ai_weapon_inode_of(core)) sample_module(m);
+      if (ai_weapon_inode* m = ai_weapon_inode_of(core)) {
+        sample_module(m);
+        const float d = distance_to_hero(core->owner != nullptr ? static_cast<entity_base*>(core->owner) : nullptr);
+        if (d > totals.farthest_armed) totals.farthest_armed = d;
+      }
       sample_victim(core->owner != nullptr ? static_cast<entity_base*>(core->owner) : nullptr, blast);
     }
   sample_victim(g_world != nullptr ? g_world->hero : nullptr, blast);
@@ -132,8 +156,9 @@ int weapon_report_line(char* out, size_t size) {
   const weapon_report_totals& t = totals;
   const int n = snprintf(out, size,
                          "weapons: %u shot%s fired, %u hit, %u grenade%s thrown, %u blast%s (%u hit), %u hit%s on the "
-                         "hero",
+                         "hero, fired at most %.1f m from the hero (who went %.1f m from the armed)",
                          t.shots, t.shots == 1 ? "" : "s", t.shot_hits, t.grenades, t.grenades == 1 ? "" : "s",
-                         t.blasts, t.blasts == 1 ? "" : "s", t.blast_hits, t.hero_hits, t.hero_hits == 1 ? "" : "s");
+                         t.blasts, t.blasts == 1 ? "" : "s", t.blast_hits, t.hero_hits, t.hero_hits == 1 ? "" : "s",
+                         t.farthest_fire, t.farthest_armed);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }
