@@ -334,10 +334,10 @@ int traffic_report_line(char* out, size_t size) {
   const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
                          "%.0f m driven (%.0f m in the last minute); spawned %u in the ring, %u promoted, %u demoted, %u trimmed, "
-                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m",
+                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m and started %u of them",
                          t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance,
                          t.last_minute_distance, s.spawned, s.promoted,
                          s.demoted, s.trimmed, s.light_entities_most, vehicle_sound_loops_started(),
-                         vehicle_frame_distance_driven());
+                         vehicle_frame_distance_driven(), vehicle_frame_engine_sounds_started());
   return n < 0 ? 0 : n;
 }

@@ -25,6 +25,10 @@ void vehicle_setup(vehicle* v, uint32_t) {
   // frame of every vehicle it lists.
   vehicle_ai_attach(v);
   live_vehicle_list_add(v->handle);
+  // A vehicle whose physics description names wheel members it has drives
+  // as a body from the start: placing it moves the body, and its brain's
+  // drive reaches the wheels.
+  if (vehicle_take_wheel_members(v)) vehicle_enable_physics(v, true);
   vehicle_init_runtime(v, v->physics_on != 0);
 }
 

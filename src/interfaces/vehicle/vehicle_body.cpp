@@ -89,6 +89,26 @@ void vehicle_restore_rest_poses(vehicle* v) {
     if (entity_base* wheel = v->wheels.data[i]) wheel->set_rel_po(v->rest_poses.data[i]);
 }
 
+bool vehicle_take_wheel_members(vehicle* v) {
+  if (v == nullptr) return false;
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  if (v->description_index >= table.size()) return false;
+  const vehicle_physics_description& row = table[v->description_index];
+  if (v->wheels.count == 0 && v->rest_poses.count == 0) {
+    for (const uint32_t name : row.members) {
+      entity_base* member = v->get_member_entity_by_name(name);
+      matrix4x4 rest;
+      rest.set_identity();
+      if (member != nullptr && member->local_po != nullptr) rest = *member->local_po;
+      v->wheels.push_back(member);
+      v->rest_poses.push_back(rest);
+    }
+  }
+  for (uint32_t i = 0; i < v->wheels.count; ++i)
+    if (v->wheels.data[i] != nullptr) return true;
+  return false;
+}
+
 void vehicle_release_physics_body(vehicle* v) {
   recursive_lock_guard guard(&g_vehicle_physics_lock);
   // The wheels are constraints on the chassis: they go with it.
@@ -215,6 +235,17 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   if (!vehicle_build_physics_body(v, po)) return;
   vehicle_body_hooks().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
   v->physics_on = 1;
+}
+
+bool vehicle_chassis_pooled(vehicle* v) { return v != nullptr && owns_chassis(v) != 0 && v->rigid_body != nullptr; }
+
+void vehicle_follow_chassis(vehicle* v) {
+  if (v == nullptr || owns_chassis(v) == 0 || v->rigid_body == nullptr) return;
+  matrix4x4 pose = static_cast<const rigid_body*>(v->rigid_body)->pose;
+  pose.m[0][3] = pose.m[1][3] = pose.m[2][3] = 0.0f;
+  pose.m[3][3] = 1.0f;
+  v->set_rel_po(pose);
+  phys_entity_update_after_move(v);
 }
 
 void vehicle_on_deactivated(vehicle* v) {

@@ -23,6 +23,8 @@
 #include "physics/collision_geometry.h"
 #include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/engine/phys_world.h"
+#include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/props/rigid_body_event.h"
 #include "resources/params/param_list.h"
@@ -49,6 +51,9 @@ std::unordered_map<const vehicle*, vehicle_runtime>& runtimes() {
 }
 
 double g_distance_driven = 0.0;
+uint32_t g_engine_sounds_started = 0;
+// At this brain speed (m/s) the engine pulls with its full load.
+constexpr float vehicle_engine_full_load_speed = 30.0f;
 
 // The render frame of the last explosion, and whether there was one.
 struct {
@@ -144,6 +149,8 @@ constexpr uint32_t all_drive_inputs = 0x1Fu;
 // Below this speed the brakes count as coasting: a car at rest is not held.
 constexpr float brake_rest_speed = 0.0001f;
 
+float clamp01(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
+
 void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
   auto* car = static_cast<phys_vehicle*>(v->wheel_controller);
   if (car == nullptr || ai == nullptr || ai->record == nullptr) return;
@@ -154,20 +161,68 @@ void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
   if (state == vehicle_drive_forward) rt.forward = 1;
   if (state == vehicle_drive_reverse) rt.forward = 0;
   car->inputs = (car->inputs & ~all_drive_inputs) | drive_inputs[state];
-  // TODO(physics): the steering and pedal inputs with the vehicle's scales
-  // once the handling records give them.
+  // The pedals scale the vehicle's own drive and brake factors by its mass;
+  // the steering goes to the controller as it is (its sign turns towards
+  // the vehicle's +x side, as the brain's does).
+  const float gas = clamp01(ai->get_gas_pedal());
+  const float brake = clamp01(ai->get_brake_pedal());
+  car->drive_strength = gas * v->tuning[0] * v->mass;
+  car->foot_brake_strength = brake * v->tuning[1] * v->mass;
+  car->handbrake_strength = brake * v->tuning[2] * v->mass;
+  car->steering_input[0] = ai->get_steering();
+  car->steering_input[1] = 0.0f;
   car->update_steering(dt);
   car->apply_inputs();
 }
 
-// The engine sound starts with the vehicle's first frame and follows its
-// body's speed. TODO(physics): the engine load from the pedal inputs once
-// the handling records give them; none until then.
-void engine_sound_step(vehicle* v) {
+// The engine sound starts with the vehicle's first driven frame and follows
+// its body's speed; the load is the brain's speed over 30 m/s (at most 1),
+// pulling backwards in reverse.
+void engine_sound_step(vehicle* v, const vehicle_runtime& rt, const vehicle_ai* ai) {
   vehicle_sound& sound = vehicle_sound_of(v);
-  if (sound.playing == 0) sound.play(v->handle);
+  if (sound.playing == 0) {
+    sound.play(v->handle);
+    if (sound.playing != 0) ++g_engine_sounds_started;
+  }
+  const float record_speed = ai != nullptr && ai->record != nullptr ? ai->record->speed : 0.0f;
+  float load = clamp01(record_speed / vehicle_engine_full_load_speed);
+  if (rt.forward == 0) load = -load;
   rigid_body* body = body_of(v);
-  sound.update(0.0f, body != nullptr ? length(linear_velocity(body)) : 0.0f, position_of(v));
+  sound.update(load, body != nullptr ? length(linear_velocity(body)) : 0.0f, position_of(v));
+}
+
+// A chassis from the engine's pool has no body record, so the physics' prop
+// stage casts no wheel probes for it: the vehicle casts each wheel's probe
+// segment against the static world itself, and the contact found (or none)
+// stands for the next physics step.
+void wheel_ground_step(vehicle* v) {
+  auto* car = static_cast<phys_vehicle*>(v->wheel_controller);
+  rigid_body* body = body_of(v);
+  if (car == nullptr || body == nullptr || !vehicle_chassis_pooled(v)) return;
+  const int32_t n = car->wheel_count < phys_vehicle_max_wheels ? car->wheel_count : phys_vehicle_max_wheels;
+  for (int32_t i = 0; i < n; ++i) {
+    rbc_wheel* w = car->slots[i];
+    if (w == nullptr) continue;
+    vector4 start, end;
+    rbc_wheel_probe_segment(w, body->pose, start, end);
+    // An upturned wheel looks up, not for the ground.
+    if (end.y - start.y >= 0.0001f) {
+      rbc_wheel_clear_contact(w);
+      continue;
+    }
+    line_info line;
+    line.start = vector3d(start.x, start.y, start.z);
+    line.end = vector3d(end.x, end.y, end.z);
+    if (!line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_reject_all),
+                              local_collision::shared_static_filter(
+                                  local_collision::shared_static_filter_line_segment_test))) {
+      rbc_wheel_clear_contact(w);
+      continue;
+    }
+    const vector3d& p = line.hit_position;
+    const vector3d& q = line.hit_normal;
+    rbc_wheel_set_contact(w, phys_world_body(), vector4(p.x, p.y, p.z, 1.0f), vector4(q.x, q.y, q.z, 0.0f));
+  }
 }
 
 void explode(vehicle* v, damage_interface* d) {
@@ -355,6 +410,7 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
     rt.has_last_position = 0;
     return;  // TODO(traffic): the lights still advance
   }
+  vehicle_follow_chassis(v);
   const vector3d here = position_of(v);
   if (rt.has_last_position != 0) {
     const vector3d step(here.x - rt.last_position.x, here.y - rt.last_position.y, here.z - rt.last_position.z);
@@ -368,9 +424,10 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
     ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
   vehicle_traffic().brain_frame(v, dt);
   drive_step(v, rt, ai, dt);
+  wheel_ground_step(v);
   // TODO(physics): the wheels placed from the car physics unless the
   // animation answers "ignore_wheel_sim".
-  engine_sound_step(v);
+  engine_sound_step(v, rt, ai);
   vehicle_advance_last_attacker(v, dt);
   if (damage_interface* d = damage_interface_of(v))
     damage_step(v, rt, d, dt);
@@ -453,6 +510,7 @@ bool vehicle_explosion_frame_free() {
 void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }
 
 double vehicle_frame_distance_driven() { return g_distance_driven; }
+uint32_t vehicle_frame_engine_sounds_started() { return g_engine_sounds_started; }
 
 void vehicle_frame_register() {
   vehicle_frame_services s{};

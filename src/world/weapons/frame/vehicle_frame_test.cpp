@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/matrix4x4.h"
@@ -314,6 +315,52 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
     vehicle_world_frame_advance(v, 0.1f);
     EXPECT_EQ(controls->inputs, r.inputs);
     v->flags &= ~entity_base::flag_in_limbo;
+    v->wheel_controller = nullptr;
+  }
+  g_traffic_lanes_ready = ready;
+  remove_vehicle_brain_services();
+}
+
+// The brain's pedals scale the car's own drive and brake factors by its
+// mass (the fixture car: 1000 kg, factors 0.02, 5 and 10), and its steering
+// reaches the controller as it is.
+TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
+  install_vehicle_brain_services();
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  struct row {
+    const char* name;
+    float steering, gas, brake;
+    float drive, foot_brake, handbrake;
+  };
+  const row rows[] = {
+      {"pulling and turning", 0.5f, 0.8f, 0.0f, 16.0f, 0.0f, 0.0f},
+      {"braking hard", -1.0f, 0.0f, 1.0f, 0.0f, 5000.0f, 10000.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vehicle* v = car();
+    ASSERT_NE(v, nullptr);
+    place(v, 0.0f, 1.0f, 0.0f);
+    controllers.push_back(std::make_unique<phys_vehicle>());
+    phys_vehicle* controls = controllers.back().get();
+    std::memset(static_cast<void*>(controls), 0, sizeof(phys_vehicle));
+    controls->max_steering_angle = 0.7f;
+    controls->steering_rate = 4.5f;
+    v->wheel_controller = controls;
+    vehicle_ai* ai = vehicle_ai_attach(v);
+    ASSERT_NE(ai, nullptr);
+    traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
+    ASSERT_NE(ai->top_state(), nullptr);
+    ai->top_state()->controls.set(vehicle_drive_forward, r.steering, r.gas, r.brake);
+    body(v)->velocity = vector4(0.0f, 0.0f, 5.0f, 0.0f);
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_FLOAT_EQ(controls->drive_strength, r.drive);
+    EXPECT_FLOAT_EQ(controls->foot_brake_strength, r.foot_brake);
+    EXPECT_FLOAT_EQ(controls->handbrake_strength, r.handbrake);
+    EXPECT_FLOAT_EQ(controls->steering_input[0], r.steering);
+    // The steering moved towards the input at the controller's rate.
+    EXPECT_NEAR(controls->steering_angle, r.steering > 0 ? 0.35f : -0.45f, 1e-5f);
     v->wheel_controller = nullptr;
   }
   g_traffic_lanes_ready = ready;
