@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
@@ -85,11 +86,15 @@ void install_vehicle_services() {
                ? vehicle_get_condition(static_cast<vehicle*>(e))
                : 0u;
   };
+  // A parked placeholder the hero acts on becomes a traffic vehicle in its
+  // place.
+  traffic.convert_parked = traffic_replace_with_vehicle;
   vehicle_traffic.install(traffic);
 }
 
 void remove_vehicle_services() {
   vehicle_traffic.reset(&vehicle_traffic_services::mode);
+  vehicle_traffic.reset(&vehicle_traffic_services::convert_parked);
   ai_car_vehicle_hooks.reset();
   occupant_hooks.reset(&occupant_services::set_ai_flag);
   occupant_hooks.reset(&occupant_services::orient_to);

@@ -9,6 +9,10 @@
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "core/strings/string_hash.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "physics/engine/constraints/phys_vehicle.h"
+#include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "world/weapons/frame/vehicle_frame.h"
 
@@ -104,6 +108,51 @@ TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack)
   EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
+}
+
+// A car whose physics description names its wheel members is set up as a
+// driven body: the set-up takes the wheels, switches the physics on (the
+// brain holds the body), and the car's own frame hands the brain's pedals
+// to the wheel controller; the tear-down takes the body away.
+TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
+  phys_test::scoped_world world(phys_test::small_info(8));
+  vehicle_physics_description row = vehicle_test::physics_description(4);
+  for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
+  vehicle_physics_descriptions() = {row};
+  vehicle_frame_register();
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  vehicle_image_fields fields;
+  fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
+  vehicle* car = load_car(fields);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->physics_on, 1);
+  EXPECT_EQ(car->wheels.count, 4u);
+  ASSERT_NE(car->rigid_body, nullptr);
+  auto* controller = static_cast<phys_vehicle*>(car->wheel_controller);
+  ASSERT_NE(controller, nullptr);
+  vehicle_ai* ai = vehicle_ai_of(car);
+  ASSERT_NE(ai, nullptr);
+  EXPECT_EQ(ai->record->body, car->rigid_body);
+  EXPECT_EQ(occupant_interface_of(car), nullptr) << "seats are made on demand for a car with physics";
+
+  static_cast<rigid_body*>(car->rigid_body)->velocity = vector4(0.0f, 0.0f, 4.0f, 0.0f);
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  vehicle_frame_advance(car, 0.1f);
+  g_traffic_lanes_ready = ready;
+  // The brain brakes the moving car: its pedal times the foot brake's factor
+  // 5 times 1000 kg.
+  EXPECT_GT(ai->get_brake_pedal(), 0.0f);
+  EXPECT_FLOAT_EQ(controller->foot_brake_strength, ai->get_brake_pedal() * 5000.0f);
+
+  vehicle_hooks().teardown(car);
+  EXPECT_EQ(car->physics_on, 0);
+  EXPECT_EQ(car->rigid_body, nullptr);
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+  vehicle_frame_unregister();
+  vehicle_physics_descriptions().clear();
 }
 
 }  // namespace
