@@ -29,6 +29,7 @@ void vehicle_setup(vehicle* v, uint32_t) {
   // A vehicle whose physics description names wheel members it has drives
   // as a body from the start: placing it moves the body, and its brain's
   // drive reaches the wheels.
+  vehicle_physics_set_up(v);
   if (vehicle_take_wheel_members(v)) vehicle_enable_physics(v, true);
   vehicle_init_runtime(v, v->physics_on != 0);
 }

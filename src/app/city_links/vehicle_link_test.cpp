@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
@@ -149,6 +151,52 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   vehicle_hooks().teardown(car);
   EXPECT_EQ(car->physics_on, 0);
   EXPECT_EQ(car->rigid_body, nullptr);
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+  vehicle_frame_unregister();
+  vehicle_physics_descriptions().clear();
+}
+
+// Traffic makes many cars of one template, each a copy of the live bytes of
+// the first: each still takes its own wheel members and builds a body of its
+// own, and tearing one down leaves the other's body standing.
+TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
+  phys_test::scoped_world world(phys_test::small_info(8));
+  vehicle_physics_description row = vehicle_test::physics_description(4);
+  for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
+  vehicle_physics_descriptions() = {row};
+  vehicle_frame_register();
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  vehicle_image_fields fields;
+  fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
+  images_.push_back(
+      std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), fields))));
+  fixture_buffer& image = *images_.back();
+  vehicle* cars[2] = {};
+  for (vehicle*& car : cars) {
+    entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->is_vehicle());
+    car = static_cast<vehicle*>(e);
+    cars_.push_back(car);
+  }
+  for (vehicle* car : cars) {
+    ASSERT_EQ(car->physics_on, 1);
+    ASSERT_EQ(car->wheels.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(car->wheels.data[i], member(car, ("wheel" + std::to_string(i)).c_str())) << "its own wheel " << i;
+  }
+  ASSERT_NE(cars[0]->rigid_body, nullptr);
+  EXPECT_NE(cars[0]->rigid_body, cars[1]->rigid_body);
+  EXPECT_NE(cars[0]->wheel_controller, cars[1]->wheel_controller);
+  EXPECT_NE(cars[0]->wheels.data, cars[1]->wheels.data);
+
+  vehicle_hooks().teardown(cars[0]);
+  EXPECT_EQ(cars[0]->rigid_body, nullptr);
+  ASSERT_NE(cars[1]->rigid_body, nullptr);
+  EXPECT_EQ(cars[1]->physics_on, 1);
+  vehicle_hooks().teardown(cars[1]);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
   vehicle_frame_unregister();

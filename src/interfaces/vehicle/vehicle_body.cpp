@@ -89,6 +89,12 @@ void vehicle_restore_rest_poses(vehicle* v) {
     if (entity_base* wheel = v->wheels.data[i]) wheel->set_rel_po(v->rest_poses.data[i]);
 }
 
+void vehicle_physics_set_up(vehicle* v) {
+  if (v == nullptr || v->rigid_body != nullptr || v->body_record != nullptr) return;
+  v->physics_on = 0;
+  owns_chassis(v) = 0;
+}
+
 bool vehicle_take_wheel_members(vehicle* v) {
   if (v == nullptr) return false;
   const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
@@ -140,6 +146,12 @@ bool vehicle_build_physics_body(vehicle* v, const matrix4x4& po) {
   v->body_record = record;
   rigid_body* body = record != nullptr && record->first != nullptr ? record->first->body : nullptr;
   if (body == nullptr) {
+    // A record that got no body (the vehicle has no collision geometry)
+    // holds nothing to simulate or write back: it is not kept, as the
+    // physics keeps no empty record of its own, and the chassis comes from
+    // the pool.
+    if (record != nullptr) phys_entity_record_destroy(record);
+    v->body_record = nullptr;
     body = phys_pool_alloc_rigid_body(true);
     if (body == nullptr) {
       debug_printf("vehicle: no rigid body for the vehicle's physics\n");

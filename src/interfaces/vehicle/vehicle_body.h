@@ -74,6 +74,11 @@ bool vehicle_chassis_pooled(vehicle* v);
 void vehicle_on_deactivated(vehicle* v);
 void vehicle_on_activated(vehicle* v);
 
+// The vehicle's set-up: one made as a copy of another instance's live bytes
+// (traffic makes many cars of one template) carries that instance's physics
+// switch and pooled-chassis mark, though its own body pointers read null;
+// without a body of its own its physics is off.
+void vehicle_physics_set_up(vehicle* v);
 // The vehicle's row of the descriptions lists members it has: it drives as
 // a body. Its wheel and rest-pose lists, when empty, are filled from the
 // row's member names (a name the vehicle lacks leaves its place empty, so

@@ -28,6 +28,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 #include "physics/game/props/rigid_body_event.h"
 #include "world/weapons/frame/collision_pairs.h"
 
@@ -508,7 +509,11 @@ TEST_F(VehicleFrameBody, TheBodyGoesWithTheVehiclesRunTimeState) {
   ASSERT_EQ(v->physics_on, 1);
   ASSERT_NE(v->rigid_body, nullptr);
   vehicle_init_runtime(v, true);
-  ASSERT_EQ(g_phys_entity_records.count(), records + 1);
+  // The car has no collision geometry: its record got no body and is not
+  // kept; the chassis is the pool's.
+  EXPECT_EQ(g_phys_entity_records.count(), records);
+  EXPECT_EQ(v->body_record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(v), nullptr);
 
   vehicle_release_runtime(v);
   EXPECT_EQ(v->physics_on, 0);
