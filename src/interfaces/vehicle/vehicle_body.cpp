@@ -249,6 +249,26 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   v->physics_on = 1;
 }
 
+void vehicle_place_wheels(vehicle* v) {
+  if (v == nullptr) return;
+  const phys_vehicle* controller = controller_of(v);
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  if (controller == nullptr || v->description_index >= table.size()) return;
+  const vehicle_physics_description& row = table[v->description_index];
+  // The controller's slots were filled in the build's order: a member it
+  // left out (none, undescribed, or a radius the wheel refuses) has none.
+  int32_t slot = 0;
+  for (uint32_t i = 0; i < v->wheels.count && slot < controller->wheel_count; ++i) {
+    entity_base* wheel = v->wheels.data[i];
+    if (wheel == nullptr || i >= row.wheels.size()) continue;
+    const float radius = row.wheels[i].radius;
+    if (!(radius > 0.0f) || !std::isfinite(radius)) continue;
+    matrix4x4 pose;
+    controller->get_wheel_pose(slot++, pose);
+    wheel->set_rel_po(pose);
+  }
+}
+
 bool vehicle_chassis_pooled(vehicle* v) { return v != nullptr && owns_chassis(v) != 0 && v->rigid_body != nullptr; }
 
 void vehicle_follow_chassis(vehicle* v) {

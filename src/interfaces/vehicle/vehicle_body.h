@@ -64,6 +64,10 @@ void vehicle_enable_physics(vehicle* v, bool on);
 // Builds the body at the po; false (nothing built) for an unknown description.
 bool vehicle_build_physics_body(vehicle* v, const matrix4x4& po);
 void vehicle_release_physics_body(vehicle* v);
+// Each wheel member the wheel controller drives is put at its physics
+// wheel's pose in the chassis' axes (steered, rolled and lifted by its
+// suspension); members without a controller wheel stay where they are.
+void vehicle_place_wheels(vehicle* v);
 // A chassis from the engine's pool belongs to no physics record, so the
 // physics' write-back never moves the vehicle: the vehicle takes the
 // chassis' pose itself (nothing for a body its record writes back).

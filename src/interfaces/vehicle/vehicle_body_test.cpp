@@ -219,4 +219,36 @@ TEST_F(VehicleBody, NoWheelMemberFoundMeansNoPhysicsVehicle) {
   }
 }
 
+// The wheel members show the controller's wheels: steered, rolled and
+// lifted by the suspension, each member at its own wheel's pose; a member
+// the controller has no wheel for (the fifth and sixth) stays at rest.
+TEST_F(VehicleBody, TheWheelMembersShowTheControllersWheels) {
+  vehicle* v = car(6);
+  ASSERT_NE(v, nullptr);
+  vehicle_enable_physics(v, true);
+  auto* controller = static_cast<phys_vehicle*>(v->wheel_controller);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->wheel_count, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    controller->slots[i]->shown_compression = 0.1f * float(i + 1);
+    controller->slots[i]->roll_angle = 0.5f;
+  }
+  controller->slots[0]->axle = vector4(0.8f, 0.0f, 0.6f, 0.0f);
+  const vector3d fifth = rel(member(v, "wheel4"));
+  vehicle_place_wheels(v);
+  for (int32_t i = 0; i < 4; ++i) {
+    matrix4x4 expected;
+    controller->get_wheel_pose(i, expected);
+    const entity_base* w = member(v, ("wheel" + std::to_string(i)).c_str());
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(w->local_po->m[r][c], expected.m[r][c]) << i << " " << r << c;
+  }
+  // The steered wheel turned with its axle.
+  EXPECT_FLOAT_EQ(member(v, "wheel0")->local_po->m[0][2], 0.6f);
+  const vector3d still = rel(member(v, "wheel4"));
+  EXPECT_EQ(still.x, fifth.x);
+  EXPECT_EQ(still.y, fifth.y);
+  EXPECT_EQ(still.z, fifth.z);
+}
+
 }  // namespace

@@ -425,8 +425,10 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   vehicle_traffic().brain_frame(v, dt);
   drive_step(v, rt, ai, dt);
   wheel_ground_step(v);
-  // TODO(physics): the wheels placed from the car physics unless the
-  // animation answers "ignore_wheel_sim".
+  // TODO(anim): the wheels stay as the animation puts them when it answers
+  // "ignore_wheel_sim"; the vehicle's animation answers no named value yet,
+  // so the car physics always places them.
+  vehicle_place_wheels(v);
   engine_sound_step(v, rt, ai);
   vehicle_advance_last_attacker(v, dt);
   if (damage_interface* d = damage_interface_of(v))
