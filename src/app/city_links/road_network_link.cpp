@@ -119,13 +119,16 @@ entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
   return world_create_entity_with_id(&g_world->entity_list, template_hash, &id, 1);
 }
 
-void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
-  // TODO(entity): the vehicle takes its model from the depot (its light
-  // flags, tint and physics set-up); the vehicle entity applies a model only
-  // by name (vehicle::apply_model), and that application is itself empty
-  // until the vehicle model table exists.
-  (void)vehicle;
-  (void)model_name;
+void set_vehicle_model(entity_base* e, uint32_t model_name) {
+  // The vehicle keeps the depot's record of the model it was made as: its
+  // paint is the model's tint, and a car traffic takes back into a record
+  // gives the record that model (without it the record could never be shown
+  // or made a full vehicle again). TODO(entity): the rest of the model's
+  // application (shown members, part pairs, collision geometry, mass) is the
+  // vehicle entity's, which applies a model only by name and does nothing
+  // with it yet.
+  if (e == nullptr || !e->is_vehicle() || e->is_vehicle_placeholder()) return;
+  static_cast<vehicle*>(e)->model = g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(model_name) : nullptr;
 }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "app/city_links/road_network_link.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -201,6 +203,29 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   remove_vehicle_services();
   vehicle_frame_unregister();
   vehicle_physics_descriptions().clear();
+}
+
+// The depot's set-up hook gives a vehicle its model record, which a car
+// traffic takes back into a record hands on; an unknown name leaves none.
+TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
+  vehicle_model cab{};
+  cab.name = compute_string_hash("cab");
+  vehicle_model* models[1] = {&cab};
+  vehicle_model_depot depot{};
+  depot.models.count = 1;
+  depot.models.data = models;
+  g_vehicle_model_depot = &depot;
+  install_road_region_services();
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  vehicle_depot_hooks().set_model(car, cab.name);
+  EXPECT_EQ(car->model, &cab);
+  vehicle_depot_hooks().set_model(car, compute_string_hash("bus"));
+  EXPECT_EQ(car->model, nullptr);
+  remove_road_region_services();
+  depot.models.data = nullptr;
+  depot.models.count = 0;
+  g_vehicle_model_depot = nullptr;
 }
 
 }  // namespace
