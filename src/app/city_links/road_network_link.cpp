@@ -6,6 +6,7 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
@@ -128,7 +129,10 @@ void set_vehicle_model(entity_base* e, uint32_t model_name) {
   // vehicle entity's, which applies a model only by name and does nothing
   // with it yet.
   if (e == nullptr || !e->is_vehicle() || e->is_vehicle_placeholder()) return;
-  static_cast<vehicle*>(e)->model = g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(model_name) : nullptr;
+  auto* v = static_cast<vehicle*>(e);
+  v->model = g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(model_name) : nullptr;
+  // Its lamps start out, in the model's light word.
+  vehicle_set_light_flags(v, v->model, false, false, false, false);
 }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }

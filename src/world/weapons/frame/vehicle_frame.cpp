@@ -5,6 +5,7 @@
 
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "core/math/matrix4x4.h"
@@ -225,6 +226,22 @@ void wheel_ground_step(vehicle* v) {
   }
 }
 
+// The lamps: the indicator blinks on, and the brake lamps show while the
+// brain brakes now or did the frame before, the reversing lamps while it
+// reversed both frames, an indicator while it is on and lit for its side.
+void lights_step(vehicle* v, vehicle_ai* ai, float dt) {
+  if (ai == nullptr || ai->record == nullptr) return;
+  turn_signal& s = ai->record->signal;
+  s.update(dt);
+  const uint32_t now = ai->get_drive_mode();
+  const uint32_t before = ai->last_drive_mode;
+  const auto braking = [](uint32_t m) { return m == vehicle_drive_brake || m == vehicle_drive_power_brake; };
+  const bool lit = s.on != 0 && s.lit != 0;
+  vehicle_set_light_flags(v, v->model, braking(now) || braking(before),
+                          now == vehicle_drive_reverse && before == vehicle_drive_reverse, lit && s.side != 0,
+                          lit && s.side == 0);
+}
+
 void explode(vehicle* v, damage_interface* d) {
   g_last_explosion.frame = entity_world().render_frame_number();
   g_last_explosion.any = true;
@@ -408,7 +425,9 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   }
   if (v->physics_on == 0) {
     rt.has_last_position = 0;
-    return;  // TODO(traffic): the lights still advance
+    // The indicator still blinks on.
+    if (ai != nullptr && ai->record != nullptr) ai->record->signal.update(dt);
+    return;
   }
   vehicle_follow_chassis(v);
   const vector3d here = position_of(v);
@@ -435,8 +454,7 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
     damage_step(v, rt, d, dt);
   else if (occupant_interface* seats = occupant_interface_of(v))
     seats->align_occupants();
-  // TODO(traffic): the lights object and the brake, reverse and indicator
-  // lights.
+  lights_step(v, ai, dt);
 }
 
 float vehicle_closing_speed(const vector3d& velocity_a, const vector3d& velocity_b, const vector3d& normal) {

@@ -15,6 +15,10 @@
 
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/brain/ai_vehicle_states.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -364,6 +368,62 @@ TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
     EXPECT_NEAR(controls->steering_angle, r.steering > 0 ? 0.35f : -0.45f, 1e-5f);
     v->wheel_controller = nullptr;
   }
+  g_traffic_lanes_ready = ready;
+  remove_vehicle_brain_services();
+}
+
+uint32_t g_lamps = 0;
+
+// The car's lamps follow its brain: brake lamps while it brakes now or did
+// the frame before, reversing lamps once it reversed two frames running, the
+// indicator while it is on and lit for its side.
+TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
+  install_vehicle_brain_services();
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  actor_interface_services lamps{};
+  lamps.set_simple_variant = [](entity_base*, uint32_t word) { g_lamps = word; };
+  scoped_install<actor_interface_services> on(actor_interfaces, lamps);
+  traffic_pool_services pool = traffic_pool_hooks();
+  pool.model_light_flags = [](const void*) { return 0u; };
+  pool.is_daytime = [] { return true; };
+  scoped_install<traffic_pool_services> day(traffic_pool_hooks, pool);
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  place(v, 0.0f, 1.0f, 0.0f);
+  ASSERT_NE(v->interfaces, nullptr);
+  const uint32_t mask = v->interfaces->mask;
+  v->interfaces->mask |= 1u << interface_type_simple_variant;
+  const int model = 0;
+  v->model = const_cast<int*>(&model);
+  vehicle_ai* ai = vehicle_ai_attach(v);
+  ASSERT_NE(ai, nullptr);
+  traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
+  ASSERT_NE(ai->top_state(), nullptr);
+  body(v)->velocity = vector4(0.0f, 0.0f, 5.0f, 0.0f);
+  auto* script = static_cast<ai_vehicle_state_script*>(ai->top_state());
+  // The script state works the mode out of its pedals and reverse switch.
+  struct row {
+    const char* what;
+    float gas, brake;
+    uint8_t reverse;
+    bool signal;
+    uint32_t lamps;
+  } rows[] = {{"braking", 0.0f, 1.0f, 0, false, 0x100u},
+              {"braked the frame before", 0.5f, 0.0f, 1, false, 0x100u},
+              {"reversing two frames", 0.5f, 0.0f, 1, false, 0x1000u},
+              {"indicating to side 1", 0.5f, 0.0f, 0, true, 0x10000u}};
+  for (const row& r : rows) {
+    script->controls.gas_pedal = r.gas;
+    script->controls.brake_pedal = r.brake;
+    script->reverse = r.reverse;
+    if (r.signal) ai->record->signal.signal(1);
+    g_lamps = 0xFFFFFFFFu;
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_EQ(g_lamps, r.lamps) << r.what;
+  }
+  v->model = nullptr;
+  v->interfaces->mask = mask;
   g_traffic_lanes_ready = ready;
   remove_vehicle_brain_services();
 }
