@@ -12,11 +12,13 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/services/entity_world_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -364,8 +366,12 @@ void vehicle_init_runtime(vehicle* v, bool physics) {
       d->set_flags(damage_interface::flag_death_immune_a, true);
     }
   }
-  // TODO(vehicles): bit 15 of the second flag word and the manipulated
-  // object's flag 0x20 once their owners say what they hold for a vehicle.
+  // In both cases: bit 15 of the second flag word goes on, and a
+  // manipulated-object interface loses its second-shape flag.
+  v->set_flags2(entity_base::flags2_15, true);
+  if (interface_table_has_manip_obj(v))
+    static_cast<manip_obj_interface*>(entity_get_interface(v, interface_type_manip_obj))->manip_flags &=
+        ~manip_obj_interface::flag_second_shape;
 }
 
 void vehicle_release_runtime(vehicle* v) {

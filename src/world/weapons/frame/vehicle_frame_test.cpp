@@ -23,6 +23,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -370,6 +371,25 @@ TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
   }
   g_traffic_lanes_ready = ready;
   remove_vehicle_brain_services();
+}
+
+// The set-up, with physics or without, puts bit 15 of the second flag word
+// on and takes the second-shape flag off a manipulated-object interface.
+TEST_F(VehicleFrame, TheSetUpMarksTheVehicleAndItsManipulatedObject) {
+  for (const bool physics : {true, false}) {
+    vehicle* v = load_car();
+    ASSERT_NE(v, nullptr);
+    auto* m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+        v, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+    ASSERT_NE(m, nullptr);
+    m->manip_flags |= manip_obj_interface::flag_second_shape | manip_obj_interface::flag_allow_pickup;
+    v->flags2 &= ~entity_base::flags2_15;
+    vehicle_init_runtime(v, physics);
+    EXPECT_NE(v->flags2 & entity_base::flags2_15, 0u) << physics;
+    EXPECT_EQ(m->manip_flags & manip_obj_interface::flag_second_shape, 0u) << physics;
+    EXPECT_NE(m->manip_flags & manip_obj_interface::flag_allow_pickup, 0u) << "the other flags stay";
+    vehicle_release_runtime(v);
+  }
 }
 
 uint32_t g_lamps = 0;
