@@ -19,7 +19,8 @@
 namespace {
 
 void vehicle_setup(vehicle* v, uint32_t) {
-  // TODO(traffic): the rest of the vehicle's set-up step.
+  // TODO(traffic): the set-up's further flag byte (set to 1), its float
+  // 100.0 and its rest vector: what they hold for a vehicle is not known.
   vehicle_sound_of(v).reset();
   vehicle_register_event_handlers(v);
   // Every drivable vehicle owns a brain, and the traffic frame runs the

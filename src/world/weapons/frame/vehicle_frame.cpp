@@ -392,7 +392,8 @@ void vehicle_set_condition(vehicle* v, uint32_t c) {
   if (rt == nullptr || rt->condition == c) return;
   if (c == vehicle_condition_critical) {
     if (vehicle_ai* ai = vehicle_ai_of(v)) ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
-    // TODO(traffic): the abandoned-vehicle handling hears of it.
+    // TODO(traffic): traffic's abandoned-vehicle handling hears of it; what
+    // that handling does with the report is not known.
   }
   rt->condition = c;
 }
