@@ -6,6 +6,7 @@
 // vehicle.
 
 #include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/packs/depot_builder.h"
 
 struct demo_folder_additions;
 
@@ -15,6 +16,10 @@ inline constexpr const char* demo_full_vehicle_entities[] = {"sedan_black_entity
 // as the interface's card (the car's one drawn part, which gives it its
 // visual sphere).
 conglomerate_image_contents demo_full_vehicle_image(const char* name);
+
+// The city's depot with the cars' handling: both models' full vehicles ride
+// on the test car's wheels (physics set-up 0).
+depot_desc demo_city_depot();
 
 // Adds the full vehicles to the level's pack (after whatever the additions
 // already put there) and grows the level pack's slot by their images.

@@ -121,7 +121,8 @@
 # one in a sound frame. EXPECT_ENGINE_SOUNDS: the traffic near the camera
 # took engine-sound slots. EXPECT_FULL_VEHICLES: traffic records the
 # promotion scan found near the camera became full vehicles (the depot's
-# cars), so the summary's full-vehicle pool was in use.
+# cars), so the summary's full-vehicle pool was in use, and those vehicles
+# drove (metres above zero) and started engine sounds of their own.
 # EXPECT_WORLD_OBJECTS: the walk goes through the gate on the street east
 # of the first district and through the districts' box triggers: the
 # summary's "world objects: N triggers entered (D of them), door demo_gate
@@ -728,6 +729,11 @@ if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "; [1-9][0-9]* engine sounds 
 endif()
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "\npool full vehicles: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera became a full vehicle:\n${run_output}")
+endif()
+# The full vehicles are driven bodies: their brains' drive moved them along
+# the streets, and their own frames started their engine sounds.
+if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "full vehicles drove [1-9][0-9]* m and started [1-9][0-9]* of them")
+  message(FATAL_ERROR "the full vehicles never drove, or never started an engine sound:\n${run_output}")
 endif()
 if(EXPECT_WORLD_OBJECTS)
   if(NOT run_output MATCHES "\nworld objects: ([0-9]+) triggers? entered \\(([0-9]+) of them\\), door demo_gate opened ([0-9]+) times?")

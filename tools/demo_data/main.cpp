@@ -912,7 +912,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   if (additions.roads) additions.roads(roads);
   w.add(level_name, 12, road_map_image(road_grid(roads)));
   // The vehicle models the session's traffic chooses from.
-  w.add("vehicles", 28, depot_image(depot_city()));
+  w.add("vehicles", 28, depot_image(demo_city_depot()));
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
   // The hero the session makes and streams the city around, with his AI,

@@ -23,9 +23,9 @@ void clear();
 void set_held(uint32_t handle, bool on);
 bool is_held(uint32_t handle);
 // The live vehicle made from the traffic record: its handle, 0 for a handle
-// not in the table. TODO(traffic): a parked placeholder is converted into a
-// full vehicle; until the traffic system makes placeholders, every filed
-// vehicle is already live and answers itself.
+// not in the table. Every filed vehicle is already live and answers itself;
+// a parked placeholder is not filed here but replaced by a traffic vehicle
+// (traffic_replace_with_vehicle, the vehicle interface's convert_parked).
 uint32_t claim(uint32_t handle);
 // Moves the vehicle to the lists of a new purpose (0: none, as a grabbed car
 // gets) and gives its brain the purpose. TODO(traffic): the purpose lists;

@@ -6,6 +6,7 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
@@ -119,13 +120,19 @@ entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
   return world_create_entity_with_id(&g_world->entity_list, template_hash, &id, 1);
 }
 
-void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
-  // TODO(entity): the vehicle takes its model from the depot (its light
-  // flags, tint and physics set-up); the vehicle entity applies a model only
-  // by name (vehicle::apply_model), and that application is itself empty
-  // until the vehicle model table exists.
-  (void)vehicle;
-  (void)model_name;
+void set_vehicle_model(entity_base* e, uint32_t model_name) {
+  // The vehicle keeps the depot's record of the model it was made as: its
+  // paint is the model's tint, and a car traffic takes back into a record
+  // gives the record that model (without it the record could never be shown
+  // or made a full vehicle again). TODO(entity): the rest of the model's
+  // application (shown members, part pairs, collision geometry, mass) is the
+  // vehicle entity's, which applies a model only by name and does nothing
+  // with it yet.
+  if (e == nullptr || !e->is_vehicle() || e->is_vehicle_placeholder()) return;
+  auto* v = static_cast<vehicle*>(e);
+  v->model = g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(model_name) : nullptr;
+  // Its lamps start out, in the model's light word.
+  vehicle_set_light_flags(v, v->model, false, false, false, false);
 }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
@@ -334,10 +341,10 @@ int traffic_report_line(char* out, size_t size) {
   const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
                          "%.0f m driven (%.0f m in the last minute); spawned %u in the ring, %u promoted, %u demoted, %u trimmed, "
-                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m",
+                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m and started %u of them",
                          t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance,
                          t.last_minute_distance, s.spawned, s.promoted,
                          s.demoted, s.trimmed, s.light_entities_most, vehicle_sound_loops_started(),
-                         vehicle_frame_distance_driven());
+                         vehicle_frame_distance_driven(), vehicle_frame_engine_sounds_started());
   return n < 0 ? 0 : n;
 }

@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
@@ -18,13 +19,19 @@
 namespace {
 
 void vehicle_setup(vehicle* v, uint32_t) {
-  // TODO(traffic): the rest of the vehicle's set-up step.
+  // TODO(traffic): the set-up's further flag byte (set to 1), its float
+  // 100.0 and its rest vector: what they hold for a vehicle is not known.
   vehicle_sound_of(v).reset();
   vehicle_register_event_handlers(v);
   // Every drivable vehicle owns a brain, and the traffic frame runs the
   // frame of every vehicle it lists.
   vehicle_ai_attach(v);
   live_vehicle_list_add(v->handle);
+  // A vehicle whose physics description names wheel members it has drives
+  // as a body from the start: placing it moves the body, and its brain's
+  // drive reaches the wheels.
+  vehicle_physics_set_up(v);
+  if (vehicle_take_wheel_members(v)) vehicle_enable_physics(v, true);
   vehicle_init_runtime(v, v->physics_on != 0);
 }
 
@@ -81,11 +88,15 @@ void install_vehicle_services() {
                ? vehicle_get_condition(static_cast<vehicle*>(e))
                : 0u;
   };
+  // A parked placeholder the hero acts on becomes a traffic vehicle in its
+  // place.
+  traffic.convert_parked = traffic_replace_with_vehicle;
   vehicle_traffic.install(traffic);
 }
 
 void remove_vehicle_services() {
   vehicle_traffic.reset(&vehicle_traffic_services::mode);
+  vehicle_traffic.reset(&vehicle_traffic_services::convert_parked);
   ai_car_vehicle_hooks.reset();
   occupant_hooks.reset(&occupant_services::set_ai_flag);
   occupant_hooks.reset(&occupant_services::orient_to);

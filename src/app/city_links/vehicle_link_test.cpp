@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "app/city_links/road_network_link.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "core/strings/string_hash.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "physics/engine/constraints/phys_vehicle.h"
+#include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "world/weapons/frame/vehicle_frame.h"
 
@@ -104,6 +112,120 @@ TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack)
   EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
+}
+
+// A car whose physics description names its wheel members is set up as a
+// driven body: the set-up takes the wheels, switches the physics on (the
+// brain holds the body), and the car's own frame hands the brain's pedals
+// to the wheel controller; the tear-down takes the body away.
+TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
+  phys_test::scoped_world world(phys_test::small_info(8));
+  vehicle_physics_description row = vehicle_test::physics_description(4);
+  for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
+  vehicle_physics_descriptions() = {row};
+  vehicle_frame_register();
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  vehicle_image_fields fields;
+  fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
+  vehicle* car = load_car(fields);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->physics_on, 1);
+  EXPECT_EQ(car->wheels.count, 4u);
+  ASSERT_NE(car->rigid_body, nullptr);
+  auto* controller = static_cast<phys_vehicle*>(car->wheel_controller);
+  ASSERT_NE(controller, nullptr);
+  vehicle_ai* ai = vehicle_ai_of(car);
+  ASSERT_NE(ai, nullptr);
+  EXPECT_EQ(ai->record->body, car->rigid_body);
+  EXPECT_EQ(occupant_interface_of(car), nullptr) << "seats are made on demand for a car with physics";
+
+  static_cast<rigid_body*>(car->rigid_body)->velocity = vector4(0.0f, 0.0f, 4.0f, 0.0f);
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  vehicle_frame_advance(car, 0.1f);
+  g_traffic_lanes_ready = ready;
+  // The brain brakes the moving car: its pedal times the foot brake's factor
+  // 5 times 1000 kg.
+  EXPECT_GT(ai->get_brake_pedal(), 0.0f);
+  EXPECT_FLOAT_EQ(controller->foot_brake_strength, ai->get_brake_pedal() * 5000.0f);
+
+  vehicle_hooks().teardown(car);
+  EXPECT_EQ(car->physics_on, 0);
+  EXPECT_EQ(car->rigid_body, nullptr);
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+  vehicle_frame_unregister();
+  vehicle_physics_descriptions().clear();
+}
+
+// Traffic makes many cars of one template, each a copy of the live bytes of
+// the first: each still takes its own wheel members and builds a body of its
+// own, and tearing one down leaves the other's body standing.
+TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
+  phys_test::scoped_world world(phys_test::small_info(8));
+  vehicle_physics_description row = vehicle_test::physics_description(4);
+  for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
+  vehicle_physics_descriptions() = {row};
+  vehicle_frame_register();
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  vehicle_image_fields fields;
+  fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
+  images_.push_back(
+      std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), fields))));
+  fixture_buffer& image = *images_.back();
+  vehicle* cars[2] = {};
+  for (vehicle*& car : cars) {
+    entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->is_vehicle());
+    car = static_cast<vehicle*>(e);
+    cars_.push_back(car);
+  }
+  for (vehicle* car : cars) {
+    ASSERT_EQ(car->physics_on, 1);
+    ASSERT_EQ(car->wheels.count, 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(car->wheels.data[i], member(car, ("wheel" + std::to_string(i)).c_str())) << "its own wheel " << i;
+  }
+  ASSERT_NE(cars[0]->rigid_body, nullptr);
+  EXPECT_NE(cars[0]->rigid_body, cars[1]->rigid_body);
+  EXPECT_NE(cars[0]->wheel_controller, cars[1]->wheel_controller);
+  EXPECT_NE(cars[0]->wheels.data, cars[1]->wheels.data);
+
+  vehicle_hooks().teardown(cars[0]);
+  EXPECT_EQ(cars[0]->rigid_body, nullptr);
+  ASSERT_NE(cars[1]->rigid_body, nullptr);
+  EXPECT_EQ(cars[1]->physics_on, 1);
+  vehicle_hooks().teardown(cars[1]);
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+  vehicle_frame_unregister();
+  vehicle_physics_descriptions().clear();
+}
+
+// The depot's set-up hook gives a vehicle its model record, which a car
+// traffic takes back into a record hands on; an unknown name leaves none.
+TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
+  vehicle_model cab{};
+  cab.name = compute_string_hash("cab");
+  vehicle_model* models[1] = {&cab};
+  vehicle_model_depot depot{};
+  depot.models.count = 1;
+  depot.models.data = models;
+  g_vehicle_model_depot = &depot;
+  install_road_region_services();
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  vehicle_depot_hooks().set_model(car, cab.name);
+  EXPECT_EQ(car->model, &cab);
+  vehicle_depot_hooks().set_model(car, compute_string_hash("bus"));
+  EXPECT_EQ(car->model, nullptr);
+  remove_road_region_services();
+  depot.models.data = nullptr;
+  depot.models.count = 0;
+  g_vehicle_model_depot = nullptr;
 }
 
 }  // namespace

@@ -89,6 +89,32 @@ void vehicle_restore_rest_poses(vehicle* v) {
     if (entity_base* wheel = v->wheels.data[i]) wheel->set_rel_po(v->rest_poses.data[i]);
 }
 
+void vehicle_physics_set_up(vehicle* v) {
+  if (v == nullptr || v->rigid_body != nullptr || v->body_record != nullptr) return;
+  v->physics_on = 0;
+  owns_chassis(v) = 0;
+}
+
+bool vehicle_take_wheel_members(vehicle* v) {
+  if (v == nullptr) return false;
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  if (v->description_index >= table.size()) return false;
+  const vehicle_physics_description& row = table[v->description_index];
+  if (v->wheels.count == 0 && v->rest_poses.count == 0) {
+    for (const uint32_t name : row.members) {
+      entity_base* member = v->get_member_entity_by_name(name);
+      matrix4x4 rest;
+      rest.set_identity();
+      if (member != nullptr && member->local_po != nullptr) rest = *member->local_po;
+      v->wheels.push_back(member);
+      v->rest_poses.push_back(rest);
+    }
+  }
+  for (uint32_t i = 0; i < v->wheels.count; ++i)
+    if (v->wheels.data[i] != nullptr) return true;
+  return false;
+}
+
 void vehicle_release_physics_body(vehicle* v) {
   recursive_lock_guard guard(&g_vehicle_physics_lock);
   // The wheels are constraints on the chassis: they go with it.
@@ -120,6 +146,12 @@ bool vehicle_build_physics_body(vehicle* v, const matrix4x4& po) {
   v->body_record = record;
   rigid_body* body = record != nullptr && record->first != nullptr ? record->first->body : nullptr;
   if (body == nullptr) {
+    // A record that got no body (the vehicle has no collision geometry)
+    // holds nothing to simulate or write back: it is not kept, as the
+    // physics keeps no empty record of its own, and the chassis comes from
+    // the pool.
+    if (record != nullptr) phys_entity_record_destroy(record);
+    v->body_record = nullptr;
     body = phys_pool_alloc_rigid_body(true);
     if (body == nullptr) {
       debug_printf("vehicle: no rigid body for the vehicle's physics\n");
@@ -215,6 +247,37 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   if (!vehicle_build_physics_body(v, po)) return;
   vehicle_body_hooks().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
   v->physics_on = 1;
+}
+
+void vehicle_place_wheels(vehicle* v) {
+  if (v == nullptr) return;
+  const phys_vehicle* controller = controller_of(v);
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  if (controller == nullptr || v->description_index >= table.size()) return;
+  const vehicle_physics_description& row = table[v->description_index];
+  // The controller's slots were filled in the build's order: a member it
+  // left out (none, undescribed, or a radius the wheel refuses) has none.
+  int32_t slot = 0;
+  for (uint32_t i = 0; i < v->wheels.count && slot < controller->wheel_count; ++i) {
+    entity_base* wheel = v->wheels.data[i];
+    if (wheel == nullptr || i >= row.wheels.size()) continue;
+    const float radius = row.wheels[i].radius;
+    if (!(radius > 0.0f) || !std::isfinite(radius)) continue;
+    matrix4x4 pose;
+    controller->get_wheel_pose(slot++, pose);
+    wheel->set_rel_po(pose);
+  }
+}
+
+bool vehicle_chassis_pooled(vehicle* v) { return v != nullptr && owns_chassis(v) != 0 && v->rigid_body != nullptr; }
+
+void vehicle_follow_chassis(vehicle* v) {
+  if (v == nullptr || owns_chassis(v) == 0 || v->rigid_body == nullptr) return;
+  matrix4x4 pose = static_cast<const rigid_body*>(v->rigid_body)->pose;
+  pose.m[0][3] = pose.m[1][3] = pose.m[2][3] = 0.0f;
+  pose.m[3][3] = 1.0f;
+  v->set_rel_po(pose);
+  phys_entity_update_after_move(v);
 }
 
 void vehicle_on_deactivated(vehicle* v) {

@@ -30,6 +30,8 @@ struct vehicle_wheel_description {
 // One row of the global table.
 struct vehicle_physics_description {
   std::vector<vehicle_wheel_description> wheels;
+  // The members the vehicle rides on, by name hash, in the wheels' order.
+  std::vector<uint32_t> members;
   float wheel_value;       // word 16: handed to every wheel
   float controller_value;  // the fourth field's first float: handed to the controller
   uint32_t body_value;     // copied into the rigid body
@@ -62,9 +64,30 @@ void vehicle_enable_physics(vehicle* v, bool on);
 // Builds the body at the po; false (nothing built) for an unknown description.
 bool vehicle_build_physics_body(vehicle* v, const matrix4x4& po);
 void vehicle_release_physics_body(vehicle* v);
+// Each wheel member the wheel controller drives is put at its physics
+// wheel's pose in the chassis' axes (steered, rolled and lifted by its
+// suspension); members without a controller wheel stay where they are.
+void vehicle_place_wheels(vehicle* v);
+// A chassis from the engine's pool belongs to no physics record, so the
+// physics' write-back never moves the vehicle: the vehicle takes the
+// chassis' pose itself (nothing for a body its record writes back).
+void vehicle_follow_chassis(vehicle* v);
+// The vehicle rides on a chassis from the engine's pool (see above).
+bool vehicle_chassis_pooled(vehicle* v);
 // The entity switched off (limbo) or on again.
 void vehicle_on_deactivated(vehicle* v);
 void vehicle_on_activated(vehicle* v);
+
+// The vehicle's set-up: one made as a copy of another instance's live bytes
+// (traffic makes many cars of one template) carries that instance's physics
+// switch and pooled-chassis mark, though its own body pointers read null;
+// without a body of its own its physics is off.
+void vehicle_physics_set_up(vehicle* v);
+// The vehicle's row of the descriptions lists members it has: it drives as
+// a body. Its wheel and rest-pose lists, when empty, are filled from the
+// row's member names (a name the vehicle lacks leaves its place empty, so
+// each wheel keeps its own description).
+bool vehicle_take_wheel_members(vehicle* v);
 
 // Puts the wheel members back to their stored rest poses (as many as both
 // lists hold).

@@ -8,6 +8,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/game/phys_records.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -169,6 +170,85 @@ TEST_F(VehicleBody, LimboTakesTheBodyAndBringsItBack) {
   vehicle_enable_physics(v, false);
   v->raise_event(event_id::OUT_LIMBO);
   EXPECT_EQ(v->rigid_body, nullptr) << "physics off: nothing comes back";
+}
+
+// The description names the wheel members: a loaded car with empty lists
+// takes them in the named order with their rest poses, a name the car lacks
+// keeps its place empty (the wheel after it keeps its own description), and
+// the body built on them has a physics wheel for each member found.
+TEST_F(VehicleBody, WheelMembersComeFromTheDescriptionsNames) {
+  vehicle_physics_descriptions()[0].members = {compute_string_hash("wheel2"), compute_string_hash("no_such_wheel"),
+                                               compute_string_hash("wheel0")};
+  vehicle_image_fields fields;
+  fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
+  vehicle* v = load_car(fields, 4);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(vehicle_take_wheel_members(v));
+  ASSERT_EQ(v->wheels.count, 3u);
+  ASSERT_EQ(v->rest_poses.count, 3u);
+  EXPECT_EQ(v->wheels.data[0], member(v, "wheel2"));
+  EXPECT_EQ(v->wheels.data[1], nullptr);
+  EXPECT_EQ(v->wheels.data[2], member(v, "wheel0"));
+  EXPECT_EQ(v->rest_poses.data[2].m[3][2], member(v, "wheel0")->local_po->m[3][2]);
+  // A second call keeps the lists it already has.
+  EXPECT_TRUE(vehicle_take_wheel_members(v));
+  EXPECT_EQ(v->wheels.count, 3u);
+  vehicle_enable_physics(v, true);
+  EXPECT_EQ(v->physics_on, 1);
+  EXPECT_EQ(v->wheel_points.count, 2u);
+}
+
+// No member named, or none of the names found, or no row: the car has
+// nothing to ride on and is no physics vehicle.
+TEST_F(VehicleBody, NoWheelMemberFoundMeansNoPhysicsVehicle) {
+  struct row {
+    const char* what;
+    std::vector<uint32_t> members;
+    uint32_t description;
+  };
+  const row rows[] = {{"no names", {}, 0},
+                      {"no name found", {compute_string_hash("no_such_wheel")}, 0},
+                      {"no row", {compute_string_hash("wheel0")}, 5}};
+  for (const row& r : rows) {
+    vehicle_physics_descriptions()[0].members = r.members;
+    vehicle_image_fields fields;
+    fields.description_index = r.description;
+    vehicle* v = load_car(fields, 4);
+    ASSERT_NE(v, nullptr) << r.what;
+    EXPECT_FALSE(vehicle_take_wheel_members(v)) << r.what;
+  }
+}
+
+// The wheel members show the controller's wheels: steered, rolled and
+// lifted by the suspension, each member at its own wheel's pose; a member
+// the controller has no wheel for (the fifth and sixth) stays at rest.
+TEST_F(VehicleBody, TheWheelMembersShowTheControllersWheels) {
+  vehicle* v = car(6);
+  ASSERT_NE(v, nullptr);
+  vehicle_enable_physics(v, true);
+  auto* controller = static_cast<phys_vehicle*>(v->wheel_controller);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_EQ(controller->wheel_count, 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    controller->slots[i]->shown_compression = 0.1f * float(i + 1);
+    controller->slots[i]->roll_angle = 0.5f;
+  }
+  controller->slots[0]->axle = vector4(0.8f, 0.0f, 0.6f, 0.0f);
+  const vector3d fifth = rel(member(v, "wheel4"));
+  vehicle_place_wheels(v);
+  for (int32_t i = 0; i < 4; ++i) {
+    matrix4x4 expected;
+    controller->get_wheel_pose(i, expected);
+    const entity_base* w = member(v, ("wheel" + std::to_string(i)).c_str());
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(w->local_po->m[r][c], expected.m[r][c]) << i << " " << r << c;
+  }
+  // The steered wheel turned with its axle.
+  EXPECT_FLOAT_EQ(member(v, "wheel0")->local_po->m[0][2], 0.6f);
+  const vector3d still = rel(member(v, "wheel4"));
+  EXPECT_EQ(still.x, fifth.x);
+  EXPECT_EQ(still.y, fifth.y);
+  EXPECT_EQ(still.z, fifth.z);
 }
 
 }  // namespace

@@ -82,9 +82,6 @@ uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; 
 }  // namespace
 
 constinit service_table<vehicle_traffic_services> vehicle_traffic{traffic_defaults};
-// Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared vehicle_traffic_convert_parked_declared{
-    vehicle_traffic, "convert_parked", "traffic keeps no parked placeholders"};
 
 // ---- damage ramps ----
 

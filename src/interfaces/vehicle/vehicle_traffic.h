@@ -19,7 +19,9 @@ struct vehicle_traffic_services {
   void (*table_set_claimed)(uint32_t handle, bool claimed);
   // The live full entity of a traffic vehicle, or null.
   entity_base* (*claim)(entity_base* e);
-  // TODO(traffic): a parked-vehicle entity turned into a traffic vehicle.
+  // A parked-vehicle placeholder turned into a traffic vehicle: the full
+  // vehicle that takes its place, or the entity itself when none could be
+  // made (traffic's replacement of an entity with a vehicle).
   entity_base* (*convert_parked)(entity_base* e);
   // The vehicle's 32-bit mode word, its condition (0 ordinary, 2 thrown);
   // 1 keeps the car combat transition from starting on the vehicle.

@@ -117,6 +117,31 @@ void link_to_island(phys_pool& pool, int kind) {
   }
 }
 
+// A body's wheels go into its island in the order of their hubs in the
+// chassis' axes, not the pool's: a wheel the pool moves (when another goes)
+// keeps its place among its chassis' wheels, so the rows solve alike.
+bool wheel_before(const rbc_wheel* a, const rbc_wheel* b) {
+  if (a->a != b->a) return false;
+  if (a->hub.z != b->hub.z) return a->hub.z > b->hub.z;
+  return a->hub.x < b->hub.x;
+}
+
+void link_wheels_to_islands(phys_pool& pool) {
+  for (int32_t i = 0; i < pool.count; ++i) {
+    auto* c = static_cast<rbc_wheel*>(pool.slots[i]);
+    rigid_body* root = nullptr;
+    if (c->a != nullptr && c->a->island_root != nullptr)
+      root = c->a->island_root;
+    else if (c->b != nullptr)
+      root = c->b->island_root;
+    if (root == nullptr) continue;
+    rbc_base** at = &root->constraint_lists[phys_kind_wheel];
+    while (*at != nullptr && wheel_before(static_cast<rbc_wheel*>(*at), c)) at = &(*at)->next;
+    c->next = *at;
+    *at = c;
+  }
+}
+
 // Largest first; the pivot is the first element and every element at least
 // as large moves before it.
 void sort_roots(rigid_body** roots, int32_t lo, int32_t hi) {
@@ -369,7 +394,7 @@ int32_t phys_build_islands(phys_world& w, float h) {
   link_to_island(w.hinges, phys_kind_hinge);
   link_to_island(w.dists, phys_kind_dist);
   link_to_island(w.ragdolls, phys_kind_ragdoll);
-  link_to_island(w.wheels, phys_kind_wheel);
+  link_wheels_to_islands(w.wheels);
   link_to_island(w.actuators, phys_kind_angular_actuator);
   link_to_island(w.contacts, phys_kind_contact);
 

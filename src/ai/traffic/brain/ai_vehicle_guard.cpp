@@ -128,12 +128,28 @@ void ai_vehicle_guard_capsule::query(const ai_vehicle_record& record) {
 // ---- placement ------------------------------------------------------------------------------
 
 void vehicle_guard_frame(const ai_vehicle_record& record, vector3d& centre, vector3d& heading) {
-  // TODO(vehicles): the midpoint of axle members 0 and 1 and member 0's x
-  // axis turned a quarter turn about the vehicle's up axis, once vehicles
-  // keep their axle members; until then the vehicle's own position and
-  // forward axis (what that turn gives for an unsteered axle).
-  centre = record.position();
-  heading = record.forward();
+  // The midpoint of axle members 0 and 1, and member 0's x axis turned a
+  // quarter turn (-pi/2) about the vehicle's up axis, so the guards turn
+  // with the steered wheel. A vehicle without two axle members uses its own
+  // position and forward axis (what that turn gives for an unsteered axle).
+  const vehicle* v = record.owner;
+  entity_base* a = v != nullptr && v->wheels.count >= 2 ? v->wheels.data[0] : nullptr;
+  entity_base* b = v != nullptr && v->wheels.count >= 2 ? v->wheels.data[1] : nullptr;
+  if (a == nullptr || b == nullptr || a->world_po == nullptr || v->world_po == nullptr) {
+    centre = record.position();
+    heading = record.forward();
+    return;
+  }
+  vector3d pa, pb;
+  a->get_abs_position(pa);
+  b->get_abs_position(pb);
+  centre = vector3d_scale(vector3d_add(pa, pb), 0.5f);
+  const matrix4x4& m = *a->world_po;
+  const matrix4x4& body = *v->world_po;
+  const vector3d x(m.m[0][0], m.m[0][1], m.m[0][2]);
+  const vector3d up(body.m[1][0], body.m[1][1], body.m[1][2]);
+  // Turned by -pi/2 about the unit axis u: x' = u (u . x) - u x x.
+  heading = vector3d_sub(vector3d_scale(up, vector3d_dot(up, x)), vector3d_cross(up, x));
 }
 
 void place_near_guard(const ai_vehicle_record& record, ai_vehicle_guard_sphere& g) {

@@ -72,6 +72,37 @@ TEST_F(Guards, PlacementAheadAndAlongTheFlanks) {
   }
 }
 
+// A car with its axle members puts the guard ahead of their midpoint and
+// turns it with the steered member 0 (its x axis a quarter turn clockwise
+// about the car's up axis).
+TEST_F(Guards, TheGuardsTurnWithTheSteeredAxleMember) {
+  entity_base* front_left = member(car, "wheel0");
+  entity_base* front_right = member(car, "wheel1");
+  ASSERT_NE(front_left, nullptr);
+  ASSERT_NE(front_right, nullptr);
+  car->wheels.push_back(front_left);
+  car->wheels.push_back(front_right);
+  struct row {
+    const char* name;
+    vector3d axle;  // member 0's x axis
+    vector3d centre;
+  } rows[] = {{"straight", vector3d(1, 0, 0), vector3d(0.0f, 0.5f, 4.5f)},
+              {"steered", vector3d(0.8f, 0, -0.6f), vector3d(1.8f, 0.5f, 3.9f)}};
+  for (const row& r : rows) {
+    matrix4x4 po = *front_left->local_po;
+    const vector3d z = vector3d_cross(r.axle, vector3d(0, 1, 0));
+    po.m[0][0] = r.axle.x, po.m[0][1] = r.axle.y, po.m[0][2] = r.axle.z;
+    po.m[1][0] = 0, po.m[1][1] = 1, po.m[1][2] = 0;
+    po.m[2][0] = z.x, po.m[2][1] = z.y, po.m[2][2] = z.z;
+    front_left->set_rel_po(po);
+    ai_vehicle_guard_sphere g;
+    place_near_guard(record(), g);
+    EXPECT_NEAR(g.centre.x, r.centre.x, 1e-5f) << r.name;
+    EXPECT_NEAR(g.centre.y, r.centre.y, 1e-5f) << r.name;
+    EXPECT_NEAR(g.centre.z, r.centre.z, 1e-5f) << r.name;
+  }
+}
+
 TEST_F(Guards, NewGuardsAreActiveAndTakeCharacters) {
   ai_vehicle_guard_sphere g;
   EXPECT_EQ(g.flags, guard_flag_active | guard_flag_include_characters);

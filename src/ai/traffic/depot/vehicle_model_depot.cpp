@@ -173,7 +173,8 @@ static_assert(sizeof(vehicle_wheel_description) == 40, "a wheel record's ten wor
 
 // The depot's physics set-ups are the vehicles' physics descriptions: a
 // vehicle names its set-up by index. Each wheel record is a wheel
-// description word for word; word 16 of the set-up goes to every wheel and
+// description word for word, the first word array the name hashes of the
+// wheel members in the same order; word 16 of the set-up goes to every wheel and
 // the first value of its second array to the wheel controller.
 void take_physics_descriptions(const vehicle_model_depot* depot) {
   std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
@@ -188,6 +189,8 @@ void take_physics_descriptions(const vehicle_model_depot* depot) {
         if (p->wheels.data[k] != nullptr) std::memcpy(&w, p->wheels.data[k]->bytes, sizeof w);
         row.wheels.push_back(w);
       }
+      // The first word array names the members the vehicle rides on.
+      row.members.assign(p->values24.data, p->values24.data + p->values24.count);
       std::memcpy(&row.wheel_value, p->plain56 + 8, sizeof row.wheel_value);
       if (p->values40.count > 0) std::memcpy(&row.controller_value, &p->values40.data[0], sizeof row.controller_value);
       // TODO(physics): the body value comes from the vehicle's own

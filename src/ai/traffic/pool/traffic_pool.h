@@ -207,9 +207,8 @@ extern traffic_vehicle_map g_traffic_vehicle_table;
 using light_vehicle_map = fixed_hash_map<uint32_t, 512, 47>;
 extern light_vehicle_map g_light_vehicle_set;
 
-// Every vehicle entity of the world. The frame-turn timer and flag live in
-// the entry. TODO(vehicles): each vehicle adds itself from its post-load
-// set-up; until then only tests fill the list.
+// Every vehicle entity of the world: each adds itself in its post-load
+// set-up. The frame-turn timer and flag live in the entry.
 // The cached entity is refreshed by the AI car searches, which run in jobs
 // on several threads at once: a relaxed atomic word, copied with the entry.
 struct live_vehicle_entity_cache {

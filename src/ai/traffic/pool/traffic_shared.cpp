@@ -6,6 +6,8 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 
 void turn_signal::update(float dt) {
@@ -26,6 +28,26 @@ void turn_signal::signal(uint8_t which) {
   lit = 1;
   blink_timer = 0.0f;
   total = 0.0f;
+}
+
+uint32_t traffic_model_light_word(const void* model) {
+  uint32_t word = traffic_pool_hooks().model_light_flags(model);
+  if (!traffic_pool_hooks().is_daytime()) word += 0x10;
+  return word;
+}
+
+void vehicle_set_light_flags(entity_base* vehicle, const void* model, bool brake, bool reverse, bool signal1,
+                             bool signal0) {
+  if (vehicle == nullptr || !interface_table_has(vehicle, interface_type_simple_variant)) return;
+  uint32_t word = 0;
+  if (model != nullptr) {
+    word = traffic_model_light_word(model);
+    if (brake) word += 0x100;
+    if (reverse) word += 0x1000;
+    if (signal1) word += 0x10000;
+    if (signal0) word += 0x100000;
+  }
+  actor_interfaces().set_simple_variant(vehicle, word);
 }
 
 void cyclic_key_lerp4(vector4& out, const vector4* keys, int32_t n, float t) {

@@ -53,6 +53,15 @@ bool road_segment_is_restricted(const road_segment* s);
 // False while no road network is loaded or for a lane outside the table.
 bool traffic_lane_is_restricted(int32_t lane);
 
+// A model's light word: its light flags, plus 0x10 at night.
+uint32_t traffic_model_light_word(const void* model);
+// A vehicle's lamps into its simple-variant interface (when it has one):
+// its model's light word with 0x100 for the brake lamps, 0x1000 reversing,
+// 0x10000 and 0x100000 for the lit indicator of side 1 or 0; 0 without
+// model data.
+void vehicle_set_light_flags(entity_base* vehicle, const void* model, bool brake, bool reverse, bool signal1,
+                             bool signal0);
+
 // The byte goes into the traffic manager's clear mode.
 void traffic_set_clear_mode(uint8_t mode);
 // The record's light entity while its handle still resolves to it.

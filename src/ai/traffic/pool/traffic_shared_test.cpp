@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_test_support.h"
 
 namespace {
 
@@ -107,6 +112,51 @@ TEST(TrafficSmallRoutines, ClearModeAndLightEntity) {
   r.light_entity = reinterpret_cast<entity_base*>(&r);
   r.light_entity_handle = 0;
   EXPECT_EQ(traffic_vehicle_light_entity(&r), nullptr);
+}
+
+uint32_t g_lamp_word = 0xFFFFFFFFu;
+bool g_daytime = true;
+
+// The lamps add their bits to the model's light word (0x10 more at night);
+// a vehicle without model data shows none, one without a simple-variant
+// interface is not asked.
+class TrafficLamps : public entity_test::world_fixture {};
+
+TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
+  entity_base car(string_hash("lamp_car"), 0), plain(string_hash("no_variant"), 0);
+  entity_interface_table table;
+  table.mask = 1u << interface_type_simple_variant;
+  car.interfaces = &table;
+  actor_interface_services a{};
+  a.set_simple_variant = [](entity_base*, uint32_t word) { g_lamp_word = word; };
+  scoped_install<actor_interface_services> lamps(actor_interfaces, a);
+  traffic_pool_services t = traffic_pool_hooks();
+  t.model_light_flags = [](const void*) { return 0x3u; };
+  t.is_daytime = [] { return g_daytime; };
+  scoped_install<traffic_pool_services> pool(traffic_pool_hooks, t);
+  const int model = 0;
+  struct row {
+    const char* what;
+    const void* model;
+    bool day, brake, reverse, signal1, signal0;
+    uint32_t word;
+  } rows[] = {
+      {"off by day", &model, true, false, false, false, false, 0x3u},
+      {"braking at night", &model, false, true, false, false, false, 0x113u},
+      {"reversing, side 1 lit", &model, true, false, true, true, false, 0x11003u},
+      {"side 0 lit", &model, true, false, false, false, true, 0x100003u},
+      {"no model data", nullptr, false, true, true, true, true, 0u},
+  };
+  for (const row& r : rows) {
+    g_daytime = r.day;
+    g_lamp_word = 0xFFFFFFFFu;
+    vehicle_set_light_flags(&car, r.model, r.brake, r.reverse, r.signal1, r.signal0);
+    EXPECT_EQ(g_lamp_word, r.word) << r.what;
+  }
+  g_lamp_word = 0xFFFFFFFFu;
+  vehicle_set_light_flags(&plain, &model, true, false, false, false);
+  EXPECT_EQ(g_lamp_word, 0xFFFFFFFFu) << "no interface, no word";
+  car.interfaces = nullptr;
 }
 
 }  // namespace

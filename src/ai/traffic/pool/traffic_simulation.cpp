@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "audio/sounds/vehicle_sound.h"
@@ -256,11 +257,7 @@ bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r) {
 
 void traffic_refresh_light_state(traffic_vehicle* r) {
   if (r->light_entity == nullptr) return;
-  uint32_t word = 0;
-  if (r->vehicle_type != nullptr) {
-    word = traffic_pool_hooks().model_light_flags(r->vehicle_type);
-    if (!traffic_pool_hooks().is_daytime()) word += 0x10;
-  }
+  const uint32_t word = r->vehicle_type != nullptr ? traffic_model_light_word(r->vehicle_type) : 0u;
   if (interface_table_has(r->light_entity, interface_type_simple_variant))
     actor_interfaces().set_simple_variant(r->light_entity, word);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
@@ -195,8 +196,7 @@ void traffic_light_pool_update() {
       if (e == nullptr) continue;
     }
     traffic_light_entity_switch(e, true);
-    uint32_t word = traffic_pool_hooks().model_light_flags(q.vehicle_type);
-    if (!traffic_pool_hooks().is_daytime()) word += 0x10;
+    const uint32_t word = traffic_model_light_word(q.vehicle_type);
     if (interface_table_has(e, interface_type_simple_variant)) actor_interfaces().set_simple_variant(e, word);
     // A record that already holds one gives the old one back first.
     if (r->light_entity != nullptr) traffic_return_light_entity(r);

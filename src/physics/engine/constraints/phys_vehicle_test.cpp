@@ -249,4 +249,52 @@ TEST(PhysVehicle, ContactsAreSetAndClearedInTheGroundsAxes) {
   EXPECT_NE(w->flags & rbc_wheel_steerable, 0u);
 }
 
+// A car driving on the ground for a second, its wheels in the pool in the
+// order they were made or shuffled (another body's wheel made first and
+// freed, so the pool moves the car's last wheel into its place): the car
+// ends in the same pose to the bit, as the wheels solve in their hubs'
+// order, not the pool's.
+matrix4x4 drive_a_second(bool shuffled) {
+  scoped_world world;
+  rigid_body* other = shuffled ? make_body(10, 1, 0) : nullptr;
+  if (other != nullptr) {
+    phys_vehicle spare{};
+    spare.init(1, 1, 1, 1, 0, settings.radius, 0.7f, 4.5f, vector4(0, 0, 0, 0), 1.0f);
+    spare.clear_wheels();
+    spare.add_wheel(other, vector4(0, -0.4f, 0, 0), down, axle, settings, 0, 0.0f, false);
+  }
+  rigid_body* chassis = make_body(0, 0.7f, 0);
+  chassis->init(1000.0f, vector4(1875, 2021, 521, 0), phys_test::pose_at(0, 0.7f, 0), vector4(0, 0, 0, 0),
+                vector4(0, 0, 0, 0), 0.0f, 1);
+  phys_vehicle v{};
+  v.init(6000, 8000, 200, 400, 500, settings.radius, 0.7f, 4.5f, vector4(0, -0.4f, 1.3f, 0), 2.6f);
+  v.clear_wheels();
+  const float hubs[4][2] = {{-0.8f, 1.3f}, {0.8f, 1.3f}, {-0.8f, -1.3f}, {0.8f, -1.3f}};
+  for (int i = 0; i < 4; ++i)
+    v.add_wheel(chassis, vector4(hubs[i][0], -0.4f, hubs[i][1], 0), down, axle, settings,
+                i < 2 ? rbc_wheel_steerable : rbc_wheel_driven, 0.0f, false);
+  if (other != nullptr) phys_free_rigid_body(other);
+  v.inputs = phys_vehicle_input_forward;
+  v.steering_input[0] = 0.4f;
+  for (int frame = 0; frame < 60; ++frame) {
+    v.update_steering(1.0f / 60.0f);
+    v.apply_inputs();
+    for (int i = 0; i < 4; ++i) {
+      vector4 a, b;
+      rbc_wheel_probe_segment(v.slots[i], chassis->pose, a, b);
+      rbc_wheel_set_contact(v.slots[i], phys_world_body(), vector4(b.x, 0.0f, b.z, 1.0f), vector4(0, 1, 0, 0));
+    }
+    phys_world_step(1.0f / 60.0f);
+  }
+  return chassis->pose;
+}
+
+TEST(PhysVehicle, TheWheelsSolveAlikeWhereverThePoolKeepsThem) {
+  const matrix4x4 in_order = drive_a_second(false);
+  const matrix4x4 shuffled = drive_a_second(true);
+  EXPECT_GT(std::fabs(in_order.m[3][2]), 0.1f) << "the car drove";
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(in_order.m[r][c], shuffled.m[r][c]) << r << c;
+}
+
 }  // namespace

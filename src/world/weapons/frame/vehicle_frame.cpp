@@ -5,17 +5,20 @@
 
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/services/entity_world_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -23,6 +26,8 @@
 #include "physics/collision_geometry.h"
 #include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/engine/phys_world.h"
+#include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/props/rigid_body_event.h"
 #include "resources/params/param_list.h"
@@ -49,6 +54,9 @@ std::unordered_map<const vehicle*, vehicle_runtime>& runtimes() {
 }
 
 double g_distance_driven = 0.0;
+uint32_t g_engine_sounds_started = 0;
+// At this brain speed (m/s) the engine pulls with its full load.
+constexpr float vehicle_engine_full_load_speed = 30.0f;
 
 // The render frame of the last explosion, and whether there was one.
 struct {
@@ -144,6 +152,8 @@ constexpr uint32_t all_drive_inputs = 0x1Fu;
 // Below this speed the brakes count as coasting: a car at rest is not held.
 constexpr float brake_rest_speed = 0.0001f;
 
+float clamp01(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
+
 void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
   auto* car = static_cast<phys_vehicle*>(v->wheel_controller);
   if (car == nullptr || ai == nullptr || ai->record == nullptr) return;
@@ -154,20 +164,84 @@ void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
   if (state == vehicle_drive_forward) rt.forward = 1;
   if (state == vehicle_drive_reverse) rt.forward = 0;
   car->inputs = (car->inputs & ~all_drive_inputs) | drive_inputs[state];
-  // TODO(physics): the steering and pedal inputs with the vehicle's scales
-  // once the handling records give them.
+  // The pedals scale the vehicle's own drive and brake factors by its mass;
+  // the steering goes to the controller as it is (its sign turns towards
+  // the vehicle's +x side, as the brain's does).
+  const float gas = clamp01(ai->get_gas_pedal());
+  const float brake = clamp01(ai->get_brake_pedal());
+  car->drive_strength = gas * v->tuning[0] * v->mass;
+  car->foot_brake_strength = brake * v->tuning[1] * v->mass;
+  car->handbrake_strength = brake * v->tuning[2] * v->mass;
+  car->steering_input[0] = ai->get_steering();
+  car->steering_input[1] = 0.0f;
   car->update_steering(dt);
   car->apply_inputs();
 }
 
-// The engine sound starts with the vehicle's first frame and follows its
-// body's speed. TODO(physics): the engine load from the pedal inputs once
-// the handling records give them; none until then.
-void engine_sound_step(vehicle* v) {
+// The engine sound starts with the vehicle's first driven frame and follows
+// its body's speed; the load is the brain's speed over 30 m/s (at most 1),
+// pulling backwards in reverse.
+void engine_sound_step(vehicle* v, const vehicle_runtime& rt, const vehicle_ai* ai) {
   vehicle_sound& sound = vehicle_sound_of(v);
-  if (sound.playing == 0) sound.play(v->handle);
+  if (sound.playing == 0) {
+    sound.play(v->handle);
+    if (sound.playing != 0) ++g_engine_sounds_started;
+  }
+  const float record_speed = ai != nullptr && ai->record != nullptr ? ai->record->speed : 0.0f;
+  float load = clamp01(record_speed / vehicle_engine_full_load_speed);
+  if (rt.forward == 0) load = -load;
   rigid_body* body = body_of(v);
-  sound.update(0.0f, body != nullptr ? length(linear_velocity(body)) : 0.0f, position_of(v));
+  sound.update(load, body != nullptr ? length(linear_velocity(body)) : 0.0f, position_of(v));
+}
+
+// A chassis from the engine's pool has no body record, so the physics' prop
+// stage casts no wheel probes for it: the vehicle casts each wheel's probe
+// segment against the static world itself, and the contact found (or none)
+// stands for the next physics step.
+void wheel_ground_step(vehicle* v) {
+  auto* car = static_cast<phys_vehicle*>(v->wheel_controller);
+  rigid_body* body = body_of(v);
+  if (car == nullptr || body == nullptr || !vehicle_chassis_pooled(v)) return;
+  const int32_t n = car->wheel_count < phys_vehicle_max_wheels ? car->wheel_count : phys_vehicle_max_wheels;
+  for (int32_t i = 0; i < n; ++i) {
+    rbc_wheel* w = car->slots[i];
+    if (w == nullptr) continue;
+    vector4 start, end;
+    rbc_wheel_probe_segment(w, body->pose, start, end);
+    // An upturned wheel looks up, not for the ground.
+    if (end.y - start.y >= 0.0001f) {
+      rbc_wheel_clear_contact(w);
+      continue;
+    }
+    line_info line;
+    line.start = vector3d(start.x, start.y, start.z);
+    line.end = vector3d(end.x, end.y, end.z);
+    if (!line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_reject_all),
+                              local_collision::shared_static_filter(
+                                  local_collision::shared_static_filter_line_segment_test))) {
+      rbc_wheel_clear_contact(w);
+      continue;
+    }
+    const vector3d& p = line.hit_position;
+    const vector3d& q = line.hit_normal;
+    rbc_wheel_set_contact(w, phys_world_body(), vector4(p.x, p.y, p.z, 1.0f), vector4(q.x, q.y, q.z, 0.0f));
+  }
+}
+
+// The lamps: the indicator blinks on, and the brake lamps show while the
+// brain brakes now or did the frame before, the reversing lamps while it
+// reversed both frames, an indicator while it is on and lit for its side.
+void lights_step(vehicle* v, vehicle_ai* ai, float dt) {
+  if (ai == nullptr || ai->record == nullptr) return;
+  turn_signal& s = ai->record->signal;
+  s.update(dt);
+  const uint32_t now = ai->get_drive_mode();
+  const uint32_t before = ai->last_drive_mode;
+  const auto braking = [](uint32_t m) { return m == vehicle_drive_brake || m == vehicle_drive_power_brake; };
+  const bool lit = s.on != 0 && s.lit != 0;
+  vehicle_set_light_flags(v, v->model, braking(now) || braking(before),
+                          now == vehicle_drive_reverse && before == vehicle_drive_reverse, lit && s.side != 0,
+                          lit && s.side == 0);
 }
 
 void explode(vehicle* v, damage_interface* d) {
@@ -292,8 +366,12 @@ void vehicle_init_runtime(vehicle* v, bool physics) {
       d->set_flags(damage_interface::flag_death_immune_a, true);
     }
   }
-  // TODO(vehicles): bit 15 of the second flag word and the manipulated
-  // object's flag 0x20 once their owners say what they hold for a vehicle.
+  // In both cases: bit 15 of the second flag word goes on, and a
+  // manipulated-object interface loses its second-shape flag.
+  v->set_flags2(entity_base::flags2_15, true);
+  if (interface_table_has_manip_obj(v))
+    static_cast<manip_obj_interface*>(entity_get_interface(v, interface_type_manip_obj))->manip_flags &=
+        ~manip_obj_interface::flag_second_shape;
 }
 
 void vehicle_release_runtime(vehicle* v) {
@@ -314,7 +392,8 @@ void vehicle_set_condition(vehicle* v, uint32_t c) {
   if (rt == nullptr || rt->condition == c) return;
   if (c == vehicle_condition_critical) {
     if (vehicle_ai* ai = vehicle_ai_of(v)) ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
-    // TODO(traffic): the abandoned-vehicle handling hears of it.
+    // TODO(traffic): traffic's abandoned-vehicle handling hears of it; what
+    // that handling does with the report is not known.
   }
   rt->condition = c;
 }
@@ -353,8 +432,11 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   }
   if (v->physics_on == 0) {
     rt.has_last_position = 0;
-    return;  // TODO(traffic): the lights still advance
+    // The indicator still blinks on.
+    if (ai != nullptr && ai->record != nullptr) ai->record->signal.update(dt);
+    return;
   }
+  vehicle_follow_chassis(v);
   const vector3d here = position_of(v);
   if (rt.has_last_position != 0) {
     const vector3d step(here.x - rt.last_position.x, here.y - rt.last_position.y, here.z - rt.last_position.z);
@@ -368,16 +450,18 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
     ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
   vehicle_traffic().brain_frame(v, dt);
   drive_step(v, rt, ai, dt);
-  // TODO(physics): the wheels placed from the car physics unless the
-  // animation answers "ignore_wheel_sim".
-  engine_sound_step(v);
+  wheel_ground_step(v);
+  // TODO(anim): the wheels stay as the animation puts them when it answers
+  // "ignore_wheel_sim"; the vehicle's animation answers no named value yet,
+  // so the car physics always places them.
+  vehicle_place_wheels(v);
+  engine_sound_step(v, rt, ai);
   vehicle_advance_last_attacker(v, dt);
   if (damage_interface* d = damage_interface_of(v))
     damage_step(v, rt, d, dt);
   else if (occupant_interface* seats = occupant_interface_of(v))
     seats->align_occupants();
-  // TODO(traffic): the lights object and the brake, reverse and indicator
-  // lights.
+  lights_step(v, ai, dt);
 }
 
 float vehicle_closing_speed(const vector3d& velocity_a, const vector3d& velocity_b, const vector3d& normal) {
@@ -453,6 +537,7 @@ bool vehicle_explosion_frame_free() {
 void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }
 
 double vehicle_frame_distance_driven() { return g_distance_driven; }
+uint32_t vehicle_frame_engine_sounds_started() { return g_engine_sounds_started; }
 
 void vehicle_frame_register() {
   vehicle_frame_services s{};

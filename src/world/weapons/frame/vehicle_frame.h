@@ -59,6 +59,9 @@ struct vehicle_runtime {
 // Metres that vehicles with their physics on moved from one of their frames
 // to the next, since the process started (teleports not counted).
 double vehicle_frame_distance_driven();
+// Engine loops the vehicles' own frames started (the vehicle had a sound
+// interface to play on), since the process started.
+uint32_t vehicle_frame_engine_sounds_started();
 
 // Null before set-up.
 vehicle_runtime* vehicle_runtime_of(const vehicle* v);

@@ -13,11 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/brain/ai_vehicle_states.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -27,6 +33,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 #include "physics/game/props/rigid_body_event.h"
 #include "world/weapons/frame/collision_pairs.h"
 
@@ -320,6 +327,127 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
   remove_vehicle_brain_services();
 }
 
+// The brain's pedals scale the car's own drive and brake factors by its
+// mass (the fixture car: 1000 kg, factors 0.02, 5 and 10), and its steering
+// reaches the controller as it is.
+TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
+  install_vehicle_brain_services();
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  struct row {
+    const char* name;
+    float steering, gas, brake;
+    float drive, foot_brake, handbrake;
+  };
+  const row rows[] = {
+      {"pulling and turning", 0.5f, 0.8f, 0.0f, 16.0f, 0.0f, 0.0f},
+      {"braking hard", -1.0f, 0.0f, 1.0f, 0.0f, 5000.0f, 10000.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vehicle* v = car();
+    ASSERT_NE(v, nullptr);
+    place(v, 0.0f, 1.0f, 0.0f);
+    controllers.push_back(std::make_unique<phys_vehicle>());
+    phys_vehicle* controls = controllers.back().get();
+    std::memset(static_cast<void*>(controls), 0, sizeof(phys_vehicle));
+    controls->max_steering_angle = 0.7f;
+    controls->steering_rate = 4.5f;
+    v->wheel_controller = controls;
+    vehicle_ai* ai = vehicle_ai_attach(v);
+    ASSERT_NE(ai, nullptr);
+    traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
+    ASSERT_NE(ai->top_state(), nullptr);
+    ai->top_state()->controls.set(vehicle_drive_forward, r.steering, r.gas, r.brake);
+    body(v)->velocity = vector4(0.0f, 0.0f, 5.0f, 0.0f);
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_FLOAT_EQ(controls->drive_strength, r.drive);
+    EXPECT_FLOAT_EQ(controls->foot_brake_strength, r.foot_brake);
+    EXPECT_FLOAT_EQ(controls->handbrake_strength, r.handbrake);
+    EXPECT_FLOAT_EQ(controls->steering_input[0], r.steering);
+    // The steering moved towards the input at the controller's rate.
+    EXPECT_NEAR(controls->steering_angle, r.steering > 0 ? 0.35f : -0.45f, 1e-5f);
+    v->wheel_controller = nullptr;
+  }
+  g_traffic_lanes_ready = ready;
+  remove_vehicle_brain_services();
+}
+
+// The set-up, with physics or without, puts bit 15 of the second flag word
+// on and takes the second-shape flag off a manipulated-object interface.
+TEST_F(VehicleFrame, TheSetUpMarksTheVehicleAndItsManipulatedObject) {
+  for (const bool physics : {true, false}) {
+    vehicle* v = load_car();
+    ASSERT_NE(v, nullptr);
+    auto* m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+        v, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+    ASSERT_NE(m, nullptr);
+    m->manip_flags |= manip_obj_interface::flag_second_shape | manip_obj_interface::flag_allow_pickup;
+    v->flags2 &= ~entity_base::flags2_15;
+    vehicle_init_runtime(v, physics);
+    EXPECT_NE(v->flags2 & entity_base::flags2_15, 0u) << physics;
+    EXPECT_EQ(m->manip_flags & manip_obj_interface::flag_second_shape, 0u) << physics;
+    EXPECT_NE(m->manip_flags & manip_obj_interface::flag_allow_pickup, 0u) << "the other flags stay";
+    vehicle_release_runtime(v);
+  }
+}
+
+uint32_t g_lamps = 0;
+
+// The car's lamps follow its brain: brake lamps while it brakes now or did
+// the frame before, reversing lamps once it reversed two frames running, the
+// indicator while it is on and lit for its side.
+TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
+  install_vehicle_brain_services();
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  actor_interface_services lamps{};
+  lamps.set_simple_variant = [](entity_base*, uint32_t word) { g_lamps = word; };
+  scoped_install<actor_interface_services> on(actor_interfaces, lamps);
+  traffic_pool_services pool = traffic_pool_hooks();
+  pool.model_light_flags = [](const void*) { return 0u; };
+  pool.is_daytime = [] { return true; };
+  scoped_install<traffic_pool_services> day(traffic_pool_hooks, pool);
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  place(v, 0.0f, 1.0f, 0.0f);
+  ASSERT_NE(v->interfaces, nullptr);
+  const uint32_t mask = v->interfaces->mask;
+  v->interfaces->mask |= 1u << interface_type_simple_variant;
+  const int model = 0;
+  v->model = const_cast<int*>(&model);
+  vehicle_ai* ai = vehicle_ai_attach(v);
+  ASSERT_NE(ai, nullptr);
+  traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
+  ASSERT_NE(ai->top_state(), nullptr);
+  body(v)->velocity = vector4(0.0f, 0.0f, 5.0f, 0.0f);
+  auto* script = static_cast<ai_vehicle_state_script*>(ai->top_state());
+  // The script state works the mode out of its pedals and reverse switch.
+  struct row {
+    const char* what;
+    float gas, brake;
+    uint8_t reverse;
+    bool signal;
+    uint32_t lamps;
+  } rows[] = {{"braking", 0.0f, 1.0f, 0, false, 0x100u},
+              {"braked the frame before", 0.5f, 0.0f, 1, false, 0x100u},
+              {"reversing two frames", 0.5f, 0.0f, 1, false, 0x1000u},
+              {"indicating to side 1", 0.5f, 0.0f, 0, true, 0x10000u}};
+  for (const row& r : rows) {
+    script->controls.gas_pedal = r.gas;
+    script->controls.brake_pedal = r.brake;
+    script->reverse = r.reverse;
+    if (r.signal) ai->record->signal.signal(1);
+    g_lamps = 0xFFFFFFFFu;
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_EQ(g_lamps, r.lamps) << r.what;
+  }
+  v->model = nullptr;
+  v->interfaces->mask = mask;
+  g_traffic_lanes_ready = ready;
+  remove_vehicle_brain_services();
+}
+
 TEST_F(VehicleFrame, AnExplosionWaitsWhileThePhysicsRecordsRunLow) {
   vehicle* v = car(1);
   ASSERT_NE(v, nullptr);
@@ -461,7 +589,11 @@ TEST_F(VehicleFrameBody, TheBodyGoesWithTheVehiclesRunTimeState) {
   ASSERT_EQ(v->physics_on, 1);
   ASSERT_NE(v->rigid_body, nullptr);
   vehicle_init_runtime(v, true);
-  ASSERT_EQ(g_phys_entity_records.count(), records + 1);
+  // The car has no collision geometry: its record got no body and is not
+  // kept; the chassis is the pool's.
+  EXPECT_EQ(g_phys_entity_records.count(), records);
+  EXPECT_EQ(v->body_record, nullptr);
+  EXPECT_EQ(phys_entity_map_find(v), nullptr);
 
   vehicle_release_runtime(v);
   EXPECT_EQ(v->physics_on, 0);
