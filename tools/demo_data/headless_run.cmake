@@ -4,7 +4,7 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
-#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DWALK_AFTER=<seconds>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
+#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DPLACE_WALK=<x:z,x:z,...>] [-DWALK_AFTER=<seconds>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_IMPACT_SOUNDS=ON] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
@@ -39,7 +39,10 @@
 # failed at start-up. DAMAGE=pad_script adds a broken line to the pad script,
 # which is optional data: the line is reported, and the game plays on to an
 # exit code of 0. WALK walks the hero along the
-# points and prints the districts loaded and unloaded (WALK_AFTER holds the
+# points on his own legs (the game's --walk: the pad's left stick steers him
+# toward each point in turn) and PLACE_WALK places him along them (the
+# game's --place-walk, 10 m above the street at 100 units a second); either
+# prints the districts loaded and unloaded (WALK_AFTER holds the
 # walk back for that many seconds of world time, the game's --walk-after,
 # and the pad script moves the hero until then); EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
@@ -134,6 +137,9 @@ if(DEFINED STEP)
 endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
+endif()
+if(DEFINED PLACE_WALK)
+  list(APPEND step_words --place-walk ${PLACE_WALK})
 endif()
 if(DEFINED WALK_AFTER)
   list(APPEND step_words --walk-after ${WALK_AFTER})
@@ -371,9 +377,10 @@ endif()
 # The side quest of the demo city: its giver comes into the world and the
 # summary counts what the quests did (EXPECT_QUESTS=ON for runs that play
 # the quest through: the conversation, the accept, the completion with its
-# reward and the autosave).
+# reward and the autosaves, one after the collectible the walk takes on its
+# way to the giver and one after the completion).
 if(EXPECT_QUESTS)
-  if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 1 autosave\n")
+  if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 2 autosaves\n")
     message(FATAL_ERROR "the demo's quest was not played through:\n${run_output}")
   endif()
 endif()
@@ -936,7 +943,55 @@ if(run_log MATCHES "var file wasn't mashed" OR run_log MATCHES "script executabl
   message(FATAL_ERROR "the demo level's scripts did not run cleanly:\n${run_log}")
 endif()
 
+# A walk on foot must have reached every point of its path with the hero's
+# own legs, and never have lifted him above the street by more than a jump
+# does (the demo hero's highest jump rises about 5 m): the summary's "hero
+# walk: N of N points reached on foot (the last on walk frame F), D m walked
+# on the ground, highest H m above it, J stall jumps", with D at least the
+# path's length from its first point.
 if(DEFINED WALK)
+  if(NOT run_output MATCHES "\nhero walk: ([0-9]+) of ([0-9]+) points reached on foot \\(the last on walk frame [0-9]+\\), ([0-9]+)\\.[0-9] m walked on the ground, highest ([0-9]+)\\.([0-9]+) m above it, [0-9]+ stall jumps?\n")
+    message(FATAL_ERROR "the walk did not take the hero to its end on foot:\n${run_output}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "the walk reached ${CMAKE_MATCH_1} of its ${CMAKE_MATCH_2} points:\n${run_output}")
+  endif()
+  set(walked_metres ${CMAKE_MATCH_3})
+  if(CMAKE_MATCH_4 GREATER_EQUAL 6)
+    message(FATAL_ERROR "the walk lifted the hero ${CMAKE_MATCH_4}.${CMAKE_MATCH_5} m above the street:\n${run_output}")
+  endif()
+  string(REPLACE "," ";" walk_points "${WALK}")
+  set(path_metres 0)
+  set(previous)
+  foreach(point IN LISTS walk_points)
+    string(REPLACE ":" ";" xz "${point}")
+    list(GET xz 0 x)
+    list(GET xz 1 z)
+    if(DEFINED previous)
+      list(GET previous 0 px)
+      list(GET previous 1 pz)
+      math(EXPR dx "${x} - ${px}")
+      math(EXPR dz "${z} - ${pz}")
+      # The longer side is a floor under the leg's length.
+      if(dx LESS 0)
+        math(EXPR dx "-${dx}")
+      endif()
+      if(dz LESS 0)
+        math(EXPR dz "-${dz}")
+      endif()
+      if(dx GREATER dz)
+        math(EXPR path_metres "${path_metres} + ${dx}")
+      else()
+        math(EXPR path_metres "${path_metres} + ${dz}")
+      endif()
+    endif()
+    set(previous ${x} ${z})
+  endforeach()
+  if(walked_metres LESS path_metres)
+    message(FATAL_ERROR "the walk went ${walked_metres} m on the ground, short of its path's ${path_metres} m:\n${run_output}")
+  endif()
+endif()
+if(DEFINED WALK OR DEFINED PLACE_WALK)
   string(REGEX MATCHALL "district (loaded|unloaded): [^\n]*" district_lines "${run_output}")
   set(loaded_now)
   foreach(line IN LISTS district_lines)
