@@ -10,7 +10,7 @@
 # in the build folder, emptied first, never the user's own.
 #   RUVADE_FRAMES=<n> changes the tour's frame count, RUVADE_WALK=<x:z,...>
 #   the points the hero walks to on foot once RUVADE_WALK_AFTER seconds of play
-#   (9.3) have passed; further arguments go to the
+#   (11) have passed; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -32,7 +32,7 @@ frames="${RUVADE_FRAMES:-6200}"
 # the collectible and through the gate east of the first district to the
 # errand's giver.
 walk="${RUVADE_WALK:-50:50,150:50,79:80}"
-walk_after="${RUVADE_WALK_AFTER:-9.3}"
+walk_after="${RUVADE_WALK_AFTER:-11}"
 export XDG_DATA_HOME="$build/demo-user"
 rm -rf "$XDG_DATA_HOME"
 "$build/src/ruvade" --data "$data" --frames "$frames" --walk "$walk" --walk-after "$walk_after" "$@"

@@ -9,7 +9,7 @@
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
 #         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON] [-DEXPECT_PAUSE_MENU=ON]
-#         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
+#         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_SWING_FRAMES=<n>] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
@@ -769,19 +769,23 @@ endforeach()
 # of his light combo on it, each taken through its damage interface, and
 # the guard's AI reacts to each hit (its wounded state); the run is long
 # enough for the script's second run (from controller frame 360): the swing
-# trigger pulled in the air swings the hero on a web ("hero moves: N swings"
-# with N above 0, R2 read as SWING), and the damage path, the orbs and the
+# trigger pulled in the air swings the hero on a web ("hero moves: N swings
+# (F frames, at most W on one web)" with N and W above 0, R2 read as SWING;
+# EXPECT_SWING_FRAMES: W at least that many controller frames), and the damage path, the orbs and the
 # rewards have each done something: hits received, an actor dead, the
 # hero's experience and a reward sound.
 if(EXPECT_FIGHT)
   if(fight_on_guard EQUAL 0 OR guard_hits EQUAL 0 OR guard_reactions LESS guard_hits)
     message(FATAL_ERROR "the hero did not lock on to the guard and fight it (each hit met by a reaction):\n${run_output}")
   endif()
-  if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames\\)")
+  if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames, at most ([0-9]+) on one web\\)")
     message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
   endif()
-  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
     message(FATAL_ERROR "the hero never swung:\n${run_output}")
+  endif()
+  if(DEFINED EXPECT_SWING_FRAMES AND CMAKE_MATCH_3 LESS EXPECT_SWING_FRAMES)
+    message(FATAL_ERROR "the hero swung at most ${CMAKE_MATCH_3} controller frames on one web, not ${EXPECT_SWING_FRAMES}:\n${run_output}")
   endif()
   if(NOT controller_presses MATCHES ", R2 as SWING on frame [0-9]+")
     message(FATAL_ERROR "the controller never read the swing trigger:\n${run_output}")

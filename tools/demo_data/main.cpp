@@ -469,19 +469,32 @@ pad_script_writer demo_fight_pad_script() {
 
 // The pad of the tour, the README's run, which plays the fight, the errand
 // and the pause menu in one: the fight run's pad (the lock-on and the blows
-// on the guard, then the run, the jump and the swing), a tap of L2 that
-// lets the guard go (the lock-on would hold the camera on him to the end),
-// the errand's presses (SQUARE, then the conversation's three confirms) once
-// the walk, held back until the swing is done (9.3 s), has run the hero on
-// foot past the collectible and through the gate to the giver (about
-// controller frame 3290), and the pause menu's visit after them. The third
-// confirm must come before the first district's script raises the errand's
-// event (about controller frame 3720), or the errand is never done.
-constexpr uint32_t demo_tour_release_at = 550;
-constexpr uint32_t demo_tour_errand_from = 3400;
-constexpr uint32_t demo_tour_pause_from = 3590;
+// on the guard, then the run and the jump), the swing trigger pulled in the
+// air and held with the stick forward for demo_tour_swing_frames (2.25 s),
+// so that the web carries him along its arc for seconds (the anchors above
+// the first district's streets hang 16 m up) and lets go of him before the
+// arc would carry him out past the city's corner he starts at, then let
+// go, which releases the web; a tap of L2 that lets the guard go (the lock-on would hold the camera
+// on him to the end), the errand's presses (SQUARE, then the
+// conversation's three confirms) once the walk, held back until he has
+// landed (11 s), has run him on foot past the collectible and through the
+// gate to the giver (about controller frame 3390), and the pause menu's
+// visit after them. The third confirm must come before the first
+// district's script raises the errand's event (about controller frame
+// 3720), or the errand is never done.
+constexpr uint32_t demo_tour_swing_from = 441;
+constexpr uint32_t demo_tour_swing_frames = 135;
+constexpr uint32_t demo_tour_release_at = 640;
+constexpr uint32_t demo_tour_errand_from = 3440;
+constexpr uint32_t demo_tour_pause_from = 3630;
 pad_script_writer demo_tour_pad_script() {
-  pad_script_writer w = demo_fight_pad_script();
+  const std::vector<pad_script_state> fight = demo_fight_pad_script().frames();
+  pad_script_writer w;
+  for (uint32_t i = 0; i + 1 < demo_tour_swing_from && i < fight.size(); ++i) w.hold(1, fight[i]);
+  pad_script_state swinging;
+  swinging.left_y = 32767;
+  swinging.right_trigger = pad_buttons("R2").right_trigger;
+  w.hold(demo_tour_swing_frames, swinging);
   w.rest(demo_tour_release_at - w.frame_count()).press(1, "L2");
   w.rest(demo_tour_errand_from - w.frame_count()).press(4, "SQUARE");
   for (int confirm = 0; confirm < 3; ++confirm) w.rest(40).press(4, "X");
@@ -1060,14 +1073,16 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     w.add(name, 76, write_qp(graph));
   }
   // Swing anchors and one box trigger in every district. Over the first
-  // district's streets round the hero's start a grid of anchors hangs 12 m
-  // up, 10 m apart, for the web he shoots as he swings.
+  // district's streets round the hero's start a grid of anchors hangs 16 m
+  // up, 10 m apart, for the web he shoots as he swings: high enough that a
+  // web shot at the top of his jump holds him clear of the street along
+  // its arc, and inside the district, so that the arc keeps him in it.
   if (name == first_district) {
     std::vector<anchor_point> anchors;
     for (uint32_t i = 0; i < 4; ++i) anchors.push_back({static_cast<float>(i), 0.0f, 0.0f});
-    for (int32_t x = -40; x <= 40; x += 10)
-      for (int32_t z = -40; z <= 40; z += 10)
-        anchors.push_back({static_cast<float>(x), 12.0f, static_cast<float>(z)});
+    for (int32_t x = 5; x <= 85; x += 10)
+      for (int32_t z = 5; z <= 85; z += 10)
+        anchors.push_back({static_cast<float>(x), 16.0f, static_cast<float>(z)});
     add_anchor_collection(w, name, anchors);
   } else {
     add_anchor_collection(w, name, 4);
