@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the game and the demo data writer (not the tests),
 # generates the demo data folder and runs the game headless on it: the
-# tour, 3800 frames of 1/60 s of game time that pass the boot, the front end
+# tour, 6200 frames of 1/60 s of game time that pass the boot, the front end
 # (the run presses start and confirms "new game") and the world load, then
 # play the fight with the armed guard, the walk through the city to the
 # errand's giver, the errand, the pause menu and the autosave; a second,
@@ -9,8 +9,8 @@
 # prints what each run did (see the README). The saves go to a user folder
 # in the build folder, emptied first, never the user's own.
 #   RUVADE_FRAMES=<n> changes the tour's frame count, RUVADE_WALK=<x:z,...>
-#   the points the hero walks through once RUVADE_WALK_AFTER seconds of play
-#   (9.3) have passed; further arguments go to the
+#   the points the hero walks to on foot once RUVADE_WALK_AFTER seconds of play
+#   (11) have passed; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -27,11 +27,12 @@ data="$build/demo-data"
 # as the folder's own.
 "$build/tools/ruvade_demo_data" "$data" --fight
 cp "$data/pad_script_tour.txt" "$data/pad_script.txt"
-frames="${RUVADE_FRAMES:-3800}"
-# After the fight the hero walks past the collectible and through the gate
-# east of the first district to the errand's giver.
+frames="${RUVADE_FRAMES:-6200}"
+# After the fight the hero runs on foot (the pad's stick steers him) past
+# the collectible and through the gate east of the first district to the
+# errand's giver.
 walk="${RUVADE_WALK:-50:50,150:50,79:80}"
-walk_after="${RUVADE_WALK_AFTER:-9.3}"
+walk_after="${RUVADE_WALK_AFTER:-11}"
 export XDG_DATA_HOME="$build/demo-user"
 rm -rf "$XDG_DATA_HOME"
 "$build/src/ruvade" --data "$data" --frames "$frames" --walk "$walk" --walk-after "$walk_after" "$@"

@@ -48,14 +48,14 @@ def play(name, game, demo, work):
     shutil.rmtree(user, ignore_errors=True)
     if name == "tour":
         folder = demo_folder(demo, work, name, ["--fight"], "pad_script_tour.txt")
-        first = run_game(game, folder, ["--frames", "3800", "--walk", "50:50,150:50,79:80", "--walk-after", "9.3"],
+        first = run_game(game, folder, ["--frames", "6200", "--walk", "50:50,150:50,79:80", "--walk-after", "11"],
                          user)
         second = run_game(game, folder, ["--frames", "900", "--continue"], user)
         return {"tour": first, "tour-continue": second}
     match = re.fullmatch(r"walk(\d+)", name)
     if match:
         folder = demo_folder(demo, work, name, [], None)
-        return {name: run_game(game, folder, ["--frames", match.group(1), "--walk", WALK], user)}
+        return {name: run_game(game, folder, ["--frames", match.group(1), "--place-walk", WALK], user)}
     sys.exit(f"no run is named {name}")
 
 

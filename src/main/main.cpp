@@ -74,9 +74,13 @@
 // have all come to rest a line says so ("demo crates: 20 dropped, 20 at rest
 // after N world frames").
 // With --walk the hero, once placed, walks from point to point (x and z of
-// each, at 100 units a second), and each district that loads or unloads is
-// printed as it happens ("district loaded: NAME"). --walk-after S holds the
-// walk back for S seconds of world time after the hero is placed.
+// each) on his own legs: the pad's left stick is pushed toward the next
+// point as the camera sees it (app/demo/drives/demo_walk.h). --place-walk
+// places him along the points instead, 10 m above the street at 100 units a
+// second, for runs that test the world streaming round a moving point.
+// Either way each district that loads or unloads is printed as it happens
+// ("district loaded: NAME"). --walk-after S holds the walk back for S
+// seconds of world time after the hero is placed.
 // A data folder with a "pad_script.txt" has pad 0 plugged in from the start
 // and plays the script on it, one frame per frame of the hero's controller;
 // the summary then tells what the controller saw ("player controller: N
@@ -170,7 +174,8 @@ constexpr runner_option runner_options[] = {
     {"--data", "<folder>", "the data folder, presented as the game's own (required; it must exist)"},
     {"--frames", "<N>", "close the window after N passes of the message loop (1 to 2147483647)"},
     {"--step", "<seconds>", "game time each frame moves the clock on (0.0001 to 1; default 1/60)"},
-    {"--walk", "<X:Z,X:Z,...>", "once placed, the hero walks through these points at 100 units a second"},
+    {"--walk", "<X:Z,X:Z,...>", "once placed, the hero runs through these points on his own legs (the pad's stick)"},
+    {"--place-walk", "<X:Z,X:Z,...>", "once placed, the hero is placed along these points at 100 units a second"},
     {"--walk-after", "<seconds>", "hold the walk back this long after the hero is placed (0 or more)"},
     {"--workers", "<0-3>", "the job queue's worker threads; 0 runs every job on the main thread"},
     {"--pause-at", "<F>", "press pause on rendered world frame F of play (1 or more)"},
@@ -290,9 +295,14 @@ constexpr long max_frames = 2147483647L;
 
 // The pad script of the data folder, when it has one: pad 0 is plugged in
 // from the start and plays it.
+// A steering walk's stick goes over the script's own, whichever of the two
+// changed last.
+pad_script_frame last_pad_frame = {};
 void apply_pad_frame(const pad_script_frame& f) {
-  xinput_control_set_gamepad(0, pad_script_gamepad(f));
+  last_pad_frame = f;
+  xinput_control_set_gamepad(0, pad_script_gamepad(demo_walk_steered(f)));
 }
+void refresh_pad_frame() { apply_pad_frame(last_pad_frame); }
 
 // Once the seams are taken a --seams run has what it came for.
 void close_after_seams() { user_control_close(); }
@@ -331,6 +341,7 @@ int main(int argc, char** argv) {
   bool seams = false;
   bool continue_game = false;
   float walk_after = 0.0f;  // --walk-after
+  bool walking = false;     // --walk (not --place-walk)
   bool alternate = false;
   // --help wins wherever it stands, even among words that are refused.
   for (int i = 1; i < argc; ++i) {
@@ -399,11 +410,12 @@ int main(int argc, char** argv) {
     } else if (word == "--checksum-log") {
       if (value[0] == '\0') return refuse("--checksum-log needs a file name");
       checksum_log = value;
-    } else if (word == "--walk") {
+    } else if (word == "--walk" || word == "--place-walk") {
       std::vector<vector3d> points;
       if (!parse_walk(value, points))
-        return refuse("--walk needs two or more points X:Z separated by commas, not %s", value);
-      demo_walk_set(points, walk_speed);
+        return refuse("%s needs two or more points X:Z separated by commas, not %s", word.c_str(), value);
+      walking = word == "--walk";
+      demo_walk_set(points, walking ? demo_walk_mode::steer : demo_walk_mode::place, walk_speed);
       demo_walk_set_wait(walk_after);
       district_streaming_print_changes(true);
     } else if (word == "--walk-after") {
@@ -462,6 +474,13 @@ int main(int argc, char** argv) {
   hero_ground_probe_set_period(hero_ground_probe_frames);
   demo_crate_drop_enable(true);
   load_pad_script(data_folder);
+  // The walk steers through the pad, which is plugged in for it with or
+  // without a script.
+  demo_walk_set_pad_refresh(walking ? &refresh_pad_frame : nullptr);
+  if (walking) {
+    xinput_control_set_connected(0, true);
+    refresh_pad_frame();
+  }
   // A capacity scene's folder asks for the fills its data cannot make yet.
   if (capacity_scene_load(data_folder + "/capacity_scene.txt")) debug_printf("ruvade: capacity scene");
   if (!checksum_log.empty() && !run_checksum_log_open(checksum_log.c_str()))

@@ -4,12 +4,12 @@
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         [-DSTEP=<seconds>] [-DMIN_WORLD_FRAMES=<n>] [-DEXPECT_FLOW=<text>]
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
-#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DWALK_AFTER=<seconds>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
+#         [-DDAMAGE=<toc|game_pack|start_district|...>] [-DWALK=<x:z,x:z,...>] [-DPLACE_WALK=<x:z,x:z,...>] [-DWALK_AFTER=<seconds>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_IMPACT_SOUNDS=ON] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
 #         [-DEXPECT_CITY_LIFE=ON] [-DPAUSE_AT=<n>] [-DEXPECT_HUD=ON] [-DEXPECT_INTERFACE=ON]
 #         [-DEXPECT_FRONT_END=ON] [-DEXPECT_LIGHT_FLICKER=ON] [-DEXPECT_RESPAWNS=ON] [-DEXPECT_PAUSE_MENU=ON]
-#         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
+#         [-DEXPECT_META_ANIMS=ON] [-DEXPECT_FIGHT=ON] [-DEXPECT_SWING_FRAMES=<n>] [-DEXPECT_QUESTS=ON] [-DEXPECT_CUT_SCENES=ON]
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
@@ -40,7 +40,10 @@
 # failed at start-up. DAMAGE=pad_script adds a broken line to the pad script,
 # which is optional data: the line is reported, and the game plays on to an
 # exit code of 0. WALK walks the hero along the
-# points and prints the districts loaded and unloaded (WALK_AFTER holds the
+# points on his own legs (the game's --walk: the pad's left stick steers him
+# toward each point in turn) and PLACE_WALK places him along them (the
+# game's --place-walk, 10 m above the street at 100 units a second); either
+# prints the districts loaded and unloaded (WALK_AFTER holds the
 # walk back for that many seconds of world time, the game's --walk-after,
 # and the pad script moves the hero until then); EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
@@ -136,6 +139,9 @@ if(DEFINED STEP)
 endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
+endif()
+if(DEFINED PLACE_WALK)
+  list(APPEND step_words --place-walk ${PLACE_WALK})
 endif()
 if(DEFINED WALK_AFTER)
   list(APPEND step_words --walk-after ${WALK_AFTER})
@@ -387,9 +393,10 @@ endif()
 # The side quest of the demo city: its giver comes into the world and the
 # summary counts what the quests did (EXPECT_QUESTS=ON for runs that play
 # the quest through: the conversation, the accept, the completion with its
-# reward and the autosave).
+# reward and the autosaves, one after the collectible the walk takes on its
+# way to the giver and one after the completion).
 if(EXPECT_QUESTS)
-  if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 1 autosave\n")
+  if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 2 autosaves\n")
     message(FATAL_ERROR "the demo's quest was not played through:\n${run_output}")
   endif()
 endif()
@@ -819,8 +826,9 @@ endif()
 # worth combo points and meter (the guard's reward values), and
 # the guard's AI reacts to each hit (its wounded state); the run is long
 # enough for the script's second run (from controller frame 360): the swing
-# trigger pulled in the air swings the hero on a web ("hero moves: N swings"
-# with N above 0, R2 read as SWING), and the damage path, the orbs and the
+# trigger pulled in the air swings the hero on a web ("hero moves: N swings
+# (F frames, at most W on one web)" with N and W above 0, R2 read as SWING;
+# EXPECT_SWING_FRAMES: W at least that many controller frames), and the damage path, the orbs and the
 # rewards have each done something: hits received, an actor dead, the
 # hero's experience and a reward sound.
 if(EXPECT_FIGHT)
@@ -835,11 +843,14 @@ if(EXPECT_FIGHT)
   if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 STREQUAL "0.0" OR CMAKE_MATCH_3 EQUAL 0 OR CMAKE_MATCH_4 STREQUAL "0.0")
     message(FATAL_ERROR "the hero's hits were worth no points or no meter:\n${run_output}")
   endif()
-  if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames\\)")
+  if(NOT run_output MATCHES "hero moves: ([0-9]+) swings? \\(([0-9]+) frames, at most ([0-9]+) on one web\\)")
     message(FATAL_ERROR "the summary does not count the hero's moves:\n${run_output}")
   endif()
-  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+  if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
     message(FATAL_ERROR "the hero never swung:\n${run_output}")
+  endif()
+  if(DEFINED EXPECT_SWING_FRAMES AND CMAKE_MATCH_3 LESS EXPECT_SWING_FRAMES)
+    message(FATAL_ERROR "the hero swung at most ${CMAKE_MATCH_3} controller frames on one web, not ${EXPECT_SWING_FRAMES}:\n${run_output}")
   endif()
   if(NOT controller_presses MATCHES ", R2 as SWING on frame [0-9]+")
     message(FATAL_ERROR "the controller never read the swing trigger:\n${run_output}")
@@ -1028,7 +1039,55 @@ if(run_log MATCHES "var file wasn't mashed" OR run_log MATCHES "script executabl
   message(FATAL_ERROR "the demo level's scripts did not run cleanly:\n${run_log}")
 endif()
 
+# A walk on foot must have reached every point of its path with the hero's
+# own legs, and never have lifted him above the street by more than a jump
+# does (the demo hero's highest jump rises about 5 m): the summary's "hero
+# walk: N of N points reached on foot (the last on walk frame F), D m walked
+# on the ground, highest H m above it, J stall jumps", with D at least the
+# path's length from its first point.
 if(DEFINED WALK)
+  if(NOT run_output MATCHES "\nhero walk: ([0-9]+) of ([0-9]+) points reached on foot \\(the last on walk frame [0-9]+\\), ([0-9]+)\\.[0-9] m walked on the ground, highest ([0-9]+)\\.([0-9]+) m above it, [0-9]+ stall jumps?\n")
+    message(FATAL_ERROR "the walk did not take the hero to its end on foot:\n${run_output}")
+  endif()
+  if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "the walk reached ${CMAKE_MATCH_1} of its ${CMAKE_MATCH_2} points:\n${run_output}")
+  endif()
+  set(walked_metres ${CMAKE_MATCH_3})
+  if(CMAKE_MATCH_4 GREATER_EQUAL 6)
+    message(FATAL_ERROR "the walk lifted the hero ${CMAKE_MATCH_4}.${CMAKE_MATCH_5} m above the street:\n${run_output}")
+  endif()
+  string(REPLACE "," ";" walk_points "${WALK}")
+  set(path_metres 0)
+  set(previous)
+  foreach(point IN LISTS walk_points)
+    string(REPLACE ":" ";" xz "${point}")
+    list(GET xz 0 x)
+    list(GET xz 1 z)
+    if(DEFINED previous)
+      list(GET previous 0 px)
+      list(GET previous 1 pz)
+      math(EXPR dx "${x} - ${px}")
+      math(EXPR dz "${z} - ${pz}")
+      # The longer side is a floor under the leg's length.
+      if(dx LESS 0)
+        math(EXPR dx "-${dx}")
+      endif()
+      if(dz LESS 0)
+        math(EXPR dz "-${dz}")
+      endif()
+      if(dx GREATER dz)
+        math(EXPR path_metres "${path_metres} + ${dx}")
+      else()
+        math(EXPR path_metres "${path_metres} + ${dz}")
+      endif()
+    endif()
+    set(previous ${x} ${z})
+  endforeach()
+  if(walked_metres LESS path_metres)
+    message(FATAL_ERROR "the walk went ${walked_metres} m on the ground, short of its path's ${path_metres} m:\n${run_output}")
+  endif()
+endif()
+if(DEFINED WALK OR DEFINED PLACE_WALK)
   string(REGEX MATCHALL "district (loaded|unloaded): [^\n]*" district_lines "${run_output}")
   set(loaded_now)
   foreach(line IN LISTS district_lines)

@@ -166,18 +166,21 @@ mission_world_def demo_mission_world() {
 }
 
 // Where the demo's quest giver stands: in the first district, off the
-// main walk's path, at the height the headless walk carries the hero (his
-// origin 10 m up), so a walk that ends beside the giver stands in its
-// sphere.
-constexpr std::array<float, 3> demo_quest_giver_at = {80.0f, 9.0f, 80.0f};
-// Between the two walks' first legs out of 50:50 (towards 250:50 and
-// 79:80), within the 3 units a collectible is taken at from both.
-constexpr std::array<float, 3> demo_collectible_at = {53.2f, 10.0f, 51.4f};
+// main walk's path, on the street, so a walk that ends beside the giver
+// stands in its sphere.
+constexpr std::array<float, 3> demo_quest_giver_at = {80.0f, 0.0f, 80.0f};
+// On the corner of 50:50 that the tour's and the errand's walks both turn
+// at, at the height of the hero's origin as he stands on the street (a unit
+// up), where a walker passes within the 3 units a collectible is taken at.
+constexpr std::array<float, 3> demo_collectible_at = {50.0f, 1.0f, 50.0f};
 
+// The errand's walk (50:50, then 79:80 beside the giver) takes the hero
+// there on foot by about controller frame 1270; SQUARE follows once he
+// stands there.
 constexpr const char* demo_quest_pad_script =
     "ruvade pad script 1\n"
     "# frames buttons left_x left_y right_x right_y left_trigger right_trigger\n"
-    "120 - 0 0 0 0 0 0\n"
+    "1300 - 0 0 0 0 0 0\n"
     "4 X 0 0 0 0 0 0\n"
     "40 - 0 0 0 0 0 0\n"
     "4 A 0 0 0 0 0 0\n"
@@ -466,19 +469,32 @@ pad_script_writer demo_fight_pad_script() {
 
 // The pad of the tour, the README's run, which plays the fight, the errand
 // and the pause menu in one: the fight run's pad (the lock-on and the blows
-// on the guard, then the run, the jump and the swing), a tap of L2 that
-// lets the guard go (the lock-on would hold the camera on him to the end),
-// the errand's presses (SQUARE, then the conversation's three confirms) once
-// the walk, held back until the swing is done (9.3 s), has taken the hero
-// to the giver (about controller frame 664), and the pause menu's visit
-// after them. The third confirm must come before the first district's
-// script raises the errand's event, or the errand is never done: the
-// presses may start 20 frames either side of demo_tour_errand_from.
-constexpr uint32_t demo_tour_release_at = 550;
-constexpr uint32_t demo_tour_errand_from = 690;
-constexpr uint32_t demo_tour_pause_from = 880;
+// on the guard, then the run and the jump), the swing trigger pulled in the
+// air and held with the stick forward for demo_tour_swing_frames (2.25 s),
+// so that the web carries him along its arc for seconds (the anchors above
+// the first district's streets hang 16 m up) and lets go of him before the
+// arc would carry him out past the city's corner he starts at, then let
+// go, which releases the web; a tap of L2 that lets the guard go (the lock-on would hold the camera
+// on him to the end), the errand's presses (SQUARE, then the
+// conversation's three confirms) once the walk, held back until he has
+// landed (11 s), has run him on foot past the collectible and through the
+// gate to the giver (about controller frame 3390), and the pause menu's
+// visit after them. The third confirm must come before the first
+// district's script raises the errand's event (about controller frame
+// 3720), or the errand is never done.
+constexpr uint32_t demo_tour_swing_from = 441;
+constexpr uint32_t demo_tour_swing_frames = 135;
+constexpr uint32_t demo_tour_release_at = 640;
+constexpr uint32_t demo_tour_errand_from = 3440;
+constexpr uint32_t demo_tour_pause_from = 3630;
 pad_script_writer demo_tour_pad_script() {
-  pad_script_writer w = demo_fight_pad_script();
+  const std::vector<pad_script_state> fight = demo_fight_pad_script().frames();
+  pad_script_writer w;
+  for (uint32_t i = 0; i + 1 < demo_tour_swing_from && i < fight.size(); ++i) w.hold(1, fight[i]);
+  pad_script_state swinging;
+  swinging.left_y = 32767;
+  swinging.right_trigger = pad_buttons("R2").right_trigger;
+  w.hold(demo_tour_swing_frames, swinging);
   w.rest(demo_tour_release_at - w.frame_count()).press(1, "L2");
   w.rest(demo_tour_errand_from - w.frame_count()).press(4, "SQUARE");
   for (int confirm = 0; confirm < 3; ++confirm) w.rest(40).press(4, "X");
@@ -861,6 +877,9 @@ std::vector<uint8_t> demo_hero_logic_image() {
   hero_als_state land;
   land.state = "Fall_Land";
   land.clip.name = hero_standing_clip;
+  land.clip.length = 0.4f;
+  land.then = run.state;
+  land.params = run.params;
   // The kit's combat moves, each on the standing clip with the kit's length
   // and attack moment: SQUARE lands the light combo's blows.
   std::vector<hero_als_state> states = {run, jump, fall, land};
@@ -1058,14 +1077,16 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     w.add(name, 76, write_qp(graph));
   }
   // Swing anchors and one box trigger in every district. Over the first
-  // district's streets round the hero's start a grid of anchors hangs 12 m
-  // up, 10 m apart, for the web he shoots as he swings.
+  // district's streets round the hero's start a grid of anchors hangs 16 m
+  // up, 10 m apart, for the web he shoots as he swings: high enough that a
+  // web shot at the top of his jump holds him clear of the street along
+  // its arc, and inside the district, so that the arc keeps him in it.
   if (name == first_district) {
     std::vector<anchor_point> anchors;
     for (uint32_t i = 0; i < 4; ++i) anchors.push_back({static_cast<float>(i), 0.0f, 0.0f});
-    for (int32_t x = -40; x <= 40; x += 10)
-      for (int32_t z = -40; z <= 40; z += 10)
-        anchors.push_back({static_cast<float>(x), 12.0f, static_cast<float>(z)});
+    for (int32_t x = 5; x <= 85; x += 10)
+      for (int32_t z = 5; z <= 85; z += 10)
+        anchors.push_back({static_cast<float>(x), 16.0f, static_cast<float>(z)});
     add_anchor_collection(w, name, anchors);
   } else {
     add_anchor_collection(w, name, 4);

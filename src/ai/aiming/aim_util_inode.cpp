@@ -174,6 +174,13 @@ void aim_util_inode::look_with_eyes_head_and_body(const vector3d& p, float dt) {
   serve(look_op::eyes_head_body, p, dt);
 }
 void aim_util_inode::look_with_eyes_and_body(const vector3d& p, float dt) { serve(look_op::eyes_body, p, dt); }
+aim_util_inode* aim_util_module(ai_core* core) {
+  info_node* m = core != nullptr ? core->get_inode(aim_util_module_kind) : nullptr;
+  const bool aim = m != nullptr && (m->get_class_hash() == aim_util_inode::mash_class_hash ||
+                                    m->derives_from(aim_util_inode::mash_class_hash));
+  return aim ? static_cast<aim_util_inode*>(m) : nullptr;
+}
+
 void aim_util_inode::aim_left_arm(const vector3d& p, float dt) { serve(look_op::left_arm, p, dt); }
 void aim_util_inode::aim_right_arm(const vector3d& p, float dt) { serve(look_op::right_arm, p, dt); }
 

@@ -122,4 +122,12 @@ class aim_util_inode : public info_node {
 static_assert(offsetof(aim_util_inode, flags) == 48);
 static_assert(offsetof(aim_util_inode, solver_storage) == 52);
 
+// The look-at module's kind on an actor's core.
+inline constexpr uint32_t aim_util_module_kind = 1;
+class ai_core;
+// The core's look-at module: the module filed under its kind when it is an
+// aim_util_inode (or derives from one); null for none, or for a module of
+// another class filed there.
+aim_util_inode* aim_util_module(ai_core* core);
+
 void bind_aiming_mash_classes();

@@ -10,6 +10,7 @@
 #include "app/demo/reports/city/city_view_report.h"
 #include "app/demo/reports/story/cut_scene_report.h"
 #include "app/demo/drives/demo_pad_script.h"
+#include "app/demo/drives/demo_walk.h"
 #include "app/demo/reports/actors/impact_report.h"
 #include "app/demo/reports/actors/interface_report.h"
 #include "app/demo/reports/city/light_report.h"
@@ -136,6 +137,12 @@ void demo_summary_print(double step, int exit_code) {
   print_line(interface_report_hero_script_line);
   print_line(demo_pad_script_line);
   print_line(demo_pad_script_moves_line);
+  {
+    // Only a run with a walk has its line.
+    char line[512];
+    demo_walk_line(line, sizeof line);
+    if (line[0] != '\0') printf("%s\n", line);
+  }
   // How full each of the engine's fixed pools got, so a pool that never
   // filled shows.
   for (uint32_t i = 0; i < pool_report_pool_count; ++i) {

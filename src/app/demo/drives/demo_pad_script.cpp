@@ -13,6 +13,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -28,6 +29,8 @@ constexpr demo_pad_tally fresh_tally = {0, 0.0f,
                                         0.0f,
                                         0.0f,
                                         0,
+                                        0,
+                                        {0, 0},
                                         0,
                                         0,
                                         0,
@@ -128,6 +131,13 @@ void demo_pad_script_step(world* w) {
   // The list above stops at sixteen; the counts go on over the whole run.
   const bool entered = id != t.last_state;
   t.last_state = id;
+  // A web that holds him through the swing state counts on; any other
+  // frame ends its run.
+  for (int32_t hand = 0; hand < 2; ++hand) {
+    const web_line* line = id == hero_state_swing ? pi->get_web(hand) : nullptr;
+    t.web_run[hand] = line != nullptr && line->swing_active() ? t.web_run[hand] + 1 : 0;
+    t.longest_web_run = std::max(t.longest_web_run, t.web_run[hand]);
+  }
   if (swinging(id)) {
     t.swings += entered ? 1 : 0;
     ++t.swing_frames;
@@ -188,9 +198,9 @@ void demo_pad_script_line(char* out, size_t size) {
 
 void demo_pad_script_moves_line(char* out, size_t size) {
   const demo_pad_tally& t = state().tally;
-  std::snprintf(out, size, "hero moves: %u swing%s (%u frames), %u fight%s (%u frames), %u jump%s", t.swings,
-                t.swings == 1 ? "" : "s", t.swing_frames, t.fights, t.fights == 1 ? "" : "s", t.fight_frames, t.jumps,
-                t.jumps == 1 ? "" : "s");
+  std::snprintf(out, size, "hero moves: %u swing%s (%u frames, at most %u on one web), %u fight%s (%u frames), %u jump%s",
+                t.swings, t.swings == 1 ? "" : "s", t.swing_frames, t.longest_web_run, t.fights,
+                t.fights == 1 ? "" : "s", t.fight_frames, t.jumps, t.jumps == 1 ? "" : "s");
 }
 
 const demo_pad_tally& demo_pad_tally_get() { return state().tally; }

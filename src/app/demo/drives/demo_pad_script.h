@@ -16,9 +16,11 @@
 // sixteen), how far he rose above where he stood on the first frame, and
 // his average speed over the frames. A second line counts his moves over
 // the whole run, past the sixteen states the first one lists ("hero moves:
-// 0 swings (0 frames), 3 fights (57 frames), 1 jump"): the times he went
-// into a web or pole swing, into a fight (the combat state) and into a
-// jump, and the controller frames he spent swinging and fighting.
+// 1 swing (150 frames, at most 150 on one web), 3 fights (57 frames), 1
+// jump"): the times he went into a web or pole swing, into a fight (the
+// combat state) and into a jump, the controller frames he spent swinging
+// and fighting, and the most frames in a row one hand's web held him in
+// the swing state.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +70,8 @@ struct demo_pad_tally {
   float start_height;  // where he stood on the first frame
   float rise;          // his highest above it
   uint32_t swings, swing_frames;  // web and pole swings begun; frames in one
+  uint32_t web_run[2];            // frames in a row each hand's web has held him swinging
+  uint32_t longest_web_run;       // the longest of those runs
   uint32_t fights, fight_frames;  // combat states begun; frames in one
   uint32_t jumps;
   int32_t last_state;  // the state id of the last frame; -1 before the first

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game/game_test_support.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -51,7 +52,7 @@ class DemoPadScript : public game_test::app_fixture {
 // state changes the controller line lists: a web or pole swing, a fight, a
 // jump; a state held for frames is one move of that many frames.
 TEST_F(DemoPadScript, TheHerosMovesAreCountedOverTheWholeRun) {
-  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 0 fights (0 frames), 0 jumps");
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames, at most 0 on one web), 0 fights (0 frames), 0 jumps");
   std::vector<int32_t> states = {hero_state_standing, hero_state_jump, hero_state_jump, hero_state_swing,
                                  hero_state_swing, hero_state_swing, hero_state_falling};
   // Twenty changes between standing and a fight: the list stops at sixteen.
@@ -59,16 +60,59 @@ TEST_F(DemoPadScript, TheHerosMovesAreCountedOverTheWholeRun) {
   states.insert(states.end(), {hero_state_pole_swinging, hero_state_swing, hero_state_combat});
   play(states);
   EXPECT_EQ(demo_pad_tally_get().state_count, 16u);
-  EXPECT_EQ(moves(), "hero moves: 3 swings (5 frames), 11 fights (21 frames), 1 jump");
+  EXPECT_EQ(moves(), "hero moves: 3 swings (5 frames, at most 0 on one web), 11 fights (21 frames), 1 jump");
 }
 
 // A hero who starts in a fight has begun one on the first frame.
 TEST_F(DemoPadScript, AMoveHeldFromTheFirstFrameCountsOnce) {
   play({hero_state_combat, hero_state_combat});
-  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 1 fight (2 frames), 0 jumps");
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames, at most 0 on one web), 1 fight (2 frames), 0 jumps");
   pi->set_active(false);
   play({hero_state_swing});
-  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames), 1 fight (2 frames), 0 jumps") << "an inactive controller";
+  EXPECT_EQ(moves(), "hero moves: 0 swings (0 frames, at most 0 on one web), 1 fight (2 frames), 0 jumps") << "an inactive controller";
+}
+
+// A controller whose two web lines the test holds out or lets go.
+class webbed_interface : public player_interface {
+ public:
+  web_line* get_web(int32_t hand) const override { return hand == 0 || hand == 1 ? &lines[hand] : nullptr; }
+  mutable web_line lines[2];
+};
+
+// The longest hold on one web counts the frames in a row one hand's web
+// held him in the swing state: a web taken over from the other hand starts
+// its own run, both webs out count for each, and a frame out of the swing
+// (a jump between webs, or a pole swing) ends every run.
+TEST_F(DemoPadScript, TheLongestHoldOnOneWebIsCountedInARow) {
+  entity* const plain_hero = w->hero;
+  auto* hero = new entity(string_hash("HERO_WEBBED"), entity_base::flag_visible);
+  w->entity_list.add(hero);
+  w->hero = hero;
+  interface_table_get_or_create(hero, interface_type_player,
+                                [] { return static_cast<generic_interface*>(new webbed_interface()); });
+  auto* webbed = static_cast<webbed_interface*>(player_interface_of(hero));
+  ASSERT_NE(webbed, nullptr);
+  webbed->set_active(true);
+  pi = webbed;
+  struct frame_case {
+    int32_t state;
+    bool web0, web1;
+  };
+  const frame_case frames[] = {
+      {hero_state_swing, true, false},  {hero_state_swing, true, false},  {hero_state_swing, true, false},
+      {hero_state_swing, true, true},   {hero_state_swing, true, true},   {hero_state_swing, false, true},
+      {hero_state_swing, false, true},  {hero_state_swing, false, true},  {hero_state_swing, false, true},
+      {hero_state_jump, false, true},   {hero_state_swing, false, true},  {hero_state_pole_swinging, true, true},
+  };
+  for (const frame_case& f : frames) {
+    webbed->lines[0].set_swing_active(f.web0);
+    webbed->lines[1].set_swing_active(f.web1);
+    pi->state_id = f.state;
+    demo_pad_script_step(w);
+  }
+  EXPECT_EQ(demo_pad_tally_get().longest_web_run, 6u) << "web 1 from the fourth frame to the ninth";
+  EXPECT_EQ(moves(), "hero moves: 3 swings (11 frames, at most 6 on one web), 0 fights (0 frames), 1 jump");
+  w->hero = plain_hero;
 }
 
 std::vector<uint16_t> handed;

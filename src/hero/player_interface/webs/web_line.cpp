@@ -22,17 +22,35 @@ constexpr float world_gravity = 9.8f;
 // How fast a rope longer than the way to its anchor takes in the excess.
 constexpr float rope_take_in_rate = 20.0f;
 
+// How far past the hero's own body the swing's line check starts again.
+constexpr float past_own_body = 0.01f;
+
 // The swing's line check from `from` to `to` with the two standard line
-// filters; on a hit, true with its point and normal.
-bool standard_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal) {
-  // The line leaves the pending list with its destructor.
-  line_info line(from, to);
-  if (!line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_lineseg),
-                            local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
-    return false;
-  *hit = line.hit_position;
-  *normal = line.hit_normal;
-  return true;
+// filters; on a hit, true with its point and normal. The line starts at the
+// hero's origin, inside his own standing capsule, whose surface it meets on
+// the way out: a hit on the entity `own` (the hero himself) is no
+// obstruction, and the check goes on from just past it.
+bool standard_line_check(const vector3d& from, const vector3d& to, uint32_t own, vector3d* hit, vector3d* normal) {
+  vector3d start = from;
+  // Once out of his own body a straight line does not enter it again.
+  for (int pass = 0; pass < 2; ++pass) {
+    // The line leaves the pending list with its destructor.
+    line_info line(start, to);
+    if (!line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_lineseg),
+                              local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
+      return false;
+    if (own == 0 || line.hit_entity != own) {
+      *hit = line.hit_position;
+      *normal = line.hit_normal;
+      return true;
+    }
+    if (pass == 1) return false;
+    vector3d along = vector3d_sub(to, line.hit_position);
+    if (along.length() <= past_own_body) return false;
+    along.normalize();
+    start = vector3d_add_scaled(line.hit_position, along, past_own_body);
+  }
+  return false;
 }
 
 // The ground height below the point within `depth`, in the owner's
@@ -224,7 +242,8 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
   bool re_anchored = false;
 
   vector3d h, normal;
-  if (!standard_line_check(x, q, &h, &normal)) {
+  const entity_base* owner = p->get_owner();
+  if (!standard_line_check(x, q, owner != nullptr ? owner->handle : 0, &h, &normal)) {
     obstruction_time = 0.0f;
   } else {
     const float to_anchor = vector3d_distance(h, a);

@@ -12,6 +12,7 @@
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/webs/web_dangle.h"
 #include "interfaces/player/player_interface.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
@@ -444,6 +445,50 @@ TEST_F(WebLine, TheGroundBelowAReAnchoredWebIsTheOwnersPrimaryRegions) {
     line.update_swing(&p, 0.05f, 0);
     EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
     EXPECT_NEAR(line.length_limit, c.limit, 1e-5f);
+  }
+}
+
+// The rope's line check starts at the hero's origin, inside his own
+// capsule, and meets its surface on the way out: his own body is no
+// obstruction of his web (a swing that counted it re-anchored at his head
+// and broke within a frame), while another body on the rope past his own
+// still is. The hero is the test city's capsule stand-in, in the entity grid.
+class WebLineOwnBody : public query_test::query_fixture {};
+
+TEST_F(WebLineOwnBody, TheHerosOwnCapsuleIsNoObstructionButABodyBeyondIt) {
+  actor* hero = ents->capsule_actor;
+  vector3d at;
+  hero->get_abs_position(at);
+  vector3d beyond;
+  ents->mesh_actor->get_abs_position(beyond);
+  const struct {
+    const char* name;
+    vector3d anchor;
+    bool obstructed;
+  } cases[] = {
+      {"straight up, clear of every other body", vector3d(at.x, at.y + 20.0f, at.z + 5.0f), false},
+      {"level, through the stand-in 30 along", vector3d(beyond.x + 20.0f, at.y, at.z), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swing_interface p;
+    p.owner = hero;
+    p.min_time = 1.0f;  // counted, not yet acted on
+    web_line line;
+    line.post_unmash();
+    line.attach(hero);
+    line.target = c.anchor;
+    line.anchor.anchor_position = c.anchor;
+    line.anchor.length = vector3d_distance(c.anchor, at);
+    line.prime();
+    ASSERT_TRUE(line.shoot(50.0f, 50.0f, 1.8f, false));
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
+    if (c.obstructed)
+      EXPECT_NEAR(line.obstruction_time, 0.3f, 1e-5f);
+    else
+      EXPECT_FLOAT_EQ(line.obstruction_time, 0.0f);
+    EXPECT_FLOAT_EQ(line.anchor.anchor_position.y, c.anchor.y) << "never re-anchored";
+    p.owner = nullptr;
   }
 }
 

@@ -8,7 +8,6 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/frame/als_frame_registry.h"
-#include "core/base/stub_log.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/geometry/geometry.h"
 #include "core/math/matrix4x4.h"
@@ -62,16 +61,9 @@ vector3d flat_unit(vector3d v) {
   return vector3d_unit(v);
 }
 
-void quest_event(int32_t type, const char* name, uint32_t entity) {
-  stub_call("quest_manager::on_quest_event",
-            std::to_string(type) + " \"" + (name != nullptr ? name : "") + "\" " + std::to_string(entity));
-}
-
-constexpr pole_swing_services world_defaults = [] {
-  pole_swing_services s = answering_nothing<pole_swing_services>();
-  s.quest_event = quest_event;
-  return s;
-}();
+// Without the app no quest manager hears of the pole; the app's hero block
+// link installs the one that tells it.
+constexpr pole_swing_services world_defaults = answering_nothing<pole_swing_services>();
 
 }  // namespace
 

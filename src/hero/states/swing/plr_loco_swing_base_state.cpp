@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_machine.h"
@@ -47,8 +48,18 @@ vector3d swing_facing(quellan_dvx_player_interface& pi, const vector3d& up) {
   return row(a, 2);
 }
 
-void swing_aim_web_hands(ai_core*, const vector3d&, const vector3d&) {}
-void swing_stop_aim_web_hands(ai_core*) {}
+void swing_aim_web_hands(ai_core* core, const vector3d& first, const vector3d& second) {
+  aim_util_inode* aim = aim_util_module(core);
+  if (aim == nullptr) return;
+  aim->target_b = first;
+  aim->target_c = second;
+  aim->flags |= aim_util_flag::left_arm | aim_util_flag::right_arm;
+}
+
+void swing_stop_aim_web_hands(ai_core* core) {
+  if (aim_util_inode* aim = aim_util_module(core))
+    aim->flags &= ~(aim_util_flag::left_arm | aim_util_flag::right_arm);
+}
 
 uint32_t aim_util_inode_hash() { return mash_name_hash("aim_util_inode"); }
 

@@ -70,11 +70,11 @@ class plr_loco_swing_base_state : public enhanced_state {
 // record), or, when that lies along up, the level direction to his current
 // hook point, or his own facing.
 vector3d swing_facing(quellan_dvx_player_interface& pi, const vector3d& up);
-// TODO(ai): the aim module's two web-hand target points (its left and right
-// arm targets), and the end of its web-hand aiming (its arm flag bits 23
-// and 24). aim_util_inode has them now; not written yet because the hero
-// test kit still files a stand-in under the aim module's class at kind 1,
-// which writing through the class would overrun.
+// The swing's web-hand aiming through the core's look-at module (none: no
+// aiming): the first point becomes its left arm's target and the second its
+// right arm's, and both arm requests (flag bits 23 and 24) are set, so the
+// module's next pass turns the arms toward them; the stop clears the two
+// requests and leaves the targets.
 void swing_aim_web_hands(ai_core* core, const vector3d& first, const vector3d& second);
 void swing_stop_aim_web_hands(ai_core* core);
 

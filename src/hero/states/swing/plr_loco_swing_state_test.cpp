@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/anims/als_recorder.h"
@@ -103,6 +104,38 @@ TEST_F(SwingState, the_entry_notes_the_start_and_takes_the_run_from_standing) {
         before == hero_state_standing ? vector3d(0.0f, 0.0f, 7.0f) : vector3d(1.0f, 2.0f, 3.0f);
     EXPECT_VEC_NEAR(velocity_of(rig), expected, 0.0f);
     EXPECT_VEC_NEAR(s->last_velocity, vector3d(1.0f, 2.0f, 3.0f), 0.0f);  // taken before the run
+  }
+}
+
+// On both webs each frame hands the look-at module the two hook points as
+// its arms' targets (line 1's to the left arm, line 0's to the right) with
+// both arm requests; on one web it asks nothing; leaving the swing ends the
+// arms' requests and leaves the module's other requests as they were.
+TEST_F(SwingState, both_webs_aim_the_arms_at_their_hooks_until_the_swing_ends) {
+  for (bool both : {true, false}) {
+    SCOPED_TRACE(both ? "both webs" : "one web");
+    ground_rig rig(all_nodes);
+    ASSERT_TRUE(rig.ok());
+    aim_util_inode* aim = aim_util_module(rig.hero->ai);
+    ASSERT_NE(aim, nullptr) << "the kit's hero has a look-at module";
+    plr_loco_swing_state* s = swing(rig, 0, both);
+    ASSERT_NE(s, nullptr);
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    ASSERT_EQ(pi->get_web(1)->swing_active(), both);
+    aim->target_b = aim->target_c = vector3d(0.0f, 0.0f, 0.0f);
+    aim->flags = aim_util_flag::eyes_head;
+    ASSERT_EQ(rig.frame(frame_time), static_cast<uint32_t>(NO_EXIT));
+    const uint32_t arms = aim_util_flag::left_arm | aim_util_flag::right_arm;
+    EXPECT_EQ(aim->flags & arms, both ? arms : 0u);
+    if (both) {
+      EXPECT_VEC_NEAR(aim->target_b, pi->get_web(1)->target, 0.0f);
+      EXPECT_VEC_NEAR(aim->target_c, pi->get_web(0)->target, 0.0f);
+      EXPECT_GT(aim->target_b.y, 10.0f) << "the hooks hang above him";
+      EXPECT_GT(aim->target_c.y, 10.0f);
+    }
+    rig.leave();
+    EXPECT_EQ(aim->flags & arms, 0u);
+    EXPECT_EQ(aim->flags & aim_util_flag::eyes_head, aim_util_flag::eyes_head);
   }
 }
 
