@@ -56,7 +56,7 @@ constexpr const char* members_24[] = {"mesh_set", "find_mesh", "set_render_overr
 constexpr const char* members_25[] = {"hand_to_controls", "sound_stop"};
 constexpr const char* members_26[] = {"frame_advance"};
 constexpr const char* members_27[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
-constexpr const char* members_28[] = {"has_ai", "allow_swimming", "remove_volume", "add_surface", "remove_surface"};
+constexpr const char* members_28[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_defence", &damage_defence, members_0, 2},
@@ -87,7 +87,7 @@ constexpr service_table_row rows[] = {
     {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_25, 2},
     {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_26, 1},
     {"interfaces", "vehicle_traffic", &vehicle_traffic, members_27, 6},
-    {"interfaces", "water_ai", &water_ai, members_28, 5},
+    {"interfaces", "water_ai", &water_ai, members_28, 6},
 };
 
 }  // namespace
