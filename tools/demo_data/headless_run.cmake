@@ -13,7 +13,8 @@
 #         [-DEXPECT_SAVE_LOAD=ON] [-DCONTINUE_FRAMES=<n>] [-DDAMAGE_SAVE=<truncated|corrupt>] [-DEXPECT_COLLECTIBLES=<n>]
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
-#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] -P headless_run.cmake
+#         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON]
+#         [-DEXPECT_CLONES=ON] [-DEXPECT_WATER=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -695,6 +696,22 @@ if(EXPECT_ENGINE_SOUNDS AND NOT run_output MATCHES "; [1-9][0-9]* engine sounds 
 endif()
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "\npool full vehicles: at most [1-9][0-9]* of [0-9]+ ")
   message(FATAL_ERROR "no traffic record near the camera became a full vehicle:\n${run_output}")
+endif()
+# EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
+# members: the summary's "engine objects: clone members drawn N" has N above
+# zero. EXPECT_WATER: the walk goes through the pool on its last leg, so
+# "water entered W times (D drowned)" has W above zero and D zero (the hero
+# swims).
+if(EXPECT_CLONES)
+  if(NOT run_output MATCHES "\nengine objects: clone members drawn ([0-9]+)," OR CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "no conglomerate clone drew its members:\n${run_output}")
+  endif()
+endif()
+if(EXPECT_WATER)
+  if(NOT run_output MATCHES "water entered ([0-9]+) times? \\(([0-9]+) drowned\\)" OR CMAKE_MATCH_1 EQUAL 0
+     OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the walking hero did not swim through the pool:\n${run_output}")
+  endif()
 endif()
 if(EXPECT_WORLD_OBJECTS)
   if(NOT run_output MATCHES "\nworld objects: ([0-9]+) triggers? entered \\(([0-9]+) of them\\), door demo_gate opened ([0-9]+) times?")

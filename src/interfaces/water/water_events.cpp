@@ -1,5 +1,7 @@
 #include "interfaces/water/water_events.h"
 
+#include <atomic>
+
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -15,6 +17,9 @@ constinit service_table<water_ai_services> water_ai{answering_nothing<water_ai_s
 namespace {
 
 using args = script_event_args_entity_num_water_box;
+
+std::atomic<uint32_t> g_volume_entries{0};
+std::atomic<uint32_t> g_drowned{0};
 
 // The entity a trigger's event names, when it still lives. The triggers
 // raise their enter and leave script events with the crossing entity first.
@@ -65,6 +70,7 @@ void water_volume_enter(event* ev, uint32_t, uint32_t box) {
   entity_base* e = crossing_entity(ev);
   if (e == nullptr) return;
   const uint32_t who = e->handle;
+  g_volume_entries.fetch_add(1, std::memory_order_relaxed);
   raise_event(event_id::WATER_ENTER, who);
   // A listener may have destroyed the entity.
   if (entity_from_handle(who) != e) return;
@@ -80,7 +86,10 @@ void water_volume_enter(event* ev, uint32_t, uint32_t box) {
     return;
   }
   // One that cannot swim drowns at once.
-  if (damage_interface* d = damage_interface_of(e)) d->set_hit_points(0, false, nullptr, nullptr);
+  if (damage_interface* d = damage_interface_of(e)) {
+    g_drowned.fetch_add(1, std::memory_order_relaxed);
+    d->set_hit_points(0, false, nullptr, nullptr);
+  }
 }
 
 void water_volume_leave(event* ev, uint32_t, uint32_t box) {
@@ -129,4 +138,8 @@ void water_register_trigger_callbacks(uint32_t trigger, uint32_t box, bool surfa
     add_event_callback(enter, trigger, water_volume_enter, box, false);
     add_event_callback(leave, trigger, water_volume_leave, box, false);
   }
+}
+
+water_event_counts water_event_counts_get() {
+  return {g_volume_entries.load(std::memory_order_relaxed), g_drowned.load(std::memory_order_relaxed)};
 }

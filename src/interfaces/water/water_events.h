@@ -47,3 +47,11 @@ void water_surface_leave(event* e, uint32_t trigger, uint32_t water_box);
 // Files the callbacks of one trigger of a water box: the volume's enter and
 // leave, or the band's enter and leave. What water_box_hooks' trigger_made does.
 void water_register_trigger_callbacks(uint32_t trigger, uint32_t water_box, bool surface);
+
+// What the water did since start-up: entries into a volume, and the actors
+// that drowned on entering.
+struct water_event_counts {
+  uint32_t volume_entries;
+  uint32_t drowned;
+};
+water_event_counts water_event_counts_get();

@@ -1,5 +1,6 @@
 #include "render/entity_draw/actors/clone_draw.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "entity/actor/actor.h"
@@ -23,7 +24,11 @@ vector3d translation_of(const matrix4x4* po) {
   return po != nullptr ? vector3d(po->m[3][0], po->m[3][1], po->m[3][2]) : vector3d(0, 0, 0);
 }
 
+std::atomic<uint32_t> g_members_drawn{0};
+
 }  // namespace
+
+uint32_t conglomerate_clone_members_drawn() { return g_members_drawn.load(std::memory_order_relaxed); }
 
 bool conglomerate_clone_density_keeps(const entity_base* clone, const entity_base* member, float density) {
   if (member->spawn_chance == 0xFFFF) return true;
@@ -89,5 +94,6 @@ void conglomerate_clone_draw(conglomerate_clone* clone, float fade, const uint32
     placed.m[3][2] *= a->get_render_z_factor();
     mesh_instance_record record{};
     nglListAddMesh(mesh, placed, &record, instance_holder(params), 0);
+    g_members_drawn.fetch_add(1, std::memory_order_relaxed);
   }
 }

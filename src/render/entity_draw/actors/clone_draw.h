@@ -19,3 +19,6 @@ void conglomerate_clone_draw(conglomerate_clone* clone, float fade, const uint32
 // place and the record's density factor must not pass the chance. The same
 // place always rolls the same.
 bool conglomerate_clone_density_keeps(const entity_base* clone, const entity_base* member, float density);
+
+// The member meshes clones have put into the render lists since start-up.
+uint32_t conglomerate_clone_members_drawn();

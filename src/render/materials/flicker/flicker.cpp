@@ -484,6 +484,15 @@ void EnvironmentFlicker::apply(light_instance& li) const {
   environment_flicker_ambient(ambient, mix, li);
 }
 
+namespace {
+std::atomic<uint32_t> g_flicker_meshes{0};
+std::atomic<uint32_t> g_flicker_meshes_in_region{0};
+}  // namespace
+
+mesh_flicker_counts mesh_flicker_counts_get() {
+  return {g_flicker_meshes.load(std::memory_order_relaxed), g_flicker_meshes_in_region.load(std::memory_order_relaxed)};
+}
+
 void MeshFlicker::post_unmash() { mesh = static_cast<nglMesh*>(find_resource(mesh_resource_type, mesh_name)); }
 void MeshFlicker::release_members() { mesh = nullptr; }
 void MeshFlicker::apply(light_instance& li) const {
@@ -505,6 +514,8 @@ void MeshFlicker::apply(light_instance& li) const {
   mesh_params_set_ptr(params, mesh_param.lights, environment);
   mesh_params_set(params, mesh_param.seed, li.sort_key);
   nglListAddMesh(mesh, li.world, nullptr, instance_holder(params), 0);
+  g_flicker_meshes.fetch_add(1, std::memory_order_relaxed);
+  if (r != nullptr) g_flicker_meshes_in_region.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TrajectoriesFlicker::post_unmash() { handle = 0; }
