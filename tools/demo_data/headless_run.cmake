@@ -14,7 +14,8 @@
 #         [-DEXPECT_CONTINUE_MISSIONS=<states ..., N completions>]
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
-#         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] [-DEXPECT_DISTRICT_FLAGS=<n>] -P headless_run.cmake
+#         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] [-DEXPECT_DISTRICT_FLAGS=<n>] [-DEXPECT_CLONES=ON]
+#         [-DEXPECT_WATER=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -741,6 +742,21 @@ endif()
 # the streets, and their own frames started their engine sounds.
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "full vehicles drove [1-9][0-9]* m and started [1-9][0-9]* of them")
   message(FATAL_ERROR "the full vehicles never drove, or never started an engine sound:\n${run_output}")
+# EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
+# members: the summary's "engine objects: clone members drawn N" has N above
+# zero. EXPECT_WATER: the walk goes through the pool on its last leg, so
+# "water entered W times (D drowned)" has W above zero and D zero (the hero
+# swims).
+if(EXPECT_CLONES)
+  if(NOT run_output MATCHES "\nengine objects: clone members drawn ([0-9]+)," OR CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "no conglomerate clone drew its members:\n${run_output}")
+  endif()
+endif()
+if(EXPECT_WATER)
+  if(NOT run_output MATCHES "water entered ([0-9]+) times? \\(([0-9]+) drowned\\)" OR CMAKE_MATCH_1 EQUAL 0
+     OR NOT CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "the walking hero did not swim through the pool:\n${run_output}")
+  endif()
 endif()
 if(EXPECT_WORLD_OBJECTS)
   if(NOT run_output MATCHES "\nworld objects: ([0-9]+) triggers? entered \\(([0-9]+) of them\\), door demo_gate opened ([0-9]+) times?")

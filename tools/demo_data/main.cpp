@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -81,6 +82,7 @@
 #include "fixtures/game_data/level_descriptor_writer.h"
 #include "fixtures/anim_graphs/loco_graphs.h"
 #include "fixtures/render_data/ngl/ngl_fx_writer.h"
+#include "fixtures/entities/actor_kind_image_writer.h"
 #include "fixtures/render_data/ngl/ngl_mesh_writer.h"
 #include "fixtures/render_data/ngl/ngl_texture_writer.h"
 #include "fixtures/packs/pack_writer.h"
@@ -616,6 +618,31 @@ conglomerate_image_contents demo_building(const char* name, float x, float z) {
   return b;
 }
 
+// A kiosk of two demo figures, the template the first district's clone
+// copies: its members are actors drawn with the district's figure mesh, so
+// the clone draws them at its own place.
+constexpr const char* kiosk_template = "demo_kiosk";
+conglomerate_image_contents demo_kiosk() {
+  conglomerate_image_contents k;
+  k.base = demo_entity(kiosk_template, "conglomerate", 0.0f, 0.0f);
+  for (uint32_t i = 0; i < 2; ++i) {
+    conglomerate_image_member m;
+    m.contents.id = compute_string_hash((std::string(kiosk_template) + (i == 0 ? "_left" : "_right")).c_str());
+    m.contents.class_name = "actor";
+    m.contents.actor_tail = true;
+    m.contents.flags = 0x200 | 0x100;  // visible and shown
+    m.contents.mesh_name = compute_string_hash(demo_mesh);
+    m.local_index = static_cast<uint16_t>(i);
+    k.members.push_back(m);
+    const float x = i == 0 ? -1.0f : 1.0f;
+    k.member_world.push_back(image_matrix_at(x, 0.0f, 0.0f));
+    k.member_local.push_back(image_matrix_at(x, 0.0f, 0.0f));
+  }
+  k.has_parents = true;
+  k.parents = {255, 255};
+  return k;
+}
+
 // The first district's twenty crates, which a run drops as props once the
 // hero is placed: unit cubes whose collision geometry is the district's
 // convex hull "demo_crate_hull", three over each roof and eight over the
@@ -753,6 +780,13 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
       c.add(ped);
     }
     add_demo_crates(*demo_city().find(name), c);
+    // A copy of the kiosk by the guard's corner, out of limbo where the
+    // camera sees it from the start.
+    clone_image_contents kiosk;
+    kiosk.base = demo_entity("demo_kiosk_copy", "conglomerate_clone", 12.0f, 26.0f);
+    kiosk.base.flags = 0x200 | 0x100;
+    kiosk.template_name = compute_string_hash(kiosk_template);
+    c.add_image(clone_image_write(kiosk));
     for (const demo_folder_prop& p : additions.first_district_props) c.add(demo_crate(p.name.c_str(), p.x, p.y, p.z));
     if (additions.first_district_entities) additions.first_district_entities(c, compute_string_hash(demo_mesh));
     return contents;
@@ -760,6 +794,19 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
   if (name == gate_district) {
     c.add_image(conglomerate_image_write(demo_gate()));
     return contents;
+  }
+  // A pool on the walk's last leg, at (250, 150): the walking hero goes
+  // through it at the height the walk carries him (ten units up), so its
+  // box reaches twelve units above the street and as far below.
+  {
+    const city_region_layout& here = *demo_city().find(name);
+    const float pool_x = 250.0f, pool_z = 150.0f;
+    if (std::fabs(pool_x - here.centre[0]) < here.half_extents[0] &&
+        std::fabs(pool_z - here.centre[2]) < here.half_extents[2]) {
+      entity_image_contents pool = demo_entity("demo_pool", "water_box", pool_x, pool_z);
+      const float a[3] = {8.0f, 0.0f, 0.0f}, b[3] = {0.0f, 12.0f, 0.0f}, c3[3] = {0.0f, 0.0f, 8.0f};
+      c.add_image(water_box_image_write(pool, a, b, c3));
+    }
   }
   if (name != middle_district) return contents;
   c.add_image(conglomerate_image_write(demo_building("demo_shop", 150.0f, 120.0f)));
@@ -1038,6 +1085,8 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
       city_district_pack_resources(demo_city(), *demo_city().find(name), district_contents(name, additions));
   if (name == first_district) {
     w.add(name + "_renderer", 25, district_renderer_package(additions), true);
+    // The kiosk its clone copies, beside the figure mesh its members draw.
+    w.add(kiosk_template, 92, conglomerate_image_write(demo_kiosk()));
     // The walker's animation logic, beside its skeleton and animations.
     w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
     w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());

@@ -7,15 +7,16 @@
 
 namespace {
 
-// The lists are the AI core's own. TODO(ai): entering a water volume (the
-// volume trigger's enter, which would call ai_core::enter_water_box and
-// start swimming); what that callback does is not settled and the water box
-// files no such callback, so only leaving is heard.
+// The lists are the AI core's own.
 bool has_ai(entity_base* e) { return ai_core_of(e) != nullptr; }
 
 int32_t allow_swimming(entity_base* e) {
   ai_core* core = ai_core_of(e);
   return core != nullptr ? core->params.get_int(allow_swimming_hash, 0, nullptr) : 0;
+}
+
+void add_volume(entity_base* e, uint32_t box) {
+  if (ai_core* core = ai_core_of(e)) core->enter_water_box(box);
 }
 
 uint32_t remove_volume(entity_base* e, uint32_t box) {
@@ -40,6 +41,7 @@ void install_water_services() {
   water_ai_services ai = {};
   ai.has_ai = has_ai;
   ai.allow_swimming = allow_swimming;
+  ai.add_volume = add_volume;
   ai.remove_volume = remove_volume;
   ai.add_surface = add_surface;
   ai.remove_surface = remove_surface;

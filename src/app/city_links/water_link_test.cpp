@@ -16,6 +16,7 @@
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/events/script_event_raise.h"
 
@@ -56,6 +57,25 @@ TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
   raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(volume_trigger.handle, {a.handle});
   EXPECT_TRUE(a.core->water_boxes.empty());
   EXPECT_EQ(standing->flags & standing_interface::flag_allow_swimming, 0u);
+}
+
+// Entering through the real installer: a swimmer's AI core lists the box,
+// one that may not swim drowns.
+TEST_F(water_link, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
+  constexpr uint32_t box = 0xB0D;
+  entity volume_trigger(string_hash("volume"), 0);
+  water_box_hooks().trigger_made(volume_trigger.handle, box, false);
+  ai_actor swimmer("swimmer"), sinker("sinker");
+  swimmer.core->params.set_int(allow_swimming_hash, 1);
+  damage_interface* d = create_damage_interface_on_demand(&sinker);
+  ASSERT_NE(d, nullptr);
+  d->hit_points.maximum = 50;
+  d->set_hit_points(50, false, nullptr, nullptr);
+  raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(volume_trigger.handle, {swimmer.handle});
+  raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(volume_trigger.handle, {sinker.handle});
+  EXPECT_EQ(swimmer.core->water_boxes, std::vector<uint32_t>{box});
+  EXPECT_TRUE(sinker.core->water_boxes.empty());
+  EXPECT_EQ(d->hit_points.current, 0);
 }
 
 TEST_F(water_link, AnActorNotAllowedToSwimKeepsItsList) {

@@ -35,9 +35,9 @@ class DamageRagdoll : public entity_test::world_fixture {
     register_mash_classes();
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
-    saved_services_ = g_phys_interface_services;
+    saved_services_ = phys_interface_hooks();
     saved_ragdoll_services_ = g_ragdoll_services;
-    g_phys_interface_services = physical_interface_physics_services();
+    phys_interface_hooks.install(physical_interface_physics_services());
     g_ragdoll_services = physical_interface_ragdoll_services();
     ragdolls_reset();
     world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
@@ -68,7 +68,7 @@ class DamageRagdoll : public entity_test::world_fixture {
     ragdolls_reset();
     world_.reset();
     man_.release();
-    g_phys_interface_services = saved_services_;
+    phys_interface_hooks.install(saved_services_);
     g_ragdoll_services = saved_ragdoll_services_;
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();

@@ -130,6 +130,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(fight_report_line);
   print_line(weapon_report_line);
   print_line(world_objects_report_line);
+  print_line(world_objects_engine_line);
   print_line(interface_report_orbiter_line);
   print_line(impact_report_line);
   print_line(hero_meters_report_line);

@@ -16,6 +16,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/sound/entity_sound_velocity.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "common/call_log.h"
@@ -516,11 +518,9 @@ sound_frame_inputs game::sound_frame_snapshot() {
       const standing_interface* standing = find_standing_interface(hero);
       in.hero_wind.grounded =
           (standing != nullptr && standing->is_standing()) || p->get_state_id() == hero_state_crawl;
-      // TODO(entity): the entity's sound velocity (the physical interface's
-      // velocity while physics or a ragdoll moves him, else the player
-      // interface's), which no layer offers yet; the player interface's
-      // smoothed velocity until then.
-      in.hero_wind.velocity = p->get_velocity();
+      // His sound velocity: the physical interface's while physics or a
+      // ragdoll moves him, else the player interface's.
+      in.hero_wind.velocity = sound_get_entity_velocity(hero);
       // The music: his fight, when he has the interfaces that tell it.
       const damage_interface* damage = damage_interface_of(hero);
       const combo_interface* combo = combo_interface_of(hero);
@@ -797,10 +797,12 @@ void game::teleport_hero(world* w, const vector3d& position, bool move_camera, b
     placement = relative;
   }
   hero->set_rel_po(placement);
+  // His regions at once, so that what runs before the moved-entity pass
+  // finds him where he now is.
+  entity_update_regions(hero);
   if (body != nullptr) body->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
-  // TODO(entity): the immediate sector recompute and the placement-changed
-  // notice, which the entity does not offer; the placement above marks him
-  // moved, and the moved-entity pass files his regions.
+  // TODO(entity): the placement-changed notice, which the entity does not
+  // offer; what it tells is not known.
   if (player != nullptr) player_interface_reset_after_teleport(player);
 
   camera* view = w->camera_object;

@@ -416,10 +416,13 @@ void install_camera_render_services() {
   s.zoom_map_open = ui_zoom_map_is_open;
   camera_render.install(s);
   // The beams' hero test asks the same world.
-  beam_services().hero = world_hero;
+  beam_world.install({world_hero, nullptr, nullptr});
 }
 
-void remove_camera_render_services() { camera_render.reset(); }
+void remove_camera_render_services() {
+  camera_render.reset();
+  beam_world.reset();
+}
 
 uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }
 uint32_t frame_render_mesh_section_draws() { return ngl_fx_section_draws(); }

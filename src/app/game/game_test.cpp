@@ -19,6 +19,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/player/player_interface.h"
@@ -27,6 +28,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
 #include "natives/globals/global_value_natives.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "natives/player/time_dilation_natives.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
@@ -364,6 +366,30 @@ TEST_F(Game, TeleportingMovesTheHeroAndItsCamera) {
   // The world keeps no cameras in its entity list: the test's is its own.
   g->world_object->camera_object = nullptr;
   delete view;
+}
+
+// The hero is filed in the district he lands in at once, not when the
+// moved-entity pass next runs.
+TEST_F(Game, TeleportingFilesTheHeroInTheDistrictHeLandsIn) {
+  static test_district west, east;
+  west = test_district{};
+  east = test_district{};
+  entity_sphere_region_services s = {};
+  s.regions_for_sphere = [](const vector3d& centre, float, region** out, uint32_t max) -> int32_t {
+    if (max == 0) return 0;
+    out[0] = centre.x < 100.0f ? &west : &east;
+    return 1;
+  };
+  scoped_install<entity_sphere_region_services> regions(entity_sphere_regions, s);
+  // The districts are the entity model's stand-ins, filed as it files them.
+  scoped_install<entity_world_services> filing(entity_world, entity_test::world_services());
+  entity* hero = make_hero(vector3d(0, 0, 0));
+  hero->set_region(&west);
+  g->teleport_hero(g->world_object, vector3d(300, 0, 0), false, false);
+  ASSERT_EQ(hero->region_count, 1u);
+  EXPECT_EQ(hero->regions[0], &east);
+  EXPECT_TRUE(west.members.empty());
+  hero->remove_from_all_regions(false);
 }
 
 TEST_F(Game, TeleportingKeepsTheHeroUnderItsParent) {

@@ -185,6 +185,10 @@ struct actor_render_services {
   // draw into the two pass scenes.
   void (*draw_conglomerate)(entity_base* conglomerate, float fade);
   void (*draw_conglomerate_scenes)(entity_base* conglomerate, nglScene* scene_a, nglScene* scene_b);
+  // A conglomerate clone's draw of its source's members at its transform:
+  // the record's drawables (nothing while the zoom map shows) or, for the
+  // dynamic clone, its own drawn list with its colours.
+  void (*draw_clone)(entity_base* clone, float fade);
   // The renderer's morph resource by name in the current resource context.
   void* (*find_morph)(uint32_t name_hash, const char* lower_name);
   // The render-list lock, around changes the drawing threads read.

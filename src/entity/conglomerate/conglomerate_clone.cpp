@@ -140,9 +140,7 @@ float conglomerate_clone::get_visual_radius() {
 }
 
 void conglomerate_clone::render(float fade) {
-  // TODO(render): nothing while the front end's zoom map is open; otherwise
-  // the record's drawables at this clone's transform, without colours.
-  (void)fade;
+  if (source() != nullptr) actor_render().draw_clone(this, fade);
 }
 
 // ---- dynamic_conglomerate_clone ----
@@ -214,8 +212,7 @@ bool dynamic_conglomerate_clone::is_flag_7_collider() const {
 }
 
 void dynamic_conglomerate_clone::render(float fade) {
-  // TODO(render): `drawn` at this clone's transform with member_colors.
-  (void)fade;
+  if (source() != nullptr && drawn != nullptr && !drawn->empty()) actor_render().draw_clone(this, fade);
 }
 
 float dynamic_conglomerate_clone::get_collision_radius() {

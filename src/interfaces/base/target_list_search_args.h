@@ -77,13 +77,4 @@ struct target_list_search_services {
                                                  const target_list_search_args& args);
 };
 
-namespace target_list_search_detail {
-inline generic_interface* find_nothing(entity_base*, const interface_list_view&, const target_list_search_args&) {
-  stub_call("find_best_entity_in_list");
-  return nullptr;
-}
-inline constexpr target_list_search_services defaults{&find_nothing};
-}  // namespace target_list_search_detail
-
-inline constinit service_table<target_list_search_services> target_list_searches{
-    target_list_search_detail::defaults};
+extern service_table<target_list_search_services> target_list_searches;

@@ -15,9 +15,11 @@ namespace {
 
 physical_interface* find_interface(entity_base* e) { return find_physical_interface(e); }
 
-// TODO(interfaces): the damage interface's debris list holds the props the
-// physics may take back (the oldest one stopped and its record and body
-// released); until it exists there is none to evict.
+// TODO(interfaces): the oldest explosion of the damage frame's list is what
+// the physics may take back (explosion_list_drop_oldest), but the physics
+// asks with its lock held and the drop takes the damage lock, while the
+// damage frame takes the physics lock under the damage lock; in which order
+// the two may be held is not known, so nothing is evicted.
 bool evict_oldest_held_prop() { return false; }
 
 vector4 gravity_vector(physical_interface* pi) {
@@ -135,7 +137,7 @@ void physical_interface_install_als_services() {
 }
 
 void physical_interface_install_services() {
-  g_phys_interface_services = physical_interface_physics_services();
+  phys_interface_hooks.install(physical_interface_physics_services());
   g_ragdoll_services.velocity = physical_interface_ragdoll_services().velocity;
   physical_interface_install_actor_services();
   physical_interface_install_mocomp_services();
@@ -153,7 +155,7 @@ void physical_interface_remove_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
   mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
   physical_interface_remove_actor_services();
-  g_phys_interface_services = phys_interface_services{};
+  phys_interface_hooks.reset();
 }
 
 ragdoll* physical_interface_start_biped_physics(entity_base* entity) {

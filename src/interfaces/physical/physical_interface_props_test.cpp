@@ -585,9 +585,9 @@ class RagdollStart : public entity_test::world_fixture {
     world_fixture::SetUp();
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
-    saved_services_ = g_phys_interface_services;
+    saved_services_ = phys_interface_hooks();
     saved_ragdoll_services_ = g_ragdoll_services;
-    g_phys_interface_services = physical_interface_physics_services();
+    phys_interface_hooks.install(physical_interface_physics_services());
     g_ragdoll_services = physical_interface_ragdoll_services();
     ragdolls_reset();
     world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
@@ -601,7 +601,7 @@ class RagdollStart : public entity_test::world_fixture {
     ragdolls_reset();
     world_.reset();
     man_.release();
-    g_phys_interface_services = saved_services_;
+    phys_interface_hooks.install(saved_services_);
     g_ragdoll_services = saved_ragdoll_services_;
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();

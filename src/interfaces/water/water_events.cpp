@@ -1,11 +1,14 @@
 #include "interfaces/water/water_events.h"
 
+#include <atomic>
+
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/events/script_event_raise.h"
 
@@ -14,6 +17,9 @@ constinit service_table<water_ai_services> water_ai{answering_nothing<water_ai_s
 namespace {
 
 using args = script_event_args_entity_num_water_box;
+
+std::atomic<uint32_t> g_volume_entries{0};
+std::atomic<uint32_t> g_drowned{0};
 
 // The entity a trigger's event names, when it still lives. The triggers
 // raise their enter and leave script events with the crossing entity first.
@@ -48,9 +54,9 @@ void raise_with_height(entity_base* e, uint32_t box) {
 
 bool actor_with_ai(entity_base* e) { return e->is_actor() && water_ai().has_ai(e); }
 
-void clear_swimming(entity_base* e) {
+void set_swimming(entity_base* e, bool on) {
   generic_interface* i = entity_get_interface(e, interface_type_standing);
-  if (i != nullptr) static_cast<standing_interface*>(i)->set_bit(standing_interface::flag_allow_swimming, false);
+  if (i != nullptr) static_cast<standing_interface*>(i)->set_bit(standing_interface::flag_allow_swimming, on);
 }
 
 // The hero that leaves the water dead tells its death handling.
@@ -59,6 +65,32 @@ void raise_if_hero_died(entity_base* e) {
 }
 
 }  // namespace
+
+void water_volume_enter(event* ev, uint32_t, uint32_t box) {
+  entity_base* e = crossing_entity(ev);
+  if (e == nullptr) return;
+  const uint32_t who = e->handle;
+  g_volume_entries.fetch_add(1, std::memory_order_relaxed);
+  raise_event(event_id::WATER_ENTER, who);
+  // A listener may have destroyed the entity.
+  if (entity_from_handle(who) != e) return;
+  // The extended event goes to the global listeners only.
+  raise_script_library_event<brisc_sle_EXTENDED_WATER_ENTER_t>(0, args{who, water_height_at(e, box), box});
+  if (entity_from_handle(who) != e || !e->is_actor()) return;
+  const bool with_ai = water_ai().has_ai(e);
+  const bool swims = e->is_hero() || (with_ai && water_ai().allow_swimming(e) != 0);
+  if (swims) {
+    if (!with_ai) return;
+    water_ai().add_volume(e, box);
+    if (!e->is_hero()) set_swimming(e, true);
+    return;
+  }
+  // One that cannot swim drowns at once.
+  if (damage_interface* d = damage_interface_of(e)) {
+    g_drowned.fetch_add(1, std::memory_order_relaxed);
+    d->set_hit_points(0, false, nullptr, nullptr);
+  }
+}
 
 void water_volume_leave(event* ev, uint32_t, uint32_t box) {
   entity_base* e = crossing_entity(ev);
@@ -72,7 +104,7 @@ void water_volume_leave(event* ev, uint32_t, uint32_t box) {
   const bool with_ai = actor_with_ai(e);
   const int32_t allowed = with_ai ? water_ai().allow_swimming(e) : 0;
   if (!e->is_hero() && allowed == 0) return;
-  if (with_ai && water_ai().remove_volume(e, box) == 0 && !e->is_hero()) clear_swimming(e);
+  if (with_ai && water_ai().remove_volume(e, box) == 0 && !e->is_hero()) set_swimming(e, false);
   raise_if_hero_died(e);
 }
 
@@ -103,6 +135,11 @@ void water_register_trigger_callbacks(uint32_t trigger, uint32_t box, bool surfa
     add_event_callback(enter, trigger, water_surface_enter, box, false);
     add_event_callback(leave, trigger, water_surface_leave, box, false);
   } else {
+    add_event_callback(enter, trigger, water_volume_enter, box, false);
     add_event_callback(leave, trigger, water_volume_leave, box, false);
   }
+}
+
+water_event_counts water_event_counts_get() {
+  return {g_volume_entries.load(std::memory_order_relaxed), g_drowned.load(std::memory_order_relaxed)};
 }

@@ -1,9 +1,11 @@
-// The water events: what happens when an entity leaves a water box's volume
-// and when it enters or leaves the box's surface band. Each raises a script
+// The water events: what happens when an entity enters or leaves a water
+// box's volume and when it enters or leaves the box's surface band. Each raises a script
 // event at the entity with the water height there and the water box, and
 // keeps the actor's AI lists of the volumes and bands it is in; leaving the
 // water also raises "WATER_LEAVE", and "HERO_DIED_WATER_LEAVE" for a hero
-// that leaves it dead.
+// that leaves it dead. Entering it raises "WATER_ENTER" at the entity and
+// "EXTENDED_WATER_ENTER" to the global listeners only; an actor that cannot
+// swim and has a damage interface drowns there at once.
 //
 // The callbacks are filed on a water box's triggers as it makes them
 // (water_box_hooks); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
@@ -24,6 +26,8 @@ struct water_ai_services {
   bool (*has_ai)(entity_base* e);
   // The AI's integer parameter "allow_swimming" (0 when not set).
   int32_t (*allow_swimming)(entity_base* e);
+  // Appends the water box to the AI's list of volumes it is in.
+  void (*add_volume)(entity_base* e, uint32_t water_box);
   // Takes the water box out of the AI's list of volumes it is in; answers
   // how many volumes are left.
   uint32_t (*remove_volume)(entity_base* e, uint32_t water_box);
@@ -33,12 +37,21 @@ struct water_ai_services {
 };
 extern service_table<water_ai_services> water_ai;
 
-// The three callbacks: (the trigger's event, the trigger, the water box's
+// The four callbacks: (the trigger's event, the trigger, the water box's
 // handle). A stale entity handle makes them do nothing.
+void water_volume_enter(event* e, uint32_t trigger, uint32_t water_box);
 void water_volume_leave(event* e, uint32_t trigger, uint32_t water_box);
 void water_surface_enter(event* e, uint32_t trigger, uint32_t water_box);
 void water_surface_leave(event* e, uint32_t trigger, uint32_t water_box);
 
-// Files the callbacks of one trigger of a water box: the volume's leave, or
-// the band's enter and leave. What water_box_hooks' trigger_made does.
+// Files the callbacks of one trigger of a water box: the volume's enter and
+// leave, or the band's enter and leave. What water_box_hooks' trigger_made does.
 void water_register_trigger_callbacks(uint32_t trigger, uint32_t water_box, bool surface);
+
+// What the water did since start-up: entries into a volume, and the actors
+// that drowned on entering.
+struct water_event_counts {
+  uint32_t volume_entries;
+  uint32_t drowned;
+};
+water_event_counts water_event_counts_get();

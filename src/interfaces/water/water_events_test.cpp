@@ -13,6 +13,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/events/script_event_raise.h"
 
@@ -53,6 +54,7 @@ water_ai_services fake_ai_services() {
     if (it != v.end()) v.erase(it);
     return static_cast<uint32_t>(v.size());
   };
+  s.add_volume = [](entity_base* e, uint32_t box) { g_ai[e].volumes.push_back(box); };
   s.add_surface = [](entity_base* e, uint32_t box) { g_ai[e].surfaces.push_back(box); };
   s.remove_surface = [](entity_base* e, uint32_t box) {
     auto& v = g_ai[e].surfaces;
@@ -82,7 +84,8 @@ class WaterEvents : public entity_test::world_fixture {
       const char* name;
       bool script;
     };
-    static const named kinds[] = {{"WATER_LEAVE", false},
+    static const named kinds[] = {{"WATER_ENTER", false},
+                                  {"WATER_LEAVE", false},
                                   {"HERO_DIED_WATER_LEAVE", false},
                                   {"EXTENDED_WATER_LEAVE", true},
                                   {"EXTENDED_WATER_SURFACE_ENTER", true},
@@ -167,6 +170,73 @@ TEST_F(WaterEvents, LeavingTheWaterKeepsTheAiListAndTheSwimmingFlag) {
   }
 }
 
+// Entering the water: who swims (the hero, an AI allowed to) is added to
+// the AI's volumes and, unless the hero, marked swimming; anyone else with a
+// damage interface drowns. The extended event reaches the global listeners
+// only, after the plain one at the entity.
+TEST_F(WaterEvents, EnteringTheWaterSwimsOrDrowns) {
+  static std::vector<script_event_args_entity_num_water_box> global;
+  global.clear();
+  const uint32_t extended = compute_string_hash("EXTENDED_WATER_ENTER");
+  const uint32_t id = add_global_event_callback(
+      extended,
+      [](event* ev, uint32_t, uint32_t) {
+        global.push_back(*static_cast<const script_event_args_entity_num_water_box*>(
+            static_cast<brisc_library_parameter_event*>(ev)->get_parameters()));
+      },
+      0, false);
+  struct row {
+    bool hero;
+    bool ai;
+    int32_t allow;
+    std::vector<uint32_t> volumes;  // the AI's list after
+    bool swimming_after;
+    int32_t hit_points_after;
+  };
+  const row rows[] = {
+      {false, false, 0, {}, false, 0},    // no AI, not the hero: drowns
+      {false, true, 0, {}, false, 0},     // an AI not allowed to swim drowns
+      {false, true, 1, {box}, true, 40},  // allowed: swims
+      {true, true, 0, {box}, false, 40},  // the hero swims, its flag untouched
+      {true, false, 0, {}, false, 40},    // the hero without AI: nothing kept
+  };
+  for (const row& r : rows) {
+    swimmer a(true);
+    a.set_rel_position(vector3d(0, 2, 0));
+    if (r.hero) a.flags2 |= entity_base::flags2_hero;
+    standing_interface* s = give_standing(a, standing_interface::flag_standing);
+    damage_interface* d = create_damage_interface_on_demand(&a);
+    ASSERT_NE(d, nullptr);
+    d->hit_points.maximum = 100;
+    d->set_hit_points(40, false, nullptr, nullptr);
+    if (r.ai) g_ai[&a].allow_swimming = r.allow;
+    listen(a);
+    g_heard.clear();
+    global.clear();
+    brisc_sle_EXTENDED_ENTER_t ev;  // the trigger's event about the crossing
+    ev.parameters.entity = a.handle;
+    water_volume_enter(&ev, 0, box);
+    const std::string at = std::to_string(r.hero) + std::to_string(r.ai) + std::to_string(r.allow);
+    EXPECT_EQ(names(), std::vector<std::string>{"WATER_ENTER"}) << at;
+    ASSERT_EQ(global.size(), 1u) << at;
+    EXPECT_EQ(global[0].entity, a.handle);
+    EXPECT_FLOAT_EQ(global[0].number, 2.0f);
+    EXPECT_EQ(global[0].water_box, box);
+    EXPECT_EQ(g_ai.count(&a) ? g_ai[&a].volumes : std::vector<uint32_t>{}, r.volumes) << at;
+    EXPECT_EQ((s->flags & standing_interface::flag_allow_swimming) != 0, r.swimming_after) << at;
+    EXPECT_EQ(d->hit_points.current, r.hit_points_after) << at;
+    g_ai.erase(&a);
+  }
+  // A non-actor only hears the events.
+  entity plain(string_hash("plain"), 0);
+  global.clear();
+  brisc_sle_EXTENDED_ENTER_t ev;  // the trigger's event about the crossing
+  ev.parameters.entity = plain.handle;
+  water_volume_enter(&ev, 0, box);
+  EXPECT_EQ(global.size(), 1u);
+  remove_event_callbacks(id, extended, 0);
+}
+
 TEST_F(WaterEvents, TheSurfaceBandKeepsTheAiSurfaceList) {
   swimmer a(true);
   g_ai[&a];
@@ -216,25 +286,25 @@ TEST_F(WaterEvents, AStaleEntityOrAForeignEventDoesNothing) {
   EXPECT_TRUE(g_heard.empty());
 }
 
-// The callbacks hear the water box's triggers: the volume's leave, the
-// band's enter and leave, each with the box's handle.
+// The callbacks hear the water box's triggers: the volume's enter and leave,
+// the band's enter and leave, each with the box's handle.
 TEST_F(WaterEvents, TheTriggersCallbacksAreFiled) {
   entity volume_trigger(string_hash("vt"), 0), band_trigger(string_hash("bt"), 0);  // the two handles
   water_register_trigger_callbacks(volume_trigger.handle, box, false);
   water_register_trigger_callbacks(band_trigger.handle, box, true);
   swimmer a(true);
   g_ai[&a].allow_swimming = 1;
-  g_ai[&a].volumes = {box};
   listen(a);
+  raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(volume_trigger.handle, {a.handle});
+  EXPECT_EQ(g_ai[&a].volumes, std::vector<uint32_t>{box});
   raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(band_trigger.handle, {a.handle});
-  raise_script_library_event<brisc_sle_EXTENDED_ENTER_t>(volume_trigger.handle, {a.handle});  // not filed
   raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(band_trigger.handle, {a.handle});
   raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(volume_trigger.handle, {a.handle});
-  EXPECT_EQ(names(), (std::vector<std::string>{"EXTENDED_WATER_SURFACE_ENTER", "EXTENDED_WATER_SURFACE_LEAVE",
-                                               "WATER_LEAVE", "EXTENDED_WATER_LEAVE"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"WATER_ENTER", "EXTENDED_WATER_SURFACE_ENTER",
+                                               "EXTENDED_WATER_SURFACE_LEAVE", "WATER_LEAVE", "EXTENDED_WATER_LEAVE"}));
   EXPECT_TRUE(g_ai[&a].volumes.empty());
-  ASSERT_EQ(g_heard.size(), 4u);
-  EXPECT_EQ(g_heard[3].args.water_box, box);
+  ASSERT_EQ(g_heard.size(), 5u);
+  EXPECT_EQ(g_heard[4].args.water_box, box);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "physics/game/phys_game_calls.h"
 #include "physics/game/ragdoll/ragdoll.h"
 
-phys_interface_services g_phys_interface_services{};
+constinit service_table<phys_interface_services> phys_interface_hooks{phys_interface_services{}};
 
 // The pulse-sum bytes of each of the engine's two buffers; a setting of its
 // own so that it can be raised without touching the other counts.
@@ -33,8 +33,8 @@ entity_base* owner_of(entity_base* entity) {
 entity_base* conglomerate_of(entity_base* owner) { return owner->is_conglomerate() ? owner : nullptr; }
 
 physical_interface* interface_of(entity_base* entity) {
-  if (entity == nullptr || g_phys_interface_services.find == nullptr) return nullptr;
-  return g_phys_interface_services.find(entity);
+  if (entity == nullptr || phys_interface_hooks().find == nullptr) return nullptr;
+  return phys_interface_hooks().find(entity);
 }
 
 void force_w_column(matrix4x4* m) {
@@ -155,7 +155,7 @@ phys_entity_record* phys_entity_map_find(entity_base* entity) {
 }
 
 bool prop_physics_evict_oldest() {
-  return g_phys_interface_services.evict_oldest != nullptr && g_phys_interface_services.evict_oldest();
+  return phys_interface_hooks().evict_oldest != nullptr && phys_interface_hooks().evict_oldest();
 }
 
 phys_entity_record* phys_entity_start(entity_base* entity, uint32_t mode, const vector4* velocity, float spin,
@@ -235,11 +235,11 @@ bool phys_start_prop(entity_base* entity, uint32_t flag) {
   const vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
   physical_interface* pi = interface_of(entity);
   if (pi != nullptr) {
-    if (g_phys_interface_services.is_prop_physics_running != nullptr &&
-        g_phys_interface_services.is_prop_physics_running(pi))
+    if (phys_interface_hooks().is_prop_physics_running != nullptr &&
+        phys_interface_hooks().is_prop_physics_running(pi))
       return true;
-    return g_phys_interface_services.start_prop_physics != nullptr &&
-           g_phys_interface_services.start_prop_physics(pi, zero, 0.0f, 0, 1, 1, flag);
+    return phys_interface_hooks().start_prop_physics != nullptr &&
+           phys_interface_hooks().start_prop_physics(pi, zero, 0.0f, 0, 1, 1, flag);
   }
   return phys_entity_start(entity, phys_mode_release_at_rest | phys_mode_destroy_when_empty, &zero, 0.0f,
                            nullptr) != nullptr;
@@ -371,7 +371,7 @@ found_interface g_owner_interfaces[decltype(g_phys_entity_records)::capacity];
 found_interface g_body_interfaces[decltype(g_phys_body_records)::capacity];
 
 physical_interface* interface_of_kept(entity_base* entity, found_interface& kept) {
-  const phys_interface_services& s = g_phys_interface_services;
+  const phys_interface_services& s = phys_interface_hooks();
   if (entity == nullptr || s.find == nullptr) return nullptr;
   if (s.find_generation == nullptr) return s.find(entity);
   const uint32_t generation = s.find_generation(entity);
@@ -383,7 +383,7 @@ physical_interface* interface_of_kept(entity_base* entity, found_interface& kept
 }  // namespace
 
 void phys_update_body_gravity() {
-  const phys_interface_services& s = g_phys_interface_services;
+  const phys_interface_services& s = phys_interface_hooks();
   for (int32_t i = 0; i < g_phys_entity_records.count(); ++i) {
     phys_entity_record* record = g_phys_entity_records.at(i);
     physical_interface* owner_pi =

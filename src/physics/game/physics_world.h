@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/vector4.h"
 #include "physics/game/phys_records.h"
 
@@ -106,7 +107,7 @@ struct phys_interface_services {
   float (*fall_time)(physical_interface* pi);
   float (*get_gravity)(physical_interface* pi);
 };
-extern phys_interface_services g_phys_interface_services;
+extern service_table<phys_interface_services> phys_interface_hooks;
 
 inline constexpr uint32_t physical_interface_gravity_on = 0x4;
 inline constexpr uint32_t physical_interface_flag_200 = 0x200;

@@ -81,7 +81,7 @@ class PhysicsWorld : public entity_test::world_fixture {
     bindings.clear();
     evictions = 0;
     evict_answer = nullptr;
-    g_phys_interface_services = fake_services();
+    phys_interface_hooks.install(fake_services());
     physics_world_setup();
   }
   void TearDown() override {
@@ -96,7 +96,7 @@ class PhysicsWorld : public entity_test::world_fixture {
     }
     while (!owned_.empty()) owned_.pop_back();
     physics_world_shutdown();
-    g_phys_interface_services = phys_interface_services{};
+    phys_interface_hooks.reset();
     platform_hooks = saved_hooks_;
     entity_test::world_fixture::TearDown();
   }
@@ -612,7 +612,7 @@ TEST_F(PhysicsWorld, TheGravityPassAsksAgainOnlyWhenTheGenerationOrTheEntityChan
       if (g.entity == e) return g.generation;
     return 0u;
   };
-  g_phys_interface_services = s;
+  phys_interface_hooks.install(s);
   find_calls = 0;
   conglomerate_stand_in& owner = make_conglomerate();
   place(owner, 0, 0, 0);

@@ -72,7 +72,7 @@ matrix4x4 world_transform(entity_base* e, entity_base* parent) {
 bool has_physical(entity_base* e) { return e != nullptr && interface_table_has_physical(e); }
 
 bool entity_prop_physics_running(entity_base* e) {
-  const phys_interface_services& s = g_phys_interface_services;
+  const phys_interface_services& s = phys_interface_hooks();
   physical_interface* pi = s.find != nullptr ? s.find(e) : nullptr;
   return pi != nullptr && s.is_prop_physics_running != nullptr && s.is_prop_physics_running(pi);
 }

@@ -3,8 +3,11 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/conglomerate/conglomerate_clone.h"
 #include "render/entity_draw/actors/actor_draw.h"
+#include "render/entity_draw/actors/clone_draw.h"
 #include "render/entity_draw/actors/conglomerate_draw.h"
+#include "render/entity_draw/draw_common.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -30,6 +33,22 @@ void draw_conglomerate_scenes(entity_base* e, nglScene* a, nglScene* b) {
   if (conglomerate* c = as_conglomerate(e)) conglomerate_render_scenes(c, a, b);
 }
 
+// The plain clone draws the record's drawables without colours, and not
+// while the zoom map shows; the dynamic one its own list with its colours.
+void draw_clone(entity_base* e, float fade) {
+  if (e == nullptr || !e->is_conglomerate_clone()) return;
+  auto* clone = static_cast<conglomerate_clone*>(e);
+  if (clone->is_dynamic_conglomerate_clone()) {
+    auto* d = static_cast<dynamic_conglomerate_clone*>(clone);
+    if (d->drawn == nullptr) return;
+    conglomerate_clone_draw(d, fade, d->member_colors.data, d->member_colors.count, d->drawn->data(),
+                            static_cast<uint32_t>(d->drawn->size()));
+    return;
+  }
+  if (zoom_map_showing() || clone->record == nullptr) return;
+  conglomerate_clone_draw(clone, fade, nullptr, 0, clone->record->drawables, clone->record->drawable_count);
+}
+
 }  // namespace
 
 void entity_draw_install() {
@@ -41,6 +60,7 @@ void entity_draw_install() {
   s.draw_mesh = actor_render_own;
   s.draw_conglomerate = draw_conglomerate;
   s.draw_conglomerate_scenes = draw_conglomerate_scenes;
+  s.draw_clone = draw_clone;
   s.lock_render_lists = [] { recursive_lock_enter(&render_list_lock); };
   s.unlock_render_lists = [] { recursive_lock_release(&render_list_lock); };
   actor_render.install(s);

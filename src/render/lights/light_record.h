@@ -30,7 +30,8 @@ struct alignas(16) light_render_record {
   float time;            // 200: the game clock's time; negative: not started
   uint32_t sort_key;     // 204: light_sort_key of the light's address
   uint32_t light_word;   // 208
-  uint32_t argument;     // 212: the submission's argument
+  uint32_t argument;     // 212: the submission's argument: a light container's
+                         // render region entry (visible_region_record), else 0
   uint32_t mode_codes[2];  // 216: the light's two mode numbers through the address-mode table
   uint32_t last_param;   // 224
 };

@@ -15,6 +15,10 @@
 #include "physics/collision/subdivision/embedded_tree.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/passes/shadows.h"
+#include "render/city/render_data/frame_render_data.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/materials/flicker/flicker.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "render/city/world_region_services.h"
 #include "render/materials/outdoors.h"
 #include "render/world_data/world_data.h"
@@ -322,6 +326,62 @@ TEST_F(EnvironmentLookup, ARegionsDefaultRecordIsItsFirstBoxesOncePerFrame) {
   EXPECT_EQ(region_environment_record_get(as_region(bare)), environment_apply_global());
   EXPECT_EQ(region_environment_record_get(as_region(unloaded)), environment_apply_global());
   EXPECT_EQ(environment_cache_build_count(cache_region), 3u);
+}
+
+// A light container submits its light with its render region entry: a mesh
+// drawn by the light's flicker is lit by the environment at the light in
+// that region; a light without one (an environment's own) by the global one.
+TEST_F(EnvironmentLookup, AMeshFlickerTakesTheEnvironmentAtItsLightInItsRegion) {
+  resource_context_scope scope(slot());  // the game's packs, as a frame sees them
+  mesh_params_register();
+  ngl_reset_frame();
+  ra.boxes = set_a;
+  visible_region_record entry{};
+  entry.reg = as_region(ra);
+  nglMesh mesh{};
+  mesh.sphere = {0, 0, 0, 1};
+  MeshFlicker node;
+  node.mesh_name = 0;
+  node.mesh = &mesh;
+  light_render_record li;
+  std::memset(static_cast<void*>(&li), 0, sizeof li);
+  li.world.set_identity();
+  li.world.m[3][1] = -5.0f;  // in the cellar box
+  li.argument = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&entry));
+  node.apply(li);
+  li.argument = 0;
+  node.apply(li);
+  const auto& adds = ngl_current_frame().meshes;
+  ASSERT_EQ(adds.size(), 2u);
+  auto lights_of = [](const ngl_mesh_add& add) {
+    return add.params.size() > 2 + mesh_param.lights ? add.params[2 + mesh_param.lights] : 0u;
+  };
+  EXPECT_EQ(lights_of(adds[0]), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
+                                    environment_frame_record_get(cellar, true))));
+  EXPECT_EQ(lights_of(adds[1]), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(environment_apply_global())));
+  ngl_reset_frame();
+}
+
+// A record's build that asks for its own record again (a flicker of one of
+// its lights looking up the environment there) gets the record it is
+// filling instead of waiting for itself.
+TEST_F(EnvironmentLookup, ABuildAskingForItsOwnRecordGetsItWithoutWaiting) {
+  static environment_state* inner = nullptr;
+  static int builds = 0;
+  inner = nullptr;
+  builds = 0;
+  static int key = 0;
+  environment_state* outer = environment_region_cache_get(&key, [](const void* k) -> environment_state* {
+    ++builds;
+    inner = environment_region_cache_get(k, [](const void*) -> environment_state* {
+      ++builds;
+      return nullptr;
+    });
+    return environment_apply_global();
+  });
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(outer, environment_apply_global());
+  EXPECT_EQ(environment_region_cache_get(&key, [](const void*) -> environment_state* { return nullptr; }), outer);
 }
 
 TEST_F(EnvironmentLookup, TheGlobalEnvironmentIsLookedUpOnceFound) {

@@ -133,6 +133,7 @@ template <class V>
 struct cache_entry {
   const void* key;
   std::atomic<uint32_t> ready;
+  std::thread::id builder;  // the thread that builds the value
   V value;
 };
 
@@ -170,6 +171,7 @@ struct frame_cache {
     ++count;
     e->key = key;
     e->ready.store(0, std::memory_order_relaxed);
+    e->builder = std::this_thread::get_id();
     return e;
   }
 
@@ -192,7 +194,13 @@ struct frame_cache {
       e = publish(key);
       ++built;
     }
+    // A build that asks for its own key again (a light of the environment
+    // whose flicker looks up the environment there) gets the record it is
+    // filling: waiting for itself would never end.
+    const bool own_build = !mine && e->ready.load(std::memory_order_acquire) == 0 &&
+                           e->builder == std::this_thread::get_id();
     recursive_lock_release(&lock);
+    if (own_build) return &e->value;
     if (mine) {
       build(e->value);
       e->ready.store(1, std::memory_order_release);

@@ -47,7 +47,7 @@ bool real_hero_test(const vector3d& s, const vector3d& e, entity_base* hero, vec
   return colgeom_segment_test(s, e, hero, transform, point, normal);
 }
 
-beam_hooks hooks = {no_hero, real_line_check, real_hero_test};
+constexpr beam_hooks beam_defaults = {no_hero, real_line_check, real_hero_test};
 
 vector3d along(const vector3d& s, const vector3d& z, float d) {
   return vector3d(s.x + z.x * d, s.y + z.y * d, s.z + z.z * d);
@@ -83,8 +83,11 @@ void wrap_pair(float& start, float& end, float speed, float dt) {
 
 }  // namespace
 
-beam_hooks& beam_services() { return hooks; }
-void beam_services_reset() { hooks = {no_hero, real_line_check, real_hero_test}; }
+constinit service_table<beam_hooks> beam_world{beam_defaults};
+// The world's collision answers these itself: their defaults are the game's.
+const service_default_declared beam_line_check_declared{beam_world, "line_check", "the collision world's line check"};
+const service_default_declared beam_hero_test_declared{beam_world, "hero_test", "the hero's collision geometry test"};
+
 beam* beam_visible_list() { return visible_head; }
 beam* beam_hidden_list() { return hidden_head; }
 
@@ -214,7 +217,7 @@ void beam::frame_advance(float dt) {
                                            ? shared_entfilter(shared_entfilter_entity_no_capsules)
                                            : entfilter_reject_all();
       vector3d point, normal;
-      if (hooks.line_check(S, E, entities, shared_static_filter(shared_static_filter_line_segment_test), point,
+      if (beam_world().line_check(S, E, entities, shared_static_filter(shared_static_filter_line_segment_test), point,
                            normal)) {
         impact_point = point;
         impact_normal = normal;
@@ -230,16 +233,16 @@ void beam::frame_advance(float dt) {
     }
     if (!(beam_flags & flag_not_beamable)) {
       vector3d point, normal;
-      if (hooks.line_check(S, E, shared_entfilter(shared_entfilter_blocks_beams_lineseg_no_capsules),
+      if (beam_world().line_check(S, E, shared_entfilter(shared_entfilter_blocks_beams_lineseg_no_capsules),
                            static_filter_reject_all(), point, normal))
         E = point;
     }
     beam_flags |= flag_evaluated;
   }
 
-  entity_base* hero = visible_length > 0.01f ? hooks.hero() : nullptr;
+  entity_base* hero = visible_length > 0.01f ? beam_world().hero() : nullptr;
   if (hero != nullptr) {
-    if (hooks.hero_test(S, E, hero, impact_point, impact_normal)) {
+    if (beam_world().hero_test(S, E, hero, impact_point, impact_normal)) {
       if (!(beam_flags & flag_no_clip_at_hero)) E = end_point = impact_point;
       if (beam_flags & flag_no_hero_events) {
         impact_point = along(S, Z, visible_length);

@@ -13,6 +13,7 @@
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/records/color32.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/model/entity.h"
 
@@ -37,9 +38,7 @@ struct beam_hooks {
   // The segment against the hero's collision geometry.
   bool (*hero_test)(const vector3d& s, const vector3d& e, entity_base* hero, vector3d& point, vector3d& normal);
 };
-beam_hooks& beam_services();
-// Back to the defaults.
-void beam_services_reset();
+extern service_table<beam_hooks> beam_world;
 
 class beam : public entity {
   MASH_CLASS_GLUE(beam, "beam", entity)

@@ -78,13 +78,15 @@ class Beam : public ::testing::Test {
     event_registry_setup();
     g_world = stand_in{};
     g_events.clear();
-    beam_services_reset();
-    beam_services().line_check = stand_in_line;
-    beam_services().hero_test = stand_in_hero;
-    beam_services().hero = [] { return g_world.hero; };
+    beam_world.reset();
+    beam_hooks h = beam_world();
+    h.line_check = stand_in_line;
+    h.hero_test = stand_in_hero;
+    h.hero = [] { return g_world.hero; };
+    beam_world.install(h);
   }
   void TearDown() override {
-    beam_services_reset();
+    beam_world.reset();
     moved_entity_list_process();
     event_registry_shutdown();
     entity_handle_table_free();

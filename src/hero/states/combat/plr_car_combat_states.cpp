@@ -17,6 +17,7 @@
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
@@ -69,8 +70,8 @@ void attach_to(actor* a, entity_base* car) {
   a->set_parent_rel(nullptr);
   als_sync_align_to_entity(car, true, true, a, false, false, 1.0f, 1.0f, -1.0f);
   a->set_parent_rel(car);
-  // TODO(entity): the hero's sector recomputed once he rides the car
-  // (entity_base::compute_sector, which the entity model does not offer).
+  // His sector at once, where the car is.
+  entity_update_regions(a);
   a->add_collision_ignorance(car->handle);
 }
 

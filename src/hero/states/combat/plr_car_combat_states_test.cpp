@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/city/entity_sphere_region_job_type.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/framework/states/state_factory.h"
@@ -223,6 +224,16 @@ TEST_F(HeroCarCombat, WithoutAPlayerInterfaceCarCombatStartsWithoutTheNotice) {
 }
 
 TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff) {
+  // The district the car stands in, where he is filed at once on mounting.
+  static test_district under_car;
+  under_car = test_district{};
+  entity_sphere_region_services districts = {};
+  districts.regions_for_sphere = [](const vector3d&, float, region** out, uint32_t max) -> int32_t {
+    if (max == 0) return 0;
+    out[0] = &under_car;
+    return 1;
+  };
+  scoped_install<entity_sphere_region_services> regions(entity_sphere_regions, districts);
   auto rig = make_rig();
   ASSERT_NE(rig, nullptr);
   entity_base* vehicle = rig->arena->vehicle;
@@ -235,6 +246,8 @@ TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff)
   ASSERT_NE(rig->enter<plr_car_combat_state>("car_combat", "standing"), nullptr);
   EXPECT_EQ(rig->hero->player->get_state_id(), hero_state_car_combat);
   EXPECT_EQ(hero->parent, vehicle);
+  ASSERT_EQ(static_cast<entity*>(hero)->region_count, 1u);
+  EXPECT_EQ(static_cast<entity*>(hero)->regions[0], &under_car);
   EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_enabled);
   EXPECT_FALSE(rig->hero->standing->flags & standing_interface::flag_allow_manage);
   EXPECT_EQ(seats->car_combat_target, hero->handle);
@@ -258,6 +271,7 @@ TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff)
   EXPECT_EQ(seats->car_combat_target, 0u);
   EXPECT_EQ(car.disengaged, 1);
   EXPECT_EQ(pi->get_car_combat_vehicle(), 0u);
+  static_cast<entity*>(hero)->remove_from_all_regions(false);
 }
 
 TEST_F(HeroCarCombat, LeavingTheCarFromAnAttackDropsTheRiderOnce) {

@@ -329,8 +329,12 @@ bool evict_one() {
 }
 
 TEST_F(PropBodies, FullBodyPoolAsksForEvictionOnlyForUsableGeometry) {
-  const phys_interface_services saved = g_phys_interface_services;
-  g_phys_interface_services.evict_oldest = evict_one;
+  const phys_interface_services saved = phys_interface_hooks();
+  {
+    phys_interface_services hooks = phys_interface_hooks();
+    hooks.evict_oldest = evict_one;
+    phys_interface_hooks.install(hooks);
+  }
   g_evictions = 0;
   g_evictable.clear();
   while (!g_phys_body_records.full()) g_evictable.push_back(g_phys_body_records.take());
@@ -355,7 +359,7 @@ TEST_F(PropBodies, FullBodyPoolAsksForEvictionOnlyForUsableGeometry) {
   // Nothing left to evict: the loop ends and no body is made.
   EXPECT_EQ(phys_body_create(&record, &e, nullptr, 0.0f, nullptr), nullptr);
   EXPECT_EQ(g_evictions, 3);
-  g_phys_interface_services = saved;
+  phys_interface_hooks.install(saved);
 }
 
 TEST_F(PropBodies, MembersOfTheConglomerateUnlessOwnerOnly) {

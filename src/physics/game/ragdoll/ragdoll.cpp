@@ -304,7 +304,7 @@ void walk_skeleton(conglomerate* g, walk_state& s, int32_t root) {
 // ---- construction helpers ----
 
 physical_interface* interface_of(entity_base* e) {
-  return g_phys_interface_services.find != nullptr ? g_phys_interface_services.find(e) : nullptr;
+  return phys_interface_hooks().find != nullptr ? phys_interface_hooks().find(e) : nullptr;
 }
 
 vector4 actor_velocity(entity_base* e) {
@@ -614,7 +614,7 @@ void ragdoll_frame_drive(ragdoll* r, float) {
     if (b != nullptr && b->inv_mass > 0.0f) total_mass += 1.0f / b->inv_mass;
   }
 
-  const phys_interface_services& s = g_phys_interface_services;
+  const phys_interface_services& s = phys_interface_hooks();
   physical_interface* pi = interface_of(g);
   uint32_t anchor = 0;
   if (pi != nullptr && g_ragdoll_services.set_up_pendulums != nullptr)

@@ -77,7 +77,7 @@ class Ragdoll : public entity_test::world_fixture {
     world_fixture::SetUp();
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
-    saved_services_ = g_phys_interface_services;
+    saved_services_ = phys_interface_hooks();
     saved_ragdoll_services_ = g_ragdoll_services;
     g_fake = &fake_;
     phys_interface_services s{};
@@ -88,7 +88,7 @@ class Ragdoll : public entity_test::world_fixture {
     s.gravity_vector = [](physical_interface*) { return vector4(0, -2, 0, 7); };
     s.fall_time = [](physical_interface* pi) { return fake(pi)->fall; };
     s.get_gravity = [](physical_interface* pi) { return fake(pi)->gravity; };
-    g_phys_interface_services = s;
+    phys_interface_hooks.install(s);
     ragdoll_services r{};
     r.velocity = [](physical_interface* pi) { return fake(pi)->velocity; };
     r.set_up_pendulums = [](physical_interface* pi, float) { return fake(pi)->pendulums; };
@@ -102,7 +102,7 @@ class Ragdoll : public entity_test::world_fixture {
     world_.reset();
     g_fake_owner = nullptr;
     man_.release();
-    g_phys_interface_services = saved_services_;
+    phys_interface_hooks.install(saved_services_);
     g_ragdoll_services = saved_ragdoll_services_;
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();

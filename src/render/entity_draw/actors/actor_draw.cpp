@@ -40,11 +40,12 @@ void set_simple_variant(actor* a, mesh_instance_params* params) {
 
 }  // namespace
 
-void set_draw_lights(entity* e, const vector3d& centre, mesh_instance_params* params) {
+draw_lights draw_lights_of(entity* e, const vector3d& centre) {
   region* regions[2 * entity_region_capacity];
   uint32_t n = gather_draw_regions(e, regions, 2 * entity_region_capacity);
   bool indoor = false;
-  void* environment = entity_draw().environment_at_point(centre, &indoor);
+  draw_lights out{};
+  out.environment = entity_draw().environment_at_point(centre, &indoor);
   region* chosen = nullptr;
   if (indoor) {
     for (uint32_t i = n; i-- > 0;)
@@ -60,8 +61,14 @@ void set_draw_lights(entity* e, const vector3d& centre, mesh_instance_params* pa
         break;
       }
   }
-  mesh_params_set_ptr(params, mesh_param.region, chosen != nullptr ? entity_draw().region_light_set(chosen) : nullptr);
-  mesh_params_set_ptr(params, mesh_param.lights, environment);
+  out.region_lights = chosen != nullptr ? entity_draw().region_light_set(chosen) : nullptr;
+  return out;
+}
+
+void set_draw_lights(entity* e, const vector3d& centre, mesh_instance_params* params) {
+  const draw_lights l = draw_lights_of(e, centre);
+  mesh_params_set_ptr(params, mesh_param.region, l.region_lights);
+  mesh_params_set_ptr(params, mesh_param.lights, l.environment);
 }
 
 void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {

@@ -22,3 +22,10 @@ void actor_draw_in_pass_scenes(nglScene* scene_a, nglScene* scene_b, const actor
 // and mesh_param_lights.
 class entity;
 void set_draw_lights(entity* e, const struct vector3d& centre, mesh_instance_params* params);
+// The same two values without a block: the environment record and the
+// chosen region's light set (null when no region has one).
+struct draw_lights {
+  void* environment;
+  void* region_lights;
+};
+draw_lights draw_lights_of(entity* e, const struct vector3d& centre);

@@ -8,8 +8,10 @@
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "render/entity_draw/mesh_instance_params.h"
+#include "render/city/render_data/frame_render_data.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
+#include "render/materials/environment_boxes.h"
 #include "render/world_data/environment.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/record_vector_unmash.h"
@@ -482,22 +484,38 @@ void EnvironmentFlicker::apply(light_instance& li) const {
   environment_flicker_ambient(ambient, mix, li);
 }
 
+namespace {
+std::atomic<uint32_t> g_flicker_meshes{0};
+std::atomic<uint32_t> g_flicker_meshes_in_region{0};
+}  // namespace
+
+mesh_flicker_counts mesh_flicker_counts_get() {
+  return {g_flicker_meshes.load(std::memory_order_relaxed), g_flicker_meshes_in_region.load(std::memory_order_relaxed)};
+}
+
 void MeshFlicker::post_unmash() { mesh = static_cast<nglMesh*>(find_resource(mesh_resource_type, mesh_name)); }
 void MeshFlicker::release_members() { mesh = nullptr; }
 void MeshFlicker::apply(light_instance& li) const {
   li.sort_key = anim_lcg_step(li.sort_key);
   if (mesh == nullptr) return;  // its mesh is not loaded: nothing to draw
+  // The environment at the light in its region: a light container submits
+  // its light with its render region entry; an environment's own lights
+  // have none, and take the global environment. Asked before the render-list
+  // lock, since another thread may hold that lock while it waits for the
+  // record a build here would fill.
+  region* r = li.argument != 0 ? reinterpret_cast<const visible_region_record*>(li.argument)->reg : nullptr;
+  const vector3d at(li.world.m[3][0], li.world.m[3][1], li.world.m[3][2]);
+  environment_state* environment = environment_record_at(r, at);
   // The arena and the scene's lists are shared with the other threads that
   // build frame records.
   recursive_lock_guard guard(&render_list_lock);
   mesh_instance_params* params = frame_ptr_list_alloc();
   if (params == nullptr) return;  // the arena reported its overflow
-  // TODO(render): the environment record at the light's position in its
-  // region (environment_record_at) goes into mesh_param.lights; the light
-  // record carries no region, and this runs inside the build of an
-  // environment's frame record, which the lookup may ask for again.
+  mesh_params_set_ptr(params, mesh_param.lights, environment);
   mesh_params_set(params, mesh_param.seed, li.sort_key);
   nglListAddMesh(mesh, li.world, nullptr, instance_holder(params), 0);
+  g_flicker_meshes.fetch_add(1, std::memory_order_relaxed);
+  if (r != nullptr) g_flicker_meshes_in_region.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TrajectoriesFlicker::post_unmash() { handle = 0; }

@@ -439,5 +439,13 @@ class TrajectoriesFlicker : public Flicker {
   uint32_t handle;          // 8: always 0
 };
 
+// The meshes MeshFlicker has drawn since start-up, and those of them lit by
+// the environment of their light's region.
+struct mesh_flicker_counts {
+  uint32_t drawn;
+  uint32_t in_region;
+};
+mesh_flicker_counts mesh_flicker_counts_get();
+
 // Binds the light animation classes to the class registry.
 void bind_flicker_mash_classes();

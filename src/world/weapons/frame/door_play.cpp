@@ -22,9 +22,7 @@ trigger* trigger_of(uint32_t handle) {
   return (k != nullptr && k->is_trigger()) ? static_cast<trigger*>(k) : nullptr;
 }
 
-extern door_play_services g_services;
-
-door_play_services defaults() {
+constexpr door_play_services defaults() {
   door_play_services s;
   s.raise_event = [](uint32_t e, uint32_t recipient) {
     if (event_registry_ready()) raise_event(e, recipient);
@@ -61,7 +59,7 @@ door_play_services defaults() {
   // world that names its hero answers here too).
   s.trigger_contains_hero = [](uint32_t h) {
     trigger* t = trigger_of(h);
-    entity_base* hero = entity_base_from_handle(g_services.hero_handle());
+    entity_base* hero = entity_base_from_handle(door_play_hooks().hero_handle());
     if (t == nullptr || hero == nullptr) return false;
     vector3d at;
     hero->get_abs_position(at);
@@ -77,13 +75,6 @@ door_play_services defaults() {
     actor_physics().set_flag_word(d->colgeom, on ? (w | door::colgeom_door_bit) : (w & ~door::colgeom_door_bit));
   };
   return s;
-}
-
-door_play_services g_services = defaults();
-
-template <class F>
-void keep_or_default(F& slot, F given, F fallback) {
-  slot = given != nullptr ? given : fallback;
 }
 
 // The entity a trigger's extended event names.
@@ -117,21 +108,24 @@ void clear(door* d, uint32_t bits) { d->door_flags &= ~bits; }
 
 }  // namespace
 
-void door_play_install(const door_play_services& s) {
-  const door_play_services base = defaults();
-  keep_or_default(g_services.raise_event, s.raise_event, base.raise_event);
-  keep_or_default(g_services.post_sound, s.post_sound, base.post_sound);
-  keep_or_default(g_services.start_script, s.start_script, base.start_script);
-  keep_or_default(g_services.hero_handle, s.hero_handle, base.hero_handle);
-  keep_or_default(g_services.resolves, s.resolves, base.resolves);
-  keep_or_default(g_services.find_triggers, s.find_triggers, base.find_triggers);
-  keep_or_default(g_services.view_trigger, s.view_trigger, base.view_trigger);
-  keep_or_default(g_services.trigger_contains_hero, s.trigger_contains_hero, base.trigger_contains_hero);
-  keep_or_default(g_services.set_trigger_enabled, s.set_trigger_enabled, base.set_trigger_enabled);
-  keep_or_default(g_services.set_camera_collision, s.set_camera_collision, base.set_camera_collision);
-}
+constinit service_table<door_play_services> door_play_hooks{defaults()};
+// The world's own answers: the defaults read the door, its triggers and the
+// script and sound areas directly; only the hero comes from the app.
+const service_default_declared door_raise_declared{door_play_hooks, "raise_event", "the event registry's raise"};
+const service_default_declared door_sound_declared{door_play_hooks, "post_sound", "the door's sound interface"};
+const service_default_declared door_script_declared{door_play_hooks, "start_script", "the door's script object"};
+const service_default_declared door_resolves_declared{door_play_hooks, "resolves", "the entity handles"};
+const service_default_declared door_triggers_declared{door_play_hooks, "find_triggers", "the door's trigger members"};
+const service_default_declared door_view_declared{door_play_hooks, "view_trigger", "the trigger object"};
+const service_default_declared door_contains_declared{door_play_hooks, "trigger_contains_hero",
+                                                      "the trigger's point test"};
+const service_default_declared door_enable_declared{door_play_hooks, "set_trigger_enabled", "the trigger's flag"};
+const service_default_declared door_camera_declared{door_play_hooks, "set_camera_collision",
+                                                    "the door's collision flags"};
 
-const door_play_services& door_play() { return g_services; }
+void door_play_install(const door_play_services& s) { door_play_hooks.install(s); }
+
+const door_play_services& door_play() { return door_play_hooks(); }
 
 bool door_bind_triggers(door* d) {
   uint32_t enter = 0, exit = 0;
@@ -159,9 +153,9 @@ void door_open(door* d, uint32_t entity_handle) {
   clear(d, closed);
   set(d, opening);
   // The camera passes through an opening door unless the door says otherwise.
-  if (!has(d, always_camera_collide)) g_services.set_camera_collision(d, false);
-  g_services.post_sound(d, "open");
-  g_services.start_script(d, "open_door(entity)", entity_handle);
+  if (!has(d, always_camera_collide)) door_play_hooks().set_camera_collision(d, false);
+  door_play_hooks().post_sound(d, "open");
+  door_play_hooks().start_script(d, "open_door(entity)", entity_handle);
 }
 
 void door_close(door* d, uint32_t entity_handle) {
@@ -170,45 +164,45 @@ void door_close(door* d, uint32_t entity_handle) {
     set(d, close_pending);
     return;
   }
-  if (!has(d, always_camera_collide)) g_services.set_camera_collision(d, true);
+  if (!has(d, always_camera_collide)) door_play_hooks().set_camera_collision(d, true);
   clear(d, open);
   set(d, closing);
-  g_services.post_sound(d, "close");
-  g_services.start_script(d, "close_door(entity)", entity_handle);
+  door_play_hooks().post_sound(d, "close");
+  door_play_hooks().start_script(d, "close_door(entity)", entity_handle);
 }
 
 void door_lock(door* d) {
-  g_services.raise_event(compute_string_hash("DOOR_LOCKED"), d->handle);
+  door_play_hooks().raise_event(compute_string_hash("DOOR_LOCKED"), d->handle);
   if (has(d, locked)) return;
   set(d, locked);
-  g_services.post_sound(d, "locked");
+  door_play_hooks().post_sound(d, "locked");
 }
 
 bool door_may_walk_open(const door* d, uint32_t entity_handle) {
-  const uint32_t hero = g_services.hero_handle();
+  const uint32_t hero = door_play_hooks().hero_handle();
   if (hero != 0 && entity_handle == hero) return !has(d, ignore_hero);
   return has(d, allow_any_char);
 }
 
 void door_unlock(door* d) {
-  g_services.raise_event(compute_string_hash("DOOR_UNLOCKED"), d->handle);
+  door_play_hooks().raise_event(compute_string_hash("DOOR_UNLOCKED"), d->handle);
   if (!has(d, locked)) return;
   clear(d, locked);
-  g_services.post_sound(d, "unlocked");
+  door_play_hooks().post_sound(d, "unlocked");
   uint32_t enter = 0, exit = 0;
-  if (!g_services.find_triggers(d, enter, exit)) return;
-  const door_trigger_view v = g_services.view_trigger(enter);
+  if (!door_play_hooks().find_triggers(d, enter, exit)) return;
+  const door_trigger_view v = door_play_hooks().view_trigger(enter);
   if (!v.occupied) return;
   if (v.occupants != nullptr) {
     for (uint32_t h : *v.occupants) {
-      if (g_services.resolves(h) && door_may_walk_open(d, h)) {
+      if (door_play_hooks().resolves(h) && door_may_walk_open(d, h)) {
         door_open(d, h);
         return;
       }
     }
     return;
   }
-  if (!has(d, ignore_hero)) door_open(d, g_services.hero_handle());
+  if (!has(d, ignore_hero)) door_open(d, door_play_hooks().hero_handle());
 }
 
 void door_on_open_done(door* d) {
@@ -217,7 +211,7 @@ void door_on_open_done(door* d) {
   if (!has(d, close_pending)) return;
   clear(d, close_pending);
   uint32_t enter = 0, exit = 0;
-  if (g_services.find_triggers(d, enter, exit)) door_close(d, g_services.view_trigger(exit).last_entity);
+  if (door_play_hooks().find_triggers(d, enter, exit)) door_close(d, door_play_hooks().view_trigger(exit).last_entity);
 }
 
 void door_on_close_done(door* d) {
@@ -226,16 +220,16 @@ void door_on_close_done(door* d) {
   if (!has(d, open_pending)) return;
   clear(d, open_pending);
   uint32_t enter = 0, exit = 0;
-  if (g_services.find_triggers(d, enter, exit)) door_open(d, g_services.view_trigger(enter).last_entity);
+  if (door_play_hooks().find_triggers(d, enter, exit)) door_open(d, door_play_hooks().view_trigger(enter).last_entity);
 }
 
 void door_on_enter(door* d, uint32_t entity_handle) {
-  if (!g_services.resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  if (!door_play_hooks().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
   door_open(d, entity_handle);
 }
 
 void door_on_leave(door* d, uint32_t entity_handle) {
-  if (!g_services.resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  if (!door_play_hooks().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
   door_close(d, entity_handle);
 }
 
@@ -247,18 +241,18 @@ void door_set_allow_any_char(door* d, bool on) {
     clear(d, allow_any_char);
   }
   uint32_t enter = 0, exit = 0;
-  if (!g_services.find_triggers(d, enter, exit)) return;
-  g_services.set_trigger_enabled(enter, on);
-  g_services.set_trigger_enabled(exit, on);
+  if (!door_play_hooks().find_triggers(d, enter, exit)) return;
+  door_play_hooks().set_trigger_enabled(enter, on);
+  door_play_hooks().set_trigger_enabled(exit, on);
 }
 
 bool door_contains_hero(door* d) {
   uint32_t enter = 0, exit = 0;
-  if (!g_services.find_triggers(d, enter, exit)) return false;
+  if (!door_play_hooks().find_triggers(d, enter, exit)) return false;
   if (has(d, allow_any_char)) {
-    const uint32_t hero = g_services.hero_handle();
+    const uint32_t hero = door_play_hooks().hero_handle();
     for (uint32_t t : {enter, exit}) {
-      const door_trigger_view v = g_services.view_trigger(t);
+      const door_trigger_view v = door_play_hooks().view_trigger(t);
       if (v.occupants == nullptr) continue;
       for (uint32_t h : *v.occupants) {
         if (h == hero) return true;
@@ -266,7 +260,7 @@ bool door_contains_hero(door* d) {
     }
     return false;
   }
-  return g_services.trigger_contains_hero(enter) || g_services.trigger_contains_hero(exit);
+  return door_play_hooks().trigger_contains_hero(enter) || door_play_hooks().trigger_contains_hero(exit);
 }
 
 void door_script_lock(door* d, int32_t num) {

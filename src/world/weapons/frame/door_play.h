@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/service_table.h"
+
 class door;
 class keld_base;
 
@@ -52,6 +54,8 @@ struct door_play_services {
   // members and its own collision geometry.
   void (*set_camera_collision)(door* d, bool on) = nullptr;
 };
+
+extern service_table<door_play_services> door_play_hooks;
 
 // Installs the hooks; null members keep the defaults (which do nothing
 // where the world part is absent). Passing {} restores all defaults.

@@ -9,6 +9,9 @@
 #include "entity/handles/entity_id.h"
 #include "entity/kinds/door.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/water/water_events.h"
+#include "render/entity_draw/actors/clone_draw.h"
+#include "render/materials/flicker/flicker.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_manager.h"
 #include "world/weapons/frame/door_play.h"
@@ -83,5 +86,17 @@ int world_objects_report_line(char* out, size_t size) {
     std::snprintf(door_part, sizeof door_part, "door %s never loaded", demo_door_name);
   const int n = std::snprintf(out, size, "world objects: %u trigger%s entered (%u of them), %s", totals.trigger_entries,
                               totals.trigger_entries == 1 ? "" : "s", totals.triggers_entered, door_part);
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}
+
+int world_objects_engine_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const water_event_counts water = water_event_counts_get();
+  const mesh_flicker_counts flicker = mesh_flicker_counts_get();
+  const int n = std::snprintf(out, size,
+                              "engine objects: clone members drawn %u, water entered %u time%s (%u drowned), flicker "
+                              "meshes drawn %u (%u in a region)",
+                              conglomerate_clone_members_drawn(), water.volume_entries,
+                              water.volume_entries == 1 ? "" : "s", water.drowned, flicker.drawn, flicker.in_region);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -26,3 +26,11 @@ world_objects_totals world_objects_report_get();
 void world_objects_report_reset();
 // The summary line (no newline) into out; the characters written.
 int world_objects_report_line(char* out, size_t size);
+
+// What the engine's objects did over the run (no newline):
+//
+//   engine objects: clone members drawn 840, water entered 1 time (0 drowned), flicker meshes drawn 0 (0 in a region)
+//
+// Counted where each happens: a clone's member mesh added to the render
+// lists, an entity entering a water volume, a mesh a light's flicker drew.
+int world_objects_engine_line(char* out, size_t size);
