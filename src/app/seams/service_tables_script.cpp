@@ -4,26 +4,20 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_controller.h"
-#include "script/vm/interpreter/vm_execute.h"
 #include "script/vm/interpreter/vm_thread.h"
-#include "script/vm/script_linker.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"construct_control", "destroy_control", "construct_axis", "destroy_axis"};
 constexpr const char* members_1[] = {"camera_entity", "held_stamp"};
-constexpr const char* members_2[] = {"event_id", "library_signature", "name_text"};
-constexpr const char* members_3[] = {"entity_script_instance"};
-constexpr const char* members_4[] = {"raise_global_event", "raise_instance_event", "raise_entity_event", "remove_global_callbacks", "remove_global_callback_by_id", "remove_instance_callbacks", "remove_instance_callback_by_id", "add_global_callback", "add_instance_callback", "add_entity_callback"};
-constexpr const char* members_5[] = {"thread_ending"};
+constexpr const char* members_2[] = {"entity_script_instance"};
+constexpr const char* members_3[] = {"thread_ending"};
 
 constexpr service_table_row rows[] = {
     {"script", "script_controller_input", &script_controller_input, members_0, 4},
     {"script", "script_debug_camera", &script_debug_camera, members_1, 2},
-    {"script", "script_link_kept", &script_link_kept, members_2, 3},
-    {"script", "script_spawn", &script_spawn, members_3, 1},
-    {"script", "vm_events", &vm_events, members_4, 10},
-    {"script", "vm_thread_end", &vm_thread_end, members_5, 1},
+    {"script", "script_spawn", &script_spawn, members_2, 1},
+    {"script", "vm_thread_end", &vm_thread_end, members_3, 1},
 };
 
 }  // namespace

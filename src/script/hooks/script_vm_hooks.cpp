@@ -191,6 +191,4 @@ void install_script_vm_hooks() {
 void remove_script_vm_hooks() {
   remove_actor_script_services();
   reset_script_callback_services();
-  vm_events.reset();
-  script_link_kept.reset();
 }

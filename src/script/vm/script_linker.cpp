@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<script_resolve_pair_hook> resolve_pair_hook{nullptr};
 // Set once, while the game installs its hooks.
+script_link_kept_hooks kept_link_hooks{};
 
 const char* name_of(const script_executable& exe) {
   const char* n = exe.name.c_str();
@@ -78,11 +79,8 @@ script_library_function* native_of(uint32_t class_index, uint32_t function_index
 
 void set_script_resolve_pair_hook(script_resolve_pair_hook hook) { resolve_pair_hook.store(hook); }
 script_resolve_pair_hook installed_script_resolve_pair_hook() { return resolve_pair_hook.load(); }
-// Kept and never called by the machine; the script area installs all three.
-constinit service_table<script_link_kept_hooks> script_link_kept{script_link_kept_hooks{}};
-
-void set_script_link_kept_hooks(const script_link_kept_hooks& hooks) { script_link_kept.install(hooks); }
-script_link_kept_hooks installed_script_link_kept_hooks() { return script_link_kept(); }
+void set_script_link_kept_hooks(const script_link_kept_hooks& hooks) { kept_link_hooks = hooks; }
+script_link_kept_hooks installed_script_link_kept_hooks() { return kept_link_hooks; }
 
 bool script_link_check(const script_executable& exe, const script_var_container* game_vars,
                        const script_var_container* shared_vars) {

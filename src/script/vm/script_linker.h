@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
-
 class mString;
 struct script_executable;
 struct script_var_container;
@@ -34,7 +32,6 @@ struct script_link_kept_hooks {
   uint32_t (*library_signature)();
   mString (*name_text)();
 };
-extern service_table<script_link_kept_hooks> script_link_kept;
 void set_script_link_kept_hooks(const script_link_kept_hooks& hooks);
 script_link_kept_hooks installed_script_link_kept_hooks();
 

@@ -39,10 +39,9 @@
 recursive_lock vm_global_variable_lock = {};
 recursive_lock vm_callback_lock = {};
 
-// Null members are not called; the script area installs all ten.
-constinit service_table<vm_event_hooks> vm_events{vm_event_hooks{}};
-
 namespace {
+
+vm_event_hooks installed_hooks = {};
 
 #if defined(RUVADE_SCRIPT_STEP_LIMIT)
 thread_local uint32_t steps_left = 0xFFFFFFFFu;
@@ -1727,9 +1726,9 @@ waiting:
   return false;
 }
 
-void vm_set_event_hooks(const vm_event_hooks& hooks) { vm_events.install(hooks); }
+void vm_set_event_hooks(const vm_event_hooks& hooks) { installed_hooks = hooks; }
 
 #if defined(RUVADE_SCRIPT_STEP_LIMIT)
 void vm_set_steps_left(uint32_t steps) { steps_left = steps; }
 #endif
-const vm_event_hooks& vm_installed_event_hooks() { return vm_events(); }
+const vm_event_hooks& vm_installed_event_hooks() { return installed_hooks; }

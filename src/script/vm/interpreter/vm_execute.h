@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/handles/entity_handle.h"
 
@@ -51,7 +50,6 @@ struct vm_event_hooks {
                                   script_instance* instance, script_function* function, const void* block,
                                   bool once);
 };
-extern service_table<vm_event_hooks> vm_events;
 
 void vm_set_event_hooks(const vm_event_hooks& hooks);
 const vm_event_hooks& vm_installed_event_hooks();
