@@ -742,6 +742,7 @@ endif()
 # the streets, and their own frames started their engine sounds.
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "full vehicles drove [1-9][0-9]* m and started [1-9][0-9]* of them")
   message(FATAL_ERROR "the full vehicles never drove, or never started an engine sound:\n${run_output}")
+endif()
 # EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
 # members: the summary's "engine objects: clone members drawn N" has N above
 # zero. EXPECT_WATER: the walk goes through the pool on its last leg, so

@@ -123,8 +123,6 @@ const service_default_declared door_enable_declared{door_play_hooks, "set_trigge
 const service_default_declared door_camera_declared{door_play_hooks, "set_camera_collision",
                                                     "the door's collision flags"};
 
-void door_play_install(const door_play_services& s) { door_play_hooks.install(s); }
-
 const door_play_services& door_play() { return door_play_hooks(); }
 
 bool door_bind_triggers(door* d) {

@@ -55,11 +55,10 @@ struct door_play_services {
   void (*set_camera_collision)(door* d, bool on) = nullptr;
 };
 
+// Installed by the app (door_link); null members keep the defaults (which
+// do nothing where the world part is absent). Installing {} restores all
+// defaults.
 extern service_table<door_play_services> door_play_hooks;
-
-// Installs the hooks; null members keep the defaults (which do nothing
-// where the world part is absent). Passing {} restores all defaults.
-void door_play_install(const door_play_services& s);
 const door_play_services& door_play();
 
 // The door's set-up: when both triggers exist, they raise their extended

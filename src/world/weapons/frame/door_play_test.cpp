@@ -78,10 +78,10 @@ class DoorPlay : public ::testing::Test {
     s.trigger_contains_hero = [](uint32_t t) { return t == enter_trigger && g_log->hero_in_enter_box; };
     s.set_trigger_enabled = [](uint32_t t, bool on) { g_log->enabled.emplace_back(t, on); };
     s.set_camera_collision = [](door*, bool on) { g_log->camera = on; };
-    door_play_install(s);
+    door_play_hooks.install(s);
   }
   void TearDown() override {
-    door_play_install({});
+    door_play_hooks.install({});
     g_log = nullptr;
   }
   std::vector<std::string> take() {
@@ -321,7 +321,7 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
     s_exit = exit.handle;
     door_play_services s = door_play();
     const door_play_services base = [] {
-      door_play_install({});
+      door_play_hooks.install({});
       return door_play();
     }();
     s.view_trigger = base.view_trigger;
@@ -331,7 +331,7 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
       b = s_exit;
       return true;
     };
-    door_play_install(s);
+    door_play_hooks.install(s);
 
     enter.add_occupant(5);
     enter.flags |= trigger::flag_occupied;
@@ -365,13 +365,13 @@ class DoorInTheWorld : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    door_play_install({});
+    door_play_hooks.install({});
     door_play_services s;
     s.hero_handle = [] { return g_hero_handle; };
-    door_play_install(s);
+    door_play_hooks.install(s);
   }
   void TearDown() override {
-    door_play_install({});
+    door_play_hooks.install({});
     door_play_unregister();
     g_hero_handle = 0;
     for (door* d : doors_) d->release_members();

@@ -36,15 +36,15 @@ class WorldObjectsReport : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    door_play_install({});
+    door_play_hooks.install({});
     door_play_services s;
     s.hero_handle = [] { return g_hero; };
-    door_play_install(s);
+    door_play_hooks.install(s);
     door_play_register();
     world_objects_report_reset();
   }
   void TearDown() override {
-    door_play_install({});
+    door_play_hooks.install({});
     door_play_unregister();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();
