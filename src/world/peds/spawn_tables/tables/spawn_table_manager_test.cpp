@@ -484,8 +484,6 @@ TEST_F(SpawnTableManager, ResetDespawnsEverythingAndRestoresTheFiguresAScriptCha
   EXPECT_EQ(m.selection.pacing_override, nullptr);
 }
 
-}  // namespace
-
 // ---- persistence of spawn item scripts ----
 
 // A number that counts its destruction, to see which records go.
@@ -617,3 +615,5 @@ TEST_F(SpawnTableManager, AnEndOfSaveWithoutARespawnRecordLeavesItPendingUntilTh
   EXPECT_TRUE(m.selection.pending_saves.empty());
   EXPECT_EQ(gone, 2);
 }
+
+}  // namespace
