@@ -21,18 +21,18 @@ volatile uint32_t sink;
 
 void read_bytes(const void* at, uint32_t bytes) {
   const uint8_t* p = static_cast<const uint8_t*>(at);
-  for (uint32_t b = 0; p != nullptr && b < bytes; b += 4) sink += p[b];
+  for (uint32_t b = 0; p != nullptr && b < bytes; b += 4) sink = sink + p[b];
 }
 
 void exercise(FxEffect* e) {
   efx_has_seeded_random(e);
-  if (e->name != nullptr) sink += static_cast<uint32_t>(std::strlen(e->name));
+  if (e->name != nullptr) sink = sink + static_cast<uint32_t>(std::strlen(e->name));
   for (uint32_t i = 0; i < e->element_count(); ++i) {
     FxElement* element = &e->elements[i];
     read_bytes(element->velocity_samples, (element->velocity_interval_count + 1u) * 96u);
     read_bytes(element->visual_samples, (element->visual_interval_count + 1u) * 48u);
     FxReference* visuals = element->visual_list();
-    for (int v = 0; visuals != nullptr && v < element->visual_count; ++v) sink += visuals[v].hash;
+    for (int v = 0; visuals != nullptr && v < element->visual_count; ++v) sink = sink + visuals[v].hash;
     if (element->type == 4) {
       const int32_t* trail;
       std::memcpy(&trail, reinterpret_cast<const uint8_t*>(element) + 0x104, sizeof trail);

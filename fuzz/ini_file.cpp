@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write_file("other.ini", data + size / 2, size - size / 2);
   ini_load_file("case.ini");
   // A value is never longer than a token.
-  if (fuzz_name.value.length() > static_cast<uint32_t>(ini_token_capacity)) __builtin_trap();
+  if (fuzz_name.value.length() < 0 || fuzz_name.value.length() > ini_token_capacity) __builtin_trap();
   fuzz_flag.value = false;
   fuzz_count.value = 7;
   fuzz_scale.value = 1.0f;

@@ -45,12 +45,12 @@ build_tree() {  # build_tree <name> <build-dir> [cmake args...]
 # their compile time), and without debug information in the sanitizer build
 # (a report still names their functions; the engine's frames keep file and
 # line); the engine keeps its build's level, so what is tested is the engine
-# as built.
-build_tree normal "$build" -DRUVADE_BENCH=OFF -DRUVADE_BENCH_CHECK=ON -DRUVADE_DEBUG_INFO=-g1 -DRUVADE_TEST_OPTIMIZE=-O0
+# as built. Both builds treat a warning as an error.
+build_tree normal "$build" -DRUVADE_WERROR=ON -DRUVADE_BENCH=OFF -DRUVADE_BENCH_CHECK=ON -DRUVADE_DEBUG_INFO=-g1 -DRUVADE_TEST_OPTIMIZE=-O0
 run_ctest normal "$build" --timeout 300
 fuzz_status="skipped"
 if [ "${RUVADE_SKIP_SANITIZE:-0}" != "1" ]; then
-  build_tree sanitizer "$asan" -DRUVADE_SANITIZE=ON -DRUVADE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DRUVADE_DEBUG_INFO=-g1 \
+  build_tree sanitizer "$asan" -DRUVADE_WERROR=ON -DRUVADE_SANITIZE=ON -DRUVADE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DRUVADE_DEBUG_INFO=-g1 \
     -DRUVADE_TEST_OPTIMIZE=-O0 -DRUVADE_TEST_DEBUG_INFO=-g0
   # Shut-down frees what start-up made: a leak fails the test that made it.
   # The few objects that live as long as the process, on purpose, are listed

@@ -5,8 +5,9 @@ test_groups.py --check <build-dir>
 Writes cmake/test_groups/<test-target>.txt: the test files of each test
 program, in the build's order, gathered into groups of at most N (8) that
 compile as one file (each group a line). A file joins the group before it
-only when the group with it still compiles (files that define the same
-helper, or whose names would clash or become ambiguous, stay apart), when
+only when the group with it still compiles, without a warning (files that
+define the same helper, or whose names would clash or become ambiguous,
+or whose types would read as a header's, stay apart), when
 neither defines a free function of a name the other defines or calls, and
 when no file before it in the group has a using-directive or a macro of
 its own. Run it on a build folder configured with -DRUVADE_TEST_GROUPS=OFF
@@ -178,7 +179,12 @@ def compiles(group, scratch):
         for src, _, _ in group:
             f.write('#include "%s"\n' % src)
     _, argv, cwd = group[0]
-    r = subprocess.run(syntax_argv(argv, path), cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Without a warning: each file compiles alone without one, so a warning
+    # here is the group's own (a file's types included into another file
+    # read as a header's), and the test command's build would stop on it.
+    command = syntax_argv(argv, path)
+    command.insert(-2, "-Werror")
+    r = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return r.returncode == 0
 
 

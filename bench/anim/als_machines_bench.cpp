@@ -46,7 +46,7 @@ als_machine_desc machine(const std::string& prefix, uint32_t layer_id) {
     st.base_layer = layer_id == 0;
     st.name = prefix + std::to_string(s);
     st.category = prefix + "cat";
-    st.flags = s == 0 ? INITIAL_STATE : 0;
+    st.flags = s == 0 ? uint32_t(INITIAL_STATE) : 0u;
     st.anim_name = st.name;
     for (int k = 0; k < sets_per_state; ++k) {
       als_entry_desc set;

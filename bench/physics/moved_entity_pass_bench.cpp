@@ -140,6 +140,7 @@ void moved_entity_pass_ruvade(benchmark::State& state) {
   state.counters["cache_misses"] = (proximity_cache_misses() - misses0) / n;
 }
 
+#ifdef BENCH_HAVE_BULLET
 // The sub-steps our pass takes on each frame of the 60-frame walk (the walk
 // is the same every time it starts again).
 const std::vector<uint32_t>& substeps_of_the_walk() {
@@ -157,7 +158,6 @@ const std::vector<uint32_t>& substeps_of_the_walk() {
   return steps;
 }
 
-#ifdef BENCH_HAVE_BULLET
 // The closest hit of a capsule's sweep, not counting the capsule itself.
 struct closest_not_me : btCollisionWorld::ClosestConvexResultCallback {
   closest_not_me(const btCollisionObject* me, const btVector3& from, const btVector3& to)

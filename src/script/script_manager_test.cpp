@@ -719,8 +719,6 @@ TEST_F(ScriptManagerNatives, AnUnloadOutsideAStepActsAtOnce) {
   EXPECT_TRUE(g_script_manager->entries.empty());
 }
 
-}  // namespace
-
 TEST_F(ScriptManager, TheCurrentExecutableIsTheMainOneAndTheContextKeepsItsFourthWord) {
   m.load_master_vars();
   m.add(alpha);
@@ -740,3 +738,5 @@ TEST_F(ScriptManager, TheCurrentExecutableIsTheMainOneAndTheContextKeepsItsFourt
   EXPECT_EQ(script_manager_current_executable(), nullptr);
   script_context_set(nullptr, 0);
 }
+
+}  // namespace

@@ -523,7 +523,8 @@ constexpr int32_t demo_fight_guard_team = 6;
 // his AI, equips the gun and the grenade made from their templates in the
 // level's pack (demo_weapons.h); each move throws the grenade and fires the
 // gun at the hero.
-void make_demo_fight_guard(demo_folder_additions& additions) {
+// The folder library the tests link has no command line to ask for him.
+[[maybe_unused]] void make_demo_fight_guard(demo_folder_additions& additions) {
   additions.guard = [](entity_image_contents& guard) {
     guard.position[0] = demo_fight_guard_x;
     guard.position[2] = demo_fight_guard_z;

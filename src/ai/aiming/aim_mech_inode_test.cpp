@@ -51,8 +51,6 @@ class MechAim : public entity_test::world_fixture {
   std::unique_ptr<aim_mech_inode> mech;
 };
 
-}  // namespace
-
 TEST(MechAimGeometry, limit_direction_keeps_a_direction_within_the_limit_and_blends_one_beyond) {
   const vector3d axis(0, 0, 1);
   const vector3d inside(std::sin(0.3f), 0, std::cos(0.3f));
@@ -182,3 +180,5 @@ TEST_F(MechAim, the_add_on_leaves_the_pass_on_release_and_on_destruction) {
   mech.reset();
   animation_add_on_update_all(0.1f);
 }
+
+}  // namespace

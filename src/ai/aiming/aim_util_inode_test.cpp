@@ -42,8 +42,6 @@ class LookAt : public entity_test::world_fixture {
   std::unique_ptr<aim_util_inode> look;
 };
 
-}  // namespace
-
 TEST_F(LookAt, set_up_reads_the_chain_limits_clamped_to_the_unit_range) {
   aim_util_inode fresh;
   fresh.params().set_float(mash_name_hash("head_forward_min_constraint"), -3.0f);
@@ -134,8 +132,6 @@ TEST_F(LookAt, a_point_behind_is_behind_and_the_neutral_point_is_a_unit_ahead) {
   EXPECT_FLOAT_EQ(n.z, 6.0f) << "without a head bone the actor's place stands in";
 }
 
-namespace {
-
 // The look-at module of the biped rig, facing +z (its left +x).
 class LookAtBiped : public entity_test::world_fixture {
  protected:
@@ -174,8 +170,6 @@ class LookAtBiped : public entity_test::world_fixture {
   std::unique_ptr<ai_core> core;
   std::unique_ptr<aim_util_inode> look;
 };
-
-}  // namespace
 
 TEST_F(LookAtBiped, an_immediate_look_blends_instead_once_the_actor_has_turned_far) {
   const vector3d h = head();
@@ -228,3 +222,5 @@ TEST_F(LookAtBiped, a_target_behind_with_the_substitute_makes_the_eyes_look_ahea
       EXPECT_GT(off, 10.0f) << r.config;
   }
 }
+
+}  // namespace

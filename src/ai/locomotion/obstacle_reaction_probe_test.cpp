@@ -110,8 +110,6 @@ class ObstacleProbe : public entity_test::world_fixture {
   loco_inode layer;
 };
 
-}  // namespace
-
 // Each bit is allowed by its ability level; the two easier break bits need
 // level 1, the hard one level 3.
 TEST_F(ObstacleProbe, AbilityLevelsGateEachBit) {
@@ -303,3 +301,5 @@ TEST_F(ObstacleProbe, VehiclesSidestepOrBreakByTheirOwnWeights) {
   car.skeleton_name = nullptr;
   physical->set_linked_entity(nullptr);
 }
+
+}  // namespace

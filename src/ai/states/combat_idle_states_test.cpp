@@ -107,8 +107,6 @@ class CombatIdle : public entity_test::world_fixture {
   std::unique_ptr<generic_combat_idle_state> state;
 };
 
-}  // namespace
-
 TEST_F(CombatIdle, activation_marks_the_brain_and_deactivation_clears_only_the_idle_bit) {
   generic_combat_idle_state* s = enter();
   EXPECT_EQ(cpu->state_word & (cpu_combat_state_bits::combat_idle_running | cpu_combat_state_bits::pie_movement),
@@ -280,8 +278,6 @@ TEST_F(CombatIdle, without_a_brain_the_frame_answers_the_idle_code_and_says_so_o
 
 // ---- non-combat idle ----
 
-namespace {
-
 // The path-graph module, as far as the states need it: it is there.
 class path_graph_stand_in : public info_node {
  public:
@@ -311,8 +307,6 @@ class patrolling_idle : public generic_noncombat_idle_state {
   bool ready_after_reset = false;
   int resets = 0;
 };
-
-}  // namespace
 
 TEST_F(CombatIdle, the_noncombat_idle_leaves_on_a_routed_threat_else_on_a_patrol) {
   struct row {
@@ -392,3 +386,5 @@ TEST_F(CombatIdle, the_patrol_reset_clears_the_path_graph_modules_progress) {
   EXPECT_EQ(module.current_node, nullptr);
   EXPECT_EQ(module.previous_node, nullptr);
 }
+
+}  // namespace

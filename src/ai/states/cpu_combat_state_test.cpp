@@ -93,8 +93,6 @@ class CpuCombatState : public entity_test::world_fixture {
   std::unique_ptr<cpu_combat_state> state;
 };
 
-}  // namespace
-
 TEST_F(CpuCombatState, activation_takes_a_first_chain_and_fills_the_default_attack_when_the_brain_has_none) {
   const entity_handle foe = other(vector3d(0, 0, 3));
   ct->target.init(foe);
@@ -344,3 +342,5 @@ TEST_F(CpuCombatState, a_queue_past_sixty_four_attacks_is_reported_and_kept) {
   EXPECT_EQ(s->queued_attacks(), 66u);
   EXPECT_EQ(capture.text().find("66 attacks queued"), std::string::npos) << "once as the mark is passed";
 }
+
+}  // namespace

@@ -62,8 +62,6 @@ class SlimRunStates : public entity_test::world_fixture {
   state_graph_node previous;
 };
 
-}  // namespace
-
 TEST(SlimRunRequests, each_request_code_has_its_exit_and_others_none) {
   struct row {
     int32_t request;
@@ -216,3 +214,5 @@ TEST(SlimRunHop, the_hop_direction_follows_how_the_actor_meets_the_vehicle) {
     EXPECT_NEAR(h.z, r.h.z, 1e-5f) << r.label;
   }
 }
+
+}  // namespace

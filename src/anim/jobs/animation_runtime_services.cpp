@@ -8,7 +8,7 @@
 
 constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
 
-void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }
+void als_variable_cache_clear(als_variable_cache* cache) { *cache = als_variable_cache{}; }
 
 float vector_component(const vector3d& v, uint32_t selector) {
   switch (selector) {

@@ -63,7 +63,9 @@ TEST_P(StartRunner, StartsInOrderAndUndoesBackwards) {
   start_runner runner;
   EXPECT_EQ(runner.start(levels, 2), c.started);
   EXPECT_EQ(happened, c.after_start);
-  if (!c.started) EXPECT_EQ(runner.started(), 0u);
+  if (!c.started) {
+    EXPECT_EQ(runner.started(), 0u);
+  }
   happened.clear();
   runner.stop();
   EXPECT_EQ(happened, c.after_stop);

@@ -1175,8 +1175,6 @@ TEST_F(JobQueue, ShortJobsNobodyWaitsForStillRunOnTheWorkers) {
   jq_unregister_job_type(type);
 }
 
-}  // namespace
-
 // ---- stress: the queue and the heap from many threads at once ---------------------
 
 struct stress_context {
@@ -1269,3 +1267,5 @@ TEST_F(JobQueue, StressEveryJobRunsOnceAndEveryCountComesBackToZero) {
   for (auto& slot : context.slots) heap->free(slot.exchange(nullptr));
   EXPECT_EQ(__atomic_load_n(&heap->allocated_bytes, __ATOMIC_SEQ_CST), heap_start);
 }
+
+}  // namespace

@@ -131,7 +131,7 @@ template <class KeyOf>
 bool skip_list::remove(void* object) {
   using skip_list_detail::next_at;
   if (header == nullptr) return false;
-  void** before[max_level + 1];
+  void** before[max_level + 1] = {};
   predecessors<KeyOf>(KeyOf::of(object), before);
   void** target = next_at(before[0], 0);
   if (target == nullptr || target[0] != object) return false;

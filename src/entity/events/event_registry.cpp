@@ -136,8 +136,10 @@ constexpr uint32_t callback_slots_kept = 256;
 // the registry lock held (every add, removal and delivery holds it already,
 // so taking it again here is a recursion, not a wait). The sanitizer build
 // takes each record from the heap, so that it sees every one.
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
 void* g_idle_callback_slots = nullptr;
 uint32_t g_idle_callback_slot_count = 0;
+#endif
 
 void* take_callback_slot() noexcept {
 #if !defined(RUVADE_SYSTEM_ALLOCATOR)

@@ -26,8 +26,6 @@ using namespace hero_state;
 
 namespace {
 
-uint32_t h(const char* text) { return compute_string_hash(text); }
-
 entity_base* resolve_entity(uint32_t handle) {
   keld_base* k = handle != 0 ? entity_from_handle(handle) : nullptr;
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;

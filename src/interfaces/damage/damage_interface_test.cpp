@@ -533,8 +533,6 @@ TEST(DamageSummary, KeepsTheFieldsUpToTheAttackAndBothReactionIds) {
   EXPECT_EQ(back.source, 12u);
 }
 
-}  // namespace
-
 TEST_F(DamageInterface, InvulnerabilityTimerRaisesTheFlagOnlyFromASpentTime) {
   d->flags &= ~damage_interface::flag_invulnerable;
   d->invulnerability_timer = 0.0f;
@@ -561,3 +559,5 @@ TEST(DamageKind, FirstSetBitOfTheFourthMoveWordInItsOrder) {
   }
   EXPECT_EQ(damage_interface::get_damage_kind(nullptr, nullptr), 1) << "no move";
 }
+
+}  // namespace

@@ -53,8 +53,8 @@ const uint32_t trail_names[ise_interface::trail_count] = {
 const uint32_t special_names[] = {compute_string_hash("footstepL"), compute_string_hash("footstepR"),
                                   compute_string_hash("got_hit_effect"), compute_string_hash("death_effect")};
 
+// The list is value-initialised (empty, no storage) by its owner's constructor.
 void init_list(mash_ptr_vector<ise_interface::effect_entry>& list) {
-  std::memset(&list, 0, sizeof(list));
   list.owns_elements = 1;
 }
 
@@ -68,7 +68,7 @@ ise_interface* interface_of(entity_base* e) {
 
 ise_interface::ise_interface()
     : trails_registered(0), container(nullptr), listener(nullptr), next_request_id(0), trail_ids{}, trail_keep{},
-      capacity(default_capacity) {
+      name_remaps(), capacity(default_capacity) {
   init_list(name_remaps);
 }
 
@@ -331,7 +331,7 @@ uint32_t ise_variant_interface::resolve_effect_name(uint32_t name) {
 
 // ---- suits and upgrade levels ----
 
-red_and_black_ise_interface::red_and_black_ise_interface() {
+red_and_black_ise_interface::red_and_black_ise_interface() : lists() {
   for (auto& list : lists) init_list(list);
 }
 

@@ -77,8 +77,6 @@ uint32_t driver_name() {
   return name;
 }
 
-uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
-
 }  // namespace
 
 constinit service_table<vehicle_traffic_services> vehicle_traffic{traffic_defaults};

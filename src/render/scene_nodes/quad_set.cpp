@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug.h"
 #include "core/memory/heap.h"
@@ -128,7 +129,7 @@ uint32_t copy_renamed(nglMaterial* source, const uint32_t* from, const uint32_t*
 void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   const rename_hashes& h = hashes();
   building_style_slot& slot = set.styles[style];
-  char name[16];
+  char name[24];  // room for any int, so no name is cut
   std::snprintf(name, sizeof(name), "top_%02d000", style);
   slot.top_mesh = nglGetMesh(compute_string_hash(name));
   std::snprintf(name, sizeof(name), "mid_%02d000", style);
@@ -150,7 +151,7 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
     return;
   }
   slot.effect = effect;
-  std::memset(material, 0, sizeof(nglFXMaterial));
+  material = new (material) nglFXMaterial();
   std::memset(params, 0, sizeof(nglFXParam) * building_quad_param_room);
   material->shader = &ngl_fx_shader;
   material->effect = effect;
@@ -221,9 +222,8 @@ void make_style(building_quad_set& set, int style, nglFXEffect* effect) {
   section->index_count = 0;
   section->primitive_type = D3DPT_TRIANGLELIST;
 
-  std::memset(mesh, 0, sizeof(nglMesh) + sizeof(nglMeshSectionSlot));
-  auto* slots = reinterpret_cast<nglMeshSectionSlot*>(mesh + 1);
-  slots[0] = {0, section};
+  mesh = new (mesh) nglMesh();
+  auto* slots = new (mesh + 1) nglMeshSectionSlot{0, section};
   mesh->section_count = 1;
   mesh->sections = slots;
   // The renderer's sphere test never rejects it: the effect places the quads.

@@ -44,5 +44,6 @@ void IGOGenericInputListener::DispatchButton(uint32_t bit, uint32_t arg) {
   };
   // Exactly one of the 22 bits: a mask of several, or none, names no handler.
   if (bit == 0 || (bit & (bit - 1)) != 0 || (bit & ui_button_all) == 0) return;
-  (this->*handlers[__builtin_ctz(bit)])(arg);
+  const handler on_button = handlers[__builtin_ctz(bit)];
+  (this->*on_button)(arg);
 }

@@ -25,7 +25,7 @@ void IGO3DFont::Init(int index) {
   if (e->is_conglomerate()) {
     auto* set = static_cast<conglomerate*>(e);
     // Formatted and hashed once per code, so drawing never looks a name up.
-    char member[16];
+    char member[24];  // room for any int, so no name is cut
     for (int code = 0; code < 256; ++code) {
       std::snprintf(member, sizeof member, "CHAR_%02d", code);
       child_index[code] = set->find_member_index(compute_string_hash(member));

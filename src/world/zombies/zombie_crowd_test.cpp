@@ -379,8 +379,6 @@ TEST_F(ZombieCrowd, ViewFallsBackToTheHeroWhenTheCameraLooksStraightDown) {
   EXPECT_EQ(north.seen, 0);
 }
 
-}  // namespace
-
 // The pool's choice of the zombie that replaces an impostor, the camera at
 // the origin looking along +z. A hidden or suspended zombie is taken at once;
 // otherwise the farthest (horizontally) of those outside the cone, which is
@@ -535,3 +533,4 @@ TEST_F(ZombieCrowd, TheScriptsSwitchesReachTheCrowdThroughTheManagersFrame) {
   EXPECT_TRUE(crowd.slots.empty());
   EXPECT_TRUE(crowd.zombies.empty());
 }
+}  // namespace

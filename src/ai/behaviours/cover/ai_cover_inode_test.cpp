@@ -51,8 +51,6 @@ class Cover : public entity_test::world_fixture {
   std::unique_ptr<ai_cover_marker> marker;
 };
 
-}  // namespace
-
 TEST(CoverModule, IsTheCoverModuleKind) {
   EXPECT_EQ(ai_cover_inode::mash_class_hash, mash_name_hash("ai_cover_inode"));
   EXPECT_EQ(kind_from_class_hash(ai_cover_inode::mash_class_hash), 18u);
@@ -123,8 +121,6 @@ TEST_F(Cover, AMarkerWithoutCoverOrOutsideTheTetherIsNeverValid) {
   EXPECT_EQ(module->get_cover_kind(), -1);
 }
 
-namespace {
-
 // The actor at the origin; the threat 25 units ahead (+z), so a marker near
 // the actor that faces +z covers him. (The base's marker is in no list.)
 class CoverSearch : public Cover {
@@ -154,8 +150,6 @@ class CoverSearch : public Cover {
   std::unique_ptr<ai_test::ai_actor> threat;
   std::unique_ptr<cover_test::marker_field> field;
 };
-
-}  // namespace
 
 TEST_F(CoverSearch, TheModuleRunsInTheFramePassOnlyWhileItHasSomethingToFollow) {
   EXPECT_TRUE(module_pass_set_contains(module_frame_pass, module));
@@ -286,3 +280,5 @@ TEST_F(CoverSearch, AMarkerThatGoesUnderTheCursorRestartsTheSearch) {
   EXPECT_EQ(run_search(), 1);
   EXPECT_EQ(module->cover, listed(0)->handle);
 }
+
+}  // namespace

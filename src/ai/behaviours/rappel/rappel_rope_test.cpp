@@ -100,8 +100,6 @@ vector3d position_of(const entity_base* e) {
   return at;
 }
 
-}  // namespace
-
 TEST(RappelModule, IsTheRopeModuleKind) {
   EXPECT_EQ(ai_rappel_inode::mash_class_hash, mash_name_hash("ai_rappel_inode"));
   EXPECT_EQ(kind_from_class_hash(ai_rappel_inode::mash_class_hash), 25u);
@@ -583,9 +581,7 @@ TEST_F(RappelRope, TubesOfRopesMadeOrFreedInJobsWaitForTheMainThread) {
   EXPECT_EQ(rappel_tubes_queued_count(), 0u);
 }
 
-namespace {
 class RappelFrame : public ai_frame_test::frame_fixture {};
-}  // namespace
 
 // The AI frame makes the tubes its jobs asked for before it closes.
 TEST_F(RappelFrame, TheAiFrameMakesWaitingRopeTubesAtItsEnd) {
@@ -640,3 +636,5 @@ TEST_F(RappelRope, LetGoRopesLoadInPlaceStartAgainAndAreDestroyedThere) {
   EXPECT_TRUE(loaded->released_ropes.empty());
   node->release_members();
 }
+
+}  // namespace

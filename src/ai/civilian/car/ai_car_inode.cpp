@@ -84,9 +84,6 @@ bool visible_now(const entity_base* e) {
   return (e->flags & entity_base::flag_visible) != 0 && (e->flags2 & entity_base::flags2_suspended) == 0;
 }
 
-void add_interest(entity_base* e) {
-  if (occupant_interface* o = e != nullptr ? occupant_interface_of(e) : nullptr) o->claim();
-}
 void remove_interest(entity_base* e) {
   if (occupant_interface* o = e != nullptr ? occupant_interface_of(e) : nullptr) o->release_claim();
 }

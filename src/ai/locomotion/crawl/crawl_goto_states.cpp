@@ -60,11 +60,6 @@ vector3d leg_end(const line_info& line) { return line.collided != 0 ? off_surfac
 // The layer's own route, not the crawl layer's surface-snapping setter.
 void set_leg(crawl_layer_inode& layer, const vector3d& point) { layer.loco_inode::set_destination(point); }
 
-vector3d actor_position(const crawl_layer_inode& layer) {
-  const actor* a = layer.get_actor();
-  return a != nullptr && a->world_po != nullptr ? po_axis(*a->world_po, 3) : vector3d(0.0f, 0.0f, 0.0f);
-}
-
 loco_inode* crawl_or_named_layer(enhanced_state& state, loco_inode* named) {
   if (node_hash(state.get_node(), loco_inode_param) != 0) return named;
   return find_crawl_layer(state.get_ai_core());

@@ -79,8 +79,6 @@ class SwiftAttach : public entity_test::world_fixture {
   std::unique_ptr<state_machine> machine;
 };
 
-}  // namespace
-
 // The plain attach puts the actor on the path point's wall, offset by half
 // the normal as the layer stores it (a normal of length 2: one unit off),
 // heading kept; on the way out the actor stands on the wall without gravity
@@ -179,3 +177,5 @@ TEST_F(SwiftAttach, ASearchThatFindsNothingFails) {
   EXPECT_TRUE(gravity_on());
   EXPECT_EQ(standing->flags & wall_bits, 0u);
 }
+
+}  // namespace

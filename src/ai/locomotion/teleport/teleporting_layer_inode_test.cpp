@@ -143,8 +143,6 @@ class TeleportingLayer : public anchor_test::fixture {
   std::unique_ptr<anchor_test::world> world;
 };
 
-}  // namespace
-
 TEST_F(TeleportingLayer, SetPoleBindsAndReleasesAPoleAndIgnoresItsOwnPole) {
   teleporter t;
   const pole_entities p = make_pole(vector3d(0, 10, 5));
@@ -568,3 +566,5 @@ TEST_F(TeleportingLayer, ALayerThatGoesLeavesNoDamageCallbackBehind) {
   t.a.raise_event(event_id::DAMAGED);
   EXPECT_EQ(t.layer->recharge_timer, -10.0f) << "the core's own layer still hears it";
 }
+
+}  // namespace

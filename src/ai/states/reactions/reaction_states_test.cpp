@@ -197,8 +197,6 @@ class AiReactions : public entity_test::world_fixture {
   std::vector<float> walls;
 };
 
-}  // namespace
-
 TEST_F(AiReactions, TheFactoryMakesTheThreeReactions) {
   for (const char* name : {"wounded_state", "exploded_state", "wall_splat_state"}) {
     std::unique_ptr<enhanced_state> s(create_state_from_hash(h(name)));
@@ -614,3 +612,5 @@ TEST_F(AiReactions, WoundedDirChoosesTheDesiredFacing) {
   }
   s->deactivate(nullptr);
 }
+
+}  // namespace

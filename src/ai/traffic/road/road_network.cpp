@@ -26,7 +26,6 @@ std::vector<uint8_t> g_bad_intersections;
 
 constexpr float largest_float = 3.4028235e38f;
 
-vector3d add(const vector3d& a, const vector3d& b) { return vector3d_add(a, b); }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b); }
 vector3d mul(const vector3d& v, float s) { return vector3d_scale(v, s); }
 

@@ -698,8 +698,6 @@ namespace {
 int32_t air_hits = 0;
 void note_air_hit(event*, uint32_t, uint32_t) { ++air_hits; }
 
-}  // namespace
-
 // An attack from the swing: low over the street at full speed the hero
 // presses the light attack at an enemy ahead of him; the swing leaves for
 // the combat state, the swing attack's move plays in the air and its hit
@@ -800,3 +798,5 @@ TEST_F(SwingCourse, AnAttackFromTheSwingHitsAnEnemyAheadAsAnAirHit) {
   EXPECT_LT(run.frames.back().at.y, 1.5f);
   EXPECT_EQ(enemy->hit_points.current, hp_after_hit) << "landing beside him is no second hit";
 }
+
+}  // namespace

@@ -83,8 +83,6 @@ class PuppetNatives : public entity_test::world_fixture {
   std_puppet_inode* puppet = nullptr;
 };
 
-}  // namespace
-
 // The lock belongs to the instance, not to the thread that took it: one
 // thread may lock and another unlock, and a thread's end lets go of nothing.
 // The instance's end lets go of what it still holds, as often as it took
@@ -191,3 +189,5 @@ TEST_F(PuppetNatives, MovementInfoAndTheComplexGotoSetThePuppetsParameters) {
   call("slf__entity__puppet_clear_callbacks__t", 1, {handle()});
   call("slf__entity__puppet_clear_callbacks__t", 1, {0xDEADu});
 }
+
+}  // namespace

@@ -322,7 +322,7 @@ void proxy_gather(local_collision_primitive* hits, phys_query_context& context) 
   for (local_collision_primitive* h = hits; h != nullptr; h = h->next)
     if (is_mesh_entity_hit(*h)) gather_mesh_leaves(visitor, *h, context);
 
-  proxy_from_patches(table, visitor.count, context);
+  if (visitor.count != 0) proxy_from_patches(table, visitor.count, context);
   // Entity hits before static ones, whichever half the query gathered
   // first: the query orders its halves by the walks other threads have in
   // flight, and the list's order is the order of the job's pair tests.

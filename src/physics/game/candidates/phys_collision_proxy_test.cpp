@@ -308,7 +308,9 @@ TEST_F(Candidates, TheFirstRangesFirstPatchIsFiledAfreshInEachSubStep) {
     candidate_scope scope;
     // The roof's candidates take the arena's first bytes, where the last
     // sub-step filed the patch.
-    if (sub_step > 0) ASSERT_FALSE(listed(gather(roof, 1.0f, 1)).empty());
+    if (sub_step > 0) {
+      ASSERT_FALSE(listed(gather(roof, 1.0f, 1)).empty());
+    }
     ASSERT_EQ(key_base_get(ents->mesh_actor), 0u);
     const std::vector<phys_collision_proxy*> got = patches();
     ASSERT_EQ(got.size(), 1u) << "sub-step " << sub_step;

@@ -60,7 +60,7 @@ void ngliCreateFrameBuffers() {
   if (readable) depth_copy = screen_target(nullptr, ngl_texture_render_target, D3DFMT_R32F);
   back_buffer = screen_target("nglBackBuffer",
                               ngl_texture_render_target | ngl_texture_with_depth |
-                                  (readable ? ngl_texture_readable_depth : 0),
+                                  (readable ? uint32_t(ngl_texture_readable_depth) : 0u),
                               D3DFMT_A8R8G8B8);
   back_buffer_ldr2 =
       screen_target("nglBackBufferLDR2", ngl_texture_render_target | ngl_texture_with_depth, D3DFMT_A8R8G8B8);

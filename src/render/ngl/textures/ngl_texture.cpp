@@ -53,9 +53,9 @@ uint32_t texture_usage_from_flags(uint32_t flags) {
   const bool target = (flags & texture_create_render_target) != 0;
   uint32_t usage = 0;
   if (flags & texture_create_system_memory)
-    usage = texture_usage_system_memory | (target ? texture_usage_render_target : 0);
+    usage = texture_usage_system_memory | (target ? uint32_t(texture_usage_render_target) : 0u);
   else if (flags & texture_create_default_pool)
-    usage = texture_usage_default_pool | (target ? texture_usage_render_target : 0);
+    usage = texture_usage_default_pool | (target ? uint32_t(texture_usage_render_target) : 0u);
   else if (target)
     usage = texture_usage_render_target;
   if (flags & texture_create_depth_stencil) usage |= texture_usage_depth_stencil;

@@ -155,7 +155,7 @@ pack_stream_node* pack_stream_registry::add_node(const char* name, const uint32_
     }
   }
   auto* node = new pack_stream_node{};
-  if (name != nullptr) strncpy(node->name, name, sizeof(node->name));
+  if (name != nullptr) memcpy(node->name, name, strnlen(name, sizeof(node->name)));
   // The hash is of the name as kept, so a name cut at 32 bytes hashes as cut.
   char kept[sizeof(node->name) + 1] = {};
   memcpy(kept, node->name, sizeof(node->name));

@@ -376,8 +376,6 @@ TEST_F(script_object_test, a_shutdown_leaves_an_executing_instance_to_its_runner
   EXPECT_EQ(o.object.instances.count, 0);
 }
 
-}  // namespace
-
 // ---- instances running assembled code ----
 
 namespace run {
@@ -766,3 +764,5 @@ TEST_F(script_object_machine_test, a_global_object_without_a_constructor_gets_no
 }
 
 }  // namespace machine
+
+}  // namespace

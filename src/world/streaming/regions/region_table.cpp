@@ -90,10 +90,6 @@ void entity_region_file(region* r, entity* e, bool) {
     entity_proximity_update(set, e);
 }
 
-vector3d min3(const vector3d& a, const vector3d& b) {
-  return vector3d(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
-}
-
 const region_grid* grid_of(const region_table* t) {
   return t != nullptr ? static_cast<const region_grid*>(t->static_region_list) : nullptr;
 }

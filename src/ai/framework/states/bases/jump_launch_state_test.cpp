@@ -109,8 +109,6 @@ class JumpStates : public entity_test::world_fixture {
   std::unique_ptr<state_machine> machine;
 };
 
-}  // namespace
-
 // The take-off is asked for (not forced) at activation, the jump's start
 // recorded with no peak, and the launch velocity is added only in the frame
 // whose span reaches the action moment, for either take-off animation.
@@ -200,3 +198,5 @@ TEST_F(JumpStates, ThePeakIsTheFirstDescendingPositionOnly) {
   s->frame_advance(0.1f);
   EXPECT_EQ(layer->get_jump_peak_pos().y, 12.0f);
 }
+
+}  // namespace

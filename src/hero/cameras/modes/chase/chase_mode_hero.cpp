@@ -40,7 +40,7 @@ void camera_mode_chase::read_hero(chase_hero_view& v) {
   static_assert(std::is_trivially_copyable_v<chase_hero_view>);
   constexpr size_t anchors_at = offsetof(chase_hero_view, anchor_transforms);
   constexpr size_t anchors_end = anchors_at + sizeof(chase_hero_view::anchor_transforms);
-  std::memcpy(&v, &defaults, anchors_at);
+  std::memcpy(reinterpret_cast<uint8_t*>(&v), &defaults, anchors_at);
   std::memcpy(reinterpret_cast<uint8_t*>(&v) + anchors_end, reinterpret_cast<const uint8_t*>(&defaults) + anchors_end,
               sizeof(chase_hero_view) - anchors_end);
   if (had_anchor) {

@@ -494,8 +494,6 @@ TEST_F(SpawnTableManager, ResetDespawnsEverythingAndRestoresTheFiguresAScriptCha
   EXPECT_EQ(m.selection.pacing_override, nullptr);
 }
 
-}  // namespace
-
 // ---- persistence of spawn item scripts ----
 
 // A number that counts its destruction, to see which records go.
@@ -627,3 +625,5 @@ TEST_F(SpawnTableManager, AnEndOfSaveWithoutARespawnRecordLeavesItPendingUntilTh
   EXPECT_TRUE(m.selection.pending_saves.empty());
   EXPECT_EQ(gone, 2);
 }
+
+}  // namespace
