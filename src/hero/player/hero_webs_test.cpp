@@ -361,7 +361,6 @@ TEST_F(HeroWebs, APolytubeIsDressedAsTheRightHandsWeb) {
   EXPECT_EQ(calls.polytubes.size(), 1u);
 }
 
-}  // namespace
 
 // A load or a teleport must not leave the hero hanging from webs of the
 // place he left: the motion aids' reset lets both hands go, leaving strands
@@ -390,3 +389,5 @@ TEST_F(HeroWebs, TheMotionAidsResetLetsBothWebsGoAndLeavesStrandsOnlyWhenAsked) 
     EXPECT_EQ(q().web_state_time, 0.0f);
   }
 }
+
+}  // namespace

@@ -366,14 +366,12 @@ TEST_F(EnvironmentLookup, AMeshFlickerTakesTheEnvironmentAtItsLightInItsRegion) 
 // its lights looking up the environment there) gets the record it is
 // filling instead of waiting for itself.
 TEST_F(EnvironmentLookup, ABuildAskingForItsOwnRecordGetsItWithoutWaiting) {
-  static environment_state* inner = nullptr;
   static int builds = 0;
-  inner = nullptr;
   builds = 0;
   static int key = 0;
   environment_state* outer = environment_region_cache_get(&key, [](const void* k) -> environment_state* {
     ++builds;
-    inner = environment_region_cache_get(k, [](const void*) -> environment_state* {
+    environment_region_cache_get(k, [](const void*) -> environment_state* {
       ++builds;
       return nullptr;
     });

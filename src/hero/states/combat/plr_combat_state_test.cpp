@@ -567,7 +567,9 @@ TEST_F(PlrCombat, AHitIsWorthTheVictimsRewardValuesOnTheTrackerAndTheMeter) {
     plr_combat_state* s = fight(rig);
     move_record m;
     s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
-    if (r.named) EXPECT_EQ(rewards_asked_for, rig.arena->enemy) << "the values are the victim's";
+    if (r.named) {
+      EXPECT_EQ(rewards_asked_for, rig.arena->enemy) << "the values are the victim's";
+    }
     EXPECT_FLOAT_EQ(tracker->combo_points, r.points);
     EXPECT_FLOAT_EQ(meters.meter.value - 100.0f, r.meter);
     EXPECT_FLOAT_EQ(rig.hero->combo->meter - combo_before, r.meter * 2.0f * 0.1f);
