@@ -951,6 +951,13 @@ class quellan_dvx_player_interface : public player_interface {
   virtual entity_handle* get_target_or_base(entity_handle* out) const;
   virtual void set_webcast_target(entity_handle h) { webcast_target = h; }
   virtual entity_handle get_webcast_target() const { return webcast_target; }
+  // Who hit the hero last, as his wounded reaction tells it: the attacker
+  // and, for a real one, the hit's ground and air reaction levels, with the
+  // 1.5 s the attacker is held for. The stored image has no room for them,
+  // so they are kept beside the interface (hero/player/hero_hit_record.h).
+  void note_hit_by(entity_handle attacker, int32_t level, int32_t air_level);
+  entity_handle get_last_attacker() const;
+  void get_last_hit_strengths(int32_t& level, int32_t& air_level) const;
   // on: lerp(6, 2, clamp((n - 1) / 10, 0, 1)) seconds with n the combat
   // target list's engaged count (4 s with none engaged); off: 0.
   void set_combat_camera(bool on);
