@@ -1307,8 +1307,9 @@ class quellan_dvx_player_interface : public player_interface {
   // out), and the same with AIR_EVADE.
   virtual bool wants_ground_evade();
   virtual bool wants_evade();
-  // TODO(hero): wants_dodge, the combat input's dodge choice; until the
-  // hero's combat input chooses one the base interface answers no.
+  // TODO(hero): wants_dodge answers whether the requested combat action
+  // word is 6; what input writes that word is not known, so the base
+  // interface's no stands.
   // BLOCK held while armed and carrying nothing; a pushed stick blocks only
   // outside the evade lock-out. The time is not read.
   bool wants_block(float dt) override;

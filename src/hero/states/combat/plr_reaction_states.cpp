@@ -183,8 +183,8 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (handles(*this, EXIT_WITH_SWING) && pi->try_swing()) return EXIT_WITH_SWING;
   if (handles(*this, EXIT_WITH_ZIP) && pi->try_zip(false, false)) {
     // TODO(hero): a zip while the wall zip's timer runs is a wall zip
-    // (jump_kind_wall_zip); the interface keeps no wall-zip timer
-    // (wall_zip_pending) yet.
+    // (jump_kind_wall_zip); what starts that timer, and for how long, is
+    // not known, so the interface keeps none (wall_zip_pending).
     int32_t kind = jump_kind_zip;
     if (move_magnitude(pi) < zip_up_stick) kind = jump_kind_air_zip_up;
     pi->set_jump_kind(kind);
