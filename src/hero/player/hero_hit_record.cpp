@@ -1,5 +1,6 @@
 #include "hero/player/hero_hit_record.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -17,6 +18,7 @@ hit_record_store& hit_records() {
   static hit_record_store store;
   return store;
 }
+std::atomic<uint32_t> hits_noted{0};
 
 }  // namespace
 
@@ -27,6 +29,7 @@ void quellan_dvx_player_interface::note_hit_by(entity_handle attacker, int32_t l
   r.attacker = attacker;
   if (attacker == 0) return;
   // Only a real attacker starts the hold and brings his hit's levels.
+  hits_noted.fetch_add(1, std::memory_order_relaxed);
   r.timer = hero_last_attacker_time;
   r.level = level;
   r.air_level = air_level;
@@ -52,3 +55,5 @@ void hero_hit_record_release(const quellan_dvx_player_interface& pi) {
   std::lock_guard<std::mutex> hold(store.lock);
   store.records.erase(&pi);
 }
+
+uint32_t hero_hits_noted() { return hits_noted.load(std::memory_order_relaxed); }

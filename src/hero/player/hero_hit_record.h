@@ -26,3 +26,7 @@ struct hero_hit_record {
 hero_hit_record hero_hit_record_of(const quellan_dvx_player_interface& pi);
 // Forgets the interface's record; its release and destruction call it.
 void hero_hit_record_release(const quellan_dvx_player_interface& pi);
+
+// The hits with an attacker that the run's interfaces noted, for the
+// headless run's summary.
+uint32_t hero_hits_noted();

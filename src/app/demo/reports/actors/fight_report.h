@@ -2,11 +2,14 @@
 // What the hero's fight with the first district's guard came to over a run,
 // for the headless run's summary:
 //
-//   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits on the guard, 2 hit reactions
+//   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits on the guard, 2 hit reactions,
+//   3 hits on the hero noted (last by demo_guard)
 //
 // A frame counts as locked on while the hero's lock-on target is set; a hit
 // is a step of the guard's damage hit counter; a reaction is the guard's AI
-// entering its wounded or its death state.
+// entering its wounded or its death state; a hit on the hero is one his
+// wounded reaction told his interface of, with its attacker, the last of
+// whom the interface still names at the end (demo_guard, another or none).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,9 @@ struct fight_report_totals {
   uint32_t locked_on_guard = 0;
   uint32_t guard_hits = 0;
   uint32_t reactions = 0;
+  uint32_t hero_hits_noted = 0;
+  bool last_attacker_is_guard = false;
+  bool last_attacker_set = false;
 };
 
 // One world frame, after the AI.
