@@ -597,8 +597,9 @@ class player_interface : public actor_interface {
     return out;
   }
   // The senses component's reach radius while it is on; false when off.
-  // TODO(hero): the senses component (quell_senses_state) keeps its on flag
-  // but no reach radius, so no reach is answered.
+  // TODO(hero): the senses component (quell_senses_state) keeps its on flag;
+  // which of its values is the reach radius is not known, so no reach is
+  // answered.
   virtual bool get_senses_reach(float& reach) const { return false; }
   // Whether props the player throws blow up on a solid hit.
   virtual bool get_thrown_props_explode() const { return false; }
