@@ -51,6 +51,7 @@ const service_default_declared manip_filter_declared{manip, "default_filter", "t
 // Nothing in the game keeps what this answers: its default is its answer.
 const service_default_declared manip_can_be_taken_declared{
     manip, "can_be_taken", "manipulable objects keep no carrier record"};
+// The default asks the hero's own interface.
 const service_default_declared manip_hero_may_grab_declared{
     manip, "hero_may_grab", "the hero's interface's own state query"};
 
