@@ -852,6 +852,14 @@ if(EXPECT_FIGHT)
   if(fight_on_guard EQUAL 0 OR hero_hits_on_guard EQUAL 0 OR guard_reactions LESS guard_hits)
     message(FATAL_ERROR "the hero did not lock on to the guard and fight it (each hit met by a reaction):\n${run_output}")
   endif()
+  # The guard hits back: the hero's wounded reaction tells his interface of
+  # each blow with its attacker, and the guard is the last who hit him.
+  if(NOT run_output MATCHES ", ([0-9]+) hits? on the hero noted \\(last by ([a-z_]+)\\)")
+    message(FATAL_ERROR "the summary does not tell who hit the hero:\n${run_output}")
+  endif()
+  if(CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 STREQUAL "demo_guard")
+    message(FATAL_ERROR "the hero's interface did not note the guard's blows:\n${run_output}")
+  endif()
   # His blows are worth something: the combo tracker scores the moves that
   # landed and each hit's meter reward goes to his meter.
   if(NOT run_output MATCHES "; ([0-9]+) combat moves? noted worth ([0-9.]+) points, ([0-9]+) meter rewards? worth ([0-9.]+)")

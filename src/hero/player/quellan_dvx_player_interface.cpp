@@ -1,4 +1,5 @@
 #include "hero/challenges/challenge_requests.h"
+#include "hero/player/hero_hit_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 
 #include <cmath>
@@ -401,6 +402,8 @@ void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
   }
   // The request records' arrays and the strength test's extra actors.
   hero_challenge_requests_release(*this);
+  // The record of the last hit, kept beside the interface.
+  hero_hit_record_release(*this);
   // The axis controls, attacks and trick moves of the run-time set-up.
   player_interface_setup().release_runtime_objects(*this);
   hero_hit_list_destroy(hit_list);

@@ -951,6 +951,13 @@ class quellan_dvx_player_interface : public player_interface {
   virtual entity_handle* get_target_or_base(entity_handle* out) const;
   virtual void set_webcast_target(entity_handle h) { webcast_target = h; }
   virtual entity_handle get_webcast_target() const { return webcast_target; }
+  // Who hit the hero last, as his wounded reaction tells it: the attacker
+  // and, for a real one, the hit's ground and air reaction levels, with the
+  // 1.5 s the attacker is held for. The stored image has no room for them,
+  // so they are kept beside the interface (hero/player/hero_hit_record.h).
+  void note_hit_by(entity_handle attacker, int32_t level, int32_t air_level);
+  entity_handle get_last_attacker() const;
+  void get_last_hit_strengths(int32_t& level, int32_t& air_level) const;
   // on: lerp(6, 2, clamp((n - 1) / 10, 0, 1)) seconds with n the combat
   // target list's engaged count (4 s with none engaged); off: 0.
   void set_combat_camera(bool on);
@@ -1300,8 +1307,9 @@ class quellan_dvx_player_interface : public player_interface {
   // out), and the same with AIR_EVADE.
   virtual bool wants_ground_evade();
   virtual bool wants_evade();
-  // TODO(hero): wants_dodge, the combat input's dodge choice; until the
-  // hero's combat input chooses one the base interface answers no.
+  // TODO(hero): wants_dodge answers whether the requested combat action
+  // word is 6; what input writes that word is not known, so the base
+  // interface's no stands.
   // BLOCK held while armed and carrying nothing; a pushed stick blocks only
   // outside the evade lock-out. The time is not read.
   bool wants_block(float dt) override;

@@ -10,7 +10,8 @@
 // They stand beside the player interface as free functions; their unread
 // u32 arguments are left out. The standing, crawl, flight and swing states
 // call the prepares and the pick-up starts; the roster reads is_carrying.
-// TODO(hero): nothing calls start_put_down_object yet.
+// TODO(hero): nothing calls start_put_down_object: which of the hero's
+// states or controls starts a put-down of a carried object is not known.
 
 #include <cstdint>
 

@@ -8,6 +8,8 @@
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "entity/model/services/game_context.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/player/player_interface.h"
 
 namespace {
 
@@ -35,16 +37,23 @@ constinit service_table<manip_services> manip{[] {
   manip_services s = answering_nothing<manip_services>();
   s.search = search_set;
   s.show_glyph = [](uint32_t, float) { return int32_t{-1}; };
+  s.hero_may_grab = [] {
+    entity_base* hero = game_context().hero();
+    if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return 0u;
+    auto* player = static_cast<const player_interface*>(entity_get_interface(hero, interface_type_player));
+    return player != nullptr ? player->state_query() : 0u;
+  };
   return s;
 }()};
 // The sets' own search answers; it reads no filter, so none is handed in.
 const service_default_declared manip_search_declared{manip, "search", "the sets' own search"};
 const service_default_declared manip_filter_declared{manip, "default_filter", "the sets' search reads no filter"};
-// Nothing in the game keeps what these answer: their defaults are its answer.
+// Nothing in the game keeps what this answers: its default is its answer.
 const service_default_declared manip_can_be_taken_declared{
     manip, "can_be_taken", "manipulable objects keep no carrier record"};
+// The default asks the hero's own interface.
 const service_default_declared manip_hero_may_grab_declared{
-    manip, "hero_may_grab", "the player interface has no grab query"};
+    manip, "hero_may_grab", "the hero's interface's own state query"};
 
 namespace {
 

@@ -96,9 +96,8 @@ struct manip_services {
   void (*set_glyph_position)(int32_t glyph, float x, float y);
   void (*set_glyph_alpha)(int32_t glyph, float alpha);
   void (*set_glyph_scale)(int32_t glyph, float scale);
-  // TODO(hero): the hero's player-interface state query that answers 1 when
-  // he may grab; which query it is is not known, so the default answers 0
-  // (beyond 2.5 no prompt shows).
+  // The hero's player-interface state query: 1 lets the prompt show out to
+  // 15 (beyond 2.5 it shows only then); 0 without a hero or his interface.
   uint32_t (*hero_may_grab)();
   bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
   // TODO(world): the game world's entity list, where the pick-up's spawns

@@ -12,7 +12,9 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
 
 namespace {
@@ -162,6 +164,41 @@ TEST_F(ManipSearch, PromptByDistanceAndTheHerosState) {
   manip_update_prompt(&object_, 0.033f);
   EXPECT_EQ(object_.glyph, -1);
   EXPECT_EQ(g_glyph_log.back().rfind("remove", 0), 0u);
+}
+
+// The table's own answer: the hero's interface's state query lets the prompt
+// show at 10 only while his state is 2 (crawling); no interface, no prompt.
+TEST_F(ManipSearch, AtTenTheHerosOwnStateQueryDecidesThePrompt) {
+  manip.reset();
+  manip_services s = services();
+  s.hero_may_grab = manip().hero_may_grab;
+  manip.install(s);
+  constexpr int32_t no_interface = -1;
+  struct row {
+    int32_t state;
+    bool shown;
+  };
+  const row rows[] = {
+      {hero_state_crawl, true},
+      {hero_state_standing, false},
+      {hero_state_swing, false},
+      {no_interface, false},
+  };
+  for (const row& r : rows) {
+    hero_ = std::make_unique<actor>(string_hash("hero"), 0);
+    set_at(*hero_, 0);
+    g_hero = hero_.get();
+    if (r.state != no_interface) {
+      hero_->interfaces = new entity_interface_table();
+      auto* player = new player_interface();
+      player->state_id = r.state;
+      interface_table_insert(hero_->interfaces, player);
+    }
+    object_.glyph = -1;
+    set_at(*prop_, 10.0f);
+    manip_update_prompt(&object_, 0.033f);
+    EXPECT_EQ(object_.glyph >= 0, r.shown) << r.state;
+  }
 }
 
 TEST_F(ManipSearch, WallBetweenHeroAndObjectRemovesTheGlyph) {

@@ -275,6 +275,9 @@ class player_interface : public actor_interface {
   }
   int32_t get_state_id() const { return state_id; }
   int32_t get_previous_state_id() const { return previous_state_id; }
+  // The state query other systems ask of the hero's interface (the pick-up
+  // prompt's reach, the trackers' modes): 1 while his state is 2.
+  uint32_t state_query() const { return state_id == hero_state_crawl ? 1u : 0u; }
   virtual void get_throw_vector(vector3d& out) const { out = vector3d{0.0f, 0.0f, 1.0f}; }
   virtual vector3d* get_average_velocity() { return &average_velocity; }
   virtual bool is_wall_sprinting() const { return state_id == hero_state_wall_sprint; }
@@ -594,8 +597,9 @@ class player_interface : public actor_interface {
     return out;
   }
   // The senses component's reach radius while it is on; false when off.
-  // TODO(hero): the senses component (quell_senses_state) keeps its on flag
-  // but no reach radius, so no reach is answered.
+  // TODO(hero): the senses component (quell_senses_state) keeps its on flag;
+  // which of its values is the reach radius is not known, so no reach is
+  // answered.
   virtual bool get_senses_reach(float& reach) const { return false; }
   // Whether props the player throws blow up on a solid hit.
   virtual bool get_thrown_props_explode() const { return false; }

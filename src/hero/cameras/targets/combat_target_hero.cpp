@@ -57,10 +57,13 @@ bool combat_target_hero_view::is_swinging() const { return pi != nullptr && pi->
 // The hero's combat state keeps the first entry of its target list here.
 entity_handle combat_target_hero_view::attack_target() const { return pi != nullptr ? pi->combat_target : 0; }
 
-// TODO(hero): the last attacker and its two hit strengths, which the hero's
-// wounded reaction stores; until then nobody has hit the hero.
-entity_handle combat_target_hero_view::last_attacker() const { return 0; }
-void combat_target_hero_view::last_hit_strengths(int32_t& a, int32_t& b) const { a = b = 0; }
+// The last attacker and its two hit strengths, which the hero's wounded
+// reaction stores.
+entity_handle combat_target_hero_view::last_attacker() const { return pi != nullptr ? pi->get_last_attacker() : 0; }
+void combat_target_hero_view::last_hit_strengths(int32_t& a, int32_t& b) const {
+  a = b = 0;
+  if (pi != nullptr) pi->get_last_hit_strengths(a, b);
+}
 
 entity_handle combat_target_hero_view::web_target() const { return pi != nullptr ? pi->get_web_target_entity() : 0; }
 

@@ -494,4 +494,35 @@ TEST_F(CombatTargetList, TheHerosAttackTargetIsWhatHisCombatStateToldHim) {
   EXPECT_EQ(view.attack_target(), 0u);
 }
 
+// The enemy who hit the hero last, as his wounded reaction noted it, rises
+// over what the view alone gives him: a little for a light hit, far more
+// (and engaged) when either of the hit's levels is 4 or more.
+TEST_F(CombatTargetList, TheEnemyWhoHitTheHeroLastScoresByTheHitsLevels) {
+  combat_target_record* r = enemy(0);
+  list.record_pass(0.016f);
+  list.score_records(0.016f);
+  const float unhit = r->score.target;
+  struct row {
+    int32_t ground, air;
+    float least, most;
+  } rows[] = {
+      {3, 3, 3.0f, 3.0f},
+      {4, 0, 90.0f, 100.0f},
+      {0, 5, 90.0f, 100.0f},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.ground * 10 + w.air);
+    hero->player->note_hit_by(hostile(0)->handle, w.ground, w.air);
+    list.record_pass(0.016f);
+    list.score_records(0.016f);
+    EXPECT_GE(r->score.target - unhit, w.least - 1e-4f);
+    EXPECT_LE(r->score.target - unhit, w.most + 1e-4f);
+  }
+  // Hit by someone else: this enemy is back to the view's own score.
+  hero->player->note_hit_by(hostile(1)->handle, 3, 3);
+  list.record_pass(0.016f);
+  list.score_records(0.016f);
+  EXPECT_NEAR(r->score.target, unhit, 1e-4f);
+}
+
 }  // namespace

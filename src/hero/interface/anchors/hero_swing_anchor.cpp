@@ -479,8 +479,9 @@ void quellan_dvx_player_interface::reel_web(float dt, web_line* line) {
   if (!changed) return;
   line->anchor.length = l;
   line->length_limit = l;
-  // TODO(hero): the line's reeled_length (the sum of the reel's changes)
-  // once the web line keeps it.
+  // TODO(hero): the line's reeled_length (the sum of the reel's changes) is
+  // not kept: where it lies in the line's stored record is not known, and
+  // the run-time line already fills those bytes.
   vector3d at;
   owner->get_abs_position(at);
   const vector3d n = vector3d_unit(vector3d_sub(line->anchor.get_anchor_position(), at));

@@ -463,9 +463,9 @@ vector3d* quellan_dvx_player_interface::get_travel_velocity(vector3d* out) const
 
 void quellan_dvx_player_interface::reattach_web(web_line* w, float length, float speed, float rate) {
   if (w == nullptr) return;
-  // TODO(hero): the web attachment operations pull the hero onto the line
-  // at the speed and rate given; until then the line is readied again at
-  // its length.
+  // TODO(hero): how the speed and the rate shape the pull onto the line is
+  // not known (the web attachment operations take neither); the line is
+  // readied again at its length.
   w->length_limit = length;
   w->begin_attach();
 }

@@ -107,10 +107,15 @@ void plr_wounded_state::activate(state_machine* m, const state_graph_node* n, co
   wounded_state::activate(m, n, previous, arg);
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_of(a);
-  // TODO(hero): the interface's record of the last attacker, told who hit
-  // him and the hit's two reaction levels (ground, air) from the damage
-  // interface's last damage, and its heavy-hit timer, started by a hit of
-  // level heavy_hit_level or more on either.
+  // The interface hears who hit him and the hit's two reaction levels
+  // (ground, air) from the damage interface's last damage.
+  // TODO(hero): a hit of level heavy_hit_level or more on either starts the
+  // interface's heavy-hit timer, whose length is a blend from 6 s to 2 s by a
+  // fraction that is not named; until it is, no heavy hit starts it.
+  if (pi != nullptr) {
+    if (const damage_interface* d = damage_interface_of(a))
+      pi->note_hit_by(d->last_damage.attacker, d->last_damage.reaction_b, d->last_damage.reaction_a);
+  }
   register_state_id(a);
   wall_reaction = 0;
 
@@ -178,8 +183,8 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (handles(*this, EXIT_WITH_SWING) && pi->try_swing()) return EXIT_WITH_SWING;
   if (handles(*this, EXIT_WITH_ZIP) && pi->try_zip(false, false)) {
     // TODO(hero): a zip while the wall zip's timer runs is a wall zip
-    // (jump_kind_wall_zip); the interface keeps no wall-zip timer
-    // (wall_zip_pending) yet.
+    // (jump_kind_wall_zip); what starts that timer, and for how long, is
+    // not known, so the interface keeps none (wall_zip_pending).
     int32_t kind = jump_kind_zip;
     if (move_magnitude(pi) < zip_up_stick) kind = jump_kind_air_zip_up;
     pi->set_jump_kind(kind);

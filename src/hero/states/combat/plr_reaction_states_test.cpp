@@ -222,28 +222,37 @@ TEST_F(Reactions, AHitOnAWallHoldsTheHeroThereByWhereHeCameFromAndHisUp) {
   }
 }
 
-// The interface keeps no record of the last attacker nor a heavy-hit timer
-// yet: a hit of any level wounds him and leaves the hit as it was taken.
-TEST_F(Reactions, TheWoundedHeroIsToldWhoHitHimAndAHeavyHitStartsItsTimer) {
+// The wounded hero's interface hears who hit him and the hit's ground and
+// air levels from the damage interface's last damage (the ground reaction is
+// reaction B); a hit with no attacker forgets the attacker but brings no
+// levels of its own.
+TEST_F(Reactions, TheWoundedHeroIsToldWhoHitHimAndTheHitsTwoLevels) {
   struct row {
+    uint32_t attacker;
     int32_t ground, air;
+    int32_t kept_ground, kept_air;
   };
-  const row rows[] = {{3, 3}, {4, 0}, {0, 5}};
+  const row rows[] = {{0x1234, 3, 1, 3, 1}, {0x2345, 4, 0, 4, 0}, {0, 7, 8, 0, 5}};
   for (const row& r : rows) {
-    SCOPED_TRACE(r.ground * 10 + r.air);
+    SCOPED_TRACE(r.attacker);
     fake = fake_requests();
     ground_rig rig(wounded_nodes, {}, reaction_als_states());
     ASSERT_TRUE(rig.ok());
     damage_interface* d = damage_interface_of(rig.hero->entity);
     ASSERT_NE(d, nullptr);
-    d->last_damage.attacker = 0x1234;
-    d->last_damage.reaction_a = r.ground;
-    d->last_damage.reaction_b = r.air;
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    // An earlier hit the record already holds.
+    pi->note_hit_by(0x9999, 0, 5);
+    d->last_damage.attacker = r.attacker;
+    d->last_damage.reaction_b = r.ground;
+    d->last_damage.reaction_a = r.air;
     ASSERT_NE(wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f}), nullptr);
-    EXPECT_EQ(rig.hero->player->state_id, hero_state_wounded);
-    EXPECT_EQ(d->last_damage.attacker, 0x1234u);
-    EXPECT_EQ(d->last_damage.reaction_a, r.ground);
-    EXPECT_EQ(d->last_damage.reaction_b, r.air);
+    EXPECT_EQ(pi->state_id, hero_state_wounded);
+    EXPECT_EQ(pi->get_last_attacker(), r.attacker);
+    int32_t ground = -1, air = -1;
+    pi->get_last_hit_strengths(ground, air);
+    EXPECT_EQ(ground, r.kept_ground);
+    EXPECT_EQ(air, r.kept_air);
   }
 }
 

@@ -169,8 +169,9 @@ void plr_loco_wallplant_state::activate(state_machine* m, const state_graph_node
     als->request_state(wallplant, 0, 1, false, true, 0);
     als_force_update(als->get_system(), 0.0001f, true);
   }
-  // TODO(hero): player_interface::set_last_surface_normal(wall_normal), once
-  // the interface keeps the last surface's normal.
+  // TODO(hero): player_interface::set_last_surface_normal(wall_normal): what
+  // reads the last surface's normal is not known, so the interface keeps
+  // none.
 }
 
 void plr_loco_wallplant_state::deactivate(const state_graph_node* next) {

@@ -14,6 +14,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "hero/player/hero_hit_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -73,6 +74,12 @@ void fight_report_sample() {
     ++totals.locked_frames;
     if (guard != nullptr && pi->current_target == guard->handle) ++totals.locked_on_guard;
   }
+  if (const quellan_dvx_player_interface* pi = hero != nullptr ? quellan_dvx_cast(player_interface_of(hero)) : nullptr) {
+    const entity_handle last = pi->get_last_attacker();
+    totals.last_attacker_set = last != 0;
+    totals.last_attacker_is_guard = guard != nullptr && last == guard->handle;
+  }
+  totals.hero_hits_noted = hero_hits_noted();
   if (const damage_interface* d = guard != nullptr ? damage_interface_of(guard) : nullptr) {
     // A counter that fell was cleared since: what it holds now is new.
     const int32_t counter = d->hit_counter;
@@ -99,9 +106,14 @@ int fight_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   const int n = std::snprintf(out, size,
                               "hero fight: locked on for %u frames (%u on demo_guard), %u hit%s by the hero on the "
-                              "guard, %u other hit%s on the guard, %u hit reaction%s of the guard",
+                              "guard, %u other hit%s on the guard, %u hit reaction%s of the guard, %u hit%s on the "
+                              "hero noted (last by %s)",
                               totals.locked_frames, totals.locked_on_guard, totals.hero_hits,
                               totals.hero_hits == 1 ? "" : "s", totals.other_hits, totals.other_hits == 1 ? "" : "s",
-                              totals.reactions, totals.reactions == 1 ? "" : "s");
+                              totals.reactions, totals.reactions == 1 ? "" : "s", totals.hero_hits_noted,
+                              totals.hero_hits_noted == 1 ? "" : "s",
+                              totals.last_attacker_is_guard ? "demo_guard"
+                              : totals.last_attacker_set    ? "another"
+                                                            : "none");
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -3,13 +3,15 @@
 // for the headless run's summary:
 //
 //   hero fight: locked on for 310 frames (300 on demo_guard), 2 hits by the hero on the guard,
-//   1 other hit on the guard, 3 hit reactions of the guard
+//   1 other hit on the guard, 3 hit reactions of the guard, 3 hits on the hero noted (last by demo_guard)
 //
 // A frame counts as locked on while the hero's lock-on target is set; a hit
 // is a step of the guard's damage hit counter, the hero's when the hit's
 // record names him as the attacker (the others are the guard's own blasts
 // and whatever else struck it); a reaction is the guard's AI entering its
-// wounded or its death state, whoever struck it.
+// wounded or its death state, whoever struck it; a hit on the hero is one his
+// wounded reaction told his interface of, with its attacker, the last of
+// whom the interface still names at the end (demo_guard, another or none).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,9 @@ struct fight_report_totals {
   uint32_t hero_hits = 0;
   uint32_t other_hits = 0;
   uint32_t reactions = 0;
+  uint32_t hero_hits_noted = 0;
+  bool last_attacker_is_guard = false;
+  bool last_attacker_set = false;
 };
 
 // One world frame, after the AI.

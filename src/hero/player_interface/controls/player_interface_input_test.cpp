@@ -1,0 +1,57 @@
+#include "hero/player_interface/controls/player_interface_input.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/base/service_table.h"
+#include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+
+namespace {
+
+entity_base* g_input_hero = nullptr;
+
+class HeroHeldEntity : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_kit_bind_classes();
+    hero = make_test_hero();
+    ASSERT_NE(hero->player, nullptr);
+    game_context_services g = game_context();
+    g.hero = [] { return g_input_hero; };
+    context = std::make_unique<scoped_install<game_context_services>>(game_context, g);
+  }
+  void TearDown() override {
+    context.reset();
+    g_input_hero = nullptr;
+    prop.reset();
+    hero.reset();
+    world_fixture::TearDown();
+  }
+  std::unique_ptr<test_hero> hero;
+  std::unique_ptr<actor> prop;
+  std::unique_ptr<scoped_install<game_context_services>> context;
+};
+
+// The keyboard's mode 3 follows the prop the hero holds; no hero, or one
+// holding nothing, holds no entity.
+TEST_F(HeroHeldEntity, TheHeroHoldsAnEntityOnlyWhileHeHoldsAProp) {
+  EXPECT_FALSE(hero_holds_entity()) << "no hero";
+  g_input_hero = hero->entity;
+  EXPECT_FALSE(hero_holds_entity()) << "empty-handed";
+  prop = std::make_unique<actor>(string_hash("crate"), 0);
+  hero->player->set_held_prop(prop->handle, 1.0f);
+  ASSERT_EQ(hero->player->get_held_prop(), prop->handle);
+  EXPECT_TRUE(hero_holds_entity());
+  // Someone else in the hero's place: an actor without the hero's interface.
+  g_input_hero = prop.get();
+  EXPECT_FALSE(hero_holds_entity());
+}
+
+}  // namespace
