@@ -321,8 +321,9 @@ void mission_manager::retry_mission() {
   mission_ui().black_screen_on(0.0f, 0, 45.0f);
   give_hero_full_hit_points();
   stop_hero_motion();
-  // TODO(world): the player interface's ui-tied mode ended by force, once
-  // the player interface keeps one.
+  // TODO(world): the player interface's UI-tied mode is to be ended by
+  // force here, but what that mode is (what enters it, what it holds) is not
+  // known, and the player interface keeps none.
   mission_game().end_hero_reflexes();
   restart_mission_core();
 }
