@@ -356,5 +356,10 @@ class mission_manager {
   void record_end_position();
 };
 
+// The online service's presence id of a mission script: for kind 1 the id
+// of the script index in the fixed table, -1 for an index not in it; -1 for
+// another kind.
+int32_t mission_presence_id(int32_t kind, int32_t script_index);
+
 extern mission_manager* g_mission_manager;
 
