@@ -16,6 +16,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/collectibles.h"
+#include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
@@ -216,4 +217,21 @@ void mission_ui_link_reset() {
   mission_ui.reset(&mission_ui_services::presence_mode);
   delete g_marker;
   g_marker = nullptr;
+}
+
+void mission_ui_report_presence() {
+  soap::online* online = soap::online::get();
+  if (g_mission_manager != nullptr && g_mission_manager->is_in_mission()) {
+    const int32_t presence = mission_presence_id(1, g_mission_manager->get_running_script_index());
+    if (presence != -1) {
+      online->set_value(2, static_cast<uint32_t>(g_mission_manager->get_current_act()));
+      online->set_value(5, static_cast<uint32_t>(presence));
+      online->commit(2);
+      return;
+    }
+    online->set_value(1, 3);
+  } else {
+    online->set_value(1, 4);
+  }
+  online->commit(0);
 }

@@ -17,3 +17,9 @@ void mission_ui_link_reset();
 // The destination marker the mission manager made, or null (for tests and
 // the draw).
 IGO3DPoiSimpleWidget* mission_ui_destination_marker();
+
+// Where the player is, for the online service, as the main menu and the
+// scrapbook report it when they close: in a mission with a presence id, entry
+// 2 the current act and entry 5 that id, published in mode 2; in a mission
+// without one, entry 1 = 3, and with no mission entry 1 = 4, in mode 0.
+void mission_ui_report_presence();

@@ -47,6 +47,9 @@ struct demo_folder_additions {
   uint32_t more_street_peds = 0;
   // The first district's script switches the zombie crowd on as it starts.
   bool zombies = false;
+  // The mission at the hero's start is the guard's ("m_guard"), which runs
+  // until the hero falls, in place of the cut-scene mission.
+  bool guard_mission = false;
   // More entities in the first district's entity list, after the props,
   // drawn as the demo figure (its mesh lies in that district's package),
   // and more resources in the district's pack beside the demo's AI.

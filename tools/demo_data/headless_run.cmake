@@ -15,7 +15,7 @@
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
 #         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] [-DEXPECT_DISTRICT_FLAGS=<n>] [-DEXPECT_CLONES=ON]
-#         [-DEXPECT_WATER=ON] -P headless_run.cmake
+#         [-DEXPECT_WATER=ON] [-DEXPECT_RETRY=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -179,6 +179,18 @@ if(EXPECT_FIGHT)
   set(guard_damage 1)
   if(NOT DEFINED PAD_SCRIPT)
     set(PAD_SCRIPT pad_script_fight.txt)
+  endif()
+endif()
+# EXPECT_RETRY: the writer makes the guard the enemy as for the fight and
+# the mission at the hero's start the guard's, which runs until the hero
+# falls (--retry); the run plays the retry's pad script (unless PAD_SCRIPT
+# names another): the hero stands, the guard kills him, and the taps of
+# CIRCLE answer the failure dialog.
+if(EXPECT_RETRY)
+  set(demo_words --retry)
+  set(guard_damage 1)
+  if(NOT DEFINED PAD_SCRIPT)
+    set(PAD_SCRIPT pad_script_retry.txt)
   endif()
 endif()
 # EXPECT_ZOMBIES: the writer has the first district's script switch the
@@ -383,6 +395,24 @@ if(EXPECT_MISSION_RUN)
     message(FATAL_ERROR "the world's mission did not run from its start point to its success:\n${run_output}")
   endif()
 endif()
+# EXPECT_RETRY: the hero falls while the guard's mission runs; his fading
+# out fails the mission, whose failure dialog (not the respawn dialog)
+# holds the game paused until its retry is taken; the mission is torn down
+# and launched again, and the world frame after the retry finds the hero
+# alive at his full hit points. He does not fall again in the run.
+if(EXPECT_RETRY)
+  if(NOT run_output MATCHES "\nmissions: states 0 1 2 3 4 11 4 7 8 1 [0-9 ]* 2 3 4, 0 completions, [^\n]*; 1 retry, the hero at full hit points after 1\n")
+    message(FATAL_ERROR "the failure dialog's retry did not relaunch the mission and reset the hero:\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "\nrespawns: 0; hero deaths: 1 \\(on frame ([0-9]+)\\)\n")
+    message(FATAL_ERROR "the hero did not fall once, or the respawn dialog brought him back:\n${run_output}")
+  endif()
+  set(retry_death ${CMAKE_MATCH_1})
+  if(NOT run_output MATCHES "\ngame paused: [0-9]+ frames \\(frames ([0-9]+) to ([0-9]+)\\)\n" OR
+     NOT CMAKE_MATCH_1 GREATER retry_death)
+    message(FATAL_ERROR "the failure dialog did not pause the game after the fall on frame ${retry_death} and let it go:\n${run_output}")
+  endif()
+endif()
 # The summary says how often the fallen hero came back (EXPECT_RESPAWNS=ON;
 # the demo hero may never fall, so any count holds, but the line must be
 # there).
@@ -483,8 +513,8 @@ endif()
 # and the AI frame runs its behaviour machine, the game pack's guard text,
 # which stays in its idle state (nothing alerts the guard).
 # EXPECT_FIGHT: the fight run's guard thinks with his own behaviour machine,
-# which fights the hero near him.
-if(EXPECT_FIGHT)
+# which fights the hero near him (so does the retry run's).
+if(EXPECT_FIGHT OR EXPECT_RETRY)
   if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames")
     message(FATAL_ERROR "the summary does not tell what the AI ran:\n${run_output}")
   endif()
@@ -950,14 +980,15 @@ endif()
 # The hero runs: his AI core's base machine is his state graph, and the
 # standing state drives his locomotion under the script's stick (fully
 # forward for the first 30 frames and again from frame 35 to 60), so from 30
-# controller frames on his average speed is well above a standing hero's.
+# controller frames on his average speed is well above a standing hero's
+# (not in the retry run, whose pad leaves him standing for the guard).
 # His state ids follow ("hero states 1 (frame 1) ..."): he starts standing.
 if(NOT controller_presses MATCHES ", hero states 1 \\(frame 1\\)")
   message(FATAL_ERROR "the hero did not start in his standing state:\n${run_output}")
 endif()
 string(REGEX MATCH "average speed ([0-9]+\\.[0-9][0-9])\n" speed_match "${run_output}")
 set(hero_speed "${CMAKE_MATCH_1}")
-if(controller_frames GREATER_EQUAL 30 AND hero_speed LESS 0.3)
+if(NOT EXPECT_RETRY AND controller_frames GREATER_EQUAL 30 AND hero_speed LESS 0.3)
   message(FATAL_ERROR "the hero did not run on the stick (average speed ${hero_speed}):\n${run_output}")
 endif()
 # Every 60 rendered world frames the run tells what the city's visibility

@@ -1,7 +1,7 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]
+//   ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -75,6 +75,8 @@
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
 #include "fixtures/scripts/pad_script_writer.h"
+#include "fixtures/scripts/native_symbols.h"
+#include "fixtures/scripts/writers/script_assembler.h"
 #include "xinput/xinput.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/render_data/mesh_block_writer.h"
@@ -135,6 +137,34 @@ toc_layout demo_layout() {
   return layout;
 }
 
+// The guard's mission: its executable takes the black screen down as it
+// begins and never ends the mission itself, so it runs until the hero falls
+// (his fading out fails it) and the failure dialog's answer retries or
+// quits it.
+constexpr const char* demo_guard_mission = "m_guard";
+std::string demo_guard_mission_source() {
+  const native_symbol* off = native_symbol_find("slf__blackscreen_off__num__t");
+  if (off == nullptr || off->class_index != 0) {
+    fprintf(stderr, "ruvade_demo_data: the natives' tables have no global native slf__blackscreen_off__num__t\n");
+    return std::string();
+  }
+  return std::string("executable ") + demo_guard_mission + "\nnative blackscreen_off 0 " +
+         std::to_string(off->function_index) + "\nobject " + demo_guard_mission +
+         " size=4 singleton\n"
+         "function run() ctor\n"
+         "  push.1 num 0.0\n"
+         "  call_native native blackscreen_off\n"
+         "  return\n";
+}
+pack_writer demo_guard_mission_pack() {
+  std::string error;
+  std::vector<uint8_t> image = script_assemble_image(demo_guard_mission_source(), &error);
+  if (image.empty()) fprintf(stderr, "ruvade_demo_data: the guard's mission: %s\n", error.c_str());
+  pack_writer w;
+  w.add(std::string(demo_guard_mission) + ".PCSX", 9, image);
+  return w;
+}
+
 // The demo world's missions: start points round the hero's start (where a
 // run without a walk keeps him, script index 121) and round the last point
 // of the run's walk (250, 250), where the walking hero ends up and stays
@@ -145,7 +175,11 @@ toc_layout demo_layout() {
 // though the hero stands in its radius when a loaded game begins. The one at
 // the walk's end is the kit's "m_test", which succeeds as soon as it runs
 // and may be run again. Both are counted by the tally.
-mission_world_def demo_mission_world() {
+//
+// With the guard's mission (--retry) the one at the start is "m_guard" in
+// place of the cut-scene mission: it runs until it fails, so the guard's
+// fight is part of it and the hero falls in it.
+mission_world_def demo_mission_world(bool guard_mission) {
   mission_world_def def;
   mission_header_def walk_end;
   walk_end.instance_name = "m_demo_start";
@@ -157,7 +191,7 @@ mission_world_def demo_mission_world() {
   walk_end.radius = 30.0f;
   mission_header_def at_start = walk_end;
   at_start.instance_name = "m_demo_at_start";
-  at_start.name = mission_kit_cut_scene_mission;
+  at_start.name = guard_mission ? demo_guard_mission : mission_kit_cut_scene_mission;
   at_start.position[0] = 0.0f;
   at_start.position[2] = 0.0f;
   at_start.script_index = 121.0f;
@@ -466,6 +500,18 @@ pad_script_writer demo_fight_pad_script() {
   const std::vector<pad_script_state> demo = demo_pad_script().frames();
   w.rest(360 - 1 - w.frame_count());
   for (size_t i = 359; i < demo.size(); ++i) w.hold(1, demo[i]);
+  return w;
+}
+
+// The pad of the retry run (--retry): the hero stands where he starts and
+// the guard fights him alone, as in a run with no pad; the guard kills him
+// by about controller frame 1780, and from frame 1850 on CIRCLE is tapped
+// every 0.4 s: the failure dialog that his fall opens, and which holds the
+// game paused while the taps go on, takes the first of them as its retry.
+pad_script_writer demo_retry_pad_script() {
+  pad_script_writer w;
+  w.rest(1850);
+  for (int tap = 0; tap < 60; ++tap) w.press(2, "CIRCLE").rest(22);
   return w;
 }
 
@@ -960,7 +1006,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   demo_ui_add_models(w);
   // The world's missions: start-point missions round the hero's start (the
   // kit's cut-scene mission) and round the walk's end (its "m_test").
-  w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world()));
+  w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world(additions.guard_mission)));
   add_mission_kit_marker_template(w);
   w.add(district_graph_file_name(level_name), 6, demo_city().graph().build());
   std::vector<district_info_desc> info;
@@ -1192,6 +1238,12 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
     return 1;
   }
 
+  // The pad of the retry run (with the guard's mission, --retry).
+  if (!write_text(folder / "pad_script_retry.txt", demo_retry_pad_script().text())) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_retry.txt").c_str());
+    return 1;
+  }
+
   // The pad of the tour (played with the enemy guard and a walk held back
   // until the fight and the pause menu are done).
   if (!write_text(folder / "pad_script_tour.txt", demo_tour_pad_script().text())) {
@@ -1236,6 +1288,9 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   root.add_pack("quellanlogo", logo.build(), 3);
   add_mission_kit_packs(root);
   mission_kit_add_cut_scene_pack(root);
+  if (additions.guard_mission)
+    root.add_pack(demo_guard_mission, demo_guard_mission_pack().build(), mission_kit_pack_partition,
+                  mission_kit_parent_pack);
   for (const std::string& name : district_names())
     root.add_pack(name, city_district_pack(name, additions), district_pack_partition, level_name);
   // The packs the kit's spawn resources name: its items' script packs and
@@ -1364,11 +1419,16 @@ int main(int argc, char** argv) {
   } else if (argc == 3 && strcmp(argv[2], "--fight") == 0) {
     // --fight makes the guard the enemy the fight run's pad locks on to.
     make_demo_fight_guard(additions);
+  } else if (argc == 3 && strcmp(argv[2], "--retry") == 0) {
+    // --retry: the fight's guard, and the mission at the hero's start is
+    // the guard's, which the hero's fall fails.
+    make_demo_fight_guard(additions);
+    additions.guard_mission = true;
   } else if (argc == 3 && strcmp(argv[2], "--zombies") == 0) {
     // --zombies has the first district's script switch the zombie crowd on.
     additions.zombies = true;
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --zombies]\n");
+    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies]\n");
     return 2;
   }
   // The depot's cars, so the traffic near the camera becomes full vehicles.

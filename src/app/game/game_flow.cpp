@@ -313,7 +313,8 @@ void world_load(game* g, float dt) {
   fe_manager_destroy_screens();
   if (g->logo_shown) game_flow_hide_logo(g);
   loading_screen_loading_finished();
-  // TODO(world): the game's post-load step.
+  // TODO(world): the game's post-load step runs here; what it does is not
+  // known.
   loading_screen_blackscreen_on(0.0f, true, 0, false, false, 45.0f);
   if (g_mission_manager != nullptr && g_mission_manager->restart_pending) {
     g_mission_manager->restart_mission(1);

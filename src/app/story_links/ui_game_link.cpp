@@ -12,6 +12,7 @@
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/scripted/tavik_camera.h"
+#include "hero/interface/hero_shared_utilities.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/runtime/interface_save_data.h"
@@ -162,10 +163,12 @@ void install_ui_game_services() {
   s.storage_second_phase = [] {
     return g_game != nullptr && g_game->storage != nullptr && g_game->storage->storage_ready();
   };
-  // TODO(app): the hero's in-conversation flag (bit 0x4000 of its second
-  // flag word, which the entity model names its invulnerable bit).
+  // A conversation switches the hero's controls off and raises his
+  // in-conversation flag (bit 0x4000 of his second flag word, the bit that
+  // keeps blows off him); its end lowers both again.
   s.hero_conversation_mode = [](bool on) {
     if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
+    if (entity* hero = g_world != nullptr ? g_world->hero : nullptr) entity_set_flag2_bit14(hero, on);
   };
   // The save writer (not autosaving, writing) finishes inside the call, so
   // a save that started has also ended.

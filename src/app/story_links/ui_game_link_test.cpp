@@ -208,6 +208,16 @@ TEST_F(HeroRespawn, TheFallenHeroComesBackWithFullHealthAndTheCityStartsOver) {
   EXPECT_EQ(now.z, start_at.z);
 }
 
+// A conversation raises the hero's in-conversation flag (bit 0x4000 of his
+// second flag word) and its end lowers it, leaving his other bits alone.
+TEST_F(HeroRespawn, AConversationRaisesAndLowersTheHerosConversationFlag) {
+  hero->flags2 = 0x1u;
+  ui_game_links().hero_conversation_mode(true);
+  EXPECT_EQ(hero->flags2, 0x4001u);
+  ui_game_links().hero_conversation_mode(false);
+  EXPECT_EQ(hero->flags2, 0x1u);
+}
+
 TEST_F(HeroRespawn, WithoutTheRespawnScriptTheDialogStillOpens) {
   root->RegisterHeroFadedOutCallback(hero);
   damage->hit_points.current = 0;

@@ -77,7 +77,8 @@ class slf__wait_for_streamer_to_reach_equilibrium__t final : public script_libra
   bool body(script_stack* stack) override {
     uint8_t* count_slot = nullptr;
     if (script_native_wait_arguments(stack, n, 0, &count_slot) == nullptr) return true;
-    // TODO(world): ask streamer_is_at_equilibrium once district streaming has it.
+    // The district partition's streamer at rest (idle, nothing queued, every
+    // slot free or loaded) is the streamer's equilibrium.
     if (script_native_resumed(stack) && district_streamer_settled()) {
       const uint32_t count = script_slot_read<uint32_t>(count_slot) + 1;
       script_slot_write(count_slot, count);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/debug/debug.h"
-#include "core/services/online.h"
+#include "ui/mission_ui_link.h"
 #include "core/strings/string_hash.h"
 #include "hwospc/input/input_mgr.h"
 #include "render/ngl/textures/ngl_quad.h"
@@ -146,22 +146,7 @@ void UIMainMenu::Deactivate() {
   if (prompt_bar != nullptr) prompt_bar->SetVisible(false);
   if (UIFrontEnd* root = fe_ui_root())
     if (root->save_indicator != nullptr) root->save_indicator->SetVisible(false);
-  soap::online* online = soap::online::get();
-  if (g_mission_manager != nullptr && g_mission_manager->is_in_mission()) {
-    // TODO(world): the running script's presence number from the mission
-    // presence table; the script's index stands for it.
-    const int32_t presence = g_mission_manager->get_running_script_index();
-    if (presence != -1) {
-      online->set_value(2, static_cast<uint32_t>(g_mission_manager->get_current_act()));
-      online->set_value(5, static_cast<uint32_t>(presence));
-      online->commit(2);
-      return;
-    }
-    online->set_value(1, 3);
-  } else {
-    online->set_value(1, 4);
-  }
-  online->commit(0);
+  mission_ui_report_presence();
 }
 
 void UIMainMenu::Update(float dt) {

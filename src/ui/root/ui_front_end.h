@@ -183,7 +183,8 @@ class UIFrontEnd {
   // pad-loss check, the trackers placed for the camera and the button tips'
   // glyphs.
   // The world frame calls it once a frame, at the end of the hero's player
-  // interface's late step. TODO(ui): the zoom map's late step joins it.
+  // interface's late step. TODO(ui): what the zoom map's late step in it
+  // does is not known.
   void LateUpdate();
   void HandlePauseButtons();
   void OnHeroFadedOut();

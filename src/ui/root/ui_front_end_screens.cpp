@@ -10,6 +10,9 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_lights.h"
 #include "ui/dialogs/conversation_menu.h"
+#include "ui/dialogs/dialog_box.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end.h"
 #include "ui/front_end/front_end_links.h"
@@ -134,13 +137,15 @@ void UIFrontEnd::AddUILights() {
 
 void UIFrontEnd::ResetHUD() {
   stub_call("UIFrontEnd::ResetHUD");
-  // TODO(ui): the objective text, the message box and the dialog box, once
-  // the root holds them.
-  if (conversation_menu != nullptr && conversation_menu->IsActive()) {
-    // TODO(ui): the conversation's end event on the hero and the quest
-    // manager's conversation object, with the conversation menu.
-    conversation_menu->active = 0;
-  }
+  // The objective text loses its text and its queue at once, the message box
+  // its messages, and a held dialog box closes.
+  if (mission_text != nullptr) mission_text->Clear(false);
+  if (announcements != nullptr) announcements->ClearMessages();
+  if (auto* box = dynamic_cast<dialog_box*>(choice_dialog)) box->Finish();
+  // A running conversation ends as one that ended: its end event on the
+  // hero, the quest manager's conversation released, the controls back
+  // after the cool-down.
+  if (conversation_menu != nullptr && conversation_menu->IsActive()) conversation_menu->EndConversation(true);
   if (enemy_health != nullptr) {
     // Boss mode and the script's portrait: a new mission starts without a
     // boss.

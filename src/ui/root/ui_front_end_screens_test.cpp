@@ -11,6 +11,8 @@
 #include "render/ngl/meshes/ngl_lights.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/hud/prompts/objective_text.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/widgets/widget_records.h"
@@ -95,11 +97,19 @@ TEST_F(FrontEndHost, StartHandsTheGameToTheMainMenuOnce) {
   EXPECT_FALSE(front_end_running());
 }
 
-// The HUD reset ends a running conversation, leaves the zoom map idle,
-// drops the boss panel's mode and portrait and counts the upgrade tiers the
-// collected count reaches again.
+// The HUD reset empties the objective text and the message box, ends a
+// running conversation as one that ended (its controls back after the
+// cool-down), leaves the zoom map idle, drops the boss panel's mode and
+// portrait and counts the upgrade tiers the collected count reaches again.
 TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   root->conversation_menu->active = 1;
+  ASSERT_NE(root->mission_text, nullptr);
+  ASSERT_NE(root->announcements, nullptr);
+  ASSERT_NE(root->announcements->box, nullptr);
+  root->mission_text->QueueMessage(mString("first"), 2.0f);
+  root->mission_text->QueueMessage(mString("second"), 2.0f);
+  root->announcements->AddMessage(mString("news"), 3.0f, 7, 0, 1.0f, 0xffffffffu);
+  ASSERT_FALSE(root->announcements->box->Messages().empty());
   root->zoom_map->open = 1;
   ASSERT_NE(root->enemy_health, nullptr);
   root->enemy_health->boss_mode = 1;
@@ -115,6 +125,10 @@ TEST_F(FrontEndHost, TheHudResetEndsTheConversationAndIdlesTheZoomMap) {
   g_upgrade_manager = nullptr;
   g_quest_manager = nullptr;
   EXPECT_FALSE(root->conversation_menu->IsActive());
+  EXPECT_FLOAT_EQ(root->conversation_menu->cool_down, conversation_menu_system::end_cool_down);
+  EXPECT_TRUE(root->mission_text->queue.empty());
+  EXPECT_EQ(root->mission_text->current, nullptr);
+  EXPECT_TRUE(root->announcements->box->Messages().empty());
   EXPECT_FALSE(root->zoom_map->IsShowing());
   EXPECT_EQ(root->GetLightingMode(), 0);
   EXPECT_EQ(root->enemy_health->boss_mode, 0);

@@ -77,8 +77,9 @@ void UIFrontEnd::CheckPause(uint32_t) { CheckControllerPause(); }
 void UIFrontEnd::LateUpdate() {
   CheckControllerPause();
   if (entity_trackers != nullptr) entity_trackers->place_on_screen();
-  // TODO(ui): the zoom map's late step (it acts only while the map is open)
-  // once the zoom map has one; the face buttons' late step does nothing.
+  // TODO(ui): the zoom map's late step belongs here; it acts only while the
+  // map is open, and what it does then is not known. The face buttons' late
+  // step does nothing.
   if (button_tips != nullptr) {
     button_tips->Update(0.0f);
     if (auto* tips = dynamic_cast<IGO3DButtonTips*>(button_tips)) tips->UpdateLineChecks();

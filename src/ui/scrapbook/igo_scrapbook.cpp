@@ -10,6 +10,7 @@
 #include "audio/game_sound_objects.h"
 #include "core/base/stub_log.h"
 #include "core/services/online.h"
+#include "ui/mission_ui_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
@@ -552,12 +553,7 @@ void IGO3DScrapbook::Close() {
   raise_event(event_id::SCRAPBOOK_EXITED, 0);
   if (tab_pages != nullptr) tab_pages->SlideOut();
   // The presence report: where the player is, for the online service.
-  // TODO(ui): a running mission's presence id (keys 2 and 5, commit 2) once
-  // the mission scripts carry one; until then a mission reports as one
-  // without.
-  soap::online* online = soap::online::get();
-  online->set_value(1, g_mission_manager != nullptr && g_mission_manager->is_in_mission() ? 3 : 4);
-  online->commit(0);
+  mission_ui_report_presence();
   if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();
   sound_post_event(compute_string_hash("ui_map_turn_off"), sound_global_object_first);
 }

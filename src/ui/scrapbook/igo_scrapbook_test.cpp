@@ -30,6 +30,7 @@
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/front_end.h"
 #include "core/services/online.h"
+#include "world/missions/mission_manager.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
 #include "entity/events/event_registry.h"
@@ -751,6 +752,37 @@ TEST_F(ScrapbookRouting, OpeningAndClosingTellThePagesTheGameAndTheBars) {
   EXPECT_TRUE(events.empty());
   event_registry_shutdown();
   g_book_events = nullptr;
+}
+
+// Closing in a running mission reports it by its presence id: a script in
+// the table gives the act (entry 2) and its id (entry 5, not its script
+// index), one outside it is a mission without an id (entry 1 = 3).
+TEST_F(ScrapbookRouting, ClosingInAMissionReportsItsPresenceId) {
+  struct presence_case {
+    int32_t script_index;
+    uint32_t entry1, entry2, entry5;
+  };
+  const presence_case cases[] = {{121, 0, 1, 11}, {163, 0, 1, 0}, {999, 3, 0, 77}};
+  mission_manager m;
+  m.state = ms_in_mission;
+  m.current_act = 1;
+  mission_manager* saved = g_mission_manager;
+  g_mission_manager = &m;
+  soap::online* online = soap::online::get();
+  for (uint32_t key : {1u, 2u, 5u}) online->add_value(key, 0);
+  for (const presence_case& c : cases) {
+    SCOPED_TRACE(c.script_index);
+    online->set_value(1, 0);
+    online->set_value(2, 0);
+    online->set_value(5, 77);
+    m.running.script_index = c.script_index;
+    book.Open(0);
+    book.Close();
+    EXPECT_EQ(online->find_value(1)->value, c.entry1);
+    EXPECT_EQ(online->find_value(2)->value, c.entry2);
+    EXPECT_EQ(online->find_value(5)->value, c.entry5);
+  }
+  g_mission_manager = saved;
 }
 
 // The tab bar's arrows dim while the page keeps the buttons, and with no

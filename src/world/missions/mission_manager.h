@@ -246,7 +246,9 @@ class mission_manager {
   void ensure_sky_set(const char* name, bool force) { set_time_of_day(name, force); }
   // The current time-of-day texture; null until one is installed.
   void* sky_set = nullptr;
-  // The flow's post-load restart request. TODO(app): the post-load step.
+  // The flow's post-load restart request, carried out with the restart
+  // call (given 1). TODO(app): what that restart does is not known, so the
+  // call does nothing.
   bool restart_pending = false;
   void restart_mission(int flag);
   // Saving allowed during a mission: the first for the autosave, the second
@@ -355,6 +357,11 @@ class mission_manager {
   void last_mission_area_check();
   void record_end_position();
 };
+
+// The online service's presence id of a mission script: for kind 1 the id
+// of the script index in the fixed table, -1 for an index not in it; -1 for
+// another kind.
+int32_t mission_presence_id(int32_t kind, int32_t script_index);
 
 extern mission_manager* g_mission_manager;
 

@@ -214,6 +214,10 @@ struct suspend_lift {
   suspend_lift& operator=(const suspend_lift&) = delete;
 };
 
+bool near_zero(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z <= 1.0e-6f; }
+
+}  // namespace
+
 int32_t mission_presence_id(int32_t kind, int32_t script_index) {
   if (kind != 1) return -1;
   static constexpr int32_t table[][2] = {
@@ -227,10 +231,6 @@ int32_t mission_presence_id(int32_t kind, int32_t script_index) {
     if (row[0] == script_index) return row[1];
   return -1;
 }
-
-bool near_zero(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z <= 1.0e-6f; }
-
-}  // namespace
 
 void mission_manager::fill_run_record(script_instance* header, mission_run_record& record) const {
   const char* name = header_text(header, header_name_at);
@@ -321,8 +321,9 @@ void mission_manager::retry_mission() {
   mission_ui().black_screen_on(0.0f, 0, 45.0f);
   give_hero_full_hit_points();
   stop_hero_motion();
-  // TODO(world): the player interface's ui-tied mode ended by force, once
-  // the player interface keeps one.
+  // TODO(world): the player interface's UI-tied mode is to be ended by
+  // force here, but what that mode is (what enters it, what it holds) is not
+  // known, and the player interface keeps none.
   mission_game().end_hero_reflexes();
   restart_mission_core();
 }

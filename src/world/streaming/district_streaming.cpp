@@ -775,7 +775,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     if (tree_collection_present()) tree_region_place(static_cast<uint32_t>(index), this);
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
     building_lod_horizon_build(building_lod, slot_building_lod_param(slot, name));
-    // TODO(world): tell the region pack manager.
+    // The population hears of the region through the region spawn manager
+    // below, whose table holds loaded regions only.
     district_streaming().regions_changed();
     if (g_region_spawn_manager != nullptr) {
       // The region's spawn data is looked up in its own pack.
@@ -794,7 +795,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   // in its tree, the tree's pack memory may go.
   active_region_release(static_cast<uint16_t>(index));
   region_pathfinding_unloading(this);
-  // TODO(world): tell the region pack manager.
+  // The population lets the region go through the region spawn manager.
   if (g_region_spawn_manager != nullptr) g_region_spawn_manager->on_region_unloaded(this);
   pack_slot = nullptr;
   meshes.clear();

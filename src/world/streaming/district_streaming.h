@@ -54,9 +54,8 @@ struct district_streaming_services {
   // Told of each district bound (true) and unbound (false), after its event.
   void (*district_changed)(const region* r, bool loaded);
   // The mission manager's district notices: the district's script runs
-  // beside the missions while it is loaded.
-  // TODO(world): the current act and the act-2 district hooks of the region
-  // spawning.
+  // beside the missions while it is loaded. (The third act's wreckage hooks
+  // run from the region's own load and unload.)
   void (*mission_district_loaded)(region* r, worldly_pack_slot* slot);
   void (*mission_district_going)(region* r, worldly_pack_slot* slot);
   uint32_t (*current_act)();

@@ -14,7 +14,8 @@ void teleport_hero(const vector3d& position, bool move_camera, bool keep_regions
 void install_hero_frame_services() {
   hero_frame_services services = {};
   services.teleport_hero = teleport_hero;
-  // TODO(world): the meter manager's full and empty tests of a meter type.
+  // The meters' full and empty tests stay the table's own, which ask the
+  // hero's meter manager.
   hero_frame.install(services);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entity/handles/entity_handle.h"
+#include "entity/model/services/game_context.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
@@ -63,7 +64,10 @@ void ui_report_frame() {
   } else if (root != nullptr && root->scrapbook != nullptr && root->scrapbook->IsOpen()) {
     ++g_tally.pause_frames;
     g_tally.pause_nodes += nodes;
-  } else {
+  } else if (!game_context().paused()) {
+    // While the game stands paused outside the pause menu (a dialog over
+    // the stopped world) the interface draws no HUD: such a frame is none
+    // of the HUD's.
     ++g_tally.hud_frames;
     g_tally.hud_nodes += nodes;
   }

@@ -7,8 +7,9 @@
 //   the radar's scene in 240 frames (2400 render nodes)
 //
 // A frame is the loading screen's while it shows, the pause menu's while
-// the scrapbook is open and the HUD's otherwise; only frames whose UI
-// scenes hold a node count. The HUD's radar draws in a scene of its own
+// the scrapbook is open and the HUD's otherwise, but for a frame in which
+// the game stands paused under a dialog (the HUD is not drawn then), which
+// counts in none; only frames whose UI scenes hold a node count. The HUD's radar draws in a scene of its own
 // ("radar", the city seen from above), counted in every frame it is opened.
 
 #include <cstddef>

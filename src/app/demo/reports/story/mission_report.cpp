@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/world_frame/world.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
+#include "interfaces/runtime/interface_save_data.h"
 #include "world/missions/mission_manager.h"
 
 namespace {
@@ -22,6 +26,13 @@ struct mission_tally {
   uint32_t clock = 0;
   uint32_t on_the_map = 0;
   uint32_t start_points = 0;
+  // Retries: each one the failure dialog's answer made (the pending run's
+  // retry count going up), and those after which the next world frame found
+  // the hero back at his full hit points.
+  int32_t last_retry_count = 0;
+  uint32_t retries = 0;
+  uint32_t retries_reset = 0;
+  bool retry_to_check = false;
 };
 
 mission_tally g_tally;
@@ -32,6 +43,23 @@ void mission_report_sample() {
   const mission_manager* m = g_mission_manager;
   if (m == nullptr) return;
   g_tally.seen = true;
+  if (g_tally.retry_to_check) {
+    g_tally.retry_to_check = false;
+    const entity* hero = g_world != nullptr ? g_world->hero : nullptr;
+    float hit_points = 0.0f;
+    float maximum = 0.0f;
+    if (hero != nullptr &&
+        damage_interface_hit_points(entity_get_interface(hero, interface_type_damage), &hit_points, &maximum) &&
+        hit_points > 0.0f && hit_points == maximum)
+      ++g_tally.retries_reset;
+  }
+  // A new mission's run record starts its count at 0 again.
+  const int32_t retry_count = m->pending.retry_count;
+  if (retry_count > g_tally.last_retry_count) {
+    g_tally.retries += static_cast<uint32_t>(retry_count - g_tally.last_retry_count);
+    g_tally.retry_to_check = true;
+  }
+  g_tally.last_retry_count = retry_count;
   float completions = 0.0f;
   for (uint32_t i = 0; i < m->missions_count; ++i) completions += m->mission_count_at(static_cast<int32_t>(i));
   g_tally.completions = static_cast<uint32_t>(completions);
@@ -58,8 +86,12 @@ int mission_report_line(char* out, size_t size) {
   if (g_tally.more != 0) states += " and " + std::to_string(g_tally.more) + " more";
   const uint32_t c = g_tally.clock;
   const unsigned done = g_tally.completions;
+  std::string retries;
+  if (g_tally.retries != 0)
+    retries = "; " + std::to_string(g_tally.retries) + (g_tally.retries == 1 ? " retry" : " retries") +
+              ", the hero at full hit points after " + std::to_string(g_tally.retries_reset);
   return std::snprintf(out, size, "missions: states %s, %u completion%s, act index %d, clock %02u:%02u:%02u, %u on the map, "
-                       "%u start point%s",
+                       "%u start point%s%s",
                        states.c_str(), done, done == 1 ? "" : "s", g_tally.act_index, c / 3600, c / 60 % 60, c % 60,
-                       g_tally.on_the_map, g_tally.start_points, g_tally.start_points == 1 ? "" : "s");
+                       g_tally.on_the_map, g_tally.start_points, g_tally.start_points == 1 ? "" : "s", retries.c_str());
 }

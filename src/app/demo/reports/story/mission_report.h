@@ -9,6 +9,10 @@
 // successful ends per mission; the act index is the act whose pack is in;
 // the clock is the game clock at the end; "on the map" counts the missions
 // offered there, "start points" those that start when the hero walks in.
+// A run in which the failure dialog's retry was taken adds
+// "; 1 retry, the hero at full hit points after 1": the retries, and those
+// after which the next world frame found the hero alive at his maximum hit
+// points.
 
 #include <cstddef>
 

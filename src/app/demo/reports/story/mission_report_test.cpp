@@ -36,4 +36,25 @@ TEST(MissionReport, TheLineListsEachStateChangeOnceAndKeepsTheLastFigures) {
   mission_report_reset();
 }
 
+// Each rise of the pending run's retry count is a retry, a fresh run record
+// (its count back at 0) starts over; with no hero the world frame after a
+// retry finds nobody reset.
+TEST(MissionReport, RetriesAreTheRisesOfThePendingCount) {
+  mission_report_reset();
+  mission_manager m;
+  mission_manager* saved = g_mission_manager;
+  g_mission_manager = &m;
+  for (int32_t count : {0, 1, 1, 2, 0, 0, 1, 1}) {
+    m.pending.retry_count = count;
+    mission_report_sample();
+  }
+  g_mission_manager = nullptr;
+  char line[256];
+  mission_report_line(line, sizeof line);
+  EXPECT_NE(std::string(line).find("start points; 3 retries, the hero at full hit points after 0"), std::string::npos)
+      << line;
+  g_mission_manager = saved;
+  mission_report_reset();
+}
+
 }  // namespace
