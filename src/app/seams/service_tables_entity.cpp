@@ -30,7 +30,7 @@ constexpr const char* members_7[] = {"forget_entity"};
 constexpr const char* members_8[] = {"set_up"};
 constexpr const char* members_9[] = {"stop_all_effects", "ise_request"};
 constexpr const char* members_10[] = {"footstep", "hand_plant", "play_sound", "trail", "ragdoll_collision", "mission_manager_state"};
-constexpr const char* members_11[] = {"animation_driven_cleared"};
+constexpr const char* members_11[] = {"animation_driven_cleared", "stop_sounds"};
 constexpr const char* members_12[] = {"visit_sphere", "find_district", "gather_regions", "for_each_region_entity", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
 constexpr const char* members_13[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger"};
 constexpr const char* members_14[] = {"world_exists", "render_frame_number", "pack_building_mode", "queue_entity_handle", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry", "dynamic_collision_insert", "dynamic_collision_remove", "limbo_add", "limbo_remove", "belongs_in_limbo", "find_entity_template", "resource_context_push", "resource_context_pop"};
@@ -56,7 +56,7 @@ constexpr service_table_row rows[] = {
     {"entity", "door_hooks", &door_hooks, members_8, 1},
     {"entity", "entity_effects", &entity_effects, members_9, 2},
     {"entity", "entity_event_cues", &entity_event_cues, members_10, 6},
-    {"entity", "entity_interfaces", &entity_interfaces, members_11, 1},
+    {"entity", "entity_interfaces", &entity_interfaces, members_11, 2},
     {"entity", "entity_searches", &entity_searches, members_12, 8},
     {"entity", "entity_triggers", &entity_triggers, members_13, 8},
     {"entity", "entity_world", &entity_world, members_14, 19},
