@@ -4,6 +4,7 @@
 
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/interface_contract.h"
 #include "interfaces/runtime/interface_statics.h"
 #include "interfaces/morph/viseme_stream.h"
@@ -18,6 +19,7 @@ const start_step interfaces_steps[] = {
     handler_step<install_viseme_stream_resource_handler>("viseme stream handler"),
     step<physical_interface_statics_init, entity_interface_statics_term>("interface statics"),
     step<ise_interface_services_install, ise_interface_services_remove>("effect interface services"),
+    step<entity_interface_link_install, entity_interface_link_remove>("entity interface link"),
     step<damage_interface_services_install, damage_interface_services_remove>("damage interface services"),
     step<interface_contract_install, interface_contract_remove>("interface contract"),
     start_only<init_damage_statics>("damage statics"),

@@ -15,7 +15,7 @@
 #         [-DEXPECT_EFFECTS=ON] [-DEXPECT_ENGINE_SOUNDS=ON] [-DEXPECT_FULL_VEHICLES=ON] [-DEXPECT_WORLD_OBJECTS=ON]
 #         [-DEXPECT_SOUND_BANKS=ON] [-DEXPECT_NO_WARNINGS=ON] [-DEXPECT_TRAFFIC_DRIVES_ON=ON] [-DEXPECT_ZOMBIES=ON]
 #         [-DGUARD_REACH=<metres>] [-DEXPECT_HERO_AWAY=ON] [-DEXPECT_DISTRICT_FLAGS=<n>] [-DEXPECT_CLONES=ON]
-#         [-DEXPECT_WATER=ON] [-DEXPECT_RETRY=ON] -P headless_run.cmake
+#         [-DEXPECT_FLICKER_MESHES=ON] [-DEXPECT_WATER=ON] [-DEXPECT_RETRY=ON] -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -775,12 +775,22 @@ if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "full vehicles drove [1-9][0-
 endif()
 # EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
 # members: the summary's "engine objects: clone members drawn N" has N above
-# zero. EXPECT_WATER: the walk goes through the pool on its last leg, so
+# zero. EXPECT_FLICKER_MESHES: the walk brings the camera to the gate, from
+# where the district east of it is drawn; its street lamp (a light
+# container) submits its light each frame the district is drawn, and the
+# light's behaviour draws its mesh lit by that district: "flicker meshes drawn F (R in a region)" has R above
+# zero and no more than F. EXPECT_WATER: the walk goes through the pool on its last leg, so
 # "water entered W times (D drowned)" has W above zero and D zero (the hero
 # swims).
 if(EXPECT_CLONES)
   if(NOT run_output MATCHES "\nengine objects: clone members drawn ([0-9]+)," OR CMAKE_MATCH_1 EQUAL 0)
     message(FATAL_ERROR "no conglomerate clone drew its members:\n${run_output}")
+  endif()
+endif()
+if(EXPECT_FLICKER_MESHES)
+  if(NOT run_output MATCHES "flicker meshes drawn ([0-9]+) \\(([0-9]+) in a region\\)" OR CMAKE_MATCH_2 EQUAL 0
+     OR CMAKE_MATCH_2 GREATER CMAKE_MATCH_1)
+    message(FATAL_ERROR "the street lamp's flicker drew no mesh lit by its district:\n${run_output}")
   endif()
 endif()
 if(EXPECT_WATER)

@@ -96,6 +96,9 @@
 #include "fixtures/entities/upgrades_writer.h"
 #include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "fixtures/city/world_data_writer.h"
+#include "fixtures/entities/light_container_image_writer.h"
+#include "fixtures/render_data/materials/effect_container_writer.h"
+#include "fixtures/render_data/materials/flicker_writer.h"
 #include "fixtures/sound/sound_folder_builder.h"
 #include "fixtures/sound/sound_resource_writers.h"
 #include "twl/twl_control.h"
@@ -753,6 +756,30 @@ void add_demo_crates(const city_region_layout& region, scene_entity_container_co
 constexpr const char* gate_district = "district_1_0";
 constexpr float demo_gate_x = 150.0f;
 constexpr float demo_gate_z = 50.0f;
+// The street lamp east of the gate flickers by drawing a glowing card at the
+// light, lit by the district round it. The card is the level renderer
+// package's, loaded before any district, so the behaviour finds it as it
+// loads; the behaviour comes ahead of the light set whose lamp names it, and
+// the entity list, which holds the lamp's container, after both.
+constexpr const char* lamp_district = "district_2_0";
+constexpr float lamp_x = 205.0f, lamp_z = 50.0f;
+constexpr const char* street_lamp = "demo_street_lamp";
+constexpr const char* street_lamp_set = "demo_street_lamp_set";
+constexpr const char* street_lamp_flicker = "demo_street_lamp_flicker";
+void add_street_lamp(pack_writer& w) {
+  flicker_writer f;
+  f.behaviour(compute_string_hash(street_lamp_flicker), true);
+  f.reference("MeshFlicker", compute_string_hash(demo_ui_card_mesh().name.c_str()));
+  w.add(street_lamp_flicker, 31, f.finish());
+  qn3_light_desc light;
+  light.name = street_lamp;
+  light.behaviour = street_lamp_flicker;
+  light.colour = {1.0f, 0.8f, 0.5f, 1.0f};
+  light.intensity = 1.5f;
+  light.radius = 8.0f;
+  w.add(street_lamp_set, 33, effect_container_image(compute_string_hash(street_lamp_set), {light}));
+}
+
 constexpr float demo_gate_box_offset = 3.0f;
 
 conglomerate_image_contents demo_gate() {
@@ -854,6 +881,15 @@ district_pack_contents district_contents(const std::string& name, const demo_fol
       const float a[3] = {8.0f, 0.0f, 0.0f}, b[3] = {0.0f, 12.0f, 0.0f}, c3[3] = {0.0f, 0.0f, 8.0f};
       c.add_image(water_box_image_write(pool, a, b, c3));
     }
+  }
+  if (name == lamp_district) {
+    // The street lamp east of the gate: a light container at the district's
+    // west edge, facing the gate, that places its light set's lamp there
+    // each frame the district is drawn.
+    entity_image_contents lamp = demo_entity(street_lamp, "qn3light_container", lamp_x, lamp_z);
+    lamp.flags = 0;
+    lamp.position[1] = 3.0f;
+    c.add_image(light_container_image_write(lamp, street_lamp_set));
   }
   if (name != middle_district) return contents;
   c.add_image(conglomerate_image_write(demo_building("demo_shop", 150.0f, 120.0f)));
@@ -1149,6 +1185,7 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
     add_demo_ped_ai(w);
     if (additions.first_district_pack) additions.first_district_pack(w);
   }
+  if (name == lamp_district) add_street_lamp(w);
   // Every district's own region spawn interface, the kit's district one with
   // its ring of road points round the district's centre, where city life
   // spawns while the district is loaded.

@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/packs/resource_context.h"
@@ -352,7 +353,7 @@ entity_base* world_create_entity_with_id(world_entity_list* list, uint32_t templ
 void world_destroy_entity(world_entity_list* list, entity_base* e) {
   if (!list || !e) return;
   entity_lock_scope guard(list->lock);
-  // TODO(interfaces): stop the sound interface (type 22) first.
+  entity_interfaces().stop_sounds(e);
   // An actor loaded from a pack resolves its release in that pack.
   std::optional<resource_context_scope> context;
   if (e->is_actor())

@@ -121,7 +121,8 @@ void vehicle::damage_parts_in_sphere(float amount, float x, float y, float z) {
     entity_base* part = parts.data[i];
     if (!part_holds(part, point, 1.0f)) continue;
     health.data[i] -= amount;
-    // TODO(interfaces): the part is refreshed from its health.
+    // TODO(interfaces): the part is refreshed after its health changed; what
+    // the refresh changes of the part is not known.
   }
 }
 
@@ -132,7 +133,7 @@ void vehicle::destroy_parts_in_sphere(float x, float y, float z, float factor) {
     entity_base* part = parts.data[i];
     if (!part_holds(part, point, factor)) continue;
     health.data[i] = 0.0f;
-    // TODO(interfaces): the part is refreshed from its health.
+    // TODO(interfaces): refreshed as above (what the refresh changes is not known).
   }
 }
 

@@ -9,6 +9,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/services/entity_world_services.h"
@@ -385,8 +386,7 @@ void entity::stop_all_effects() {
 
 void entity::set_animation_driven(bool on, uint32_t tag) {
   if (tag == 0xDEADBEEF) flags2 = on ? (flags2 | flags2_animation_driven) : (flags2 & ~flags2_animation_driven);
-  // TODO(interfaces): unless animation-driven, clear flag 0x4000 of the
-  // standing interface's state word and flag 0x800 of the physical one's.
+  if (!(flags2 & flags2_animation_driven)) entity_interfaces().animation_driven_cleared(this);
 }
 
 float entity::get_visual_radius() {

@@ -52,18 +52,25 @@ recursive_lock g_damage_lock{};
 
 constinit service_table<damage_interface_services> damage_services{service_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
+// A revival marks the owner's spawn record active again; which record of
+// the population is found by an entity's id, and what its active mark is,
+// are not known.
 const service_default_declared damage_services_population_mark_active_declared{
-    damage_services, "population_mark_active", "the population keeps no spawn records by id"};
-// The AI hears of its damage and death through the events raised here; it
-// has no notice of its own, and its core keeps no mode word that lets a
-// knockdown sphere pass.
+    damage_services, "population_mark_active", "the spawn record an entity's id finds, and its mark, are not known"};
+// A death tells the owner's AI core of the hit; which operation of the core
+// that is, and what it changes, is not known. Its modules hear the death
+// through the DESTROYED event raised here. The core keeps no mode word that
+// lets a knockdown sphere pass.
 const service_default_declared damage_ai_notify_hit{damage_services, "ai_notify_hit",
-                                                    "the AI hears it through DESTROYED"};
+                                                    "the AI core's operation told of a hit is not known"};
 const service_default_declared damage_ai_ignores_knockdown{damage_services, "ai_ignores_knockdown",
                                                            "the AI core keeps no mode word"};
-// The population keeps no special-death handler of the hero.
+// The population's special-death handler takes the hero's death over while
+// its state record's flag and its own flag are set, restoring hit points and
+// team relations; that record, the two flags and what it restores them to
+// are not known.
 const service_default_declared damage_special_death{damage_services, "special_death_takes_over",
-                                                    "the population has no special death"};
+                                                    "the special-death handler's record and flags are not known"};
 
 void damage_lock_enter() {
   assert(damage_lock_order_allows_entry() && "damage lock taken under the AI actor-list lock or the seat lock");

@@ -14,10 +14,12 @@
 #include "entity/actor/actor_test_support.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/model/services/entity_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "interfaces/standing/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -772,3 +774,21 @@ TEST_F(SoundMovedEntities, AResponseForAnEntityUsesItsInterfacesRemapAndObject) 
 }
 
 }  // namespace
+
+// The world stops an entity's sounds before it destroys the entity, through
+// the installer start-up runs; an entity without a sound interface posts
+// nothing.
+TEST_F(SoundFrame, TheWorldStopsAnEntitysSoundsBeforeDestroyingIt) {
+  entity_interface_link_install();
+  world_entity_list list;
+  for (const bool with_sound : {true, false}) {
+    auto* doomed = new actor(string_hash("doomed"), 0u);
+    list.entities.push_back(doomed);
+    if (with_sound) create_sound_interface_on_demand(doomed);
+    sound_object_calls_clear();
+    world_destroy_entity(&list, doomed);
+    EXPECT_TRUE(list.entities.empty());
+    EXPECT_EQ(posts_of("stop_all_sounds").size(), with_sound ? 1u : 0u) << with_sound;
+  }
+  entity_interface_link_remove();
+}

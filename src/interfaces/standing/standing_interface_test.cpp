@@ -11,6 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -540,3 +541,38 @@ TEST_F(Standing, AnAIActorOnAPlatformIsParentedToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The animation logic system's tag for its own calls.
+constexpr uint32_t als_tag = 0xDEADBEEF;
+
+}  // namespace
+
+// Once nothing drives the owner by animation, its standing interface stops
+// managing that state and its physical interface stops running for it;
+// while the owner stays animation-driven both keep their bits. The game's
+// installer is the one start-up runs.
+TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
+  physical_interface* pi = create_physical_interface_on_demand(owner);
+  entity_interface_link_install();
+  struct row {
+    bool driven_before;  // flags2's animation-driven bit before the call
+    bool on;
+    uint32_t tag;
+    bool cleared;
+  };
+  for (const row& r : {row{false, true, als_tag, false}, row{true, false, als_tag, true},
+                       row{false, false, 0u, true}, row{true, false, 0u, false}, row{true, true, 0u, false}}) {
+    owner->flags2 = r.driven_before ? (owner->flags2 | entity_base::flags2_animation_driven)
+                                    : (owner->flags2 & ~entity_base::flags2_animation_driven);
+    si->flags |= standing_interface::flag_manage_animation_driven;
+    pi->flags |= physical_interface::flag_run_when_animation_driven;
+    owner->set_animation_driven(r.on, r.tag);
+    const bool standing_bit = (si->flags & standing_interface::flag_manage_animation_driven) != 0;
+    const bool physical_bit = (pi->flags & physical_interface::flag_run_when_animation_driven) != 0;
+    EXPECT_EQ(standing_bit, !r.cleared) << r.driven_before << " " << r.on << " " << r.tag;
+    EXPECT_EQ(physical_bit, !r.cleared) << r.driven_before << " " << r.on << " " << r.tag;
+  }
+  entity_interface_link_remove();
+}

@@ -28,8 +28,8 @@ struct world_region_services {
   // The region's static meshes (entries may be null).
   uint32_t (*mesh_count)(const region* r);
   void* (*mesh)(const region* r, uint32_t index);
-  // The region's lighting word (0: none) and its light grid (null: none); a
-  // district's record carries neither, so the game answers none.
+  // The region's lighting word (0: none) and its light grid (null: none);
+  // where a district keeps either is not known, so the game answers none.
   uint32_t (*lighting_word)(const region* r);
   const void* (*light_grid)(const region* r);
   uint32_t (*connection_count)(const region* r);

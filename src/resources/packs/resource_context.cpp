@@ -24,8 +24,10 @@ constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_lod0_or_
 
 constinit service_table<resource_renderer_services> resource_renderer{defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
+// The second handle copied at start-up is one the lighting code reads;
+// which of the renderer's textures it is, is not known.
 const service_default_declared resource_renderer_lighting_texture_declared{
-    resource_renderer, "lighting_texture", "no second missing-texture stand-in"};
+    resource_renderer, "lighting_texture", "which renderer texture the lighting code reads is not known"};
 // The default lookup is the game's own: each name as the type table says for
 // meshes, its first level of detail first.
 const service_default_declared mesh_lookup_declared{resource_renderer, "mesh_lookup",

@@ -124,12 +124,14 @@ constinit service_table<damage_receive_services> damage_receive{receive_defaults
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared damage_receive_vehicle_set_impact_declared{
     damage_receive, "vehicle_set_impact", "vehicles keep no impact record"};
-// The AI core keeps no combat modifier, and hears of its damage through the
-// DAMAGED event raised here.
-const service_default_declared receive_combat_modifier{damage_receive, "combat_modifier",
-                                                       "the AI core keeps no combat modifier"};
-const service_default_declared receive_ai_notify_damaged{damage_receive, "ai_notify_damaged",
-                                                         "the AI hears it through DAMAGED"};
+// What the AI core's combat modifier is (its factor, and when it is active)
+// is not known. A hit that does not kill tells the core it was damaged; what
+// the core does then is not known: its modules hear the hit through the
+// DAMAGED event raised here, and the basic module's damaged flag is set.
+const service_default_declared receive_combat_modifier{
+    damage_receive, "combat_modifier", "the AI core's combat modifier (its factor, when active) is not known"};
+const service_default_declared receive_ai_notify_damaged{
+    damage_receive, "ai_notify_damaged", "what the AI core does when told it was damaged is not known"};
 
 float damage_attack_web_damage(const entity_base* attacker, uint32_t attack) {
   const damage_attack_description* a = damage_attack_of(attack);
