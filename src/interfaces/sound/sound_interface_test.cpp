@@ -773,7 +773,6 @@ TEST_F(SoundMovedEntities, AResponseForAnEntityUsesItsInterfacesRemapAndObject) 
   si->remaps.release();
 }
 
-}  // namespace
 
 // The world stops an entity's sounds before it destroys the entity, through
 // the installer start-up runs; an entity without a sound interface posts
@@ -792,3 +791,5 @@ TEST_F(SoundFrame, TheWorldStopsAnEntitysSoundsBeforeDestroyingIt) {
   }
   entity_interface_link_remove();
 }
+
+}  // namespace

@@ -547,7 +547,6 @@ namespace {
 // The animation logic system's tag for its own calls.
 constexpr uint32_t als_tag = 0xDEADBEEF;
 
-}  // namespace
 
 // Once nothing drives the owner by animation, its standing interface stops
 // managing that state and its physical interface stops running for it;
@@ -576,3 +575,5 @@ TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
   }
   entity_interface_link_remove();
 }
+
+}  // namespace
