@@ -1,16 +1,18 @@
 // The move target search of a combat state with 50 damageable actors in its
-// radius (7 units, in front of the fighter, filed in the entity grid), against
-// the damage path's radius query alone on the same actors in the same run:
-// the search adds the car rules, the scoring of each candidate and the sort.
+// radius (7 units, in front of the fighter, filed in the entity grid).
+// The reference, "radius_query", is a contrast that does less: the damage
+// path's radius query alone on the same actors in the same run. The search
+// adds the car rules, the scoring of each candidate and the sort, so the 2x
+// it once carried as a goal compared the search with work it does not do.
+// The goal that holds is the search within 1.5x of a floor of its required
+// steps (the query, each candidate's rules and score, the sort); no such
+// floor is built here yet.
 //
 // Then 64 fighters, each in a combat state of its own, run that search as
-// jobs of 8 fighters on the job queue, with 4 workers against 1. Every
-// search holds the one damage lock from its radius query to its last
-// candidate, so the searches of the workers queue on it: the figure is how
-// much of the work stays serial under that lock.
-//
-// Goals: the search within 2x of the radius query alone; report 4 workers
-// against 1.
+// jobs of 8 fighters on the job queue, with 4 workers against 1: the same
+// work. Every search holds the one damage lock from its radius query to its
+// last candidate, so the searches of the workers queue on it: the figure is
+// how much of the work stays serial under that lock. No goal: reported.
 
 #include <benchmark/benchmark.h>
 

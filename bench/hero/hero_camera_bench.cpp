@@ -7,8 +7,14 @@
 // "hero_camera/queries/N" runs the very line and sphere queries those frames
 // made, replayed from a warm-up pass that recorded every
 // line_info::check_collision and sphere_collision_check call (the link wraps
-// both; see CMakeLists.txt). Goals: within 1.5x of its queries at 20
-// records, and a frame that grows linearly with the records.
+// both; see CMakeLists.txt). The queries are a contrast that does less:
+// the frame's collision work alone, while the frame also scores every
+// record of the target list (an arc cosine of its angle to the view for
+// each record short of the view's edge, the larger part of the frame's cost at 100
+// records), so the 1.5x at 20 records it once carried as a goal compared
+// the frame with part of its work. The goals that hold: a frame that grows
+// linearly with the records, and within 1.5x of a floor of its required
+// steps (the queries and each record's score), which is not built here yet.
 
 #include <benchmark/benchmark.h>
 
