@@ -15,9 +15,13 @@
 // the move script's call); no such floor is built here yet.
 //
 // The same combat frames then run as jobs of 4 fighters on the job queue,
-// with 4 workers against 1: the same work. Goal: 4 workers at least 2.5x
-// faster than 1, which needs at least 5 free cores (the batch's own thread
-// takes jobs too); on fewer the figure shows the queue's overhead only.
+// with 4 workers against 1: the same work. The batch's own thread takes jobs
+// too, so that is 5 threads against 2, and with 64 runs of 4 fighters the
+// busiest of 5 does 13 runs against 32 on 2: at most 2.46x faster. The 2.5x
+// once set as the goal is past that bound; the goal is 4 workers at least
+// 2x faster than 1 (four-fifths of the bound). The figure needs at least 5
+// free cores: pinned to fewer it shows only what the threads take from each
+// other.
 
 #include <benchmark/benchmark.h>
 
