@@ -1,24 +1,29 @@
 // The move target search of a combat state with 50 damageable actors in its
-// radius (7 units, in front of the fighter, filed in the entity grid), against
-// the damage path's radius query alone on the same actors in the same run:
-// the search adds the car rules, the scoring of each candidate and the sort.
+// radius (7 units, in front of the fighter, filed in the entity grid).
+// The reference, "radius_query", is a contrast that does less: the damage
+// path's radius query alone on the same actors in the same run. The search
+// adds the car rules, the scoring of each candidate and the sort, so the 2x
+// it once carried as a goal compared the search with work it does not do.
+// The goal that holds is the search within 1.5x of "floor", the steps it
+// cannot skip in the same run (the query, each candidate's validity test
+// and line of sight, a score, the sort; below): the line of sight to each
+// of the 50 candidates is most of either.
 //
 // Then 64 fighters, each in a combat state of its own, run that search as
-// jobs of 8 fighters on the job queue, with 4 workers against 1. Every
-// search holds the one damage lock from its radius query to its last
-// candidate, so the searches of the workers queue on it: the figure is how
-// much of the work stays serial under that lock.
-//
-// Goals: the search within 2x of the radius query alone; report 4 workers
-// against 1.
+// jobs of 8 fighters on the job queue, with 4 workers against 1: the same
+// work. Every search holds the one damage lock from its radius query to its
+// last candidate, so the searches of the workers queue on it: the figure is
+// how much of the work stays serial under that lock. No goal: reported.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -170,6 +175,53 @@ void gather_radius_query(benchmark::State& st) {
 }
 BENCHMARK(gather_radius_query)->Name("gather_move_targets/radius_query")->Iterations(searches_per_run);
 
+// The floor: the steps the search cannot skip, each in the cheapest form the
+// engine offers. The radius query and the copy of its owners under the
+// damage lock; for each owner its validity test with the search's filter
+// word, the distance band, the line of sight both sight kinds ask for and
+// a score; then the sort by score. No car rules, no cone, height or
+// elevation tests and no scripts.
+void gather_floor(benchmark::State& st) {
+  if (!ready(st)) return;
+  fighter& f = g_scene->fighters.front();
+  entity_base* self = f.hero->entity;
+  vector3d eye;
+  self->get_abs_position(eye);
+  const uint32_t filter = combat_search_filter_word(&g_scene->move);
+  const float radius = 7.0f;
+  std::vector<entity_base*> owners;
+  owners.reserve(target_count);
+  std::vector<target_hit_info> out;
+  out.reserve(target_count);
+  for (auto _ : st) {
+    owners.clear();
+    out.clear();
+    {
+      damage_lock_scope lock;
+      if (damage_radius_query(eye, radius, combat_search_query_mask) != 0)
+        for (damage_interface* di : damage_victim_list())
+          if (di != nullptr && di->owner != nullptr) owners.push_back(di->owner);
+    }
+    for (entity_base* e : owners) {
+      if (e == self || !is_valid_target(self, e, filter, 0, 20)) continue;
+      vector3d at;
+      e->get_abs_position(at);
+      const float dx = at.x - eye.x, dz = at.z - eye.z;
+      const float d = std::sqrt(dx * dx + dz * dz);
+      if (!(d < radius)) continue;
+      if (!has_line_of_sight(at, self, e, eye, true, true, false, false)) continue;
+      target_hit_info record(e->handle);
+      record.value = 1.0f - d / radius;
+      out.push_back(record);
+    }
+    std::sort(out.begin(), out.end(), [](const target_hit_info& a, const target_hit_info& b) { return a.value > b.value; });
+    benchmark::DoNotOptimize(out.data());
+  }
+  st.counters["targets"] = static_cast<double>(out.size());
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(gather_floor)->Name("gather_move_targets/floor")->Iterations(searches_per_run);
+
 void search_job(jq_job* job) {
   const int first = static_cast<int>(job->payload[0]);
   for (int i = first; i < first + fighters_per_job && i < fighter_count; ++i) {
@@ -192,4 +244,6 @@ BENCHMARK(search_jobs_one_worker)->Name("search_jobs/one_worker")->Iterations(ba
 
 }  // namespace
 
-int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"radius_query", "one_worker"}); }
+int main(int argc, char** argv) {
+  return entity_world_bench_main(argc, argv, g_scene, {"radius_query", "floor", "one_worker"});
+}

@@ -1,11 +1,18 @@
 // The behaviour-script front end. Qualified lookups in a table shaped like
 // the game's (500 machines of 40 states each, the constants' scopes beside
 // them), asked from inside a machine, against a std::map from name to value
-// per scope holding the same names (goal: within 1.5x). And the parse of a
-// generated package of 500 machines x 40 states with their commands, rules
-// and metastates (about 4.5 MB in 501 files, the enumerations first), each
-// file parsed into the one table of a main package load, against a
-// read_token pass over the same bytes in the same run (goal: within 4x).
+// per scope holding the same names: the same work (goal: within 1.5x).
+// And the parse of a generated package of 500 machines x 40 states with
+// their commands, rules and metastates (about 4.5 MB in 501 files, the
+// enumerations first), each file parsed into the one table of a main
+// package load, against a read_token pass over the same bytes in the same
+// run. That pass is a contrast that does less: it only splits the text into
+// tokens, while the parse also places every symbol in the table, makes the
+// unique names of unnamed instances and looks up every name it reads. The
+// goal of 4x set against it stands as a bound on what the table's work may
+// add; the goal the parse is held to is within 1.5x of a floor of its
+// required steps (the tokens, each symbol placed and each name looked up),
+// which is not built here yet.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

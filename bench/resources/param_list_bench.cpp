@@ -1,10 +1,14 @@
 // Reading floats from a 64-entry parameter list, 10^6 reads per iteration:
 // one name over and over (the one-entry cache answers) and names taken in
-// turn (each read a binary search), against std::lower_bound over a sorted
-// vector of (name, value) pairs holding the same contents. The list enters
-// and leaves its recursive lock on every read; the goal is within 2x. A
-// third figure, the same lower_bound read inside an enter and leave of a
-// recursive lock, shows what the lock alone costs.
+// turn (each read a binary search). The list enters and leaves its
+// recursive lock on every read, as every reader of a shared list must.
+// The reference that holds the goal is a floor of the required steps: a
+// std::lower_bound over a sorted vector of (name, value) pairs holding the
+// same contents, inside an enter and leave of a recursive lock. Goal: within
+// 1.5x of it. Beside it, a contrast that does less, with no goal of its own:
+// the same lower_bound with no lock (it once carried a goal of 2x, which
+// compared the list with a read that skips the lock), showing what the
+// lock alone costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,21 +1,24 @@
 // The particle runtime's update: 512 instances holding 3072 live particles
 // (half of them bouncing on the ground plane, half falling freely along
 // their velocity curve, all under gravity) for 1000 frames of 16 ms of
-// efx_update_all, against a structure-of-arrays explicit-Euler loop with
-// gravity and one bouncing plane over the same count in the same run. The
-// scene is rebuilt outside the timing before each run of 1000 frames, so
-// every run sees the same bounces. Goal: within 4x of the reference.
-// Beside them, the floor: only the steps the update cannot skip, in their
-// cheapest form, as one plain loop over the same records. For an instance
-// in ring order: the interlocked frame stamp and the exclusive lock (a
-// locked compare-exchange and a locked add, which are barriers themselves),
-// its bounds, path length and previous transform. For a particle: the
-// random index, the life, the closed-form curve displacement from the age,
-// gravity on the extra velocity, the plane test in sub-steps of at most
-// 50 ms with the bounce, and the record writes (position, extra velocity,
-// time, sort key). The runtime's update should come within 1.5x of it. The
-// pass over the same instances without particles shows what the instances
-// alone cost.
+// efx_update_all. The scene is rebuilt outside the timing before each run of
+// 1000 frames, so every run sees the same bounces.
+// The reference that holds the goal is a floor of the required steps: only
+// the steps the update cannot skip, in their cheapest form, as one plain
+// loop over the same records. For an instance in ring order: the
+// interlocked frame stamp and the exclusive lock (a locked compare-exchange
+// and a locked add, which are barriers themselves), its bounds, path length
+// and previous transform. For a particle: the random index, the life, the
+// closed-form curve displacement from the age, gravity on the extra
+// velocity, the plane test in sub-steps of at most 50 ms with the bounce,
+// and the record writes (position, extra velocity, time, sort key).
+// Goal: the runtime's update within 1.5x of the floor.
+// Two contrasts that do less, with no goal of their own: a
+// structure-of-arrays explicit-Euler loop with gravity and one bouncing
+// plane over the same particle count (no instances, locks, curves, random
+// table or sub-steps: it once carried a goal of 4x, which compared the
+// update with work it does not do), and the pass over the same instances
+// without particles, which shows what the instances alone cost.
 // Figures: ns per particle (or instance) per frame.
 #include <benchmark/benchmark.h>
 

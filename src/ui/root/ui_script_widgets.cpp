@@ -104,9 +104,13 @@ IGO3DScriptWidget* live_listed(UIFrontEnd& ui, IGO3DScriptWidget* w, bool destro
 
 IGO3DScriptWidget* listed_with_id(UIFrontEnd& ui, uint32_t id) {
   if (id == 0) return nullptr;
-  for (script_list* list : {&ui.script_widgets, &ui.mission_texts, &ui.hint_texts})
-    for (IGO3DScriptWidget* w : *list)
-      if (w != nullptr && w->id == id) return w;
+  // find_if over the vector, not a range loop: the library unrolls it, and
+  // the test every widget native makes of its serial is this scan.
+  const auto has_id = [id](const IGO3DScriptWidget* w) { return w != nullptr && w->id == id; };
+  for (script_list* list : {&ui.script_widgets, &ui.mission_texts, &ui.hint_texts}) {
+    auto it = std::find_if(list->begin(), list->end(), has_id);
+    if (it != list->end()) return *it;
+  }
   return nullptr;
 }
 
