@@ -211,11 +211,14 @@ TEST_F(HeroRespawn, TheFallenHeroComesBackWithFullHealthAndTheCityStartsOver) {
 // A conversation raises the hero's in-conversation flag (bit 0x4000 of his
 // second flag word) and its end lowers it, leaving his other bits alone.
 TEST_F(HeroRespawn, AConversationRaisesAndLowersTheHerosConversationFlag) {
-  hero->flags2 = 0x1u;
+  // The word's other bits say how the hero's memory is owned, which his
+  // tear-down reads: only the conversation bit may change.
+  const uint32_t before = hero->flags2 & ~0x4000u;
+  hero->flags2 = before;
   ui_game_links().hero_conversation_mode(true);
-  EXPECT_EQ(hero->flags2, 0x4001u);
+  EXPECT_EQ(hero->flags2, before | 0x4000u);
   ui_game_links().hero_conversation_mode(false);
-  EXPECT_EQ(hero->flags2, 0x1u);
+  EXPECT_EQ(hero->flags2, before);
 }
 
 TEST_F(HeroRespawn, WithoutTheRespawnScriptTheDialogStillOpens) {
