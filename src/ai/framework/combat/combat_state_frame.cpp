@@ -286,7 +286,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   } else if (pending_exit != static_cast<int32_t>(NO_EXIT)) {
     code = static_cast<uint32_t>(pending_exit);
   } else if (splat) {
-    // TODO(ai): the rappel module's exit (54) comes before the splat.
+    // TODO(ai): the rappel module's exit (54) comes before the splat; which
+    // of the rappel module's fields are its three activity markers is not
+    // known, so no actor counts as rappelling here.
     code = EXIT_WITH_GROUND_SPLAT;
   } else if (si != nullptr && (si->flags & standing_interface::flag_allow_manage) != 0) {
     if (!on_ground) {

@@ -91,7 +91,8 @@ void combat_state::predict_launch(float dt, const combo_move_data* m) {
   if (m == nullptr || ph == nullptr) return;
   // The target's velocity from how far its body is ahead of its kept
   // position. A frame of no time gives no velocity.
-  // TODO(combat): a vehicle's driving physics and the hero's own velocity.
+  // TODO(combat): how a vehicle target's driving velocity and the hero's own
+  // velocity enter is not known; every target is measured this way.
   vector3d velocity(0.0f, 0.0f, 0.0f);
   if (dt > 0.0f) {
     vector3d kept(0.0f, 0.0f, 0.0f);
