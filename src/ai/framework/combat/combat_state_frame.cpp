@@ -26,6 +26,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision_geometry.h"
 
 using namespace combat_detail;
 
@@ -372,13 +373,24 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     if (move_flag(move, 1, 19))
       if (combo_interface* combo = self != nullptr ? combo_interface_of(self) : nullptr) combo->set_combo_counter(0);
     // The move's targets hear it coming (their brains may dodge or block),
-    // counting this move in the chain when it is a new one.
-    // TODO(combat): the trick flag (the player interface keeps none), the
-    // collision ignorance of the move's targets and the targets' leave-stun.
-    if (move != nullptr && !move_flag(move, 3, 0) && (new_move || move_flag(move, 2, 9)) && target_list != nullptr)
-      for (uint32_t i = 0; i < array_count(target_list); ++i)
-        if (entity_base* e = resolve(array_word(target_list, i)))
-          cpu_combat_inode::notify_incoming_attack(e, self, move, chain_size + (new_move ? 1 : 0));
+    // counting this move in the chain when it is a new one; a move that
+    // passes through its targets has the fighter ignore the capsules of
+    // those that are actors, any other move collides with them again.
+    // TODO(combat): the trick flag (the player interface keeps none) and the
+    // targets' leave-stun.
+    const bool warns = !move_flag(move, 3, 0) && (new_move || move_flag(move, 2, 9));
+    for (uint32_t i = 0; target_list != nullptr && i < array_count(target_list); ++i) {
+      entity_base* e = resolve(array_word(target_list, i));
+      if (e == nullptr) continue;
+      if (warns) cpu_combat_inode::notify_incoming_attack(e, self, move, chain_size + (new_move ? 1 : 0));
+      if (!e->is_actor() || self == nullptr) continue;
+      if (!move_flag(move, 1, 7)) {
+        self->remove_collision_ignorance(e->handle);
+      } else if (const collision_geometry* g = e->get_colgeom();
+                 g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) {
+        self->add_collision_ignorance(e->handle);
+      }
+    }
     if (new_move) {
       vector3d facing = self != nullptr && self->world_po != nullptr
                             ? vector3d(self->world_po->m[2][0], self->world_po->m[2][1], self->world_po->m[2][2])

@@ -45,6 +45,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
@@ -1219,6 +1220,35 @@ TEST_F(CombatState, the_targets_of_a_new_move_hear_the_incoming_attack) {
     s->deactivate(nullptr);
     rig.state.reset();
   }
+}
+
+// A move that passes through its targets has the fighter ignore an actor
+// target's capsule as the move starts; the next move without that flag
+// collides with it again.
+TEST_F(CombatState, a_move_through_its_targets_ignores_their_capsules_until_the_next_move) {
+  combo_move_data_desc through = punch_move(1, 5);
+  through.flags[0] |= 1u << 7;
+  combat_rig rig({move_state("Through", 0.6f, 0.3f, through), move_state("Punch", 0.6f, 0.3f, punch_move(1, 5))});
+  ASSERT_TRUE(rig.ok());
+  entity_base* enemy = rig.arena->enemy;
+  ASSERT_TRUE(enemy->is_actor());
+  // The enemy's capsule, made at run time: the actor owns it.
+  static_cast<actor*>(enemy)->set_colgeom(new collision_capsule(enemy));
+  auto* fighter = static_cast<actor*>(rig.hero->entity);
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  s->special_targets = {rig.enemy()};
+  ASSERT_TRUE(fighter->can_collide_with(rig.enemy(), false));
+  rig.play("Through");
+  rig.frame();
+  ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+  EXPECT_FALSE(fighter->can_collide_with(rig.enemy(), false));
+  rig.play("Punch");
+  rig.frame();
+  ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+  EXPECT_TRUE(fighter->can_collide_with(rig.enemy(), false));
+  s->deactivate(nullptr);
+  rig.state.reset();
 }
 
 TEST_F(CombatState, a_launch_aims_where_the_target_will_be_at_the_peak) {
