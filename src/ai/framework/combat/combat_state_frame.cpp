@@ -376,13 +376,15 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     // counting this move in the chain when it is a new one; a move that
     // passes through its targets has the fighter ignore the capsules of
     // those that are actors, any other move collides with them again.
-    // TODO(combat): the trick flag (the player interface keeps none) and the
-    // targets' leave-stun.
+    // A move that wakes its targets brings a stunned one out of its stun.
+    // TODO(combat): the trick flag; the player interface keeps none.
     const bool warns = !move_flag(move, 3, 0) && (new_move || move_flag(move, 2, 9));
     for (uint32_t i = 0; target_list != nullptr && i < array_count(target_list); ++i) {
       entity_base* e = resolve(array_word(target_list, i));
       if (e == nullptr) continue;
       if (warns) cpu_combat_inode::notify_incoming_attack(e, self, move, chain_size + (new_move ? 1 : 0));
+      if (move_flag(move, 2, 23))
+        if (damage_interface* d = damage_interface_of(e)) d->end_stun(true);
       if (!e->is_actor() || self == nullptr) continue;
       if (!move_flag(move, 1, 7)) {
         self->remove_collision_ignorance(e->handle);

@@ -1251,6 +1251,38 @@ TEST_F(CombatState, a_move_through_its_targets_ignores_their_capsules_until_the_
   rig.state.reset();
 }
 
+// A move that wakes its targets brings a stunned target out of its stun as
+// the move starts: above the stun line, at least at the restore value, the
+// stun timer restarted. Another move leaves the target stunned.
+TEST_F(CombatState, a_waking_move_brings_a_stunned_target_out_of_its_stun) {
+  for (bool wakes : {false, true}) {
+    SCOPED_TRACE(wakes ? "a waking move" : "a plain move");
+    combo_move_data_desc punch = punch_move(1, 5);
+    if (wakes) punch.flags[1] |= 1u << 23;
+    combat_rig rig({move_state("Punch", 0.6f, 0.3f, punch)});
+    ASSERT_TRUE(rig.ok());
+    damage_interface* d = damage_interface_of(rig.arena->enemy);
+    ASSERT_NE(d, nullptr);
+    stun_info stun{20, 40, 3.0f, 0.5f};
+    stun_info* kept = d->stun;
+    d->stun = &stun;
+    d->hit_points.current = 15;
+    d->flags |= damage_interface::flag_stunned;
+    probe_combat_state* s = rig.enter("combat");
+    ASSERT_NE(s, nullptr);
+    s->special_targets = {rig.enemy()};
+    rig.play("Punch");
+    rig.frame();
+    ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+    EXPECT_EQ(d->is_stunned(), !wakes);
+    EXPECT_EQ(d->hit_points.current, wakes ? 40 : 15);
+    EXPECT_FLOAT_EQ(stun.stun_timer, wakes ? 3.0f : 0.5f);
+    d->stun = kept;
+    s->deactivate(nullptr);
+    rig.state.reset();
+  }
+}
+
 TEST_F(CombatState, a_launch_aims_where_the_target_will_be_at_the_peak) {
   combo_move_data_desc d = punch_move(1, 5);
   d.params.values.push_back(param_desc::of_float(h("jump_launch_force"), 9.8f));
