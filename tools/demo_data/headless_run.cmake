@@ -865,14 +865,20 @@ endforeach()
 # frames, P impostors placed, at most S shown at once, R made real (pool Z)").
 # Nothing switches the crowd on but a script: without EXPECT_ZOMBIES it
 # never runs. EXPECT_ZOMBIES: the district's script switched it on, so it
-# ran from then on and placed impostors on the sidewalks before the camera.
+# ran from then on and placed impostors on the sidewalks before the camera;
+# the starting act's pack holds the zombie template, so the crowd filled its
+# pool of nine and turned impostors close ahead of the camera into real
+# zombies.
 if(NOT DEFINED DAMAGE)
-  if(NOT run_output MATCHES "\nzombies: the crowd ran ([0-9]+) frames, ([0-9]+) impostors placed, at most ([0-9]+) shown at once")
+  if(NOT run_output MATCHES "\nzombies: the crowd ran ([0-9]+) frames, ([0-9]+) impostors placed, at most ([0-9]+) shown at once, ([0-9]+) made real \\(pool ([0-9]+)\\)")
     message(FATAL_ERROR "the summary does not tell what the zombie crowd did:\n${run_output}")
   endif()
   if(EXPECT_ZOMBIES)
     if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0 OR CMAKE_MATCH_3 EQUAL 0)
       message(FATAL_ERROR "the script switched the zombie crowd on, but it placed no impostors:\n${run_output}")
+    endif()
+    if(NOT CMAKE_MATCH_5 EQUAL 9 OR CMAKE_MATCH_4 EQUAL 0)
+      message(FATAL_ERROR "the zombie crowd made no real zombie from the act pack's template:\n${run_output}")
     endif()
   elseif(NOT CMAKE_MATCH_1 EQUAL 0 OR NOT CMAKE_MATCH_2 EQUAL 0)
     message(FATAL_ERROR "the zombie crowd ran though no script switched it on:\n${run_output}")

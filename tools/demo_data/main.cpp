@@ -1230,6 +1230,22 @@ pack_build city_district_pack(const std::string& name, const demo_folder_additio
   return w.build();
 }
 
+// The starting act's pack (ACT3), for a folder whose crowd a script switches
+// on: it carries the zombie template the crowd fills its pool from in that
+// partition's context. The act the missions launch in has no pack, so the
+// act change they make loads nothing and ACT3 stays resident. A zombie is an
+// actor drawn as the demo figure; it stays hidden until the crowd turns an
+// impostor into it.
+constexpr uint32_t act_pack_partition = 9;
+void add_demo_zombie_act_pack(data_root& root) {
+  pack_writer w;
+  entity_image_contents zombie = demo_entity("s1_zombie", "actor", 0.0f, 0.0f);
+  zombie.flags |= 0x100;
+  zombie.mesh_name = compute_string_hash(demo_mesh);
+  w.add("s1_zombie", 92, entity_image_write(zombie));
+  root.add_pack("ACT3", w.build(), act_pack_partition, level_name);
+}
+
 // The English text table, in the pack the text code asks for.
 pack_build english_text_pack() {
   lang_writer texts;
@@ -1333,6 +1349,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // The packs the kit's spawn resources name: its items' script packs and
   // the gang pack of "hood_a"'s pack list, for the region pack manager.
   city_life_kit_add_population_packs(root, level_name);
+  if (additions.zombies) add_demo_zombie_act_pack(root);
   // The boot's two movies, the idle start screen's attract movies, the
   // credits and the flashback with its language tracks.
   const std::pair<const char*, movie_build> movies[] = {{"intro", boot_movie()},
@@ -1462,7 +1479,8 @@ int main(int argc, char** argv) {
     make_demo_fight_guard(additions);
     additions.guard_mission = true;
   } else if (argc == 3 && strcmp(argv[2], "--zombies") == 0) {
-    // --zombies has the first district's script switch the zombie crowd on.
+    // --zombies has the first district's script switch the zombie crowd on,
+    // and writes the starting act's pack with the zombie template.
     additions.zombies = true;
   } else if (argc != 2) {
     fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies]\n");

@@ -393,8 +393,8 @@ void std_fear_inode::post_frame_advance(float dt) {
       list_remove(fleeing_fear_modules(), this);
     in_fleeing_list = fleeing ? 1 : 0;
   }
-  // TODO(ai): the second list of fear modules comes with the code that puts
-  // modules in it; the frame only takes its mark down.
+  // TODO(ai): what puts fear modules in the second list is not known; the
+  // frame only takes its mark down.
   in_second_list = 0;
 
   if (fear_source != 0 && entity_base_from_handle(fear_source) == nullptr) fear_source = 0;

@@ -329,8 +329,8 @@ void ai_frame_advance(float dt) {
   frame_trace("ai_frame_advance", dt);
   ai_list_upkeep();
   ai_team_lists().rebuild();
-  // Combat bookkeeping, in this order. TODO(ai): when the hero's core has a
-  // combat-target module, the reset of its per-frame record.
+  // Combat bookkeeping, in this order. TODO(ai): the reset of the hero's
+  // combat-target module's per-frame record; that record is not known.
   update_all_pies(dt);
   ai_team_ramps_update(dt);
   update_distance_vulnerability();
@@ -341,7 +341,8 @@ void ai_frame_advance(float dt) {
   ai_weapons_run_queued();
   ai_strategy_pass();
   submit_pre_ai_core_jobs(dt);
-  // TODO(ai): the hero's combat-target module's post-strategy step.
+  // TODO(ai): the hero's combat-target module's post-strategy step is not
+  // known.
   ai_tactics_pass();
   // The behaviour machines add this frame's engagers to emptied lists; the
   // lists are ordered and engaged once they have all run.

@@ -380,8 +380,8 @@ void loco_inode::sync_ai_flags() {
   set_bit(flags, loco_flags::nav_target_override, ai_get_ai_flag(a, allow_nav_target_override));
   set_bit(flags, loco_flags::capturing, ai_get_ai_flag(a, currently_capturing));
   set_bit(flags, loco_flags::pathing_disallowed, ai_get_ai_flag(a, disallow_pathing));
-  // TODO(ai): the slim actor controller's two locomotion debug settings
-  // join the flags below.
+  // TODO(ai): which of the slim actor controller's settings are its two
+  // locomotion debug settings is not known; the AI flags answer alone.
   set_bit(flags, loco_flags::debug_display, ai_get_ai_flag(a, display_debug_info));
   set_bit(flags, loco_flags::debug_display_special, ai_get_ai_flag(a, display_debug_special));
   // The core's own path request tells the behaviour whether its goal can

@@ -18,7 +18,7 @@ inline void mutation_pass_clear() { mutation_pass_ran.store(0, std::memory_order
 inline bool mutation_pass_has_run() { return mutation_pass_ran.load(std::memory_order_relaxed) != 0; }
 
 // The world frame's two mutation steps after the tentacle interfaces.
-// TODO(ai): nothing of the mutation work runs here yet; the pass itself runs
-// in each actor's post-frame module job.
+// TODO(ai): what these two steps do beyond the pass is not known; the pass
+// itself runs in each actor's post-frame module job.
 void mutation_bone_anims_frame_advance(float dt);
 void mutation_bone_anims_finish();

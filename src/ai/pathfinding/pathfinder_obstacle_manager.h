@@ -4,7 +4,8 @@
 // the parameter list resource "dvx_default_obstacle_list" (type 64) lists
 // their type hashes.
 //
-// TODO(ai): the obstacles it tracks.
+// TODO(ai): what obstacles it tracks and their record are not known; it
+// tracks none.
 
 #include <cstdint>
 

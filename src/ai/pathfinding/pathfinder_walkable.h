@@ -6,6 +6,7 @@
 #include <cstdint>
 
 // Replaces the list of walkable entity type hashes.
-// TODO(ai): the pathfinding world fills it from its data when it loads.
+// TODO(ai): which of the pathfinding world's data fills it as it loads is
+// not known; it stays empty unless set.
 void pathfinder_set_walkable_types(const uint32_t* type_hashes, uint32_t count);
 bool pathfinder_is_walkable_type(uint32_t type_hash);

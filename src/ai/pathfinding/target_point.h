@@ -17,8 +17,8 @@ vector3d& compute_target_point(vector3d& out, const entity_base* target, const e
 // The aim point on the member of a conglomerate target found at
 // member_position, seen from attacker_position; the zero vector without a
 // target.
-// TODO(ai): the member's nearest surface point; until then the member's
-// position.
+// TODO(ai): the query that gives the member's nearest surface point is not
+// known, so the member's position is used.
 vector3d& compute_member_target_point(vector3d& out, const entity_base* target, const vector3d& attacker_position,
                                       const vector3d& member_position);
 

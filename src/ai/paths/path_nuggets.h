@@ -120,8 +120,8 @@ class loco_nugget : public nugget {
 
   // The normal of the surface the hop meets at the point (a wall jump's
   // wall). The stored record keeps no normal, so it is world up for now.
-  // TODO(ai): the normal of the surface at the point, once the record or the
-  // navigation binding supplies one.
+  // TODO(ai): where the record or the navigation binding keeps the surface's
+  // normal at the point is not known.
   virtual void get_normal(vector3d& out) const;
   // The nugget's one flag byte (its navigation wish).
   virtual bool get_flag() const;

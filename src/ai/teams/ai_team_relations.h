@@ -54,7 +54,7 @@ struct ai_team_relation_row {
   uint32_t hate_mask;
   uint32_t like_mask;
   // The per-team ramps and timers of the team-ramp update: a word that
-  // starts at 1 and ten values. TODO(ai): the ramps themselves.
+  // starts at 1 and ten values. TODO(ai): the ramps' rules are not known.
   uint32_t ramp_state;
   float ramp_values[10];
 };
@@ -93,7 +93,8 @@ bool ai_team_in_group(uint32_t team, uint32_t group);
 // raises the value by rate x amount (clamped), or fills it when the rate is
 // negative, and restarts the timer either way; team 20 and above change
 // nothing. Combat raises them when a fighter of the team dodges or blocks.
-// TODO(ai): the rates, and the timers' upkeep, belong to the team upkeep.
+// TODO(ai): the rates and the timers' upkeep belong to the team upkeep,
+// whose rules are not known.
 inline constexpr uint32_t ai_team_gauge_a = 0;
 inline constexpr uint32_t ai_team_gauge_b = 3;
 inline constexpr uint32_t ai_team_gauge_value = 0;
@@ -107,5 +108,6 @@ void ai_team_raise_gauge_a(ai_core* core, float amount);
 void ai_team_raise_gauge_b(ai_core* core, float amount);
 
 // Advances the per-team ramps of the table's rows by dt, once per AI frame.
-// TODO(ai): the ramps belong to pathfinding's team upkeep; nothing moves yet.
+// TODO(ai): the ramps belong to pathfinding's team upkeep, whose rules are
+// not known; nothing moves.
 void ai_team_ramps_update(float dt);

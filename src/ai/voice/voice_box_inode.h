@@ -14,7 +14,7 @@
 // The module only reacts to a running lip-sync line (bit 0 of voice_flags),
 // to an active line_response and to schedule entries; it never makes them
 // itself. TODO(ai): what starts a lip-sync line and binds line_response to a
-// playing line is still to come.
+// playing line is not known.
 
 #include <cstddef>
 #include <cstdint>

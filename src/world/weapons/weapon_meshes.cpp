@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t mesh_tag = 'M' | ('E' << 8) | ('S' << 16) | ('H' << 24);
 
 // TODO(render): the renderer's check that a section's buffers and material
-// are resident; until there is one every section passes.
+// are resident: what it reads is not known, so every section passes.
 bool section_ready(const nglMeshSection* section) {
   stub_call("ngl_mesh_section_ready");
   return true;

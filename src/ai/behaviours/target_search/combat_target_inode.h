@@ -28,8 +28,8 @@
 // take it first; a module walking the list under its own lock reads the
 // links without it (see the cursor operations).
 //
-// TODO(ai): loading from a pack (the optional serialised extension behind
-// its tag byte); until then the class is made at run time only.
+// TODO(ai): the layout of the optional serialised extension behind its tag
+// byte is not known, so the class is made at run time only.
 
 #include <cstdint>
 #include <vector>

@@ -109,8 +109,8 @@ bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint3
 // a cone about direction and an elevation limit, as collect tests them),
 // other than the searcher and the excluded handles; null when none passes.
 // The kind mask is handed to collect with the flags.
-// TODO(ai): the two reserved words and the visibility test of the full
-// locomotion search.
+// TODO(ai): what the two reserved words hold and the full locomotion
+// search's visibility test are not known.
 entity_base* find_best_dmg_phys_target(entity_base* searcher, const vector3d& origin, const vector3d& up,
                                        const vector3d& direction, float min_distance, float max_distance,
                                        float min_height, float max_height, float cone_cosine, float elevation_limit,

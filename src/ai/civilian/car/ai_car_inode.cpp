@@ -850,6 +850,10 @@ bool ai_force_enter_car(ai_car_inode* m, entity_handle car_handle, uint32_t seat
   return true;
 }
 
+void ai_force_out_of_car(const ai_core* core) {
+  if (ai_car_inode* car = ai_car_of(core); car != nullptr && car->in_car != 0) ai_force_exit_car(car, false);
+}
+
 bool ai_force_exit_car(ai_car_inode* m, bool animated) {
   if (m == nullptr) return false;
   car_scope hold(&m->car_lock);

@@ -182,6 +182,10 @@ ai_car_inode* ai_car_of(const ai_core* core);
 // occupant lock, then the module's lock.
 bool ai_force_enter_car(ai_car_inode* module, entity_handle car_handle, uint32_t seat, bool at_once);
 bool ai_force_exit_car(ai_car_inode* module, bool animated);
+// An actor whose car module says it sits in a vehicle leaves it at once,
+// unanimated (one that dies, is blown up or is taken into a fighter's sync
+// move); any other is left as it is.
+void ai_force_out_of_car(const ai_core* core);
 
 // Process-wide counters of the AI's use of cars.
 struct ai_car_counters {

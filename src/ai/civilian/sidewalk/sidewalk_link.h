@@ -128,8 +128,8 @@ vector3d rotate_about_y(const vector3d& v, float angle);
 extern recursive_lock road_counter_lock;
 
 // The part of an impostor pedestrian its walk reads and writes.
-// TODO(population): the impostor crowd's record carries these fields and
-// runs the step from its batches.
+// TODO(population): where the impostor crowd's record keeps these fields is
+// not known, so its batches do not run the step.
 struct fake_ped_walk {
   uint8_t walk_state;  // 4 at a link's end, 1 at its start, 0 walking, 2 leaving
   sidewalk_link link;

@@ -56,7 +56,8 @@ void wander_state::activate(state_machine* m, const state_graph_node* n, const s
   enhanced_state::activate(m, n, previous, arg);
   if (ai_core* core = get_ai_core())
     if (ai_civilian_inode* civilian = as_civilian_module(core->get_inode(17))) civilian->set_wandering();
-  // TODO(weapons): the card interfaces' deferred release (interface 15).
+  // TODO(weapons): the card interfaces' deferred release (interface 15):
+  // what the card interface keeps to release is not known.
   ai_wander_inode* w = wander_of(*this);
   if (w == nullptr) return;
   if (!w->has(wander_flag::SKIP_STEP)) w->restart();

@@ -244,8 +244,8 @@ bool cpu_combat_inode::ask_defence_script(uint32_t callback, actor* attacker, in
   if (!call) return true;
   refresh_script_data(ai_combat_target_of(get_owner()), cpu_combat_weapon_of(get_owner()));
   set_cpu_script_element(script_data, cpu_script_number::incoming_flagged, move_flag(move, 1, 29) ? 1.0f : 0.0f);
-  // TODO(combat): an attack source without a move answers its own dodge
-  // and block types; none reaches the brain yet.
+  // TODO(combat): how an attack source without a move answers its own
+  // dodge and block types is not known; only moves reach the brain.
   float result = 0.0f;
   call.entity(cpu_combat_handle_of(attacker))
       .number(static_cast<float>(number))

@@ -330,7 +330,8 @@ bool attack_enabled_state::apply_hit(entity_base* victim, const combo_move_data*
         uint8_t received = 0;
         // The attack description stays 0, as for the combat states' hits:
         // the damage path reads another layout than a move record's.
-        // TODO(combat): the move as the damage path's attack.
+        // TODO(combat): which of a move's fields the damage path's attack
+        // record takes is not known, so no move is handed on.
         result = vd->apply_damage(self, nullptr, damage, hit_reaction_kind, kind, ground, air, from, dir, flags,
                                   category, blast, hit_zone, 0, &received, 0);
         if (move != nullptr && move->flag(combo_move_flags::mark_hit_in_combat) &&

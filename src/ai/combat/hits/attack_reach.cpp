@@ -132,8 +132,8 @@ bool combat_state::strike_points_hit(entity_base* target, const combo_move_data*
   const attack_volume_frame frame{layer0, attack_volume_count(layer0), strike_points, strike_points_prev,
                                   strike_points_prev_valid};
   vector3d hit;
-  // TODO(combat): the sweep asks the shared line test; a subclass's
-  // line_blocked is not consulted inside it yet.
+  // TODO(combat): the sweep asks the shared line test; whether a subclass's
+  // line_blocked is consulted inside it is not known, so it is not.
   if (!attack_volume_hit_test(get_actor(), target, frame, &hit)) return false;
   if (aim_point != nullptr) *aim_point = hit;
   return true;

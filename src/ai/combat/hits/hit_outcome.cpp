@@ -231,9 +231,9 @@ uint32_t combat_script_context_key(script_instance* instance) {
   return instance != nullptr ? script_instance_get_handle(instance) : 0;
 }
 
-// TODO(combat): the chain size, move, controller and the three extra words
-// come from the context record once the move execution fills them; until
-// then from the state itself.
+// TODO(combat): where the script context record keeps the chain size, move,
+// controller and three extra words is not known (nothing fills them), so
+// they are read from the state itself.
 float combat_script_check_for_dodge(uint32_t script_instance_id, uint32_t target_handle) {
   combat_script_context* ctx = combat_script_context_find(script_instance_id);
   if (ctx == nullptr || ctx->state == nullptr) return 0.0f;

@@ -9,9 +9,11 @@
 #include "ai/combat/moves/move_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
+#include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -29,6 +31,7 @@ inline constexpr const char* window = "Window_Loop";    // marks 0.2 / 0.6, loop
 inline constexpr const char* reused = "Window_Reused";  // marks 0.2 / 0.6, hits its targets, misser
 inline constexpr const char* falling = "Gravity_Down";  // gravity_filter_down_only 0.5
 inline constexpr const char* speedy = "Speedy";         // speeder
+inline constexpr const char* fresh = "Fresh_Combo";     // starts the combo afresh
 }  // namespace names
 
 hero_als_state window_move(const char* name, const char* object, bool reuse) {
@@ -53,7 +56,11 @@ class MoveExecution : public fixture {
     down.params.push_back(als_param_desc::of_float("gravity_filter_down_only", 0.5f));
     o.states.push_back(down);
     o.states.push_back(scripted_move(names::speedy, move_script_kit_speeder, 1.0f, false));
+    hero_als_state fresh = scripted_move(names::fresh, nullptr, 1.0f, false);
+    fresh.combo_move->set({1, 19});
+    o.states.push_back(fresh);
     o.brains = true;
+    o.combo_and_sound = true;
     o.fighters = 3;
     start(o);
     // The others far apart: nobody is a hit candidate unless asked.
@@ -105,6 +112,53 @@ TEST_F(MoveExecution, a_timed_attack_opens_and_closes_its_window_in_one_call) {
   EXPECT_EQ(state(0).attack_event_raised, 1);
   EXPECT_LT(before, combat_kit_layout::timed_attack_time);
   EXPECT_GE(at, combat_kit_layout::timed_attack_time);
+}
+
+// Every frame of the combat state ends by telling the fighter's brain the
+// chain's size, whichever path the frame took.
+TEST_F(MoveExecution, each_frame_tells_the_brain_the_chain_size) {
+  cpu_combat_inode* brain = cpu_combat_inode_of(fighter(0));
+  ASSERT_NE(brain, nullptr);
+  kit->play(0, combat_kit_layout::timed);
+  for (int32_t kept : {-7, 5}) {
+    brain->chain_size = kept;
+    frame();
+    EXPECT_EQ(brain->chain_size, state(0).chain_size);
+    EXPECT_NE(brain->chain_size, kept);
+  }
+}
+
+// A new move faces the next target: the forward axis turned about the up
+// axis by minus the bearing layer 0 was given (90 degrees: from +z to -x).
+TEST_F(MoveExecution, a_new_move_starts_facing_the_next_target_s_bearing) {
+  als(0)->set_float_param(als_var::COMBAT_NEXT_TARGET_ANGLE, 90.0f, 0);
+  kit->play(0, combat_kit_layout::timed);
+  frame();
+  const vector3d f = state(0).move_start_facing;
+  EXPECT_NEAR(f.x, -1.0f, 1e-4f);
+  EXPECT_NEAR(f.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(f.z, 0.0f, 1e-4f);
+  const vector3d p = state(0).move_start_point;
+  EXPECT_NEAR(p.x, -1.5f, 1e-4f) << "the start point lies ahead along the turned facing";
+}
+
+// A move that starts the combo afresh zeroes the fighter's combo counter as
+// it starts; any other move leaves the counter alone.
+TEST_F(MoveExecution, a_move_that_starts_the_combo_afresh_zeroes_the_counter) {
+  combo_interface* combo = combo_interface_of(fighter(0));
+  ASSERT_NE(combo, nullptr);
+  struct row {
+    const char* move;
+    int32_t after;
+  };
+  for (const row& r : {row{combat_kit_layout::timed, 3}, row{names::fresh, 0}}) {
+    SCOPED_TRACE(r.move);
+    combo->set_combo_counter(3);
+    ASSERT_EQ(combo->hit_count, 3);
+    kit->play(0, r.move);
+    frame();
+    EXPECT_EQ(combo->hit_count, r.after);
+  }
 }
 
 TEST_F(MoveExecution, the_window_runs_from_its_begin_mark_to_one_frame_after_its_end_and_misses_each_frame) {

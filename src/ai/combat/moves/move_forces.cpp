@@ -197,13 +197,14 @@ void combat_state::check_wall_ahead(float, const combo_move_data* m, als_inode* 
 
 void combat_state::draw_pending_weapons(const combo_move_data*) {
   // TODO(ai): the weapon module (kind 32) finds the pair's two items by name
-  // and draws them while the draw is pending; until it exists the pending
-  // draw is only let go.
+  // and draws them; that module's record is not known, so the pending draw
+  // is only let go.
   draw_weapons_pending = 0;
 }
 
 void combat_state::holster_pending_weapons(const combo_move_data*) {
-  // TODO(ai): the weapon module's holster of the pair's two items.
+  // TODO(ai): the weapon module's holster of the pair's two items (the
+  // module's record is not known).
   holster_weapons_pending = 0;
 }
 

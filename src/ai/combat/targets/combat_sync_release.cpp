@@ -8,6 +8,7 @@
 // other fighter's hit lands while the machine is popped; a partner held as
 // the victim of a third fighter keeps its machine.
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/combat/hits/ai_attack_pairs.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state.h"
@@ -103,8 +104,8 @@ uint32_t* combat_state::add_sync_partner(uint32_t* out, uint32_t partner) {
   }
   *out = partner;
   t->raise_event(event_id::AI_COMBAT_SYNC_BEGIN);
-  // TODO(ai): a partner sitting in a car is forced out (ai_force_exit_car)
-  // once the car module (kind 7) exists.
+  // A partner sitting in a car is taken out of it before the sync holds it.
+  ai_force_out_of_car(ai_core_of(t));
   actor* self = get_actor();
   if (t->anim_controller != nullptr && self != nullptr && self->anim_controller != nullptr)
     t->anim_controller->set_sync_master(self->anim_controller, 0);

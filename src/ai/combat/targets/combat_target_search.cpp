@@ -191,8 +191,8 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
     float cosine_limit = cos_arc;
     float limit = s.radius;
     if (focus != 0 && e->handle == focus) {
-      // TODO(ai): the carry module's puppet facing state (word 6 bit 11)
-      // once the carry module answers it.
+      // TODO(ai): the carry module's puppet facing state (word 6 bit 11):
+      // where the carry module keeps it is not known.
       if (move_flag(m, 6, 8)) f &= ~combat_search_filter::primary;
       cosine_limit = cos_focus_arc;
       limit = s.radius_focus;

@@ -531,7 +531,7 @@ bool ai_core::is_targetable_civilian() const {
   if ((flags & ai_core_flags::light_exempt) != 0) return false;
   if (owner != nullptr && owner->is_hero()) return false;
   // TODO(ai): a flag byte of the core AI resource also makes the actor
-  // targetable; the resource does not carry that byte yet.
+  // targetable; where the resource keeps that byte is not known.
   const uint32_t t = ai_core_get_team(this);
   return t == 19 || (is_civilian() && t == 3);
 }

@@ -208,7 +208,8 @@ struct ai_core {
   // this actor (the wander state reads it), 0 while walking alone.
   uint32_t walk_word = 0;
   // The idle and walk styles a script chose for a ped (0 to 5, 0 until one
-  // does). TODO(ai): the wander state's idles and walks read them.
+  // does). TODO(ai): how the wander state's idles and walks read them is not
+  // known.
   int32_t custom_idle = 0;
   int32_t custom_walk = 0;
 

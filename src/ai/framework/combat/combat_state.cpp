@@ -319,7 +319,8 @@ uint32_t combat_state::move_value_count() const { return array_count(move_values
 // ---- the move machinery -----------------------------------------------------------------------
 
 bool combat_state::apply_move_momentum(const combo_move_data*) {
-  // TODO(combat): the push along the move; move records name no momentum yet.
+  // TODO(combat): the push along the move; which move field names its
+  // momentum is not known.
   return false;
 }
 
@@ -343,7 +344,7 @@ bool combat_target_test(entity_base* target, entity_base* attacker) {
   if (d == nullptr || !d->is_alive() || (d->flags2 & damage_flag2_combat_target) == 0) return false;
   // Between two fighters with teams the attacker's team must hate the
   // target's; a target or attacker without a team is not held back by one.
-  // TODO(combat): the other relation tests.
+  // TODO(combat): the other relation tests are not known.
   const uint32_t attacker_team = ai_core_get_team(ai_core_of(attacker));
   const uint32_t target_team = ai_core_get_team(ai_core_of(target));
   if (attacker_team == no_team || target_team == no_team) return true;
@@ -390,7 +391,8 @@ int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const c
   // The attack description stays 0: the damage path reads its description
   // with another layout than a move record's (its named values lie 8 bytes
   // earlier), so handing it the move would have it read the flag words as
-  // a value list. TODO(combat): the move as the damage path's attack.
+  // a value list. TODO(combat): which of a move's fields the damage path's
+  // attack record takes is not known, so no move is handed on.
   return d->apply_damage(attacker, nullptr, damage, combat_reaction_from_attack, kind, nullptr, nullptr, from,
                          direction, flags, category, blast, combat_hit_zone, 0, &received, 0);
 }

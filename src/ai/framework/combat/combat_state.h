@@ -585,7 +585,7 @@ combat_script_context* combat_script_context_find(uint32_t key);
 // target and for one without a damage interface or whose interface's second
 // flag word lacks bit 4; then the teams: between two fighters with teams,
 // only a target whose team the attacker's team hates may be fought.
-// TODO(combat): the full relation tests.
+// TODO(combat): the other relation tests are not known.
 bool combat_target_test(entity_base* target, entity_base* attacker);
 // Whether the entity is an actor with an AI whose layer 0 is in state
 // "Combat_QN_Grapple_Grab" (the tackle: "Combat_BS_Tackle_Grab").

@@ -5,9 +5,11 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/combat/moves/move_script.h"
+#include "ai/combat/targets/pie_sector.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/definition/als_definition.h"
 #include "anim/als/frame/als_frame_registry.h"
@@ -19,10 +21,12 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision_geometry.h"
 
 using namespace combat_detail;
 
@@ -145,7 +149,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     anim_events = 0;
     if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
       d->flags &= ~damage_flag_reaction_passes;
-    // TODO(ai): cpu_combat_inode::set_chain_size (chain_size).
+    // The brain chooses its next move knowing how far the chain has come.
+    if (cpu != nullptr)
+      if (cpu_combat_inode* brain = ai_cpu_combat_of(core)) brain->set_chain_size(chain_size);
     return code;
   };
 
@@ -281,7 +287,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   } else if (pending_exit != static_cast<int32_t>(NO_EXIT)) {
     code = static_cast<uint32_t>(pending_exit);
   } else if (splat) {
-    // TODO(ai): the rappel module's exit (54) comes before the splat.
+    // TODO(ai): the rappel module's exit (54) comes before the splat; which
+    // of the rappel module's fields are its three activity markers is not
+    // known, so no actor counts as rappelling here.
     code = EXIT_WITH_GROUND_SPLAT;
   } else if (si != nullptr && (si->flags & standing_interface::flag_allow_manage) != 0) {
     if (!on_ground) {
@@ -361,14 +369,47 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     update_move_params(move, new_move);
     in_move = 1;
     combat_lock_barrier();
-    // TODO(combat): the combo counter, the trick flag, the incoming-attack
-    // notices and collision ignorance of the move's targets.
+    // A move that starts the combo afresh zeroes the fighter's counter.
+    if (move_flag(move, 1, 19))
+      if (combo_interface* combo = self != nullptr ? combo_interface_of(self) : nullptr) combo->set_combo_counter(0);
+    // The move's targets hear it coming (their brains may dodge or block),
+    // counting this move in the chain when it is a new one; a move that
+    // passes through its targets has the fighter ignore the capsules of
+    // those that are actors, any other move collides with them again.
+    // A move that wakes its targets brings a stunned one out of its stun.
+    // TODO(combat): the trick flag; the player interface keeps none.
+    const bool warns = !move_flag(move, 3, 0) && (new_move || move_flag(move, 2, 9));
+    for (uint32_t i = 0; target_list != nullptr && i < array_count(target_list); ++i) {
+      entity_base* e = resolve(array_word(target_list, i));
+      if (e == nullptr) continue;
+      if (warns) cpu_combat_inode::notify_incoming_attack(e, self, move, chain_size + (new_move ? 1 : 0));
+      if (move_flag(move, 2, 23))
+        if (damage_interface* d = damage_interface_of(e)) d->end_stun(true);
+      if (!e->is_actor() || self == nullptr) continue;
+      if (!move_flag(move, 1, 7)) {
+        self->remove_collision_ignorance(e->handle);
+      } else if (const collision_geometry* g = e->get_colgeom();
+                 g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) {
+        self->add_collision_ignorance(e->handle);
+      }
+    }
     if (new_move) {
       vector3d facing = self != nullptr && self->world_po != nullptr
                             ? vector3d(self->world_po->m[2][0], self->world_po->m[2][1], self->world_po->m[2][2])
                             : vector3d(0.0f, 0.0f, 1.0f);
       facing = facing.length() > 0.0f ? vector3d_unit(facing) : facing;
-      // TODO(combat): the turn by layer 0's COMBAT_NEXT_TARGET_ANGLE.
+      // The move starts facing the next target: the forward axis turned about
+      // the actor's up axis by minus the bearing layer 0 was given.
+      const als::state_machine* layer0 = als->get_layer_machine(0);
+      if (layer0 != nullptr && layer0->is_variable_set(als_var::COMBAT_NEXT_TARGET_ANGLE)) {
+        vector3d up = up_axis(self);
+        if (up.length() > 0.0f) {
+          up = vector3d_unit(up);
+          const float angle = -layer0->number_variable(als_var::COMBAT_NEXT_TARGET_ANGLE) * 0.0174533f;
+          facing = rotate_around_axis(facing, up, angle);
+          if (facing.length() > 0.0f) facing = vector3d_unit(facing);
+        }
+      }
       move_start_facing = facing;
       vector3d position(0.0f, 0.0f, 0.0f);
       if (self != nullptr) self->get_abs_position(position);

@@ -227,7 +227,8 @@ combat_script_context* combat_script_context_find(uint32_t key) {
 // ---- provisional bodies -------------------------------------------------------------------------
 
 
-// TODO(combat): the move's animation set-up.
+// TODO(combat): what the base state sets up for a move's animation is not
+// known; the hero's state adds its own writes.
 void combat_state::set_move_animation(als_inode*, uint32_t) {}
 
 // ---- the webs -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // prediction of where a leapt-at target will be at the leap's peak, and the
 // jump out of a finished move.
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
@@ -61,7 +62,8 @@ void combat_state::begin_target_sync(const combo_move_data* m) {
       if (!victim_core->push_base_machine_checked(get_ai_core(), key, true)) return;
     }
     victim->raise_event(event_id::AI_COMBAT_SYNC_BEGIN);
-    // TODO(ai): a victim sitting in a car is forced out (ai_force_exit_car).
+    // A victim sitting in a car is taken out of it before the sync holds it.
+    ai_force_out_of_car(ai_core_of(victim));
     if (victim->anim_controller != nullptr && self != nullptr && self->anim_controller != nullptr)
       victim->anim_controller->set_sync_master(self->anim_controller, 0);
   }
@@ -89,7 +91,8 @@ void combat_state::predict_launch(float dt, const combo_move_data* m) {
   if (m == nullptr || ph == nullptr) return;
   // The target's velocity from how far its body is ahead of its kept
   // position. A frame of no time gives no velocity.
-  // TODO(combat): a vehicle's driving physics and the hero's own velocity.
+  // TODO(combat): how a vehicle target's driving velocity and the hero's own
+  // velocity enter is not known; every target is measured this way.
   vector3d velocity(0.0f, 0.0f, 0.0f);
   if (dt > 0.0f) {
     vector3d kept(0.0f, 0.0f, 0.0f);

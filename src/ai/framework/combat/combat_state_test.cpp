@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_flag_set.h"
 #include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
@@ -43,6 +45,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
@@ -1142,9 +1145,14 @@ TEST_F(CombatState, a_target_sync_needs_a_category_a_victim_that_lets_itself_be_
   EXPECT_EQ(s->sync_target, victim->entity->handle);
   ai_core::release_control(victim->ai, rig.arena->enemy_ai);
 
+  // The victim sits in a car: the sync takes it out before holding it.
+  auto* car = new ai_car_inode();
+  ASSERT_EQ(victim->ai->add_inode(car), car);
+  car->in_car = 1;
   s->begin_target_sync(grab);
   EXPECT_EQ(s->target_sync_active, 1);
   EXPECT_EQ(raised_count, 1);
+  EXPECT_EQ(car->in_car, 0u) << "the victim is still in its car";
   // Synced already: only the state request and the fighter's event again.
   s->begin_target_sync(grab);
   EXPECT_EQ(raised_count, 1);
@@ -1158,6 +1166,121 @@ TEST_F(CombatState, a_target_sync_needs_a_category_a_victim_that_lets_itself_be_
   EXPECT_EQ(raised_count, 2);
   s->deactivate(nullptr);
   rig.state.reset();
+}
+
+// A partner taken into the fighter's own sync leaves the car it sits in;
+// one refused (the fighter is synced itself) stays where it is.
+TEST_F(CombatState, a_sync_partner_sitting_in_a_car_is_taken_out_of_it) {
+  combat_rig rig({move_state("Grab", 2.0f, 1.5f, sync_move(h("Sync_React")))});
+  ASSERT_TRUE(rig.ok());
+  std::unique_ptr<test_hero> partner = make_test_hero();
+  ASSERT_TRUE(partner != nullptr && partner->entity != nullptr && partner->als != nullptr);
+  hero_als_rig_options po;
+  po.owner = partner->entity;
+  po.states = hero_als_states();
+  hero_als_rig partner_als(po);
+  partner_als.bind(*partner->als);
+  partner_als.frame();
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  auto* car = new ai_car_inode();
+  ASSERT_EQ(partner->ai->add_inode(car), car);
+  car->in_car = 1;
+  uint32_t out = 0;
+  s->self_sync_active = 1;
+  s->add_sync_partner(&out, partner->entity->handle);
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(car->in_car, 1u) << "a refused partner keeps its seat";
+  s->self_sync_active = 0;
+  s->add_sync_partner(&out, partner->entity->handle);
+  EXPECT_EQ(out, partner->entity->handle);
+  EXPECT_EQ(car->in_car, 0u) << "the partner is still in its car";
+  s->deactivate(nullptr);
+  rig.state.reset();
+}
+
+// The targets of a new move hear it coming: a target run by a brain lists
+// the attack; a move flagged as giving no warning tells nobody.
+TEST_F(CombatState, the_targets_of_a_new_move_hear_the_incoming_attack) {
+  for (bool warns : {true, false}) {
+    SCOPED_TRACE(warns ? "a move that warns" : "a move without warning");
+    combo_move_data_desc punch = punch_move(1, 5);
+    if (!warns) punch.flags[2] |= 1u;
+    combat_rig rig({move_state("Punch", 0.6f, 0.3f, punch)});
+    ASSERT_TRUE(rig.ok());
+    auto* brain = new cpu_combat_inode();
+    ASSERT_EQ(rig.arena->enemy_ai->add_inode(brain), brain);
+    probe_combat_state* s = rig.enter("combat");
+    ASSERT_NE(s, nullptr);
+    s->special_targets = {rig.enemy()};
+    rig.play("Punch");
+    rig.frame();
+    ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+    EXPECT_EQ(brain->incoming_attacks.size(), warns ? 1u : 0u);
+    s->deactivate(nullptr);
+    rig.state.reset();
+  }
+}
+
+// A move that passes through its targets has the fighter ignore an actor
+// target's capsule as the move starts; the next move without that flag
+// collides with it again.
+TEST_F(CombatState, a_move_through_its_targets_ignores_their_capsules_until_the_next_move) {
+  combo_move_data_desc through = punch_move(1, 5);
+  through.flags[0] |= 1u << 7;
+  combat_rig rig({move_state("Through", 0.6f, 0.3f, through), move_state("Punch", 0.6f, 0.3f, punch_move(1, 5))});
+  ASSERT_TRUE(rig.ok());
+  entity_base* enemy = rig.arena->enemy;
+  ASSERT_TRUE(enemy->is_actor());
+  // The enemy's capsule, made at run time: the actor owns it.
+  static_cast<actor*>(enemy)->set_colgeom(new collision_capsule(enemy));
+  auto* fighter = static_cast<actor*>(rig.hero->entity);
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  s->special_targets = {rig.enemy()};
+  ASSERT_TRUE(fighter->can_collide_with(rig.enemy(), false));
+  rig.play("Through");
+  rig.frame();
+  ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+  EXPECT_FALSE(fighter->can_collide_with(rig.enemy(), false));
+  rig.play("Punch");
+  rig.frame();
+  ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+  EXPECT_TRUE(fighter->can_collide_with(rig.enemy(), false));
+  s->deactivate(nullptr);
+  rig.state.reset();
+}
+
+// A move that wakes its targets brings a stunned target out of its stun as
+// the move starts: above the stun line, at least at the restore value, the
+// stun timer restarted. Another move leaves the target stunned.
+TEST_F(CombatState, a_waking_move_brings_a_stunned_target_out_of_its_stun) {
+  for (bool wakes : {false, true}) {
+    SCOPED_TRACE(wakes ? "a waking move" : "a plain move");
+    combo_move_data_desc punch = punch_move(1, 5);
+    if (wakes) punch.flags[1] |= 1u << 23;
+    combat_rig rig({move_state("Punch", 0.6f, 0.3f, punch)});
+    ASSERT_TRUE(rig.ok());
+    damage_interface* d = damage_interface_of(rig.arena->enemy);
+    ASSERT_NE(d, nullptr);
+    stun_info stun{20, 40, 3.0f, 0.5f};
+    stun_info* kept = d->stun;
+    d->stun = &stun;
+    d->hit_points.current = 15;
+    d->flags |= damage_interface::flag_stunned;
+    probe_combat_state* s = rig.enter("combat");
+    ASSERT_NE(s, nullptr);
+    s->special_targets = {rig.enemy()};
+    rig.play("Punch");
+    rig.frame();
+    ASSERT_EQ(s->copy_targets(), std::vector<entity_handle>{rig.enemy()});
+    EXPECT_EQ(d->is_stunned(), !wakes);
+    EXPECT_EQ(d->hit_points.current, wakes ? 40 : 15);
+    EXPECT_FLOAT_EQ(stun.stun_timer, wakes ? 3.0f : 0.5f);
+    d->stun = kept;
+    s->deactivate(nullptr);
+    rig.state.reset();
+  }
 }
 
 TEST_F(CombatState, a_launch_aims_where_the_target_will_be_at_the_peak) {

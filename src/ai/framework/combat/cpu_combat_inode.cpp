@@ -6,7 +6,7 @@
 
 void cpu_combat_inode::set_recovery_time(float time, float variance, bool flag) {
   recovery_time = time + variance * random_range(-1.0f, 1.0f);
-  // TODO(ai): what the brain does with the flag.
+  // TODO(ai): what the brain does with the flag is not known; it is kept.
   recovery_flag = flag;
 }
 

@@ -394,7 +394,7 @@ class cpu_combat_inode : public info_node {
 
   // What the fighter does against an attack now (the bits of
   // defence_flags) and the attacker it evades (0: every attacker).
-  // TODO(ai): the dodge and block states set them.
+  // TODO(ai): which states set them is not known; tests and scripts do.
   static constexpr uint32_t defence_dodging = 1u << 3;
   static constexpr uint32_t defence_blocking = 1u << 4;
 

@@ -36,7 +36,7 @@ class nugget : public mash_virtual_base {
   virtual void bind_to_navigation(const vector3d* position);
   virtual bool second_check(void* a, void* b, void* c);
   // The name the node answers to in name-filtered searches; the base has
-  // none. TODO(ai): the named node kinds answer theirs.
+  // none. TODO(ai): which node kinds carry a name, and where, is not known.
   virtual const char* node_name() const;
   // The links of a multi-mode nugget: how many, and the node each leads
   // to. The base has none.

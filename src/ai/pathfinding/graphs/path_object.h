@@ -86,6 +86,6 @@ class path final : public astar_search_record {
 };
 
 // A path attaches itself to the actor it was made for.
-// TODO(ai): the actor's side of the binding (its path slot) comes with the
-// locomotion that follows a path; until then the call is recorded.
+// TODO(ai): what the actor keeps of its path (its path slot) is not known;
+// the call is recorded.
 void bind_path_to_actor(path* p, actor* owner);

@@ -5,8 +5,8 @@
 // placement scripts search the list (or a copy of it).
 //
 // The pathfinder's forget step (wait for the pending path jobs, then drop
-// what its caches hold of a point) is a recording stand-in here until the
-// path jobs can be waited on. TODO(ai): the real wait and cache clearing.
+// what its caches hold of a point) is a recording stand-in here. TODO(ai):
+// what the path jobs' wait and the caches are is not known.
 
 #include <cstdint>
 #include <vector>

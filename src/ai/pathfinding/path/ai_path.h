@@ -99,8 +99,8 @@ struct ai_path {
   info_node* get_goal_kind1() const { return layer_kind == ai_path_layer_surface ? crawl_layer : nullptr; }
   info_node* get_goal_kind2() const { return layer_kind == ai_path_layer_flight ? crawl_layer : nullptr; }
   // TODO(ai): the target entity by the requested target's kind, and the
-  // setters of the current, pending and third positions, come with the
-  // requested-target records of the path search.
+  // setters of the current, pending and third positions: the path search's
+  // requested-target records are not known.
   // The current target becomes the cell (a target location of kind cell);
   // null clears both.
   void set_current_target(navmesh_cell* cell) {

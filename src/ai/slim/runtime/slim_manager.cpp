@@ -86,8 +86,8 @@ void slim_manager::create() {
   if (g_manager != nullptr) return;
   g_manager = new slim_manager();
   prepare_all_machines();
-  // TODO(ai): the ten watch-slot name pairs come from development settings,
-  // empty by default, so every slot starts idle.
+  // TODO(ai): the development settings that name the ten watch-slot pairs
+  // are not known, so every slot starts idle.
   g_manager->watch_arm();
 }
 

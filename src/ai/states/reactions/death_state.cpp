@@ -84,7 +84,7 @@ void death_state::activate(state_machine* m, const state_graph_node* n, const st
   biped_idle_state::activate(m, n, previous, arg);
   ai_core* core = get_ai_core();
   // An actor dying in a car is taken out of it at once, unanimated.
-  if (ai_car_inode* car = ai_car_of(core); car != nullptr && car->in_car != 0) ai_force_exit_car(car, false);
+  ai_force_out_of_car(core);
   actor* a = get_actor();
   phase = death_phase::dying;
   countdown.remaining = dying_time_limit;

@@ -57,7 +57,7 @@ void exploded_state::activate(state_machine* m, const state_graph_node* node, co
   reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
   fall_state::activate(m, node, previous, argument);
   // An actor blown up in a car is taken out of it at once, unanimated.
-  if (ai_car_inode* car = ai_car_of(get_ai_core()); car != nullptr && car->in_car != 0) ai_force_exit_car(car, false);
+  ai_force_out_of_car(get_ai_core());
   actor* self = get_actor();
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   if (ph == nullptr) return;

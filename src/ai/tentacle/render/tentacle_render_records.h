@@ -1,7 +1,8 @@
 // The two small records of the tentacle rendering of AI mutations: the render
 // parameters the mutation code creates under the name "tentacle_misc_render",
 // and one attachment record per tentacle attachment.
-// TODO(ai): what the mutation code reads of the values.
+// TODO(ai): which of these values the mutation code reads is not known; the
+// records are kept as loaded.
 #pragma once
 
 #include <cstddef>

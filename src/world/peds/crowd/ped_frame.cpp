@@ -147,4 +147,6 @@ void ped_spawn_search() {
 
 void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }
 
+// TODO(population): what the impostor crowd's textures keep that a reset
+// clears is not known; the call is recorded.
 void fake_ped_textures_reset() { stub_call("fake_ped_textures_reset"); }

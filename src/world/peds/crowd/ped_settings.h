@@ -28,7 +28,7 @@ struct ped_placement_settings {
   // ped_radius_scale).
   float min_visible_spawn_distance;
   // The least horizontal distance of an impostor's spawn from the viewer.
-  // TODO(population): the impostor crowd's other settings join it.
+  // TODO(population): the impostor crowd's other settings are not known.
   float min_fake_ped_radius;
   // The directions of the spawn ring.
   int32_t spawn_ring_steps;

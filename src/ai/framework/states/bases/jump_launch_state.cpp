@@ -104,6 +104,6 @@ void jump_launch_state::launch() {
   if (physical_interface* ph = find_physical_interface(a)) ph->apply_force(v, true);
   if (standing_interface* si = find_standing_interface(a)) si->clear_standing();
   // TODO(ai): the launch position (the actor's) beside the launch velocity;
-  // the player interface has no launch-position setter yet.
+  // where the player interface keeps a launch position is not known.
   if (player_interface* pi = player_interface_of(a)) pi->set_jump_launch_vector(&v);
 }

@@ -250,8 +250,9 @@ uint32_t launch_layer_state::frame_advance(float dt) {
   return code;
 }
 
-// TODO(ai): nothing collects a machine's required layers yet (the base AI
-// resource's load of the graphs its states launch); the answer is ready.
+// TODO(ai): who collects a machine's required layers (the base AI
+// resource's load of the graphs its states launch) is not known; the answer
+// is ready.
 void launch_layer_state::collect_required_layers(std::vector<resource_key>& list) {
   resource_key key;
   get_layer_key(&key);
