@@ -1232,8 +1232,10 @@ TEST_F(CombatState, a_move_through_its_targets_ignores_their_capsules_until_the_
   ASSERT_TRUE(rig.ok());
   entity_base* enemy = rig.arena->enemy;
   ASSERT_TRUE(enemy->is_actor());
-  // The enemy's capsule, made at run time: the actor owns it.
-  static_cast<actor*>(enemy)->set_colgeom(new collision_capsule(enemy));
+  // The enemy's capsule, made at run time. The rig has no physics layer to
+  // tell the actor the capsule is its own, so the test gives it back.
+  auto* capsule = new collision_capsule(enemy);
+  static_cast<actor*>(enemy)->set_colgeom(capsule);
   auto* fighter = static_cast<actor*>(rig.hero->entity);
   probe_combat_state* s = rig.enter("combat");
   ASSERT_NE(s, nullptr);
@@ -1249,6 +1251,8 @@ TEST_F(CombatState, a_move_through_its_targets_ignores_their_capsules_until_the_
   EXPECT_TRUE(fighter->can_collide_with(rig.enemy(), false));
   s->deactivate(nullptr);
   rig.state.reset();
+  static_cast<actor*>(enemy)->set_colgeom(nullptr);
+  delete capsule;
 }
 
 // A move that wakes its targets brings a stunned target out of its stun as
