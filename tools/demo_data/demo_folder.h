@@ -47,6 +47,10 @@ struct demo_folder_additions {
   uint32_t more_street_peds = 0;
   // The first district's script switches the zombie crowd on as it starts.
   bool zombies = false;
+  // Beside the starting act's pack, the pack of the act the missions launch
+  // in (ACT2, without the zombie template): their act change unloads the
+  // zombies' pack under the crowd's pool.
+  bool zombie_act_change = false;
   // The mission at the hero's start is the guard's ("m_guard"), which runs
   // until the hero falls, in place of the cut-scene mission.
   bool guard_mission = false;

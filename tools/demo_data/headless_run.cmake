@@ -198,6 +198,11 @@ endif()
 if(EXPECT_ZOMBIES)
   set(demo_words --zombies)
 endif()
+# ZOMBIE_ACT_CHANGE: the missions' act has a pack of its own as well
+# (--zombies-act-change), so their act change unloads the zombies' pack.
+if(ZOMBIE_ACT_CHANGE)
+  set(demo_words --zombies-act-change)
+endif()
 execute_process(COMMAND "${DEMO}" "${FOLDER}" ${demo_words} RESULT_VARIABLE demo_result OUTPUT_QUIET)
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")

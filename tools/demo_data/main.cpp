@@ -1,7 +1,8 @@
 // Writes the data folder the game expects today, so a headless run needs no
 // files of the user's:
 //
-//   ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies]
+//   ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies |
+//                             --zombies-act-change]
 //
 // "game_shared.ini" (the shared settings), an empty "DEBUG" folder (where a
 // developer's "HOST.INI" would go), "twl.ini", the porting library's
@@ -1246,6 +1247,14 @@ void add_demo_zombie_act_pack(data_root& root) {
   root.add_pack("ACT3", w.build(), act_pack_partition, level_name);
 }
 
+// The act the missions launch in, as a pack of its own: it holds no zombie
+// template, so once the act change has swapped it in for ACT3 the crowd
+// finds nothing to fill its pool from.
+void add_demo_second_act_pack(data_root& root) {
+  pack_writer w;
+  root.add_pack("ACT2", w.build(), act_pack_partition, level_name);
+}
+
 // The English text table, in the pack the text code asks for.
 pack_build english_text_pack() {
   lang_writer texts;
@@ -1350,6 +1359,7 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // the gang pack of "hood_a"'s pack list, for the region pack manager.
   city_life_kit_add_population_packs(root, level_name);
   if (additions.zombies) add_demo_zombie_act_pack(root);
+  if (additions.zombie_act_change) add_demo_second_act_pack(root);
   // The boot's two movies, the idle start screen's attract movies, the
   // credits and the flashback with its language tracks.
   const std::pair<const char*, movie_build> movies[] = {{"intro", boot_movie()},
@@ -1482,8 +1492,15 @@ int main(int argc, char** argv) {
     // --zombies has the first district's script switch the zombie crowd on,
     // and writes the starting act's pack with the zombie template.
     additions.zombies = true;
+  } else if (argc == 3 && strcmp(argv[2], "--zombies-act-change") == 0) {
+    // --zombies-act-change: --zombies, and the missions' act has a pack of
+    // its own, so their act change unloads the zombies' pack.
+    additions.zombies = true;
+    additions.zombie_act_change = true;
   } else if (argc != 2) {
-    fprintf(stderr, "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies]\n");
+    fprintf(stderr,
+            "usage: ruvade_demo_data <folder> [--damage <what> | --fight | --retry | --zombies | "
+            "--zombies-act-change]\n");
     return 2;
   }
   // The depot's cars, so the traffic near the camera becomes full vehicles.

@@ -81,6 +81,14 @@ void pack_entity_list_add(void* list, entity_base* e) {
   static_cast<pack_entity_vector*>(list)->push_back(e);
 }
 
+void pack_entity_list_forget(entity_base* e) {
+  if (e == nullptr) return;
+  pack_entity_list_pool& pool = world_pack_entity_lists();
+  recursive_lock_guard guard(&pool.lock);
+  for (pack_entity_vector* list : pool.lists)
+    std::replace(list->begin(), list->end(), e, static_cast<entity_base*>(nullptr));
+}
+
 bool pack_entity_list_step(pack_entity_list* list, worldly_pack_slot*, time_budget* timer) {
   if (list == nullptr || list->state == progress_finished) return false;
   if (list->state == progress_not_started) {

@@ -47,6 +47,10 @@ extern service_table<pack_entity_services> pack_entity;
 void* pack_entity_list_take(worldly_pack_slot* slot);
 // Files an entity the pack created in its list.
 void pack_entity_list_add(void* list, entity_base* e);
+// Empties every entry of the entity in the lists of the world's pool: code
+// that destroys a filed entity before its pack unloads calls it first, so
+// the unload walk does not destroy the entity a second time.
+void pack_entity_list_forget(entity_base* e);
 
 // The budgeted destruction (the pack slot's step service): true when out of
 // time (the next call continues where this one stopped), false when every

@@ -13,6 +13,7 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_state.h"
+#include "world/streaming/pack_entity_list.h"
 #include "world/zombies/zombie_impostors.h"
 #include "world/zombies/zombie_manager.h"
 
@@ -131,9 +132,17 @@ void zombie_impostor::advance() {
 
 void zombie_crowd::fill_pool() {
   zombie_crowd_world().begin_pool_creation();
+  // Zombies made in the zombies' pack context belong to that pack: the first
+  // one lives in its template's bytes and the others resolve their resources
+  // there, so the pack's unload walk must destroy them (their handles then
+  // stop resolving and the pool drops them) before the pack's memory goes.
+  worldly_pack_slot* home = resource_partition_first_slot(zombie_partition);
+  void* home_list = home != nullptr && resource_context_current() == home ? home->get_entity_list() : nullptr;
   while (zombies.size() < pool_size) {
     entity_base* e = create_zombie();
-    if (e == nullptr || !e->is_actor()) break;
+    if (e == nullptr) break;
+    pack_entity_list_add(home_list, e);
+    if (!e->is_actor()) break;
     e->set_visible(false, false);
     zombie_crowd_world().set_mini_map_active(e, false);
     zombies.push_back(e->handle);
@@ -159,8 +168,11 @@ void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
 
 void zombie_crowd::clear_pool() {
   while (!zombies.empty()) {
-    if (entity_base* e = entity_base_from_handle(zombies.front()))
+    if (entity_base* e = entity_base_from_handle(zombies.front())) {
+      // Out of its pack's list first: the unload walk must not find it.
+      pack_entity_list_forget(e);
       world_destroy_entity(zombie_crowd_world().world_entities(), e);
+    }
     zombies.erase(zombies.begin());
   }
 }

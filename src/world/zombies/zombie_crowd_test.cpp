@@ -16,10 +16,13 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "render/world_data/city_data.h"
+#include "world/streaming/pack_entity_list.h"
 #include "world/zombies/zombie_manager.h"
 
 namespace {
@@ -532,5 +535,75 @@ TEST_F(ZombieCrowd, TheScriptsSwitchesReachTheCrowdThroughTheManagersFrame) {
   manager.frame_advance(0.0f);
   EXPECT_TRUE(crowd.slots.empty());
   EXPECT_TRUE(crowd.zombies.empty());
+}
+// The zombies' pack (the first slot of partition 9) as a real partition's
+// slot, with the world's entity lists installed: the default pool creation
+// pushes its context, and unloading it runs the slot's own unload walk.
+class ZombieCrowdPack : public ZombieCrowd {
+ protected:
+  void SetUp() override {
+    ZombieCrowd::SetUp();
+    saved_partitions = resource_partition_list;
+    resource_partition_list.assign(10, nullptr);
+    resource_partition_list[9] = &partition;
+    home = new worldly_pack_slot();  // the partition deletes it
+    home->key = resource_key(compute_string_hash("ACT3"), packfile_type);
+    home->state = pack_slot_loaded;
+    partition.slots.push_back(home);
+    pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
+    pack_entity_services p = pack_entity();
+    p.world_entities = [] { return &g->list; };
+    pack_entity.install(p);
+    zombie_crowd_world.reset();
+    zombie_crowd_world_services s = services();
+    s.begin_pool_creation = zombie_crowd_world().begin_pool_creation;
+    s.end_pool_creation = zombie_crowd_world().end_pool_creation;
+    zombie_crowd_world.install(s);
+  }
+  void TearDown() override {
+    ZombieCrowd::TearDown();
+    if (home->entity_list != nullptr && home->entity_list->list != nullptr)
+      pack_entity_list_step(home->entity_list, home, nullptr);
+    pack_entity.reset();
+    pack_entity_list_world.reset();
+    resource_partition_list = saved_partitions;
+  }
+  std::vector<resource_partition*> saved_partitions;
+  resource_partition partition{0, 9};
+  worldly_pack_slot* home = nullptr;
+};
+
+// The act change unloads the zombies' pack under a full pool: its unload walk
+// destroys the zombies it made, so their handles stop resolving, they leave
+// the world's list and the pool lets them go instead of reaching freed
+// entities.
+TEST_F(ZombieCrowdPack, UnloadingTheZombiesPackTakesThePoolsZombiesWithIt) {
+  crowd.fill_pool();
+  ASSERT_EQ(crowd.zombies.size(), 9u);
+  const std::vector<uint32_t> pooled = crowd.zombies;
+  EXPECT_EQ(resource_context_depth(), 0u);
+  EXPECT_FALSE(home->unload_step(nullptr));
+  for (uint32_t h : pooled) EXPECT_EQ(entity_base_from_handle(h), nullptr);
+  EXPECT_TRUE(g->list.entities.empty());
+  // The stale handles are dropped and no zombie is taken this time.
+  crowd.slots.resize(zombie_crowd::slot_count, zombie_impostor{{}, 0, 0, 0, 0});
+  put(0, 0, 0, 10);
+  crowd.spawn_from_pool(&crowd.slots[0], vector3d(0, 0, 0), vector3d(0, 0, 1));
+  EXPECT_TRUE(crowd.zombies.empty());
+}
+
+// A pool the crowd empties itself, while its pack stays, leaves nothing in
+// the pack's list for the later unload to destroy a second time.
+TEST_F(ZombieCrowdPack, APoolClearedBeforeItsPackUnloadsLeavesThePackNothingToDestroy) {
+  crowd.fill_pool();
+  ASSERT_EQ(crowd.zombies.size(), 9u);
+  ASSERT_NE(home->entity_list, nullptr);
+  const auto* filed = static_cast<const pack_entity_vector*>(home->entity_list->list);
+  ASSERT_NE(filed, nullptr);
+  EXPECT_EQ(filed->size(), 9u);
+  crowd.clear_pool();
+  EXPECT_TRUE(g->list.entities.empty());
+  EXPECT_EQ(std::count(filed->begin(), filed->end(), nullptr), 9);
+  EXPECT_FALSE(home->unload_step(nullptr));
 }
 }  // namespace
