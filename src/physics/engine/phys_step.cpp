@@ -103,14 +103,16 @@ int32_t island_substeps(const rigid_body* root, float h) {
   return phys_substep_count(h, s);
 }
 
+// The island a constraint solves in: its first body's, else its second's.
+rigid_body* island_of(const rbc_base* c) {
+  if (c->a != nullptr && c->a->island_root != nullptr) return c->a->island_root;
+  return c->b != nullptr ? c->b->island_root : nullptr;
+}
+
 void link_to_island(phys_pool& pool, int kind) {
   for (int32_t i = 0; i < pool.count; ++i) {
     rbc_base* c = static_cast<rbc_base*>(pool.slots[i]);
-    rigid_body* root = nullptr;
-    if (c->a != nullptr && c->a->island_root != nullptr)
-      root = c->a->island_root;
-    else if (c->b != nullptr)
-      root = c->b->island_root;
+    rigid_body* root = island_of(c);
     if (root == nullptr) continue;
     c->next = root->constraint_lists[kind];
     root->constraint_lists[kind] = c;
@@ -129,11 +131,7 @@ bool wheel_before(const rbc_wheel* a, const rbc_wheel* b) {
 void link_wheels_to_islands(phys_pool& pool) {
   for (int32_t i = 0; i < pool.count; ++i) {
     auto* c = static_cast<rbc_wheel*>(pool.slots[i]);
-    rigid_body* root = nullptr;
-    if (c->a != nullptr && c->a->island_root != nullptr)
-      root = c->a->island_root;
-    else if (c->b != nullptr)
-      root = c->b->island_root;
+    rigid_body* root = island_of(c);
     if (root == nullptr) continue;
     rbc_base** at = &root->constraint_lists[phys_kind_wheel];
     while (*at != nullptr && wheel_before(static_cast<rbc_wheel*>(*at), c)) at = &(*at)->next;
