@@ -133,10 +133,12 @@ void ped_report_sample() {
 
   if (g_zombie_manager == nullptr) return;
   const zombie_crowd& crowd = g_zombie_manager->crowd;
-  std::vector<uint8_t> life;
-  life.reserve(crowd.slots.size());
+  // Kept between frames: the sample runs every world frame.
+  static std::vector<uint8_t> life;
+  static std::vector<zombie_report_pooled> pool;
+  life.clear();
+  pool.clear();
   for (const zombie_impostor& slot : crowd.slots) life.push_back(slot.life);
-  std::vector<zombie_report_pooled> pool;
   for (uint32_t handle : crowd.zombies) {
     const entity_base* z = entity_base_from_handle(handle);
     if (z != nullptr) pool.push_back({handle, (z->flags & entity_base::flag_visible) != 0});
