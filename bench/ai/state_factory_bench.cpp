@@ -1,9 +1,10 @@
 // A state machine builds a new state object from its class hash at every
-// state change. Our factory (a binary search over the sorted constant table
-// of class hashes, then the class's constructor slot) against a hash map from
-// class hash to the same constructors; both allocate (the mash heap, which
-// the states' operator delete frees), construct and delete the same object, for a
-// shuffled sequence of the bound classes.
+// state change. Our factory (the compile-time open-addressed index over the
+// constant table of class hashes, then the class's constructor slot) against
+// a hash map from class hash to the same constructors; both allocate (the
+// mash heap, which the states' operator delete frees), construct and delete
+// the same object, for a shuffled sequence of the classes the map holds.
+// Reference: the hash map, the same work. Goal: at most 1x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,9 +36,6 @@ struct fixture_data {
 
   fixture_data() {
     bind_ai_state_classes();
-    std::vector<uint32_t> bound;
-    for (const state_class_row& row : state_class_table)
-      if (state_factory_is_bound(row.hash)) bound.push_back(row.hash);
     // The same constructors the factory's slots hold, one per class.
     auto add = [&](uint32_t hash, state_construct_fn fn, uint32_t size) { by_hash[hash] = {fn, size}; };
 #define BENCH_CLASS(X) add(X::mash_class_hash, &state_factory_detail::construct<X>, sizeof(X))
@@ -59,6 +57,12 @@ struct fixture_data {
     BENCH_CLASS(flee_state);
     BENCH_CLASS(slave_state);
 #undef BENCH_CLASS
+    // Only the classes the map holds: a hash the map lacks would cost it a
+    // failed find and no object, while the factory builds one, and the two
+    // would no longer do the same work.
+    std::vector<uint32_t> bound;
+    for (const state_class_row& row : state_class_table)
+      if (state_factory_is_bound(row.hash) && by_hash.count(row.hash) != 0) bound.push_back(row.hash);
     std::mt19937 rng(11);
     for (int i = 0; i < 64; ++i)
       for (uint32_t h : bound) sequence.push_back(h);

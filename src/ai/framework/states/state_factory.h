@@ -4,8 +4,8 @@
 // inert object of that class.
 //
 // The classes are a constant table generated from the class list (the one
-// list the class registry is built from): 185 hashes sorted for a binary
-// search. Each slot's constructor is filled at start-up by the area that
+// list the class registry is built from): 185 hashes, found through an
+// open-addressed index built at compile time. Each slot's constructor is filled at start-up by the area that
 // builds the class, from its binding function, with the same call that binds
 // the class to the class registry (bind_state_class<X>). After start-up the
 // slots are only read: no lock, no map.
@@ -13,6 +13,7 @@
 // A hash outside the table, a class whose area has not bound it yet, and the
 // abstract bases (base_state, combat_state, sync_anim_state) give null.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,17 +43,36 @@ inline constexpr state_class_row state_class_table[] = {
 inline constexpr uint32_t state_class_count = std::size(state_class_table);
 static_assert(state_class_count == 185);
 
-// The row of a hash, or -1: a binary search whose steps move by a selection,
-// not a branch (the hashes a machine asks for come in no order a predictor
-// could learn).
-constexpr int32_t state_class_index(uint32_t hash) {
-  uint32_t first = 0, n = state_class_count;
-  while (n > 1) {
-    const uint32_t half = n / 2;
-    first = state_class_table[first + half].hash <= hash ? first + half : first;
-    n -= half;
+// The rows by hash: an open-addressed table of row numbers, built at compile
+// time, twice and a bit the size of the class list so a lookup mostly reads
+// one slot (a machine asks at every state change, with hashes in no order a
+// predictor could learn).
+namespace state_factory_detail {
+inline constexpr uint32_t index_bits = 9;
+inline constexpr uint32_t index_size = 1u << index_bits;
+inline constexpr uint8_t index_empty = 0xFF;
+static_assert(state_class_count < index_empty && state_class_count * 2 < index_size);
+constexpr uint32_t index_home(uint32_t hash) { return (hash * 0x9E3779B1u) >> (32 - index_bits); }
+inline constexpr auto index_table = [] {
+  std::array<uint8_t, index_size> t{};
+  for (uint8_t& slot : t) slot = index_empty;
+  for (uint32_t row = 0; row < state_class_count; ++row) {
+    uint32_t at = index_home(state_class_table[row].hash);
+    while (t[at] != index_empty) at = (at + 1) & (index_size - 1);
+    t[at] = static_cast<uint8_t>(row);
   }
-  return state_class_table[first].hash == hash ? static_cast<int32_t>(first) : -1;
+  return t;
+}();
+}  // namespace state_factory_detail
+
+// The row of a hash, or -1.
+constexpr int32_t state_class_index(uint32_t hash) {
+  using namespace state_factory_detail;
+  for (uint32_t at = index_home(hash);; at = (at + 1) & (index_size - 1)) {
+    const uint8_t row = index_table[at];
+    if (row == index_empty) return -1;
+    if (state_class_table[row].hash == hash) return row;
+  }
 }
 
 // Builds the object over `at` (size bytes from the slot) and answers it.
