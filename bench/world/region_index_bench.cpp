@@ -2,6 +2,10 @@
 // region table's name tree (hash of the text, then the tree) against a hash
 // map from the same hashes, 10^6 look-ups per iteration in a fixed shuffled
 // order, one in eight of a name that is not there.
+// References: "floor", the hash and a walk of the table's own balanced tree
+// written out inline (the lookup must go through the name tree, whose nodes
+// reach their keys through a pointer: two dependent loads a level); the hash
+// map, a contrast that walks no tree. Goal: 1.5x the floor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -72,9 +76,33 @@ void region_index_unordered_map(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lookups);
 }
 
+void region_index_floor(benchmark::State& state) {
+  names_fixture& f = fixture();
+  const region_tree_node* root = f.table->name_tree.root();
+  for (auto _ : state) {
+    int32_t sum = 0;
+    for (uint32_t i : f.order) {
+      const uint32_t wanted = compute_string_hash(f.names[i].c_str());
+      int32_t found = -1;
+      for (const region_tree_node* n = root; n != nullptr;) {
+        const uint32_t here = n->key->name_hash;
+        if (here == wanted) {
+          found = n->key->index;
+          break;
+        }
+        n = wanted < here ? n->left : n->right;
+      }
+      sum += found;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * lookups);
+}
+
 BENCHMARK(region_index_ruvade)->Name("region_index_by_name/ruvade")->Unit(benchmark::kMillisecond);
+BENCHMARK(region_index_floor)->Name("region_index_by_name/floor")->Unit(benchmark::kMillisecond);
 BENCHMARK(region_index_unordered_map)->Name("region_index_by_name/unordered_map")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"unordered_map"}); }
+int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"floor", "unordered_map"}); }
