@@ -207,9 +207,9 @@ struct ai_core {
   // Walking beside another ped: the word the ped manager's walk pair gives
   // this actor (the wander state reads it), 0 while walking alone.
   uint32_t walk_word = 0;
-  // The idle and walk styles a script chose for a ped (0 to 5, 0 until one
-  // does). TODO(ai): how the wander state's idles and walks read them is not
-  // known.
+  // The idle and walk styles of a ped (0 to 5): rolled afresh each time
+  // the ped is placed, or chosen by a script. TODO(ai): how the wander
+  // state's idles and walks read them is not known.
   int32_t custom_idle = 0;
   int32_t custom_walk = 0;
 

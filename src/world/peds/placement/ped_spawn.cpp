@@ -152,9 +152,13 @@ bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* seco
   // Settled again, within half a unit, when its standing is managed.
   if (standing != nullptr && (standing->flags & standing_interface::flag_allow_manage) != 0)
     standing->manage_standing(0.01f, true, 0.5f);
-  // TODO(ai): the core's two variants rolled (rand() % 6 each) and the
-  // civilian module's state reset (reset_state with the ped's handle and 1);
-  // the core keeps no variants and the civilian module has no such reset.
+  // A placed ped is someone new: its idle and walk styles rolled afresh
+  // and its civilian record free.
+  if (core != nullptr) {
+    core->custom_idle = rand() % 6;
+    core->custom_walk = rand() % 6;
+  }
+  if (ai_civilian_inode* c = civilian_module_of_entity(e)) c->reset_state(e->handle);
   if (ai_wander_inode* w = ped_wander_module(e)) {
     w->set_bits(walk_walking);
     hand_back_to_wandering(e, true);
