@@ -359,6 +359,12 @@ struct ai_core {
   void stop_looping_effects();
   void set_pending_sound(uint32_t name);
   void flush_pending_sound();
+  // The core frame's step for the pending sound: posted (then forgotten,
+  // posted or not) once the animation has moved on from the state it was
+  // asked in: layer 0 entered a state this frame or the animation system
+  // was updated, no cut scene plays, the posting is not blocked this frame
+  // and layer 0's state is another. Posted in the frame's order of cores.
+  void post_pending_sound_when_moved_on();
 
   // ---- Water lists (handles of water boxes and of extended surfaces).
   void enter_water_box(uint32_t handle);
