@@ -190,8 +190,9 @@ bool search_begin_state::search_choose_point() {
   const loco_inode* layer = core->locomotion_layer;
   const bool anywhere = layer != nullptr && !layer->keeps_to_ground();
   constexpr float half_pi = 1.57079633f;
-  // TODO(pathfinding): "on the ground" is the ground plane through T until
-  // the reachable-point search snaps the point to the walkable surface.
+  // TODO(pathfinding): "on the ground" is the ground plane through T: which
+  // surface query puts a reachable point onto the walkable ground is not
+  // known.
   vector3d around;
   sample_position_beyond(around, p, t, radius * 0.5f, radius, 0.0f, half_pi, !anywhere, false, -1.0f);
   vector3d kept;

@@ -153,11 +153,12 @@ float als_inode::get_state_float_param(uint32_t name, int32_t layer, float fallb
   return get_float_param_or_default(name, layer, fallback, found);
 }
 
-float als_inode::get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found,
-                                      uint32_t) const {
+float als_inode::get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t,
+                                      als::event_value* value) const {
+  if (value != nullptr) *value = {0, 0};
   return ask_layer(get_layer_machine(layer), found, fallback, [&](const als::state_machine* m) {
     bool seen = false;
-    const float t = m->get_time_to_event(name, &seen, false, nullptr);
+    const float t = m->get_time_to_event(name, &seen, false, value);
     if (found) *found = seen;
     return seen ? t : fallback;
   });

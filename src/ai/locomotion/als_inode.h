@@ -19,6 +19,7 @@ namespace als {
 class animation_logic_system;
 struct ai_core;
 class state_machine;
+struct event_value;
 }  // namespace als
 class param_block_creatable_class;
 
@@ -79,7 +80,11 @@ class als_inode : public info_node {
   // Tells the layer machine to stop; answers it (null when missing).
   als::state_machine* stop_layer(int32_t layer);
   float get_state_float_param(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
-  float get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option) const;
+  // The time until the next occurrence of the named mark in the layer's
+  // current animation; with `value`, also the typed value the nearest such
+  // mark carries (type 0 when it has none or the layer has no machine).
+  float get_state_event_time(uint32_t name, int32_t layer, float fallback, bool* found, uint32_t option,
+                             als::event_value* value = nullptr) const;
   float get_layer_anim_duration(int32_t layer) const;
   // The playback rate of the layer's current animation (1.0 without the
   // layer), and setting it (nothing without the layer; a negative rate

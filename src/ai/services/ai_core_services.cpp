@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_job_types.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/states/state_machine.h"
@@ -18,6 +19,8 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/voice/voice_box_inode.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -295,6 +298,20 @@ void ai_core::set_pending_sound(uint32_t name) {
   pending_sound = name;
   sound_blocking = 1;
   pending_sound_anim_state = layer0_state(this);
+}
+
+void ai_core::post_pending_sound_when_moved_on() {
+  if (pending_sound == 0 || sound_blocking != 0) return;
+  const als_inode* als = static_cast<const als_inode*>(get_inode(kind_als));
+  if (als == nullptr) return;
+  const als::state_machine* first = als->get_layer_machine(0);
+  const als::animation_logic_system* system = als->get_system();
+  const bool moved = (first != nullptr && first->is_state_changed()) || (system != nullptr && system->updated != 0);
+  if (!moved || sound_interface_services().cut_scene_playing()) return;
+  if (layer0_state(this) == pending_sound_anim_state) return;
+  // The sound layer is shared by every core: the post waits for the
+  // frame's order of cores, whichever thread ran this one.
+  ai_write_in_core_order([this] { flush_pending_sound(); });
 }
 
 void ai_core::flush_pending_sound() {

@@ -95,8 +95,9 @@ void weapon_apply_hit_reaction(entity_base* victim, entity_base* attacker, const
     if (damage_interface* d = damage_interface_of(victim)) d->push_hit_prop(attacker, position, direction, reaction);
     return;
   }
-  // TODO(vehicle): a hit vehicle's own reaction (its frame and destruction
-  // are not built yet).
+  // TODO(vehicle): what a hit reaction does to a vehicle that is not a
+  // carriable prop is not known; its damage goes through the damage path's
+  // own vehicle steps.
 }
 
 void weapon_reaction_blocks(const weapon_interface* weapon, const entity_base* victim, const int32_t levels[2],

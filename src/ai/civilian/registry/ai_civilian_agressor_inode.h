@@ -8,8 +8,8 @@
 //
 // The find, go-to and hold states of the crimes (ai/civilian/crimes, the
 // abduction hold) call claim_victim_search, the victim tests and the
-// writers. TODO(civilians): the harassment hold and the beat-up states call
-// mark_victim_harassed and mark_victim_beaten on their entry.
+// writers; the harassment hold and the beat-up states mark their victims
+// on entry.
 //
 // Locks: the module's own lock (the target search's) before a victim's
 // `lock`; the registry's read side may be taken inside the own lock; the

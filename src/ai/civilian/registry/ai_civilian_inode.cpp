@@ -192,6 +192,16 @@ void ai_civilian_inode::release() {
   aggressor = 0;
 }
 
+void ai_civilian_inode::reset_state(uint32_t owner_handle) {
+  recursive_lock_guard hold(&lock);
+  entity_base* owner = entity_base_from_handle(owner_handle);
+  if (victim_state == CIV_MEDICAL_EMERGENCY && owner != nullptr) owner->raise_event(event_id::MEDICAL_EMERGENCY_EXITED);
+  if (damage_interface* d = owner != nullptr ? damage_interface_of(owner) : nullptr)
+    d->set_flags(damage_beaten_mark, false);
+  victim_state = CIV_FREE;
+  aggressor = 0;
+}
+
 void ai_civilian_inode::mark_beaten() {
   recursive_lock_guard hold(&lock);
   victim_state = CIV_BEATEN;

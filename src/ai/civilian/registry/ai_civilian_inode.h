@@ -106,6 +106,11 @@ class ai_civilian_inode : public info_node {
   // for an emergency, the beaten mark cleared, the hero's item exchange with
   // the civilian dropped, the record free.
   void release();
+  // A placed ped's fresh record: "MEDICAL_EMERGENCY_EXITED" on the entity
+  // of the handle for an emergency, its beaten mark cleared, the record
+  // free (no aggressor). Unlike release, the hero's item exchange is left
+  // alone, and the walking byte is the placement's to set.
+  void reset_state(uint32_t owner_handle);
   // The record beaten (7) and the beaten mark set; the aggressor kept.
   void mark_beaten();
   // With a live hospital: "MEDICAL_EMERGENCY_ENTERED" unless already in an

@@ -74,16 +74,6 @@ void post_sound(entity_base* victim, const string_hash& group) {
 
 ai_core* core_of_actor(entity_base* e) { return e != nullptr && e->is_actor() ? ai_core_of(e) : nullptr; }
 
-// The state's hit reaction for the victim (0 ground, 1 air): the 64-byte
-// record of the state's lists is a class word and then the 60-byte reaction
-// the damage path takes.
-const quat3_record* hit_react(const als::state_machine* machine, bool air, entity_base* victim) {
-  if (machine == nullptr || victim == nullptr || !victim->is_actor()) return nullptr;
-  const void* record = machine->pick_state_reaction(air, static_cast<actor*>(victim));
-  return record != nullptr ? reinterpret_cast<const quat3_record*>(static_cast<const uint8_t*>(record) + 4)
-                           : nullptr;
-}
-
 // The push of a hit away from the attacker, flattened to a quarter of its
 // rise.
 void push_away(entity_base* attacker, entity_base* victim, float force) {
@@ -179,6 +169,15 @@ struct offer_lock {
 };
 
 }  // namespace
+
+// The 64-byte record of the state's lists is a class word and then the
+// 60-byte reaction the damage path takes.
+const quat3_record* state_hit_react(const als::state_machine* machine, bool air, entity_base* victim) {
+  if (machine == nullptr || victim == nullptr || !victim->is_actor()) return nullptr;
+  const void* record = machine->pick_state_reaction(air, static_cast<actor*>(victim));
+  return record != nullptr ? reinterpret_cast<const quat3_record*>(static_cast<const uint8_t*>(record) + 4)
+                           : nullptr;
+}
 
 bool ai_defence_try_dodge(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, int32_t a, int32_t b, int32_t c) {
@@ -307,8 +306,8 @@ bool attack_enabled_state::apply_hit(entity_base* victim, const combo_move_data*
 
   if (can_damage) {
     const als::state_machine* machine = layer.get_layer_machine(0);
-    const quat3_record* ground = hit_react(machine, false, victim);
-    const quat3_record* air = hit_react(machine, true, victim);
+    const quat3_record* ground = state_hit_react(machine, false, victim);
+    const quat3_record* air = state_hit_react(machine, true, victim);
     const bool blocked = victim->is_hero() && vd->is_alive() && vd->offer_block(self, 1, move, ground, 0, 0, 4);
     const vector3d from = position_of(self);
     const vector3d dir = vector3d_unit(vector3d_sub(position_of(victim), from));

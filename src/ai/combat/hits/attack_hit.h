@@ -15,6 +15,9 @@
 class combo_move_data;
 class entity_base;
 struct quat3_record;
+namespace als {
+class state_machine;
+}
 
 struct attack_hit_services {
   // Adds to one of the hero's meters (type 0: the combat meter); the hero's
@@ -26,6 +29,12 @@ struct attack_hit_services {
                          const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
 };
 extern service_table<attack_hit_services> attack_hit_world;
+
+// The hit reaction the machine's current state gives for the victim (air
+// false: the ground reaction; true: the air reaction), as the damage path
+// takes it; null without a machine, for a victim that is not an actor, or
+// when the state has none for it.
+const quat3_record* state_hit_react(const als::state_machine* machine, bool air, entity_base* victim);
 
 // The damage path's dodge and block decisions for a victim: false without an
 // attacker; with an AI victim the combat interaction lock of the pair (the

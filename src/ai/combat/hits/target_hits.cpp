@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ai/combat/hits/ai_attack_pairs.h"
+#include "ai/combat/hits/attack_hit.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/hits/attack_hit_effects.h"
 #include "ai/combat/moves/move_script.h"
@@ -51,6 +53,11 @@ constexpr uint32_t brain_window_bit = 0x20;
 constexpr uint32_t brain_hit_bit = 0x80;
 // What a "HIT_PAUSE" without its own value lasts.
 constexpr float default_hit_pause = 0.15f;
+// The slow-down of a hit-dilation mark that names no level of its own.
+constexpr time_dilation_record default_hit_dilation{0.15f, 0.125f, 0.0f, 0.0f, 0.0f};
+// The type codes of a mark's value.
+constexpr uint32_t event_value_float = 2;
+constexpr uint32_t event_value_int = 4;
 
 template <typename T>
 T* from_word(uint32_t w) {
@@ -97,17 +104,28 @@ struct held_pair {
 };
 
 // One of the window's hit marks on the combat layer: whether the current
-// state's animation has it and whether it has been reached (or passed).
+// state's animation has it, whether it has been reached (or passed) and the
+// value the mark carries (type 0: none).
 struct hit_mark {
   bool present = false;
   bool reached = false;
+  als::event_value value{0, 0};
+
+  bool carries_float() const { return value.type == event_value_float; }
+  bool carries_int() const { return value.type == event_value_int; }
+  float as_float() const {
+    float f = 0.0f;
+    std::memcpy(&f, &value.value, sizeof f);
+    return f;
+  }
+  int32_t as_int() const { return static_cast<int32_t>(value.value); }
 };
 
 hit_mark read_hit_mark(als_inode* als, int32_t layer, const char* name) {
   hit_mark m;
   if (als == nullptr) return m;
   bool found = false;
-  const float ahead = als->get_state_event_time(string_hash(name).value, layer, -1.0f, &found, 0);
+  const float ahead = als->get_state_event_time(string_hash(name).value, layer, -1.0f, &found, 0, &m.value);
   m.present = found;
   m.reached = found && ahead <= 0.0f;
   return m;
@@ -204,16 +222,18 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       if (m != nullptr && m->flag(combo_move_flags::target_sync_end_before_apply_only)) end_target_sync(false);
       attack_connected = 1;
       attack_missed = 0;
-      // TODO(combat): the combat layer's ground and air hit reactions.
-      const bool blocked = try_target_block(target, chain_size, m, nullptr, 0, 0, 4, controller);
+      const als::state_machine* machine = als != nullptr ? als->get_layer_machine(layer) : nullptr;
+      const quat3_record* ground_react = state_hit_react(machine, false, target);
+      const quat3_record* air_react = state_hit_react(machine, true, target);
+      const bool blocked = try_target_block(target, chain_size, m, ground_react, 0, 0, 4, controller);
       attack_blocked = blocked ? 1 : 0;
       if (ai_core* mine = get_ai_core()) mine->flags |= core_flag_40000;
 
-      const als::state_machine* machine = als != nullptr ? als->get_layer_machine(layer) : nullptr;
-      if (read_hit_mark(als, layer, "HIT_PAUSE").reached && self != nullptr) {
-        // TODO(combat): a "HIT_PAUSE" mark's own duration.
+      const hit_mark pause = read_hit_mark(als, layer, "HIT_PAUSE");
+      if (pause.reached && self != nullptr) {
+        const float duration = pause.carries_float() ? pause.as_float() : default_hit_pause;
         if (self->anim_controller != nullptr)
-          self->anim_controller->set_hit_pause(machine != nullptr ? machine->get_anim_time() : 0.0f, default_hit_pause);
+          self->anim_controller->set_hit_pause(machine != nullptr ? machine->get_anim_time() : 0.0f, duration);
         if (ai_core* mine = get_ai_core()) mine->play_hit_pause_effect();
       }
       struct scope_mark {
@@ -227,10 +247,13 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
         const hit_mark hm = read_hit_mark(als, layer, sm.name);
         if (!hm.present) continue;
         if (hm.reached && delay_hit_dilation == 0) {
-          // A mark without an integer slows by the first level's record.
-          // TODO(anim): a mark carrying an integer names its own level once
-          // the layer's marks answer their values.
-          apply_hit_dilation(1, sm.scope);
+          // A mark carrying an integer names its level; any other slows by
+          // the plain record.
+          if (hm.carries_int()) {
+            apply_hit_dilation(hm.as_int(), sm.scope);
+          } else {
+            set_scope_time_dilation(*this, sm.scope, default_hit_dilation);
+          }
           if (ai_core* mine = get_ai_core()) mine->play_hit_pause_effect();
         } else {
           // The mark's own event applies it when the animation gets there.
@@ -260,7 +283,7 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
           const uint32_t their_team = ai_core_get_team(victim_ai);
           const bool spared = m != nullptr && m->flag(combo_move_flags::spare_liked_teams) && victim_ai != nullptr &&
                               my_team != no_team && their_team != no_team && ai_team_likes(my_team, their_team);
-          if (!spared) dealt = deal_damage(self, target, m, damage, damage_type, blast);
+          if (!spared) dealt = deal_damage(self, target, m, damage, damage_type, blast, ground_react, air_react);
         }
         if (m != nullptr && m->flag(1, 10) && (d->flags & damage_flag_in_combat) != 0)
           d->flags |= damage_flag_hit_in_combat;

@@ -13,6 +13,7 @@
 #include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "ai/combat/moves/move_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "anim/controller/animation_controller.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
@@ -20,6 +21,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/time/time_interface.h"
 
 namespace {
 
@@ -31,7 +34,19 @@ namespace names {
 inline constexpr const char* striking = "Hit_Striker";
 inline constexpr const char* vetoed = "Hit_Vetoed";
 inline constexpr const char* overflowing = "Hit_Overflow";
+// Layer states whose clips carry the hit pause and dilation marks at their
+// start: with values (a pause of 0.4 s, dilation level 4), without any, and
+// with a dilation mark that carries a float rather than a level.
+inline constexpr const char* marked = "Hit_Marked";
+inline constexpr const char* unmarked = "Hit_Unmarked";
+inline constexpr const char* float_dilation = "Hit_Float_Dilation";
 }  // namespace names
+
+hero_als_state marked_move(const char* name, std::vector<hero_clip_event> events) {
+  hero_als_state s = scripted_move(name, nullptr, 1.0f, false);
+  s.clip.events = std::move(events);
+  return s;
+}
 
 // A move record made at run time.
 struct move_record {
@@ -54,6 +69,10 @@ class TargetHits : public fixture {
     o.states.push_back(scripted_move(names::striking, move_script_kit_striker, 1.0f, false));
     o.states.push_back(scripted_move(names::vetoed, move_script_kit_vetoer, 1.0f, false));
     o.states.push_back(scripted_move(names::overflowing, move_script_kit_overflower, 1.0f, false));
+    o.states.push_back(marked_move(names::marked, {hero_clip_event::with_float("HIT_PAUSE", 0.0f, 0.4f, true),
+                                                   hero_clip_event::with_int("HIT_DILATION", 0.0f, 4)}));
+    o.states.push_back(marked_move(names::unmarked, {{"HIT_PAUSE", 0.0f, 0, 0, true}, {"HIT_DILATION", 0.0f}}));
+    o.states.push_back(marked_move(names::float_dilation, {hero_clip_event::with_float("HIT_DILATION", 0.0f, 4.0f)}));
     // Brains where a test gives them (defended).
     o.brains = false;
     o.fighters = 3;
@@ -298,6 +317,48 @@ TEST_F(TargetHits, matched_velocities_take_the_larger_of_each_axis) {
   const vector3d v = total(mine);
   EXPECT_EQ(vector3d_length_squared(v), 0.0f);
   for (uint32_t i : {0u, 1u}) static_cast<entity*>(fighter(i))->remove_region(&home);
+}
+
+// The marks of the attacking state reached by the hit: a pause lasts the
+// float its mark carries (0.15 s without one), and a dilation mark that
+// carries an integer slows the fighter by that level (0.7 for 4), any other
+// by the plain record (0.15 held for 0.125 s).
+TEST_F(TargetHits, the_reached_marks_pause_and_slow_the_fighter_by_the_values_they_carry) {
+  struct row {
+    const char* state;
+    bool pauses;
+    float pause;
+    float dilation;
+    float hold;
+  } rows[] = {
+      {names::marked, true, 0.4f, 0.7f, 0.7f},
+      {names::unmarked, true, 0.15f, 0.15f, 0.125f},
+      {names::float_dilation, false, 0.0f, 0.15f, 0.125f},
+  };
+  move_record m;
+  m.integer("damage", 1);
+  const uint32_t als_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(als(0)));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.state);
+    play(0, r.state);
+    string_hash current;
+    ASSERT_EQ(als(0)->get_state_name(&current, 0)->value, h(r.state));
+    animation_controller_handle* controller = fighter(0)->anim_controller;
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->controller, nullptr);
+    controller->controller->hit_pause_remaining = 0.0f;
+    if (auto* t = static_cast<time_interface*>(entity_get_interface(fighter(0), interface_type_time)))
+      t->set_dilation({1.0f, -1.0f, 0.0f, 0.0f, 0.0f});
+    state(0).delay_hit_dilation = 0;
+    state(0).hit_entities->clear();
+
+    EXPECT_TRUE(state(0).hit_target(fighter(1), &m.move, als_word, 0, 0));
+    EXPECT_FLOAT_EQ(controller->controller->hit_pause_remaining, r.pauses ? r.pause : 0.0f);
+    auto* t = static_cast<time_interface*>(entity_get_interface(fighter(0), interface_type_time));
+    ASSERT_NE(t, nullptr) << "made for the fighter when missing";
+    EXPECT_FLOAT_EQ(t->effect_target, r.dilation);
+    EXPECT_FLOAT_EQ(t->hold_timer, r.hold);
+  }
 }
 
 }  // namespace

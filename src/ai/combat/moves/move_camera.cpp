@@ -159,12 +159,15 @@ void for_each_scope_time_interface(combat_state& state, int32_t scope, time_inte
   }
 }
 
-void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
-  const time_dilation_record record = hit_dilation_record(level);
+void set_scope_time_dilation(combat_state& state, int32_t scope, const time_dilation_record& record) {
   for_each_scope_time_interface(
-      *this, scope,
+      state, scope,
       [](time_interface* t, const void* r) { t->set_dilation(*static_cast<const time_dilation_record*>(r)); },
       &record);
+}
+
+void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
+  set_scope_time_dilation(*this, scope, hit_dilation_record(level));
 }
 
 void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, als_inode*, info_node*) {

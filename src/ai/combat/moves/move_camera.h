@@ -58,3 +58,5 @@ class combat_state;
 // missing. Any other scope runs nothing.
 using time_interface_step = void (*)(time_interface* t, const void* context);
 void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context);
+// Hands the record to each time interface of the scope (as above).
+void set_scope_time_dilation(combat_state& state, int32_t scope, const time_dilation_record& record);

@@ -207,9 +207,9 @@ struct ai_core {
   // Walking beside another ped: the word the ped manager's walk pair gives
   // this actor (the wander state reads it), 0 while walking alone.
   uint32_t walk_word = 0;
-  // The idle and walk styles a script chose for a ped (0 to 5, 0 until one
-  // does). TODO(ai): how the wander state's idles and walks read them is not
-  // known.
+  // The idle and walk styles of a ped (0 to 5): rolled afresh each time
+  // the ped is placed, or chosen by a script. TODO(ai): how the wander
+  // state's idles and walks read them is not known.
   int32_t custom_idle = 0;
   int32_t custom_walk = 0;
 
@@ -359,6 +359,12 @@ struct ai_core {
   void stop_looping_effects();
   void set_pending_sound(uint32_t name);
   void flush_pending_sound();
+  // The core frame's step for the pending sound: posted (then forgotten,
+  // posted or not) once the animation has moved on from the state it was
+  // asked in: layer 0 entered a state this frame or the animation system
+  // was updated, no cut scene plays, the posting is not blocked this frame
+  // and layer 0's state is another. Posted in the frame's order of cores.
+  void post_pending_sound_when_moved_on();
 
   // ---- Water lists (handles of water boxes and of extended surfaces).
   void enter_water_box(uint32_t handle);

@@ -155,10 +155,8 @@ void ai_core::frame_advance(float dt) {
     if (made == nullptr) locomotion_result = 2;
     locomotion_request = 0;
   }
-  // 11: TODO(ai): the pending animation sound, posted on the actor's sound
-  // interface once the animation layer has moved on; the layer machine has
-  // no just-entered-state query and the animation system no per-frame change
-  // byte to tell that by yet.
+  // 11: the pending animation sound, once the animation has moved on.
+  post_pending_sound_when_moved_on();
   // 12.
   if (dead_effects != 0 && owner != nullptr && owner->is_alive()) dead_effects = 0;
   // 13: the lifetime and infected looping effects.

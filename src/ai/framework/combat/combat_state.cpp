@@ -375,7 +375,8 @@ bool combat_target_allows_old_web_fire(entity_base* entity) {
 // One hit through the victim's damage interface; the damage taken (0 when
 // nothing was done or the victim has no damage interface).
 int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage,
-                                   int32_t kind, const vector3d& blast) {
+                                   int32_t kind, const vector3d& blast, const quat3_record* ground_react,
+                                   const quat3_record* air_react) {
   damage_interface* d = damage_interface_of(victim);
   if (d == nullptr) return 0;
   vector3d from(0.0f, 0.0f, 0.0f);
@@ -393,6 +394,6 @@ int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const c
   // earlier), so handing it the move would have it read the flag words as
   // a value list. TODO(combat): which of a move's fields the damage path's
   // attack record takes is not known, so no move is handed on.
-  return d->apply_damage(attacker, nullptr, damage, combat_reaction_from_attack, kind, nullptr, nullptr, from,
+  return d->apply_damage(attacker, nullptr, damage, combat_reaction_from_attack, kind, ground_react, air_react, from,
                          direction, flags, category, blast, combat_hit_zone, 0, &received, 0);
 }

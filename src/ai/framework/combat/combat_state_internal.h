@@ -70,9 +70,11 @@ void write_idle_combat_variables(als_inode* als, actor* self, int32_t moves_with
 
 // One combat hit through the victim's damage interface, from the attacker's
 // position toward the victim's; the damage taken (0 when nothing was done or
-// the victim has no damage interface).
+// the victim has no damage interface). The ground and air reactions are
+// the attacking state's records for this victim, null where it gives none.
 int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage, int32_t kind,
-                    const vector3d& blast = vector3d(0.0f, 0.0f, 0.0f));
+                    const vector3d& blast = vector3d(0.0f, 0.0f, 0.0f), const quat3_record* ground_react = nullptr,
+                    const quat3_record* air_react = nullptr);
 
 // The time dilation record's rest values.
 void reset_time_dilation(float* record);

@@ -4,9 +4,6 @@
 // patrols). A graph is a resource of type 77 (".PATH") that lives in its
 // pack's memory; it links into the world's list when its pack loads and
 // leaves it when the pack unloads.
-//
-// TODO(ai): the box query of the path code's spatial index
-// (spatial_index::query_sphere) comes with that class.
 
 #include <cstddef>
 #include <cstdint>

@@ -498,8 +498,9 @@ void ai_path::restart_leg() {
 
 int32_t ai_path::retarget(const vector3d& destination, const vector3d& from, vector3d* out) {
   if (request_flags & flag_on_hold) return 2;
-  // TODO(pathfinding): fit the destination into the current route; until
-  // then every destination asks for a new path.
+  // TODO(pathfinding): how a new destination is fitted into the current
+  // route is not known; the callers ask for a new path on any answer but 2,
+  // so every destination asks for one.
   (void)from;
   if (out != nullptr) *out = destination;
   return 1;

@@ -135,8 +135,9 @@ bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* seco
   ai_core* core = core_of(e);
   // TODO(anim): the animation logic system's controller reset, which the
   // system does not have yet.
-  // TODO(ai): ai_core::reset_to_initial from the brain object; the core has
-  // no such reset yet.
+  // TODO(ai): the core's restart from the state its brain object names:
+  // where the core keeps a brain object, and which state it names, is not
+  // known, so a placed ped's behaviour goes on where it was.
   direction.y = 0.0f;
   matrix4x4 po;
   po.set_from_facing_up(vector3d(-direction.x, 0.0f, -direction.z), vector3d(0, 1, 0), position);
@@ -152,15 +153,20 @@ bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* seco
   // Settled again, within half a unit, when its standing is managed.
   if (standing != nullptr && (standing->flags & standing_interface::flag_allow_manage) != 0)
     standing->manage_standing(0.01f, true, 0.5f);
-  // TODO(ai): the core's two variants rolled (rand() % 6 each) and the
-  // civilian module's state reset (reset_state with the ped's handle and 1);
-  // the core keeps no variants and the civilian module has no such reset.
+  // A placed ped is someone new: its idle and walk styles rolled afresh
+  // and its civilian record free.
+  if (core != nullptr) {
+    core->custom_idle = rand() % 6;
+    core->custom_walk = rand() % 6;
+  }
+  if (ai_civilian_inode* c = civilian_module_of_entity(e)) c->reset_state(e->handle);
   if (ai_wander_inode* w = ped_wander_module(e)) {
     w->set_bits(walk_walking);
     hand_back_to_wandering(e, true);
     if (cell != nullptr) {
-      // TODO(ai): the edge word of the cell under the position, once the
-      // wander module keeps a cell edge (it has no setter for one).
+      // TODO(ai): the edge word of the cell under the position, which the
+      // wander module walks toward: where its record keeps that word is not
+      // known (the record has no free word), so it picks its edge itself.
       w->set_navmesh_cells(cell, second_cell);
     } else {
       w->set_sidewalk_location(link, lateral);

@@ -12,7 +12,9 @@
 #include "ai/civilian/wander/wander_test_support.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
+#include "interfaces/damage/damage_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "entity/model/entity_names.h"
 #include "core/strings/string_hash.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/ped_city_test_support.h"
@@ -153,6 +155,42 @@ TEST_F(PedSpawn, WanderingSetsAndClearsTheCiviliansWalkingByte) {
   EXPECT_EQ(c->resume_wander, 0);
   ASSERT_TRUE(ped_respawn(&made->a, viewer(), away, true, false));
   EXPECT_EQ(c->resume_wander, 1) << "a placed ped walks";
+}
+
+// A placed ped is someone new: its two styles are drawn afresh, one draw of
+// the C generator each, and a civilian record left in a medical emergency,
+// bound to an aggressor and beaten is freed, the emergency's end raised.
+TEST_F(PedSpawn, PlacingRollsTheStylesAndFreesTheCivilianRecord) {
+  bind_civilian_registry_mash_classes();
+  auto* c = static_cast<ai_civilian_inode*>(made->a.core->add_inode(new ai_civilian_inode()));
+  damage_interface* d = made->add_damage(100);
+  std::vector<uint32_t> exits;
+  made->a.add_callback(
+      event_id::MEDICAL_EMERGENCY_EXITED,
+      [](event*, uint32_t, uint32_t data) { reinterpret_cast<std::vector<uint32_t>*>(data)->push_back(1); },
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&exits)), false);
+  sidewalk_link l = leg;
+  for (unsigned seed : {1u, 7u, 12345u}) {
+    SCOPED_TRACE(seed);
+    srand(seed);
+    const int32_t idle = rand() % 6;
+    const int32_t walk = rand() % 6;
+    made->a.core->custom_idle = 99;
+    made->a.core->custom_walk = 99;
+    c->set_victim(CIV_MEDICAL_EMERGENCY, true, 0x1234u);
+    d->flags |= 0x200u;
+    exits.clear();
+    srand(seed);
+    vector3d direction(1, 0, 0);
+    ASSERT_TRUE(ped_place_and_walk(&made->a, nullptr, nullptr, leg, 0.0f, l.get_start(), direction, l.get_end()));
+    EXPECT_EQ(made->a.core->custom_idle, idle);
+    EXPECT_EQ(made->a.core->custom_walk, walk);
+    EXPECT_EQ(c->victim_state, CIV_FREE);
+    EXPECT_EQ(c->aggressor, 0u);
+    EXPECT_EQ(d->flags & 0x200u, 0u) << "the beaten mark";
+    EXPECT_EQ(exits.size(), 1u);
+    ped_reset(&made->a);
+  }
 }
 
 }  // namespace
