@@ -27,8 +27,7 @@ void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
 // known, so nothing is written.
 void no_conglomerate_value(entity_base*, float) {}
 // A ped handed over without a card interface gets an empty one (no cards,
-// no names): pedestrians queue their cards for drawing when they start
-// wandering, so every scripted ped carries the record.
+// no names), so that every scripted ped carries the card impostor record.
 void give_card_interface(entity_base* ped) { create_card_interface_on_demand(ped); }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
