@@ -76,7 +76,7 @@
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
 # pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
-# respawned, at most I impostors in the crowd"): the
+# respawned, at most I impostors in the crowd, C with a card interface"): the
 # first district's script hands its twelve peds to the ped manager as the
 # district loads and switches the ped system on; the ped frame brings them
 # into play at sidewalk spawn points round the camera, and the AI frame walks
@@ -626,6 +626,14 @@ if(EXPECT_PEDS_WALK AND (peds_spawned LESS 4 OR peds_wandering LESS 4 OR peds_on
 endif()
 if(peds_spawned GREATER 0 AND peds_impostors EQUAL 0)
   message(FATAL_ERROR "peds came into play but the impostor crowd placed none:\n${run_output}")
+endif()
+# Every ped the script hands over comes out with a card interface (the
+# demo's peds bring none of their own).
+if(NOT run_output MATCHES "impostors in the crowd, ([0-9]+) with a card interface")
+  message(FATAL_ERROR "the summary does not tell how many peds carry a card interface:\n${run_output}")
+endif()
+if(NOT CMAKE_MATCH_1 EQUAL peds_pool)
+  message(FATAL_ERROR "${CMAKE_MATCH_1} of the ${peds_pool} pooled peds carry a card interface, not all:\n${run_output}")
 endif()
 # The level's road network: a street along every district edge of the 3 x 3
 # city, two lanes each way, a corner node at every block corner.

@@ -3,6 +3,7 @@
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "hero/cameras/camera.h"
+#include "interfaces/card/card_interface.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
@@ -20,14 +21,14 @@ bool current_camera(vector3d* position, vector3d* forward) {
 // A ped a script hands over starts as a plain pooled ped, out of play until
 // the ped frame brings it back at a spawn point.
 void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
-// TODO(entity): the entity operation that gives a conglomerate ped its
-// script value (2.0); which operation of the conglomerate that is is not
-// settled.
+// TODO(entity): a conglomerate handed over as a ped or a vendor takes a
+// script mark and a script value (2.0), and a removal clears the mark; which
+// fields of the conglomerate hold the two, and what reads them, are not
+// known, so nothing is written.
 void no_conglomerate_value(entity_base*, float) {}
-// TODO(interfaces): the further set-up a ped without a card interface
-// (type 15) gets; card_interface exists, but whether the set-up gives him
-// one, or does something else, is not settled.
-void no_ped_setup(entity_base*) {}
+// A ped handed over without a card interface gets an empty one (no cards,
+// no names), so that every scripted ped carries the card impostor record.
+void give_card_interface(entity_base* ped) { create_card_interface_on_demand(ped); }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
 
@@ -35,7 +36,7 @@ float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scal
 
 void install_ped_frame_services() {
   ped_frame_world.install({current_camera, time_scale});
-  scripted_ped.install({reset_handed_ped, no_conglomerate_value, no_ped_setup});
+  scripted_ped.install({reset_handed_ped, no_conglomerate_value, give_card_interface});
 }
 
 void remove_ped_frame_services() {

@@ -201,7 +201,7 @@ void actor::render_scenes(nglScene* scene_a, nglScene* scene_b) {
   nglMesh* pass = actor_render().pass_mesh(this);
   nglMesh* draw_mesh = pass ? pass : get_mesh();
   if (!(flags & flag_shown) || !(flags & flag_visible) || (flags2 & flags2_suspended)) return;
-  // TODO(entity): the entity's time-of-day window (none counts as open).
+  if (!actor_render().window_open(this)) return;
   if (!(flags & flag_spawn_passed) || !draw_mesh || !world_po) return;
   actor_pass_draw d{};
   d.mesh = draw_mesh;

@@ -63,7 +63,13 @@ const service_default_declared actor_ai_remove_path_obstacle_declared{
     actor_ai, "remove_path_obstacle", "the AI keeps no path-obstacle table"};
 const service_default_declared actor_ai_set_vulnerable_declared{
     actor_ai, "set_vulnerable", "the AI keeps no vulnerability values"};
-constinit service_table<actor_render_services> actor_render{answering_nothing<actor_render_services>()};
+// Without the renderer there is no time of day, so every window is open.
+constexpr actor_render_services render_defaults = [] {
+  actor_render_services s = answering_nothing<actor_render_services>();
+  s.window_open = [](const entity_base*) { return true; };
+  return s;
+}();
+constinit service_table<actor_render_services> actor_render{render_defaults};
 constinit service_table<actor_script_services> actor_script{answering_nothing<actor_script_services>()};
 constinit service_table<actor_interface_services> actor_interfaces{interface_defaults};
 constinit service_table<actor_ui_services> actor_ui{answering_nothing<actor_ui_services>()};

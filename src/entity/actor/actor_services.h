@@ -175,6 +175,9 @@ struct actor_render_services {
   bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
   // The mesh that the pass-mesh table holds for the entity, or null.
   nglMesh* (*pass_mesh)(const entity_base* e);
+  // Whether the entity's time-of-day window is open now (an entity without
+  // one is always open).
+  bool (*window_open)(const entity_base* e);
   // Under the render-list lock: a parameter block with the draw's values and
   // the global lighting, the mesh's instance-data flag, the mesh added to
   // both scenes' lists, the previous scene made current again.

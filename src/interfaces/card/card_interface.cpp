@@ -109,6 +109,11 @@ card_interface* entity_card_interface(const entity_base* e) {
   return static_cast<card_interface*>(entity_get_interface(e, interface_type_card));
 }
 
+card_interface* create_card_interface_on_demand(entity_base* e) {
+  return static_cast<card_interface*>(
+      interface_table_get_or_create(e, interface_type_card, []() -> generic_interface* { return new card_interface(); }));
+}
+
 bool card_interface_queue(card_interface* card) {
   if (card == nullptr) return false;
   recursive_lock_guard guard(&queue.lock);

@@ -58,6 +58,9 @@ static_assert(offsetof(card_interface, fields) == 12);
 static_assert(sizeof(card_interface) == 92);
 
 card_interface* entity_card_interface(const entity_base* e);
+// The entity's card interface, made (empty: no cards, no names) when it has
+// none; null for a null entity.
+card_interface* create_card_interface_on_demand(entity_base* e);
 
 // Appends the card interface to this frame's queue of cards to render; past
 // 377 the frame's further cards are refused (one debug line per frame).

@@ -10,6 +10,7 @@
 #include "render/entity_draw/draw_common.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
+#include "render/entity_draw/time_of_day_window.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 
@@ -56,6 +57,7 @@ void entity_draw_install() {
   actor_render_services s{};
   s.mesh_facts = mesh_facts;
   s.pass_mesh = [](const entity_base* e) { return pass_mesh_of(e); };
+  s.window_open = entity_window_open;
   s.draw_in_pass_scenes = actor_draw_in_pass_scenes;
   s.draw_mesh = actor_render_own;
   s.draw_conglomerate = draw_conglomerate;

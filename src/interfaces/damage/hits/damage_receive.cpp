@@ -124,12 +124,16 @@ constinit service_table<damage_receive_services> damage_receive{receive_defaults
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared damage_receive_vehicle_set_impact_declared{
     damage_receive, "vehicle_set_impact", "vehicles keep no impact record"};
-// What the AI core's combat modifier is (its factor, and when it is active)
-// is not known. A hit that does not kill tells the core it was damaged; what
-// the core does then is not known: its modules hear the hit through the
-// DAMAGED event raised here, and the basic module's damaged flag is set.
+// When the AI core's combat modifier is active is not known, nor whether its
+// factor is the basic module's damage factor for the actor's attacks
+// ("base_damage_scalar", which nothing else reads). A hit that does not kill
+// tells the core it was damaged; what the core does then is not known: its
+// modules hear the hit through the DAMAGED event raised here, and the basic
+// module's damaged flag is set. The fear module takes a self-damage event
+// from the damage code, but with what amount (its morale change is a draw
+// times the amount) is not known, so none is sent.
 const service_default_declared receive_combat_modifier{
-    damage_receive, "combat_modifier", "the AI core's combat modifier (its factor, when active) is not known"};
+    damage_receive, "combat_modifier", "when the AI core's combat modifier is active, and its factor, are not known"};
 const service_default_declared receive_ai_notify_damaged{
     damage_receive, "ai_notify_damaged", "what the AI core does when told it was damaged is not known"};
 

@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "render/entity_draw/entity_draw_test_support.h"
 #include "render/entity_draw/time_of_day_window.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 
@@ -133,6 +134,24 @@ TEST_F(ActorDraw, SkipTestsDrawNothing) {
     EXPECT_TRUE(meshes().empty());
     a.extra_block = nullptr;
   }
+}
+
+// The pass scenes ask the same window: closed at noon, nothing goes into
+// either scene; open, the mesh goes into both.
+TEST_F(ActorDraw, PassScenesSkipAnActorWhoseWindowIsClosed) {
+  time_of_day_window closed{0, 100, 0}, open{40000, 50000, 0};
+  nglScene* a = ngl_create_scene("pass a");
+  nglScene* b = ngl_create_scene("pass b");
+  actor& body = make();
+  body.extra_block = &closed;
+  body.render_scenes(a, b);
+  EXPECT_TRUE(meshes().empty());
+  body.extra_block = &open;
+  body.render_scenes(a, b);
+  ASSERT_EQ(meshes().size(), 2u);
+  EXPECT_EQ(meshes()[0].scene, "pass a");
+  EXPECT_EQ(meshes()[1].scene, "pass b");
+  body.extra_block = nullptr;
 }
 
 TEST_F(ActorDraw, WindowFadeScalesTheTintWhileFadingIn) {

@@ -9,6 +9,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "crt/crt.h"
 #include "entity/model/entity.h"
+#include "interfaces/card/card_interface.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
@@ -36,6 +37,8 @@ struct ped_tally {
   uint32_t on_sidewalk_last = 0;
   double walked = 0.0;
   uint32_t most_impostors = 0;
+  uint32_t carded_now = 0;
+  uint32_t most_carded = 0;
 };
 ped_tally tally;
 
@@ -73,9 +76,11 @@ bool on_a_sidewalk(const vector3d& p) {
 
 }  // namespace
 
-void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk) {
+void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk,
+                        bool has_card) {
   ped_seen& p = tally.peds[handle];
   ++tally.pool;
+  if (has_card) ++tally.carded_now;
   if (in_play) {
     // In play the frame before too: the step is walked unless it is a
     // placement at a new spawn point.
@@ -100,6 +105,8 @@ void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position,
 
 void ped_report_frame_end() {
   if (tally.pool > tally.most_pool) tally.most_pool = tally.pool;
+  if (tally.carded_now > tally.most_carded) tally.most_carded = tally.carded_now;
+  tally.carded_now = 0;
   tally.wandering_last = tally.wandering_now;
   tally.wandering_now = 0;
   tally.on_sidewalk_last = tally.on_sidewalk_now;
@@ -121,7 +128,7 @@ void ped_report_sample() {
     const ai_wander_inode* w = ped_wander_module(e);
     const bool in_play = e->is_visible_now();
     ped_report_observe(handle, in_play, at, w != nullptr && w->has(wander_flag::IN_WANDER_STATE),
-                       in_play && on_a_sidewalk(at));
+                       in_play && on_a_sidewalk(at), entity_card_interface(e) != nullptr);
   }
   // The impostor crowd's records in use (alpha 0 marks a free one), read
   // after the frame's crowd batches are done.
@@ -189,8 +196,8 @@ int ped_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   const int n = std::snprintf(out, size,
                               "peds: %u in the pool, %u spawned, %u wandering at the end, %u on the sidewalks, %.1f m "
-                              "walked, %u respawned, at most %u impostors in the crowd",
+                              "walked, %u respawned, at most %u impostors in the crowd, %u with a card interface",
                               tally.most_pool, tally.spawned, tally.wandering_last, tally.on_sidewalk_last, tally.walked,
-                              tally.respawned, tally.most_impostors);
+                              tally.respawned, tally.most_impostors, tally.most_carded);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -2,9 +2,10 @@
 // What the pooled peds did over a run, for the headless run's summary:
 //
 //   peds: 12 in the pool, 12 spawned, 9 wandering at the end, 12 on the sidewalks, 412.3 m walked, 5 respawned,
-//   at most 128 impostors in the crowd
+//   at most 128 impostors in the crowd, 12 with a card interface
 //
-// "impostors" is the most impostor crowd records in use in one frame.
+// "impostors" is the most impostor crowd records in use in one frame, the
+// card interfaces the most pooled peds seen carrying one in one frame.
 // "spawned" counts the peds that came into play at least once, "respawned"
 // every later return to play; the metres are the horizontal distance peds
 // in play covered from one world frame to the next (a ped set down at a new
@@ -48,7 +49,8 @@ void zombie_report_observe(bool on, const uint8_t* slot_life, size_t slots, cons
 
 // The tally's two steps, which ped_report_sample takes for each pooled ped
 // and then once for the frame.
-void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk);
+void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk,
+                        bool has_card = false);
 void ped_report_frame_end();
 
 // A step longer than this from one world frame to the next is a placement,

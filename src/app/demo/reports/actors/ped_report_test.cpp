@@ -7,7 +7,7 @@
 namespace {
 
 std::string line() {
-  char text[192];
+  char text[256];
   ped_report_line(text, sizeof text);
   return text;
 }
@@ -43,7 +43,7 @@ TEST_F(PedReport, WalksArePerFrameStepsAndPlacementsAndReturnsAreCountedApart) {
   }
   EXPECT_EQ(line(),
             "peds: 2 in the pool, 2 spawned, 1 wandering at the end, 1 on the sidewalks, 2.0 m walked, 1 respawned, "
-            "at most 0 impostors in the crowd");
+            "at most 0 impostors in the crowd, 0 with a card interface");
 }
 
 TEST_F(PedReport, APedMissingFromAFrameIsOutOfPlayAndItsNextStepIsNoWalk) {
@@ -55,13 +55,31 @@ TEST_F(PedReport, APedMissingFromAFrameIsOutOfPlayAndItsNextStepIsNoWalk) {
   ped_report_frame_end();
   EXPECT_EQ(line(),
             "peds: 1 in the pool, 1 spawned, 1 wandering at the end, 1 on the sidewalks, 0.0 m walked, 1 respawned, "
-            "at most 0 impostors in the crowd");
+            "at most 0 impostors in the crowd, 0 with a card interface");
+}
+
+// The card interfaces are the most pooled peds carrying one in a frame: a
+// ped that gains one later and a ped that is gone leave the figure as it was.
+TEST_F(PedReport, CardsAreTheMostCarriedInOneFrame) {
+  const vector3d at(0, 0, 0);
+  ped_report_observe(1, false, at, false, false, true);
+  ped_report_observe(2, false, at, false, false, false);
+  ped_report_frame_end();
+  ped_report_observe(1, false, at, false, false, true);
+  ped_report_observe(2, false, at, false, false, true);
+  ped_report_frame_end();
+  ped_report_observe(2, false, at, false, false, true);
+  ped_report_frame_end();
+  const std::string text = line();
+  const std::string tail = "at most 0 impostors in the crowd, 2 with a card interface";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST_F(PedReport, AnEmptyRunSaysSo) {
   EXPECT_EQ(line(),
             "peds: 0 in the pool, 0 spawned, 0 wandering at the end, 0 on the sidewalks, 0.0 m walked, 0 respawned, "
-            "at most 0 impostors in the crowd");
+            "at most 0 impostors in the crowd, 0 with a card interface");
 }
 
 }  // namespace
