@@ -76,6 +76,7 @@ struct device_buffers {
   IDirect3DIndexBuffer9* strips[polytube_side_choices][polytube_segment_choices] = {};
 };
 device_buffers on_device;
+polytube_draw_tally tally = {};
 nglVertexFormat grid_format = {sizeof(polytube_grid_vertex), grid_elements, nullptr};
 recursive_lock device_buffers_lock = {};
 
@@ -135,6 +136,7 @@ void make_device_buffers() {
                                       static_cast<uint32_t>(shared.vertices.size() * sizeof(polytube_grid_vertex)));
   for (uint32_t s = 0; s < polytube_side_choices; ++s)
     for (uint32_t g = 0; g < polytube_segment_choices; ++g) on_device.strips[s][g] = make_index_buffer(shared.strips[s][g]);
+  ++tally.device_builds;
 }
 
 // A tube's section draws from the buffers of the device in force: made for
@@ -368,6 +370,11 @@ void submit_window(polytube* p, const matrix4x4& transform, const window_point_d
   std::memcpy(params, &present, sizeof present);
   auto* data = reinterpret_cast<uint32_t*>(params);
   nglListAddMesh(p->mesh, transform, nullptr, &data, 0);
+  const nglMeshSection* section = p->mesh->section_count > 0 ? p->mesh->sections[0].section : nullptr;
+  if (section != nullptr && section->vertex_buffer != nullptr && section->index_buffer != nullptr)
+    ++tally.windows_on_device;
+  else
+    ++tally.windows_without_buffers;
 }
 
 void draw_strand(polytube* p, const polytube_strand* s, float distance, bool into_scene, float alpha) {
@@ -460,6 +467,8 @@ void polytube_release_device_buffers() {
   recursive_lock_guard guard(&device_buffers_lock);
   release_device_buffers();
 }
+
+const polytube_draw_tally& polytube_draw_tally_get() { return tally; }
 
 polytube_device_buffers_view polytube_device_buffers() {
   recursive_lock_guard guard(&device_buffers_lock);

@@ -48,6 +48,15 @@ struct polytube_device_buffers_view {
   IDirect3DIndexBuffer9* const* strips;
 };
 polytube_device_buffers_view polytube_device_buffers();
+// What the drawing did since the process began: the devices the grid was
+// made on, and the windows added with the device's buffers and without
+// (no device, or one that refused them). Written under the render-list lock.
+struct polytube_draw_tally {
+  uint32_t device_builds;
+  uint64_t windows_on_device;
+  uint64_t windows_without_buffers;
+};
+const polytube_draw_tally& polytube_draw_tally_get();
 const polytube_grid_vertex* polytube_grid_vertices();
 // The strip of (side index, segment index): (s + 1) × g × 2 indices.
 const uint16_t* polytube_strip_indices(uint32_t side_index, uint32_t segment_index, uint32_t* count);
