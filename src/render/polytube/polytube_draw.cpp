@@ -410,8 +410,9 @@ void draw_strand(polytube* p, const polytube_strand* s, float distance, bool int
     end = first + 2 * step + step * (1 + (last - first - step) / step);
   const float v_step = static_cast<float>(step) / static_cast<float>(end - first - 2 * step + 1);
 
-  // The material's pass. TODO(render): the section material's own pass; until
-  // materials carry passes every material counts as opaque.
+  // The material's pass. TODO(render): where a material keeps its pass (the
+  // opaque one a faded draw overrides) is not known, so every material counts
+  // as opaque.
   const bool override_pass = alpha < opaque_alpha;
 
   float v = 0.0f;

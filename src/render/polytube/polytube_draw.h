@@ -63,8 +63,9 @@ const uint16_t* polytube_strip_indices(uint32_t side_index, uint32_t segment_ind
 
 // The per-draw parameters the tube material reads: the pass (the hash of
 // "translucent" when the draw overrides an opaque pass) and the address of
-// the constant block. TODO(render): no material reads them yet; the tube
-// material's vertex shader that would is not built.
+// the constant block. TODO(render): the tube material's vertex shader that
+// reads them is a device program whose code is not known; the stand-in
+// device runs no such program, so nothing reads them.
 extern const uint32_t polytube_pass_param;
 extern const uint32_t polytube_constants_param;
 
