@@ -118,14 +118,16 @@ void game_sound_init() {
   g_voices_waited = false;
   g_frame_voices = 0;
   // The heap list never lets a heap go, so the sound layer's heap is made
-  // once, its object taken from the default heap, and kept for the process.
+  // once, its object taken from the default heap, and kept for the process;
+  // a start after a shut-down gives it back the memory the shut-down
+  // released.
   if (audio_heap_object == nullptr) {
     void* storage = heap_alloc(sizeof(memory_heap));
     if (storage != nullptr)
       audio_heap_object = new (storage) memory_heap("audio", memory_heap_kind_growing, 0, audio_heap_capacity, nullptr);
+  } else {
+    audio_heap_object->make_mspace();
   }
-  // TODO(audio): a start after a shut-down finds the heap without its
-  // memory; the stand-in kit takes none of it, a real one needs it made again.
   sound_engine_init();
   {
     recursive_lock_guard guard(&g_sound_lock);

@@ -70,8 +70,6 @@ class GameSoundRunning : public testing::Test {
 };
 
 TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
-  // Other tests of this binary may have started the layer before.
-  const bool first_start = audio_heap() == nullptr;
   game_sound_init();
   memory_heap* heap = audio_heap();
   ASSERT_NE(heap, nullptr);
@@ -83,17 +81,23 @@ TEST(GameSound, TheFirstStartMakesTheAudioHeapAndTheShutDownReleasesItsMemory) {
   bool listed = false;
   for (memory_heap* h = memory_heap::first(); h != nullptr; h = h->next) listed |= (h == heap);
   EXPECT_TRUE(listed);
-  if (first_start) {
-    EXPECT_NE(heap->mspace, nullptr);
-  }
+  // Other tests of this binary may have started and shut the layer down
+  // before: every start finds the heap with its memory.
+  EXPECT_NE(heap->mspace, nullptr);
 
   game_sound_term();
   EXPECT_EQ(heap->mspace, nullptr);
 
-  // A second start keeps the one heap: the heap list never lets one go.
+  // A second start keeps the one heap (the heap list never lets one go) and
+  // gives it its memory again.
   game_sound_init();
   EXPECT_EQ(audio_heap(), heap);
+  ASSERT_NE(heap->mspace, nullptr);
+  void* block = heap->alloc(4096, 16);
+  EXPECT_NE(block, nullptr);
+  heap->free(block);
   game_sound_term();
+  EXPECT_EQ(heap->mspace, nullptr);
   wwise_control_reset();
 }
 

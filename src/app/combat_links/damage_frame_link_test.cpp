@@ -37,6 +37,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -192,6 +193,65 @@ TEST_F(DeadBodyPhysics, TheBodyStopsAndWhatRestedOnItIsWoken) {
   EXPECT_EQ(phys_entity_map_find(body), nullptr) << "the body's record is destroyed";
   EXPECT_NE(phys_entity_map_find(resting), nullptr) << "the crate on it falls";
   EXPECT_EQ(phys_entity_map_find(apart), nullptr);
+}
+
+// ---- a full record pool takes back an explosion's record ----
+
+// The game's own answers: the physical interfaces' eviction and the damage
+// frame's record drop. With every physics record held, a new prop start
+// takes the oldest explosion's record and gets one; the explosion's entity
+// goes only when the list is next walked.
+class EvictedExplosion : public ::testing::Test {
+ protected:
+  static prop_scene::desc full_pool() {
+    prop_scene::desc d;
+    d.crates = 193;
+    d.street_every = 0;
+    d.start = false;
+    return d;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(scene.ok());
+    install_damage_frame_services();
+    scene_entity_world_services w = scene_entity_world();
+    w.destroy_entity = [](entity_base* e) { destroyed.push_back(e); };
+    world_.emplace(scene_entity_world, w);
+    interfaces_.emplace(phys_interface_hooks, physical_interface_physics_services());
+  }
+  void TearDown() override {
+    explosion_list_clear();
+    interfaces_.reset();
+    world_.reset();
+    remove_damage_frame_services();
+    destroyed.clear();
+  }
+  prop_scene::scene scene{full_pool()};
+  std::optional<scoped_install<scene_entity_world_services>> world_;
+  std::optional<scoped_install<phys_interface_services>> interfaces_;
+  static inline std::vector<entity_base*> destroyed;
+};
+
+TEST_F(EvictedExplosion, ANewPropTakesTheOldestExplosionsRecord) {
+  const vector4 still(0, 0, 0, 0);
+  for (uint32_t i = 0; i < 192; ++i) ASSERT_NE(phys_entity_start(scene.crates[i], 3, &still, 0.0f, nullptr), nullptr);
+  ASSERT_TRUE(g_phys_entity_records.full());
+  actor* blown = scene.crates[5];
+  destroy_info info{};
+  auto* x = new explosion(nullptr, info, vector3d(0, 0, 0), 1.0f);
+  x->spawned = blown->handle;
+  x->age = 2.0f;
+  explosion_list_push(x);
+
+  actor* late = scene.crates[192];
+  EXPECT_NE(phys_entity_start(late, 3, &still, 0.0f, nullptr), nullptr) << "the explosion gave its record up";
+  EXPECT_EQ(phys_entity_map_find(blown), nullptr);
+  EXPECT_EQ(explosion_list(), nullptr) << "the explosion left the list";
+  EXPECT_TRUE(destroyed.empty()) << "its entity waits for the list's next walk";
+  explosion_list_advance(0.0f, [](explosion*, float) { return false; });
+  EXPECT_EQ(destroyed, std::vector<entity_base*>{blown});
+
+  // Nothing left to give up: a further start gets nothing.
+  EXPECT_EQ(phys_entity_start(blown, 3, &still, 0.0f, nullptr), nullptr);
 }
 
 // ---- explosions ----

@@ -17,6 +17,7 @@
 #include "app/demo/reports/story/mission_report.h"
 #include "app/demo/reports/actors/ped_report.h"
 #include "app/demo/reports/engine/pool_report.h"
+#include "app/demo/reports/engine/polytube_report.h"
 #include "app/demo/reports/engine/post_process_report.h"
 #include "app/demo/reports/story/quest_report.h"
 #include "app/demo/reports/actors/respawn_report.h"
@@ -110,6 +111,7 @@ void demo_summary_print(double step, int exit_code) {
          static_cast<unsigned long long>(g_building_facade_totals.quads),
          static_cast<unsigned long long>(g_building_facade_totals.near_cells));
   print_line(post_process_report_line);
+  print_line(polytube_report_line);
   print_line(light_report_line);
   print_line(ui_report_front_end_line);
   print_line(ui_report_line);

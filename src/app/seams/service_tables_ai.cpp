@@ -16,6 +16,8 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "ai/slim/classes/senses/slim_identity_senses.h"
+#include "ai/slim/classes/target_slots/slim_target_commands.h"
 #include "ai/states/reactions/wounded_state.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -48,15 +50,17 @@ constexpr const char* members_14[] = {"find_by_hash", "is_loaded", "get_pathfind
 constexpr const char* members_15[] = {"camera_transform", "spectacle_point_contains"};
 constexpr const char* members_16[] = {"count", "contains", "connection_count", "connected", "bounds"};
 constexpr const char* members_17[] = {"loaded_region"};
-constexpr const char* members_18[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_19[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "time_scale", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_20[] = {"game_seconds"};
-constexpr const char* members_21[] = {"world_ready", "seconds", "region_has_lights", "region_lights_set"};
-constexpr const char* members_22[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_23[] = {"create_entity", "set_model"};
-constexpr const char* members_24[] = {"length", "centre_offset", "set_po"};
-constexpr const char* members_25[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
-constexpr const char* members_26[] = {"apply_fall_damage", "apply_wall_damage", "quick_death"};
+constexpr const char* members_18[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_19[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_20[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_21[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "time_scale", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_22[] = {"game_seconds"};
+constexpr const char* members_23[] = {"world_ready", "seconds", "region_has_lights", "region_lights_set"};
+constexpr const char* members_24[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_25[] = {"create_entity", "set_model"};
+constexpr const char* members_26[] = {"length", "centre_offset", "set_po"};
+constexpr const char* members_27[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_28[] = {"apply_fall_damage", "apply_wall_damage", "quick_death"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
@@ -77,15 +81,17 @@ constexpr service_table_row rows[] = {
     {"ai", "road_queries", &road_queries, members_15, 2},
     {"ai", "road_regions", &road_regions, members_16, 5},
     {"ai", "sidewalk_regions", &sidewalk_regions, members_17, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_18, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_19, 17},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_20, 1},
-    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_21, 4},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_22, 9},
-    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_23, 2},
-    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_24, 3},
-    {"ai", "wander_navmesh", &wander_navmesh, members_25, 4},
-    {"ai", "wounded_state::damage", &wounded_state::damage, members_26, 3},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_18, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_19, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_20, 19},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_21, 17},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_22, 1},
+    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_23, 4},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_24, 9},
+    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_25, 2},
+    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_26, 3},
+    {"ai", "wander_navmesh", &wander_navmesh, members_27, 4},
+    {"ai", "wounded_state::damage", &wounded_state::damage, members_28, 3},
 };
 
 }  // namespace

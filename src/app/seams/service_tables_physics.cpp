@@ -7,6 +7,7 @@
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/props/vehicle_wheels.h"
+#include "physics/game/ragdoll/ragdoll.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/motion_support.h"
 
@@ -18,8 +19,9 @@ constexpr const char* members_2[] = {"region_map"};
 constexpr const char* members_3[] = {"frame_delta", "global_time_factor", "move_to", "set_velocity"};
 constexpr const char* members_4[] = {"find", "find_generation", "is_prop_physics_running", "start_prop_physics", "evict_oldest", "apply_pendulums", "flags", "gravity_vector", "fall_time", "get_gravity"};
 constexpr const char* members_5[] = {"wheels", "mode"};
-constexpr const char* members_6[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root"};
-constexpr const char* members_7[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision"};
+constexpr const char* members_6[] = {"velocity", "set_up_pendulums", "set_substep_limit", "previous_capsule"};
+constexpr const char* members_7[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root"};
+constexpr const char* members_8[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision"};
 
 constexpr service_table_row rows[] = {
     {"physics", "capsule_floor", &capsule_floor, members_0, 1},
@@ -28,8 +30,9 @@ constexpr service_table_row rows[] = {
     {"physics", "motion_apply", &motion_apply, members_3, 4},
     {"physics", "phys_interface_hooks", &phys_interface_hooks, members_4, 10},
     {"physics", "phys_vehicles", &phys_vehicles, members_5, 2},
-    {"physics", "region_records", &region_records, members_6, 7},
-    {"physics", "trajectory_entity", &trajectory_entity, members_7, 4},
+    {"physics", "ragdoll_hooks", &ragdoll_hooks, members_6, 4},
+    {"physics", "region_records", &region_records, members_7, 7},
+    {"physics", "trajectory_entity", &trajectory_entity, members_8, 4},
 };
 
 }  // namespace

@@ -440,6 +440,13 @@ void memory_heap::destroy_mspace() {
   ::destroy_mspace(doomed);
 }
 
+void memory_heap::make_mspace() {
+  if (kind != memory_heap_kind_growing || mspace != nullptr) return;
+  mspace_state* made = create_mspace(capacity, heap_grow, heap_release, this);
+  lock_scope held(&lock);
+  mspace = made;
+}
+
 void memory_heap::refresh_marks(bool force) {
   for (memory_heap* heap = first(); heap != nullptr; heap = heap->next) {
     uint32_t system = heap->system_bytes;

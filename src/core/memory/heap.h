@@ -86,6 +86,10 @@ class memory_heap {
   // Gives the mspace's system memory back (not a caller-given base) and
   // clears the pointer.
   void destroy_mspace();
+  // A growing heap whose mspace was given back gets a new one of its
+  // capacity, as its construction made it; a heap that has one, or lies over
+  // a caller's base, is left as it is.
+  void make_mspace();
 
   // Once per frame with force false: for every heap whose statistics moved
   // by more than the report step since the marks (or every heap when forced),

@@ -444,6 +444,16 @@ TEST(Heap, DestroyMspaceGivesItsMemoryBack) {
 #if !defined(RUVADE_SYSTEM_ALLOCATOR)
   EXPECT_EQ(heap->mspace_alloc(100, 16), nullptr);
 #endif
+  // Made again, it serves blocks as the first one did; a second make keeps it.
+  heap->make_mspace();
+  ASSERT_NE(heap->mspace, nullptr);
+  const mspace_state* made = heap->mspace;
+  heap->make_mspace();
+  EXPECT_EQ(heap->mspace, made);
+  void* block = heap->mspace_alloc(100, 16);
+  EXPECT_NE(block, nullptr);
+  heap->mspace_free(block);
+  heap->destroy_mspace();
 }
 
 TEST(Heap, OperatorNewAndDeleteUseTheDefaultHeap) {

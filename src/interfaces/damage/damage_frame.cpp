@@ -58,6 +58,8 @@ int32_t g_walks = 0;  // walkers in progress (under the damage lock)
 std::vector<explosion*>* g_explosions = nullptr;
 int32_t g_explosion_walks = 0;               // walks of the explosion list in progress
 const explosion* g_advancing = nullptr;      // the explosion the walk is advancing
+// Taken off the list for the physics, freed by the next walk or clearing.
+std::vector<explosion*> g_evicted;           // under the damage lock
 
 std::atomic<int32_t> g_stun_pause{0};
 float g_frame_seconds = 0.0f;
@@ -466,6 +468,46 @@ void free_explosion_list_when_empty() {
 
 }  // namespace
 
+namespace {
+
+// Under the damage lock: the index of the explosion with the greatest age
+// (the first of equals), never the one the walk is advancing; -1 for none.
+int32_t oldest_explosion_index() {
+  if (g_explosions == nullptr) return -1;
+  const explosion* oldest = nullptr;
+  int32_t at = -1;
+  for (uint32_t i = 0; i < g_explosions->size(); ++i) {
+    const explosion* e = (*g_explosions)[i];
+    if (e == nullptr || e == g_advancing) continue;
+    if (oldest == nullptr || e->age > oldest->age) {
+      oldest = e;
+      at = static_cast<int32_t>(i);
+    }
+  }
+  return at;
+}
+
+// Under the damage lock: off the list without freeing it. During a walk the
+// slot is left null for the walk to unlink.
+explosion* detach_explosion(uint32_t at) {
+  explosion* e = (*g_explosions)[at];
+  if (g_explosion_walks > 0)
+    (*g_explosions)[at] = nullptr;
+  else
+    g_explosions->erase(g_explosions->begin() + static_cast<ptrdiff_t>(at));
+  return e;
+}
+
+// Under the damage lock, with no physics lock held further out by the
+// physics' own eviction (it only queues them).
+void free_evicted_explosions() {
+  std::vector<explosion*> evicted;
+  evicted.swap(g_evicted);
+  for (explosion* e : evicted) delete e;
+}
+
+}  // namespace
+
 void explosion_list_remove_at(uint32_t index) {
   damage_lock_scope lock;
   if (g_explosions == nullptr || index >= g_explosions->size()) return;
@@ -476,6 +518,10 @@ void explosion_list_remove_at(uint32_t index) {
 }
 
 void explosion_list_advance(float dt, bool (*advance)(explosion* e, float dt)) {
+  {
+    damage_lock_scope lock;
+    free_evicted_explosions();
+  }
   if (g_explosions == nullptr) return;
   ++g_explosion_walks;
   for (size_t i = 0; i < g_explosions->size();) {
@@ -502,31 +548,40 @@ void explosion_list_advance(float dt, bool (*advance)(explosion* e, float dt)) {
   free_explosion_list_when_empty();
 }
 
+
 bool explosion_list_drop_oldest() {
   damage_lock_scope lock;
-  if (g_explosions == nullptr) return false;
-  explosion* oldest = nullptr;
-  uint32_t at = 0;
-  for (uint32_t i = 0; i < g_explosions->size(); ++i) {
-    explosion* e = (*g_explosions)[i];
-    if (e == nullptr || e == g_advancing) continue;
-    if (oldest == nullptr || e->age > oldest->age) {
-      oldest = e;
-      at = i;
-    }
-  }
-  if (oldest == nullptr) return false;
-  if (g_explosion_walks > 0) {
-    (*g_explosions)[at] = nullptr;
-    delete oldest;
-  } else {
-    explosion_list_remove_at(at);
-  }
+  const int32_t at = oldest_explosion_index();
+  if (at < 0) return false;
+  delete detach_explosion(static_cast<uint32_t>(at));
+  free_explosion_list_when_empty();
   return true;
+}
+
+bool explosion_list_evict_oldest_record() {
+  if (!damage_lock_try_enter()) return false;
+  const int32_t at = oldest_explosion_index();
+  if (at >= 0) {
+    explosion* e = detach_explosion(static_cast<uint32_t>(at));
+    // The record goes now, under the physics lock its caller holds; the
+    // entity stays until the explosion is freed.
+    keld_base* k = e->spawned != 0 ? entity_from_handle(e->spawned) : nullptr;
+    if (k != nullptr && k->is_entity_base()) damage_frame_hooks().remove_physics_record(static_cast<entity_base*>(k));
+    g_evicted.push_back(e);
+    free_explosion_list_when_empty();
+  }
+  damage_lock_leave();
+  return at >= 0;
+}
+
+uint32_t explosion_list_evicted_count() {
+  damage_lock_scope lock;
+  return static_cast<uint32_t>(g_evicted.size());
 }
 
 void explosion_list_clear() {
   damage_lock_scope lock;
+  free_evicted_explosions();
   while (g_explosions != nullptr && !g_explosions->empty())
     explosion_list_remove_at(static_cast<uint32_t>(g_explosions->size() - 1));
 }

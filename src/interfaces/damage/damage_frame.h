@@ -177,5 +177,15 @@ void explosion_list_advance(float dt, bool (*advance)(explosion* e, float dt));
 // what needs the record). During a walk the freed record's slot is left null
 // for the walk to unlink. False when there is nothing to drop.
 bool explosion_list_drop_oldest();
+// The same choice when the physics needs a record, asked with the physics
+// lock held: the oldest explosion's physics record (and bodies) is released
+// at once and the explosion is taken off the list, while the rest of it (its
+// entity) goes at the next walk of the list or its clearing, in the damage
+// frame's order of locks (damage, then physics). False when there is
+// nothing to give up, or when another thread holds the damage lock: that
+// thread may be waiting for the physics lock this one holds.
+bool explosion_list_evict_oldest_record();
+// Explosions taken off the list by the physics that wait to be freed.
+uint32_t explosion_list_evicted_count();
 // Frees every explosion and the list (end of a session, tests).
 void explosion_list_clear();

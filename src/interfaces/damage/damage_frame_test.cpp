@@ -8,18 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/locks/recursive_lock_try.h"
 #include "entity/actor/actor.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/services/entity_effect_services.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/physical/physical_interface_physics.h"
+#include "physics/game/physics_lock.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -427,6 +435,151 @@ TEST_F(DamageFrame, TheListsGoWithTheLastInterface) {
   EXPECT_EQ(damage_interface_all_list(), nullptr);
   EXPECT_EQ(damage_interface_pending_list(), nullptr);
   damage_interface_frame_advance(0.1f);  // nothing registered: nothing to do
+}
+
+}  // namespace
+
+namespace {
+
+// What the physics' eviction and the explosions' freeing did, in order, and
+// the names of the explosions' entities.
+std::vector<std::string>* g_evictions = nullptr;
+std::vector<std::pair<const entity_base*, std::string>> g_spawned_names;
+std::string spawned_name(const entity_base* e) {
+  for (const auto& [entity, name] : g_spawned_names)
+    if (entity == e) return name;
+  return "?";
+}
+
+class ExplosionEviction : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_evictions = &calls;
+    damage_frame_services s{};
+    s.remove_physics_record = [](entity_base* e) { g_evictions->push_back("record " + spawned_name(e)); };
+    hooks_.emplace(damage_frame_hooks, s);
+    scene_entity_world_services w = scene_entity_world();
+    w.destroy_entity = [](entity_base* e) { g_evictions->push_back("destroy " + spawned_name(e)); };
+    world_.emplace(scene_entity_world, w);
+  }
+  void TearDown() override {
+    explosion_list_clear();
+    world_.reset();
+    hooks_.reset();
+    spawned.clear();
+    g_spawned_names.clear();
+    g_evictions = nullptr;
+    world_fixture::TearDown();
+  }
+  // An explosion of the given age whose entity is made already.
+  explosion* push(const char* name, float age) {
+    spawned.push_back(std::make_unique<actor>(string_hash(name), 0));
+    g_spawned_names.emplace_back(spawned.back().get(), name);
+    destroy_info info{};
+    auto* x = new explosion(nullptr, info, vector3d(0, 0, 0), 1.0f);
+    x->spawned = spawned.back()->handle;
+    x->age = age;
+    explosion_list_push(x);
+    return x;
+  }
+
+  std::vector<std::string> calls;
+  std::vector<std::unique_ptr<actor>> spawned;
+  std::optional<scoped_install<damage_frame_services>> hooks_;
+  std::optional<scoped_install<scene_entity_world_services>> world_;
+};
+
+// The physics' own ask, through the interfaces' installed answer: the oldest
+// explosion gives its record up at once and leaves the list; its entity goes
+// when the damage frame next walks the list.
+TEST_F(ExplosionEviction, ThePhysicsTakesTheOldestRecordAndTheWalkFreesTheRest) {
+  scoped_install<phys_interface_services> physics(phys_interface_hooks, physical_interface_physics_services());
+  push("young", 1.0f);
+  push("old", 4.0f);
+  push("also_old", 4.0f);
+  {
+    physics_lock_scope lock;  // as the physics asks
+    EXPECT_TRUE(prop_physics_evict_oldest());
+  }
+  EXPECT_EQ(calls, std::vector<std::string>{"record old"}) << "the first of the greatest age; nothing destroyed yet";
+  ASSERT_EQ(explosion_list()->size(), 2u);
+  EXPECT_EQ(explosion_list_evicted_count(), 1u);
+
+  calls.clear();
+  explosion_list_advance(0.0f, [](explosion*, float) { return false; });
+  EXPECT_EQ(explosion_list_evicted_count(), 0u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"record old", "destroy old"}));
+  EXPECT_EQ(explosion_list()->size(), 2u);
+
+  // Down to none: nothing more to give.
+  {
+    physics_lock_scope lock;
+    EXPECT_TRUE(prop_physics_evict_oldest());
+    EXPECT_TRUE(prop_physics_evict_oldest());
+    EXPECT_FALSE(prop_physics_evict_oldest());
+  }
+  EXPECT_EQ(explosion_list(), nullptr) << "the list goes when it empties";
+  explosion_list_clear();
+  EXPECT_EQ(explosion_list_evicted_count(), 0u);
+}
+
+// During a walk the explosion being advanced (whose push is what needs the
+// record) is never given up, and the one given up leaves its slot for the
+// walk to unlink.
+TEST_F(ExplosionEviction, TheExplosionBeingAdvancedKeepsItsRecord) {
+  push("advancing", 9.0f);
+  push("other", 2.0f);
+  static bool evicted;
+  evicted = false;
+  explosion_list_advance(0.0f, [](explosion* x, float) {
+    if (x->age == 9.0f) {
+      physics_lock_scope lock;
+      evicted = explosion_list_evict_oldest_record();
+    }
+    return false;
+  });
+  EXPECT_TRUE(evicted);
+  EXPECT_EQ(calls, std::vector<std::string>{"record other"});
+  ASSERT_EQ(explosion_list()->size(), 1u);
+  EXPECT_EQ(explosion_list()->front()->age, 9.0f);
+}
+
+// The damage frame holds the damage lock and then wants the physics lock;
+// the physics holds its lock and asks for a record. The physics must not
+// wait for the damage lock, or neither thread goes on: it answers that
+// nothing was freed and lets its lock go. (A wait is bounded here so that a
+// fault fails rather than hangs.)
+TEST_F(ExplosionEviction, ThePhysicsAskWaitsForNoDamageLockHeldElsewhere) {
+  push("kept", 3.0f);
+  std::atomic<int> stage{0};
+  std::atomic<bool> frame_got_physics{false};
+  std::thread frame([&] {
+    damage_lock_scope damage;
+    stage = 1;
+    while (stage.load() < 2) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (recursive_lock_try_enter(&physics_lock)) {
+        frame_got_physics = true;
+        recursive_lock_release(&physics_lock);
+        break;
+      }
+      std::this_thread::yield();
+    }
+  });
+  bool answer = true;
+  {
+    physics_lock_scope lock;
+    while (stage.load() < 1) std::this_thread::yield();
+    stage = 2;
+    answer = explosion_list_evict_oldest_record();
+  }
+  frame.join();
+  EXPECT_FALSE(answer) << "the damage lock was another thread's";
+  EXPECT_TRUE(frame_got_physics) << "the physics waited for the damage lock while holding its own";
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(explosion_list()->size(), 1u);
 }
 
 }  // namespace

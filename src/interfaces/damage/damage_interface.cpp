@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/stub_log.h"
+#include "core/locks/recursive_lock_try.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -77,6 +78,7 @@ void damage_lock_enter() {
   recursive_lock_enter(&g_damage_lock);
 }
 void damage_lock_leave() { recursive_lock_release(&g_damage_lock); }
+bool damage_lock_try_enter() { return recursive_lock_try_enter(&g_damage_lock); }
 bool damage_lock_held() {
   const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_damage_lock.owner);
   return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&

@@ -65,6 +65,11 @@ extern service_table<damage_interface_services> damage_services;
 // run inside it may damage other entities.
 void damage_lock_enter();
 void damage_lock_leave();
+// Enters the damage lock when this thread holds it already or it is free;
+// false at once when another thread holds it. For a thread that holds a lock
+// the damage frame takes under the damage lock (the physics lock), where
+// waiting could deadlock. A true answer is left with damage_lock_leave.
+bool damage_lock_try_enter();
 struct damage_lock_scope {
   damage_lock_scope() { damage_lock_enter(); }
   ~damage_lock_scope() { damage_lock_leave(); }

@@ -6,6 +6,7 @@
 #include "entity/actor/actor.h"
 #include "core/math/vector4.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
@@ -15,12 +16,11 @@ namespace {
 
 physical_interface* find_interface(entity_base* e) { return find_physical_interface(e); }
 
-// TODO(interfaces): the oldest explosion of the damage frame's list is what
-// the physics may take back (explosion_list_drop_oldest), but the physics
-// asks with its lock held and the drop takes the damage lock, while the
-// damage frame takes the physics lock under the damage lock; in which order
-// the two may be held is not known, so nothing is evicted.
-bool evict_oldest_held_prop() { return false; }
+// The physics asks with its lock held, while the damage frame takes the
+// physics lock under the damage lock: the damage list gives up its oldest
+// explosion's record without waiting for the damage lock, and frees the rest
+// of it later in its own order.
+bool evict_oldest_held_prop() { return explosion_list_evict_oldest_record(); }
 
 vector4 gravity_vector(physical_interface* pi) {
   vector3d d = pi->gravity_direction;
@@ -138,7 +138,7 @@ void physical_interface_install_als_services() {
 
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
-  g_ragdoll_services.velocity = physical_interface_ragdoll_services().velocity;
+  ragdoll_hooks.install(physical_interface_ragdoll_services());
   physical_interface_install_actor_services();
   physical_interface_install_mocomp_services();
   physical_interface_install_als_services();
@@ -155,6 +155,7 @@ void physical_interface_remove_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
   mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
   physical_interface_remove_actor_services();
+  ragdoll_hooks.reset();
   phys_interface_hooks.reset();
 }
 

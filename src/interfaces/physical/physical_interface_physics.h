@@ -6,9 +6,8 @@
 #include "physics/game/physics_world.h"
 #include "physics/game/ragdoll/ragdoll.h"
 
-// The answers of the physical interfaces to the physics frame.
-// TODO(interfaces): evicting the oldest held prop answers nothing until the
-// damage debris list keeps its held props.
+// The answers of the physical interfaces to the physics frame; a full
+// record pool takes back the oldest explosion's record.
 phys_interface_services physical_interface_physics_services();
 // The answers to the ragdolls: the interface's velocity.
 // TODO(interfaces): the pendulum set-up and the sub-step limit.

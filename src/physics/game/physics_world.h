@@ -96,6 +96,8 @@ struct phys_interface_services {
   bool (*start_prop_physics)(physical_interface* pi, const vector4& velocity, float spin, uint32_t a, uint32_t b,
                              uint32_t c, uint32_t flag);
   // Stops the oldest held prop and releases its record; false when none.
+  // Asked with the physics lock held: an answer must not wait for a lock
+  // that is taken before the physics lock elsewhere.
   bool (*evict_oldest)();
   // Under the pendulum lock: pendulum_apply of every pendulum of the
   // interface to the body.

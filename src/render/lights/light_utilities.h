@@ -41,8 +41,8 @@ bool lines_intersect_xz(const vector3d& p1, const vector3d& d1, const vector3d& 
 
 // A light set handed to the shaders: nine constant entries and up to four
 // lights, one of which may be the key light.
-// TODO(render): the light rigs fix what the entries hold and how the lights
-// are packed for the shaders.
+// TODO(render): what a light rig's nine entries hold and how its lights are
+// packed for the shaders are not known; the entries are the shared default.
 struct shader_light {
   vector4 position;   // pushed back along the direction
   vector4 direction;

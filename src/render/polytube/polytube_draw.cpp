@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/memory/heap.h"
@@ -13,6 +14,8 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_scene.h"
@@ -53,12 +56,103 @@ constexpr uint32_t tag_word(const char* t) {
 
 struct shared_resources {
   bool made = false;
-  // TODO(render): a managed vertex buffer, 35 managed index buffers and the
-  // one-TEXCOORD vertex declaration (stride 8) on the device.
   std::vector<polytube_grid_vertex> vertices;
   std::vector<uint16_t> strips[polytube_side_choices][polytube_segment_choices];
 };
 shared_resources shared;
+
+// The grid and its strips as one device holds them (managed pool, so a reset
+// keeps them): made on the device in force when a tube first needs them,
+// released with the renderer's shut-down, and made again on the next device.
+// Each buffer holds its device, so the device they were made on cannot go
+// while they are kept.
+const D3DVERTEXELEMENT9 grid_elements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END(),
+};
+struct device_buffers {
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DVertexBuffer9* grid = nullptr;
+  IDirect3DIndexBuffer9* strips[polytube_side_choices][polytube_segment_choices] = {};
+};
+device_buffers on_device;
+polytube_draw_tally tally = {};
+nglVertexFormat grid_format = {sizeof(polytube_grid_vertex), grid_elements, nullptr};
+recursive_lock device_buffers_lock = {};
+
+template <class T>
+void release_handle(T*& handle) {
+  if (handle != nullptr) handle->Release();
+  handle = nullptr;
+}
+
+// Copies `bytes` into a new managed buffer; null (reported) when the device
+// refuses it, and a draw of it then binds nothing.
+IDirect3DVertexBuffer9* make_vertex_buffer(const void* data, uint32_t bytes) {
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  void* out = nullptr;
+  if (nglDevice->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr) != D3D_OK || buffer == nullptr ||
+      buffer->Lock(0, bytes, &out, 0) != D3D_OK || out == nullptr) {
+    debug_printf("polytube: the device refused the grid's vertex buffer (%u bytes)\n", static_cast<unsigned>(bytes));
+    release_handle(buffer);
+    return nullptr;
+  }
+  std::memcpy(out, data, bytes);
+  buffer->Unlock();
+  return buffer;
+}
+
+IDirect3DIndexBuffer9* make_index_buffer(const std::vector<uint16_t>& indices) {
+  const uint32_t bytes = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
+  IDirect3DIndexBuffer9* buffer = nullptr;
+  void* out = nullptr;
+  if (nglDevice->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, nullptr) != D3D_OK ||
+      buffer == nullptr || buffer->Lock(0, bytes, &out, 0) != D3D_OK || out == nullptr) {
+    debug_printf("polytube: the device refused a strip's index buffer (%u bytes)\n", static_cast<unsigned>(bytes));
+    release_handle(buffer);
+    return nullptr;
+  }
+  std::memcpy(out, indices.data(), bytes);
+  buffer->Unlock();
+  return buffer;
+}
+
+void release_device_buffers() {
+  release_handle(grid_format.declaration);
+  release_handle(on_device.grid);
+  for (auto& row : on_device.strips)
+    for (IDirect3DIndexBuffer9*& strip : row) release_handle(strip);
+  on_device.device = nullptr;
+}
+
+// Under device_buffers_lock, once the shared tables exist.
+void make_device_buffers() {
+  if (nglDevice == nullptr || on_device.device == nglDevice) return;
+  release_device_buffers();
+  on_device.device = nglDevice;
+  if (nglDevice->CreateVertexDeclaration(grid_elements, &grid_format.declaration) != D3D_OK)
+    grid_format.declaration = nullptr;
+  on_device.grid = make_vertex_buffer(shared.vertices.data(),
+                                      static_cast<uint32_t>(shared.vertices.size() * sizeof(polytube_grid_vertex)));
+  for (uint32_t s = 0; s < polytube_side_choices; ++s)
+    for (uint32_t g = 0; g < polytube_segment_choices; ++g) on_device.strips[s][g] = make_index_buffer(shared.strips[s][g]);
+  ++tally.device_builds;
+}
+
+// A tube's section draws from the buffers of the device in force: made for
+// it when the device is new since, none without a device.
+void bind_device_buffers(nglMeshSection* section, int32_t side_index, int32_t segment_index) {
+  if (section == nullptr || side_index < 0 || segment_index < 0 ||
+      side_index >= static_cast<int32_t>(polytube_side_choices) ||
+      segment_index >= static_cast<int32_t>(polytube_segment_choices))
+    return;
+  recursive_lock_guard guard(&device_buffers_lock);
+  make_device_buffers();
+  const bool current = nglDevice != nullptr && on_device.device == nglDevice;
+  section->vertex_buffer = current ? on_device.grid : nullptr;
+  section->index_buffer = current ? on_device.strips[side_index][segment_index] : nullptr;
+  section->vertex_format = &grid_format;
+}
 
 void make_grid_vertex_buffer(uint32_t columns, uint32_t rows) {
   shared.vertices.clear();
@@ -134,12 +228,8 @@ nglMesh* create_mesh(uint32_t side_index, uint32_t segment_index, nglMesh* previ
   polytube_strip_indices(side_index, segment_index, &index_count);
   section->index_count = index_count;
   section->index_size = 2;
-  // The buffer words hold device buffers, which the shared grid does not
-  // have yet (above): none, so a draw of the section binds nothing rather
-  // than memory the device would take for a buffer.
-  section->vertex_buffer = nullptr;
-  section->index_buffer = nullptr;
   section->last_word = -1;
+  bind_device_buffers(section, static_cast<int32_t>(side_index), static_cast<int32_t>(segment_index));
   nglMaterial* material = static_cast<nglMaterial*>(nglGetResource(string_hash("TentacleWeb").value, tag_word("MAT")));
   if (previous != nullptr && previous->section_count > 0 && previous->sections[0].section != nullptr &&
       previous->sections[0].section->material != nullptr)
@@ -280,10 +370,17 @@ void submit_window(polytube* p, const matrix4x4& transform, const window_point_d
   std::memcpy(params, &present, sizeof present);
   auto* data = reinterpret_cast<uint32_t*>(params);
   nglListAddMesh(p->mesh, transform, nullptr, &data, 0);
+  const nglMeshSection* section = p->mesh->section_count > 0 ? p->mesh->sections[0].section : nullptr;
+  if (section != nullptr && section->vertex_buffer != nullptr && section->index_buffer != nullptr)
+    ++tally.windows_on_device;
+  else
+    ++tally.windows_without_buffers;
 }
 
 void draw_strand(polytube* p, const polytube_strand* s, float distance, bool into_scene, float alpha) {
   if (p->mesh == nullptr) return;
+  if (p->mesh->section_count > 0)
+    bind_device_buffers(p->mesh->sections[0].section, p->mesh_sides_index, p->mesh_segments_index);
   matrix4x4 transform;
   matrix4x4_copy_affine(transform, p->world_po != nullptr ? *p->world_po : ngl_identity_matrix);
   if (into_scene && distance > scene_draw_distance) return;
@@ -313,8 +410,9 @@ void draw_strand(polytube* p, const polytube_strand* s, float distance, bool int
     end = first + 2 * step + step * (1 + (last - first - step) / step);
   const float v_step = static_cast<float>(step) / static_cast<float>(end - first - 2 * step + 1);
 
-  // The material's pass. TODO(render): the section material's own pass; until
-  // materials carry passes every material counts as opaque.
+  // The material's pass. TODO(render): where a material keeps its pass (the
+  // opaque one a faded draw overrides) is not known, so every material counts
+  // as opaque.
   const bool override_pass = alpha < opaque_alpha;
 
   float v = 0.0f;
@@ -356,11 +454,26 @@ void draw_strand(polytube* p, const polytube_strand* s, float distance, bool int
 // ---- shared resources ----
 
 void polytube_create_shared_resources() {
-  if (shared.made) return;
-  shared.made = true;
-  make_grid_vertex_buffer(polytube_grid_columns - 1, polytube_grid_rows - 1);
-  for (uint32_t s = 0; s < polytube_side_choices; ++s)
-    for (uint32_t g = 0; g < polytube_segment_choices; ++g) make_strip_index_buffer(s, g);
+  recursive_lock_guard guard(&device_buffers_lock);
+  if (!shared.made) {
+    shared.made = true;
+    make_grid_vertex_buffer(polytube_grid_columns - 1, polytube_grid_rows - 1);
+    for (uint32_t s = 0; s < polytube_side_choices; ++s)
+      for (uint32_t g = 0; g < polytube_segment_choices; ++g) make_strip_index_buffer(s, g);
+  }
+  make_device_buffers();
+}
+
+void polytube_release_device_buffers() {
+  recursive_lock_guard guard(&device_buffers_lock);
+  release_device_buffers();
+}
+
+const polytube_draw_tally& polytube_draw_tally_get() { return tally; }
+
+polytube_device_buffers_view polytube_device_buffers() {
+  recursive_lock_guard guard(&device_buffers_lock);
+  return {on_device.device, on_device.grid, grid_format.declaration, &on_device.strips[0][0]};
 }
 
 const polytube_grid_vertex* polytube_grid_vertices() { return shared.vertices.data(); }

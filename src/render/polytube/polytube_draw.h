@@ -28,16 +28,44 @@ struct polytube_grid_vertex {
 };
 static_assert(sizeof(polytube_grid_vertex) == 8);
 
-// Creates the grid and its 35 strip index lists, once per process.
+// Creates the grid and its 35 strip index lists, once per process, and their
+// managed buffers and the grid's declaration on the device in force (again
+// on each new device).
 void polytube_create_shared_resources();
+// Releases the device's buffers (the renderer's shut-down, before the device
+// goes); live tubes bind the next device's at their next draw.
+void polytube_release_device_buffers();
+// What the device holds now: the device they were made on (null: none), the
+// grid, its declaration and the 35 strips (side index × 7 + segment index).
+struct IDirect3DDevice9;
+struct IDirect3DVertexBuffer9;
+struct IDirect3DIndexBuffer9;
+struct IDirect3DVertexDeclaration9;
+struct polytube_device_buffers_view {
+  IDirect3DDevice9* device;
+  IDirect3DVertexBuffer9* grid;
+  IDirect3DVertexDeclaration9* declaration;
+  IDirect3DIndexBuffer9* const* strips;
+};
+polytube_device_buffers_view polytube_device_buffers();
+// What the drawing did since the process began: the devices the grid was
+// made on, and the windows added with the device's buffers and without
+// (no device, or one that refused them). Written under the render-list lock.
+struct polytube_draw_tally {
+  uint32_t device_builds;
+  uint64_t windows_on_device;
+  uint64_t windows_without_buffers;
+};
+const polytube_draw_tally& polytube_draw_tally_get();
 const polytube_grid_vertex* polytube_grid_vertices();
 // The strip of (side index, segment index): (s + 1) × g × 2 indices.
 const uint16_t* polytube_strip_indices(uint32_t side_index, uint32_t segment_index, uint32_t* count);
 
 // The per-draw parameters the tube material reads: the pass (the hash of
 // "translucent" when the draw overrides an opaque pass) and the address of
-// the constant block. TODO(render): no material reads them yet; the tube
-// material's vertex shader that would is not built.
+// the constant block. TODO(render): the tube material's vertex shader that
+// reads them is a device program whose code is not known; the stand-in
+// device runs no such program, so nothing reads them.
 extern const uint32_t polytube_pass_param;
 extern const uint32_t polytube_constants_param;
 

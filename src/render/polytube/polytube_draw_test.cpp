@@ -10,7 +10,10 @@
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/meshes/ngl_material.h"
+#include "d3d9/d3d9_control.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/city/render_data/camera_render_data.h"
@@ -42,6 +45,7 @@ class PolytubeDraw : public entity_test::world_fixture {
   void TearDown() override {
     tubes_.clear();
     polytube_free_all_released_meshes();
+    polytube_release_device_buffers();
     polytube_render.reset();
     g_world_view.camera = saved_camera_;
     nglSetResourceHook(saved_callback_);
@@ -89,6 +93,55 @@ TEST_F(PolytubeDraw, SharedGridAndStripsCoverTheTube) {
   polytube_strip_indices(4, 6, &count);
   EXPECT_EQ(count, 17u * 64u * 2u);
   EXPECT_EQ(four_by_eight[79], 8 * 136 + 16);
+}
+
+// The grid and its strips live on the device in force: a tube's section
+// draws from them, a later device gets its own at the next draw (the first
+// device's go, so it does not outlive its test), and the release leaves
+// nothing on any device.
+TEST_F(PolytubeDraw, TheGridAndStripsLiveOnTheDeviceAndGoWithIt) {
+  const size_t live_before = d3d9_control_live_objects();
+  ngl_dynamic_buffers first;
+  first.make();
+  const size_t managed_before = d3d9_control_live_in_pool(D3DPOOL_MANAGED);
+  polytube* p = make(2);
+  ASSERT_NE(p->mesh, nullptr);
+  nglMeshSection* section = p->mesh->sections[0].section;
+  const polytube_device_buffers_view made = polytube_device_buffers();
+  EXPECT_EQ(made.device, first.device());
+  ASSERT_NE(section->vertex_buffer, nullptr);
+  EXPECT_EQ(section->vertex_buffer, made.grid);
+  EXPECT_EQ(section->index_buffer, made.strips[4 * polytube_segment_choices + 4]);
+  ASSERT_NE(section->vertex_format, nullptr);
+  EXPECT_EQ(section->vertex_format->stride, 8u);
+  EXPECT_NE(section->vertex_format->declaration, nullptr);
+  EXPECT_EQ(d3d9_control_live_in_pool(D3DPOOL_MANAGED), managed_before + 1 + 35);
+  const std::vector<polytube_grid_vertex> grid = ngl_section_vertices<polytube_grid_vertex>(section);
+  EXPECT_FLOAT_EQ(grid[17 * 65 - 1].u, 1.0f);
+  EXPECT_FLOAT_EQ(grid[17 + 8].u, 0.5f);
+  EXPECT_FLOAT_EQ(grid[17 + 8].v, 1.0f / 64.0f);
+  uint32_t count = 0;
+  const uint16_t* strip = polytube_strip_indices(4, 4, &count);
+  EXPECT_EQ(ngl_section_indices(section), std::vector<uint16_t>(strip, strip + count));
+
+  // A test that ends its device without the renderer's shut-down: the next
+  // device's draw makes its own buffers and lets the first device's go.
+  first.release();
+  ngl_dynamic_buffers second;
+  second.make();
+  p->render(1.0f);
+  EXPECT_EQ(polytube_device_buffers().device, second.device());
+  EXPECT_EQ(section->vertex_buffer, polytube_device_buffers().grid);
+  EXPECT_NE(section->vertex_buffer, nullptr);
+
+  polytube_release_device_buffers();
+  EXPECT_EQ(polytube_device_buffers().device, nullptr);
+  second.release();
+  EXPECT_EQ(d3d9_control_live_objects(), live_before) << "no device or buffer outlives its test";
+  // Without a device a draw binds nothing.
+  p->render(1.0f);
+  EXPECT_EQ(section->vertex_buffer, nullptr);
+  EXPECT_EQ(section->index_buffer, nullptr);
 }
 
 TEST_F(PolytubeDraw, MeshSharesTheGridAndTakesItsMaterial) {

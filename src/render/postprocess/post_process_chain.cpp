@@ -463,8 +463,9 @@ void render_special_lists_and_chain(nglScene* scene) {
   IDirect3DSurface9* kept_depth = nglGetDepthStencilSurface();
 
   if (scene->refract.count != 0) {
-    // TODO(render): the refraction copy of the scene's colour that
-    // refracting effects sample, once they read one.
+    // TODO(render): whether refracting effects sample a copy of the scene's
+    // colour, and when it would be made, is not known; they bind the back
+    // buffers as they are.
     nglSetRenderStateCached(ngl_cached_state::alpha_blend_enable, 0);
     nglSetRenderStateCached(ngl_cached_state::alpha_test_enable, 0);
     ngliRenderList(scene->refract.head, "Refract List");

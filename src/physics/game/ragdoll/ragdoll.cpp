@@ -22,7 +22,7 @@
 #include "physics/game/props/shape_centroids.h"
 
 phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls("ragdoll");
-ragdoll_services g_ragdoll_services{};
+constinit service_table<ragdoll_services> ragdoll_hooks{answering_nothing<ragdoll_services>()};
 
 namespace {
 
@@ -309,8 +309,8 @@ physical_interface* interface_of(entity_base* e) {
 
 vector4 actor_velocity(entity_base* e) {
   physical_interface* pi = interface_of(e);
-  if (pi != nullptr && g_ragdoll_services.velocity != nullptr) {
-    vector4 v = g_ragdoll_services.velocity(pi);
+  if (pi != nullptr) {
+    vector4 v = ragdoll_hooks().velocity(pi);
     v.w = 0.0f;
     return v;
   }
@@ -319,7 +319,7 @@ vector4 actor_velocity(entity_base* e) {
 
 vector3d reference_centre(conglomerate* g, int32_t root) {
   vector3d a, b;
-  if (g_ragdoll_services.previous_capsule != nullptr && g_ragdoll_services.previous_capsule(g, a, b))
+  if (ragdoll_hooks().previous_capsule(g, a, b))
     return scale(add(a, b), 0.5f);
   vector3d p = po_axis(world_frame(g, root), 3);
   if (g->is_motion_active()) {
@@ -617,12 +617,11 @@ void ragdoll_frame_drive(ragdoll* r, float) {
   const phys_interface_services& s = phys_interface_hooks();
   physical_interface* pi = interface_of(g);
   uint32_t anchor = 0;
-  if (pi != nullptr && g_ragdoll_services.set_up_pendulums != nullptr)
-    anchor = g_ragdoll_services.set_up_pendulums(pi, total_mass);
+  if (pi != nullptr) anchor = ragdoll_hooks().set_up_pendulums(pi, total_mass);
   const bool anchored = (anchor & ragdoll_pendulum_anchored) != 0;
   const float limit =
       anchored && (anchor & ragdoll_pendulum_resolved) != 0 ? ragdoll_substep_anchored : ragdoll_substep_free;
-  if (pi != nullptr && g_ragdoll_services.set_substep_limit != nullptr) g_ragdoll_services.set_substep_limit(pi, limit);
+  if (pi != nullptr) ragdoll_hooks().set_substep_limit(pi, limit);
   if (pi != nullptr && s.apply_pendulums != nullptr) s.apply_pendulums(pi, nullptr);
 
   vector4 gravity(0, -1, 0, 0);

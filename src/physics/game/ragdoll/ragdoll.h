@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
@@ -67,7 +68,7 @@ struct alignas(16) ragdoll {
 extern phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls;
 
 // What the ragdolls ask of the layers above physics. The physical-interface
-// layer installs these; null entries answer as said.
+// layer installs these; a member nobody installs answers as said.
 // The physical interface answers the velocity. TODO(interfaces): its pendulum set-up and
 // sub-step limit; TODO(entity): the previous-frame record of a moved actor.
 inline constexpr uint32_t ragdoll_pendulum_anchored = 0x1;
@@ -86,7 +87,7 @@ struct ragdoll_services {
   // record's transform; false when it has no record.
   bool (*previous_capsule)(entity_base* actor, vector3d& end_a, vector3d& end_b);
 };
-extern ragdoll_services g_ragdoll_services;
+extern service_table<ragdoll_services> ragdoll_hooks;
 
 inline constexpr float ragdoll_substep_anchored = 0.016806723f;
 inline constexpr float ragdoll_substep_free = 0.033898305f;

@@ -78,7 +78,7 @@ class Ragdoll : public entity_test::world_fixture {
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
     saved_services_ = phys_interface_hooks();
-    saved_ragdoll_services_ = g_ragdoll_services;
+    saved_ragdoll_services_ = ragdoll_hooks();
     g_fake = &fake_;
     phys_interface_services s{};
     s.find = [](entity_base* e) -> physical_interface* {
@@ -93,7 +93,7 @@ class Ragdoll : public entity_test::world_fixture {
     r.velocity = [](physical_interface* pi) { return fake(pi)->velocity; };
     r.set_up_pendulums = [](physical_interface* pi, float) { return fake(pi)->pendulums; };
     r.set_substep_limit = [](physical_interface* pi, float t) { fake(pi)->substep_limit = t; };
-    g_ragdoll_services = r;
+    ragdoll_hooks.install(r);
     world(phys_test::game_info());
     ASSERT_NE(load(), nullptr);
   }
@@ -103,7 +103,7 @@ class Ragdoll : public entity_test::world_fixture {
     g_fake_owner = nullptr;
     man_.release();
     phys_interface_hooks.install(saved_services_);
-    g_ragdoll_services = saved_ragdoll_services_;
+    ragdoll_hooks.install(saved_ragdoll_services_);
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();
   }

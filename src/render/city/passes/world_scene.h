@@ -32,7 +32,9 @@ void render_filter_chain();
 // The value an instance record's light-set slot holds for a point of a
 // region (the mesh index picks a cell of the region's light grid). Null
 // when the region has no lights.
-// TODO(render): the grid cell by mesh index; until then the region's set.
+// TODO(render): a district's light grid, and how a mesh index picks its
+// cell, are not known (world_regions.light_grid), so the region's set is
+// taken.
 const void* light_set_of_point(const region* r, uint32_t mesh_index, const vector3d& point);
 
 // nglListAddMesh with the lights of the innermost district at the matrix's

@@ -39,8 +39,9 @@ void render_data_apply_scene_override(nglScene*) {
 
 void render_data_post_process_setup() {
   ngl_record_call("render_data_post_process_setup");
-  // TODO(render): the "global" Environment's post-process settings, once
-  // the lighting environment carries them; until then none.
+  // TODO(render): which of the "global" Environment's values are its
+  // post-process settings, and the flag that says it carries them, are not
+  // known (the record's layout names neither), so none are applied.
   if (g_post_process_chain != nullptr) g_post_process_chain->apply_tuning(nullptr);
 }
 void render_data_empty_callback(void*) {}

@@ -12,6 +12,7 @@
 #include "render/ngl/shaders/ngl_shader.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/frame/ngl_stats.h"
+#include "render/polytube/polytube_draw.h"
 
 namespace {
 
@@ -53,8 +54,10 @@ void nglShutdown() {
   platform::call_log_record("engine", "nglShutdown");
   ngl_release_all_scenes();
   ngl_free_frame_arena();
-  // What the start-up walk made on the device goes before the device.
+  // What the start-up walk made on the device goes before the device, and
+  // so do the polytubes' shared buffers.
   ngl_release_start_up_device_objects();
+  polytube_release_device_buffers();
   ngl_unload_builtin_resources();
   // The registries go before the device: its release frees the built-in
   // 1 x 1 textures, which the texture registry still names.

@@ -26,6 +26,7 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/shaders/ngl_builtin_shaders.h"
+#include "render/polytube/polytube_draw.h"
 
 namespace {
 
@@ -91,8 +92,12 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   ngl_material_bind(&material);
   EXPECT_EQ(material.shader, &ngl_pcuv_shader);
   EXPECT_EQ(ngl_find_material(material.name.hash.value), &material);
+  // The polytubes' grid and strips, made on this device by the first tube.
+  polytube_create_shared_resources();
+  EXPECT_EQ(polytube_device_buffers().device, nglDevice);
 
   nglShutdown();
+  EXPECT_EQ(polytube_device_buffers().device, nullptr);
   EXPECT_EQ(ngl_find_material(material.name.hash.value), nullptr);
   EXPECT_EQ(ngl_resource_dictionaries[ngl_registry_materials].header, nullptr);
   EXPECT_EQ(pcuv_vertex_format.declaration, nullptr);

@@ -240,8 +240,9 @@ void ngl_fx_prepare_effect(nglFXEffect* effect, nglScene* scene) {
   }
 }
 
-// TODO(shaders): the shader framework's blend setter (its separate alpha
-// blending and blend factor) replaces this least form.
+// The effect passes' blend setter: a pass carries its enable, factors and
+// operation, and no blend factor colour nor separate alpha states, so only
+// those it carries are set (blending off goes through nglDisableAlphaBlend).
 void ngl_fx_set_blend_state(uint32_t enable, uint32_t source, uint32_t dest, uint32_t op) {
   namespace s = ngl_cached_state;
   if (enable == 0) {

@@ -1005,8 +1005,8 @@ ngl_distant_crowd_programs ngl_distant_crowd_shaders() {
 
 namespace {
 
-// TODO(render): whose pair this is, and its programs' constants, with the
-// code that draws with it.
+// TODO(render): whose pair this is, its programs' constants and what draws
+// with it are not known; it is only made and released.
 void create_second_shader_pair() {
   create_vertex_shader(&second_pair_vertex_shader, "start_up_pair_vs");
   create_pixel_shader(&second_pair_pixel_shader, "start_up_pair_ps");

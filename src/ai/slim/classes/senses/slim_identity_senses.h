@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/slim/classes/slim_structural.h"
+#include "core/base/service_table.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/vars/slim_option_vars.h"
 #include "core/math/vector3d.h"
@@ -21,8 +22,9 @@ class player_interface;
 
 namespace slim {
 
-// What these senses ask of areas whose answers are not built here yet; each
-// area installs its own at start-up. The defaults stand in until then.
+// What these senses ask of the entity and its interfaces. The defaults are
+// the game's own answers (the entity's and its interfaces' state), so play
+// installs nothing; tests install fakes.
 struct slim_identity_services {
   // Default: not drawn in the current render frame.
   bool (*is_offscreen)(entity_base* e);
@@ -44,8 +46,7 @@ struct slim_identity_services {
   // Default: none.
   bool (*has_prop_record)(damage_interface* d);
 };
-void slim_install_identity_services(const slim_identity_services& services);
-const slim_identity_services& slim_identity_services_installed();
+extern service_table<slim_identity_services> slim_identity_hooks;
 
 class slim_has_target_sense : public slim_sense {
  public:

@@ -74,10 +74,10 @@ class IdentitySenses : public slim_test::slim_world {
     s.combat_state_has_target = [](ai_core*, uint32_t handle) { return handle == g_listed; };
     s.webcast_state = [](player_interface* pi) { return static_cast<uint32_t>(pi->state_id == 7 ? 1 : 0); };
     s.is_on_wall = [](entity_base* e) { return e->is_hero(); };
-    slim::slim_install_identity_services(s);
+    slim::slim_identity_hooks.install(s);
   }
   void TearDown() override {
-    slim::slim_install_identity_services(slim::slim_identity_services{});
+    slim::slim_identity_hooks.reset();
     ai_set_hero_handle_source(nullptr);
     destroy_hero_target();
     g_hero = 0;
@@ -223,7 +223,7 @@ TEST_F(IdentitySenses, EachSenseTrueAndFalse) {
 // drawing stamp, the player interface's web-cast word and smoothed velocity,
 // the attacker of the damage the interface keeps.
 TEST_F(IdentitySenses, TheDefaultsAskTheEntityAndItsInterfaces) {
-  slim::slim_install_identity_services(slim::slim_identity_services{});
+  slim::slim_identity_hooks.reset();
   slim_actor owner("owner");
   slim_actor drawn("drawn");
   slim_actor hidden("hidden");

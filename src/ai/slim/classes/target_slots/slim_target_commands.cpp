@@ -59,7 +59,6 @@ void query_damage_victims(const vector3d& centre, float radius, uint32_t mask, s
   for (damage_interface* d : damage_victim_list())
     if (d != nullptr && d->owner != nullptr) out.push_back(d->owner);
 }
-slim_target_services services = {query_damage_victims};
 
 // The owner of an actor controller; null for any other controller, which
 // these commands leave alone.
@@ -116,10 +115,12 @@ int32_t truncated(const float_option_var& v, slim_generic_controller* c) { retur
 
 }  // namespace
 
-void slim_install_target_services(const slim_target_services& s) {
-  services.gather_damage_victims_in_radius =
-      s.gather_damage_victims_in_radius != nullptr ? s.gather_damage_victims_in_radius : query_damage_victims;
-}
+constinit service_table<slim_target_services> slim_target_hooks{slim_target_services{query_damage_victims}};
+
+namespace {
+const service_default_declared gather_victims_declared{slim_target_hooks, "gather_damage_victims_in_radius",
+                                                       "the damage system's radius query is the game's answer"};
+}  // namespace
 
 // ---- shared searches ----------------------------------------------------
 
@@ -565,7 +566,7 @@ void slim_set_attack_target_command::execute(slim_generic_controller* controller
     // the pick is stored.
     damage_hold.emplace();
     std::vector<entity_base*> victims;
-    services.gather_damage_victims_in_radius(c, max, damage_victim_mask, victims);
+    slim_target_hooks().gather_damage_victims_in_radius(c, max, damage_victim_mask, victims);
     float best = FLT_MAX;
     for (entity_base* e : victims) {
       const float sq = squared_distance(position_of(e), c);

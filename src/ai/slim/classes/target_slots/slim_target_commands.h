@@ -15,6 +15,7 @@
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/vars/slim_option_vars.h"
 #include "ai/teams/team_lists.h"
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class actor;
@@ -38,7 +39,7 @@ struct slim_target_services {
   void (*gather_damage_victims_in_radius)(const vector3d& centre, float radius, uint32_t mask,
                                           std::vector<entity_base*>& out);
 };
-void slim_install_target_services(const slim_target_services& services);
+extern service_table<slim_target_services> slim_target_hooks;
 
 // ---- shared searches ----------------------------------------------------
 

@@ -75,7 +75,7 @@ class TargetCommands : public slim_test::slim_world {
     owner->a.core->alive = 1;
   }
   void TearDown() override {
-    slim_install_target_services(slim_target_services{});
+    slim_target_hooks.reset();
     g_victims.clear();
     actors.clear();
     owner.reset();
@@ -434,7 +434,7 @@ TEST_F(TargetCommands, AttackTargetKind5TakesTheNearestVictim) {
     EXPECT_TRUE(damage_lock_held()) << "victims are gathered and walked under the damage lock";
     out = g_victims;
   };
-  slim_install_target_services(s);
+  slim_target_hooks.install(s);
   ready();
   node()->set_target_entity(16, &kept->a);
   attack(5, 5, 20, -2).execute(owner->main.get(), 0.0f, 1);
