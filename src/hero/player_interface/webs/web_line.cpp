@@ -112,6 +112,24 @@ web_line::web_line()
   pendulum_mark_embedded(&anchor, true);
 }
 
+web_line::web_line(tentacle_state::in_place_t)
+    : state(idle),
+      target(0.0f, 0.0f, 0.0f),
+      length_limit(FLT_MAX),
+      shot_value(0.0f),
+      obstruction_time(0.0f),
+      strand(tentacle_state::in_place_t{}),
+      curl(tentacle_state::in_place_t{}),
+      strike_engine_id(0),
+      curly_engine(nullptr),
+      slack_engine(nullptr),
+      instant(0) {}
+
+void web_line::unmash(mash_info& info, void*, uint32_t section) {
+  strand.unmash(info, this, section);
+  curl.unmash(info, this, section);
+}
+
 void web_line::post_unmash() {
   anchor.reset();
   // A loaded line lives in its section and lends its pendulum to the
