@@ -479,6 +479,7 @@ void quellan_dvx_player_interface::reel_web(float dt, web_line* line) {
   if (!changed) return;
   line->anchor.length = l;
   line->length_limit = l;
+  web_reel_note(l - l0);
   // TODO(hero): the line's reeled_length (the sum of the reel's changes) is
   // not kept: where it lies in the line's stored record is not known, and
   // the run-time line already fills those bytes.

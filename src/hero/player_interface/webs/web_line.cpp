@@ -80,7 +80,21 @@ vector3d hand_point(const player_interface* p, bool left_hand) {
   return out;
 }
 
+web_reel_tally g_reel_tally{};
+
 }  // namespace
+
+void web_reel_note(float change) {
+  ++g_reel_tally.steps;
+  if (change < 0.0f)
+    g_reel_tally.taken_in -= change;
+  else
+    g_reel_tally.let_out += change;
+}
+
+const web_reel_tally& web_reel_tally_get() { return g_reel_tally; }
+
+void web_reel_tally_reset() { g_reel_tally = web_reel_tally{}; }
 
 void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point) {
   if (e == nullptr) {

@@ -44,6 +44,19 @@ class player_interface;
 // kept; without an entity (null) the point is a fixed world anchor.
 void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point);
 
+// What the web reel has done to the hero's webs since the start (or the
+// last reset): the reel steps that changed a web's length, and the metres
+// taken in (the hero pulled up the line) and let out.
+struct web_reel_tally {
+  uint32_t steps;
+  float taken_in;
+  float let_out;
+};
+// One reel step's change of a web's length (negative: taken in).
+void web_reel_note(float change);
+const web_reel_tally& web_reel_tally_get();
+void web_reel_tally_reset();
+
 struct web_line {
   enum state_t : uint32_t { idle = 0, primed = 1, shooting = 2, attached = 3 };
 
