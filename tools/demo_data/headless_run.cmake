@@ -936,6 +936,18 @@ if(EXPECT_FIGHT)
   if(DEFINED EXPECT_SWING_FRAMES AND CMAKE_MATCH_3 LESS EXPECT_SWING_FRAMES)
     message(FATAL_ERROR "the hero swung at most ${CMAKE_MATCH_3} controller frames on one web, not ${EXPECT_SWING_FRAMES}:\n${run_output}")
   endif()
+  # EXPECT_REEL: the web reel worked the swing web in the swing's frames
+  # and, with the reel command held, took it in, pulling the hero up the
+  # line ("hero web reel: S steps, took in I m, let out O m" with S above 0
+  # and I above 0.0).
+  if(EXPECT_REEL)
+    if(NOT run_output MATCHES "\nhero web reel: ([0-9]+) steps?, took in ([0-9.]+) m, let out ([0-9.]+) m\n")
+      message(FATAL_ERROR "the summary does not tell what the web reel did:\n${run_output}")
+    endif()
+    if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 STREQUAL "0.0")
+      message(FATAL_ERROR "the web reel never took the swing web in:\n${run_output}")
+    endif()
+  endif()
   if(NOT controller_presses MATCHES ", R2 as SWING on frame [0-9]+")
     message(FATAL_ERROR "the controller never read the swing trigger:\n${run_output}")
   endif()

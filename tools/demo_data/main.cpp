@@ -524,9 +524,12 @@ pad_script_writer demo_retry_pad_script() {
 // on the guard, then the run and the jump), the swing trigger pulled in the
 // air and held with the stick forward for demo_tour_swing_frames (2.25 s),
 // so that the web carries him along its arc for seconds (the anchors above
-// the first district's streets hang 16 m up) and lets go of him before the
-// arc would carry him out past the city's corner he starts at, then let
-// go, which releases the web; a tap of L2 that lets the guard go (the lock-on would hold the camera
+// the first district's streets hang 16 m up), with L1 (the reel) held for
+// demo_tour_reel_frames early in it, which takes the web in and pulls him
+// up the line, and the stick turned left for the last
+// demo_tour_turn_frames, so that the arc the reel made shorter lets go of
+// him over the street and not against the city's west wall at its corner
+// he starts at, then let go, which releases the web; a tap of L2 that lets the guard go (the lock-on would hold the camera
 // on him to the end), the errand's presses (SQUARE, then the
 // conversation's three confirms) once the walk, held back until he has
 // landed (11 s), has run him on foot past the collectible and through the
@@ -536,6 +539,9 @@ pad_script_writer demo_retry_pad_script() {
 // 3720), or the errand is never done.
 constexpr uint32_t demo_tour_swing_from = 441;
 constexpr uint32_t demo_tour_swing_frames = 135;
+constexpr uint32_t demo_tour_reel_from = 2;
+constexpr uint32_t demo_tour_reel_frames = 8;
+constexpr uint32_t demo_tour_turn_frames = 40;
 constexpr uint32_t demo_tour_release_at = 640;
 constexpr uint32_t demo_tour_errand_from = 3440;
 constexpr uint32_t demo_tour_pause_from = 3630;
@@ -546,7 +552,14 @@ pad_script_writer demo_tour_pad_script() {
   pad_script_state swinging;
   swinging.left_y = 32767;
   swinging.right_trigger = pad_buttons("R2").right_trigger;
-  w.hold(demo_tour_swing_frames, swinging);
+  pad_script_state reeling = swinging;
+  reeling.buttons = pad_buttons("L1").buttons;
+  pad_script_state turning = swinging;
+  turning.left_x = -32767;
+  w.hold(demo_tour_reel_from, swinging);
+  w.hold(demo_tour_reel_frames, reeling);
+  w.hold(demo_tour_swing_frames - demo_tour_reel_from - demo_tour_reel_frames - demo_tour_turn_frames, swinging);
+  w.hold(demo_tour_turn_frames, turning);
   w.rest(demo_tour_release_at - w.frame_count()).press(1, "L2");
   w.rest(demo_tour_errand_from - w.frame_count()).press(4, "SQUARE");
   for (int confirm = 0; confirm < 3; ++confirm) w.rest(40).press(4, "X");

@@ -140,6 +140,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(interface_report_hero_script_line);
   print_line(demo_pad_script_line);
   print_line(demo_pad_script_moves_line);
+  print_line(demo_pad_script_reel_line);
   {
     // Only a run with a walk has its line.
     char line[512];

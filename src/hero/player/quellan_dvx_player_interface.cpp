@@ -33,9 +33,9 @@
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 
-// The stored objects are larger than the run-time ones built over them.
-static_assert(sizeof(web_line) <= hero_web_line_bytes && alignof(web_line) <= 4);
-static_assert(sizeof(web_dangle) <= hero_web_dangle_bytes && alignof(web_dangle) <= 4);
+// The web lines and dangles are used where their stored records lie.
+static_assert(sizeof(web_line) == hero_web_line_bytes && alignof(web_line) <= 4);
+static_assert(sizeof(web_dangle) == hero_web_dangle_bytes && alignof(web_dangle) <= 4);
 static_assert(sizeof(line_info) == hero_line_block_bytes && alignof(line_info) <= 4);
 
 namespace {
@@ -162,10 +162,22 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   // The agility record's lists and its 25 controls, used where they lie.
   agility_test.unmash(info, this, 0);
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
-  uint8_t* lines[hero_web_count];
-  for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
-  uint8_t* dangles[hero_dangle_count];
-  for (uint8_t*& at : dangles) at = read_tail_object(info, hero_web_dangle_bytes);
+  // Each web line and dangle is built over its stored bytes and reads its
+  // strands' streams, which follow it, before the next is placed (their
+  // loaded constructors and unmash take nothing from the heap, so an
+  // abandoned load leaves nothing to free).
+  web_line* lines[hero_web_count] = {};
+  for (web_line*& line : lines)
+    if (uint8_t* at = read_tail_object(info, hero_web_line_bytes)) {
+      line = ::new (at) web_line(tentacle_state::in_place_t{});
+      line->unmash(info, this, 0);
+    }
+  web_dangle* dangles[hero_dangle_count] = {};
+  for (web_dangle*& dangle : dangles)
+    if (uint8_t* at = read_tail_object(info, hero_web_dangle_bytes)) {
+      dangle = ::new (at) web_dangle(tentacle_state::in_place_t{});
+      dangle->unmash(info, this, 0);
+    }
   if (!info.ok()) {
     debug_printf("quellan_dvx_player_interface: its image cannot be read (fault %u)\n", info.fault);
     std::memset(static_cast<void*>(&agility_test), 0, sizeof(agility_test));
@@ -179,14 +191,10 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
         debug_printf("quellan_dvx_player_interface: the %s filter's channel %u was damaged and is reset\n",
                      f == 0 ? "facing" : "up", c);
   hand_records = reinterpret_cast<hero_hand_record*>(records);
-  // The swing parameter object is read where it lies; the web lines and
-  // dangles are built over their stored bytes (their constructors take
-  // nothing from the heap, so an abandoned load leaves nothing to free).
+  // The swing parameter object is read where it lies.
   swing_params = reinterpret_cast<swing_param_block*>(swing);
-  for (uint32_t i = 0; i < hero_web_count; ++i)
-    if (lines[i] != nullptr) webs[i] = ::new (lines[i]) web_line();
-  for (uint32_t i = 0; i < hero_dangle_count; ++i)
-    if (dangles[i] != nullptr) web_dangles[i] = ::new (dangles[i]) web_dangle();
+  for (uint32_t i = 0; i < hero_web_count; ++i) webs[i] = lines[i];
+  for (uint32_t i = 0; i < hero_dangle_count; ++i) web_dangles[i] = dangles[i];
 }
 
 namespace {

@@ -81,6 +81,7 @@ void demo_pad_script_set(std::vector<pad_script_frame> frames, demo_pad_apply ap
   s.apply = apply;
   s.tally = fresh_tally;
   s.paused_frames = 0;
+  web_reel_tally_reset();
 }
 
 bool demo_pad_script_load(const std::string& path, demo_pad_apply apply) {
@@ -201,6 +202,12 @@ void demo_pad_script_moves_line(char* out, size_t size) {
   std::snprintf(out, size, "hero moves: %u swing%s (%u frames, at most %u on one web), %u fight%s (%u frames), %u jump%s",
                 t.swings, t.swings == 1 ? "" : "s", t.swing_frames, t.longest_web_run, t.fights,
                 t.fights == 1 ? "" : "s", t.fight_frames, t.jumps, t.jumps == 1 ? "" : "s");
+}
+
+void demo_pad_script_reel_line(char* out, size_t size) {
+  const web_reel_tally& reel = web_reel_tally_get();
+  std::snprintf(out, size, "hero web reel: %u step%s, took in %.1f m, let out %.1f m", reel.steps,
+                reel.steps == 1 ? "" : "s", static_cast<double>(reel.taken_in), static_cast<double>(reel.let_out));
 }
 
 const demo_pad_tally& demo_pad_tally_get() { return state().tally; }

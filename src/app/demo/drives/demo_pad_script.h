@@ -20,7 +20,10 @@
 // jump"): the times he went into a web or pole swing, into a fight (the
 // combat state) and into a jump, the controller frames he spent swinging
 // and fighting, and the most frames in a row one hand's web held him in
-// the swing state.
+// the swing state. A third tells what the web reel did to his webs since
+// the script was set ("hero web reel: 40 steps, took in 8.0 m, let out
+// 0.0 m"): the reel steps that changed a web's length, the metres taken in
+// (each pulling him up the line) and let out.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,4 +80,5 @@ struct demo_pad_tally {
   int32_t last_state;  // the state id of the last frame; -1 before the first
 };
 void demo_pad_script_moves_line(char* out, size_t size);
+void demo_pad_script_reel_line(char* out, size_t size);
 const demo_pad_tally& demo_pad_tally_get();

@@ -574,6 +574,7 @@ class HeroWebReel : public HeroSwingAnchor {
 };
 
 TEST_F(HeroWebReel, HoldingTheReelClimbsTwelvePerSecondNeverBelowTwelve) {
+  web_reel_tally_reset();
   set_command(80, true, false, false);
   move(vector3d(0, 0, 10));
   q().reel_web(0.5f, line);
@@ -589,6 +590,10 @@ TEST_F(HeroWebReel, HoldingTheReelClimbsTwelvePerSecondNeverBelowTwelve) {
   EXPECT_FLOAT_EQ(line->anchor.length, 12.0f);
   owner->get_abs_position(at);
   EXPECT_FLOAT_EQ(at.y, 18.0f);
+  // The run's reel figures hold what the two steps took in.
+  EXPECT_EQ(web_reel_tally_get().steps, 2u);
+  EXPECT_FLOAT_EQ(web_reel_tally_get().taken_in, 8.0f);
+  EXPECT_FLOAT_EQ(web_reel_tally_get().let_out, 0.0f);
 }
 
 TEST_F(HeroWebReel, AFollowedTargetWithinHalfAUnitLeavesTheWebAlone) {
@@ -618,6 +623,7 @@ TEST_F(HeroWebReel, AFollowedTargetWithinHalfAUnitLeavesTheWebAlone) {
 }
 
 TEST_F(HeroWebReel, NothingHappensInAJumpOrWithoutALength) {
+  web_reel_tally_reset();
   set_command(80, true, false, false);
   q().state_id = hero_state_jump;
   q().reel_web(0.5f, line);
@@ -626,6 +632,7 @@ TEST_F(HeroWebReel, NothingHappensInAJumpOrWithoutALength) {
   line->anchor.length = 0.0f;
   q().reel_web(0.5f, line);
   EXPECT_EQ(line->anchor.length, 0.0f);
+  EXPECT_EQ(web_reel_tally_get().steps, 0u) << "no step changed a web";
 }
 
 // ---- the small queries ----

@@ -10,6 +10,12 @@ web_dangle::web_dangle() : hold{0.0f, 0.0f}, fade{0.0f, 0.0f} {
   fade.rescale(fade_seconds);
 }
 
+web_dangle::web_dangle(tentacle_state::in_place_t)
+    : strand(tentacle_state::in_place_t{}), hold{0.0f, 0.0f}, fade{0.0f, 0.0f} {
+  hold.rescale(hold_seconds);
+  fade.rescale(fade_seconds);
+}
+
 void web_dangle::post_unmash() {
   anchor.reset();
   strand.post_unmash();

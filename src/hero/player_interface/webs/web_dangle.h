@@ -8,7 +8,12 @@
 // the ring: attach at set owner, take_over when a released web is left
 // hanging, fade_update from its frame and update from its post-frame step,
 // hide from hide_web_dangles.
+//
+// A loaded dangle lies in the hero's image as this 400-byte record, its
+// strand's record inside it; the stream behind it carries the strand's
+// variable parts. The two countdowns keep nothing out of line.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/tentacle/state/tentacle_state.h"
@@ -34,9 +39,16 @@ struct web_dangle {
   static constexpr float fade_seconds = 1.0f;
 
   web_dangle();
+  // Over a loaded record: the strand's bytes stay as stored for unmash, the
+  // countdowns start as a new dangle's. Takes nothing from the heap.
+  explicit web_dangle(tentacle_state::in_place_t);
+  // The strand may lie in loaded data: its teardown is the loaded one.
+  ~web_dangle() { release_members(); }
   web_dangle(const web_dangle&) = delete;
   web_dangle& operator=(const web_dangle&) = delete;
 
+  // The strand's stream from the section.
+  void unmash(mash_info& info, void* owner, uint32_t section) { strand.unmash(info, this, section); }
   void post_unmash();
   void release_members() { strand.release_all(); }
   // Ties the strand to the entity, faded out and hidden.
@@ -55,3 +67,7 @@ struct web_dangle {
   web_dangle_timer hold;
   web_dangle_timer fade;
 };
+static_assert(sizeof(web_dangle) == 400);
+static_assert(offsetof(web_dangle, strand) == 80);
+static_assert(offsetof(web_dangle, hold) == 384);
+static_assert(offsetof(web_dangle, fade) == 392);

@@ -80,7 +80,21 @@ vector3d hand_point(const player_interface* p, bool left_hand) {
   return out;
 }
 
+web_reel_tally g_reel_tally{};
+
 }  // namespace
+
+void web_reel_note(float change) {
+  ++g_reel_tally.steps;
+  if (change < 0.0f)
+    g_reel_tally.taken_in -= change;
+  else
+    g_reel_tally.let_out += change;
+}
+
+const web_reel_tally& web_reel_tally_get() { return g_reel_tally; }
+
+void web_reel_tally_reset() { g_reel_tally = web_reel_tally{}; }
 
 void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point) {
   if (e == nullptr) {
@@ -110,6 +124,24 @@ web_line::web_line()
       slack_engine(nullptr),
       instant(0) {
   pendulum_mark_embedded(&anchor, true);
+}
+
+web_line::web_line(tentacle_state::in_place_t)
+    : state(idle),
+      target(0.0f, 0.0f, 0.0f),
+      length_limit(FLT_MAX),
+      shot_value(0.0f),
+      obstruction_time(0.0f),
+      strand(tentacle_state::in_place_t{}),
+      curl(tentacle_state::in_place_t{}),
+      strike_engine_id(0),
+      curly_engine(nullptr),
+      slack_engine(nullptr),
+      instant(0) {}
+
+void web_line::unmash(mash_info& info, void*, uint32_t section) {
+  strand.unmash(info, this, section);
+  curl.unmash(info, this, section);
 }
 
 void web_line::post_unmash() {

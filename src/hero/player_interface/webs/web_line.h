@@ -21,9 +21,13 @@
 // the two lines: attach at set owner, post_unmash, release of members,
 // update per hand from its post-frame step, update_swing from its frame.
 // The interface's web attachment operations shoot them (prime, then
-// tension). TODO(hero): the unmash of the strands (tentacle_state::unmash
-// of the strand and the curl), which the web line does not run yet.
+// tension).
+//
+// A loaded line lies in the hero's image as this 732-byte record, its two
+// strands' records inside it; the stream behind it carries the strand's,
+// then the curl's variable parts, which unmash reads in that order.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/tentacle/state/tentacle_state.h"
@@ -40,14 +44,34 @@ class player_interface;
 // kept; without an entity (null) the point is a fixed world anchor.
 void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point);
 
+// What the web reel has done to the hero's webs since the start (or the
+// last reset): the reel steps that changed a web's length, and the metres
+// taken in (the hero pulled up the line) and let out.
+struct web_reel_tally {
+  uint32_t steps;
+  float taken_in;
+  float let_out;
+};
+// One reel step's change of a web's length (negative: taken in).
+void web_reel_note(float change);
+const web_reel_tally& web_reel_tally_get();
+void web_reel_tally_reset();
+
 struct web_line {
   enum state_t : uint32_t { idle = 0, primed = 1, shooting = 2, attached = 3 };
 
   web_line();
+  // Over a loaded record: the strands' bytes stay as stored for unmash, the
+  // line's own fields start as a new line's. Takes nothing from the heap
+  // and lists nothing, so a load abandoned before post_unmash leaves
+  // nothing to give back.
+  explicit web_line(tentacle_state::in_place_t);
   ~web_line() { release_members(); }
   web_line(const web_line&) = delete;
   web_line& operator=(const web_line&) = delete;
 
+  // The strand's stream, then the curl's, from the section.
+  void unmash(mash_info& info, void* owner, uint32_t section);
   // Pendulum and strands reset, no strike engine, idle, target at the origin.
   void post_unmash();
   void release_members();
@@ -89,3 +113,12 @@ struct web_line {
   ai_tentacle_slack* slack_engine;      // owned by the strand
   uint8_t instant;
 };
+static_assert(sizeof(web_line) == 732);
+static_assert(offsetof(web_line, anchor) == 4);
+static_assert(offsetof(web_line, target) == 84);
+static_assert(offsetof(web_line, length_limit) == 96);
+static_assert(offsetof(web_line, obstruction_time) == 104);
+static_assert(offsetof(web_line, strand) == 108);
+static_assert(offsetof(web_line, curl) == 412);
+static_assert(offsetof(web_line, strike_engine_id) == 716);
+static_assert(offsetof(web_line, instant) == 728);

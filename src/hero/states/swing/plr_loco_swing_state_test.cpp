@@ -80,6 +80,37 @@ TEST_F(SwingState, the_entry_phase_and_the_first_exit_follow_the_lines) {
   }
 }
 
+// The swing's frame reels each line that holds a web: with the reel
+// command held the swing web is taken in at 12 a second and the hero is
+// pulled up it by as much; without it the web keeps its length.
+TEST_F(SwingState, holding_the_reel_takes_the_swing_web_in_and_pulls_the_hero_up_it) {
+  for (bool reeling : {true, false}) {
+    SCOPED_TRACE(reeling ? "reel held" : "reel up");
+    ground_rig rig(all_nodes);
+    ASSERT_TRUE(rig.ok());
+    plr_loco_swing_state* s = swing(rig, 0);
+    ASSERT_NE(s, nullptr);
+    quellan_dvx_player_interface* pi = rig.hero->player;
+    web_line* w = pi->get_web(0);
+    const float l0 = w->anchor.length;
+    ASSERT_GT(l0, 12.0f + 12.0f * frame_time) << "room to reel";
+    const vector3d hook = w->anchor.get_anchor_position();
+    vector3d before;
+    rig.hero->entity->get_abs_position(before);
+    web_reel_tally_reset();
+    if (reeling) rig.hold(player_command_reel_web);
+    EXPECT_EQ(rig.frame(frame_time), NO_EXIT);
+    const float taken = reeling ? 12.0f * frame_time : 0.0f;
+    EXPECT_NEAR(w->anchor.length, l0 - taken, 1e-4f);
+    moved_entity_list_process();
+    vector3d after;
+    rig.hero->entity->get_abs_position(after);
+    EXPECT_NEAR(vector3d_distance(before, hook) - vector3d_distance(after, hook), taken, 1e-3f);
+    EXPECT_NEAR(web_reel_tally_get().taken_in, taken, 1e-5f);
+    EXPECT_EQ(web_reel_tally_get().steps, reeling ? 1u : 0u) << "the idle line is not reeled";
+  }
+}
+
 // The entry notes how the swing began in the swing block, and a swing
 // straight from standing takes the hero's movement as his velocity.
 TEST_F(SwingState, the_entry_notes_the_start_and_takes_the_run_from_standing) {
