@@ -19,7 +19,7 @@ constexpr const char* members_2[] = {"region_map"};
 constexpr const char* members_3[] = {"frame_delta", "global_time_factor", "move_to", "set_velocity"};
 constexpr const char* members_4[] = {"find", "find_generation", "is_prop_physics_running", "start_prop_physics", "evict_oldest", "apply_pendulums", "flags", "gravity_vector", "fall_time", "get_gravity"};
 constexpr const char* members_5[] = {"wheels", "mode"};
-constexpr const char* members_6[] = {"velocity", "set_up_pendulums", "set_substep_limit", "previous_capsule"};
+constexpr const char* members_6[] = {"velocity", "set_up_pendulums", "set_substep_limit"};
 constexpr const char* members_7[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root"};
 constexpr const char* members_8[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision"};
 
@@ -30,7 +30,7 @@ constexpr service_table_row rows[] = {
     {"physics", "motion_apply", &motion_apply, members_3, 4},
     {"physics", "phys_interface_hooks", &phys_interface_hooks, members_4, 10},
     {"physics", "phys_vehicles", &phys_vehicles, members_5, 2},
-    {"physics", "ragdoll_hooks", &ragdoll_hooks, members_6, 4},
+    {"physics", "ragdoll_hooks", &ragdoll_hooks, members_6, 3},
     {"physics", "region_records", &region_records, members_7, 7},
     {"physics", "trajectory_entity", &trajectory_entity, members_8, 4},
 };

@@ -18,6 +18,8 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/physical/physical_interface_frame.h"
+#include "interfaces/physical/physical_interface_physics.h"
+#include "physics/game/ragdoll/ragdoll.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 
@@ -169,6 +171,27 @@ TEST_F(Pendulum, TheBasicStepIsHeldOnTheSphere) {
   EXPECT_GT(po_position(out).x, 0.0f);
   // The velocity is the one the pendulum left: along the arc.
   EXPECT_NEAR(v.x, po_position(out).x / 0.1f, 1e-3f);
+  entity_test::remove_entity(&place, &owner);
+}
+
+TEST_F(Pendulum, ARagdollIsAnchoredByAPendulumTiedToAnEntityAndResolvedWhileTheEntityIsThere) {
+  const ragdoll_services answers = physical_interface_ragdoll_services();
+  actor owner(string_hash("hanging"), 0);
+  test_district place;
+  entity_test::add_entity(&place, &owner);
+  auto* pi = create_physical_interface_on_demand(&owner);
+  EXPECT_EQ(answers.set_up_pendulums(pi, 70.0f), 0u) << "no pendulums";
+  auto* free_swing = new pendulum();
+  free_swing->anchor_position = vector3d(0, 5, 0);
+  pi->set_pendulum(0, free_swing);
+  EXPECT_EQ(answers.set_up_pendulums(pi, 70.0f), 0u) << "a pendulum on a fixed point leaves it free";
+  auto anchor = std::make_unique<entity>();
+  auto* tied = new pendulum();
+  tied->set_anchor_entity(anchor.get());
+  ASSERT_GE(pi->add_dynamic_pendulum(tied), 0);
+  EXPECT_EQ(answers.set_up_pendulums(pi, 70.0f), ragdoll_pendulum_anchored | ragdoll_pendulum_resolved);
+  anchor.reset();
+  EXPECT_EQ(answers.set_up_pendulums(pi, 70.0f), ragdoll_pendulum_anchored) << "its entity gone";
   entity_test::remove_entity(&place, &owner);
 }
 

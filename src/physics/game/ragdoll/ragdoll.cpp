@@ -10,6 +10,7 @@
 #include "core/debug/debug.h"
 #include "core/math/quaternion.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
@@ -20,9 +21,15 @@
 #include "physics/game/physics_world.h"
 #include "physics/game/props/prop_stage_ops.h"
 #include "physics/game/props/shape_centroids.h"
+#include "physics/sweep/trajectory_support.h"
 
 phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls("ragdoll");
 constinit service_table<ragdoll_services> ragdoll_hooks{answering_nothing<ragdoll_services>()};
+// The physical interface's stored image (264 bytes, every word named) has no
+// word for a sub-step limit, so nothing keeps it there; the frame's drive
+// hands the limit to the ragdoll's bodies itself.
+const service_default_declared ragdoll_substep_limit_declared{
+    ragdoll_hooks, "set_substep_limit", "the physical interface's image has no word for the sub-step limit"};
 
 namespace {
 
@@ -318,9 +325,9 @@ vector4 actor_velocity(entity_base* e) {
 }
 
 vector3d reference_centre(conglomerate* g, int32_t root) {
-  vector3d a, b;
-  if (ragdoll_hooks().previous_capsule(g, a, b))
-    return scale(add(a, b), 0.5f);
+  // The actor's previous-frame capsule, its ends through the record's po.
+  if (const actor_collision_placement* prev = trajectory_previous_record(g, nullptr))
+    return scale(add(po_transform_point(prev->po, prev->end_a), po_transform_point(prev->po, prev->end_b)), 0.5f);
   vector3d p = po_axis(world_frame(g, root), 3);
   if (g->is_motion_active()) {
     const motion_record* m = g->get_motion_record();

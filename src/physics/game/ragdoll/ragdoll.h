@@ -69,8 +69,6 @@ extern phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls;
 
 // What the ragdolls ask of the layers above physics. The physical-interface
 // layer installs these; a member nobody installs answers as said.
-// The physical interface answers the velocity. TODO(interfaces): its pendulum set-up and
-// sub-step limit; TODO(entity): the previous-frame record of a moved actor.
 inline constexpr uint32_t ragdoll_pendulum_anchored = 0x1;
 inline constexpr uint32_t ragdoll_pendulum_resolved = 0x2;
 struct ragdoll_services {
@@ -83,9 +81,6 @@ struct ragdoll_services {
   uint32_t (*set_up_pendulums)(physical_interface* pi, float ragdoll_mass);
   // Stores the interface's sub-step limit.
   void (*set_substep_limit)(physical_interface* pi, float seconds);
-  // The actor's previous-frame capsule end points, each through the
-  // record's transform; false when it has no record.
-  bool (*previous_capsule)(entity_base* actor, vector3d& end_a, vector3d& end_b);
 };
 extern service_table<ragdoll_services> ragdoll_hooks;
 
