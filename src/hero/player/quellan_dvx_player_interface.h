@@ -1030,12 +1030,12 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void set_airborne_hint(bool on) { airborne_hint = on ? 1 : 0; }
   virtual void set_off_ground(bool on) { off_ground = on ? 1 : 0; }
   virtual bool get_off_ground() const { return off_ground != 0; }
-  // The jump went straight up a wall with a clear line above (the hero
-  // camera's vertical view follows it).
-  // TODO(hero): the jump state's probe_vertical_jump sets it and its other
-  // exits clear it; nothing sets it yet.
-  void set_vertical_jump_flag(bool on) { vertical_jump_flag = on ? 1 : 0; }
-  bool get_vertical_jump_flag() const { return vertical_jump_flag != 0; }
+  // The jump went up a wall with a clear rise past its top (the hero
+  // camera's vertical view follows it): the launch clearance answer that
+  // the jump launch and the wall grind leave behind, one byte for both
+  // names.
+  void set_vertical_jump_flag(bool on) { set_launch_clear(on); }
+  bool get_vertical_jump_flag() const { return get_launch_clear(); }
   virtual float get_travel_speed() const { return travel_speed; }
   virtual vector3d* get_travel_heading(vector3d* out) const;
   virtual vector3d* get_travel_velocity(vector3d* out) const;
@@ -1298,6 +1298,14 @@ class quellan_dvx_player_interface : public player_interface {
   // The defence inputs and the blocked attack (hero/interface/hero_defence.cpp).
   // The evade gates re-arm once their control is let go (or it reports its
   // release while enabled); a forced evade always fires.
+  // An evade runs: the evades raise both bytes on activation and drop them
+  // on deactivation.
+  void set_evading(bool on) { evading = on ? 1 : 0; }
+  bool is_evading() const { return evading != 0; }
+  // TODO(hero): the byte is kept for the hero's drawing, but what the
+  // drawing does with it while an evade runs is not known; nothing reads it.
+  void set_evade_render(bool on) { evade_render = on ? 1 : 0; }
+  bool get_evade_render() const { return evade_render != 0; }
   bool is_evade_armed() const { return evade_armed != 0; }
   void set_evade_armed(bool on) { evade_armed = on ? 1 : 0; }
   bool is_block_armed() const { return block_armed != 0; }
@@ -1693,7 +1701,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t airborne_hint;                     // 0x6FC
   uint8_t off_ground;                        // 0x6FD
   uint8_t zlock_control;                     // 0x6FE
-  uint8_t vertical_jump_flag;                // 0x6FF
+  uint8_t reserved_6ff;
   float travel_speed;                        // 0x700
   float zlock_time;                          // 0x704
   float frame_timer;                         // 0x708
@@ -1789,7 +1797,9 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t reserved_a65[3];
   hero_agility_test agility_test;            // 0xA68
   uint8_t frame_flag;                        // 0xAC4
-  uint8_t reserved_ac5[3];
+  uint8_t evading;                           // 0xAC5: an evade runs (set_evading)
+  uint8_t evade_render;                      // 0xAC6: the evade byte kept for the hero's drawing
+  uint8_t reserved_ac7;
   uint32_t meter_block;                      // 0xAC8
   uint8_t wallplant_block[32];               // 0xACC
   int32_t pending_exit_code;                 // 0xAEC: the late frame's verdict for the swing state (106 none)
@@ -1936,7 +1946,6 @@ static_assert(offsetof(quellan_dvx_player_interface, focus_target) == 0x6F4);
 static_assert(offsetof(quellan_dvx_player_interface, current_target) == 0x6F8);
 static_assert(offsetof(quellan_dvx_player_interface, airborne_hint) == 0x6FC);
 static_assert(offsetof(quellan_dvx_player_interface, off_ground) == 0x6FD);
-static_assert(offsetof(quellan_dvx_player_interface, vertical_jump_flag) == 0x6FF);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
 static_assert(offsetof(quellan_dvx_player_interface, travel_speed) == 0x700);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);
@@ -2018,6 +2027,8 @@ static_assert(offsetof(quellan_dvx_player_interface, slingshot_test) == 0xA44);
 static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
 static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
 static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
+static_assert(offsetof(quellan_dvx_player_interface, evading) == 0xAC5);
+static_assert(offsetof(quellan_dvx_player_interface, evade_render) == 0xAC6);
 static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
 static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
 static_assert(offsetof(quellan_dvx_player_interface, pending_exit_code) == 0xAEC);

@@ -259,6 +259,33 @@ TEST_F(JumpLaunch, NoJumpHandsOnTheLastFramesVelocity) {
   EXPECT_VEC_NEAR(layer(rig)->get_launch_velocity(), vector3d(3.0f, -2.0f, 5.0f), 0.0f);
 }
 
+TEST_F(JumpLaunch, TheVerticalViewFollowsOnlyALaunchUpASurfaceWithAClearRise) {
+  // The hero in the open, already rising; a launch the clearance is asked
+  // for leaves the vertical-jump flag the hero camera reads, every other
+  // kind clears it.
+  struct row {
+    const char* what;
+    int32_t kind;
+    bool vertical;
+  };
+  const row rows[] = {
+      {"a release up the wall with nothing above", jump_kind_wall_release_up, true},
+      {"a bounce straight up", jump_kind_wall_bounce_vert, true},
+      {"a run jump", jump_kind_run, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig(launch_nodes);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    rig.hero->physical->set_velocity(vector3d(0.0f, 10.0f, 0.0f));
+    describe(rig, r.kind, 4.0f, 8.0f);
+    rig.hero->player->set_vertical_jump_flag(!r.vertical);
+    ASSERT_NE(launch(rig, r.kind), nullptr);
+    EXPECT_EQ(rig.hero->player->get_vertical_jump_flag(), r.vertical);
+  }
+}
+
 TEST_F(JumpLaunch, CrawlLateralLaunchesAtHalfSpeedFortyFiveDegreesDown) {
   struct row {
     float degrees_down;
