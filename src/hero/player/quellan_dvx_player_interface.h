@@ -1298,6 +1298,19 @@ class quellan_dvx_player_interface : public player_interface {
   // The defence inputs and the blocked attack (hero/interface/hero_defence.cpp).
   // The evade gates re-arm once their control is let go (or it reports its
   // release while enabled); a forced evade always fires.
+  // How the last jump began and how the last flight ended: the jump launch
+  // raises the wall-jump, zip and zip-off-a-wall marks for the kinds that
+  // leave a wall or zip, the flight the wall-plant mark when it plants.
+  // TODO(hero): which states read these marks, and what lowers them short
+  // of the interface's reset, is not known.
+  void set_wall_plant_flag(bool on) { wall_plant_flag = on ? 1 : 0; }
+  bool get_wall_plant_flag() const { return wall_plant_flag != 0; }
+  void set_wall_jump_flag(bool on) { wall_jump_flag = on ? 1 : 0; }
+  bool get_wall_jump_flag() const { return wall_jump_flag != 0; }
+  void set_zip_flag(bool on) { zip_flag = on ? 1 : 0; }
+  bool get_zip_flag() const { return zip_flag != 0; }
+  void set_zip_wall_flag(bool on) { zip_wall_flag = on ? 1 : 0; }
+  bool get_zip_wall_flag() const { return zip_wall_flag != 0; }
   // An evade runs: the evades raise both bytes on activation and drop them
   // on deactivation.
   void set_evading(bool on) { evading = on ? 1 : 0; }
@@ -1783,7 +1796,9 @@ class quellan_dvx_player_interface : public player_interface {
   uint32_t ability_mask;                     // 0xA18
   int32_t ability_value;                     // 0xA1C
   uint8_t puny_human;                        // 0xA20
-  uint8_t reserved_a21[3];
+  uint8_t wall_plant_flag;                   // 0xA21: the flight ended in a wall plant
+  uint8_t wall_jump_flag;                    // 0xA22: the jump left a wall
+  uint8_t zip_flag;                          // 0xA23: the jump is a zip
   hero_strength_test strength_test;          // 0xA24
   uint8_t strength_test_flag;                // 0xA30
   uint8_t launch_clear;                      // 0xA31: the last launch clearance answer
@@ -1816,7 +1831,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t webcast_sync_enabled;              // 0xB14
   uint8_t block_armed;                       // 0xB15
   uint8_t evade_armed;                       // 0xB16: the evade gates may fire
-  uint8_t reserved_b17;
+  uint8_t zip_wall_flag;                     // 0xB17: the zip left a wall or a crawl
   uint8_t cam_hints[7];                      // 0xB18: the camera hints 1-7
   uint8_t run_speed_pct_set;                 // 0xB1F: the next run speed update is skipped
   uint8_t crawl_transition_flags[3];         // 0xB20
@@ -2028,6 +2043,8 @@ static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
 static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
 static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
 static_assert(offsetof(quellan_dvx_player_interface, evading) == 0xAC5);
+static_assert(offsetof(quellan_dvx_player_interface, wall_plant_flag) == 0xA21);
+static_assert(offsetof(quellan_dvx_player_interface, zip_flag) == 0xA23);
 static_assert(offsetof(quellan_dvx_player_interface, evade_render) == 0xAC6);
 static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
 static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
@@ -2042,6 +2059,7 @@ static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB1
 static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
 static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
 static_assert(offsetof(quellan_dvx_player_interface, evade_armed) == 0xB16);
+static_assert(offsetof(quellan_dvx_player_interface, zip_wall_flag) == 0xB17);
 static_assert(offsetof(quellan_dvx_player_interface, cam_hints) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct_set) == 0xB1F);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_transition_flags) == 0xB20);

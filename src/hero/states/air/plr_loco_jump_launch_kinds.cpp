@@ -270,8 +270,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         l.y *= 0.5f;
         jl->set_launch_velocity(l);
       }
-      // TODO(hero): the wall-jump flag the flight reads goes up here once a
-      // record keeps it.
+      pi->set_wall_jump_flag(true);
       break;
     }
     case jump_kind_corner_vault: {
@@ -332,8 +331,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       set_vector(als, als_param_id::DESIRED_UP_VECTOR, n);
       pi->start_cooldown_2(zip_lockout_time, false);
       pi->start_cooldown_3(zip_swing_delay, false);
-      // TODO(hero): the zip and zip-off-a-wall flags the flight reads go up
-      // here once a record keeps them.
+      pi->set_zip_wall_flag(true);
+      pi->set_zip_flag(true);
       set_air_turn_boost(*pi, true);
       set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
@@ -394,8 +393,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       }
       const int32_t previous_id = pi->previous_state_id;
       const bool on_wall = previous_id == hero_state_crawl || previous_id == hero_state_wall_sprint;
-      // TODO(hero): the zip flag the flight reads goes up here for every zip,
-      // and off a wall the zip-off-a-wall flag too, once a record keeps them.
+      if (on_wall) pi->set_zip_wall_flag(true);
       if (!on_wall && e == nullptr) dir.y = 0.0f;
       dir = vector3d_dot(dir, dir) < small_length ? forward : vector3d_unit(dir);
       if (on_wall) {
@@ -405,6 +403,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       } else {
         jl->launch_with_arc(forward, h, d, world_down);
       }
+      pi->set_zip_flag(true);
       if (kind != jump_kind_air_zip_move) {
         pi->start_cooldown_2(zip_lockout_time, false);
         pi->start_cooldown_3(zip_swing_delay, false);
