@@ -115,6 +115,9 @@ inline vector3d row(const actor* a, int r) {
   return vector3d(m[0], m[1], m[2]);
 }
 inline vector3d position(const actor* a) { return row(a, 3); }
+// The current camera's forward (z) axis; without a camera, the hero's own
+// facing.
+vector3d camera_forward(const actor* hero);
 
 // The command control of that index (null without the array).
 game_control* command(quellan_dvx_player_interface* pi, uint32_t index);

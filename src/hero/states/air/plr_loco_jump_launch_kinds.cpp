@@ -88,14 +88,6 @@ vector3d corner_direction(actor* hero, int32_t which) {
   return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
 }
 
-// The current camera's forward (z) axis; without a camera, the hero's own
-// facing.
-vector3d camera_forward(quellan_dvx_player_interface& pi) {
-  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr)
-    return vector3d(c->m[2][0], c->m[2][1], c->m[2][2]);
-  return row(static_cast<actor*>(pi.owner), 2);
-}
-
 // The normal of the wall the wall sprint runs on.
 vector3d wall_normal(quellan_dvx_player_interface& pi, actor* a) {
   const line_info* record = pi.get_wall_sprint_record();
@@ -292,7 +284,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
-      const vector3d c = flatten(camera_forward(*pi));
+      const vector3d c = flatten(camera_forward(a));
       const float s = std::fabs(std::sin(angle));
       vector3d launch = vector3d_add(vector3d_scale(c, s * vector3d_flat(l).length()), vector3d(0.0f, l.y, 0.0f));
       if (angle > pi_f && angle < 1.5f * pi_f) {
@@ -462,7 +454,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
         if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * degrees;
       } else {
-        s = camera_forward(*pi);
+        s = camera_forward(a);
         tilt = 30.0f * degrees;
         limit = 0.25f;
       }
