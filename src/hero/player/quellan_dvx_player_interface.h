@@ -557,6 +557,11 @@ class quellan_dvx_player_interface : public player_interface {
   bool is_evade_forced() const override;
   vector3d* get_forced_evade_direction(vector3d* out) const override;
   bool is_in_black_mode() const override;
+  // What the fighters that take him for a target read: the black suit, and
+  // the swing-attack byte (the swing hold that keeps him swinging outside
+  // the swing state).
+  bool is_in_rarurored_mode() const override { return is_in_black_mode(); }
+  uint8_t get_swing_attack() const override { return swing_hold(); }
   bool is_focus_bit() const override;
   bool is_meter_bit() const override;
   float get_suit_change_time_left() const override;

@@ -894,9 +894,8 @@ class player_interface : public actor_interface {
   virtual bool is_dodging_attack() const { return false; }
   virtual bool is_blocking_attack() const { return false; }
   virtual entity_handle get_evaded_attacker() const { return 0; }
-  // The hero's rage mode and his swing-attack byte, as the fighters that
-  // take him for a target read them.
-  // TODO(hero): the mode and the byte of the hero's own interface.
+  // The hero's black-suit mode and his swing-attack byte, as the fighters
+  // that take him for a target read them; no in the base.
   virtual bool is_in_rarurored_mode() const { return false; }
   virtual uint8_t get_swing_attack() const { return 0; }
   virtual void clear_line_block_b() {}
