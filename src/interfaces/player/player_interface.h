@@ -252,8 +252,9 @@ class player_interface : public actor_interface {
   // ability flags, no velocity, no targets, no cooldown or frame bits, no
   // dodge, mode or surface request, the pause block and the control blend
   // down), measured from where the owner now stands. The controls and their
-  // configuration stay bound. TODO(hero): the hero's interface adds the
-  // reset of its own per-life state (its suit, webs and timers).
+  // configuration stay bound. TODO(hero): which of the hero's own fields
+  // (his suit, webs, timers) a respawn puts back is not known, so the
+  // hero's interface adds nothing to this.
   virtual void respawn(int32_t first, int32_t second);
   // Set while the interface keeps the pause off during scene animations;
   // false from the set-up on.
@@ -544,7 +545,8 @@ class player_interface : public actor_interface {
   // Marks the second hand as holding something; nothing in the base.
   virtual void set_hand_1_busy(bool busy) {}
   // The carry module says whether the owner carries an actor; nothing in
-  // the base. TODO(hero): the hero's interface keeps the flag.
+  // the base, and nothing in the hero's either: his carrying answer asks
+  // the carry module itself (hero/player_interface/carry_actions.h).
   virtual void set_carrying(bool on) {}
 
   // ---- puppet control and the combat target ----
@@ -573,7 +575,8 @@ class player_interface : public actor_interface {
   // a queued crawl or wall sprint.
   bool is_mode_locked() const { return lock_mode != 0; }
   // Asks the interface for a mode (the wall natives ask for 2); the base
-  // takes no request. TODO(hero): what the hero's interface does with it.
+  // takes no request. TODO(hero): what the hero's interface does with the
+  // desired mode is not known, so it keeps none.
   virtual void set_desired_mode(int32_t mode) {}
   void set_mode_locked(bool on) { lock_mode = on ? 1 : 0; }
   int32_t get_queued_move() const { return queued_move; }
