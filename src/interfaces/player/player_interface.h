@@ -322,18 +322,20 @@ class player_interface : public actor_interface {
   // The velocity as the interface keeps it (the smoothed one).
   virtual vector3d get_velocity() const { return average_velocity; }
   // The hero fights on a wall: his wall timer has run out and his wall flag
-  // is set. TODO(hero): the hero's wall timer and flag; never in the base.
+  // is set. TODO(hero): which of the hero's timers and flags are the wall
+  // timer and the wall flag is not known, so no interface answers yes.
   virtual bool is_on_wall() const { return false; }
-  // The normal of the surface the hero is on. TODO(hero): the hero's
-  // surface record; the owner's up axis (world up without an owner) here.
+  // The normal of the surface the hero is on. TODO(hero): where the hero's
+  // interface keeps that normal is not known; the owner's up axis (world up
+  // without an owner) stands in.
   virtual vector3d get_surface_normal() const;
-  // A grab timer of the hero's swing runs. TODO(hero): the swing's grab
-  // timer; never in the base.
+  // A grab timer of the hero's swing runs. TODO(hero): which of the swing's
+  // timers is the grab timer is not known, so no interface answers yes.
   virtual bool is_grab_timer_running() const { return false; }
   // What the chase camera asks of the hero. The base answers a hero off any
   // surface, slow, free of forced headings and holds; TODO(hero): the hero's
-  // interface answers from its movement record, crawl surface, timers, pole
-  // and swing.
+  // interface would answer from its movement record, crawl surface, timers,
+  // pole and swing, but which of its fields hold those values is not known.
   // The speed value, and its lower and upper bounds for x (the chase asks
   // with 1.0 and pulls closer as the speed rises within them).
   virtual float get_speed() const { return 0.0f; }
