@@ -1649,8 +1649,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void update_jump_assist(float dt);
 
   // What the frame and the late frame call of the hero's other parts.
-  // TODO(hero): each is filled in by the part of the hero that owns it; the
-  // neutral answers here do nothing.
+  // TODO(hero): what the web upgrades' reload changes, and when the hero is
+  // in a jump with a web action, is not known: no upgrade setting names a
+  // web field and no state is named as one, so these answer nothing.
   virtual void update_web_upgrades(bool reload) {}
   // The actor the air web or jump aims at (web_target): the live current
   // target or the best actor inside the guard spheres fanned below the
