@@ -516,8 +516,9 @@ void quellan_dvx_player_interface::shoot_web() {
   web_line* w = select_swing_hand(hand);
   if (w == nullptr) return;
   current_anchor_index = hand;
-  // TODO(hero): the hero's and the current camera's transforms at the shot,
-  // kept for the anchor choice, once it reads them.
+  // TODO(hero): the hero's and the current camera's transforms at the shot
+  // are kept for the anchor choice, but where, and which step of the choice
+  // reads them, is not known.
   const bool found = choose_swing_anchor();
   current_anchor_index = -1;
   if (!found) {

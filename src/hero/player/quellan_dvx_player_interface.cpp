@@ -338,9 +338,11 @@ void quellan_dvx_player_interface::hero_reset() {
   webcast_blend = 0.0f;
   for (int32_t& phase : webcast_button_phases) phase = 4;
   webcast_sync_enabled = 1;
-  // Blocking armed; the air thrust back at its base values; the swing
-  // thrust scale.
+  // Blocking armed, no evade running; the air thrust back at its base
+  // values; the swing thrust scale.
   block_armed = 1;
+  evading = evade_render = 0;
+  wall_plant_flag = wall_jump_flag = zip_flag = zip_wall_flag = 0;
   air_thrust_base_force = 35.0f;
   air_thrust_base_speed = 8.0f;
   swing_thrust_scale = 10.0f;

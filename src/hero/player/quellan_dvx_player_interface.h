@@ -557,6 +557,11 @@ class quellan_dvx_player_interface : public player_interface {
   bool is_evade_forced() const override;
   vector3d* get_forced_evade_direction(vector3d* out) const override;
   bool is_in_black_mode() const override;
+  // What the fighters that take him for a target read: the black suit, and
+  // the swing-attack byte (the swing hold that keeps him swinging outside
+  // the swing state).
+  bool is_in_rarurored_mode() const override { return is_in_black_mode(); }
+  uint8_t get_swing_attack() const override { return swing_hold(); }
   bool is_focus_bit() const override;
   bool is_meter_bit() const override;
   float get_suit_change_time_left() const override;
@@ -1030,12 +1035,12 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void set_airborne_hint(bool on) { airborne_hint = on ? 1 : 0; }
   virtual void set_off_ground(bool on) { off_ground = on ? 1 : 0; }
   virtual bool get_off_ground() const { return off_ground != 0; }
-  // The jump went straight up a wall with a clear line above (the hero
-  // camera's vertical view follows it).
-  // TODO(hero): the jump state's probe_vertical_jump sets it and its other
-  // exits clear it; nothing sets it yet.
-  void set_vertical_jump_flag(bool on) { vertical_jump_flag = on ? 1 : 0; }
-  bool get_vertical_jump_flag() const { return vertical_jump_flag != 0; }
+  // The jump went up a wall with a clear rise past its top (the hero
+  // camera's vertical view follows it): the launch clearance answer that
+  // the jump launch and the wall grind leave behind, one byte for both
+  // names.
+  void set_vertical_jump_flag(bool on) { set_launch_clear(on); }
+  bool get_vertical_jump_flag() const { return get_launch_clear(); }
   virtual float get_travel_speed() const { return travel_speed; }
   virtual vector3d* get_travel_heading(vector3d* out) const;
   virtual vector3d* get_travel_velocity(vector3d* out) const;
@@ -1298,6 +1303,27 @@ class quellan_dvx_player_interface : public player_interface {
   // The defence inputs and the blocked attack (hero/interface/hero_defence.cpp).
   // The evade gates re-arm once their control is let go (or it reports its
   // release while enabled); a forced evade always fires.
+  // How the last jump began and how the last flight ended: the jump launch
+  // raises the wall-jump, zip and zip-off-a-wall marks for the kinds that
+  // leave a wall or zip, the flight the wall-plant mark when it plants.
+  // TODO(hero): which states read these marks, and what lowers them short
+  // of the interface's reset, is not known.
+  void set_wall_plant_flag(bool on) { wall_plant_flag = on ? 1 : 0; }
+  bool get_wall_plant_flag() const { return wall_plant_flag != 0; }
+  void set_wall_jump_flag(bool on) { wall_jump_flag = on ? 1 : 0; }
+  bool get_wall_jump_flag() const { return wall_jump_flag != 0; }
+  void set_zip_flag(bool on) { zip_flag = on ? 1 : 0; }
+  bool get_zip_flag() const { return zip_flag != 0; }
+  void set_zip_wall_flag(bool on) { zip_wall_flag = on ? 1 : 0; }
+  bool get_zip_wall_flag() const { return zip_wall_flag != 0; }
+  // An evade runs: the evades raise both bytes on activation and drop them
+  // on deactivation.
+  void set_evading(bool on) { evading = on ? 1 : 0; }
+  bool is_evading() const { return evading != 0; }
+  // TODO(hero): the byte is kept for the hero's drawing, but what the
+  // drawing does with it while an evade runs is not known; nothing reads it.
+  void set_evade_render(bool on) { evade_render = on ? 1 : 0; }
+  bool get_evade_render() const { return evade_render != 0; }
   bool is_evade_armed() const { return evade_armed != 0; }
   void set_evade_armed(bool on) { evade_armed = on ? 1 : 0; }
   bool is_block_armed() const { return block_armed != 0; }
@@ -1623,8 +1649,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void update_jump_assist(float dt);
 
   // What the frame and the late frame call of the hero's other parts.
-  // TODO(hero): each is filled in by the part of the hero that owns it; the
-  // neutral answers here do nothing.
+  // TODO(hero): what the web upgrades' reload changes, and when the hero is
+  // in a jump with a web action, is not known: no upgrade setting names a
+  // web field and no state is named as one, so these answer nothing.
   virtual void update_web_upgrades(bool reload) {}
   // The actor the air web or jump aims at (web_target): the live current
   // target or the best actor inside the guard spheres fanned below the
@@ -1693,7 +1720,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t airborne_hint;                     // 0x6FC
   uint8_t off_ground;                        // 0x6FD
   uint8_t zlock_control;                     // 0x6FE
-  uint8_t vertical_jump_flag;                // 0x6FF
+  uint8_t reserved_6ff;
   float travel_speed;                        // 0x700
   float zlock_time;                          // 0x704
   float frame_timer;                         // 0x708
@@ -1775,7 +1802,9 @@ class quellan_dvx_player_interface : public player_interface {
   uint32_t ability_mask;                     // 0xA18
   int32_t ability_value;                     // 0xA1C
   uint8_t puny_human;                        // 0xA20
-  uint8_t reserved_a21[3];
+  uint8_t wall_plant_flag;                   // 0xA21: the flight ended in a wall plant
+  uint8_t wall_jump_flag;                    // 0xA22: the jump left a wall
+  uint8_t zip_flag;                          // 0xA23: the jump is a zip
   hero_strength_test strength_test;          // 0xA24
   uint8_t strength_test_flag;                // 0xA30
   uint8_t launch_clear;                      // 0xA31: the last launch clearance answer
@@ -1789,7 +1818,9 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t reserved_a65[3];
   hero_agility_test agility_test;            // 0xA68
   uint8_t frame_flag;                        // 0xAC4
-  uint8_t reserved_ac5[3];
+  uint8_t evading;                           // 0xAC5: an evade runs (set_evading)
+  uint8_t evade_render;                      // 0xAC6: the evade byte kept for the hero's drawing
+  uint8_t reserved_ac7;
   uint32_t meter_block;                      // 0xAC8
   uint8_t wallplant_block[32];               // 0xACC
   int32_t pending_exit_code;                 // 0xAEC: the late frame's verdict for the swing state (106 none)
@@ -1806,7 +1837,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t webcast_sync_enabled;              // 0xB14
   uint8_t block_armed;                       // 0xB15
   uint8_t evade_armed;                       // 0xB16: the evade gates may fire
-  uint8_t reserved_b17;
+  uint8_t zip_wall_flag;                     // 0xB17: the zip left a wall or a crawl
   uint8_t cam_hints[7];                      // 0xB18: the camera hints 1-7
   uint8_t run_speed_pct_set;                 // 0xB1F: the next run speed update is skipped
   uint8_t crawl_transition_flags[3];         // 0xB20
@@ -1936,7 +1967,6 @@ static_assert(offsetof(quellan_dvx_player_interface, focus_target) == 0x6F4);
 static_assert(offsetof(quellan_dvx_player_interface, current_target) == 0x6F8);
 static_assert(offsetof(quellan_dvx_player_interface, airborne_hint) == 0x6FC);
 static_assert(offsetof(quellan_dvx_player_interface, off_ground) == 0x6FD);
-static_assert(offsetof(quellan_dvx_player_interface, vertical_jump_flag) == 0x6FF);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
 static_assert(offsetof(quellan_dvx_player_interface, travel_speed) == 0x700);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);
@@ -2018,6 +2048,10 @@ static_assert(offsetof(quellan_dvx_player_interface, slingshot_test) == 0xA44);
 static_assert(offsetof(quellan_dvx_player_interface, agility_flag) == 0xA64);
 static_assert(offsetof(quellan_dvx_player_interface, agility_test) == 0xA68);
 static_assert(offsetof(quellan_dvx_player_interface, frame_flag) == 0xAC4);
+static_assert(offsetof(quellan_dvx_player_interface, evading) == 0xAC5);
+static_assert(offsetof(quellan_dvx_player_interface, wall_plant_flag) == 0xA21);
+static_assert(offsetof(quellan_dvx_player_interface, zip_flag) == 0xA23);
+static_assert(offsetof(quellan_dvx_player_interface, evade_render) == 0xAC6);
 static_assert(offsetof(quellan_dvx_player_interface, meter_block) == 0xAC8);
 static_assert(offsetof(quellan_dvx_player_interface, wallplant_block) == 0xACC);
 static_assert(offsetof(quellan_dvx_player_interface, pending_exit_code) == 0xAEC);
@@ -2031,6 +2065,7 @@ static_assert(offsetof(quellan_dvx_player_interface, swing_thrust_scale) == 0xB1
 static_assert(offsetof(quellan_dvx_player_interface, webcast_sync_enabled) == 0xB14);
 static_assert(offsetof(quellan_dvx_player_interface, block_armed) == 0xB15);
 static_assert(offsetof(quellan_dvx_player_interface, evade_armed) == 0xB16);
+static_assert(offsetof(quellan_dvx_player_interface, zip_wall_flag) == 0xB17);
 static_assert(offsetof(quellan_dvx_player_interface, cam_hints) == 0xB18);
 static_assert(offsetof(quellan_dvx_player_interface, run_speed_pct_set) == 0xB1F);
 static_assert(offsetof(quellan_dvx_player_interface, crawl_transition_flags) == 0xB20);

@@ -654,6 +654,24 @@ TEST_F(HeroInterface, TunablesByNameAnswerTheHerosFieldsFirstAndPassTheRestOn) {
   EXPECT_FLOAT_EQ(min_time, 0.5f);
 }
 
+TEST_F(HeroInterface, FightersReadTheBlackSuitAndTheSwingHoldThroughThePlainInterface) {
+  struct row {
+    const char* what;
+    uint8_t black, hold;
+  };
+  const row rows[] = {{"red, free", 0, 0}, {"black suit", 1, 0}, {"held on a swing web", 0, 1}, {"both", 1, 1}};
+  loaded_hero h;
+  ASSERT_NE(h.pi, nullptr);
+  const player_interface& plain = *h.pi;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    h.pi->black_suit = r.black;
+    h.pi->swing_hold() = r.hold;
+    EXPECT_EQ(plain.is_in_rarurored_mode(), r.black != 0);
+    EXPECT_EQ(plain.get_swing_attack() != 0, r.hold != 0);
+  }
+}
+
 TEST_F(HeroInterface, WithoutASwingObjectItsNamesAreNobodysAndTheHerosOwnStillAnswer) {
   hero_image img;
   img.swing_params = false;

@@ -16,6 +16,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -26,6 +27,12 @@
 #include "physics/collision/queries/local_collision_query.h"
 
 namespace hero_state {
+
+vector3d camera_forward(const actor* hero) {
+  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr)
+    return vector3d(c->m[2][0], c->m[2][1], c->m[2][2]);
+  return row(hero, 2);
+}
 
 quellan_dvx_player_interface* player_of(actor* a) {
   player_interface* pi = a != nullptr ? player_interface_of(a) : nullptr;

@@ -115,6 +115,9 @@ inline vector3d row(const actor* a, int r) {
   return vector3d(m[0], m[1], m[2]);
 }
 inline vector3d position(const actor* a) { return row(a, 3); }
+// The current camera's forward (z) axis; without a camera, the hero's own
+// facing.
+vector3d camera_forward(const actor* hero);
 
 // The command control of that index (null without the array).
 game_control* command(quellan_dvx_player_interface* pi, uint32_t index);
@@ -189,8 +192,9 @@ bool apply_impact_damage(actor* hero, float speed, float angle);
 
 // TODO(hero): the air-turn help of the next flight (a boost of 0.75 when on,
 // 0 when off, and the direction it turns toward). The launch turns it on for
-// the zips and zip moves, the end of every flight turns it off; nothing
-// keeps it until the air control steers with it.
+// the zips, zip moves and wall bounces, the end of every flight turns it off;
+// how the flight's air control turns with it is not known, and the
+// interface's image has no room named for it, so nothing keeps it.
 inline void set_air_turn_boost(quellan_dvx_player_interface&, bool) {}
 inline void set_air_turn_direction(quellan_dvx_player_interface&, const vector3d&) {}
 

@@ -252,8 +252,9 @@ class player_interface : public actor_interface {
   // ability flags, no velocity, no targets, no cooldown or frame bits, no
   // dodge, mode or surface request, the pause block and the control blend
   // down), measured from where the owner now stands. The controls and their
-  // configuration stay bound. TODO(hero): the hero's interface adds the
-  // reset of its own per-life state (its suit, webs and timers).
+  // configuration stay bound. TODO(hero): which of the hero's own fields
+  // (his suit, webs, timers) a respawn puts back is not known, so the
+  // hero's interface adds nothing to this.
   virtual void respawn(int32_t first, int32_t second);
   // Set while the interface keeps the pause off during scene animations;
   // false from the set-up on.
@@ -321,18 +322,20 @@ class player_interface : public actor_interface {
   // The velocity as the interface keeps it (the smoothed one).
   virtual vector3d get_velocity() const { return average_velocity; }
   // The hero fights on a wall: his wall timer has run out and his wall flag
-  // is set. TODO(hero): the hero's wall timer and flag; never in the base.
+  // is set. TODO(hero): which of the hero's timers and flags are the wall
+  // timer and the wall flag is not known, so no interface answers yes.
   virtual bool is_on_wall() const { return false; }
-  // The normal of the surface the hero is on. TODO(hero): the hero's
-  // surface record; the owner's up axis (world up without an owner) here.
+  // The normal of the surface the hero is on. TODO(hero): where the hero's
+  // interface keeps that normal is not known; the owner's up axis (world up
+  // without an owner) stands in.
   virtual vector3d get_surface_normal() const;
-  // A grab timer of the hero's swing runs. TODO(hero): the swing's grab
-  // timer; never in the base.
+  // A grab timer of the hero's swing runs. TODO(hero): which of the swing's
+  // timers is the grab timer is not known, so no interface answers yes.
   virtual bool is_grab_timer_running() const { return false; }
   // What the chase camera asks of the hero. The base answers a hero off any
   // surface, slow, free of forced headings and holds; TODO(hero): the hero's
-  // interface answers from its movement record, crawl surface, timers, pole
-  // and swing.
+  // interface would answer from its movement record, crawl surface, timers,
+  // pole and swing, but which of its fields hold those values is not known.
   // The speed value, and its lower and upper bounds for x (the chase asks
   // with 1.0 and pulls closer as the speed rises within them).
   virtual float get_speed() const { return 0.0f; }
@@ -544,7 +547,8 @@ class player_interface : public actor_interface {
   // Marks the second hand as holding something; nothing in the base.
   virtual void set_hand_1_busy(bool busy) {}
   // The carry module says whether the owner carries an actor; nothing in
-  // the base. TODO(hero): the hero's interface keeps the flag.
+  // the base, and nothing in the hero's either: his carrying answer asks
+  // the carry module itself (hero/player_interface/carry_actions.h).
   virtual void set_carrying(bool on) {}
 
   // ---- puppet control and the combat target ----
@@ -573,7 +577,8 @@ class player_interface : public actor_interface {
   // a queued crawl or wall sprint.
   bool is_mode_locked() const { return lock_mode != 0; }
   // Asks the interface for a mode (the wall natives ask for 2); the base
-  // takes no request. TODO(hero): what the hero's interface does with it.
+  // takes no request. TODO(hero): what the hero's interface does with the
+  // desired mode is not known, so it keeps none.
   virtual void set_desired_mode(int32_t mode) {}
   void set_mode_locked(bool on) { lock_mode = on ? 1 : 0; }
   int32_t get_queued_move() const { return queued_move; }
@@ -894,9 +899,8 @@ class player_interface : public actor_interface {
   virtual bool is_dodging_attack() const { return false; }
   virtual bool is_blocking_attack() const { return false; }
   virtual entity_handle get_evaded_attacker() const { return 0; }
-  // The hero's rage mode and his swing-attack byte, as the fighters that
-  // take him for a target read them.
-  // TODO(hero): the mode and the byte of the hero's own interface.
+  // The hero's black-suit mode and his swing-attack byte, as the fighters
+  // that take him for a target read them; no in the base.
   virtual bool is_in_rarurored_mode() const { return false; }
   virtual uint8_t get_swing_attack() const { return 0; }
   virtual void clear_line_block_b() {}

@@ -443,8 +443,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       return EXIT_WITH_PUT_DOWN_OBJ;
     }
     if (handles_exit_code(EXIT_WITH_WALLPLANT, false) && wants_wallplant() && pi->can_wallplant()) {
-      // TODO(hero): the interface's wall-plant flag goes up here; the
-      // interface keeps no such flag yet, and nothing reads one.
+      pi->set_wall_plant_flag(true);
       if (a != nullptr) entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), world_up, 0);
       return EXIT_WITH_WALLPLANT;
     }

@@ -220,6 +220,7 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
     fake.calls.clear();
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->block_armed, r.code == EXIT_WITH_CRAWL ? 0 : 1) << "a crawl disarms the block";
+    EXPECT_EQ(rig.hero->player->get_wall_plant_flag(), r.code == EXIT_WITH_WALLPLANT) << "only a plant marks it";
     // Nothing after the exit taken is asked (of the checks that keep a
     // record: the fakes').
     const auto it = std::find(order.begin(), order.end(), r.first);

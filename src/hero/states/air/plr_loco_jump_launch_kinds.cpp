@@ -88,14 +88,6 @@ vector3d corner_direction(actor* hero, int32_t which) {
   return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
 }
 
-// The current camera's forward (z) axis; without a camera, the hero's own
-// facing.
-vector3d camera_forward(quellan_dvx_player_interface& pi) {
-  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr)
-    return vector3d(c->m[2][0], c->m[2][1], c->m[2][2]);
-  return row(static_cast<actor*>(pi.owner), 2);
-}
-
 // The normal of the wall the wall sprint runs on.
 vector3d wall_normal(quellan_dvx_player_interface& pi, actor* a) {
   const line_info* record = pi.get_wall_sprint_record();
@@ -270,8 +262,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         l.y *= 0.5f;
         jl->set_launch_velocity(l);
       }
-      // TODO(hero): the wall-jump flag the flight reads goes up here once a
-      // record keeps it.
+      pi->set_wall_jump_flag(true);
       break;
     }
     case jump_kind_corner_vault: {
@@ -293,7 +284,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
-      const vector3d c = flatten(camera_forward(*pi));
+      const vector3d c = flatten(camera_forward(a));
       const float s = std::fabs(std::sin(angle));
       vector3d launch = vector3d_add(vector3d_scale(c, s * vector3d_flat(l).length()), vector3d(0.0f, l.y, 0.0f));
       if (angle > pi_f && angle < 1.5f * pi_f) {
@@ -332,8 +323,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       set_vector(als, als_param_id::DESIRED_UP_VECTOR, n);
       pi->start_cooldown_2(zip_lockout_time, false);
       pi->start_cooldown_3(zip_swing_delay, false);
-      // TODO(hero): the zip and zip-off-a-wall flags the flight reads go up
-      // here once a record keeps them.
+      pi->set_zip_wall_flag(true);
+      pi->set_zip_flag(true);
       set_air_turn_boost(*pi, true);
       set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
@@ -394,8 +385,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       }
       const int32_t previous_id = pi->previous_state_id;
       const bool on_wall = previous_id == hero_state_crawl || previous_id == hero_state_wall_sprint;
-      // TODO(hero): the zip flag the flight reads goes up here for every zip,
-      // and off a wall the zip-off-a-wall flag too, once a record keeps them.
+      if (on_wall) pi->set_zip_wall_flag(true);
       if (!on_wall && e == nullptr) dir.y = 0.0f;
       dir = vector3d_dot(dir, dir) < small_length ? forward : vector3d_unit(dir);
       if (on_wall) {
@@ -405,6 +395,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       } else {
         jl->launch_with_arc(forward, h, d, world_down);
       }
+      pi->set_zip_flag(true);
       if (kind != jump_kind_air_zip_move) {
         pi->start_cooldown_2(zip_lockout_time, false);
         pi->start_cooldown_3(zip_swing_delay, false);
@@ -463,7 +454,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
         if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * degrees;
       } else {
-        s = camera_forward(*pi);
+        s = camera_forward(a);
         tilt = 30.0f * degrees;
         limit = 0.25f;
       }

@@ -259,6 +259,66 @@ TEST_F(JumpLaunch, NoJumpHandsOnTheLastFramesVelocity) {
   EXPECT_VEC_NEAR(layer(rig)->get_launch_velocity(), vector3d(3.0f, -2.0f, 5.0f), 0.0f);
 }
 
+TEST_F(JumpLaunch, TheVerticalViewFollowsOnlyALaunchUpASurfaceWithAClearRise) {
+  // The hero in the open, already rising; a launch the clearance is asked
+  // for leaves the vertical-jump flag the hero camera reads, every other
+  // kind clears it.
+  struct row {
+    const char* what;
+    int32_t kind;
+    bool vertical;
+  };
+  const row rows[] = {
+      {"a release up the wall with nothing above", jump_kind_wall_release_up, true},
+      {"a bounce straight up", jump_kind_wall_bounce_vert, true},
+      {"a run jump", jump_kind_run, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig(launch_nodes);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    rig.hero->physical->set_velocity(vector3d(0.0f, 10.0f, 0.0f));
+    describe(rig, r.kind, 4.0f, 8.0f);
+    rig.hero->player->set_vertical_jump_flag(!r.vertical);
+    ASSERT_NE(launch(rig, r.kind), nullptr);
+    EXPECT_EQ(rig.hero->player->get_vertical_jump_flag(), r.vertical);
+  }
+}
+
+TEST_F(JumpLaunch, JumpsOffAWallAndZipsLeaveTheirMarks) {
+  struct row {
+    const char* what;
+    int32_t kind;
+    int32_t from_state;  // the hero state before the launch
+    bool wall_jump, zip, zip_wall;
+  };
+  const row rows[] = {
+      {"a run jump", jump_kind_run, hero_state_standing, false, false, false},
+      {"a wall jump", jump_kind_wall, hero_state_wall_sprint, true, false, false},
+      {"a release down the wall", jump_kind_wall_release_down, hero_state_crawl, true, false, false},
+      {"a zip from the ground", jump_kind_zip, hero_state_standing, false, true, false},
+      {"a zip up from a wall sprint", jump_kind_ground_zip_up, hero_state_wall_sprint, false, true, true},
+      {"a zip up from a crawl", jump_kind_ground_zip_up, hero_state_crawl, false, true, true},
+      {"a wall zip", jump_kind_wall_zip, hero_state_standing, false, true, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ground_rig rig(launch_nodes);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
+    rig.hero->player->get_jump_line_block()->hit_position = vector3d(0.0f, 8.0f, 4.0f);
+    describe(rig, r.kind, 2.0f, 4.0f);
+    rig.hero->player->state_id = r.from_state;
+    ASSERT_NE(launch(rig, r.kind), nullptr);
+    ASSERT_EQ(rig.hero->player->previous_state_id, r.from_state);
+    EXPECT_EQ(rig.hero->player->get_wall_jump_flag(), r.wall_jump);
+    EXPECT_EQ(rig.hero->player->get_zip_flag(), r.zip);
+    EXPECT_EQ(rig.hero->player->get_zip_wall_flag(), r.zip_wall);
+  }
+}
+
 TEST_F(JumpLaunch, CrawlLateralLaunchesAtHalfSpeedFortyFiveDegreesDown) {
   struct row {
     float degrees_down;

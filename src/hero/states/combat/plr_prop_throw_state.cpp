@@ -60,10 +60,6 @@ const char* const sync_member_names[] = {"SYNC",  "SYNC1", "SYNC2", "SYNC3", "SY
 
 uint32_t name(hero_anim a) { return hero_anim_hash(a).value; }
 
-// The current camera's forward (z) axis. TODO(cameras): the camera's; until
-// then the hero's own facing.
-vector3d camera_forward(actor* hero) { return row(hero, 2); }
-
 // The best target around the direction (the AI's cone search over its
 // active list), or null.
 entity_base* cone_target(actor* hero, const vector3d& origin, const vector3d& up, const vector3d& direction) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "fixtures/hero_kit/anims/hero_prop_throw_als.h"
 #include "hero/names/hero_names.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
@@ -361,15 +363,29 @@ TEST_F(PropThrow, LettingGoBeforeTheHoldRaisesThrowingOnTheHoldsFirstFrame) {
   EXPECT_EQ(rig->als->state(), compute_string_hash("Prop_Throw_Throw"));
 }
 
-// The aim without a target is the hero's own facing, level, until the
-// camera's is asked (the direction's own test has the pitched aims).
-TEST_F(PropThrow, AThrowWithoutATargetLeavesLevelAimsTwoDegreesUp) {
+// The aim without a target is the current camera's forward axis (the hero's
+// own facing without a camera), thrown two degrees up from level (the
+// direction's own test has the pitched aims).
+matrix4x4 g_throw_camera;
+
+TEST_F(PropThrow, AThrowWithoutATargetGoesAlongTheCameraTwoDegreesUp) {
   struct row {
-    float camera_pitch;  // degrees
-    float expected;
+    const char* what;
+    bool camera;
+    vector3d along;  // the throw's level heading
   };
-  const row rows[] = {{0.0f, 2.02f}};
+  // The hero faces -z; the camera, when there is one, looks 37 degrees
+  // to his left.
+  const row rows[] = {{"no camera: the hero's facing", false, {0.0f, 0.0f, -1.0f}},
+                      {"the camera's forward axis", true, {-0.6f, 0.0f, -0.8f}}};
   for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_throw_camera.set_from_facing_up(vector3d(-0.6f, 0.0f, -0.8f), vector3d(0.0f, 1.0f, 0.0f),
+                                      vector3d(0.0f, 2.0f, 0.0f));
+    player_frame_services f{};
+    f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_throw_camera); };
+    std::optional<scoped_install<player_frame_services>> camera_on;
+    if (r.camera) camera_on.emplace(player_frame, f);
     prop()->set_parent_rel(nullptr);
     prop()->set_abs_po([] {
       matrix4x4 m;
@@ -382,12 +398,12 @@ TEST_F(PropThrow, AThrowWithoutATargetLeavesLevelAimsTwoDegreesUp) {
     rig->frame(frame_time);
     s->attach_prop();
     s->throw_prop();
-    EXPECT_TRUE(s->thrown) << r.camera_pitch;
+    EXPECT_TRUE(s->thrown);
     // The plain throw keeps its launch velocity in the interface.
     const vector3d v = manip()->target_point;
-    EXPECT_NEAR(v.length(), 40.0f, 1e-3f) << r.camera_pitch;
-    EXPECT_NEAR(pitch_of(vector3d_unit(v)), r.expected, 0.05f) << r.camera_pitch;
-    EXPECT_LT(v.z, 0.0f);
+    EXPECT_NEAR(v.length(), 40.0f, 1e-3f);
+    EXPECT_NEAR(pitch_of(vector3d_unit(v)), 2.02f, 0.05f);
+    EXPECT_VEC_NEAR(vector3d_unit(vector3d(v.x, 0.0f, v.z)), r.along, 1e-3f);
     rig->leave();
   }
 }

@@ -182,7 +182,8 @@ void plr_loco_crawl_state::update_meta_blend(float dt, bool snap) {
   set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT_2, 0.0f);
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, v);
   set_float(als, als_param_id::DESIRED_SPEED_PCT, pi != nullptr ? pi->get_run_speed_pct() : 0.0f);
-  // TODO(hero): the hero's run speed; 0 until the hero keeps one.
+  // TODO(hero): what the hero's run speed (as against its fraction) is, and
+  // which record keeps it, is not known; 0.
   set_float(als, als_param_id::DESIRED_SPEED, 0.0f);
 }
 

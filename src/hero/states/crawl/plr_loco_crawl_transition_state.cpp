@@ -130,7 +130,8 @@ void plr_loco_crawl_transition_state::activate(state_machine* m, const state_gra
   }
   pi->start_landing_recovery(0.0f, false);
   // TODO(hero): the jump-hold flag is cleared here before the velocity is
-  // carried on; nothing keeps it yet.
+  // carried on, but which of the interface's bytes it is, and what reads
+  // it, is not known.
   physical_interface* ph = physical_of(a);
   const vector3d body = ph != nullptr ? ph->velocity : vector3d(0.0f, 0.0f, 0.0f);
   const vector3d motion = *pi->get_average_velocity();

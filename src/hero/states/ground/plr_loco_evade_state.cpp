@@ -127,10 +127,14 @@ void begin_attack(quellan_dvx_player_interface& pi, int32_t index) {
   player_interface_force_attack_with_target(pi, index, &none, 0xFFFFFFFFu);
 }
 
-// The wall evade's web: the first hand is selected for it.
-// TODO(hero): the web is shot onto the hero's web target line here once the
-// interface keeps that record.
-void shoot_hand_web(quellan_dvx_player_interface& pi) { pi.select_swing_hand(0); }
+// The wall evade's web: the first hand is selected for it and its web goes
+// onto the hero's web target line (the record the yoyo hangs from), held as
+// a rope, not a swing. A record that hit nothing has no point to hold to.
+void shoot_hand_web(quellan_dvx_player_interface& pi) {
+  pi.select_swing_hand(0);
+  const line_info* target = pi.get_jump_line_block();
+  if (target != nullptr && target->collided != 0) pi.attach_web_line(pi.get_web(pi.get_swing_hand()), target, false);
+}
 // Both hands' webs let go.
 void release_hand_webs(quellan_dvx_player_interface& pi) { pi.break_web(0, true); }
 
@@ -182,9 +186,8 @@ void plr_loco_evade_state::activate(state_machine* m, const state_graph_node* n,
   if (pi != nullptr) {
     jump_released = is_down(command(pi, player_command_jump)) ? 0 : 1;
     pi->set_evade_armed(false);
-    // TODO(hero): the interface's evading mark for the other systems and the
-    // byte the renderer reads while an evade runs (1) are set here once the
-    // interface keeps them.
+    pi->set_evading(true);
+    pi->set_evade_render(true);
     update_jump_arming(true);
     if (has_focus(*pi)) focus_target = pi->get_focus_target();
   }
@@ -207,8 +210,8 @@ void plr_loco_evade_state::deactivate(const state_graph_node* next) {
   if (a != nullptr && focus_target != 0 && entity_base_from_handle(focus_target) != nullptr)
     a->remove_collision_ignorance(focus_target);
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    // TODO(hero): the renderer's evade byte back to 0 and the evading mark
-    // off here, once the interface keeps them.
+    pi->set_evade_render(false);
+    pi->set_evading(false);
     pi->start_cooldown_5(-1.0f, false);
   }
 }

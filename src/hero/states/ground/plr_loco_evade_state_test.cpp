@@ -23,6 +23,7 @@
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -315,8 +316,12 @@ TEST_F(Evades, ActivationAndDeactivationBracketTheEvadingMarks) {
   EXPECT_EQ(pi().state_id, int32_t{hero_state_evade});
   EXPECT_FALSE(pi().is_evade_armed());
   EXPECT_TRUE(rig->hero->damage->flags & damage_interface::flag_invulnerable);
+  EXPECT_TRUE(pi().is_evading());
+  EXPECT_TRUE(pi().get_evade_render());
   rig->leave();
   EXPECT_FALSE(rig->hero->damage->flags & damage_interface::flag_invulnerable);
+  EXPECT_FALSE(pi().is_evading());
+  EXPECT_FALSE(pi().get_evade_render());
   EXPECT_FALSE(pi().is_evade_locked()) << "the ground evade leaves no lock-out";
 }
 
@@ -650,6 +655,45 @@ TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
     const bool crawl_asked = recorder->last_vector(als_param_id::ATTACH_POINT, &attach_point);
     EXPECT_EQ(crawl_asked, r.exit == EXIT_WITH_CRAWL) << r.name;
     if (r.exit == EXIT_WITH_CRAWL) expect_near(attach_point, face, r.name);
+  }
+}
+
+TEST_F(WallEvades, TheWebShotFastensTheFirstHandsWebToTheWebTargetLine) {
+  // The web target line hit the wall above him, or hit nothing at all.
+  struct row_t {
+    bool hit;
+    const char* what;
+  };
+  for (const row_t& r : {row_t{true, "a hit"}, row_t{false, "no hit"}}) {
+    SCOPED_TRACE(r.what);
+    plr_loco_wall_evade_state* s = on_wall(0.0f, ahead);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(pi().is_evading()) << "the wall evade is an evade";
+    const vector3d point(1.0f, 4.0f, 0.0f);
+    line_info* target = pi().get_jump_line_block();
+    ASSERT_NE(target, nullptr);
+    target->collided = r.hit ? 1 : 0;
+    target->hit_position = point;
+    target->hit_normal = vector3d(-1.0f, 0.0f, 0.0f);
+    pi().swing_hand = 1;
+    web_line* first = pi().webs[0];
+    ASSERT_NE(first, nullptr);
+    bool shot = false;
+    for (int i = 1; i <= 14 && !shot; ++i) {
+      frame();
+      shot = pi().swing_hand == 0;
+    }
+    ASSERT_TRUE(shot) << "the web event picks the first hand";
+    if (r.hit) {
+      EXPECT_EQ(first->state, web_line::attached);
+      expect_near(first->target, point, "onto the target line's hit");
+      EXPECT_FALSE(first->swing_active()) << "a rope, not a swing";
+      EXPECT_NEAR(first->anchor.length, vector3d_distance(position(hero()), point), 1e-3f);
+    } else {
+      EXPECT_EQ(first->state, web_line::idle) << "nothing to hold to";
+    }
+    rig->leave();
+    EXPECT_FALSE(pi().is_evading());
   }
 }
 

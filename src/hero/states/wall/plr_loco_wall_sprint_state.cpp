@@ -85,11 +85,7 @@ vector3d facing_on_surface(const actor* hero, const vector3d& normal) {
 
 }  // namespace
 
-vector3d wall_sprint_camera_forward(const actor* hero) {
-  if (const matrix4x4* camera = player_frame().camera_transform(); camera != nullptr)
-    return vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]);
-  return row(hero, 2);
-}
+vector3d wall_sprint_camera_forward(const actor* hero) { return hero_state::camera_forward(hero); }
 
 wall_sprint_start wall_sprint_start_velocity(const vector3d& v, const vector3d& facing, const vector3d& hero_up,
                                              const vector3d& n, const vector3d& camera_forward, bool from_standing,
