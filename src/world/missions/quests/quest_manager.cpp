@@ -457,7 +457,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
     const std::string text = format_title(431, (std::string(d->title.c_str()) + ". " + d->turn_in_giver.c_str()).c_str());
     if (!quest_kind_is_silent(d->kind) && d->notify != 0) {
       quest_manager_hooks().objective_text(text.c_str(), -2.0f);
-      sound_post_event(quest_complete_sound);
+      post_completion_sound();
     }
     update_quest_giver_marker(*this, d->turn_in_giver.c_str());
   } else {
@@ -465,7 +465,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
     if (!quest_kind_is_silent(d->kind) && !has_mission_objective(d) && d->notify != 0) {
       const std::string text = std::string(text_or_default(3436)) + ": " + d->title.c_str();
       quest_manager_hooks().objective_text(text.c_str(), -2.0f);
-      sound_post_event(quest_complete_sound);
+      post_completion_sound();
     }
   }
   drop_counted(i);
@@ -593,6 +593,7 @@ void quest_manager::show_objective_lines(int32_t i) {
     // the quests' other untagged lines do, and the quest's colour.
     quest_manager_hooks().hud_message(text.c_str(), objective_line_seconds, 0, 0, 0.0f, 2.0f,
                                       quest_kind_is_series(q.desc->kind) ? series_colour : quest_colour);
+    ++objective_lines_shown;
     if (kind == 6) break;
   }
 }
@@ -822,10 +823,17 @@ void quest_manager::on_damage(const quest_damage* source, entity_base* victim, i
     }
   }
   if (source == nullptr || victim == nullptr) return;
-  if ((source->flags & (1u << 19)) != 0)
-    victim->raise_event(string_hash("SWING_KICKED").value);
-  else if ((source->flags & (1u << 18)) != 0)
-    victim->raise_event(string_hash("HIT_WITH_MOMENTUM").value);
+  const char* told = (source->flags & (1u << 19)) != 0   ? "SWING_KICKED"
+                     : (source->flags & (1u << 18)) != 0 ? "HIT_WITH_MOMENTUM"
+                                                         : nullptr;
+  if (told == nullptr) return;
+  victim->raise_event(compute_string_hash(told));
+  ++victim_events;
+}
+
+void quest_manager::post_completion_sound() {
+  sound_post_event(quest_complete_sound);
+  ++completion_sounds;
 }
 
 void quest_manager::on_game_event(int32_t event) {

@@ -239,12 +239,14 @@ TEST_F(QuestKit, ANotifiedQuestDonePostsTheCompletionSound) {
     qm.frame(0.1f);
     qm.activate_quest(index("q_punch"));
     platform::call_log_clear();
+    const uint32_t counted = qm.completion_sounds;
     qm.on_quest_event(5, "PUNCH", 0);
     qm.on_quest_event(5, "PUNCH", 0);
     qm.frame(0.1f);
     EXPECT_EQ(state("q_punch"), c.after);
     const std::vector<std::string> sounds = posted_quest_sounds();
     EXPECT_EQ(sounds.size(), c.sounds);
+    EXPECT_EQ(qm.completion_sounds - counted, c.sounds) << "the summary's count";
     for (const std::string& name : sounds) EXPECT_NE(name.find("ui_quest_complete"), std::string::npos) << name;
   }
 }
@@ -375,6 +377,7 @@ TEST_F(QuestKit, ASwingKickOrAMomentumHitIsRaisedAtTheVictim) {
   };
   load();
   qm.frame(0.1f);
+  const uint32_t counted = qm.victim_events;
   entity_base victim(string_hash("quest_victim"), entity_base::flag_visible);
   add_event_callback(string_hash("SWING_KICKED").value, victim.handle, note_swing_kicked, 0, false);
   add_event_callback(string_hash("HIT_WITH_MOMENTUM").value, victim.handle, note_momentum, 0, false);
@@ -389,6 +392,7 @@ TEST_F(QuestKit, ASwingKickOrAMomentumHitIsRaisedAtTheVictim) {
   victim_heard().clear();
   qm.on_damage(nullptr, &victim, 10, true, false);
   EXPECT_TRUE(victim_heard().empty()) << "no damage record, nothing to tell";
+  EXPECT_EQ(qm.victim_events - counted, 3u) << "the summary's count";
 }
 
 TEST_F(QuestKit, CountedSeriesThinTheirProgressMessages) {
@@ -614,10 +618,12 @@ TEST_F(QuestKit, ALoadHoldsTheObjectiveLinesBackWhileAMenuIsBusy) {
   };
   busy = false;
   platform::call_log_clear();
+  const uint32_t counted = qm.objective_lines_shown;
   qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
   const size_t shown = objective_lines().size();
   ASSERT_GT(shown, 0u);
   EXPECT_EQ(qm.objective_lines_held, 0u);
+  EXPECT_EQ(qm.objective_lines_shown - counted, shown) << "the summary's count";
 
   busy = true;
   platform::call_log_clear();
