@@ -139,7 +139,7 @@ constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
 const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
                                                      "the combat identity is the world's own answer"};
 const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
-                                                          "the player interface has no quest-reset query"};
+                                                          "no interface's quest-reset answer is known"};
 
 
 namespace {
