@@ -13,6 +13,7 @@
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "hero/progression/progression_messages.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/collectibles.h"
@@ -627,8 +628,9 @@ void quest_manager::refresh_availability() {
     g_spawn_table_manager->selection.update_for_neighborhood();
   }
   if (g_summon_manager != nullptr) g_summon_manager->update_progression();
-  // TODO(app): the progression messages move on from the game frame, after
-  // this frame (the hero's tracker sits above the world).
+  // The progression messages move on by one at most, when the next one's
+  // condition holds and the dialog is free.
+  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->advance();
   mark_quest_target_trackers(*this);
 }
 

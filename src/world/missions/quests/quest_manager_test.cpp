@@ -8,6 +8,8 @@
 
 #include "common/call_log.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/progression/progression_messages.h"
+#include "fixtures/entities/meters_writer.h"
 #include "fixtures/missions/quest_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
@@ -199,6 +201,34 @@ TEST_F(QuestKit, QuestEventsAreUpperCasedAndCompleteTheQuest) {
   // 100 points in five portions of 20.
   EXPECT_EQ(engine_calls("quest_rpg_reward").size(), 5u);
   EXPECT_EQ(engine_calls("quest_page_refresh").size(), 1u) << "the pause menu's quest page shows it done";
+}
+
+// The availability refresh moves the progression messages on, one at most
+// each time it runs; a frame with nothing to refresh leaves them.
+TEST_F(QuestKit, TheAvailabilityRefreshMovesTheProgressionMessagesOn) {
+  fixture_buffer image(progression_messages_image({"a", "b", "c", "d", "e", "f", "g", "h"}));
+  progression_messages* messages = mash_fixup_resource<progression_messages>(image.data(), image.size());
+  ASSERT_NE(messages, nullptr);
+  scoped_install<progression_message_services> free_dialog{
+      progression_message_hooks, {[] { return true; }, [](const void*) { return true; }}};
+  progression_message_tracker* tracker = g_progression_message_tracker;
+  ASSERT_NE(tracker, nullptr);
+  const progression_message_tracker saved = *tracker;
+  tracker->messages = messages;
+  tracker->next = 0;
+  load();
+  // The first frames refresh while the offers they make change the quests.
+  for (int i = 0; i < 3; ++i) qm.frame(0.1f);
+  const uint32_t settled = tracker->next;
+  EXPECT_GE(settled, 1u) << "the first frame refreshes";
+  ASSERT_LT(settled, 6u);
+  qm.frame(0.1f);
+  EXPECT_EQ(tracker->next, settled) << "nothing to refresh";
+  qm.mark_availability_dirty();
+  qm.frame(0.1f);
+  EXPECT_EQ(tracker->next, settled + 1) << "one message each refresh";
+  *tracker = saved;
+  messages->release_members();
 }
 
 // The sound events posted since the call log was last cleared.
