@@ -430,10 +430,14 @@ endif()
 # summary counts what the quests did (EXPECT_QUESTS=ON for runs that play
 # the quest through: the conversation, the accept, the completion with its
 # reward and the autosaves, one after the collectible the walk takes on its
-# way to the giver and one after the completion).
+# way to the giver and one after the completion; the errand is notified, so
+# its completion posts its sound once).
 if(EXPECT_QUESTS)
   if(NOT run_output MATCHES "\nquests: 1 giver spawned, 1 conversation, 1 accepted, 1 completed, 1 reward, 2 autosaves\n")
     message(FATAL_ERROR "the demo's quest was not played through:\n${run_output}")
+  endif()
+  if(NOT run_output MATCHES "\nquest notices: [0-9]+ objective lines? shown, 1 completion sound posted, ")
+    message(FATAL_ERROR "the errand's completion posted no sound, or more than one:\n${run_output}")
   endif()
 endif()
 # The mission at the hero's start plays its cut scene: the black screen

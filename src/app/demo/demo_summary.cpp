@@ -125,6 +125,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(cut_scene_report_line);
   print_line(respawn_report_line);
   print_line(quest_report_line);
+  print_line(quest_report_notices_line);
   print_line(save_report_line);
   print_line(city_life_report_line);
   print_line(interface_report_line);

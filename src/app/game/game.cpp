@@ -70,7 +70,6 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/services/entity_frame_steps.h"
 #include "hero/player_interface/player_interface_steps.h"
-#include "hero/progression/progression_messages.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
@@ -595,9 +594,6 @@ void game::frame_step(float dt) {
   // and before anything of the frame is drawn.
   cowbell_frame_begin();
   if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
-  // The end of the quest frame's availability refresh moves the progression
-  // messages on. TODO(world): from inside the refresh once it is built.
-  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->advance();
   game_flow_frame_advance(this, &dt);
   if (!camera_switched_this_frame) {
     frame_trace("switch_camera", dt);

@@ -148,6 +148,14 @@ class QuestInTheGame : public game_test::app_fixture {
       if (std::string(m.text.c_str()) == text) return true;
     return false;
   }
+  static size_t box_count(const std::string& text) {
+    IGO3DMessageBoxWidget* box = fe_ui_root()->announcements;
+    if (box == nullptr || box->box == nullptr) return 0;
+    size_t n = 0;
+    for (const IGO3DMessageBox::message& m : box->box->Messages())
+      if (std::string(m.text.c_str()) == text) ++n;
+    return n;
+  }
   static bool objective_area_holds(const std::string& text) {
     IGO3DObjectiveTextWidget* area = fe_ui_root()->mission_text;
     if (area == nullptr) return false;
@@ -220,6 +228,15 @@ TEST_F(QuestInTheGame, AGiverAppearsTalksGivesItsQuestAndTheRewardIsSaved) {
   EXPECT_STREQ(menu->record->line(menu->CurrentLine())->text.c_str(), "Hello there.") << "the conversation starts over";
   menu->OnCancel();
   EXPECT_FALSE(menu->IsActive());
+  // A load shows the active quest's objective line on the message box once
+  // more, now that no menu is busy.
+  const size_t lines_before = box_count("Ring the bell 0/1");
+  std::vector<uint8_t> block(g_quest_manager->save_data_size());
+  g_quest_manager->write_save_data(block.data());
+  g_quest_manager->read_save_data(block.data(), static_cast<uint32_t>(block.size()));
+  EXPECT_EQ(box_count("Ring the bell 0/1"), lines_before + 1);
+  EXPECT_EQ(g_quest_manager->objective_lines_shown, 1u);
+  ASSERT_EQ(quest_state(), quest_manager::quest_active);
 
   // The objective's named event completes it: no turn-in, so the quest is
   // done at once, rewarded and saved.
@@ -229,6 +246,7 @@ TEST_F(QuestInTheGame, AGiverAppearsTalksGivesItsQuestAndTheRewardIsSaved) {
   g_quest_manager->on_quest_event(quest_errand_kit::objective_kind, quest_errand_kit::objective_event, 0);
   ASSERT_TRUE(run_until([&] { return quest_state() == quest_manager::quest_completed; }, 10));
   EXPECT_TRUE(objective_area_holds("Quest complete: An errand"));
+  EXPECT_EQ(g_quest_manager->completion_sounds, 1u) << "the errand is notified: its completion is heard";
   EXPECT_EQ(quest_link_counts_get().rewards, 1u);
   EXPECT_GT(rpg->experience_pool, before);
   EXPECT_EQ(desc->marker_record, nullptr) << "nothing more on offer";

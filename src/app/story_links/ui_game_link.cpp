@@ -52,8 +52,9 @@ bool ui_hero_hit_points(float* hit_points, float* maximum) {
 // tables for it, a running ally summon ends, and the region packs retire
 // what they hold (the character slot kept), forget their choice and choose
 // afresh for where the hero now is.
-// TODO(world): the quest givers' reset; the quest giver status object keeps
-// no state yet, so there is nothing of it to reset.
+// TODO(world): the quest givers' reset at a respawn: what it does, and what
+// the quest giver status object keeps, is not known, so nothing of it runs
+// (the givers' met and marker states stay in the quest manager).
 void respawn_world_reset() {
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->reset();
   if (g_region_spawn_manager != nullptr) g_region_spawn_manager->refresh_neighborhood();

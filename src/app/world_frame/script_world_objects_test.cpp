@@ -51,6 +51,11 @@ TEST_F(ScriptWorldObjects, TheNativesMakeEachObjectWithAFreshTqsIdAndFlags2000) 
       EXPECT_EQ(made->id, compute_string_hash((std::string(c.family) + std::to_string(next + round)).c_str()));
       EXPECT_EQ((made->flags & entity_base::flag_13) != 0, c.bit13_after);
       EXPECT_TRUE(g_world->entity_list.contains(made));
+      // A script's tube is shown, with no points until the script gives them.
+      if (c.flavor == flavor_polytube) {
+        EXPECT_TRUE(static_cast<polytube*>(made)->is_visible_now());
+        EXPECT_EQ(static_cast<polytube*>(made)->point_count(), 0u);
+      }
     }
     std::vector<std::string> setup;
     for (const std::string& call : platform::call_log_calls("world_objects")) setup.push_back(call);

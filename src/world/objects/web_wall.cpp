@@ -224,8 +224,18 @@ void web_walls_frame_update(float dt, web_wall_time_factor_fn factor, const void
   }
 }
 
-void world_objects_setup_polytube(polytube*) { platform::call_log_record("world_objects", "polytube setup"); }
-void world_objects_switch_on_polytube(polytube*) { platform::call_log_record("world_objects", "polytube on"); }
+// A script's tube starts empty and hidden, then is shown: it draws nothing
+// until the script gives it points.
+void world_objects_setup_polytube(polytube* tube) {
+  platform::call_log_record("world_objects", "polytube setup");
+  if (tube == nullptr) return;
+  tube->clear();
+  tube->set_visible(false, false);
+}
+void world_objects_switch_on_polytube(polytube* tube) {
+  platform::call_log_record("world_objects", "polytube on");
+  if (tube != nullptr) tube->set_visible(true, false);
+}
 void world_objects_setup_web_wall(web_wall* wall) {
   platform::call_log_record("world_objects", "web_wall setup");
   if (wall != nullptr) wall->clear();

@@ -116,9 +116,9 @@ web_wall* web_walls_hidden_head();
 using web_wall_time_factor_fn = float (*)(const entity_base* wall, const void* context);
 void web_walls_frame_update(float dt, web_wall_time_factor_fn factor = nullptr, const void* context = nullptr);
 
-// The world objects' set-up steps that script-made objects go through.
-// TODO(world): each only records its call ("world_objects" channel of the
-// call log) until the world objects are built.
+// The world objects' set-up steps that script-made objects go through; each
+// also records its call ("world_objects" channel of the call log). A
+// polytube is emptied and hidden, then shown; a web wall is cleared.
 void world_objects_setup_polytube(polytube* tube);
 void world_objects_switch_on_polytube(polytube* tube);
 void world_objects_setup_web_wall(web_wall* wall);

@@ -229,3 +229,26 @@ TEST_F(WebWall, ClearDeletesStrandsAndMaterialIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script's polytube: the set-up empties and hides whatever the tube held,
+// the switch-on shows it, still without points.
+TEST_F(WebWall, AScriptsPolytubeIsEmptiedAndHiddenThenShown) {
+  polytube tube(string_hash("tqs_polytube_test"), 0);
+  tube.add_control_pt(vector3d(0.0f, 0.0f, 0.0f));
+  tube.add_control_pt(vector3d(0.0f, 1.0f, 0.0f));
+  tube.set_visible(true, false);
+  ASSERT_EQ(tube.point_count(), 2u);
+  ASSERT_TRUE(tube.is_visible_now());
+  world_objects_setup_polytube(&tube);
+  EXPECT_EQ(tube.point_count(), 0u);
+  EXPECT_FALSE(tube.is_visible_now());
+  world_objects_switch_on_polytube(&tube);
+  EXPECT_TRUE(tube.is_visible_now());
+  EXPECT_EQ(tube.point_count(), 0u);
+  world_objects_setup_polytube(nullptr);
+  world_objects_switch_on_polytube(nullptr);
+}
+
+}  // namespace

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <type_traits>
 
-// Zeroes the whole record and answers it. TODO(world): the start-up
-// initialiser of the process-wide record it clears.
+// Zeroes the whole record and answers it. TODO(world): which process-wide
+// record a start-up initialiser clears with it is not known; nothing calls
+// it.
 template <class T>
 T* static_record_clear(T* record) {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -22,6 +23,6 @@ struct payload_record {
 };
 static_assert(sizeof(void*) != 4 || sizeof(payload_record) == 52);
 
-// Copies the payload to the target. TODO(world): its caller, the world
-// object that hands such records on.
+// Copies the payload to the target. TODO(world): which world object hands
+// such records on is not known; nothing calls it.
 void payload_store(const payload_record& record);

@@ -396,6 +396,22 @@ TEST_F(CityWalk, TheHeroWalksAcrossTheCityAndTheDistrictsFollow) {
   EXPECT_EQ(g_hook_calls, 0);  // the hero was placed all along
 }
 
+// The district info, applied again while the city streams, runs one update
+// of no time: the districts round the hero are wanted afresh and the first
+// of those not loaded starts its read before any frame.
+TEST_F(CityWalk, ApplyingTheDistrictInfoStartsTheWantedDistrictsAtOnce) {
+  start_city(4);
+  ASSERT_TRUE(walk_to(40, 45));
+  hero.set_rel_position(vector3d(250.0f, 10.0f, 250.0f));
+  apply_info(*table);
+  const std::vector<std::string> now = wanted();
+  EXPECT_NE(std::find(now.begin(), now.end(), grid_name(2, 2)), now.end()) << "the hero's new district is wanted";
+  bool reading = false;
+  for (worldly_pack_slot* s : resource_partition_get(district_partition_index)->slots)
+    reading = reading || s->state == pack_slot_reading || s->state == pack_slot_unloading;
+  EXPECT_TRUE(reading) << "the stream set has moved without a frame";
+}
+
 TEST_F(CityWalk, AHeroPastTheCitysEdgeIsStreamedAroundTheDistrictHisBoundsAreFiledIn) {
   start_city(4);
   const std::string d00 = grid_name(0, 0);

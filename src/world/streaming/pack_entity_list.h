@@ -19,9 +19,11 @@ struct time_budget;
 
 using pack_entity_vector = std::vector<entity_base*>;
 
-// The world's pool of entity lists, under the world's lock. Its first list
-// is the world's own (entities of no pack) and is never destroyed by a pack.
-// TODO(world): the world object holds the pool and its lock.
+// The world's pool of entity lists, under its lock. Its first list is the
+// world's own (entities of no pack) and is never destroyed by a pack.
+// TODO(world): the pool belongs with the world object and its recursive
+// lock, but what else that lock guards is not known, so the pool keeps a
+// lock of its own here, below the world object.
 struct pack_entity_list_pool {
   recursive_lock lock = {};
   std::vector<pack_entity_vector*> lists;

@@ -1,7 +1,6 @@
 #pragma once
-// The effects runtime's start and end.
-//
-// TODO(world): the effect system, its directory, emitters and marks.
+// The effects runtime's start and end: the state block with its pools, the
+// effect directory, the drawing buffers, the built-in package and the marks.
 
 #include <cstdint>
 

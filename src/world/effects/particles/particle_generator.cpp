@@ -360,8 +360,8 @@ void particle_frame_take_record(particle_frame_record& record, float frame_time)
 }
 
 void particle_frame_job(const particle_frame_record& record) {
-  // TODO(app): a paused game skips the whole particle frame; the world has no
-  // hook that asks the game whether it is paused yet.
+  // A paused game skips the whole particle frame: no clock, no generator.
+  if (game_context().paused()) return;
   const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), record.frame_time,
                                            record.has_camera ? &record.camera : nullptr);
   // Without the runtime nothing can play: the generators wait as they are.

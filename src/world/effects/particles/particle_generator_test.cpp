@@ -14,6 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/sound/sound_interface.h"
@@ -224,6 +225,31 @@ TEST_F(ParticleGenerator, ANewGeneratorStartsInItsSecondFrameAndFollowsItsTransf
   EXPECT_EQ(g->instance, instance);
   EXPECT_EQ(instance->start_time, before);
   EXPECT_EQ(g->control & pg::control_restart, 0u);
+}
+
+// While the game is paused the particle frame does nothing: the runtime's
+// clock stands and a new generator waits; unpaused, it goes on.
+TEST_F(ParticleGenerator, APausedGameSkipsTheWholeParticleFrame) {
+  load(effects());
+  static bool paused = false;
+  game_context_services context = game_context();
+  context.paused = [] { return paused; };
+  scoped_install<game_context_services> with_pause(game_context, context);
+  particle_generator* g = make("gen_paused", "smoke");
+  g->register_generator(true);
+  paused = true;
+  const int32_t before = efx_get_time_ms();
+  frame();
+  frame();
+  EXPECT_EQ(efx_get_time_ms(), before);
+  EXPECT_EQ(g->instance, nullptr);
+  EXPECT_NE(g->run_state, pg::run_requested) << "not even marked";
+  paused = false;
+  frame();
+  EXPECT_EQ(g->run_state, pg::run_requested);
+  frame();
+  EXPECT_NE(g->instance, nullptr);
+  EXPECT_GT(efx_get_time_ms(), before);
 }
 
 // A start for a name the directory does not have yet is tried every frame;

@@ -37,7 +37,8 @@ inline constexpr uint32_t cut_scene_frames_per_second = 30;
 // Provisional: nothing fixes the classes of the timed events yet, so an
 // event is a plain record whose kind word stands where a class would answer
 // its kind. Kinds 1 (integer), 2 (float) and 3 (vector); any other kind
-// carries no value. TODO(world): the event classes, once their data names them.
+// carries no value. TODO(world): the timed events' classes (their names and
+// stored layouts) are not known.
 struct cut_scene_timed_event {
   static constexpr uint32_t kind_int = 1;
   static constexpr uint32_t kind_float = 2;

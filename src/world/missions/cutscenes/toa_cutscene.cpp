@@ -210,7 +210,7 @@ bool toa_cutscene::start(const std::vector<std::string>& scene_names, const std:
 }
 
 void toa_cutscene::update(float dt) {
-  (void)dt;  // TODO(world): the controls' held times, once they are the game controls
+  (void)dt;  // TODO(world): the controls' held times, once they are game controls (see controls)
   if (!running) return;
   // The scene is looked up again each frame: its pack may have gone since
   // the last one, and a scene no longer loaded is none.

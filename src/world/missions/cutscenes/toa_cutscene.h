@@ -88,9 +88,13 @@ class toa_cutscene {
   int32_t prompt_index = 0;
   std::vector<float> window_starts;
   std::vector<float> window_ends;
-  // TODO(world): the 25 game controls bound to ids 0 to 24 on any device,
-  // once the world reaches the player interface's controls; until then each
-  // keeps its down state and flags (0x10 disabled, 0x800 off) from the pad.
+  // TODO(world): the 25 game controls bound to ids 0 to 24 on any device.
+  // As game controls, ids 17 and 18, 19 and 20, 23 and 24 read the two
+  // halves of one full-range axis slot (27, 28, 30) and both go down with
+  // either half, so a press of one of those prompt buttons would fail the
+  // stage as the other: how the two are kept apart is not known. Until then
+  // each keeps its down state and flags (0x10 disabled, 0x800 off) from the
+  // input manager's slot of its own number.
   struct control {
     uint8_t down = 0;
     uint8_t pressed = 0;

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "audio/game_sound.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/entity_base.h"
+#include "hero/progression/progression_messages.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/collectibles.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr uint32_t quest_colour = 0xFFE6D03Fu;
 constexpr uint32_t series_colour = 0xFFFF7F00u;
 constexpr float waiting_reminder_seconds = 300.0f;
+constexpr float objective_line_seconds = 5.0f;
+constexpr const char* quest_complete_sound = "ui_quest_complete";
 
 void record_hud_message(const char* text, float time, int32_t tag, int32_t line, float, float t1, uint32_t colour) {
   char tail[96];
@@ -135,7 +140,7 @@ constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
 const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
                                                      "the combat identity is the world's own answer"};
 const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
-                                                          "the player interface has no quest-reset query"};
+                                                          "no interface's quest-reset answer is known"};
 
 
 namespace {
@@ -453,7 +458,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
     const std::string text = format_title(431, (std::string(d->title.c_str()) + ". " + d->turn_in_giver.c_str()).c_str());
     if (!quest_kind_is_silent(d->kind) && d->notify != 0) {
       quest_manager_hooks().objective_text(text.c_str(), -2.0f);
-      stub_call("quest_sound", "ui_quest_complete");
+      post_completion_sound();
     }
     update_quest_giver_marker(*this, d->turn_in_giver.c_str());
   } else {
@@ -461,7 +466,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
     if (!quest_kind_is_silent(d->kind) && !has_mission_objective(d) && d->notify != 0) {
       const std::string text = std::string(text_or_default(3436)) + ": " + d->title.c_str();
       quest_manager_hooks().objective_text(text.c_str(), -2.0f);
-      stub_call("quest_sound", "ui_quest_complete");
+      post_completion_sound();
     }
   }
   drop_counted(i);
@@ -584,7 +589,12 @@ void quest_manager::show_objective_lines(int32_t i) {
     }
     const std::string text = format_line(q.progress == quest_active ? 931 : 932, objective_text_of(q.desc, k),
                                          q.counter[k], objective_target(q.desc, k));
-    stub_call("quest_objective_line", text + " 5 2");
+    // Five seconds with the timing pair 0.0 and 2.0. No tag, line or colour
+    // of their own is known for these lines: they take tag 0 and line 0, as
+    // the quests' other untagged lines do, and the quest's colour.
+    quest_manager_hooks().hud_message(text.c_str(), objective_line_seconds, 0, 0, 0.0f, 2.0f,
+                                      quest_kind_is_series(q.desc->kind) ? series_colour : quest_colour);
+    ++objective_lines_shown;
     if (kind == 6) break;
   }
 }
@@ -618,8 +628,9 @@ void quest_manager::refresh_availability() {
     g_spawn_table_manager->selection.update_for_neighborhood();
   }
   if (g_summon_manager != nullptr) g_summon_manager->update_progression();
-  // TODO(app): the progression messages move on from the game frame, after
-  // this frame (the hero's tracker sits above the world).
+  // The progression messages move on by one at most, when the next one's
+  // condition holds and the dialog is free.
+  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->advance();
   mark_quest_target_trackers(*this);
 }
 
@@ -813,10 +824,18 @@ void quest_manager::on_damage(const quest_damage* source, entity_base* victim, i
       if (d->sequential != 0 && q.counter[k] != o->target) break;
     }
   }
-  if (source != nullptr && (source->flags & (1u << 19)) != 0)
-    stub_call("quest_raise_at_victim", "SWING_KICKED");
-  else if (source != nullptr && (source->flags & (1u << 18)) != 0)
-    stub_call("quest_raise_at_victim", "HIT_WITH_MOMENTUM");
+  if (source == nullptr || victim == nullptr) return;
+  const char* told = (source->flags & (1u << 19)) != 0   ? "SWING_KICKED"
+                     : (source->flags & (1u << 18)) != 0 ? "HIT_WITH_MOMENTUM"
+                                                         : nullptr;
+  if (told == nullptr) return;
+  victim->raise_event(compute_string_hash(told));
+  ++victim_events;
+}
+
+void quest_manager::post_completion_sound() {
+  sound_post_event(quest_complete_sound);
+  ++completion_sounds;
 }
 
 void quest_manager::on_game_event(int32_t event) {

@@ -230,6 +230,11 @@ class quest_manager {
   int32_t collected_count = 0;  // collectibles picked up
   // Objective lines held back because a menu was busy, since start-up.
   uint32_t objective_lines_held = 0;
+  // Since start-up: objective lines handed to the message box, completion
+  // sounds posted, and swing-kick or momentum events raised at victims.
+  uint32_t objective_lines_shown = 0;
+  uint32_t completion_sounds = 0;
+  uint32_t victim_events = 0;
   int32_t total_collectibles = 0;
   void on_collectible_collected();
   // The orb spawner sorts every uncollected position in one fixed buffer of
@@ -273,6 +278,8 @@ class quest_manager {
  private:
   void drop_counted(int32_t quest);
   void show_line(int32_t quest, int32_t objective, int32_t text_index, int32_t c, float t1);
+  // The sound event of a quest done, on the global sound object.
+  void post_completion_sound();
   void localize_texts(int32_t quest);
   void apply_loaded_state();
   bool objective_counts_damage(int32_t kind, const quest_damage* source, bool defeated, bool special) const;

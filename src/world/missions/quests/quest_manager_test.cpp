@@ -8,6 +8,8 @@
 
 #include "common/call_log.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/progression/progression_messages.h"
+#include "fixtures/entities/meters_writer.h"
 #include "fixtures/missions/quest_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
@@ -201,6 +203,84 @@ TEST_F(QuestKit, QuestEventsAreUpperCasedAndCompleteTheQuest) {
   EXPECT_EQ(engine_calls("quest_page_refresh").size(), 1u) << "the pause menu's quest page shows it done";
 }
 
+// The availability refresh moves the progression messages on, one at most
+// each time it runs; a frame with nothing to refresh leaves them.
+TEST_F(QuestKit, TheAvailabilityRefreshMovesTheProgressionMessagesOn) {
+  fixture_buffer image(progression_messages_image({"a", "b", "c", "d", "e", "f", "g", "h"}));
+  progression_messages* messages = mash_fixup_resource<progression_messages>(image.data(), image.size());
+  ASSERT_NE(messages, nullptr);
+  scoped_install<progression_message_services> free_dialog{
+      progression_message_hooks, {[] { return true; }, [](const void*) { return true; }}};
+  progression_message_tracker* tracker = g_progression_message_tracker;
+  ASSERT_NE(tracker, nullptr);
+  const progression_message_tracker saved = *tracker;
+  tracker->messages = messages;
+  tracker->next = 0;
+  load();
+  // The first frames refresh while the offers they make change the quests.
+  for (int i = 0; i < 3; ++i) qm.frame(0.1f);
+  const uint32_t settled = tracker->next;
+  EXPECT_GE(settled, 1u) << "the first frame refreshes";
+  ASSERT_LT(settled, 6u);
+  qm.frame(0.1f);
+  EXPECT_EQ(tracker->next, settled) << "nothing to refresh";
+  qm.mark_availability_dirty();
+  qm.frame(0.1f);
+  EXPECT_EQ(tracker->next, settled + 1) << "one message each refresh";
+  *tracker = saved;
+  messages->release_members();
+}
+
+// The sound events posted since the call log was last cleared.
+std::vector<std::string> posted_quest_sounds() {
+  std::vector<std::string> out;
+  for (const platform::call_record& r : platform::call_log_snapshot())
+    if (r.call == "sound_post_event") out.push_back(r.args);
+  return out;
+}
+
+// A quest done with its notify flag set posts the completion sound, both
+// when it waits for its turn-in giver and when it is finished at once; a
+// silent kind or a quest without the flag posts none.
+TEST_F(QuestKit, ANotifiedQuestDonePostsTheCompletionSound) {
+  struct sound_case {
+    uint8_t notify;
+    int32_t kind;
+    bool turn_in;
+    uint32_t after;
+    size_t sounds;
+  };
+  const sound_case cases[] = {
+      {1, 1, true, quest_manager::quest_awaiting_turn_in, 1},
+      {1, 1, false, quest_manager::quest_completed, 1},
+      {0, 1, true, quest_manager::quest_awaiting_turn_in, 0},
+      {0, 1, false, quest_manager::quest_completed, 0},
+      {1, 3, false, quest_manager::quest_completed, 0},
+  };
+  for (const sound_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.notify) + " " + std::to_string(c.kind) + " " + std::to_string(c.turn_in));
+    TearDown();
+    SetUp();
+    std::vector<quest_desc> quests = quest_kit_quests();
+    quests[0].notify = c.notify;
+    quests[0].kind = c.kind;
+    if (!c.turn_in) quests[0].turn_in_giver.clear();
+    load(quests);
+    qm.frame(0.1f);
+    qm.activate_quest(index("q_punch"));
+    platform::call_log_clear();
+    const uint32_t counted = qm.completion_sounds;
+    qm.on_quest_event(5, "PUNCH", 0);
+    qm.on_quest_event(5, "PUNCH", 0);
+    qm.frame(0.1f);
+    EXPECT_EQ(state("q_punch"), c.after);
+    const std::vector<std::string> sounds = posted_quest_sounds();
+    EXPECT_EQ(sounds.size(), c.sounds);
+    EXPECT_EQ(qm.completion_sounds - counted, c.sounds) << "the summary's count";
+    for (const std::string& name : sounds) EXPECT_NE(name.find("ui_quest_complete"), std::string::npos) << name;
+  }
+}
+
 // A quest's map points are named by its objectives, letter case aside; an
 // empty slot names nothing and a quest is found by its exact name only.
 TEST_F(QuestKit, AQuestsMapPointsAreItsObjectivesNames) {
@@ -301,6 +381,48 @@ TEST_F(QuestKit, DamageAndDefeatsCountByKindAndOncePerEntity) {
   // A kind that tests flags fails without a damage record.
   qm.on_damage(nullptr, reinterpret_cast<entity_base*>(&victim_a + 1), 10, true, false);
   EXPECT_EQ(counter("q_series"), 1);
+}
+
+// The events a victim heard, by name.
+std::vector<std::string>& victim_heard() {
+  static std::vector<std::string> heard;
+  return heard;
+}
+void note_swing_kicked(event*, uint32_t, uint32_t) { victim_heard().push_back("SWING_KICKED"); }
+void note_momentum(event*, uint32_t, uint32_t) { victim_heard().push_back("HIT_WITH_MOMENTUM"); }
+
+// A swing kick (bit 19) or a momentum hit (bit 18) is told to the victim,
+// the kick first; whether or not any quest counted the damage.
+TEST_F(QuestKit, ASwingKickOrAMomentumHitIsRaisedAtTheVictim) {
+  struct raise_case {
+    uint32_t flags;
+    std::vector<std::string> heard;
+  };
+  const raise_case cases[] = {
+      {0, {}},
+      {1u << 17, {}},
+      {1u << 18, {"HIT_WITH_MOMENTUM"}},
+      {1u << 19, {"SWING_KICKED"}},
+      {(1u << 18) | (1u << 19), {"SWING_KICKED"}},
+  };
+  load();
+  qm.frame(0.1f);
+  const uint32_t counted = qm.victim_events;
+  entity_base victim(string_hash("quest_victim"), entity_base::flag_visible);
+  add_event_callback(string_hash("SWING_KICKED").value, victim.handle, note_swing_kicked, 0, false);
+  add_event_callback(string_hash("HIT_WITH_MOMENTUM").value, victim.handle, note_momentum, 0, false);
+  for (const raise_case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    victim_heard().clear();
+    quest_damage d;
+    d.flags = c.flags;
+    qm.on_damage(&d, &victim, 10, false, false);
+    EXPECT_EQ(victim_heard(), c.heard);
+  }
+  victim_heard().clear();
+  qm.on_damage(nullptr, &victim, 10, true, false);
+  EXPECT_TRUE(victim_heard().empty()) << "no damage record, nothing to tell";
+  EXPECT_EQ(qm.victim_events - counted, 3u) << "the summary's count";
 }
 
 TEST_F(QuestKit, CountedSeriesThinTheirProgressMessages) {
@@ -516,17 +638,27 @@ TEST_F(QuestKit, ALoadHoldsTheObjectiveLinesBackWhileAMenuIsBusy) {
   std::vector<uint8_t> block(qm.save_data_size());
   qm.write_save_data(block.data());
 
+  // An objective line is the message box's five-second entry with the
+  // timing pair 0.0 and 2.0.
+  const auto objective_lines = [] {
+    std::vector<std::string> lines;
+    for (const std::string& m : engine_calls("quest_hud_message"))
+      if (m.find("\" 5 0 0 2 ") != std::string::npos) lines.push_back(m);
+    return lines;
+  };
   busy = false;
   platform::call_log_clear();
+  const uint32_t counted = qm.objective_lines_shown;
   qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
-  const size_t shown = engine_calls("quest_objective_line").size();
+  const size_t shown = objective_lines().size();
   ASSERT_GT(shown, 0u);
   EXPECT_EQ(qm.objective_lines_held, 0u);
+  EXPECT_EQ(qm.objective_lines_shown - counted, shown) << "the summary's count";
 
   busy = true;
   platform::call_log_clear();
   qm.read_save_data(block.data(), static_cast<uint32_t>(block.size()));
-  EXPECT_TRUE(engine_calls("quest_objective_line").empty());
+  EXPECT_TRUE(objective_lines().empty());
   EXPECT_EQ(qm.objective_lines_held, shown);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // floor_map: the world's map of walkable floors, which the hero camera asks
 // for the highest floor under the hero so that it never sinks below it.
-// TODO(world): the floor map built from the districts' data; until then the
-// game's map is disabled, and a disabled map answers 0 for every point, so
-// the camera is held at least 0.5 above y = 0. Tests fill a map with level
-// floor rectangles and enable it.
+// TODO(world): how the game's floor map is built (from which data, with
+// which floors) is not known, so the game's map stays disabled; a disabled
+// map answers 0 for every point, so the camera is held at least 0.5 above
+// y = 0. Tests fill a map with level floor rectangles and enable it.
 
 #include <cstdint>
 #include <vector>

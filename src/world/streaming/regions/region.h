@@ -128,7 +128,8 @@ struct region {
   std::map<uint32_t, std::vector<void*>*> category_map;
   // string_hash of the strip (the street) the region lies on; 0 for none.
   // The neighbourhood sets' strip definitions match regions by it.
-  // TODO(world): the district data that names a region's strip.
+  // TODO(world): which district data names a region's strip is not known:
+  // nothing sets it, so no strip definition matches a region.
   uint32_t strip_name_hash = 0;
 };
 
@@ -251,7 +252,6 @@ struct region_bounds_index {
   vector3d max;
   int32_t index;  // -1 when the region is not in the world's table (or there is none)
 };
-// TODO(world): its caller, the world's region map set-up.
 void region_bounds_and_index(region_bounds_index& out, const region* r);
 
 // The live region records (constructions less destructions).

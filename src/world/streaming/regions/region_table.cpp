@@ -349,8 +349,8 @@ void region_table::apply_district_info(const district_info_entry* entries, uint3
     recursive_lock_guard guard(&index_lock);
     index_built = false;
   }
+  // With the viewpoint unknown, one frame update of no time recomputes the
+  // wanted districts and starts their stream set at once.
   invalidate_viewpoint();
-  // TODO(world): one region_table_frame_update (dt 0) once district streaming
-  // has it beside the table; until then one recompute of the wanted districts.
-  region_table_refresh_streaming(this);
+  region_table_frame_update(this, 0.0f);
 }

@@ -23,6 +23,8 @@ struct tally {
   // The save flow's autosaves as last sampled: the summary is written
   // after the game has gone.
   uint32_t autosaves = 0;
+  // The quest manager's notices as last sampled, for the same reason.
+  uint32_t lines_shown = 0, sounds = 0, victim_events = 0;
 };
 tally& state() {
   static tally t;
@@ -48,6 +50,9 @@ void quest_report_sample() {
   const bool loaded = loads != t.loads_seen;
   t.loads_seen = loads;
   if (g_quest_manager == nullptr) return;
+  t.lines_shown = g_quest_manager->objective_lines_shown;
+  t.sounds = g_quest_manager->completion_sounds;
+  t.victim_events = g_quest_manager->victim_events;
   for (const quest_manager::quest_record& q : g_quest_manager->quests) {
     const uint32_t now = q.progress;
     uint32_t& seen = t.progress.try_emplace(q.name, 0u).first->second;
@@ -70,4 +75,12 @@ int quest_report_line(char* out, size_t size) {
                        plural(counts.conversations, "conversation", "conversations"), accepted, completed,
                        counts.rewards, plural(counts.rewards, "reward", "rewards"), autosaves,
                        plural(autosaves, "autosave", "autosaves"));
+}
+
+int quest_report_notices_line(char* out, size_t size) {
+  const tally& t = state();
+  return std::snprintf(out, size, "quest notices: %u objective %s shown, %u completion %s posted, %u %s at victims",
+                       t.lines_shown, plural(t.lines_shown, "line", "lines"), t.sounds,
+                       plural(t.sounds, "sound", "sounds"), t.victim_events,
+                       plural(t.victim_events, "swing-kick or momentum event", "swing-kick or momentum events"));
 }

@@ -17,3 +17,12 @@
 void quest_report_sample();
 // The summary line (no newline) into out; the characters written.
 int quest_report_line(char* out, size_t size);
+// What the quests told the player and the world over the run:
+//
+//   quest notices: 0 objective lines shown, 1 completion sound posted, 0 swing-kick or momentum events at victims
+//
+// objective lines are those a load showed on the message box for the
+// active quests; completion sounds those posted when a notified quest was
+// done; the events those a damage record's swing-kick or momentum bit
+// raised at the victim.
+int quest_report_notices_line(char* out, size_t size);
