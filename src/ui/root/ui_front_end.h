@@ -30,6 +30,7 @@ class entity_tracker_table;
 class IGO3DScrapbook;
 class IGO3DRadarWidget;
 class IGO3DLoadingScreen;
+class IGO3DGameSavingOrLoadingScreen;
 class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
 class IGO3DMessageBoxWidget;
@@ -317,7 +318,7 @@ class UIFrontEnd {
   IGO3DScrapbook* scrapbook = nullptr;  // required
   IGO3DZoomMap* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
-  IGO3DWidget* saving_screen = nullptr;
+  IGO3DGameSavingOrLoadingScreen* saving_screen = nullptr;
   IGO3DMessageBoxWidget* announcements = nullptr;
   IGO3DObjectiveTextWidget* mission_text = nullptr;
   IGO3DHintTextWidget* hint_text = nullptr;

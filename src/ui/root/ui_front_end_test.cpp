@@ -1,5 +1,6 @@
 #include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,21 @@ TEST_F(ui_root, construction_makes_the_required_members_the_lights_and_one_regis
   EXPECT_FLOAT_EQ(root->translation.m[3][1], 2.4f);
   EXPECT_FLOAT_EQ(root->translation.m[3][2], 5.14f);
   EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+}
+
+// The saving-or-loading notice is made with the root and follows its
+// active flag in the root's update, whichever way the flag last went.
+TEST_F(ui_root, the_saving_notice_shows_exactly_while_its_flag_is_set) {
+  IGO3DGameSavingOrLoadingScreen* notice = root->saving_screen;
+  ASSERT_NE(notice, nullptr);
+  root->Update(0.016f);
+  EXPECT_FALSE(notice->IsVisible());
+  notice->active = 1;
+  root->Update(0.016f);
+  EXPECT_TRUE(notice->IsVisible());
+  notice->active = 0;
+  root->Update(0.016f);
+  EXPECT_FALSE(notice->IsVisible());
 }
 
 TEST_F(ui_root, an_optional_member_that_fails_to_allocate_stays_null_and_is_skipped) {
