@@ -290,7 +290,8 @@ class UIFrontEnd {
   game_control pause_control;
   game_control skills_control;
 
-  // Members whose classes are still to come stay null (TODO(ui)).
+  // The optional members stay null when their allocation fails; every step
+  // skips a null one.
   IGO3DSpecialMeterWidget* special_meter = nullptr;
   IGO3DPedWarningWidget* ped_warning = nullptr;
   IGO3DBuddySummonWidget* ally_summon = nullptr;

@@ -37,6 +37,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 #include "ui/hud/ui_character_info_table.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -224,6 +225,30 @@ TEST_F(ui_root, the_saving_notice_shows_exactly_while_its_flag_is_set) {
   notice->active = 0;
   root->Update(0.016f);
   EXPECT_FALSE(notice->IsVisible());
+}
+
+// A script may leave the UI camera at another widget's marker, turned: a
+// 3-D dialog and the zoom map, opening, put it back at its home.
+TEST_F(ui_root, a_dialog_or_the_zoom_map_opening_brings_the_ui_camera_home) {
+  IGO3DCameraWidget* camera = root->camera;
+  ASSERT_NE(camera, nullptr);
+  struct row {
+    const char* name;
+    void (*open)(UIFrontEnd* root);
+  } rows[] = {{"objectives dialog", [](UIFrontEnd* r) { r->objectives_dialog->Open(2); }},
+              {"zoom map", [](UIFrontEnd* r) { r->zoom_map->BeginOpen(); }}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    camera->SetPosition(10.0f, 20.0f, -30.0f);
+    camera->SetTilt(0.5f);
+    camera->attached = root->objectives_dialog;
+    r.open(root);
+    EXPECT_FLOAT_EQ(camera->GetX(), 320.0f);
+    EXPECT_FLOAT_EQ(camera->GetY(), 240.0f);
+    EXPECT_FLOAT_EQ(camera->GetDepth(), -514.0f);
+    EXPECT_FLOAT_EQ(camera->GetTilt(), 0.0f);
+    EXPECT_EQ(camera->attached, nullptr) << "its view goes home too";
+  }
 }
 
 TEST_F(ui_root, an_optional_member_that_fails_to_allocate_stays_null_and_is_skipped) {
