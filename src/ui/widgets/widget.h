@@ -131,6 +131,8 @@ class IGO3DWidget {
   // without collisions. Null when it cannot be made.
   void* LoadModel(uint32_t model_name_hash);
   void ResetModelAnims();
+  // The model takes the pose it was made with, where its animations start.
+  void RestoreModelTransform();
   void PlayAnim(uint32_t anim_name_hash, const char* anim_name = nullptr);
   void StopAnim();
   bool IsAnimPlaying() const;

@@ -168,6 +168,7 @@ void IGO3DScrapbook_MissionLog::leave_map_focus() {
 }
 
 void IGO3DScrapbook_MissionLog::Reset() {
+  RestoreModelTransform();
   slide_map(0.0f, 0.0f, 2);
   hold_map(true);
   first_visible = 0;

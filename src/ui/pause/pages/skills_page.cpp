@@ -40,8 +40,8 @@ void set_text(IGO3DText* t, const mString& s) {
   if (t != nullptr) t->SetText(s);
 }
 
-// TODO(ui): the text's own dimmed look; until it has one a dimmed text is
-// drawn at half opacity.
+// TODO(ui): a dimmed text's own look is not known; a dimmed text is drawn
+// at half opacity.
 void set_dimmed(IGO3DText* t, bool dimmed) {
   if (t != nullptr) t->SetAlpha(dimmed ? 0.5f : 1.0f);
 }
@@ -436,8 +436,7 @@ void IGO3DScrapbook_Skills::ResetAllies() {
 }
 
 void IGO3DScrapbook_Skills::Reset() {
-  // TODO(ui): the model entity back to its stored transform, once widgets
-  // keep one.
+  RestoreModelTransform();
   if (sub_tab_bar != nullptr) {
     sub_tab_bar->first_visible_tab = 0;
     sub_tab_bar->SelectTab(0);
