@@ -46,6 +46,7 @@
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/missions/mission_manager.h"
 #include "entity/model/services/game_context.h"
 
 namespace {
@@ -225,9 +226,13 @@ void UIFrontEnd::Draw() {
         draw_member(agility_test);
       }
       draw_member(text_sample);
-      if (entity_trackers != nullptr && pois_disabled == 0) entity_trackers->draw_pois();
-      // TODO(ui): the mission and quest-giver markers and the city life's
-      // draw.
+      if (pois_disabled == 0) {
+        if (entity_trackers != nullptr) entity_trackers->draw_pois();
+        if (g_mission_manager != nullptr) g_mission_manager->draw_map_marker();
+      }
+      // TODO(ui): the quest givers' own marker draw (skipped while a
+      // conversation is active) and the city life's draw come here; what
+      // either draws is not known.
       conversation_menu->Draw();
       draw_member(choice_dialog);
       DrawScriptWidgets();

@@ -346,8 +346,8 @@ void IGO3DScrapbook_Skills::PlayPreviewVideo() {
 bool IGO3DScrapbook_Skills::GetVideoRect(float& x0, float& y0, float& x1, float& y1) const {
   const float k = ui_aspect_factor();
   const float s = k == 1.0f ? 1.0f : 1.0f / k;
-  // TODO(ui): the page's wide-screen anchor offset; the widgets keep none
-  // yet, so the rectangle sits as on a 4:3 layout.
+  // TODO(ui): the page's wide-screen anchor offset is known only on a 4:3
+  // screen (0); elsewhere the rectangle sits as on a 4:3 layout.
   const float anchor = 0.0f;
   float centre, width, top, bottom;
   if (sub_tab == sub_red || sub_tab == sub_black) {
