@@ -63,5 +63,7 @@ extern uint8_t g_ui_quellsense_flag;
 
 // The two bytes that ask for the hero-sense background effect whatever the
 // hero's state: [0] set by the game's effects, [1] while a script keeps the
-// effect locked on. TODO(ui): the HUD natives set them.
+// effect locked on. TODO(ui): which code sets them is not known (the
+// scripts' sense lock goes through the hero's sense, not these bytes), so
+// nothing does.
 extern uint8_t g_ui_sense_effect_bytes[2];

@@ -288,8 +288,8 @@ nglLightContext* UIFrontEnd::BeginLitScene(const char* name) {
   nglSetSceneName(name);
   nglSetClearFlags(0);
   nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
-  // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists.
+  // TODO(ui): the current adjustment taken from the light set's environment
+  // is not known: there is no colour-adjustment record to take.
   // The scene looks through the camera widget, which draws once this frame
   // (at the member it is attached to, or at home).
   if (camera != nullptr) {
@@ -336,5 +336,4 @@ void UIFrontEnd::DrawQuadList() {
   // Nothing queues a screen quad, so the list is always empty and the pass
   // opens no scene.
   if (screen_quads.empty()) return;
-  // TODO(ui): the quad meshes once a caller queues screen quads.
 }

@@ -20,6 +20,8 @@
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/meters/health_ring.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/root/ui_root_test_support.h"
 #include "ui/trackers/entity_tracker.h"
 #include "world/zombies/zombie_crowd.h"
@@ -75,6 +77,25 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   EXPECT_FALSE(hero_target_world().tracker_position(t, &at));
   EXPECT_FALSE(hero_target_world().is_valid_tracker_target(t));
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
+}
+
+// A tracker that goes takes its entity's target icon with it, and only
+// that one.
+TEST_F(EntityTrackerLinks, a_removed_tracker_takes_its_entitys_target_icon_with_it) {
+  root = std::make_unique<ui_root_test::root_scope>();
+  entity_tracker_table* table = ui_entity_trackers();
+  ASSERT_NE(table, nullptr);
+  UIFrontEnd* ui = fe_ui_root();
+  ASSERT_NE(ui, nullptr);
+  entity other(string_hash("link_other"), 0u);
+  bool made = false;
+  table->create_tracker(prop->handle, &made);
+  ASSERT_TRUE(made);
+  ui->SetTargetIcon(prop->handle, 5);
+  ui->SetTargetIcon(other.handle, 2);
+  table->remove_tracker(table->find_by_entity(prop->handle));
+  EXPECT_EQ(ui->GetTargetIcon(prop->handle), -1);
+  EXPECT_EQ(ui->GetTargetIcon(other.handle), 2);
 }
 
 // The hero's lock-on through the real trackers: the kit hero at the origin
