@@ -570,8 +570,12 @@ endif()
 if(ring_pulse_frames GREATER ring_frames)
   message(FATAL_ERROR "more ring frames pulsed than rings were updated:\n${run_output}")
 endif()
-if(EXPECT_FIGHT AND guard_hits GREATER 0 AND fight_on_guard GREATER 0 AND ring_pulse_frames EQUAL 0)
-  message(FATAL_ERROR "the guard the hero locked on to and hit wore a ring that never pulsed:\n${run_output}")
+# The pulse follows the lock-on's clock, so the guard's ring changes its
+# size in nearly every frame the hero stays locked on to him; a clock that
+# stood still would change it only as he became a target.
+math(EXPR ring_pulse_twice "${ring_pulse_frames} * 2")
+if(EXPECT_FIGHT AND guard_hits GREATER 0 AND ring_pulse_twice LESS fight_on_guard)
+  message(FATAL_ERROR "the guard's ring pulsed in ${ring_pulse_frames} of the ${fight_on_guard} frames the hero was locked on to him:\n${run_output}")
 endif()
 if(DEFINED EXPECT_DISTRICT_FLAGS AND NOT district_flags EQUAL EXPECT_DISTRICT_FLAGS)
   message(FATAL_ERROR "${district_flags} district flags were shown, not ${EXPECT_DISTRICT_FLAGS}:\n${run_output}")
