@@ -24,7 +24,7 @@ void platform_services_frame(game_data* storage, bool with_achievement_tracker) 
   soap::storage::get()->update();
   soap::online::get()->update();
   // The save flow's frame with the game's storage, and the save dialog's
-  // end of a written save. TODO(ui): the modal save dialog's own frame.
+  // end of a written save (the dialog's own frame is the UI root's).
   if (storage != nullptr) {
     storage->frame_advance();
     storage->end_finished_save();

@@ -80,6 +80,7 @@
 #include "core/base/start_steps.h"
 #include "core/debug/debug.h"
 #include "core/register_core.h"
+#include "core/saves/storage.h"
 #include "entity/register_entity.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
@@ -205,8 +206,10 @@ void install_game_context() {
 void install_ui_front_end_services() {
   ui_front_end_services s{};
   s.slot_manager_present = [] { return g_game != nullptr && g_game->storage != nullptr; };
-  // The storage never changes under the game (its changed flag is declared
-  // at its default beside the table).
+  // The storage's changed flag is its first flag; the main menu rescans
+  // the slots when it is up and clears it.
+  s.storage_changed = [] { return soap::storage::get()->get_flag_a(); };
+  s.clear_storage_changed = [] { soap::storage::get()->set_flag_a(false); };
   s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
   s.slot_state = [](uint32_t slot) {
     return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
@@ -227,7 +230,8 @@ void install_ui_front_end_services() {
   s.request_save = [](uint32_t slot) {
     if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_save(slot);
   };
-  // TODO(app): the application's time-freeze flag, once it keeps one.
+  // A dilation of 1 also lets go of a clock the dilation held (the game's
+  // paused-by-dilation flag, which the scripts' dilation query reads as 0).
   s.time_dilation_reset = [] {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, 1.0f);
   };

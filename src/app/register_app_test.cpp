@@ -18,6 +18,7 @@
 #include "app/world_frame/world.h"
 #include "audio/sound_banks.h"
 #include "core/base/service_table_list.h"
+#include "core/saves/storage.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
@@ -38,6 +39,7 @@
 #include "resources/packs/partitions/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
 #include "resources/types/resource_type_table.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -305,6 +307,23 @@ TEST_F(LibraryRegistration, TheUiReadsTheStoragePhasesFromTheGamesStorage) {
     EXPECT_EQ(ui.storage_busy(), r.busy) << r.checked << r.present;
     EXPECT_EQ(ui.storage_second_phase(), r.second) << r.checked << r.present;
   }
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The main menu's storage-changed flag is the storage service's own: set
+// there, the menu sees it, and its clearing clears the service's.
+TEST_F(LibraryRegistration, TheMenusStorageChangedFlagIsTheStorageServices) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_game, nullptr);
+  const ui_front_end_services& menu = ui_front_end_links();
+  soap::storage* storage = soap::storage::get();
+  storage->set_flag_a(true);
+  EXPECT_TRUE(menu.storage_changed());
+  menu.clear_storage_changed();
+  EXPECT_FALSE(storage->get_flag_a());
+  EXPECT_FALSE(menu.storage_changed());
   delete g_app;
   g_app = nullptr;
 }

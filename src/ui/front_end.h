@@ -33,8 +33,9 @@ void loading_screen_blackscreen_on(float a, bool b, int8_t c, bool d, bool e, fl
 bool loading_screen_wants_to_show();
 void loading_screen_loading_finished();
 
-// Draws the in-game overlay (the front-end manager's DrawIGO) into the
-// current scene, after the background effects. TODO(ui): the overlay's widgets.
+// Draws the in-game overlay (the front-end manager's DrawIGO: the UI root's
+// widgets) into the current scene, after the background effects; without a
+// root only the background effects and the radar draw.
 void fe_manager_draw_igo();
 
 // The letterbox bars as the game asks for them (the cut-scene player, the
@@ -62,5 +63,7 @@ extern uint8_t g_ui_quellsense_flag;
 
 // The two bytes that ask for the hero-sense background effect whatever the
 // hero's state: [0] set by the game's effects, [1] while a script keeps the
-// effect locked on. TODO(ui): the HUD natives set them.
+// effect locked on. TODO(ui): which code sets them is not known (the
+// scripts' sense lock goes through the hero's sense, not these bytes), so
+// nothing does.
 extern uint8_t g_ui_sense_effect_bytes[2];

@@ -127,8 +127,9 @@ uint32_t argb(color32 c) {
 }
 
 // The objective lines share one kind, so a refresh takes back exactly its
-// own. TODO(ui): the box has no indent or text size per line; the lines
-// show at its own.
+// own. TODO(ui): where a line's indent and text size go in the box is not
+// known (the box's add takes one priority where the lines carry both); the
+// lines show at the box's own.
 void remove_lines_of_kind(uint32_t kind) {
   if (IGO3DMessageBoxWidget* box = announcements()) box->RemoveMessagesWithId(kind);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // What the pause menu's pages read from outside the menu: the profile
 // service's answer the options page shows, and the flag byte the save panels
-// test before they set it.
-//
-// TODO(ui): the pause menu, its options page and its save panels.
+// test before they set it (the menu itself is ui/scrapbook and ui/pause).
 
 #include <cstdint>
 

@@ -60,9 +60,9 @@ struct demo_layout {
 };
 
 // Every other layout the interface asks for by name as it builds its
-// widgets: the UI root's lights, debug widget, save indicator and message
-// texts; the dialogs' and the conversation's texts and buttons; the radar's
-// default marker; and the pause menu's tab bars, confirmation box, mission
+// widgets: the UI root's lights, debug widget, save indicator, saving
+// notice and message texts; the dialogs' and the conversation's texts and
+// buttons; the radar's default marker; and the pause menu's tab bars, confirmation box, mission
 // log, skills and status pages, upgrade tree, allies page and options page
 // with its panels.
 constexpr demo_layout demo_layouts[] = {
@@ -81,6 +81,7 @@ constexpr demo_layout demo_layouts[] = {
     {"ui_light_dialog_3", 320.0f, 240.0f, as_widget},
     {"ui_debug_widget", 40.0f, 440.0f, as_widget},
     {"ui_hud_autosave", 600.0f, 440.0f, as_widget},
+    {"ui_saving_or_loading_screen", 320.0f, 240.0f, as_widget},
     {"ui_HUD_unified_message_text", 320.0f, 380.0f, as_text},
     {"ui_loadscreen_message_text", 320.0f, 420.0f, as_text},
     // The dialogs and the conversation menu.

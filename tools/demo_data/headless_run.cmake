@@ -555,18 +555,31 @@ set(guard_reactions ${CMAKE_MATCH_5})
 if(guard_damage EQUAL 0 AND NOT guard_hits EQUAL 0)
   message(FATAL_ERROR "the guard has no damage interface but took ${guard_hits} hits:\n${run_output}")
 endif()
-# What the HUD did ("interface events: R health-ring frames, F district
-# flags shown, L objective lines held while a menu was busy"): an enemy the
-# hero fights and hurts wears a health ring, updated in the frames after;
+# What the HUD did ("interface events: R health-ring frames (P pulsing on
+# one of the hero's targets), F district flags shown, L objective lines held
+# while a menu was busy"): an enemy the hero fights and hurts wears a health
+# ring, updated in the frames after, which grows and shrinks with the time
+# the hero has stayed locked on to him;
 # EXPECT_DISTRICT_FLAGS: the flags the hero's walk across the districts
 # played, one each time his district changed.
-if(NOT run_output MATCHES "interface events: ([0-9]+) health-ring frames, ([0-9]+) district flags? shown, ([0-9]+) objective lines? held while a menu was busy")
+if(NOT run_output MATCHES "interface events: ([0-9]+) health-ring frames \\(([0-9]+) pulsing on one of the hero's targets\\), ([0-9]+) district flags? shown, ([0-9]+) objective lines? held while a menu was busy")
   message(FATAL_ERROR "the summary does not tell what the HUD did:\n${run_output}")
 endif()
 set(ring_frames ${CMAKE_MATCH_1})
-set(district_flags ${CMAKE_MATCH_2})
+set(ring_pulse_frames ${CMAKE_MATCH_2})
+set(district_flags ${CMAKE_MATCH_3})
 if(EXPECT_FIGHT AND guard_hits GREATER 0 AND ring_frames EQUAL 0)
   message(FATAL_ERROR "the guard the hero hit wore no health ring:\n${run_output}")
+endif()
+if(ring_pulse_frames GREATER ring_frames)
+  message(FATAL_ERROR "more ring frames pulsed than rings were updated:\n${run_output}")
+endif()
+# The pulse follows the lock-on's clock, so the guard's ring changes its
+# size in nearly every frame the hero stays locked on to him; a clock that
+# stood still would change it only as he became a target.
+math(EXPR ring_pulse_twice "${ring_pulse_frames} * 2")
+if(EXPECT_FIGHT AND guard_hits GREATER 0 AND ring_pulse_twice LESS fight_on_guard)
+  message(FATAL_ERROR "the guard's ring pulsed in ${ring_pulse_frames} of the ${fight_on_guard} frames the hero was locked on to him:\n${run_output}")
 endif()
 if(DEFINED EXPECT_DISTRICT_FLAGS AND NOT district_flags EQUAL EXPECT_DISTRICT_FLAGS)
   message(FATAL_ERROR "${district_flags} district flags were shown, not ${EXPECT_DISTRICT_FLAGS}:\n${run_output}")

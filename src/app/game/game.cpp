@@ -345,9 +345,8 @@ void delete_storage_and_flow() {
 }
 
 void start_game_flow() {
-  // TODO(ui): the front end's opening screen binds the pad once it has
-  // finished (analog flags, front-end set cleared, pad set bound); until the
-  // front end exists the game binds the pad set here, so play has a pad.
+  // The start screen binds the player's pad as start is pressed; the pad
+  // set is bound here too, so play begun without that screen has a pad.
   set_default_control_bindings();
   game_flow_reset_process_state();
   game_flow_push(starting_game, "main");
@@ -627,7 +626,7 @@ void game::on_boot_packs_loaded() {
   // output, which the entity layer does not offer yet (debug_messages stays
   // null and nothing posts to it).
   if (g_summon_manager != nullptr) g_summon_manager->start();
-  // TODO(ui): the user interface's start steps.
+  // TODO(ui): what the user interface's start steps do is not known.
   render_manager_lookup();
 }
 

@@ -175,8 +175,8 @@ void game_data::apply_hero_state() {
   } else if (g_mission_manager != nullptr) {
     g_mission_manager->place_hero();
   }
-  // TODO(ui): when the front end's map flag is set, the front end is told
-  // the hero's position.
+  // TODO(ui): when the front end's map flag is set the front end is told
+  // the hero's position; what it does with it is not known.
   if (generic_interface* damage = hero_interface(interface_type_damage)) {
     float hit_points = 0.0f, maximum = 0.0f;
     if (hero.hit_points != 0.0f)
@@ -191,7 +191,7 @@ void game_data::apply_hero_state() {
 }
 
 void game_data::snapshot_options() {
-  // TODO(ui): the two further options the options screen keeps.
+  // TODO(ui): the two further option values the save keeps are not known.
   sound_saved_volumes(state.options.volumes);
   state.options.rumble = g_input_mgr == nullptr || !g_input_mgr->rumble_muted;
 }
@@ -316,8 +316,9 @@ bool check_payload(const uint8_t* payload, uint32_t size, uint32_t current_slot,
 }
 
 // The game's systems before a loaded save is applied.
-// TODO(app): what the reset clears (the running mission, spawned peds and
-// the hero's transient state) once those systems exist.
+// TODO(app): whether anything is reset before the saved state is applied,
+// and what (the running mission, spawned peds, the hero's transient state),
+// is not known: the restore only copies the saved blocks back.
 void reset_game_systems() { stub_call("reset_game_systems"); }
 
 }  // namespace

@@ -61,7 +61,8 @@ void game_data::load_request(int32_t slot) {
 }
 
 void game_data::end_finished_save() {
-  // TODO(ui): the save dialog's own states; this is its part of the save.
+  // The save dialog's part of the save: the busy flag goes once the storage
+  // has finished the request. The dialog's own states run in its update.
   if (state.busy && !services->storage_busy()) {
     state.busy = false;
     request_pending = false;

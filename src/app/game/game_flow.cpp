@@ -128,7 +128,8 @@ void game_flow_show_logo(game* g) {
   request_script_pack_and_wait(logo_pack);
   if (game_flow_entry* entry = top(g)) entry->timer = 0.0f;
   g->logo_shown = true;
-  // TODO(ui): the front end's logo object starts here.
+  // TODO(ui): the front end's logo object would start here; which object
+  // it is, and what it shows while the logo byte is set, is not known.
 }
 
 void game_flow_hide_logo(game* g) {

@@ -1,8 +1,5 @@
 #include "app/game/save_flow_services.h"
 
-#include <string>
-
-#include "core/base/stub_log.h"
 #include "core/saves/storage.h"
 #include "core/services/message_box_manager.h"
 #include "core/services/profile.h"
@@ -28,9 +25,9 @@ void save_flow_services::set_reselect_needed(bool needed) { soap::storage::get()
 
 bool save_flow_services::box_showing() { return soap::message_box_manager::get()->is_showing(); }
 uint32_t save_flow_services::box_result() { return soap::message_box_manager::get()->get_result(); }
-void save_flow_services::show_box(uint32_t box) {
-  stub_call("soap::message_box_manager::show", std::to_string(box));
-}
+// The Windows message box service shows no system boxes: a request to show
+// one is ignored, and the box reads as never showing.
+void save_flow_services::show_box(uint32_t) {}
 
 save_flow_services* save_flow_services_windows() {
   // Holds no state, so one object serves every game_data and needs no

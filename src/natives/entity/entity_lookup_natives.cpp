@@ -78,8 +78,9 @@ void create_entity(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, handle_of(made));
 }
 
-// The four development template names; nothing fills them yet, so the
-// native makes nothing. TODO(natives): a development option that names them.
+// The four development template names, which nothing in the program fills,
+// so the native makes nothing. TODO(natives): how a development option
+// would fill them is not known.
 const char* devopt_entity_template(int32_t number) {
   static std::string names[4];
   return number >= 1 && number <= 4 ? names[number - 1].c_str() : "";

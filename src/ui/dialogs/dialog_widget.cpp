@@ -24,6 +24,7 @@
 #include "ui/root/ui_members.h"
 #include "ui/text/text.h"
 #include "ui/widgets/menus/nav_button.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/quests/quest_manager.h"
@@ -352,6 +353,11 @@ bool IGO3DDialogWidget::SelectOption(int32_t n) {
   if (on != nullptr) on->Activate(0.0f);
   if (off != nullptr) off->Deactivate();
   return true;
+}
+
+void IGO3DDialogWidget::ResetCameraWidget() {
+  UIFrontEnd* root = fe_ui_root();
+  if (root != nullptr && root->camera != nullptr) root->camera->RestoreModel();
 }
 
 void IGO3DDialogWidget::Open(int32_t open_mode) {

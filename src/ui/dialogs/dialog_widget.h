@@ -106,9 +106,9 @@ class IGO3DDialogWidget : public IGO3DWidget, public IGOGenericInputListener {
   // To option 1 or 2 when that option is offered and not selected yet.
   bool SelectOption(int32_t n);
   void SetSpareFloat(float value) { spare_float = value; }
-  // TODO(ui): puts the UI camera widget back to its home pose once the
-  // root holds one.
-  void ResetCameraWidget() {}
+  // The UI root's camera back at its home pose (its model at its own
+  // placement): a script may have left it at another widget's marker.
+  void ResetCameraWidget();
 
   void ShowOption1(bool on);
   void ShowOption2(bool on);

@@ -24,10 +24,3 @@ constexpr ui_front_end_services defaults = [] {
 }  // namespace
 
 constinit service_table<ui_front_end_services> ui_front_end_links{defaults};
-
-// The save storage is a folder of the user's that never comes or goes while
-// the game runs, so it never reports itself changed.
-const service_default_declared ui_front_end_storage_changed_declared{ui_front_end_links, "storage_changed",
-                                                                     "the save folder never comes or goes"};
-const service_default_declared ui_front_end_clear_storage_changed_declared{
-    ui_front_end_links, "clear_storage_changed", "the save folder never comes or goes"};

@@ -10,7 +10,8 @@ class UIFrontEnd;
 
 // One of the user interface's animated blur tracks: while it plays, each
 // frame blurs by the strength between its two key values at its phase.
-// TODO(ui): the pause menu's animation tracks play it.
+// TODO(ui): which of the pause menu's animation tracks play it, and when,
+// is not known: nothing plays one.
 struct ui_blur_track {
   bool playing;
   float from, to;  // the two key values
@@ -20,7 +21,8 @@ extern ui_blur_track g_ui_pause_blur_track;
 
 // The zoom map's tint and the pause blur, then the UI root's background
 // effect when there is a root (UIFrontEnd::RenderBackgroundEffects).
-// TODO(ui): the front end's background mode (10 while the zoom map shows).
+// TODO(ui): where the front end keeps its background mode (10 while the
+// zoom map shows) is not known; the zoom map's open state stands for it.
 void ui_render_background_effects();
 // The root's effect alone, in its own scene "UIFrontEnd::RenderBackgroundEffects".
 void ui_render_background_effect(const UIFrontEnd& root);

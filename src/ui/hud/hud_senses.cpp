@@ -181,8 +181,8 @@ void quell_sense_glow(float* out, uint32_t entity) {
         far ? set4(c, 0.8f, 0.2f, 0.0f, 1.0f) : set4(c, 1.0f, 0.0f, 0.1f, 1.0f);
     } else if (ai_team_likes(hero_team, team)) {
       // TODO(ui): allies of team 4 glow red (1, 0, 0, 1) while the hero's
-      // player interface is in the mode its two flags signal; until those
-      // flags are read here they do not glow.
+      // player interface is in the mode two of its flags signal; which flags
+      // those are is not known, so they do not glow.
       if (team != 4) set4(c, 0.1f, 0.1f, 1.0f, 1.0f);
     }
   }

@@ -156,8 +156,8 @@ void FEManager::UpdateFrontEnd(float dt, uint32_t mode) {
   if (ui == nullptr || !ui->UpdateFrontEnd(dt, static_cast<int32_t>(mode))) {
     if (front_end_active) stub_call("FEManager::front_end_ended");
     front_end_active = 0;
-    // TODO(app): the profile service's per-frame poll and the user option
-    // it answers, once the front end has ended.
+    // TODO(app): the front end's end also marks the profile; what that mark
+    // is, and what reads it, is not known.
   }
 }
 

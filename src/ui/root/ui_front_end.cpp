@@ -150,7 +150,7 @@ UIFrontEnd::UIFrontEnd() {
   scrapbook = make<IGO3DScrapbook>("scrapbook", true);
   zoom_map = make<IGO3DZoomMap>("zoom map", false);
   loading_screen = make<IGO3DLoadingScreen>("loading screen", true);
-  // TODO(ui): saving screen.
+  saving_screen = make<IGO3DGameSavingOrLoadingScreen>("saving screen", false);
   announcements = make<IGO3DMessageBoxWidget>("announcements", false,
                                               compute_string_hash("ui_HUD_unified_message_text"), 1.0f, 0.0f);
   if (announcements != nullptr) {
@@ -219,6 +219,7 @@ UIFrontEnd::~UIFrontEnd() {
   delete zoom_map;
   if (g_ui_zoom_map == zoom_map) g_ui_zoom_map = nullptr;
   delete loading_screen;
+  delete saving_screen;
   delete conversation_menu;
   delete enemy_health;
   delete ally_health;

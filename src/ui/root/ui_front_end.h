@@ -30,6 +30,7 @@ class entity_tracker_table;
 class IGO3DScrapbook;
 class IGO3DRadarWidget;
 class IGO3DLoadingScreen;
+class IGO3DGameSavingOrLoadingScreen;
 class IGO3DPauselessDialogWidget;
 class IGO3DLetterbox;
 class IGO3DMessageBoxWidget;
@@ -289,7 +290,8 @@ class UIFrontEnd {
   game_control pause_control;
   game_control skills_control;
 
-  // Members whose classes are still to come stay null (TODO(ui)).
+  // The optional members stay null when their allocation fails; every step
+  // skips a null one.
   IGO3DSpecialMeterWidget* special_meter = nullptr;
   IGO3DPedWarningWidget* ped_warning = nullptr;
   IGO3DBuddySummonWidget* ally_summon = nullptr;
@@ -317,7 +319,7 @@ class UIFrontEnd {
   IGO3DScrapbook* scrapbook = nullptr;  // required
   IGO3DZoomMap* zoom_map = nullptr;
   IGO3DLoadingScreen* loading_screen = nullptr;  // required
-  IGO3DWidget* saving_screen = nullptr;
+  IGO3DGameSavingOrLoadingScreen* saving_screen = nullptr;
   IGO3DMessageBoxWidget* announcements = nullptr;
   IGO3DObjectiveTextWidget* mission_text = nullptr;
   IGO3DHintTextWidget* hint_text = nullptr;

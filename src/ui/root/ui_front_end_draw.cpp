@@ -46,6 +46,7 @@
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/missions/mission_manager.h"
 #include "entity/model/services/game_context.h"
 
 namespace {
@@ -225,9 +226,13 @@ void UIFrontEnd::Draw() {
         draw_member(agility_test);
       }
       draw_member(text_sample);
-      if (entity_trackers != nullptr && pois_disabled == 0) entity_trackers->draw_pois();
-      // TODO(ui): the mission and quest-giver markers and the city life's
-      // draw.
+      if (pois_disabled == 0) {
+        if (entity_trackers != nullptr) entity_trackers->draw_pois();
+        if (g_mission_manager != nullptr) g_mission_manager->draw_map_marker();
+      }
+      // TODO(ui): the quest givers' own marker draw (skipped while a
+      // conversation is active) and the city life's draw come here; what
+      // either draws is not known.
       conversation_menu->Draw();
       draw_member(choice_dialog);
       DrawScriptWidgets();
@@ -283,8 +288,8 @@ nglLightContext* UIFrontEnd::BeginLitScene(const char* name) {
   nglSetSceneName(name);
   nglSetClearFlags(0);
   nglSetSceneOrtho(ui_ortho_extent, ui_ortho_extent, ui_ortho_near, ui_ortho_far);
-  // TODO(ui): the current adjustment from the light set's environment once
-  // the colour-adjustment system exists.
+  // TODO(ui): the current adjustment taken from the light set's environment
+  // is not known: there is no colour-adjustment record to take.
   // The scene looks through the camera widget, which draws once this frame
   // (at the member it is attached to, or at home).
   if (camera != nullptr) {
@@ -331,5 +336,4 @@ void UIFrontEnd::DrawQuadList() {
   // Nothing queues a screen quad, so the list is always empty and the pass
   // opens no scene.
   if (screen_quads.empty()) return;
-  // TODO(ui): the quad meshes once a caller queues screen quads.
 }

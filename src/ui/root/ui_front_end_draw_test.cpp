@@ -30,6 +30,8 @@
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 
 namespace {
 
@@ -319,6 +321,39 @@ TEST_F(ui_draw, each_mode_draws_its_members_in_the_fixed_order) {
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(children(overlay).size(), c.radar ? 3u : 2u);
   }
+}
+
+// The next mission's start marker draws with the points of interest, and
+// not while they are disabled or while a mission runs.
+int g_marker_draws = 0;
+
+TEST_F(ui_draw, the_next_missions_marker_draws_with_the_points_of_interest) {
+  mission_ui_services marker = mission_ui();
+  marker.marker_draw = [] { ++g_marker_draws; };
+  scoped_install<mission_ui_services> counting(mission_ui, marker);
+  g_mission_manager = new mission_manager;
+  g_mission_manager->poi_marker = true;
+  int header_stand_in = 0;
+  g_mission_manager->selected_entry.header = reinterpret_cast<script_instance*>(&header_stand_in);
+  struct row {
+    const char* name;
+    uint8_t pois_disabled;
+    int32_t state;
+    int draws;
+  } rows[] = {{"points shown", 0, ms_starting, 1}, {"points disabled", 1, ms_starting, 0},
+              {"in a mission", 0, ms_in_mission, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    root->pois_disabled = r.pois_disabled;
+    g_mission_manager->state = r.state;
+    g_marker_draws = 0;
+    fe_manager_draw_igo();
+    EXPECT_EQ(g_marker_draws, r.draws);
+  }
+  root->pois_disabled = 0;
+  g_mission_manager->selected_entry.header = nullptr;
+  delete g_mission_manager;
+  g_mission_manager = nullptr;
 }
 
 TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_bit) {

@@ -1,5 +1,6 @@
 #include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/screens/loading_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 #include "ui/hud/ui_character_info_table.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -208,6 +210,45 @@ TEST_F(ui_root, construction_makes_the_required_members_the_lights_and_one_regis
   EXPECT_FLOAT_EQ(root->translation.m[3][1], 2.4f);
   EXPECT_FLOAT_EQ(root->translation.m[3][2], 5.14f);
   EXPECT_TRUE(reports.empty()) << (reports.empty() ? "" : reports[0]);
+}
+
+// The saving-or-loading notice is made with the root and follows its
+// active flag in the root's update, whichever way the flag last went.
+TEST_F(ui_root, the_saving_notice_shows_exactly_while_its_flag_is_set) {
+  IGO3DGameSavingOrLoadingScreen* notice = root->saving_screen;
+  ASSERT_NE(notice, nullptr);
+  root->Update(0.016f);
+  EXPECT_FALSE(notice->IsVisible());
+  notice->active = 1;
+  root->Update(0.016f);
+  EXPECT_TRUE(notice->IsVisible());
+  notice->active = 0;
+  root->Update(0.016f);
+  EXPECT_FALSE(notice->IsVisible());
+}
+
+// A script may leave the UI camera at another widget's marker, turned: a
+// 3-D dialog and the zoom map, opening, put it back at its home.
+TEST_F(ui_root, a_dialog_or_the_zoom_map_opening_brings_the_ui_camera_home) {
+  IGO3DCameraWidget* camera = root->camera;
+  ASSERT_NE(camera, nullptr);
+  struct row {
+    const char* name;
+    void (*open)(UIFrontEnd* root);
+  } rows[] = {{"objectives dialog", [](UIFrontEnd* r) { r->objectives_dialog->Open(2); }},
+              {"zoom map", [](UIFrontEnd* r) { r->zoom_map->BeginOpen(); }}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    camera->SetPosition(10.0f, 20.0f, -30.0f);
+    camera->SetTilt(0.5f);
+    camera->attached = root->objectives_dialog;
+    r.open(root);
+    EXPECT_FLOAT_EQ(camera->GetX(), 320.0f);
+    EXPECT_FLOAT_EQ(camera->GetY(), 240.0f);
+    EXPECT_FLOAT_EQ(camera->GetDepth(), -514.0f);
+    EXPECT_FLOAT_EQ(camera->GetTilt(), 0.0f);
+    EXPECT_EQ(camera->attached, nullptr) << "its view goes home too";
+  }
 }
 
 TEST_F(ui_root, an_optional_member_that_fails_to_allocate_stays_null_and_is_skipped) {

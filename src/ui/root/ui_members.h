@@ -1,11 +1,8 @@
 #pragma once
-// The member widgets of the UI root whose own classes are still to come, in
-// their provisional form (the letterbox lives in ui/hud, the loading screen
-// in ui/screens, the scrapbook in ui/igo_scrapbook.h, the objectives dialog
-// and the conversation menu in ui/dialogs).
-// Each keeps only what the root's update and mode operations read and set.
-//
-// TODO(ui): each class is completed in place by its own widget's work.
+// The headers of the UI root's simpler member widgets, gathered for the
+// files that reach several of them: the letterbox (ui/hud), the loading
+// screen and the saving notice (ui/screens), the debug widget and the
+// lights.
 
 #include <cstdint>
 

@@ -305,3 +305,12 @@ void IGO3DLoadingScreen::DrawMember(nglMesh* mesh, int32_t member, const matrix4
   }
   IGO3DWidget::DrawMember(mesh, member, placement, world, render_flags, params);
 }
+
+IGO3DGameSavingOrLoadingScreen::IGO3DGameSavingOrLoadingScreen()
+    : IGO3DWidget(compute_string_hash(layout_name)) {}
+
+void IGO3DGameSavingOrLoadingScreen::Update(float) {
+  const bool shown = IsVisible();
+  if (active != 0 && !shown) SetVisible(true);
+  if (active == 0 && shown) SetVisible(false);
+}

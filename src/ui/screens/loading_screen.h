@@ -110,3 +110,20 @@ class IGO3DLoadingScreen : public IGO3DWidget {
   // released, the hold, the manual flag and the hint choice cleared.
   void TakenDown();
 };
+
+// The saving-or-loading notice beside the loading screen: a widget of its
+// own layout that is shown exactly while its active flag is set. The UI root
+// owns one, updates it with the other late members and draws it even while
+// the interface is switched off.
+// TODO(ui): what raises the active flag, and when, is not known: nothing
+// does, so the notice stays hidden.
+class IGO3DGameSavingOrLoadingScreen : public IGO3DWidget {
+ public:
+  static constexpr const char* layout_name = "ui_saving_or_loading_screen";
+
+  IGO3DGameSavingOrLoadingScreen();
+  // Shows the widget while active and hides it once it is not.
+  void Update(float dt) override;
+
+  uint8_t active = 0;
+};

@@ -382,7 +382,9 @@ entity_tracker::~entity_tracker() {
   destroy(stealth_widget);
   release_fog();
   destroy(wpt);
-  // TODO(ui): the UI root's per-entity table drops the entity once it has one.
+  // The entity's target icon goes with its tracker.
+  if (entity != 0)
+    if (UIFrontEnd* root = fe_ui_root()) root->RemoveTargetIcon(entity);
 }
 
 void entity_tracker::release_fog() { destroy(fog); }
@@ -779,7 +781,8 @@ void entity_tracker_table::update(float dt, const vector3d& hero_position) {
   }
   for (auto& [id, c] : city_life_map)
     if (c != nullptr) c->update(dt);
-  // TODO(ui): the table's target object advances here once something makes it.
+  // TODO(ui): the table's target object would advance here; what makes it
+  // is not known, so there is none.
 
   bool near = false;
   const float limit = city_life_near * city_life_near;

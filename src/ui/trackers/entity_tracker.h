@@ -180,9 +180,9 @@ struct stealth_widget_pair {
   float appear_timer = -1.0f;
   float base_scale = 1.0f;
   // What the first widget is told, kept until its own class takes it.
-  // TODO(ui): the first widget's class (made with the stealth widget by the
-  // tracker script functions) answers the turn-off note, the highlight and
-  // the timer values itself.
+  // TODO(ui): the class of the first widget (made with the stealth widget)
+  // is not known; it would answer the turn-off note, the highlight and the
+  // timer values itself.
   uint8_t first_told_off = 0;
   uint8_t first_highlighted = 0;
   float timer_values[2] = {0.0f, 0.0f};
@@ -301,7 +301,9 @@ class entity_tracker {
   tracker_poi* poi = nullptr;
   uint8_t show_distance_info = 0;
   vector3d stealth_widget_offset{0.0f, 0.0f, 0.0f};
-  stealth_widget_pair* stealth_widget = nullptr;  // TODO(ui): made by the tracker script functions
+  // TODO(ui): how the stealth widget comes into being is not known: nothing
+  // makes one.
+  stealth_widget_pair* stealth_widget = nullptr;
   uint8_t shown_in_quell_sense = 1;
   uint8_t shown_out_of_quell_sense = 1;
   fog_holder* fog = nullptr;

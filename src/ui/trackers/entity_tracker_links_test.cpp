@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
@@ -14,8 +16,12 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "ui/hud/hud_links.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/hud/meters/health_ring.h"
 #include "ui/radar/igo_radar_widget.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 #include "ui/root/ui_root_test_support.h"
 #include "ui/trackers/entity_tracker.h"
 #include "world/zombies/zombie_crowd.h"
@@ -71,6 +77,25 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   EXPECT_FALSE(hero_target_world().tracker_position(t, &at));
   EXPECT_FALSE(hero_target_world().is_valid_tracker_target(t));
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
+}
+
+// A tracker that goes takes its entity's target icon with it, and only
+// that one.
+TEST_F(EntityTrackerLinks, a_removed_tracker_takes_its_entitys_target_icon_with_it) {
+  root = std::make_unique<ui_root_test::root_scope>();
+  entity_tracker_table* table = ui_entity_trackers();
+  ASSERT_NE(table, nullptr);
+  UIFrontEnd* ui = fe_ui_root();
+  ASSERT_NE(ui, nullptr);
+  entity other(string_hash("link_other"), 0u);
+  bool made = false;
+  table->create_tracker(prop->handle, &made);
+  ASSERT_TRUE(made);
+  ui->SetTargetIcon(prop->handle, 5);
+  ui->SetTargetIcon(other.handle, 2);
+  table->remove_tracker(table->find_by_entity(prop->handle));
+  EXPECT_EQ(ui->GetTargetIcon(prop->handle), -1);
+  EXPECT_EQ(ui->GetTargetIcon(other.handle), 2);
 }
 
 // The hero's lock-on through the real trackers: the kit hero at the origin
@@ -138,6 +163,54 @@ TEST_F(TrackerLockOn, AFocusTapLocksOnToTheEnemyAheadAndMarksItsNewTracker) {
   EXPECT_EQ(pi().current_target, hostile(0)->handle);
   tap_focus();
   EXPECT_EQ(pi().current_target, 0u);
+}
+
+// The rings on the hero's targets as his own interface drives them: the
+// time he has held the lock-on is the pulse clock, so the locked-on
+// fighter's ring swells at the pick and shrinks as the lock goes on, and the
+// second target a move names pulses in step with it.
+entity_base* g_ring_hero = nullptr;
+
+TEST_F(TrackerLockOn, TheRingsOfTheHerosTargetsPulseWithTheTimeHeHasBeenLockedOn) {
+  g_ring_hero = hero->entity;
+  game_context_services context = game_context();
+  context.hero = []() -> entity_base* { return g_ring_hero; };
+  scoped_install<game_context_services> with_hero(game_context, context);
+  scoped_install<hud_game_services> fighting(hud_game_links, hud_game_services{[] { return true; }});
+  entity ring_a(string_hash("health_ring"), 0u);
+  entity ring_b(string_hash("health_ring"), 0u);
+  health_ring locked(ring_a.handle, hostile(0)->handle);
+  health_ring second(ring_b.handle, hostile(1)->handle);
+  ASSERT_NE(hostile(0)->get_ai_core(), nullptr) << "the fighter takes the AI owner's wide pulse";
+  auto wide = [](float t) { return (std::cos(t * 3.1415927f) + 1.0f) * 0.5f * 0.75f + 2.5f; };
+  auto small = [](float t) { return (std::cos(t * 4.1887903f) + 1.0f) * 0.5f * 0.6f + 1.1f; };
+
+  tap_focus();
+  ASSERT_EQ(pi().current_target, hostile(0)->handle);
+  pi().set_secondary_target(hostile(1)->handle, 0, 0);
+  const uint32_t pulses = health_ring_pulse_frames();
+  locked.update(50, 0, 100, health_ring_view_now());
+  second.update(50, 0, 100, health_ring_view_now());
+  EXPECT_FLOAT_EQ(locked.scale, wide(0.0f)) << "widest at the pick";
+  EXPECT_FLOAT_EQ(second.scale, small(0.0f));
+
+  for (int i = 0; i < 15; ++i) focus_frame(false);
+  ASSERT_EQ(pi().current_target, hostile(0)->handle);
+  const health_ring_view v = health_ring_view_now();
+  EXPECT_NEAR(v.pulse_clock, 0.25f, 1e-4f);
+  EXPECT_EQ(v.second_target, hostile(1)->handle) << "held for a second and a half";
+  locked.update(50, 0, 100, v);
+  second.update(50, 0, 100, v);
+  EXPECT_NEAR(locked.scale, wide(0.25f), 1e-4f);
+  EXPECT_NEAR(second.scale, small(0.25f), 1e-4f);
+  EXPECT_EQ(health_ring_pulse_frames(), pulses + 4) << "each ring changed its size in both frames";
+
+  // Let go, the second target's ring is plain; the lock's goes on pulsing.
+  pi().set_secondary_target(0, 0, 0);
+  second.update(50, 0, 100, health_ring_view_now());
+  EXPECT_FLOAT_EQ(second.scale, 1.0f);
+  EXPECT_EQ(health_ring_pulse_frames(), pulses + 4) << "a plain ring's new size is no pulse";
+  g_ring_hero = nullptr;
 }
 
 TEST_F(TrackerLockOn, TheSecondStickSwitchesToTheEnemyOnItsSide) {

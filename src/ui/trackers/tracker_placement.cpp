@@ -131,8 +131,9 @@ bool entity_tracker::place(const tracker_view& v) {
     icon->SetTimerText(mString(text));
     icon->timer_value = static_cast<float>(distance);
   }
-  // TODO(ui): the stealth widget's inner widget takes camera_scale_at (the
-  // current camera, d) once the UI is handed the game's camera entity.
+  // TODO(ui): the stealth widget's inner widget would take camera_scale_at
+  // (the current camera, d) here; nothing makes a stealth widget, since
+  // what makes one is not known.
   return true;
 }
 

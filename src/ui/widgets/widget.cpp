@@ -877,8 +877,12 @@ void IGO3DWidget::play_record_anim(const mString& name) {
   if (!HasStartAnim() || name.empty()) return;
   StopAnim();
   // The animation starts from the model's pose as it was made.
-  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
+  RestoreModelTransform();
   PlayAnim(compute_string_hash(name.c_str()), name.c_str());
+}
+
+void IGO3DWidget::RestoreModelTransform() {
+  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
 }
 
 void IGO3DWidget::PlaySecondAnim() {

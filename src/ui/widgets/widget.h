@@ -131,11 +131,14 @@ class IGO3DWidget {
   // without collisions. Null when it cannot be made.
   void* LoadModel(uint32_t model_name_hash);
   void ResetModelAnims();
+  // The model takes the pose it was made with, where its animations start.
+  void RestoreModelTransform();
   void PlayAnim(uint32_t anim_name_hash, const char* anim_name = nullptr);
   void StopAnim();
   bool IsAnimPlaying() const;
-  // Advances the animation on the model's first layer by dt. TODO(ui): a
-  // conglomerate model's animated members.
+  // Advances the animation on the model's first layer by dt. TODO(ui):
+  // whether a conglomerate model's animated members advance with it, and
+  // how, is not known.
   void UpdateModelAnimation(float dt);
 
   // The button animation table: 12 buttons by 23 animations; the empty

@@ -28,6 +28,7 @@
 #include "ui/trackers/entity_tracker.h"
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/text/text.h"
+#include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/widget.h"
 #include "ui/zoommap/zoom_map_markers.h"
 #include "world/missions/quests/quest_giver_record.h"
@@ -430,8 +431,9 @@ void IGO3DZoomMap::BeginOpen() {
   in_transition = 1;
   raise_event(event_id::ZOOM_MAP_ENTERED, 0);
   if (!game_context().paused()) ui_game_links().pause();
-  // TODO(ui): the front end's camera widget back at its own placement
-  // (IGO3DDialogWidget::RestoreCameraModel), with the dialog widget.
+  // The UI camera may have been left at a widget's marker: the map's screen
+  // looks through it from its home.
+  if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->camera != nullptr) root->camera->RestoreModel();
   game.set_game_map_flag(true);
 }
 
@@ -535,8 +537,8 @@ void IGO3DZoomMap::Update3D(float dt) {
     for (int i = 0; i < 2; ++i) pan[i] = pan_start[i] + (pan_target[i] - pan_start[i]) * k;
   }
 
-  // TODO(ui): the map model's placement (PlaceMapModel), with the map's
-  // screen.
+  // TODO(ui): how the map's model entities are placed each frame
+  // (PlaceMapModel) is not known beyond their being the map's own.
   if (open != 0) ViewStep(dt);
   PlaceCamera(dt);
   UpdatePointScreenPositions();

@@ -15,6 +15,7 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
+#include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_health_ring.h"
 #include "interfaces/damage/damage_interface.h"
 #include "ui/hud/hud_support.h"
@@ -91,6 +92,7 @@ std::map<entity_handle, health_ring>& rings() {
 recursive_lock& ui_lock() { return UIFrontEnd::widget_list_lock(); }
 
 std::atomic<uint32_t> g_ring_frames{0};
+std::atomic<uint32_t> g_ring_pulse_frames{0};
 
 }  // namespace
 
@@ -102,9 +104,15 @@ health_ring_view health_ring_view_now() {
   if (player_interface* pi = player_interface_of(hero)) {
     v.target = pi->get_current_target();
     if (pi->state_id == hero_state_prop_throw) pi->get_object_target(v.state_target);
+    // The hero's own interface keeps the second target (held for a moment
+    // after a move names it, then let go) and the time the current target
+    // has been locked on, which restarts at each new target: the pulse
+    // starts at its widest on the target just chosen.
+    if (const quellan_dvx_player_interface* hero_pi = quellan_dvx_cast(pi)) {
+      v.second_target = hero_pi->get_secondary_target();
+      v.pulse_clock = hero_pi->get_zlock_time();
+    }
   }
-  // TODO(hero): the second target flag's entity and the pulse clock, once
-  // the player interface reports them.
   return v;
 }
 
@@ -119,6 +127,7 @@ void health_ring::update(int32_t current, int32_t low, int32_t high, const healt
 
   const float old_scale = scale;
   float s = scale;
+  bool on_target = false;
   if (v.targeting) {
     const entity_handle t1 = first_target(v.target);
     const entity_handle t2 = actor_or_none(v.state_target);
@@ -137,6 +146,7 @@ void health_ring::update(int32_t current, int32_t low, int32_t high, const healt
       set_colours(255, 255, 255, 255, 255, 128, 128, 255);
       s = own != nullptr && own->is_vehicle() ? 2.5f : 1.0f;
     }
+    on_target = owner != 0 && (owner == t1 || owner == t2 || owner == t3);
     scale = s;
   }
 
@@ -161,8 +171,10 @@ void health_ring::update(int32_t current, int32_t low, int32_t high, const healt
   else if (ring->is_actor())
     static_cast<actor*>(ring)->set_render_variant(static_cast<uint32_t>(meter_value));
 
-  if (std::fabs(old_scale - scale) > 0.0001f && ring->is_entity())
+  if (std::fabs(old_scale - scale) > 0.0001f && ring->is_entity()) {
     static_cast<entity*>(ring)->set_render_scale(vector3d(scale, scale, scale));
+    if (on_target) g_ring_pulse_frames.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 void health_ring::set_colours(int32_t br, int32_t bg, int32_t bb, int32_t ba, int32_t mr, int32_t mg, int32_t mb,
@@ -260,6 +272,7 @@ void health_ring_release_made() {
 }
 
 uint32_t health_ring_frames() { return g_ring_frames.load(std::memory_order_relaxed); }
+uint32_t health_ring_pulse_frames() { return g_ring_pulse_frames.load(std::memory_order_relaxed); }
 
 void health_ring_install_services() {
   damage_health_ring.install({[](entity_base* owner, int32_t current, int32_t low, int32_t high) {

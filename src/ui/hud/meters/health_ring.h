@@ -79,6 +79,9 @@ void health_ring_follow_target(entity_handle target);
 void health_ring_release_made();
 // The ring updates that found their ring entity, since start-up.
 uint32_t health_ring_frames();
+// Those of them in which a ring on one of the hero's targets changed its
+// size: the pulse.
+uint32_t health_ring_pulse_frames();
 
 // damage_health_ring's answer (register_ui).
 void health_ring_install_services();

@@ -163,11 +163,12 @@ void IGO3DScrapbook_MissionLog::leave_map_focus() {
   if (!map_focus) return;
   map_focus = 0;
   hold_map(true);
-  // TODO(ui): the scrapbook's pages slide back in (the book has no page
-  // slide yet).
+  // TODO(ui): the scrapbook's pages slide back in here; which of the book's
+  // slides moves them aside for the map, and back, is not known.
 }
 
 void IGO3DScrapbook_MissionLog::Reset() {
+  RestoreModelTransform();
   slide_map(0.0f, 0.0f, 2);
   hold_map(true);
   first_visible = 0;
@@ -214,8 +215,8 @@ void IGO3DScrapbook_MissionLog::OnConfirm() {
   map_focus = 1;
   UpdatePrompts();
   hold_map(false);
-  // TODO(ui): the scrapbook's pages slide out (the book has no page slide
-  // yet).
+  // TODO(ui): the scrapbook's pages slide out here; which of the book's
+  // slides that is is not known.
   Select(selected);
 }
 
@@ -338,8 +339,8 @@ void IGO3DScrapbook_MissionLog::StartPageFlip(bool forward) {
   flip_start = forward ? far_end : near_end;
   flip_end = forward ? near_end : far_end;
   flip_elapsed = 0.0f;
-  // TODO(ui): the update's move from the start to the end, at a pace no
-  // description of the log gives yet.
+  // TODO(ui): the pace of the update's move from the start to the end is
+  // not known, so the flip is set up and never moves.
   flip_active = 1;
 }
 

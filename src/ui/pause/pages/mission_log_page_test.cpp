@@ -11,6 +11,7 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 #include "ui/hud/hud_test_support.h"
+#include "ui/pause/pages/skills_page.h"
 #include "ui/root/fe_manager.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_front_end.h"
@@ -330,6 +331,35 @@ TEST_F(MissionLogLineDraw, TheHighlightedLineDrawsItsOnMemberAndAFramelessLineNo
   EXPECT_EQ(names(), (std::vector<std::string>{"ui_missions_line_back", "ui_missions_line_off"}));
   line.no_frame = 1;
   EXPECT_TRUE(names().empty());
+}
+
+// The book resets its station pages as it opens: a page's model, which its
+// animations move, takes the pose it was made with back.
+TEST_F(MissionLogLineDraw, AStationPagesModelTakesItsMadePoseBackWhenTheBookOpens) {
+  IGO3DScrapbook_MissionLog log;
+  IGO3DScrapbook_Skills skills;
+  struct row {
+    const char* name;
+    IGO3DWidget* page;
+    void (*reset)(IGO3DWidget*);
+  } rows[] = {
+      {"mission log", &log, [](IGO3DWidget* w) { static_cast<IGO3DScrapbook_MissionLog*>(w)->Reset(); }},
+      {"skills", &skills, [](IGO3DWidget* w) { static_cast<IGO3DScrapbook_Skills*>(w)->Reset(); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* e = static_cast<entity_base*>(r.page->LoadModel(compute_string_hash("ui_shell_missions_line_model")));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->local_po, nullptr);
+    const matrix4x4 made = *e->local_po;
+    matrix4x4 moved = made;
+    moved.m[3][0] += 5.0f;
+    moved.m[3][1] -= 2.0f;
+    e->set_rel_po(moved);
+    r.reset(r.page);
+    EXPECT_FLOAT_EQ(e->local_po->m[3][0], made.m[3][0]);
+    EXPECT_FLOAT_EQ(e->local_po->m[3][1], made.m[3][1]);
+  }
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ void set_text(IGO3DText* t, const mString& s) {
   if (t != nullptr) t->SetText(s);
 }
 
-// TODO(ui): the text's own dimmed look; until it has one a dimmed text is
-// drawn at half opacity.
+// TODO(ui): a dimmed text's own look is not known; a dimmed text is drawn
+// at half opacity.
 void set_dimmed(IGO3DText* t, bool dimmed) {
   if (t != nullptr) t->SetAlpha(dimmed ? 0.5f : 1.0f);
 }
@@ -346,8 +346,8 @@ void IGO3DScrapbook_Skills::PlayPreviewVideo() {
 bool IGO3DScrapbook_Skills::GetVideoRect(float& x0, float& y0, float& x1, float& y1) const {
   const float k = ui_aspect_factor();
   const float s = k == 1.0f ? 1.0f : 1.0f / k;
-  // TODO(ui): the page's wide-screen anchor offset; the widgets keep none
-  // yet, so the rectangle sits as on a 4:3 layout.
+  // TODO(ui): the page's wide-screen anchor offset is known only on a 4:3
+  // screen (0); elsewhere the rectangle sits as on a 4:3 layout.
   const float anchor = 0.0f;
   float centre, width, top, bottom;
   if (sub_tab == sub_red || sub_tab == sub_black) {
@@ -436,8 +436,7 @@ void IGO3DScrapbook_Skills::ResetAllies() {
 }
 
 void IGO3DScrapbook_Skills::Reset() {
-  // TODO(ui): the model entity back to its stored transform, once widgets
-  // keep one.
+  RestoreModelTransform();
   if (sub_tab_bar != nullptr) {
     sub_tab_bar->first_visible_tab = 0;
     sub_tab_bar->SelectTab(0);

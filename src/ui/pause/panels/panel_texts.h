@@ -11,8 +11,8 @@
 
 inline IGO3DText* make_panel_text(const char* asset) { return new (std::nothrow) IGO3DText(compute_string_hash(asset)); }
 
-// TODO(ui): the text's own dimmed look; until it has one a dimmed text is
-// drawn at half opacity, and the panels keep the dimmed state themselves.
+// TODO(ui): a dimmed text's own look is not known; a dimmed text is drawn
+// at half opacity, and the panels keep the dimmed state themselves.
 inline void show_panel_text_dimmed(IGO3DText* text, bool dimmed) {
   if (text != nullptr) text->SetAlpha(dimmed ? 0.5f : 1.0f);
 }

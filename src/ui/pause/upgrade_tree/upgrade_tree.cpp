@@ -654,8 +654,8 @@ void IGO3DUpgradeTreeWidget::ConfigureNodeWidget(const UpgradeTreeNode* node) {
     w->SetCaption(node->name);
     if (w->name_text != nullptr) {
       w->name_text->SetVisible(true);
-      // TODO(ui): the text's own dimmed look; until it has one a dimmed
-      // caption is drawn at half opacity.
+      // TODO(ui): a dimmed text's own look is not known; a dimmed caption
+      // is drawn at half opacity.
       w->name_text->SetAlpha(node->expanded || node->has_cursor ? 1.0f : 0.5f);
     }
     w->locked = w->purchased = w->available = w->is_new = false;

@@ -42,10 +42,6 @@ void IGO3DCameraWidget::ResetPos() {
   SetRotation(0.0f);
 }
 
-void IGO3DCameraWidget::RestoreModelTransform() {
-  if (auto* e = static_cast<entity_base*>(entity_from_handle(model))) e->set_rel_po(model_base_transform);
-}
-
 void IGO3DCameraWidget::BindAssets() {
   if (assets_bound) return;
   if (model == 0 && LoadModel(base_model_hash()) != nullptr) ResetModelAnims();

@@ -45,8 +45,14 @@ class IGO3DCameraWidget : public IGO3DWidget {
     ResetPos();
     MoveHome(0.0f);
   }
-  // The model takes the pose it was made with, where its animations start.
-  void RestoreModelTransform();
+  // What a 3-D dialog or the zoom map does with the UI camera as it opens:
+  // the model back at its own placement, then the UI camera reset.
+  // TODO(ui): the first effect channel of the model entity, which this also
+  // releases, is not known: the UI camera's model keeps none.
+  void RestoreModel() {
+    RestoreModelTransform();
+    ResetView();
+  }
   void SetEditMode(uint8_t on) { edit_mode = on; }
 
   // Camera member names, hashed on first use.

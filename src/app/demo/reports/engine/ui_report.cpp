@@ -115,9 +115,9 @@ int ui_report_events_line(char* out, size_t size) {
   const uint32_t flags = IGO3DDistrictMarkerWidget::plays;
   const uint32_t held = g_quest_manager != nullptr ? g_quest_manager->objective_lines_held : 0;
   int n = snprintf(out, size,
-                   "interface events: %u health-ring frames, %u district flags shown, %u objective lines held while "
-                   "a menu was busy",
-                   health_ring_frames(), flags, held);
+                   "interface events: %u health-ring frames (%u pulsing on one of the hero's targets), %u district "
+                   "flags shown, %u objective lines held while a menu was busy",
+                   health_ring_frames(), health_ring_pulse_frames(), flags, held);
   return n < 0 ? 0 : n;
 }
 

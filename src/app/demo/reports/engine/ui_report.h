@@ -44,5 +44,6 @@ int ui_report_front_end_line(char* out, size_t size);
 // updates that found their ring, the district flags played and the quest
 // objective lines held back while a menu was busy:
 //
-//   interface events: 120 health-ring frames, 2 district flags shown, 0 objective lines held while a menu was busy
+//   interface events: 120 health-ring frames (40 pulsing on one of the hero's targets), 2 district flags
+//   shown, 0 objective lines held while a menu was busy
 int ui_report_events_line(char* out, size_t size);
