@@ -1,6 +1,8 @@
 #include "common/call_log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -122,19 +124,43 @@ size_t kept_count(const std::deque<thread_list*>& lists) {
   return n;
 }
 
-// Drops the oldest records across the lists until at most `keep` are left.
-void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
-  size_t kept = kept_count(lists);
-  while (kept > keep) {
-    thread_list* oldest = nullptr;
-    for (thread_list* list : lists) {
-      if (list->records.empty()) continue;
-      if (oldest == nullptr || list->records.front().record.sequence < oldest->records.front().record.sequence)
-        oldest = list;
-    }
-    oldest->records.pop_front();
-    --kept;
+// How many of a list's records are numbered below `sequence` (a list is in
+// sequence order).
+size_t count_below(const std::deque<kept_record>& records, uint64_t sequence) {
+  size_t lo = 0, hi = records.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (records[mid].record.sequence < sequence)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  return lo;
+}
+
+// Drops the oldest records across the lists until at most `keep` are left:
+// the lowest number that at least that many records lie below is searched
+// for, and every list drops its records below it.
+void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
+  const size_t kept = kept_count(lists);
+  if (kept <= keep) return;
+  const size_t drop = kept - keep;
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (const thread_list* list : lists) {
+    if (list->records.empty()) continue;
+    lo = std::min(lo, list->records.front().record.sequence);
+    hi = std::max(hi, list->records.back().record.sequence + 1);
+  }
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    size_t below = 0;
+    for (const thread_list* list : lists) below += count_below(list->records, mid);
+    if (below >= drop)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, lo));
 }
 
 // The lists may hold a quarter more than the capacity between trims: the
