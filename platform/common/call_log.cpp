@@ -1,9 +1,13 @@
 #include "common/call_log.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <new>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "common/host_thread.h"
 
@@ -27,16 +31,32 @@ call_record written(const kept_record& kept) {
   return r;
 }
 
-struct log_state {
+// Each recording thread appends to a list of its own, under a lock of its
+// own that only readers and the trim take besides it: threads that record
+// at once (the renderer's markers on a worker, the main thread's device
+// calls) never wait for each other. The one line they share is the
+// sequence counter, whose number each record takes under its list's lock,
+// so every list is in sequence order and a reader merges them by it.
+struct thread_list {
   std::mutex mutex;
   std::deque<kept_record> records;
-  uint64_t next_sequence = 1;
-  size_t capacity = 1000000;
+  bool owned = true;  // false once its thread has ended: the next new thread takes it over
 };
 
-// Set while this thread holds the log's mutex. Records made underneath it
+struct log_state {
+  // Guards the lists' registry (not their records). Taken before any
+  // list's lock, never after one.
+  std::mutex lists_mutex;
+  std::deque<thread_list*> lists;
+  alignas(64) std::atomic<uint64_t> next_sequence{1};
+  alignas(64) std::atomic<size_t> capacity{1000000};
+  // One trim at a time; the others leave it to that one.
+  std::mutex trim_mutex;
+};
+
+// Set while this thread holds a lock of the log. Records made underneath it
 // (a heap growing through VirtualAlloc while a record is being stored) are
-// dropped rather than deadlocking on the mutex.
+// dropped rather than deadlocking on the lock.
 thread_local bool inside_log = false;
 
 struct inside_log_scope {
@@ -52,75 +72,211 @@ log_state& state() {
   return *s;
 }
 
+// The calling thread's list; its records stay in the log after the thread
+// ends, and the list goes to the next thread that records for the first
+// time (its records still follow the older ones: each takes a later number).
+thread_local thread_list* t_list = nullptr;
+struct list_release {
+  ~list_release() {
+    if (t_list == nullptr) return;
+    log_state& s = state();
+    std::lock_guard<std::mutex> lock(s.lists_mutex);
+    t_list->owned = false;
+  }
+};
+thread_local list_release t_list_release;
+
+thread_list& own_list(log_state& s) {
+  if (t_list != nullptr) return *t_list;
+  inside_log_scope scope;
+  std::lock_guard<std::mutex> lock(s.lists_mutex);
+  for (thread_list* list : s.lists) {
+    if (!list->owned) {
+      list->owned = true;
+      t_list = list;
+      break;
+    }
+  }
+  if (t_list == nullptr) {
+    t_list = new (std::malloc(sizeof(thread_list))) thread_list;
+    s.lists.push_back(t_list);
+  }
+  (void)&t_list_release;  // constructed with the thread's first record, so its end releases the list
+  return *t_list;
+}
+
+// Every list locked, in the registry's order, for a reader or the trim.
+struct all_lists_lock {
+  explicit all_lists_lock(log_state& s) : registry(s.lists_mutex) {
+    for (thread_list* list : s.lists) list->mutex.lock();
+    lists = &s.lists;
+  }
+  ~all_lists_lock() {
+    for (thread_list* list : *lists) list->mutex.unlock();
+  }
+  std::lock_guard<std::mutex> registry;
+  const std::deque<thread_list*>* lists;
+};
+
+size_t kept_count(const std::deque<thread_list*>& lists) {
+  size_t n = 0;
+  for (const thread_list* list : lists) n += list->records.size();
+  return n;
+}
+
+// How many of a list's records are numbered below `sequence` (a list is in
+// sequence order).
+size_t count_below(const std::deque<kept_record>& records, uint64_t sequence) {
+  size_t lo = 0, hi = records.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (records[mid].record.sequence < sequence)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// Drops the oldest records across the lists until at most `keep` are left:
+// the lowest number that at least that many records lie below is searched
+// for, and every list drops its records below it.
+void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
+  const size_t kept = kept_count(lists);
+  if (kept <= keep) return;
+  const size_t drop = kept - keep;
+  uint64_t lo = UINT64_MAX, hi = 0;
+  for (const thread_list* list : lists) {
+    if (list->records.empty()) continue;
+    lo = std::min(lo, list->records.front().record.sequence);
+    hi = std::max(hi, list->records.back().record.sequence + 1);
+  }
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    size_t below = 0;
+    for (const thread_list* list : lists) below += count_below(list->records, mid);
+    if (below >= drop)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, lo));
+}
+
+// The lists may hold a quarter more than the capacity between trims: the
+// record whose number ends such a stretch trims them back, so a record
+// costs its thread no look at the others' lists.
+uint64_t trim_period(size_t capacity) { return capacity / 4 + 1; }
+
+void trim(log_state& s) {
+  std::unique_lock<std::mutex> trimming(s.trim_mutex, std::try_to_lock);
+  if (!trimming.owns_lock()) return;
+  inside_log_scope scope;
+  all_lists_lock lock(s);
+  drop_oldest_locked(s.lists, s.capacity.load(std::memory_order_relaxed));
+}
+
+template <class F>
+void append(F fill) {
+  if (inside_log) return;
+  log_state& s = state();
+  thread_list& list = own_list(s);
+  const size_t capacity = s.capacity.load(std::memory_order_relaxed);
+  uint64_t sequence;
+  {
+    std::lock_guard<std::mutex> lock(list.mutex);
+    inside_log_scope scope;
+    sequence = s.next_sequence.fetch_add(1, std::memory_order_relaxed);
+    if (capacity == 0) return;
+    fill(list.records.emplace_back(), sequence);
+  }
+  if (sequence % trim_period(capacity) == 0) trim(s);
+}
+
+// Every list's records merged in sequence order, the newest `capacity`.
+template <class F>
+void for_each_kept(F each) {
+  log_state& s = state();
+  all_lists_lock lock(s);
+  inside_log_scope scope;
+  const size_t total = kept_count(s.lists);
+  const size_t capacity = s.capacity.load(std::memory_order_relaxed);
+  size_t skip = total > capacity ? total - capacity : 0;
+  std::vector<size_t> next(s.lists.size(), 0);
+  for (size_t left = total; left > 0; --left) {
+    size_t from = s.lists.size();
+    uint64_t lowest = 0;
+    for (size_t l = 0; l < s.lists.size(); ++l) {
+      const std::deque<kept_record>& records = s.lists[l]->records;
+      if (next[l] == records.size()) continue;
+      const uint64_t sequence = records[next[l]].record.sequence;
+      if (from == s.lists.size() || sequence < lowest) {
+        from = l;
+        lowest = sequence;
+      }
+    }
+    const kept_record& kept = s.lists[from]->records[next[from]++];
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    each(kept);
+  }
+}
+
 }  // namespace
 
 void call_log_record(const char* channel, const char* call, const std::string& args) {
   if (inside_log) return;
-  call_record record{0, host_thread_id(), channel ? channel : "", call ? call : "", args};
-  log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  inside_log_scope scope;
-  record.sequence = s.next_sequence++;
-  if (s.capacity == 0) return;
-  while (s.records.size() >= s.capacity) s.records.pop_front();
-  s.records.push_back(kept_record{std::move(record)});
+  const uint32_t thread = host_thread_id();
+  append([&](kept_record& kept, uint64_t sequence) {
+    kept.record = call_record{sequence, thread, channel ? channel : "", call ? call : "", args};
+  });
 }
 
 void call_log_record_words(const char* channel, const char* call, call_words_format format, const call_words& words) {
   if (inside_log) return;
   const uint32_t thread = host_thread_id();
-  log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  inside_log_scope scope;
-  const uint64_t sequence = s.next_sequence++;
-  if (s.capacity == 0) return;
-  while (s.records.size() >= s.capacity) s.records.pop_front();
-  kept_record& kept = s.records.emplace_back();
-  kept.record.sequence = sequence;
-  kept.record.thread_id = thread;
-  kept.channel_literal = channel != nullptr ? channel : "";
-  kept.call_literal = call != nullptr ? call : "";
-  kept.format = format;
-  kept.words = words;
+  append([&](kept_record& kept, uint64_t sequence) {
+    kept.record.sequence = sequence;
+    kept.record.thread_id = thread;
+    kept.channel_literal = channel != nullptr ? channel : "";
+    kept.call_literal = call != nullptr ? call : "";
+    kept.format = format;
+    kept.words = words;
+  });
 }
 
 std::vector<call_record> call_log_snapshot() {
-  log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  inside_log_scope scope;
   std::vector<call_record> out;
-  out.reserve(s.records.size());
-  for (const kept_record& kept : s.records) out.push_back(written(kept));
+  for_each_kept([&](const kept_record& kept) { out.push_back(written(kept)); });
   return out;
 }
 
 std::vector<std::string> call_log_calls(const char* channel) {
   const std::string wanted = channel ? channel : "";
-  log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  inside_log_scope scope;
   std::vector<std::string> calls;
-  for (const kept_record& kept : s.records) {
+  for_each_kept([&](const kept_record& kept) {
     const char* channel_of = kept.format != nullptr ? kept.channel_literal : kept.record.channel.c_str();
     if (wanted.empty() || wanted == channel_of)
       calls.push_back(kept.format != nullptr ? kept.call_literal : kept.record.call);
-  }
+  });
   return calls;
 }
 
 void call_log_clear() {
   log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  all_lists_lock lock(s);
   inside_log_scope scope;
-  s.records.clear();
+  for (thread_list* list : s.lists) list->records.clear();
 }
 
 void call_log_set_capacity(size_t records) {
   log_state& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  all_lists_lock lock(s);
   inside_log_scope scope;
-  s.capacity = records;
-  while (s.records.size() > s.capacity) s.records.pop_front();
+  s.capacity.store(records, std::memory_order_relaxed);
+  drop_oldest_locked(s.lists, records);
 }
 
 }  // namespace platform

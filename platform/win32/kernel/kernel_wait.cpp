@@ -41,8 +41,11 @@ bool try_satisfy_locked(wait_block& wait) {
 // transfer, a driver for its completion) often end within a few tens of
 // microseconds, and on a busy machine a blocked thread can take far longer
 // than that to get a processor back once it is woken.
-// A thread whose last wait timed out is idle rather than in a pipeline: it
-// blocks at once, so idle threads that wake on their time-outs do not spin.
+// A thread whose last wait timed out, or was handed its object only after
+// longer than that, is idle rather than in a pipeline: it blocks at once, so
+// idle threads that wake on their time-outs, or are woken now and then for
+// a little work, do not spin (a busy machine has no processor to spare for
+// a watch that would not have paid).
 constexpr auto wait_spin = std::chrono::microseconds(50);
 thread_local bool t_last_wait_handed_off = true;
 
@@ -106,7 +109,8 @@ DWORD wait_core(const wait_objects& objects, bool wait_all, DWORD milliseconds, 
 
   for (waitable_object* o : wait.objects) o->waiters.push_back(&wait);
   self->current_wait = &wait;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto registered = std::chrono::steady_clock::now();
+  const auto deadline = registered + std::chrono::milliseconds(milliseconds);
   // Registered first, so a signal or pulse from here on is handed to it.
   if (t_last_wait_handed_off) {
     lock.unlock();
@@ -126,7 +130,8 @@ DWORD wait_core(const wait_objects& objects, bool wait_all, DWORD milliseconds, 
     list.erase(std::remove(list.begin(), list.end(), &wait), list.end());
   }
   self->current_wait = nullptr;
-  t_last_wait_handed_off = wait.satisfied >= 0 || apc_pending();
+  t_last_wait_handed_off =
+      (wait.satisfied >= 0 || apc_pending()) && std::chrono::steady_clock::now() - registered < wait_spin;
   if (wait.satisfied >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(wait.satisfied);
   if (apc_pending()) {
     lock.unlock();

@@ -231,6 +231,9 @@ struct jq_state {
   // 1 from the wake that sets the work event until a worker about to sleep
   // resets it: while it is set nobody sets it again.
   volatile LONG wake_pending;
+  // When the wake that set the work event was made (processor clock): a
+  // worker that gets its processor back long after it is busy elsewhere.
+  uint64_t woken_at;
   // Waits that keep the work event set (jq_wait with its flag): while any
   // runs, no worker resets the event before it sleeps.
   volatile LONG event_holds;
@@ -482,8 +485,10 @@ void queue_leave(jq_queue* queue, jq_queue_inbox* inbox) {
 // still ends that wait (a pulse would have released no one, and the worker
 // would have slept its whole time-out).
 void wake_sleepers() {
-  if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0)
+  if (g_jq.workers_asleep > 0 && g_jq.wake_pending == 0 && InterlockedExchange(&g_jq.wake_pending, 1) == 0) {
+    __atomic_store_n(&g_jq.woken_at, __builtin_ia32_rdtsc(), __ATOMIC_RELAXED);
     set_event(g_jq.work_event);
+  }
 }
 
 // Before a worker counts itself asleep: the event set by an earlier wake is
@@ -1137,6 +1142,25 @@ inline void note_spin() {
     __atomic_store_n(&g_jq.busy_until, now + jq_busy_ticks, __ATOMIC_RELAXED);
   t_last_spin = now;
 }
+// How long the worker may still watch for work before it sleeps, in
+// processor clock ticks. A worker that watches is ready to run, and on a
+// machine with no processor to spare it takes one from a thread with work
+// to do, whether it pauses or yields between its looks: so it earns its
+// watch by the jobs it runs, twice their time up to one idle watch, and
+// spends it as it watches. A worker busy with a frame's passes watches
+// between them as long as ever; one that runs a few short jobs a frame
+// sleeps soon after them (a submitter or a spread wakes it).
+thread_local uint64_t t_watch_credit = 0;
+// When the worker last ended a look while kept awake, 0 once it has run a
+// job or slept since: the look that follows is charged from there.
+thread_local uint64_t t_kept_look = 0;
+inline void earn_watch(uint64_t job_ticks) {
+  const uint64_t earned = t_watch_credit + 2 * job_ticks;
+  const uint64_t most = jq_idle_watch_ticks;
+  t_watch_credit = earned < most ? earned : most;
+}
+inline void spend_watch(uint64_t ticks) { t_watch_credit = ticks < t_watch_credit ? t_watch_credit - ticks : 0; }
+
 // When a worker last found a shared queue short (processor clock ticks).
 thread_local uint32_t t_dry_at[jq_priority_count];
 
@@ -1398,12 +1422,14 @@ void watch_for_work(jq_worker* worker) {
   const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
   const uint64_t start = __builtin_ia32_rdtsc();
-  while (__builtin_ia32_rdtsc() - start < jq_idle_watch_ticks && nothing_for(worker)) {
-    if (g_jq.stop != 0 || g_jq.keep_awake != 0 || parked()) return;
+  const uint64_t watch = t_watch_credit;
+  while (__builtin_ia32_rdtsc() - start < watch && nothing_for(worker)) {
+    if (g_jq.stop != 0 || g_jq.keep_awake != 0 || parked()) break;
     note_spin();
     for (int i = 0; i < pauses; ++i) cpu_relax();
     if (pauses < longest) pauses *= 2;
   }
+  spend_watch(__builtin_ia32_rdtsc() - start);
 }
 
 // A parked worker sleeps apart from the others: it is not counted asleep
@@ -1437,22 +1463,43 @@ bool wait_for_work(jq_worker* worker) {
       park();
       continue;
     }
-    if (g_jq.keep_awake != 0) {
+    // A wait that holds the work event set keeps the workers awake as a
+    // keep-awake request does: a wait on the event would end at once, each
+    // time through the kernel's lock that every wait and signal takes.
+    const bool held = g_jq.event_holds != 0;
+    const uint64_t now = __builtin_ia32_rdtsc();
+    if (t_kept_look != 0) spend_watch(now - t_kept_look);
+    t_kept_look = 0;
+    if ((g_jq.keep_awake != 0 || held) && t_watch_credit != 0 && !machine_busy()) {
       // Kept awake: the worker looks again at once, but lets the lines it
-      // watches rest between looks; on an oversubscribed machine it gives
-      // its processor away between them.
-      if (machine_busy()) {
-        yield_thread();
-      } else {
-        note_spin();
-        for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
-      }
+      // watches rest between looks.
+      note_spin();
+      for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
+      t_kept_look = now;
       break;
     }
+    // Kept awake with its watch spent, or on a busy machine: it sleeps (see
+    // t_watch_credit), and the thread that waits for the jobs runs those
+    // nobody took. While a wait holds the event set, a wait on it would
+    // end at once: the worker naps and looks again.
     t_last_spin = 0;
+    if (held) {
+      Sleep(1);
+      jq_checker::still_hidden();
+      continue;
+    }
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
-    if (nothing_for(worker) && g_jq.stop == 0) wait_for(g_jq.work_event, 1);
+    if (nothing_for(worker) && g_jq.stop == 0) {
+      const uint64_t slept = __builtin_ia32_rdtsc();
+      wait_for(g_jq.work_event, 1);
+      // Woken by a wake made long before it ran again (a wake made before
+      // it slept is no sign): the machine had no processor for it.
+      const uint64_t now = __builtin_ia32_rdtsc();
+      const uint64_t woken = __atomic_load_n(&g_jq.woken_at, __ATOMIC_RELAXED);
+      if (woken > slept && now - woken > jq_preempted_ticks)
+        __atomic_store_n(&g_jq.busy_until, now + jq_busy_ticks, __ATOMIC_RELAXED);
+    }
     InterlockedDecrement(&g_jq.workers_asleep);
   }
   return g_jq.stop == 0;
@@ -1474,8 +1521,11 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
     while (once || g_jq.stop == 0) {
       if (fetch(worker, filter, buffer)) {
         if (own_buffer) worker->jobs_in_buffer = 1;
+        const uint64_t began = __builtin_ia32_rdtsc();
         run_job(buffer);
+        if (!once) earn_watch(__builtin_ia32_rdtsc() - began);
         t_last_spin = 0;
+        t_kept_look = 0;
         ran = true;
         if (own_buffer) worker->jobs_in_buffer = 0;
         pauses = 1;
@@ -1541,6 +1591,7 @@ void jq_init() {
   }
   g_jq.workers_asleep = 0;
   g_jq.busy_until = 0;
+  g_jq.woken_at = 0;
   g_jq.oversubscribed = false;
   g_jq.wake_pending = 0;
   g_jq.event_holds = 0;
@@ -1946,9 +1997,11 @@ void jq_unlock() {
   spin_lock_leave(&g_jq.spin_lock);
 }
 
+// Wakes nobody: a sleeping worker has spent its watch, and would only look
+// once and sleep again; the request's jobs wake the workers they need.
 void jq_keep_workers_awake() {
   jq_checker::hidden_scope hidden;
-  if (InterlockedIncrement(&g_jq.keep_awake) > 0) wake_sleepers();
+  InterlockedIncrement(&g_jq.keep_awake);
 }
 
 void jq_let_workers_sleep() {

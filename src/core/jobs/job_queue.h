@@ -102,7 +102,9 @@ int32_t jq_running_count(int32_t type_id);
 void jq_lock();
 void jq_unlock();
 
-// While any keep-awake request is open the workers spin instead of sleeping.
+// While any keep-awake request is open a worker watches for work between
+// jobs instead of sleeping, for as long as its own jobs earned (twice their
+// time, up to about 100 us); the request wakes no sleeping worker.
 void jq_keep_workers_awake();
 void jq_let_workers_sleep();
 void jq_wake_workers();

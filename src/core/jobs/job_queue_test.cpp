@@ -630,13 +630,11 @@ TEST_F(JobQueue, ManySubmittersAndWaitersRunEveryJobExactlyOnce) {
   for (int32_t t : types) EXPECT_EQ(jq_queued_count(t) + jq_running_count(t), 0);
 }
 
-TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
+// A keep-awake request keeps a worker watching only as long as the jobs it
+// ran earned: workers that ran none go on sleeping on the event, 1 ms at a
+// time, so an open request costs a busy machine no processor.
+TEST_F(JobQueue, KeptAwakeWorkersWithNothingRunSleepOnTheEvent) {
   jq_set_worker_count(2);
-  auto waits_over = [](int ms) {
-    const uint64_t before = platform::kernel_control::wait_calls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return platform::kernel_control::wait_calls() - before;
-  };
   // Idle workers wait 1 ms at a time: four waits come within a few ms, or
   // within seconds when a busy machine keeps the workers off the processor.
   auto sees_waits = [](uint64_t count) {
@@ -650,16 +648,37 @@ TEST_F(JobQueue, KeptAwakeWorkersStopWaitingOnTheEvent) {
   };
   EXPECT_TRUE(sees_waits(4));
   jq_keep_workers_awake();
-  // A worker may still finish the wait it is in, or one it was about to
-  // start when the machine took it off the processor; after that none
-  // waits again: a quiet stretch comes (workers that kept waiting would
-  // never give one).
-  bool quiet = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!quiet && std::chrono::steady_clock::now() < deadline) quiet = waits_over(20) == 0;
-  EXPECT_TRUE(quiet);
+  EXPECT_TRUE(sees_waits(4));
   jq_let_workers_sleep();
   EXPECT_TRUE(sees_waits(4));
+}
+
+// A wait that holds the work event set keeps the idle workers off the
+// event too: a wait on it would end at once, and a worker going round those
+// waits would take the kernel's lock, which every wait and signal shares,
+// thousands of times a millisecond.
+std::atomic<int> g_held_job_state{0};  // 1 while the job runs, 2 to let it end
+void held_job_callback(jq_job*) {
+  g_held_job_state = 1;
+  while (g_held_job_state.load() != 2) sched_yield();
+}
+jq_job_descriptor held_job_jqCallback = {held_job_callback};
+
+TEST_F(JobQueue, IdleWorkersMakeNoKernelWaitsWhileAWaitHoldsTheWorkEvent) {
+  jq_set_worker_count(2);
+  const int32_t type = jq_register_job_type();
+  g_held_job_state = 0;
+  ASSERT_TRUE(jq_post_to_worker(make_job(&held_job_jqCallback, type), 0));
+  ASSERT_TRUE(eventually([] { return g_held_job_state.load() == 1; }));
+  std::thread waiter([type] { jq_wait(type, true, false); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint64_t before = platform::kernel_control::wait_calls();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint64_t waits = platform::kernel_control::wait_calls() - before;
+  g_held_job_state = 2;
+  waiter.join();
+  EXPECT_LT(waits, 100u);
+  jq_unregister_job_type(type);
 }
 
 TEST_F(JobQueue, RunOneRunsASingleQueuedJobOfTheTypeOnTheCallingThread) {
