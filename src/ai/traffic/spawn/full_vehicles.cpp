@@ -134,13 +134,13 @@ entity_base* traffic_vehicle_spawn_entity(traffic_vehicle* r) {
 }
 
 entity_base* traffic_vehicle_claim(entity_base* light_entity) {
-  // Lock order: the traffic lock, then the table's.
+  // The record is found under the table's lock and made a vehicle under the
+  // traffic lock alone: every writer of the pool holds that one (or runs in
+  // the pool job while the main thread holds it), so the record stays, and
+  // the table's lock is never held while the new vehicle takes others.
   traffic_lock_enter();
-  recursive_lock_enter(&traffic_table_lock);
-  traffic_vehicle** found =
-      g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light_entity)));
-  entity_base* v = found != nullptr && *found != nullptr ? traffic_vehicle_spawn_entity(*found) : nullptr;
-  recursive_lock_release(&traffic_table_lock);
+  traffic_vehicle* found = traffic_vehicle_table_find(light_entity);
+  entity_base* v = found != nullptr ? traffic_vehicle_spawn_entity(found) : nullptr;
   traffic_lock_leave();
   return v;
 }
