@@ -67,8 +67,10 @@ constinit service_table<traffic_pool_services> traffic_pool_hooks{defaults};
 // in for them.
 const service_default_declared traffic_pool_find_model{traffic_pool_hooks, "find_model", "the session's depot"};
 const service_default_declared traffic_pool_tint{traffic_pool_hooks, "model_tint_word", "the depot model's tint"};
+// Which field of a depot model holds its light flags is not known: every
+// model's base light word is 0.
 const service_default_declared traffic_pool_light_flags{traffic_pool_hooks, "model_light_flags",
-                                                         "depot models carry no light word"};
+                                                         "which model field holds the light flags is not known"};
 const service_default_declared traffic_pool_signal{traffic_pool_hooks, "signal_state_for_vehicle",
                                                     "the intersection signals"};
 const service_default_declared traffic_pool_lane_signal{traffic_pool_hooks, "lane_signal_state",

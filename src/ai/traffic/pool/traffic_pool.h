@@ -312,7 +312,8 @@ extern uint32_t g_traffic_moved_entities;
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);
-  // A model's base light word; the depot's models carry none, so 0.
+  // A model's base light word: which of its fields holds it is not known,
+  // so 0.
   uint32_t (*model_light_flags)(const void* model);
   uint32_t (*model_tint_word)(const void* model);
   // 0 go, 1 caution, 2 stop.
