@@ -1,35 +1,28 @@
 #pragma once
-// The table of the traffic system's vehicles, by entity handle: whoever
-// stands on one of them stands on a car, whatever class the entity has. Each
-// filed vehicle keeps its held flag and its purpose.
-//
-// TODO(traffic): the traffic system files its vehicles here as it spawns
-// them and takes them out as it lets them go; until then only tests fill
-// the table.
+// The traffic system's vehicle table asked by entity handle: whoever stands
+// on a light traffic car stands on a car, whatever class the entity has. The
+// table itself is the traffic pool's table of light entities
+// (traffic_vehicle_table_file and the rest, ai/traffic/pool/traffic_pool.h):
+// the traffic frame and the pool job file and unfile its records, and every
+// answer here is read under its lock.
 
 #include <cstdint>
 
 namespace traffic_vehicle_table {
 
-// True when the handle (non-zero) is in the table.
+// True when the handle resolves to a light entity of a traffic record.
 bool contains(uint32_t handle);
-// Files a handle once (0 is never filed).
-void add(uint32_t handle);
-void remove(uint32_t handle);
-void clear();
 
-// The vehicle's traffic record while someone holds it (a grabbed car is not
-// driven on); nothing for a handle not in the table.
+// The light entity's record while someone holds it (a grabbed car is not
+// moved on by traffic); nothing for a handle that is not a light entity.
 void set_held(uint32_t handle, bool on);
 bool is_held(uint32_t handle);
-// The live vehicle made from the traffic record: its handle, 0 for a handle
-// not in the table. Every filed vehicle is already live and answers itself;
-// a parked placeholder is not filed here but replaced by a traffic vehicle
-// (traffic_replace_with_vehicle, the vehicle interface's convert_parked).
+// The full vehicle made from the light entity's record (traffic_vehicle_claim):
+// its handle, or 0 when there is none yet (no record, or the record is not
+// ready to become one).
 uint32_t claim(uint32_t handle);
-// Moves the vehicle to the lists of a new purpose (0: none, as a grabbed car
-// gets) and gives its brain the purpose. TODO(traffic): the purpose lists;
-// until then the record keeps the number. -1 for a handle not in the table.
+// The purpose of a full vehicle's brain (0: none, as a grabbed car gets);
+// -1, and nothing set, for a handle without a vehicle brain.
 void set_purpose(uint32_t handle, int32_t purpose);
 int32_t get_purpose(uint32_t handle);
 

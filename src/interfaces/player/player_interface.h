@@ -731,7 +731,12 @@ class player_interface : public actor_interface {
   uint8_t reserved_4a4;
   uint8_t block_state_flag_a;                // 0x4A5: the hero is blocking
   uint8_t block_state_flag_b;                // 0x4A6: a counter is possible
-  uint8_t reserved_4a7[5];
+  // Set by a combat move that counts as a trick, for the hero's trick state.
+  // Where the stored image keeps this byte is not known: it takes the first
+  // byte of a run no operation reads, and what the trick state does with it
+  // is not known either (nothing reads it yet).
+  uint8_t trick_flag;                        // 0x4A7
+  uint8_t reserved_4a8[4];
   float min_target_range;                    // 0x4AC
   entity_handle near_opponent;               // 0x4B0
   entity_handle close_opponent;              // 0x4B4
@@ -764,6 +769,11 @@ class player_interface : public actor_interface {
   uint8_t* control_record(game_control* array, uint32_t count, uint32_t index) const;
 
  public:
+  // Stores the trick flag and answers what it stored.
+  bool set_trick_flag(bool on) {
+    trick_flag = on ? 1 : 0;
+    return on;
+  }
   entity_handle get_car_combat_vehicle() const { return car_combat_vehicle; }
   void set_car_combat_vehicle(entity_handle h) { car_combat_vehicle = h; }
 
@@ -1144,6 +1154,7 @@ static_assert(offsetof(player_interface, lock_mode) == 0x250);
 static_assert(offsetof(player_interface, double_jump_available) == 0x251);
 static_assert(offsetof(player_interface, queued_move) == 0x318);
 static_assert(offsetof(player_interface, pause_blocked) == 0x252);
+static_assert(offsetof(player_interface, trick_flag) == 0x4A7);
 static_assert(offsetof(player_interface, active) == 0x253);
 static_assert(offsetof(player_interface, control_blend_time) == 0x510);
 static_assert(offsetof(player_interface, no_local_collision) == 0x514);

@@ -100,9 +100,10 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 }  // namespace
 
 constinit service_table<zombie_crowd_world_services> zombie_crowd_world{defaults};
-// Nothing in the game keeps what these answer: their defaults are its answer.
+// What a ped zone is and where the game keeps them is not known, so no
+// position lies in one.
 const service_default_declared zombie_crowd_world_in_zone_declared{
-    zombie_crowd_world, "in_zone", "the game keeps no ped zones"};
+    zombie_crowd_world, "in_zone", "what a ped zone is and where it is kept is not known"};
 
 // The camera and the hero come from the game context, and the pack locks
 // and context from the resources below: the defaults are the game's answers.

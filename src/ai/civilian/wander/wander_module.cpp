@@ -45,9 +45,10 @@ const char* const reaction_anims[16] = {
 
 service_table<wander_navmesh_services> wander_navmesh(
     wander_navmesh_services{no_nearest_cell, no_edge_point, no_region_loaded, rank_zero});
-// Nothing in the game keeps what these answer: their defaults are its answer.
+// How the ped manager ranks its peds by detail is not known, so every ped
+// ranks 0 (and any may hurry across a crossing).
 const service_default_declared wander_navmesh_detail_rank_declared{
-    wander_navmesh, "detail_rank", "the ped manager keeps no detail ranks"};
+    wander_navmesh, "detail_rank", "how the ped manager ranks its peds is not known"};
 
 const char* wander_reaction_anim(uint32_t code) { return code < 16 ? reaction_anims[code] : reaction_anims[0]; }
 

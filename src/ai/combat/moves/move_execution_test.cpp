@@ -15,7 +15,9 @@
 #include "entity/actor/actor.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace {
@@ -32,6 +34,7 @@ inline constexpr const char* reused = "Window_Reused";  // marks 0.2 / 0.6, hits
 inline constexpr const char* falling = "Gravity_Down";  // gravity_filter_down_only 0.5
 inline constexpr const char* speedy = "Speedy";         // speeder
 inline constexpr const char* fresh = "Fresh_Combo";     // starts the combo afresh
+inline constexpr const char* trick = "Trick_Move";      // counts as a trick
 }  // namespace names
 
 hero_als_state window_move(const char* name, const char* object, bool reuse) {
@@ -59,6 +62,9 @@ class MoveExecution : public fixture {
     hero_als_state fresh = scripted_move(names::fresh, nullptr, 1.0f, false);
     fresh.combo_move->set({1, 19});
     o.states.push_back(fresh);
+    hero_als_state trick = scripted_move(names::trick, nullptr, 1.0f, false);
+    trick.combo_move->set({2, 29});
+    o.states.push_back(trick);
     o.brains = true;
     o.combo_and_sound = true;
     o.fighters = 3;
@@ -158,6 +164,25 @@ TEST_F(MoveExecution, a_move_that_starts_the_combo_afresh_zeroes_the_counter) {
     kit->play(0, r.move);
     frame();
     EXPECT_EQ(combo->hit_count, r.after);
+  }
+}
+
+// A move that counts as a trick sets the player interface's trick flag as it
+// starts; any other move leaves the flag as it was.
+TEST_F(MoveExecution, a_trick_move_sets_the_player_s_trick_flag) {
+  player_interface* pi = player_interface_cast(interface_table_get_or_create(
+      fighter(0), interface_type_player, []() -> generic_interface* { return new player_interface(); }));
+  ASSERT_NE(pi, nullptr);
+  struct row {
+    const char* move;
+    uint8_t after;
+  };
+  for (const row& r : {row{combat_kit_layout::timed, 0}, row{names::trick, 1}}) {
+    SCOPED_TRACE(r.move);
+    pi->trick_flag = 0;
+    kit->play(0, r.move);
+    frame();
+    EXPECT_EQ(pi->trick_flag, r.after);
   }
 }
 

@@ -372,12 +372,14 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     // A move that starts the combo afresh zeroes the fighter's counter.
     if (move_flag(move, 1, 19))
       if (combo_interface* combo = self != nullptr ? combo_interface_of(self) : nullptr) combo->set_combo_counter(0);
+    // A move that counts as a trick tells the hero's player interface.
+    if (move_flag(move, 2, 29))
+      if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) pi->set_trick_flag(true);
     // The move's targets hear it coming (their brains may dodge or block),
     // counting this move in the chain when it is a new one; a move that
     // passes through its targets has the fighter ignore the capsules of
     // those that are actors, any other move collides with them again.
     // A move that wakes its targets brings a stunned one out of its stun.
-    // TODO(combat): the trick flag; the player interface keeps none.
     const bool warns = !move_flag(move, 3, 0) && (new_move || move_flag(move, 2, 9));
     for (uint32_t i = 0; target_list != nullptr && i < array_count(target_list); ++i) {
       entity_base* e = resolve(array_word(target_list, i));

@@ -470,6 +470,10 @@ uint32_t swift_locomotion_state::frame_advance(float dt) {
   }
 
   refresh_surface_normal();
+  // The walker follows its route's cells (it may be put onto the new surface
+  // of a change); one that can no longer be placed on them asks for a new
+  // plan.
+  if (f.path != nullptr && f.path->update_surface_walker(f.position) == 1) layer.repath_requested = 1;
   if (f.path != nullptr && f.path->has_error_status()) layer.repath_requested = 1;
   if (layer.repath_requested != 0) {
     replan_path();

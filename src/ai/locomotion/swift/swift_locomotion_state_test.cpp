@@ -157,6 +157,23 @@ TEST_F(SwiftLocomotion, StandsStillWhenNotDrivenOrStopped) {
   EXPECT_GT(last_float(als_var::DESIRED_SPEED), 0.0f);
 }
 
+// The walker is followed every frame: standing at its region's exit edge it
+// asks for a new plan, which the frame makes at once.
+TEST_F(SwiftLocomotion, AWalkerAtItsRegionsExitPlansAgain) {
+  kit->path_route = {vector3d(0, 0, 20)};
+  start(vector3d(0, 0, 20));
+  for (const bool at_exit : {false, true}) {
+    SCOPED_TRACE(at_exit);
+    layer->repath_requested = 0;
+    layer->flags |= loco_flags::repath_wait_restarted;
+    const uint32_t before = kit->path_requests;
+    if (at_exit) path.corridor_index[1] = 0;
+    EXPECT_EQ(step(), NO_EXIT);
+    EXPECT_EQ(kit->path_requests, before + (at_exit ? 1u : 0u));
+    EXPECT_EQ(path.corridor_index[1], -1);
+  }
+}
+
 // The turn-rate multiplier by distance on the ground, the wall override,
 // and the desired up vector on either side of the floor-like limit.
 TEST_F(SwiftLocomotion, MoveWritesTurnRateAndUpVector) {

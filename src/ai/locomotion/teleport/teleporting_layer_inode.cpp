@@ -565,6 +565,16 @@ void teleporting_layer_inode::frame_advance(float dt) {
   swift_stationary_layer_inode::frame_advance(dt);
   const param_list& p = params();
   const bool on_ground = teleporting_on_ground();
+  // The ground variant's walker follows its route's cells every frame; one
+  // that can no longer be placed on them asks for a new plan.
+  if (on_ground) {
+    ai_core* core = get_owner();
+    const actor* a = get_actor();
+    if (core != nullptr && core->path != nullptr && a != nullptr) {
+      vector3d at = position_of(a);
+      if (core->path->update_surface_walker(at) == 1) request_repath(true, false);
+    }
+  }
   if (p.get_int(p_enabled, 0, nullptr) == 0) {
     set_in_transit(false);
     set_pole(0);

@@ -489,6 +489,27 @@ TEST_F(TeleportingLayer, AGroundHopReachesAPoint29AwayAndStopsAt30ShortOfOne31Aw
   }
 }
 
+// The ground variant's walker is followed every frame, hop or no hop: one
+// that stands at its region's exit edge asks for a new plan (and the edge
+// mark is spent); the pole variant has no walker to follow.
+TEST_F(TeleportingLayer, TheGroundWalkerAtItsRegionsExitAsksForANewPlan) {
+  for (const int32_t on_ground : {1, 0}) {
+    SCOPED_TRACE(on_ground);
+    teleporter t;
+    param_list& params = t.layer->params();
+    params.set_int(h("teleporting_enabled"), 1);
+    params.set_int(h("teleporting_on_ground"), on_ground);
+    params.set_float(h("teleport_recharge_time"), 1000.0f);
+    t.layer->repath_requested = 0;
+    t.layer->frame_advance(0.1f);
+    EXPECT_EQ(t.layer->repath_requested, 0) << "a walker off every cell has nothing to follow";
+    t.path.corridor_index[1] = 0;
+    t.layer->frame_advance(0.1f);
+    EXPECT_EQ(t.layer->repath_requested, on_ground);
+    EXPECT_EQ(t.path.corridor_index[1], on_ground != 0 ? -1 : 0);
+  }
+}
+
 // Two actors' layers reach for one free pole at the same moment, many times
 // over: each time exactly one holds it.
 TEST_F(TeleportingLayer, TwoThreadsClaimingOnePoleLeaveOneWinner) {

@@ -81,8 +81,10 @@ void unmash_records(mash_vector<T*>& v, mash_info& info, uint32_t section, Fix f
 }  // namespace
 
 constinit service_table<path_graph_services> path_graph_world{defaults};
+// What obstacles the pathfinding obstacle managers track is not known, so no
+// neighbour is blocked.
 const service_default_declared path_graph_neighbour_blocked{path_graph_world, "neighbour_blocked",
-                                                            "the obstacle managers track none"};
+                                                            "what the obstacle managers track is not known"};
 
 // ---- nodes -------------------------------------------------------------------
 

@@ -220,10 +220,11 @@ struct ai_path {
   // The per-frame updates of surface and flying walkers: 0 updated, 1 lost
   // (plan again), 2 nothing to follow. The surface walker's position may be
   // moved onto the new surface.
-  // TODO(ai): called every frame by the swift surface locomotion state and
-  // the teleporting layer, and the arrival test by the swift surface and
-  // flight layers; those classes place no such call in their own frames, so
-  // only the fast flyer calls update_flying_walker so far.
+  // The swift locomotion state and the teleporting layer's ground variant
+  // call the surface walker every frame, the fast flyer the flying walker.
+  // TODO(ai): the swift surface and flight layers take the arrival test, but
+  // which of their steps asks it, and what they do with its answer, is not
+  // known, so nothing calls it yet.
   int32_t update_surface_walker(vector3d& position);
   int32_t update_flying_walker(const vector3d& position);
   // 2 when the walker stands on its goal (the point dropped onto the goal

@@ -242,9 +242,10 @@ const combo_move_data* reaction_attack_move(const damage_info& info) {
 
 constinit service_table<wounded_state::damage_services> wounded_state::damage{
     wounded_state::damage_services{default_fall_damage, default_wall_damage, default_quick_death}};
-// The damage interface's quick-death byte: nothing in the game sets it.
+// The damage interface's quick-death byte: where the interface keeps it and
+// what sets it are not known, so no death is quick.
 const service_default_declared wounded_quick_death{wounded_state::damage, "quick_death",
-                                                   "nothing sets the quick-death byte"};
+                                                   "where the quick-death byte is kept and what sets it are not known"};
 
 wounded_state::wounded_state()
     : knock_direction(0.0f, 0.0f, 0.0f),

@@ -2,11 +2,14 @@
 // clears, the obstacle list and the light entities' collision callback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
+#include "ai/traffic/traffic_vehicle_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/entity_collision_event.h"
@@ -170,7 +173,7 @@ TEST_F(TrafficEntities, ALightEntityHitByAnActorAheadStopsAndListsIt) {
   actor* light = make("light", position(r));
   r->light_entity = light;
   r->light_entity_handle = light->handle;
-  g_traffic_vehicle_table.insert(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light)), r);
+  traffic_vehicle_table_file(r);
   const vector3d f(r->transform.m[2][0], r->transform.m[2][1], r->transform.m[2][2]);
   actor* walker = make("walker", vector3d_add(position(r), vector3d_scale(f, 2.0f)));
   entity_collision_event e;
@@ -195,6 +198,67 @@ TEST_F(TrafficEntities, ALightEntityHitByAnActorAheadStopsAndListsIt) {
   traffic_light_collision(&e, light->handle, 0);
   EXPECT_EQ(g_traffic_obstacles.count, 0u);
   EXPECT_EQ(hero_damage, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The traffic code's thread files and unfiles light entities while the AI's
+// jobs and the hero's states read the table from threads of their own: the
+// readers only ever find a light entity's own record, and the table ends as
+// the writer left it.
+TEST_F(TrafficEntities, TheTrafficTableIsReadWhileItIsWritten) {
+  constexpr int cars = 64;
+  std::vector<traffic_vehicle*> records;
+  std::vector<entity_base*> lights;
+  for (int i = 0; i < cars; ++i) {
+    traffic_vehicle* r = traffic_take_record(m());
+    ASSERT_NE(r, nullptr);
+    actor* light = make("light", vector3d(0, 0, 0));
+    r->light_entity = light;
+    r->light_entity_handle = light->handle;
+    records.push_back(r);
+    lights.push_back(light);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> wrong{0};
+  std::atomic<uint32_t> seen{0};
+  auto reader = [&](int which) {
+    while (!done.load(std::memory_order_relaxed)) {
+      for (entity_base* e : lights) {
+        const traffic_vehicle* r = traffic_vehicle_table_find(e);
+        if (r != nullptr && r->light_entity != e) wrong.fetch_add(1);
+        if (r != nullptr) seen.fetch_add(1, std::memory_order_relaxed);
+        if (which == 0) traffic_vehicle_table::contains(e->handle);
+        if (which == 1) traffic_vehicle_table::set_held(e->handle, true);
+        if (which == 2) traffic_vehicle_table::is_held(e->handle);
+      }
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) readers.emplace_back(reader, t);
+  constexpr int rounds = 1500;
+  for (int round = 0; round < rounds; ++round)
+    for (int i = 0; i < cars; ++i) {
+      if ((round + i) % 2 == 0) traffic_vehicle_table_file(records[i]);
+      else traffic_vehicle_table_unfile(records[i]);
+    }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0u);
+  EXPECT_GT(seen.load(), 0u);
+  for (int i = 0; i < cars; ++i) {
+    const bool filed = (rounds - 1 + i) % 2 == 0;
+    EXPECT_EQ(traffic_vehicle_table_contains(lights[i]), filed) << i;
+    EXPECT_EQ((records[i]->flags & traffic_flag_listed) != 0, filed) << i;
+  }
+  for (traffic_vehicle* r : records) {
+    traffic_vehicle_table_unfile(r);
+    r->light_entity = nullptr;
+    r->light_entity_handle = 0;
+    traffic_free_record(m(), r);
+  }
 }
 
 }  // namespace

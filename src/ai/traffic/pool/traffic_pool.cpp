@@ -67,8 +67,10 @@ constinit service_table<traffic_pool_services> traffic_pool_hooks{defaults};
 // in for them.
 const service_default_declared traffic_pool_find_model{traffic_pool_hooks, "find_model", "the session's depot"};
 const service_default_declared traffic_pool_tint{traffic_pool_hooks, "model_tint_word", "the depot model's tint"};
+// Which field of a depot model holds its light flags is not known: every
+// model's base light word is 0.
 const service_default_declared traffic_pool_light_flags{traffic_pool_hooks, "model_light_flags",
-                                                         "depot models carry no light word"};
+                                                         "which model field holds the light flags is not known"};
 const service_default_declared traffic_pool_signal{traffic_pool_hooks, "signal_state_for_vehicle",
                                                     "the intersection signals"};
 const service_default_declared traffic_pool_lane_signal{traffic_pool_hooks, "lane_signal_state",
@@ -299,19 +301,70 @@ std::vector<live_vehicle>::iterator live_vehicle_list_find(uint32_t handle) {
                       [handle](const live_vehicle& v) { return v.handle == handle; });
 }
 
+namespace {
+uint32_t table_key(const entity_base* e) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)); }
+}  // namespace
+
+bool traffic_vehicle_table_file(traffic_vehicle* r) {
+  if (r == nullptr || r->light_entity == nullptr) return false;
+  recursive_lock_guard hold(&traffic_table_lock);
+  const uint32_t key = table_key(r->light_entity);
+  if (traffic_vehicle** found = g_traffic_vehicle_table.find(key)) {
+    if (*found == r) r->flags |= traffic_flag_listed;
+    return *found == r;
+  }
+  if (g_traffic_vehicle_table.insert(key, r) == nullptr) return false;
+  r->flags |= traffic_flag_listed;
+  return true;
+}
+
+void traffic_vehicle_table_unfile(traffic_vehicle* r) {
+  if (r == nullptr) return;
+  recursive_lock_guard hold(&traffic_table_lock);
+  if (r->light_entity != nullptr) {
+    traffic_vehicle** found = g_traffic_vehicle_table.find(table_key(r->light_entity));
+    if (found != nullptr && *found == r) g_traffic_vehicle_table.erase(table_key(r->light_entity));
+  }
+  r->flags &= ~traffic_flag_listed;
+}
+
+traffic_vehicle* traffic_vehicle_table_find(entity_base* light_entity) {
+  if (light_entity == nullptr) return nullptr;
+  recursive_lock_guard hold(&traffic_table_lock);
+  traffic_vehicle** r = g_traffic_vehicle_table.find(table_key(light_entity));
+  return r != nullptr ? *r : nullptr;
+}
+
 bool traffic_vehicle_table_contains(entity_base* light_entity) {
-  return g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light_entity))) != nullptr;
+  return traffic_vehicle_table_find(light_entity) != nullptr;
 }
 
 void traffic_vehicle_set_held(entity_base* light_entity, bool held) {
-  traffic_vehicle** r = g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light_entity)));
+  if (light_entity == nullptr) return;
+  recursive_lock_guard hold(&traffic_table_lock);
+  traffic_vehicle** r = g_traffic_vehicle_table.find(table_key(light_entity));
   if (r == nullptr || *r == nullptr) return;
   if (held) (*r)->flags |= traffic_flag_held;
   else (*r)->flags &= ~traffic_flag_held;
 }
 
+bool traffic_vehicle_is_held(entity_base* light_entity) {
+  if (light_entity == nullptr) return false;
+  recursive_lock_guard hold(&traffic_table_lock);
+  traffic_vehicle** r = g_traffic_vehicle_table.find(table_key(light_entity));
+  return r != nullptr && *r != nullptr && ((*r)->flags & traffic_flag_held) != 0;
+}
+
 uint32_t traffic_vehicle_table_get_type_word(entity_base* light_entity) {
-  traffic_vehicle** r = g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light_entity)));
-  if (r == nullptr || *r == nullptr) return 0;
-  return traffic_pool_hooks().model_tint_word((*r)->vehicle_type);
+  const void* type = nullptr;
+  {
+    if (light_entity == nullptr) return 0;
+    recursive_lock_guard hold(&traffic_table_lock);
+    traffic_vehicle** r = g_traffic_vehicle_table.find(table_key(light_entity));
+    if (r == nullptr || *r == nullptr) return 0;
+    type = (*r)->vehicle_type;
+  }
+  // The depot's answer is asked outside the table's lock, which stays the
+  // innermost.
+  return traffic_pool_hooks().model_tint_word(type);
 }

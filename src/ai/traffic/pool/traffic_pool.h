@@ -191,7 +191,7 @@ extern traffic_values g_traffic;
 
 // Held for the whole traffic frame; taken before the collision lock.
 extern recursive_lock traffic_lock;
-// Guards the claim of a traffic vehicle by the AI.
+// Guards the traffic_vehicle_table (below): its writers and its readers.
 extern recursive_lock traffic_table_lock;
 // Enters the traffic lock; the pool update job must never take it (checked
 // in debug builds).
@@ -312,7 +312,8 @@ extern uint32_t g_traffic_moved_entities;
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);
-  // A model's base light word; the depot's models carry none, so 0.
+  // A model's base light word: which of its fields holds it is not known,
+  // so 0.
   uint32_t (*model_light_flags)(const void* model);
   uint32_t (*model_tint_word)(const void* model);
   // 0 go, 1 caution, 2 stop.
@@ -399,7 +400,23 @@ void traffic_process_removals();
 // unshown (state 1), with its handle, linked as the lane's rearmost, with
 // its next lane chosen; null when the pool is full or the lane is bad.
 traffic_vehicle* traffic_place_record(traffic_manager& m, int32_t lane, const vector3d& point);
+// The traffic_vehicle_table of light entities. The traffic frame (main
+// thread) and the pool job (a worker, while the main thread waits) file and
+// unfile records; the AI's jobs and the hero's states read the table from
+// other threads. Every write and every read takes the traffic_table_lock,
+// and nothing else is taken while it is held, so it is always the innermost
+// lock.
+// Files the record's light entity (flag 0x10000); false when it has none or
+// the table is full. A record already filed stays as it is (true).
+bool traffic_vehicle_table_file(traffic_vehicle* r);
+// Takes the record's light entity out of the table and clears 0x10000.
+void traffic_vehicle_table_unfile(traffic_vehicle* r);
+// The record of a light entity (null for none). Only the traffic code's own
+// thread, or a caller holding the traffic_lock, may use the record after the
+// answer: the table's lock is released on return.
+traffic_vehicle* traffic_vehicle_table_find(entity_base* light_entity);
 void traffic_vehicle_set_held(entity_base* light_entity, bool held);
+bool traffic_vehicle_is_held(entity_base* light_entity);
 bool traffic_vehicle_table_contains(entity_base* light_entity);
 uint32_t traffic_vehicle_table_get_type_word(entity_base* light_entity);
 

@@ -167,8 +167,7 @@ void traffic_return_light_entity(traffic_vehicle* r) {
     if (q.size() == q.capacity()) q.reserve(q.size() / 8 * 8 + 8);
     q.push_back({r->light_entity_handle, r->vehicle_type});
   }
-  g_traffic_vehicle_table.erase(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r->light_entity)));
-  r->flags &= ~traffic_flag_listed;
+  traffic_vehicle_table_unfile(r);
   r->light_entity = nullptr;
   r->light_entity_handle = 0;
 }

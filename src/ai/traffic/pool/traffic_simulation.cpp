@@ -291,10 +291,7 @@ void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& b
     }
     const vector3d p = position_of(r);
     if (distance_sq(camera, p) > cull_sq) {
-      if (r->lod_state == 0 && r->light_entity != nullptr) {
-        g_traffic_vehicle_table.erase(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r->light_entity)));
-        r->flags &= ~traffic_flag_listed;
-      }
+      if (r->lod_state == 0 && r->light_entity != nullptr) traffic_vehicle_table_unfile(r);
       r->lod_state = 4;
     }
     traffic_speed_control(r, dt);
@@ -488,8 +485,7 @@ void traffic_light_collision(event* ev, uint32_t recipient, uint32_t) {
   // changing on the main thread: the record is read and changed under the
   // traffic lock.
   traffic_lock_enter();
-  traffic_vehicle** found = g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light)));
-  traffic_vehicle* r = found != nullptr ? *found : nullptr;
+  traffic_vehicle* r = traffic_vehicle_table_find(light);
   if (r != nullptr && other->is_actor() && other != light->parent) {
     vector3d p;
     other->get_abs_position(p);

@@ -164,8 +164,9 @@ void unload_road_network() {
   for (uint32_t i = 0; i < m->segments.count; ++i) {
     road_segment* s = m->segments.data[i];
     if (s == nullptr || s->sidewalk_cache == nullptr) continue;
-    // TODO(population): the sidewalk code's cache owns a renderer mesh that
-    // goes first, once that code makes caches.
+    // TODO(population): what the sidewalk code keeps in a segment's run-time
+    // cache is not known, so nothing makes one; a cache is freed here as one
+    // heap block.
     heap_free(s->sidewalk_cache);
     s->sidewalk_cache = nullptr;
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <map>
 
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/road_queries.h"
@@ -23,10 +22,6 @@ namespace {
 
 constexpr vector3d up_axis(0.0f, 1.0f, 0.0f);
 
-std::map<uint32_t, int32_t>& lanes_by_vehicle() {
-  static std::map<uint32_t, int32_t> m;
-  return m;
-}
 std::vector<uint32_t> drivers;
 
 vector3d camera_ground() {
@@ -54,7 +49,6 @@ bool unattended(entity_base* v) { return traffic_spawn_hooks().occupant_count(v)
 
 void unspawn(entity_base* e) {
   e->raise_event(string_hash("UNSPAWNED").value);
-  lanes_by_vehicle().erase(e->handle);
   traffic_pool_hooks().destroy_vehicle(e);
 }
 
@@ -87,14 +81,15 @@ entity_base* make_full_vehicle(const record_values& k, uint32_t purpose) {
 }  // namespace
 
 void traffic_vehicle_set_lane(entity_base* vehicle, int32_t lane) {
-  if (vehicle == nullptr) return;
-  if (lane < 0) lanes_by_vehicle().erase(vehicle->handle);
-  else lanes_by_vehicle()[vehicle->handle] = lane;
+  vehicle_ai* ai = vehicle_ai_of(vehicle);
+  if (ai == nullptr || ai->record == nullptr) return;
+  recursive_lock_guard hold(&collision_lock);
+  ai->record->set_lane(lane);
 }
 int32_t traffic_vehicle_lane(const entity_base* vehicle) {
-  if (vehicle == nullptr) return -1;
-  auto it = lanes_by_vehicle().find(vehicle->handle);
-  return it != lanes_by_vehicle().end() ? it->second : -1;
+  const vehicle_ai* ai = vehicle_ai_of(vehicle);
+  if (ai == nullptr || ai->record == nullptr || ai->record->lane == nullptr) return -1;
+  return ai->record->lane_index;
 }
 
 void vehicle_entity_activate(entity_base* e) {
@@ -139,13 +134,13 @@ entity_base* traffic_vehicle_spawn_entity(traffic_vehicle* r) {
 }
 
 entity_base* traffic_vehicle_claim(entity_base* light_entity) {
-  // Lock order: the traffic lock, then the table's.
+  // The record is found under the table's lock and made a vehicle under the
+  // traffic lock alone: every writer of the pool holds that one (or runs in
+  // the pool job while the main thread holds it), so the record stays, and
+  // the table's lock is never held while the new vehicle takes others.
   traffic_lock_enter();
-  recursive_lock_enter(&traffic_table_lock);
-  traffic_vehicle** found =
-      g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light_entity)));
-  entity_base* v = found != nullptr && *found != nullptr ? traffic_vehicle_spawn_entity(*found) : nullptr;
-  recursive_lock_release(&traffic_table_lock);
+  traffic_vehicle* found = traffic_vehicle_table_find(light_entity);
+  entity_base* v = found != nullptr ? traffic_vehicle_spawn_entity(found) : nullptr;
   traffic_lock_leave();
   return v;
 }
@@ -207,7 +202,6 @@ bool traffic_make_room(traffic_vehicle* r) {
   if (traffic_can_demote(farthest->entity)) {
     traffic_demote_vehicle(farthest);
   } else {
-    lanes_by_vehicle().erase(farthest->handle);
     traffic_pool_hooks().destroy_vehicle(farthest->entity);
     g_live_vehicle_list.erase(farthest);
   }
@@ -272,7 +266,6 @@ void traffic_demote_scan() {
     const vehicle_ai* ai = vehicle_ai_of(v);
     const bool idle = ai == nullptr || (ai->record->held == 0 && ai->record->purpose == 0);
     if (!script_holds(v) && idle && vector3d_sub(p, ground).length() >= 666.0f) {
-      lanes_by_vehicle().erase(it->handle);
       traffic_pool_hooks().destroy_vehicle(v);
       it = g_live_vehicle_list.erase(it);
       continue;
@@ -285,7 +278,6 @@ void traffic_cleanup_dead_vehicles() {
   for (auto it = g_live_vehicle_list.begin(); it != g_live_vehicle_list.end();) {
     entity_base* v = entity_base_from_handle(it->handle);
     if (v == nullptr) {
-      lanes_by_vehicle().erase(it->handle);
       it = g_live_vehicle_list.erase(it);
       continue;
     }

@@ -96,6 +96,26 @@ TEST_F(FullVehicles, DemotionNeedsTheVehicleOnItsLane) {
   }
 }
 
+// The lane is the brain's own: a vehicle whose brain drives a lane (however
+// it came to it) is demoted onto that lane, and one whose brain has left its
+// lane is not demoted at all.
+TEST_F(FullVehicles, DemotionTakesTheLaneTheBrainDrives) {
+  set_on_lane(vector3d(0.0f, 0.0f, 50.0f), 0.0f);
+  record().set_lane(-1);
+  EXPECT_FALSE(traffic_can_demote(car));
+  record().set_lane(0);
+  EXPECT_EQ(traffic_vehicle_lane(car), 0);
+  ASSERT_TRUE(traffic_can_demote(car));
+  ASSERT_EQ(g_live_vehicle_list.size(), 1u);
+  traffic_demote_vehicle(g_live_vehicle_list.begin());
+  EXPECT_TRUE(g_live_vehicle_list.empty());
+  ASSERT_EQ(destroyed.size(), 1u);
+  traffic_vehicle* r = traffic_manager_get().first_on_lane(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->lane, 0);
+  EXPECT_NEAR(r->transform.m[3][2], 50.0f, 1e-4f);
+}
+
 // An idle vehicle off its lane is destroyed at 666 m from the camera, kept
 // nearer; one a script holds is kept whatever its distance.
 TEST_F(FullVehicles, IdleVehiclesAreCulledAtSixHundredSixtySixMetres) {

@@ -202,7 +202,7 @@ void traffic_light_pool_update() {
     if (r->light_entity != nullptr) traffic_return_light_entity(r);
     r->light_entity = e;
     r->light_entity_handle = e->handle;
-    if (g_traffic_vehicle_table.insert(key_of(e), r) != nullptr) r->flags |= traffic_flag_listed;
+    traffic_vehicle_table_file(r);
     e->set_rel_po(q.transform);
     traffic_spawn_hooks().update_entity_regions(e);
     ++p.in_use;

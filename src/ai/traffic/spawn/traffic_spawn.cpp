@@ -85,12 +85,7 @@ entity_base* resolved_light(const traffic_vehicle* r) {
                                                                                                : nullptr;
 }
 
-uint32_t table_key(const entity_base* e) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)); }
-
-void unlist_light(traffic_vehicle* r) {
-  if (r->light_entity != nullptr) g_traffic_vehicle_table.erase(table_key(r->light_entity));
-  r->flags &= ~traffic_flag_listed;
-}
+void unlist_light(traffic_vehicle* r) { traffic_vehicle_table_unfile(r); }
 
 // The lanes' record list, trimmed of the record's intersection entry too.
 void remove_now(traffic_manager& m, traffic_vehicle* r) { traffic_remove_record(m, r); }
@@ -299,10 +294,7 @@ void traffic_lod_fade_step(traffic_vehicle* r, float dt) {
   switch (r->lod_state) {
     case 0:
       r->fade = 1.0f;
-      if (r->light_entity != nullptr && (r->flags & traffic_flag_listed) == 0 &&
-          g_traffic_vehicle_table.find(table_key(r->light_entity)) == nullptr) {
-        if (g_traffic_vehicle_table.insert(table_key(r->light_entity), r)) r->flags |= traffic_flag_listed;
-      }
+      if (r->light_entity != nullptr && (r->flags & traffic_flag_listed) == 0) traffic_vehicle_table_file(r);
       set_alpha(resolved_light(r), 1.0f);
       break;
     case 1:

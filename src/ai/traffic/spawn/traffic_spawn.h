@@ -114,9 +114,10 @@ void traffic_driver_list_clear();
 // Shows the windows and the driver, files the vehicle in its regions and
 // collision, and raises "SPAWNED".
 void vehicle_entity_activate(entity_base* vehicle);
-// The lane a full vehicle drives on, as traffic gave it (-1 none).
-// TODO(ai): the vehicle brain's record (ai_vehicle_record::lane_index, with
-// its lane record) keeps the lane; a side table keyed by handle keeps it here.
+// The lane a full vehicle's brain drives on (its record's lane index and
+// lane record), given by traffic when the vehicle is made and followed by the
+// brain as it drives; -1 for a vehicle without a brain or a lane. Setting it
+// takes the collision_lock, as every change of the brain's record does.
 void traffic_vehicle_set_lane(entity_base* vehicle, int32_t lane);
 int32_t traffic_vehicle_lane(const entity_base* vehicle);
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_light_car_test_support.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector_test_support.h"
@@ -57,6 +59,9 @@ class event_count {
   event_callback_ref ref_;
 };
 
+using traffic_test::file_light_car;
+using traffic_test::return_light_cars;
+
 class PropThrow : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -72,7 +77,7 @@ class PropThrow : public entity_test::world_fixture {
   void TearDown() override {
     recorder.reset();
     rig.reset();
-    traffic_vehicle_table::clear();
+    return_light_cars();
     resource_handler_table_reset();
     world_fixture::TearDown();
   }
@@ -482,25 +487,48 @@ TEST_F(PropThrow, LeavingWithTheHeldPropDropsItSidewaysAndLetsItGo) {
   rig->hero->entity->raise_event(event_id::ANIM_ACTION);
 }
 
-TEST_F(PropThrow, ATrafficCarIsHeldClaimedAndTakenOffItsPurpose) {
-  traffic_vehicle_table::add(prop()->handle);
-  traffic_vehicle_table::set_purpose(prop()->handle, 3);
+// A light traffic car is held and claimed; while its record is not ready to
+// become a full vehicle (far, without its light entity shown) the claim asks
+// for the light entity and the light car itself is thrown.
+TEST_F(PropThrow, ATrafficCarIsHeldAndClaimed) {
+  traffic_vehicle* r = file_light_car(prop(), 1);
+  ASSERT_NE(r, nullptr);
   plr_prop_throw_state* s = start(prop());
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->prop, prop()->handle);
   EXPECT_TRUE(traffic_vehicle_table::is_held(prop()->handle));
-  EXPECT_EQ(traffic_vehicle_table::get_purpose(prop()->handle), 0);
-  // A handle the table does not hold is neither claimed nor given a purpose.
+  EXPECT_NE(r->flags & traffic_flag_held, 0u);
+  EXPECT_EQ(r->lod_state, 2) << "the claim asked for the record's light entity";
+  // A handle the table does not hold is neither claimed nor held.
   EXPECT_EQ(traffic_vehicle_table::claim(rig->arena->vehicle->handle), 0u);
-  traffic_vehicle_table::set_purpose(rig->arena->vehicle->handle, 2);
-  EXPECT_EQ(traffic_vehicle_table::get_purpose(rig->arena->vehicle->handle), -1);
+  EXPECT_FALSE(traffic_vehicle_table::is_held(rig->arena->vehicle->handle));
 }
 
+vehicle* g_made_vehicle = nullptr;
+
+// A light traffic car ready to become a full vehicle is claimed as one: the
+// record goes, the hero holds the full vehicle, off its purpose, its driver
+// hidden and its physics off.
 TEST_F(PropThrow, AGrabbedTrafficCarHidesItsDriverAndGoesOffItsPhysics) {
   conglomerate* car = static_cast<conglomerate*>(rig->arena->vehicle);
   interface_table_get_or_create(car, interface_type_manip_obj,
                                 []() -> generic_interface* { return new manip_obj_interface(); });
-  traffic_vehicle_table::add(car->handle);
+  // The depot makes the full vehicle; here it is the arena's car itself.
+  vehicle_model sedan{};
+  sedan.name = compute_string_hash("sedan");
+  sedan.entity = compute_string_hash("sedan_entity");
+  vehicle_model* models[1] = {&sedan};
+  vehicle_model_depot depot{};
+  depot.models.count = 1;
+  depot.models.data = models;
+  g_vehicle_model_depot = &depot;
+  g_made_vehicle = static_cast<vehicle*>(rig->arena->vehicle);
+  scoped_install<vehicle_depot_services> making(
+      vehicle_depot_hooks,
+      {[](uint32_t, uint32_t) -> entity_base* { return g_made_vehicle; }, [](entity_base*, uint32_t) {}});
+  traffic_vehicle* r = file_light_car(car, 0);
+  ASSERT_NE(r, nullptr);
+  r->vehicle_type = &sedan;
   struct vehicle_calls {
     int physics_off = 0;
     uint32_t last_mode = 99;
@@ -516,9 +544,12 @@ TEST_F(PropThrow, AGrabbedTrafficCarHidesItsDriverAndGoesOffItsPhysics) {
   driver->flags |= entity_base::flag_visible;
   rig->place(vector3d_add(hero_arena_layout::vehicle_at, vector3d(0.0f, 0.0f, 4.0f)), vector3d(0.0f, 0.0f, -1.0f));
   plr_prop_throw_state* s = start(car);
+  g_vehicle_model_depot = nullptr;
+  depot.models.data = nullptr;
+  depot.models.count = 0;
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(traffic_vehicle_table::is_held(car->handle));
-  EXPECT_EQ(traffic_vehicle_table::get_purpose(car->handle), 0);
+  EXPECT_EQ(s->prop, car->handle);
+  EXPECT_FALSE(traffic_vehicle_table::contains(car->handle)) << "the record became the full vehicle";
   EXPECT_EQ(driver->flags & entity_base::flag_visible, 0u);
   EXPECT_EQ(calls.physics_off, 1);
   rig->frame(frame_time);

@@ -10,7 +10,7 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/traffic/traffic_vehicle_table.h"
+#include "ai/traffic/pool/traffic_light_car_test_support.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -80,7 +80,7 @@ class StandingState : public entity_test::world_fixture {
   void TearDown() override {
     install.reset();
     the_fake = nullptr;
-    traffic_vehicle_table::clear();
+    traffic_test::return_light_cars();
     resource_handler_table_reset();
     world_fixture::TearDown();
   }
@@ -590,10 +590,10 @@ TEST_F(StandingState, IdleTypeOnVehiclesAndAtLedges) {
   si->set_standing_parent(rig.arena->prop);
   s->check_ledge_idle(frame_time);
   EXPECT_EQ(core->idle_type, 0u) << "off it again";
-  traffic_vehicle_table::add(rig.arena->prop->handle);
+  ASSERT_NE(traffic_test::file_light_car(rig.arena->prop, 0), nullptr);
   s->check_ledge_idle(frame_time);
   EXPECT_EQ(core->idle_type, 2u) << "an actor in the traffic table";
-  traffic_vehicle_table::clear();
+  traffic_test::return_light_cars();
 
   core->locomotion_result = NO_EXIT;
   si->set_standing_parent(nullptr);
