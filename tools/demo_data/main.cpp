@@ -32,6 +32,7 @@
 // movies, the attract movies, the credits and the flashback. Later data joins
 // here as the engine learns to read it.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cmath>
@@ -384,6 +385,33 @@ const city_layout& demo_city() {
   return city;
 }
 
+// The level's district graph: the city's districts, and the glass house
+// that bounds the playable city. Its box reaches half the districts' margin
+// past the city's cells (the hero starts on its edge) and stays that far
+// inside their boxes above and below, so a hero who heads out of the city
+// is pushed back in while a district still holds him; past the last
+// district's box he would be in none, and one in no district stands
+// suspended. The game keeps its bounds at level 1 (levels 0 and 1 here).
+district_graph_writer demo_city_graph() {
+  const city_layout& city = demo_city();
+  district_graph_writer graph = city.graph();
+  const float inset = 0.5f * city.desc.region_margin;
+  float low = 0.0f, high = 0.0f;
+  for (size_t i = 0; i < city.regions.size(); ++i) {
+    const city_region_layout& r = city.regions[i];
+    const float bottom = r.centre[1] - r.half_extents[1], top = r.centre[1] + r.half_extents[1];
+    low = i == 0 ? bottom : std::max(low, bottom);
+    high = i == 0 ? top : std::min(high, top);
+  }
+  const float half_x = 0.5f * city.desc.region_size * static_cast<float>(city.desc.columns) + inset;
+  const float half_z = 0.5f * city.desc.region_size * static_cast<float>(city.desc.rows) + inset;
+  const float half_y = 0.5f * (high - low) - inset;
+  const float wall[12] = {half_x, 0.0f, 0.0f, 0.0f, half_y, 0.0f, 0.0f, 0.0f, half_z,
+                          half_x - inset, 0.5f * (high + low), half_z - inset};
+  for (uint16_t level = 0; level < 2; ++level) graph.add_wall(wall, 0);
+  return graph;
+}
+
 std::vector<uint8_t> level_renderer_package(const demo_folder_additions& additions) {
   apk_writer w;
   add_ngl_textures(w, {ngl_texture(demo_texture, 21, 8, 8, 1)});  // A8R8G8B8
@@ -528,8 +556,10 @@ pad_script_writer demo_retry_pad_script() {
 // demo_tour_reel_frames early in it, which takes the web in and pulls him
 // up the line, and the stick turned left for the last
 // demo_tour_turn_frames, so that the arc the reel made shorter lets go of
-// him over the street and not against the city's west wall at its corner
-// he starts at, then let go, which releases the web; a tap of L2 that lets the guard go (the lock-on would hold the camera
+// him over the street and not out past the city's west edge at the corner
+// he starts at (without the turn, `turn_away` false, the arc carries him
+// there and the city's bounds push him back in), then let go, which releases the
+// web; a tap of L2 that lets the guard go (the lock-on would hold the camera
 // on him to the end), the errand's presses (SQUARE, then the
 // conversation's three confirms) once the walk, held back until he has
 // landed (11 s), has run him on foot past the collectible and through the
@@ -545,7 +575,7 @@ constexpr uint32_t demo_tour_turn_frames = 40;
 constexpr uint32_t demo_tour_release_at = 640;
 constexpr uint32_t demo_tour_errand_from = 3440;
 constexpr uint32_t demo_tour_pause_from = 3630;
-pad_script_writer demo_tour_pad_script() {
+pad_script_writer demo_tour_pad_script(bool turn_away = true) {
   const std::vector<pad_script_state> fight = demo_fight_pad_script().frames();
   pad_script_writer w;
   for (uint32_t i = 0; i + 1 < demo_tour_swing_from && i < fight.size(); ++i) w.hold(1, fight[i]);
@@ -555,7 +585,7 @@ pad_script_writer demo_tour_pad_script() {
   pad_script_state reeling = swinging;
   reeling.buttons = pad_buttons("L1").buttons;
   pad_script_state turning = swinging;
-  turning.left_x = -32767;
+  if (turn_away) turning.left_x = -32767;
   w.hold(demo_tour_reel_from, swinging);
   w.hold(demo_tour_reel_frames, reeling);
   w.hold(demo_tour_swing_frames - demo_tour_reel_from - demo_tour_reel_frames - demo_tour_turn_frames, swinging);
@@ -1058,7 +1088,7 @@ void fill_level_pack(pack_writer& w, const demo_folder_additions& additions) {
   // kit's cut-scene mission) and round the walk's end (its "m_test").
   w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world(additions.guard_mission)));
   add_mission_kit_marker_template(w);
-  w.add(district_graph_file_name(level_name), 6, demo_city().graph().build());
+  w.add(district_graph_file_name(level_name), 6, demo_city_graph().build());
   std::vector<district_info_desc> info;
   for (const std::string& name : district_names()) {
     district_info_desc d;
@@ -1323,6 +1353,13 @@ int write_demo_folder(const std::filesystem::path& folder, const demo_folder_add
   // until the fight and the pause menu are done).
   if (!write_text(folder / "pad_script_tour.txt", demo_tour_pad_script().text())) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_tour.txt").c_str());
+    return 1;
+  }
+
+  // The tour's pad with the swing's arc left to carry the hero out past
+  // the city's west edge, where the city's bounds push him back in.
+  if (!write_text(folder / "pad_script_city_edge.txt", demo_tour_pad_script(false).text())) {
+    fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "pad_script_city_edge.txt").c_str());
     return 1;
   }
 

@@ -87,7 +87,7 @@ uint32_t find_bones(const conglomerate& c, const hero_capsule_bone* bones, uint3
 constinit service_table<hero_look_services> hero_look{look_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_look_set_look_mode_declared{
-    hero_look, "set_look_mode", "the AI core keeps no look-at mode"};
+    hero_look, "set_look_mode", "where the AI core keeps the look mode, and what reads it, is not known"};
 
 float hero_run_speed(float stick, const hero_run_speed_overrides& o) {
   float v = stick;

@@ -108,7 +108,7 @@ als::state_machine* ready_sync_obstacle(quellan_dvx_player_interface& pi, const 
 constinit service_table<hero_prop_services> hero_props{prop_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_props_manip_rank_declared{
-    hero_props, "manip_rank", "manipulable objects keep no manip rank"};
+    hero_props, "manip_rank", "which field of the manipulable object holds its manip rank, and what sets it, is not known"};
 
 const service_default_declared props_vehicle_throwable_declared{hero_props, "vehicle_throwable",
                                                                 "the vehicle's manipulation flag word"};

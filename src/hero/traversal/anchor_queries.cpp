@@ -63,8 +63,8 @@ bool default_blocker_hits(const anchor_blocker& b, const vector3d& from, const v
 constexpr anchor_world_services default_anchor_world = [] {
   anchor_world_services s = answering_nothing<anchor_world_services>();
   s.line_check = default_line_check;
-  // The world's play area list stays unset (selection -1): every point is
-  // inside.
+  // Without a world no play area is set (selection -1): every point is
+  // inside. The game installs the glass house's walls as the play area.
   s.play_area_contains = [](const vector3d&) { return true; };
   s.play_area_selection = []() -> int32_t { return -1; };
   s.play_area_list_empty = []() { return true; };
@@ -141,14 +141,6 @@ const service_default_declared anchor_gather_blockers_declared{anchor_world, "ga
                                                                "the collision system's own segment query"};
 const service_default_declared anchor_blocker_hits_declared{anchor_world, "blocker_hits",
                                                             "the collision system's own segment test"};
-// Nothing in the game fills the world's play area list: unset, it holds
-// every point.
-const service_default_declared anchor_play_area_contains_declared{anchor_world, "play_area_contains",
-                                                                  "the play area list is never set"};
-const service_default_declared anchor_play_area_selection_declared{anchor_world, "play_area_selection",
-                                                                   "the play area list is never set"};
-const service_default_declared anchor_play_area_empty_declared{anchor_world, "play_area_list_empty",
-                                                               "the play area list is never set"};
 
 const local_collision::entfilter_base* anchor_blocker_entity_filter() { return &blocks_ai_los_filter; }
 

@@ -64,7 +64,8 @@ struct anchor_geometry_query {
 struct anchor_world_services {
   // A line check with the two standard filters; true on a hit, with its point.
   bool (*line_check)(const vector3d& from, const vector3d& to, vector3d* hit_point);
-  // True when the point lies in the world's play area (or there is none).
+  // True when the point lies in the world's play area (or there is none):
+  // the glass house's walls, selected by its level.
   bool (*play_area_contains)(const vector3d& point);
   // The play area selection word and whether the play area list is empty.
   int32_t (*play_area_selection)();

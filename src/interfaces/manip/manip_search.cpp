@@ -48,9 +48,11 @@ constinit service_table<manip_services> manip{[] {
 // The sets' own search answers; it reads no filter, so none is handed in.
 const service_default_declared manip_search_declared{manip, "search", "the sets' own search"};
 const service_default_declared manip_filter_declared{manip, "default_filter", "the sets' search reads no filter"};
-// Nothing in the game keeps what this answers: its default is its answer.
+// The object's carrier record is the carry module that holds it; what its
+// availability test asks of that module is not known, so the default
+// answers no and the prompt stays hidden.
 const service_default_declared manip_can_be_taken_declared{
-    manip, "can_be_taken", "manipulable objects keep no carrier record"};
+    manip, "can_be_taken", "what the carrier record's availability test asks is not known"};
 // The default asks the hero's own interface.
 const service_default_declared manip_hero_may_grab_declared{
     manip, "hero_may_grab", "the hero's interface's own state query"};

@@ -12,6 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/collision/queries/floor_query.h"
 #include "physics/collision/entities/capsule_updater.h"
@@ -482,8 +483,12 @@ void standing_interface::probe_surface_sweep(float dt, bool forced, float snap_l
     probe_floor_falling(dt, forced, snap_limit, pi, v, gravity_on, g);
     return;
   }
-  // TODO(player): unless forced, nothing happens for an owner whose player
-  // interface's mode flag is set.
+  // Unless forced, an owner whose player interface has its mode flag set
+  // is left as it is.
+  if (!forced) {
+    const player_interface* player = player_interface_of(o);
+    if (player != nullptr && player->get_mode_flag()) return;
+  }
   previous_floor_height = floor_height;
   floor_normal = normalised(po_axis(*o->world_po, 1));
   const float r = std::max(get_floor_offset(), min_floor_offset);

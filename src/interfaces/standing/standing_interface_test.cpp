@@ -14,6 +14,7 @@
 #include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/actor_collision_services.h"
 #include "physics/collision/entities/capsule_updater.h"
@@ -574,6 +575,39 @@ TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
     EXPECT_EQ(physical_bit, !r.cleared) << r.driven_before << " " << r.on << " " << r.tag;
   }
   entity_interface_link_remove();
+}
+
+// The surface sweep of a hero-flagged owner: his player interface's mode
+// flag holds the sweep back unless it is forced; without the flag it stands
+// him on the floor below.
+TEST_F(Standing, TheSurfaceSweepWaitsWhileThePlayersModeFlagIsSet) {
+  // The table owns what it holds: the removal below deletes it.
+  auto* player = new player_interface();
+  player->owner = owner;
+  ASSERT_NE(owner->interfaces, nullptr);
+  interface_table_insert(owner->interfaces, player);
+  ASSERT_EQ(player_interface_of(owner), player);
+  owner->flags2 |= entity_base::flags2_hero;
+  const struct {
+    const char* what;
+    bool mode_flag;
+    bool forced;
+    bool stands;
+  } cases[] = {
+      {"mode flag set", true, false, false},
+      {"mode flag set, forced", true, true, true},
+      {"mode flag clear", false, false, true},
+  };
+  for (const auto& c : cases) {
+    player->set_mode_flags(c.mode_flag, false);
+    put(vector3d(0, 1.2f, 0));
+    si->flags = standing_interface::flag_allow_manage | standing_interface::flag_adv_standing |
+                standing_interface::flag_adv_surface_sweep;
+    si->manage_standing(0.01f, c.forced, -1.0f);
+    EXPECT_EQ(si->is_standing(), c.stands) << c.what;
+  }
+  interface_table_remove(owner->interfaces, player);
+  owner->flags2 &= ~entity_base::flags2_hero;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ai/tentacle/engines/tentacle_rope.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/tentacle/tentacle_math.h"
+#include "ai/traffic/road/road_queries.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/scalar/random.h"
@@ -558,8 +559,12 @@ bool ai_tentacle_web_curly::update(float dt, bool nested) {
     if (mode >= 0 && mode <= 2) {
       turns = 1.0f + random_float(2.0f);
       vector3d a(random_float(2.0f) - 1.0f, random_float(2.0f) - 1.0f, random_float(2.0f) - 1.0f);
-      // TODO(camera): the current camera's x axis for an axis too short to use.
-      if (a.length() < 0.0001f) a = vector3d(1.0f, 0.0f, 0.0f);
+      // An axis too short to use is the current camera's x axis (the
+      // world's x axis while there is no camera).
+      if (a.length() < 0.0001f) {
+        const matrix4x4* view = road_queries().camera_transform();
+        a = view != nullptr ? vector3d(view->m[0][0], view->m[0][1], view->m[0][2]) : vector3d(1.0f, 0.0f, 0.0f);
+      }
       a.normalize();
       axis = a;
     }

@@ -1,5 +1,7 @@
 #include "app/hero_links/traversal/anchor_world_link.h"
 
+#include "app/hero_links/world/glass_house_bounds.h"
+
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 #include "hero/traversal/anchor_queries.h"
@@ -89,6 +91,11 @@ void install_anchor_world_services() {
   anchor_world_services s = {};
   s.visit_entities = visit_entities;
   s.geometry_points = geometry_points;
+  // The play area is the glass house: its walls the list, its level the
+  // selection word.
+  s.play_area_contains = glass_house_any_contains;
+  s.play_area_selection = glass_house_selection;
+  s.play_area_list_empty = glass_house_empty;
   anchor_world.install(s);
 }
 

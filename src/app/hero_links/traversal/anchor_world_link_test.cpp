@@ -13,6 +13,7 @@
 #include "hero/traversal/swing_anchor_finder.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
+#include "world/objects/city_shape/glass_house.h"
 
 namespace {
 
@@ -133,6 +134,49 @@ TEST_F(AnchorWorldLink, TheSwingFinderAttachesToABuildingFaceUnlessTheBuildingIs
   }
   // Every slot the searches took is back.
   for (uint32_t s = 0; s < subdivision_slot_count; ++s) EXPECT_EQ(subdivision_slot_users(s), 0u) << s;
+}
+
+// The play area the swing anchors and the wall plant keep to is the glass
+// house: any of its walls holds a point, its level is the selection word,
+// and level -1 or no walls bound nothing.
+TEST_F(AnchorWorldLink, ThePlayAreaIsTheGlassHouseWalls) {
+  glass_house house;
+  glass_house* saved = g_glass_house;
+  g_glass_house = &house;
+  auto add_box = [&](const vector3d& half, const vector3d& centre) {
+    glass_house_wall w{};
+    const float t[12] = {half.x, 0, 0, 0, half.y, 0, 0, 0, half.z, centre.x, centre.y, centre.z};
+    for (int i = 0; i < 12; ++i) w.transform[i] = t[i];
+    house.walls.push_back(w);
+  };
+  const anchor_world_services& w = anchor_world();
+  house.level = 1;
+  EXPECT_TRUE(w.play_area_list_empty());
+  EXPECT_TRUE(w.play_area_contains(vector3d(5000, 0, 0))) << "no walls: no bounds";
+  add_box({10, 10, 10}, {0, 0, 0});
+  add_box({10, 10, 10}, {100, 0, 0});
+  EXPECT_FALSE(w.play_area_list_empty());
+  const struct {
+    int32_t level;
+    vector3d point;
+    bool inside;
+  } cases[] = {
+      {1, {5, 0, 5}, true},      // in the first wall only
+      {1, {105, 0, -5}, true},   // in the second
+      {1, {50, 0, 0}, false},    // between them
+      {0, {0, 11, 0}, false},    // above the first
+      {-1, {50, 0, 0}, true},    // bounds off
+  };
+  for (const auto& c : cases) {
+    house.level = c.level;
+    EXPECT_EQ(w.play_area_selection(), c.level);
+    EXPECT_EQ(w.play_area_contains(c.point), c.inside)
+        << "level " << c.level << " at " << c.point.x << ", " << c.point.y << ", " << c.point.z;
+  }
+  g_glass_house = nullptr;
+  EXPECT_EQ(w.play_area_selection(), -1) << "no glass house";
+  EXPECT_TRUE(w.play_area_contains(vector3d(50, 0, 0)));
+  g_glass_house = saved;
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ bool inside_guard_spheres(entity_base* searcher, entity_base* candidate) {
 constinit service_table<hero_search_services> hero_search_world{search_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_search_world_find_nearest_registered_entity_declared{
-    hero_search_world, "find_nearest_registered_entity", "the game keeps no registered-entity list"};
+    hero_search_world, "find_nearest_registered_entity", "what enters the registered-entity list is not known"};
 const service_default_declared hero_search_world_find_best_registered_entity_declared{
-    hero_search_world, "find_best_registered_entity", "the game keeps no registered-entity list"};
+    hero_search_world, "find_best_registered_entity", "what enters the registered-entity list is not known"};
 
 const service_default_declared search_pole_midpoint_declared{hero_search_world, "find_pole_midpoint",
                                                              "the hero's own pole search"};

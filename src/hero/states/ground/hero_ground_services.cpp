@@ -33,4 +33,4 @@ const service_default_declared ground_dodge_declared{hero_ground, "is_dodge_requ
 // words are the base-machine switch and the sound, which a landing leaves
 // alone), so there is nothing to empty.
 const service_default_declared ground_pending_buffer_declared{hero_ground, "clear_pending_buffer",
-                                                              "the AI core keeps no pending buffer"};
+                                                              "what the AI core's pending buffer holds is not known"};
