@@ -92,8 +92,8 @@ struct post_process_cut_scene_dof {
 extern post_process_cut_scene_dof g_cut_scene_depth_of_field;
 
 // The options' gamma panel's brightness: added to the bloom block's P8, so
-// the bloom's exposure factor is e to the power of the sum.
-// TODO(ui): the gamma panel sets it.
+// the bloom's exposure factor is e to the power of the sum. The options'
+// gamma panel sets it.
 extern float gamma_brightness;
 
 // The bloom switch scripts flip, a process-wide byte on from the start.

@@ -127,9 +127,8 @@ vector3d rotate_about_y(const vector3d& v, float angle);
 // The process-wide lock around short updates of the road segments' counters.
 extern recursive_lock road_counter_lock;
 
-// The part of an impostor pedestrian its walk reads and writes.
-// TODO(population): where the impostor crowd's record keeps these fields is
-// not known, so its batches do not run the step.
+// The part of an impostor pedestrian its walk reads and writes; the impostor
+// crowd keeps one in each of its records and runs the step on it.
 struct fake_ped_walk {
   uint8_t walk_state;  // 4 at a link's end, 1 at its start, 0 walking, 2 leaving
   sidewalk_link link;

@@ -3,9 +3,9 @@
 // meter changes and rider registration its states share.
 //
 // The quest manager lives in the world, above the hero, so the combat state
-// reaches it through a table the world installs; until the quest manager is
-// built the default hears nothing. Everything else the combat states ask is
-// a direct call.
+// reaches it through a table the app installs (hero_block_link.cpp); the
+// default, which hears nothing, serves tests. Everything else the combat
+// states ask is a direct call.
 
 #include <cstdint>
 
