@@ -21,6 +21,7 @@
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -169,8 +170,9 @@ uint32_t death_state::frame_advance(float dt) {
         }
         if (auto* sound = static_cast<sound_interface*>(entity_get_interface(a, interface_type_sound)))
           sound->post_event(death_effect, false);
-        // TODO(interfaces): the tentacle interface's death flag byte is set
-        // when the actor has one.
+        // The tentacles withdraw while the body fades.
+        if (auto* tentacles = static_cast<tentacle_interface*>(entity_get_interface(a, interface_type_tentacle)))
+          tentacles->retract = 1;
         if (core != nullptr) core->dead_effects = 1;
         if (d->overkill.current <= 0) a->raise_event(event_id::OVERKILLED);
         d->drain_overkill();

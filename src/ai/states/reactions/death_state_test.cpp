@@ -7,6 +7,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/services/entity_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/game/ragdoll/ragdoll.h"
@@ -285,6 +286,7 @@ std::vector<vector3d> g_death_effect_places;
 
 // As the fade starts, the actor's effects stop and "death_effect" is played
 // in the world at his position, once: it must outlive the body it came from.
+// His tentacles are told to withdraw at the same moment.
 TEST_F(Death, the_fade_plays_the_death_effect_in_the_world_where_the_body_lies) {
   const entity_effect_services saved = entity_effects();
   entity_effect_services fx = saved;
@@ -299,14 +301,18 @@ TEST_F(Death, the_fade_plays_the_death_effect_in_the_world_where_the_body_lies) 
   g_death_effect_places.clear();
   put_core_params(reaction_strength_kit::death_param_values({}));
   ASSERT_NE(create_ise_interface_on_demand(body.get()), nullptr);
+  auto* tentacles = new tentacle_interface();
+  interface_table_insert(table(), tentacles);
   body->set_abs_position(vector3d(4.0f, 5.0f, 6.0f));
   probe s;
   bind(s);
   als.base.time_left = 0.0f;
   s.frame_advance(frame);
   EXPECT_TRUE(g_death_effect_requests.empty()) << "nothing before the fade";
+  EXPECT_EQ(tentacles->retract, 0);
   s.frame_advance(frame);
   ASSERT_EQ(s.phase, death_phase::fading);
+  EXPECT_EQ(tentacles->retract, 1);
   for (int i = 0; i < 4; ++i) s.frame_advance(0.25f);
   ASSERT_EQ(g_death_effect_requests.size(), 1u);
   const ise_effect_request& r = g_death_effect_requests[0];
