@@ -137,8 +137,8 @@ void get_member_abs_position(script_stack* stack, const uint8_t* at) {
 }
 
 // (point): the target member nearest to it, the first of equals.
-// TODO(entity): only the conglomerate's active target members once it keeps
-// that list; until then every target member may answer.
+// TODO(entity): only the conglomerate's active target members; which target
+// members are active is not known, so every target member may answer.
 void get_target_member(script_stack* stack, const uint8_t* at) {
   conglomerate* c = conglomerate_of(at);
   const vector3d p = script_native_vector(at, n);

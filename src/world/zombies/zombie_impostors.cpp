@@ -117,7 +117,8 @@ void zombie_activate(entity_base* z, const matrix4x4& transform) {
     pi->set_physics_enabled(true);
     if (z->is_entity() && static_cast<entity*>(z)->is_suspended()) static_cast<entity*>(z)->set_suspended(false);
   }
-  // TODO(interfaces): the effects interface restarts its effects here.
+  // TODO(interfaces): the effects interface restarts its effects here; the
+  // operation and what it restarts are not known.
   z->set_visible(true, false);
   zombie_crowd_world().set_mini_map_active(z, true);
 }

@@ -102,7 +102,8 @@ void death_state::deactivate(const state_graph_node* next) {
   actor* a = get_actor();
   if (a != nullptr) {
     set_collisions(a, collisions_were_on != 0);
-    // TODO(entity): the list the actor's animation holder keeps is emptied.
+    // TODO(entity): the list the actor's animation holder keeps is emptied;
+    // which list of the holder that is, is not known.
     a->set_character_collisions(true);
     a->set_render_color(saved_colour);
     // The hide the fade ended with goes with the state.
