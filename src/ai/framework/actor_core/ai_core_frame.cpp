@@ -162,7 +162,8 @@ void ai_core::frame_advance(float dt) {
   if (dead_effects != 0 && owner != nullptr && owner->is_alive()) dead_effects = 0;
   // 13: the lifetime and infected looping effects.
   update_looping_effects(this);
-  // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors.
+  // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors;
+  // what the upkeep does is not known.
   if (sound_blocking != 0) sound_blocking = 0;
   count_down_finished();
 }
