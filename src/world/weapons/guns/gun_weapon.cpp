@@ -366,7 +366,8 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
       queue_hit(e, line.hit_position, back_normal, damage, no_part);
       ++passes;
       // TODO(interfaces): the damage interface's own hit effect at the hit
-      // point and normal, when its hit points exceed the gun's damage.
+      // point and normal, when its hit points exceed the gun's damage; which
+      // effect the interface keeps for it is not known.
     } else if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
       // A dodged pellet still counts on the victim: the gun's damage is
       // recorded with it.
@@ -707,7 +708,8 @@ void gun_weapon_interface::advance_bolts(float dt) {
           bolt_add_hit(bolt, victim);
           ++bolt->penetration_count;
           // TODO(interfaces): the pass-through wound effect, when the
-          // victim's hit points exceed the gun's damage.
+          // victim's hit points exceed the gun's damage; which effect the
+          // damage interface keeps for it is not known.
         } else {
           dies = true;
         }
