@@ -5,7 +5,8 @@
 // The command objects themselves are restore_saved_block_types_command and
 // restore_saved_dodge_types_command (ai/slim/classes/slim_var_commands.h).
 // TODO(entity): the entity code that clears the attack types queues them as
-// delayed commands.
+// delayed commands; which entity code that is, and when it runs, is not
+// known.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/model/services/entity_interface_services.h"
 
 // ---- pools ----
 
@@ -146,17 +147,16 @@ void animation_controller::release_contents() {
 }
 
 void animation_controller_set_owner_sync_linked(actor* owner, bool on) {
-  // The owner's sync-linked mark is bit 17 of its second flag word.
-  // TODO(entity): while the bit is clear, the standing interface's
-  // standing-while-synchronised bit and the physical interface's
-  // physics-while-synchronised bit are cleared too; neither this area nor
-  // the entity model reaches them (entity::set_animation_driven lacks the
-  // same step).
+  // The owner's sync-linked mark is bit 17 of its second flag word. Once it
+  // is clear, the standing and physical interfaces no longer keep standing
+  // or physics running while synchronised.
   if (!owner) return;
-  if (on)
+  if (on) {
     owner->flags2 |= entity_base::flags2_animation_driven;
-  else
+  } else {
     owner->flags2 &= ~entity_base::flags2_animation_driven;
+    entity_interfaces().animation_driven_cleared(owner);
+  }
 }
 
 // ---- tracks ----

@@ -143,8 +143,8 @@ void animation_controller_handle::apply_pose(bool force) {
     }
   }
   g->update_world_transform();
-  // TODO(entity): actor::mark_bones_changed (the conglomerate's bone-changed
-  // bits) once rendering and collision read them.
+  // TODO(entity): actor::mark_bones_changed: which of the conglomerate's
+  // flag bits are its bone-changed bits, and what reads them, are not known.
 
   if (member) {
     owner->set_rel_po(a);

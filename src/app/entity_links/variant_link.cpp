@@ -26,8 +26,8 @@ constexpr uint32_t mesh_resource_type = 17;
 
 // An actor's part meshes lie in the pack it was loaded from.
 // TODO(entity): an actor made on the heap (a clone, a spawned copy) keeps no
-// pack slot, so its variants merge nothing; its part meshes would come from
-// the pack of the template it was made from.
+// pack slot, so its variants merge nothing; which pack such an actor's part
+// meshes come from is not known.
 void* variant_mesh_set(entity_base* owner) {
   if (owner == nullptr || !owner->is_actor()) return nullptr;
   return static_cast<actor*>(owner)->pack_slot;

@@ -623,8 +623,8 @@ void game::on_boot_packs_loaded() {
   fe_manager_create_front_end();
   if (!pack_mode) player_interface_statics_setup();
   // TODO(world): the terrain-type table; TODO(entity): the debug message
-  // output, which the entity layer does not offer yet (debug_messages stays
-  // null and nothing posts to it).
+  // output; what it is made of and who posts to it are not known
+  // (debug_messages stays null).
   if (g_summon_manager != nullptr) g_summon_manager->start();
   // TODO(ui): what the user interface's start steps do is not known.
   render_manager_lookup();

@@ -394,10 +394,12 @@ bool camera_view(camera* c, camera_render_view* out) {
   return true;
 }
 
-// TODO(entity): the entity's immediate refresh of its region membership
-// against the region table (table, 0, 0); an entity offers only the deferred
-// request_region_update, which the moved-entity pass answers later.
-void camera_refresh_regions(camera*) { ngl_record_call("camera_region_refresh"); }
+// The camera's region membership against the world's table: its region
+// update request, which the next moved-entity pass answers.
+void camera_refresh_regions(camera* c) {
+  ngl_record_call("camera_region_refresh");
+  if (c != nullptr) c->request_region_update();
+}
 
 region* district_at(const vector3d& point) {
   if (g_world == nullptr || g_world->regions == nullptr) return nullptr;

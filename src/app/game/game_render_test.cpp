@@ -9,6 +9,7 @@
 #include "app/world_frame/frame_observers.h"
 #include "app/game/game_test_support.h"
 #include "core/base/service_table.h"
+#include "entity/frame/moved_entity_list.h"
 #include "hero/cameras/camera.h"
 #include "render/lights/frame_lights.h"
 #include "render/ngl/ngl.h"
@@ -129,6 +130,18 @@ TEST_F(GameRender, WithoutAWorldOnlyTheOverlayIsDrawn) {
   ngl_reset_frame();
   nglSetSceneCallback(0, render_data_empty_callback, nullptr);
   ngl_reset_frame();
+}
+
+// The frame render asks for the camera's region membership to be brought
+// up to date: the camera joins the moved entities the region pass refiles.
+TEST_F(GameRender, TheFrameRenderAsksForTheCamerasRegions) {
+  moved_entity_list_process();
+  world_in_region(2.4f);
+  g_game->render();
+  const uint32_t* begin = moved_entity_list;
+  const uint32_t* end = begin + moved_entity_list_count();
+  EXPECT_NE(std::find(begin, end, view_->handle), end);
+  moved_entity_list_process();
 }
 
 TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {

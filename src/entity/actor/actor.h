@@ -284,6 +284,10 @@ class actor : public entity {
   virtual void apply_relative_motion(const matrix4x4& motion, float duration);
   virtual void apply_relative_translation(const vector3d& motion, float duration);
   virtual void reset_motion();
+  // Drops the motion waiting to be applied (inactive, identity) and keeps
+  // the tracking of where the actor was at the last reset: after a snap the
+  // actor must not be carried on by a motion meant for his old place.
+  void reset_pending_motion();
   // The set-up pass once the actor is in the world; subclasses run their own
   // steps around it.
   virtual void setup(uint32_t arg);

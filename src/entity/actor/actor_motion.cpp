@@ -78,6 +78,12 @@ void actor::reset_motion() {
   r->last_position = now;
 }
 
+void actor::reset_pending_motion() {
+  if (!extension || !extension->motion) return;
+  extension->motion->active = 0;
+  extension->motion->delta.set_identity();
+}
+
 void actor_reset_collision_history(actor* a) {
   if (a == nullptr || a->world_po == nullptr) return;
   if (a->collision_placement != nullptr) a->collision_placement->po = *a->world_po;

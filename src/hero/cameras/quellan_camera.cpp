@@ -19,6 +19,7 @@
 #include "hero/cameras/modes/chase/traversal_camera_modes.h"
 #include "hero/cameras/modes/chase/webcast_camera_modes.h"
 #include "interfaces/player/player_interface.h"
+#include "render/city/entity_sphere_region_job_type.h"
 
 namespace {
 
@@ -191,9 +192,9 @@ void quellan_camera::apply_view(const entity_base* from) {
   if (cut_on_next_apply) {
     cut_on_next_apply = false;
     game_camera::apply_view(from);
-    // TODO(entity): the entity's sector recomputed and refreshed after the
-    // cut (entity_base::compute_sector, which the entity model does not
-    // offer).
+    // After a cut the camera's sector is where it now stands.
+    entity_update_regions(this);
+    refresh_region_entries(nullptr);
     return;
   }
   if (from == nullptr || from->world_po == nullptr) {

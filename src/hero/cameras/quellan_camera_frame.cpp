@@ -177,8 +177,8 @@ void quellan_camera::frame_advance(float raw_dt) {
   }
   if (moved) set_rel_po(view);
   // TODO(entity): the transform and dt handed to the actor's motion record
-  // (actor::record_po_motion, which the actor does not offer; it keeps
-  // only relative motion).
+  // (actor::record_po_motion); the record keeps relative motion, and where
+  // it would hold a whole transform is not known.
 
   if (!fov_applied) {
     const float f = m->get_fov_scale();

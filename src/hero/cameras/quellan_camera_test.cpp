@@ -17,6 +17,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/effects/ise_listener.h"
+#include "render/city/entity_sphere_region_job_type.h"
 
 namespace {
 
@@ -618,6 +619,36 @@ TEST_F(QuellanCamera, NoBlendStartsWhileTheHeroWallSprintsOrCannotSeeTheCamera) 
   cam().apply_view(&from);
   EXPECT_FALSE(cam().cut_on_next_apply);
   EXPECT_EQ(cam().sync_duration, 0.0f) << "a cut never blends";
+}
+
+test_district cut_west, cut_east;
+
+// West of x = 100 is one district, east of it the other.
+int32_t cut_districts(const vector3d& centre, float, region** out, uint32_t max) {
+  if (max == 0) return 0;
+  out[0] = centre.x < 100.0f ? &cut_west : &cut_east;
+  return 1;
+}
+
+// A cut to a camera in another district files the hero camera there at
+// once: the next frame draws from the district it now stands in.
+TEST_F(QuellanCamera, ACutFilesTheCameraInTheDistrictItCutTo) {
+  cut_west = test_district{};
+  cut_east = test_district{};
+  entity_sphere_region_services s = {};
+  s.regions_for_sphere = cut_districts;
+  entity_sphere_regions.install(s);
+  frames(1);
+  cam().set_abs_position(vector3d(20.0f, 2.0f, 0.0f));
+  ASSERT_TRUE(entity_update_regions(&cam()));
+  ASSERT_EQ(cam().regions[0], &cut_west);
+  fov_camera from(true, 69.0f);
+  from.set_rel_po(placed_at(vector3d(300.0f, 2.0f, 0.0f)));
+  cam().cut_on_next_apply = true;
+  cam().apply_view(&from);
+  ASSERT_EQ(cam().region_count, 1u);
+  EXPECT_EQ(cam().regions[0], &cut_east);
+  entity_sphere_regions.reset();
 }
 
 vector3d g_handed_up;

@@ -24,8 +24,8 @@ inline constexpr float hero_obstacle_hop_hurry_speed = 1.5f;
 // The vehicle's throwable flag that the script function entity_set_throwable
 // sets (the throwable bit of its manipulable-object interface, which that
 // function writes). TODO(interfaces): the manipulable-object interface's
-// manip_rank; until it keeps one the default answers 0, and no object is
-// thrown from a probe.
+// manip_rank: where the interface keeps it and what sets it are not known;
+// the default answers 0, and no object is thrown from a probe.
 struct hero_prop_services {
   bool (*vehicle_throwable)(const entity_base* vehicle);
   int32_t (*manip_rank)(const entity_base* object);

@@ -29,8 +29,8 @@ struct hero_attack_world_services {
   // The rider handle of the vehicle's occupant record (0 for none).
   entity_handle (*vehicle_rider)(entity_base* vehicle);
   // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
-  // on top), which the occupant interface's fields do not hold yet; the
-  // default answers 0, so no hero counts as riding on top.
+  // on top): where the occupant record holds it and what sets it are not
+  // known; the default answers 0, so no hero counts as riding on top.
   uint32_t (*ride_mode)(entity_base* vehicle);
   // The vehicle handle of the core's car module (kind 7) while it holds a
   // car and sits in it; 0 otherwise.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "anim/controller/animation_controller.h"
 #include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -573,6 +574,15 @@ TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
     const bool physical_bit = (pi->flags & physical_interface::flag_run_when_animation_driven) != 0;
     EXPECT_EQ(standing_bit, !r.cleared) << r.driven_before << " " << r.on << " " << r.tag;
     EXPECT_EQ(physical_bit, !r.cleared) << r.driven_before << " " << r.on << " " << r.tag;
+  }
+  // The animation controller's sync links clear the owner's mark the same
+  // way: the bits go with an unlink and stay with a link.
+  for (const bool linked : {true, false}) {
+    si->flags |= standing_interface::flag_manage_animation_driven;
+    pi->flags |= physical_interface::flag_run_when_animation_driven;
+    animation_controller_set_owner_sync_linked(owner, linked);
+    EXPECT_EQ((si->flags & standing_interface::flag_manage_animation_driven) != 0, linked) << linked;
+    EXPECT_EQ((pi->flags & physical_interface::flag_run_when_animation_driven) != 0, linked) << linked;
   }
   entity_interface_link_remove();
 }

@@ -11,6 +11,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/library/script_native_support.h"
@@ -169,9 +170,8 @@ void set_parent(script_stack* s, const uint8_t* at) {
     }
     refresh_regions(e);
   }
-  // TODO(entity): an actor's compute_sector once entity_base offers it (the
-  // entity model has none yet); the region refresh above covers the
-  // entities that keep regions.
+  // An actor's sector at once, where the new link put it.
+  if (e->is_actor()) entity_update_regions(static_cast<entity*>(e));
 }
 
 // The velocity is given in the entity's own axes.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
@@ -19,6 +20,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "script/library/script_native_frame.h"
 
 namespace {
@@ -207,6 +209,44 @@ TEST_F(EntityTransformNatives, ParentingMovesOrKeepsTheWorldPlacement) {
   call("slf__entity__set_parent_rel__entity__t", {kept.handle, 0});
   EXPECT_EQ(kept.parent, nullptr);
   expect_near(row(*kept.world_po, 3), vector3d(3, 0, 4), "unparented position");
+}
+
+test_district parenting_west, parenting_east;
+
+// West of x = 100 is one district, east of it the other.
+int32_t parenting_districts(const vector3d& centre, float, region** out, uint32_t max) {
+  if (max == 0) return 0;
+  out[0] = centre.x < 100.0f ? &parenting_west : &parenting_east;
+  return 1;
+}
+
+// An actor linked under a parent in another district is filed there at
+// once, by either native, before any region pass runs.
+TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce) {
+  parenting_west = test_district{};
+  parenting_east = test_district{};
+  entity_sphere_region_services s = {};
+  s.regions_for_sphere = parenting_districts;
+  entity_sphere_regions.install(s);
+  entity parent(string_hash("transform_far_parent"), 0);
+  matrix4x4 shifted;
+  matrix4x4_translation(shifted, vector3d(300, 0, 0));
+  parent.set_rel_po(shifted);
+  // set_parent moves the actor to the parent's origin; set_parent_rel keeps
+  // him where he stands, east, while his list still names the west.
+  const std::pair<const char*, float> rows[] = {{"slf__entity__set_parent__entity__t", 20.0f},
+                                                {"slf__entity__set_parent_rel__entity__t", 320.0f}};
+  for (const auto& [native, x] : rows) {
+    actor a(string_hash("transform_linked_actor"), 0);
+    a.set_abs_position(vector3d(20, 0, 0));
+    ASSERT_TRUE(entity_update_regions(&a));
+    a.set_abs_position(vector3d(x, 0, 0));
+    ASSERT_EQ(a.regions[0], &parenting_west);
+    call(native, {a.handle, parent.handle});
+    ASSERT_EQ(a.region_count, 1u) << native;
+    EXPECT_EQ(a.regions[0], &parenting_east) << native;
+  }
+  entity_sphere_regions.reset();
 }
 
 // Every facing setter tells an animated actor's locomotion its new world

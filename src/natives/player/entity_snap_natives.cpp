@@ -37,9 +37,7 @@ void snap_to(script_stack* stack, const uint8_t* at) {
   actor* a = e->is_actor() ? static_cast<actor*>(e) : nullptr;
   if (a != nullptr && a->get_ai_core() != nullptr)
     if (standing_interface* standing = find_standing_interface(e)) standing->set_standing_parent(nullptr);
-  // TODO(entity): the actor's pending motion is cleared here
-  // (actor::reset_pending_motion) once actors keep it apart from the motion
-  // record, whose reset would also restart the motion tracking.
+  if (a != nullptr) a->reset_pending_motion();
   if (!entity_runs_biped_physics(e)) {
     const matrix4x4 placement = *other->world_po;
     if (absolute)
@@ -139,8 +137,8 @@ void get_member_abs_position(script_stack* stack, const uint8_t* at) {
 }
 
 // (point): the target member nearest to it, the first of equals.
-// TODO(entity): only the conglomerate's active target members once it keeps
-// that list; until then every target member may answer.
+// TODO(entity): only the conglomerate's active target members; which target
+// members are active is not known, so every target member may answer.
 void get_target_member(script_stack* stack, const uint8_t* at) {
   conglomerate* c = conglomerate_of(at);
   const vector3d p = script_native_vector(at, n);

@@ -8,6 +8,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -52,6 +53,20 @@ TEST_F(EntitySnapNatives, SnapToIsLocalAbsSnapToIsWorld) {
   }
   call("slf__entity__abs_snap_to__entity__t", {child.handle, gone});
   EXPECT_NEAR(child.world_po->m[3][0], 1.0f, 1e-5f) << "a gone target moves nothing";
+}
+
+// A snapped actor takes no motion meant for his old place with him.
+TEST_F(EntitySnapNatives, ASnappedActorLosesTheMotionHeHadWaiting) {
+  actor a(string_hash("snapped"), 0u);
+  entity mark(string_hash("snap_mark"), 0u);
+  mark.set_rel_position(vector3d(1, 2, 3));
+  for (const char* native : {"slf__entity__snap_to__entity__t", "slf__entity__abs_snap_to__entity__t"}) {
+    a.apply_relative_translation(vector3d(0.0f, 0.0f, 4.0f), 0.5f);
+    ASSERT_TRUE(a.is_motion_active());
+    call(native, {a.handle, mark.handle});
+    EXPECT_FALSE(a.is_motion_active()) << native;
+    EXPECT_EQ(a.get_motion_record()->delta.m[3][2], 0.0f) << native;
+  }
 }
 
 // The wall natives leave the zip-on-wall request on the player interface;

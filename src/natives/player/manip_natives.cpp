@@ -137,8 +137,9 @@ void set_allow(script_stack*, const uint8_t* at) {
   set_bits(entity_manip_of(at), bits, script_native_flag(script_native_num(at, n)));
 }
 
-// TODO(entity): a vehicle's own throwable byte once the vehicle keeps it;
-// until then a vehicle is throwable through its manipulation flag only.
+// TODO(entity): a vehicle's own throwable byte: where the vehicle's record
+// keeps it is not known, so a vehicle is throwable through its manipulation
+// flag only.
 void set_throwable(script_stack*, const uint8_t* at) {
   set_bits(entity_manip_of(at), manip_obj_interface::flag_throwable, script_native_flag(script_native_num(at, n)));
 }

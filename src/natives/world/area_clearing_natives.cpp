@@ -11,6 +11,7 @@
 #include "entity/searches/entity_query.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/entity/entity_transform_natives.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_world.h"
@@ -140,7 +141,7 @@ bool clear_area_of_entities(const vector3d& point, const vector3d& direction, fl
   return free;
 }
 
-void move_entity_with_riders(entity_base* e, const vector3d& position, const script_stack* caller) {
+void move_entity_with_riders(entity_base* e, const vector3d& position, bool tracking, const script_stack* caller) {
   if (e->is_actor() && e->attached != nullptr && e->attached->count != 0) {
     vector3d now;
     e->get_abs_position(now);
@@ -166,16 +167,16 @@ void move_entity_with_riders(entity_base* e, const vector3d& position, const scr
   if (e->is_actor()) {
     standing_interface* standing = find_standing_interface(e);
     if (standing != nullptr && static_cast<actor*>(e)->get_ai_core() != nullptr) standing->set_standing_parent(nullptr);
-    // TODO(entity): actor::reset_pending_motion once actors keep their
-    // pending motion apart from the motion record.
+    static_cast<actor*>(e)->reset_pending_motion();
   }
   // A ragdoll's biped physics places it; the position would be undone.
   if (!entity_runs_biped_physics(e)) e->set_rel_position(position);
-  // TODO(entity): an actor's collision geometry follows at once
-  // (actor::sync_colgeom_po) once actors have it; the grid refiles the
-  // entity from the moved list meanwhile. An actor's sector is the region
-  // entry the update below asks for, so the tracking move and the plain one
-  // end alike here.
+  // An actor's collision geometry follows at once; the tracking move files
+  // him in his new sector at once too.
+  if (e->is_actor()) {
+    static_cast<actor*>(e)->mark_colgeom_dirty(nullptr);
+    if (tracking) entity_update_regions(static_cast<entity*>(e));
+  }
   if (e->is_entity() && !e->is_member()) {
     static_cast<entity*>(e)->request_region_update();
     e->refresh_region_entries(nullptr);
@@ -189,7 +190,9 @@ void clear_area(script_stack* s, const uint8_t* at) {
                                                     script_native_num(at, 2 * v)));
 }
 
-// The tracking move (set) and the plain one (move) do the same work.
+// The tracking move (set) files an actor in his new sector at once; the
+// plain one (move) leaves that to the region pass.
+template <bool tracking>
 class position_native final : public script_library_function {
  public:
   explicit position_native(script_library_class* owner) : script_library_function(owner) {}
@@ -197,15 +200,15 @@ class position_native final : public script_library_function {
     const uint8_t* at = script_native_pop_arguments(stack, n + v);
     if (at == nullptr) return true;
     if (entity_base* e = entity_base_from_handle(script_native_word(at, 0)))
-      move_entity_with_riders(e, script_native_vector(at, n), stack);
+      move_entity_with_riders(e, script_native_vector(at, n), tracking, stack);
     return true;
   }
 };
 
 const script_core_native all[] = {
     script_argument_entry<2 * v + n, clear_area>({0, 429, "slf__clear_area_of_entities__vector3d__vector3d__num__t"}),
-    script_native_entry<position_native>({6, 461, "slf__entity__set_rel_position__vector3d__t"}),
-    script_native_entry<position_native>({6, 20, "slf__entity__move_rel_position__vector3d__t"}),
+    script_native_entry<position_native<true>>({6, 461, "slf__entity__set_rel_position__vector3d__t"}),
+    script_native_entry<position_native<false>>({6, 20, "slf__entity__move_rel_position__vector3d__t"}),
 };
 
 }  // namespace

@@ -21,5 +21,6 @@ bool clear_area_of_entities(const vector3d& point, const vector3d& direction, fl
 // Moves the entity to the position as the position natives do: riders of
 // an actor that goes 100 units or more are set down, the calling thread's
 // stack decides whether the free debug camera may move, a ragdoll keeps
-// its place, and the entity files itself under the regions of its new one.
-void move_entity_with_riders(entity_base* e, const vector3d& position, const script_stack* caller);
+// its place, and the entity files itself under the regions of its new one
+// (an actor at once when tracking).
+void move_entity_with_riders(entity_base* e, const vector3d& position, bool tracking, const script_stack* caller);

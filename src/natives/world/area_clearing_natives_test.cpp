@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
 #include "interfaces/standing/standing_interface.h"
 #include "natives/native_call_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
+#include "render/city/entity_sphere_region_job_type.h"
 
 namespace {
 
@@ -89,6 +92,52 @@ TEST_F(AreaClearingNatives, StaticGeometryTakesTheBox) {
   const vector3d face(b.centre[0] - b.half_extents[0] - 0.5f, b.centre[1], b.centre[2]);
   EXPECT_EQ(clear(face, across, 1.0f), 0.0f);  // the box reaches 0.2 into the wall
   EXPECT_EQ(clear(vector3d(face.x - 2.0f, face.y, face.z), across, 1.0f), 1.0f);
+}
+
+test_district moved_west, moved_east;
+
+// West of x = 100 is one district, east of it the other.
+int32_t moved_districts(const vector3d& centre, float, region** out, uint32_t max) {
+  if (max == 0) return 0;
+  out[0] = centre.x < 100.0f ? &moved_west : &moved_east;
+  return 1;
+}
+
+// Either move drops the motion the actor had waiting (he would be carried
+// on from his new place by it); only the tracking move files him in his
+// new district at once, the plain one leaves that to the region pass.
+class AreaClearingMoves : public entity_test::world_fixture {};
+
+TEST_F(AreaClearingMoves, AMovedActorLosesHisPendingMotionAndTheTrackingMoveFilesHimAtOnce) {
+  const entity_sphere_region_services saved = entity_sphere_regions();
+  entity_sphere_region_services s = {};
+  s.regions_for_sphere = moved_districts;
+  entity_sphere_regions.install(s);
+  struct row {
+    const char* native;
+    region* after;
+  };
+  const row rows[] = {{"slf__entity__set_rel_position__vector3d__t", &moved_east},
+                      {"slf__entity__move_rel_position__vector3d__t", &moved_west}};
+  for (const row& r : rows) {
+    moved_west = test_district{};
+    moved_east = test_district{};
+    actor a(string_hash("moved_actor"), 0);
+    a.set_abs_position(vector3d(20.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(entity_update_regions(&a));
+    a.apply_relative_translation(vector3d(1.0f, 0.0f, 0.0f), 0.5f);
+    ASSERT_TRUE(a.is_motion_active());
+    EXPECT_TRUE(call_listed_native(area_clearing_natives(), r.native,
+                                   {a.handle, float_word(300.0f), float_word(0.0f), float_word(0.0f)})
+                    .empty());
+    EXPECT_FALSE(a.is_motion_active()) << r.native;
+    const motion_record* m = a.get_motion_record();
+    EXPECT_EQ(m->delta.m[3][0], 0.0f) << r.native;
+    EXPECT_EQ(m->last_position.x, 20.0f) << r.native << ": the tracking of the last reset stays";
+    ASSERT_EQ(a.region_count, 1u) << r.native;
+    EXPECT_EQ(a.regions[0], r.after) << r.native;
+  }
+  entity_sphere_regions.install(saved);
 }
 
 TEST_F(AreaClearingNatives, RidersAreSetDownOnlyWhenTheirCarrierGoesAHundredUnitsOrMore) {

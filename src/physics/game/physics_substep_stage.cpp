@@ -734,7 +734,7 @@ void ragdoll_part_tunnel_guard(phys_ragdoll_collision* rd, phys_query_context& c
 
 void ragdoll_proxy_contacts(phys_ragdoll_collision* rd, phys_query_context& context) {
   // TODO(interfaces): the ragdoll entity's physical interface gives the
-  // second coefficient.
+  // second coefficient; which value of the interface it is, is not known.
   const float second = 0.5f;
   static const uint32_t settings[2] = {0, 0};
   for (phys_collision_proxy* x = context.list.head; x != nullptr; x = x->links[context.list.link]) {

@@ -47,7 +47,8 @@ class qn3light_container : public entity {
   void get_visual_centre(vector3d& out) override { get_abs_position(out); }
 
   // A container has no colour of its own: all four bytes 0.
-  // TODO(entity): this answers entity_base's colour query once it has one.
+  // TODO(entity): this answers entity_base's colour query; whether that
+  // query is the render colour is not known.
   virtual color32 get_color() const { return color32(0, 0, 0, 0); }
 
   // The first light of the light set, or null.

@@ -97,8 +97,8 @@ matrix4x4 placement_of(const vector3d& position, const vector3d& direction, enti
 
 // A looping play's prop from the record's template, with an id of the
 // family "fx_cache". TODO(entity): made inside the owner's resource context
-// when the owner is an actor, once entities keep the pack they came from;
-// until then in the current context.
+// when the owner is an actor; which pack an entity came from is not kept
+// and not known, so the prop is made in the current context.
 uint32_t create_prop(const weapon_fx_record& r, const matrix4x4& m) {
   world_entity_list* list = scene_entity_world().world_entities();
   if (list == nullptr) return 0;
@@ -118,8 +118,9 @@ void show(weapon_fx_record& r, bool looping, uint32_t prop, const matrix4x4& m, 
     e->set_rel_po(m);
     if (parent != nullptr) e->set_parent(parent);
     e->set_flag_13(true);
-    // TODO(entity): the recursive member operation with 0.0 (nothing for
-    // plain entities and actors, the only props so far).
+    // TODO(entity): the recursive member operation with 0.0; which operation
+    // that is, is not known (plain entities and actors, the only props so
+    // far, have no members).
     if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
     // Off and on again: its visuals restart.
     e->set_visible(false, false);

@@ -95,7 +95,8 @@ void zombie_retire_entity(entity_base* z) {
   if (z->is_entity()) static_cast<entity*>(z)->request_region_update();
   z->set_visible(false, false);
   if (physical_interface* pi = find_physical_interface(z)) {
-    // TODO(entity): the entity is put to sleep here once entities sleep.
+    // Asleep: out of play until it is activated again.
+    if (z->is_entity()) static_cast<entity*>(z)->set_suspended(true);
     pi->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
     pi->set_physics_enabled(false);
   }
@@ -112,9 +113,12 @@ void zombie_activate(entity_base* z, const matrix4x4& transform) {
     if (ai_core* core = static_cast<actor*>(z)->get_ai_core()) core->restart_base_machine();
   z->set_abs_po(transform);
   if (z->is_entity()) static_cast<entity*>(z)->request_region_update();
-  if (physical_interface* pi = find_physical_interface(z)) pi->set_physics_enabled(true);
-  // TODO(entity): a sleeping entity is woken here once entities sleep.
-  // TODO(interfaces): the effects interface restarts its effects here.
+  if (physical_interface* pi = find_physical_interface(z)) {
+    pi->set_physics_enabled(true);
+    if (z->is_entity() && static_cast<entity*>(z)->is_suspended()) static_cast<entity*>(z)->set_suspended(false);
+  }
+  // TODO(interfaces): the effects interface restarts its effects here; the
+  // operation and what it restarts are not known.
   z->set_visible(true, false);
   zombie_crowd_world().set_mini_map_active(z, true);
 }

@@ -11,6 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/support/debug_capture.h"
+#include "interfaces/physical/physical_interface.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_scene.h"
@@ -116,6 +117,31 @@ TEST(ZombieRetire, AllSlotsInUseParksAndHidesWithoutAPicture) {
     z.get_abs_position(p);
     EXPECT_EQ(p.x, 10.0f);
     EXPECT_TRUE(z.is_visible_now());
+  }
+  entity_handle_table_free();
+}
+
+// A retired zombie with a body sleeps out of play until it is activated:
+// woken, it is back in play where it was put.
+TEST(ZombieRetire, AZombieWithABodySleepsUntilItIsActivated) {
+  entity_handle_table_init();
+  {
+    zombie_crowd crowd;
+    crowd.slots.assign(zombie_crowd::slot_count, zombie_impostor{{}, 200, 0, 0, 0});
+    test_zombie z;
+    ASSERT_NE(create_physical_interface_on_demand(&z), nullptr);
+    matrix4x4 at;
+    at.set_identity();
+    at.m[3][0] = 10.0f;
+    z.set_abs_po(at);
+    z.set_visible(true, false);
+    crowd.despawn_zombie(&z, true);
+    EXPECT_TRUE(z.is_suspended());
+    zombie_activate(&z, at);
+    EXPECT_FALSE(z.is_suspended());
+    EXPECT_TRUE(z.is_visible_now());
+    delete z.interfaces;
+    z.interfaces = nullptr;
   }
   entity_handle_table_free();
 }

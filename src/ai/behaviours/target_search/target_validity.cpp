@@ -56,7 +56,8 @@ damage_interface* damage_of(const entity_base* e) {
 }
 
 // A prop: a damage interface whose owner is no actor.
-// TODO(interfaces): the damage interface's own prop test.
+// TODO(interfaces): the damage interface's own prop test, whose rule is not
+// known; the owner's kind stands in for it.
 bool damage_is_prop(const damage_interface* d) {
   return d != nullptr && d->owner != nullptr && !d->owner->is_actor();
 }
@@ -205,8 +206,8 @@ bool is_valid_target(entity_base* attacker, entity_base* candidate, uint32_t fla
     damage_interface* d = damage_of(candidate);
     if (d == nullptr) return false;
     // TODO(interfaces): a dead candidate passes with ALLOW_DEAD only when
-    // the damage interface's finishing test passes; until that test exists
-    // ALLOW_DEAD lets every dead candidate through.
+    // the damage interface's finishing test passes; what that test checks is
+    // not known, so ALLOW_DEAD lets every dead candidate through.
     if ((flags & TARGET_ALIVE) != 0 && d->hit_points.current < 1 && (flags & TARGET_ALLOW_DEAD_TARGET) == 0)
       return false;
     if ((flags & TARGET_DAZED) != 0 && !d->is_stunned()) return false;
@@ -237,7 +238,8 @@ bool is_valid_target(entity_base* attacker, entity_base* candidate, uint32_t fla
       entity_base* owner = m->owner;
       if (owner == nullptr || !is_shown(owner) || !owner->is_alive()) return false;
       // TODO(interfaces): with the owner's readiness bit set, the object's
-      // own readiness test decides; until it exists the object is ready.
+      // own readiness test decides; what it tests is not known, so the
+      // object is ready.
       static_cast<void>(flags2_readiness_check);
     }
     if ((flags & TARGET_ACTIVE_MANIP_OBJ) != 0 && m->get_class_hash() != manip_obj_interface::mash_class_hash)
@@ -364,8 +366,9 @@ bool has_line_of_sight(const vector3d& q, entity_base* searcher, entity_base* ta
   if (use_q && distance_squared(q, at) > 0.01f * 0.01f) {
     aim = q;
   } else if (target->is_actor() && !use_position) {
-    // TODO(entity): the actor's head or eye point by its stance; until the
-    // actor reports them the line aims at its collision centre.
+    // TODO(entity): the actor's head or eye point by its stance; how a
+    // stance places them is not known, so the line aims at its collision
+    // centre.
     static_cast<actor*>(target)->get_collision_centre(aim);
   }
   line_info line(eye, aim);

@@ -348,7 +348,8 @@ void combat_state::update_als_primary_target_params(als_inode* als, entity_base*
     }
   } else if (entity_get_interface(t, interface_type_manip_obj) != nullptr) {
     // TODO(interfaces): the interface's class number from the entity's
-    // data; until it is carried every manipulable object counts as class 0.
+    // data; where the data holds it is not known, so every manipulable
+    // object counts as class 0.
     const int32_t class_number = 0;
     type = !t->is_vehicle() && class_number < 3 ? -1.0f : -3.0f;
   }

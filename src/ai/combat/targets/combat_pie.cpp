@@ -292,8 +292,9 @@ void combat_pie::update_geometry(float) {
       facing[pie_side::surface] = forward_axis;
     }
     // TODO(interfaces): a target carrying the hero mark faces its slice 0
-    // along the direction the player interface's camera helper computes from
-    // the target's and the camera's transforms.
+    // along a direction an object of its player interface computes from the
+    // target's and the camera's transforms; which object and its rule are not
+    // known.
     facing[pie_side::surface] = orthogonal_to(facing[pie_side::surface], normal[pie_side::surface]);
     bool probed = false;
     if (flat) {

@@ -60,8 +60,9 @@ uint32_t effect_named(const param_list& params, uint32_t name) {
 // Each effect plays while the actor is alive, visible, shown and near
 // enough; "despawn_effect_distance" is held against the squared distance to
 // the camera as it stands (a limit of 2500 stops the effect past 50).
-// TODO(entity): the entity's looping effect start; its effect request on
-// the actor stands in for it.
+// TODO(entity): the entity's looping effect start; what makes a started
+// effect repeat is not known, so a plain effect request on the actor stands
+// in for it.
 void update_looping_effects(ai_core* core) {
   actor* a = core->get_actor();
   if (a == nullptr) return;
@@ -161,7 +162,8 @@ void ai_core::frame_advance(float dt) {
   if (dead_effects != 0 && owner != nullptr && owner->is_alive()) dead_effects = 0;
   // 13: the lifetime and infected looping effects.
   update_looping_effects(this);
-  // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors.
+  // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors;
+  // what the upkeep does is not known.
   if (sound_blocking != 0) sound_blocking = 0;
   count_down_finished();
 }

@@ -16,12 +16,14 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback_set.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "script/vm/instances/script_ref_table.h"
 
@@ -248,7 +250,9 @@ void combat_state::deactivate(const state_graph_node* next) {
   }
   if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
     d->flags &= ~(damage_flag_in_combat | damage_flag_reaction_passes | damage_flag_10000000);
-  // TODO(interfaces): the time interface's flag byte.
+  // A time exemption the fight gave ends with it.
+  if (auto* t = self != nullptr ? static_cast<time_interface*>(entity_get_interface(self, interface_type_time)) : nullptr)
+    t->ignore_last_world_factor = 0;
 
   if (als != nullptr) write_idle_combat_variables(als, self, moves_with_same_primary_target);
 

@@ -45,6 +45,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"
@@ -337,7 +338,11 @@ TEST_F(CombatState, activation_subscribes_makes_the_arrays_and_marks_the_interfa
     rig.hero->als->set_float_param(als_var::COMBAT_PRIMARY_TARGET_TYPE, 3.0f, 0);
     rig.hero->als->set_hash_param(als_var::COMBAT_PRIMARY_TARGET_ID, string_hash("someone"), 0);
     s->moves_with_same_primary_target = 3;
+    time_interface* time = create_time_interface_on_demand(rig.hero->entity);
+    ASSERT_NE(time, nullptr);
+    time->ignore_last_world_factor = 1;
     s->deactivate(nullptr);
+    EXPECT_EQ(time->ignore_last_world_factor, 0) << "the fight's time exemption ends with it";
     for (const char* name : combat_anim_event::names) EXPECT_FALSE(hero->has_callbacks(h(name))) << name;
     for (const char* name : dilation_event_names) EXPECT_FALSE(hero->has_callbacks(h(name))) << name;
     EXPECT_EQ(script_ref_table_live(), live_before);

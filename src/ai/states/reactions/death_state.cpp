@@ -10,6 +10,7 @@
 #include "ai/data/state_graph.h"
 #include "ai/states/reactions/stun_state.h"
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_names.h"
@@ -20,6 +21,7 @@
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -35,6 +37,7 @@ constexpr uint32_t death_fade_time = mash_name_hash("death_fade_time");
 constexpr uint32_t death_allow_collisions = mash_name_hash("death_allow_collisions");
 constexpr uint32_t death_allow_collisions_pre_fade = mash_name_hash("death_allow_collisions_pre_fade");
 constexpr uint32_t death_effect = mash_name_hash("death_effect");
+constexpr uint32_t death_effect_bone = mash_name_hash("BIP01 SPINE2");
 
 float core_float(const ai_core* core, uint32_t name, float fallback) {
   return core != nullptr ? core->params.get_float(name, fallback, nullptr) : fallback;
@@ -99,7 +102,8 @@ void death_state::deactivate(const state_graph_node* next) {
   actor* a = get_actor();
   if (a != nullptr) {
     set_collisions(a, collisions_were_on != 0);
-    // TODO(entity): the list the actor's animation holder keeps is emptied.
+    // TODO(entity): the list the actor's animation holder keeps is emptied;
+    // which list of the holder that is, is not known.
     a->set_character_collisions(true);
     a->set_render_color(saved_colour);
     // The hide the fade ended with goes with the state.
@@ -159,14 +163,17 @@ uint32_t death_state::frame_advance(float dt) {
         countdown.remaining = uses_fade() ? fade_time() : 0.0f;
         if (auto* ise = static_cast<ise_interface*>(entity_get_interface(a, interface_type_ise))) {
           ise->stop_all_effects();
-          // TODO(entity): entity_base::play_effect_at plays "death_effect" at
-          // the actor's position, or at his "BIP01 SPINE2" bone when he is a
-          // conglomerate that has it.
+          // The effect stays in the world where the body fades.
+          vector3d at;
+          const conglomerate* body = as_conglomerate(a);
+          if (body == nullptr || !body->get_member_abs_position_by_name(death_effect_bone, at)) a->get_abs_position(at);
+          a->add_world_ise_effect_at(string_hash(death_effect), vector4(at), string_hash());
         }
         if (auto* sound = static_cast<sound_interface*>(entity_get_interface(a, interface_type_sound)))
           sound->post_event(death_effect, false);
-        // TODO(interfaces): the tentacle interface's death flag byte is set
-        // when the actor has one.
+        // The tentacles withdraw while the body fades.
+        if (auto* tentacles = static_cast<tentacle_interface*>(entity_get_interface(a, interface_type_tentacle)))
+          tentacles->retract = 1;
         if (core != nullptr) core->dead_effects = 1;
         if (d->overkill.current <= 0) a->raise_event(event_id::OVERKILLED);
         d->drain_overkill();

@@ -5,6 +5,9 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/entity_effect_services.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/game/ragdoll/ragdoll.h"
@@ -272,6 +275,56 @@ TEST_F(Death, a_machine_on_the_graph_leaves_the_death_for_the_idle_on_revival) {
   EXPECT_EQ(m.get_current_state()->get_class_hash(), h("biped_idle_state"));
   EXPECT_EQ(body->get_render_color(), 0xFF808080u);
   EXPECT_EQ(body->core->state_category, 1u) << "an idle actor, no longer a dying one";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<ise_effect_request> g_death_effect_requests;
+std::vector<vector3d> g_death_effect_places;
+
+// As the fade starts, the actor's effects stop and "death_effect" is played
+// in the world at his position, once: it must outlive the body it came from.
+// His tentacles are told to withdraw at the same moment.
+TEST_F(Death, the_fade_plays_the_death_effect_in_the_world_where_the_body_lies) {
+  const entity_effect_services saved = entity_effects();
+  entity_effect_services fx = saved;
+  fx.ise_request = [](entity_base*, const ise_effect_request& r) {
+    g_death_effect_requests.push_back(r);
+    if (const matrix4x4* po = r.offset_po; po != nullptr)
+      g_death_effect_places.push_back(vector3d(po->m[3][0], po->m[3][1], po->m[3][2]));
+    return 1u;
+  };
+  entity_effects.install(fx);
+  g_death_effect_requests.clear();
+  g_death_effect_places.clear();
+  put_core_params(reaction_strength_kit::death_param_values({}));
+  ASSERT_NE(create_ise_interface_on_demand(body.get()), nullptr);
+  auto* tentacles = new tentacle_interface();
+  interface_table_insert(table(), tentacles);
+  body->set_abs_position(vector3d(4.0f, 5.0f, 6.0f));
+  probe s;
+  bind(s);
+  als.base.time_left = 0.0f;
+  s.frame_advance(frame);
+  EXPECT_TRUE(g_death_effect_requests.empty()) << "nothing before the fade";
+  EXPECT_EQ(tentacles->retract, 0);
+  s.frame_advance(frame);
+  ASSERT_EQ(s.phase, death_phase::fading);
+  EXPECT_EQ(tentacles->retract, 1);
+  for (int i = 0; i < 4; ++i) s.frame_advance(0.25f);
+  ASSERT_EQ(g_death_effect_requests.size(), 1u);
+  const ise_effect_request& r = g_death_effect_requests[0];
+  EXPECT_EQ(r.name.value, h("death_effect"));
+  EXPECT_EQ(r.redirect_to_world, 1u);
+  ASSERT_EQ(g_death_effect_places.size(), 1u);
+  EXPECT_EQ(g_death_effect_places[0].x, 4.0f);
+  EXPECT_EQ(g_death_effect_places[0].y, 5.0f);
+  EXPECT_EQ(g_death_effect_places[0].z, 6.0f);
+  g_death_effect_requests.clear();
+  s.deactivate(nullptr);
+  entity_effects.install(saved);
 }
 
 }  // namespace

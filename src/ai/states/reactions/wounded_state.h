@@ -104,7 +104,8 @@ class wounded_state : public attack_enabled_state {
   // interface's impact damage, which the game installs; the defaults record
   // the call with the frame trace and deal nothing. TODO(interfaces): the damage
   // interface's quick-death byte (with hit points and overkill used up the
-  // reaction ends in death at once); the default answers false.
+  // reaction ends in death at once): where the interface keeps it and what
+  // sets it are not known; the default answers false.
   struct damage_services {
     void (*apply_fall_damage)(actor* victim, float speed, float min_points, entity_base* attacker, int32_t kind);
     void (*apply_wall_damage)(actor* victim, float speed, float angle, float min_points, entity_base* attacker);

@@ -231,8 +231,7 @@ bool ai_tentacle_swirl_strike::update(float dt, bool) {
   }
   t.end_position = vector3d_add_scaled(a, dir, f * l);
   t.orient_end(&dir);
-  // TODO(entity): the polytube's strand spread; its strand width offset
-  // stands for it.
+  // The strand spread: every used strand rebuilt about the tube with it.
   if (tube != nullptr) tube->set_strand_width_offset(clamp01(1.0f - f) * 7.5f);
   const bool finished = f >= 1.0f;
   update_sub_engine(dt);
@@ -380,7 +379,11 @@ bool ai_tentacle_dangle::update(float dt, bool) {
       t.orient_end(nullptr);
     }
   }
-  // TODO(entity): the tube's layer scale offset from its colour's alpha.
+  // A fading tube's strands swell as its colour's alpha falls.
+  if (polytube* tube = t.get_polytube()) {
+    const uint32_t alpha = tube->get_render_color() >> 24;
+    tube->set_strand_width_offset(alpha < 255 ? static_cast<float>(255 - alpha) / 255.0f * 15.0f : 0.0f);
+  }
   age += dt;
   update_sub_engine(dt);
   return false;

@@ -196,6 +196,29 @@ TEST_F(TentacleEngines, AWiggleOfAVerticalTentacleTurnsAboutTheXAxis) {
   EXPECT_FLOAT_EQ(d->age, 1.1f);
 }
 
+// The wiggle swells a fading tube's strands by its colour's alpha, and an
+// opaque tube's go back to their own width.
+TEST_F(TentacleEngines, AWiggleSwellsAFadingTubeByItsAlpha) {
+  polytube tube(string_hash("tube"), 0u);
+  tentacle_state t;
+  t.tube = &tube;
+  t.flags |= tentacle_state::flag_external_tube;
+  auto* d = new ai_tentacle_dangle();
+  t.add_engine(d);
+  struct row {
+    uint32_t colour;
+    float offset;
+  } rows[] = {{0x00FFFFFFu, 15.0f}, {0x80102030u, 127.0f / 255.0f * 15.0f}, {0xFEFFFFFFu, 1.0f / 255.0f * 15.0f},
+              {0xFF000000u, 0.0f}};
+  for (const row& r : rows) {
+    tube.set_strand_width_offset(-1.0f);
+    tube.set_render_color(r.colour);
+    EXPECT_FALSE(d->update(0.1f, false));
+    EXPECT_FLOAT_EQ(tube.strand_width_offset, r.offset) << std::hex << r.colour;
+  }
+  t.tube = nullptr;
+}
+
 TEST_F(TentacleEngines, RootFreeUnpinsTheFirstParticle) {
   tentacle_state t;
   t.setup_points(2, nullptr, nullptr);

@@ -112,7 +112,8 @@ void follower_release(kinematic_follower* f) {
 
 kinematic_follower* follower_of(const entity_base* actor) {
   // Actors carry no pointer to their follower; the pool's records in use
-  // are few and a walk finds it. TODO(entity): the actor's follower field.
+  // are few and a walk finds it. TODO(entity): the actor's follower field,
+  // whose place in the actor is not known.
   for (int32_t i = 0; i < g_followers.count(); ++i)
     if (g_followers.at(i)->entity == actor) return g_followers.at(i);
   return nullptr;
@@ -263,7 +264,8 @@ void kinematic_follower_apply(kinematic_follower* f, float dt) {
   m.m[3][1] += f->offset.y;
   m.m[3][2] += f->offset.z;
   // TODO(entity): the actor's displacement operation (and its displaced
-  // mark), which the actor does not offer yet.
+  // mark): what an actor does with a displacement, and where the mark is
+  // kept, are not known.
   f->entity->flags2 |= entity_base::flags2_transform_changed;
   entity_mark_moved(f->entity->handle);
   // What rides on him moves with him.

@@ -796,7 +796,8 @@ void ragdoll_entity_follow(ragdoll* r, float) {
   conglomerate* g = r->actor;
   const vector3d moved = sub(po_axis(*g->world_po, 3), r->cached_position);
   // TODO(entity): actor::apply_displacement of the move; TODO(interfaces):
-  // the interface's velocity and follow operations.
+  // the interface's velocity and follow operations. What an actor does with
+  // a displacement, and which interface operations those are, is not known.
   (void)moved;
   entity_mark_moved(g->handle);
 }

@@ -60,7 +60,7 @@ struct alignas(16) ragdoll {
   uint16_t root_bone;  // member index of the pelvis
   uint8_t joints_present;
   uint8_t limp;        // joint friction off after the step
-  uint8_t follow;      // TODO(interfaces): the interface's follow operations
+  uint8_t follow;      // TODO(interfaces): the interface's follow operations, not known
   uint8_t flag_3;
   uint8_t pose_drive;  // the joints' actuators exist
 };

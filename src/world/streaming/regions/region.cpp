@@ -115,7 +115,8 @@ void region::add_entity(entity* e) {
         entity_proximity_update(static_cast<entity_proximity_set*>(dynamic_proximity), e);
       // TODO(physics): the world's dynamic proximity map takes the entity
       // when it asks for it.
-      // TODO(entity): a conglomerate's members follow it into the region.
+      // TODO(entity): a conglomerate's members follow it into the region;
+      // which members go, and how, is not known.
     }
   }
   if (e->is_light_source()) add_light_source(e);
@@ -129,7 +130,8 @@ void region::remove_entity(entity* e) {
     entities.erase(e);
     e->remove_region(this);
     entity_proximity_remove(static_cast<entity_proximity_set*>(dynamic_proximity), e);
-    // TODO(entity): a conglomerate's members follow it out of the region.
+    // TODO(entity): a conglomerate's members follow it out of the region;
+    // which members go, and how, is not known.
   }
   if (e->is_light_source())
     for (entity*& slot : light_sources)

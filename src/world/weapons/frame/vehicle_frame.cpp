@@ -320,8 +320,8 @@ void damage_step(vehicle* v, vehicle_runtime& rt, damage_interface* d, float dt)
   if (hp != 1) return;
   rt.burn_time += dt;
   const bool held = (d->flags & damage_interface::flag_immune_takes_overkill) != 0 && d->overkill.current > 0;
-  // TODO(interfaces): the destruction record's burn duration; until it keeps
-  // one the burn ends at once.
+  // TODO(interfaces): the destruction record's burn duration: where the
+  // record keeps it is not known, so the burn ends at once.
   const float burn_duration = 0.0f;
   const bool burnt = burn_duration == 0.0f || rt.burn_time >= burn_duration;
   // A vehicle waiting for its animation explodes once the animation runs.

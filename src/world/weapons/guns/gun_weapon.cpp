@@ -366,14 +366,16 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
       queue_hit(e, line.hit_position, back_normal, damage, no_part);
       ++passes;
       // TODO(interfaces): the damage interface's own hit effect at the hit
-      // point and normal, when its hit points exceed the gun's damage.
+      // point and normal, when its hit points exceed the gun's damage; which
+      // effect the interface keeps for it is not known.
     } else if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
       // A dodged pellet still counts on the victim: the gun's damage is
       // recorded with it.
       queue_hit(e, line.hit_position, back_normal, 0, no_part);
     } else if (blast_radius <= 0.0f && has_skeletal_body(e) && max_hits_per_victim > 1 && hits < max_hits_per_victim) {
-      // TODO(interfaces): the body part the shot struck, once the damage
-      // interface has its body-part table; until then every hit is part 10.
+      // TODO(interfaces): the body part the shot struck, from the damage
+      // interface's body-part table, whose layout is not known; every hit is
+      // part 10.
       apply_hit(shooter, e, line.hit_position, line.hit_normal, no_part);
       ++hits;
     } else {
@@ -592,7 +594,8 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
       if (e->get_colgeom() == nullptr) continue;
       if ((e->flags & entity_base::flag_collisions) == 0 && !(e->is_hero() && !hero_pass)) continue;
       // TODO(interfaces): the body-part segment test of the damage
-      // interface first; without its table every entity is its geometry.
+      // interface first; its table's layout is not known, so every entity is
+      // its geometry.
       vector3d p, n;
       if (!geometry_segment_test(e, start, far, p, n)) continue;
       result = true;
@@ -705,7 +708,8 @@ void gun_weapon_interface::advance_bolts(float dt) {
           bolt_add_hit(bolt, victim);
           ++bolt->penetration_count;
           // TODO(interfaces): the pass-through wound effect, when the
-          // victim's hit points exceed the gun's damage.
+          // victim's hit points exceed the gun's damage; which effect the
+          // damage interface keeps for it is not known.
         } else {
           dies = true;
         }
