@@ -1,7 +1,6 @@
 #pragma once
-// Job types of the peds, vendors, fake peds and the ped spawn searches.
-//
-// TODO(world): the job callbacks and the ped frames that submit them.
+// Job types of the peds, vendors, fake peds and the ped spawn searches; the
+// ped frame and the spawn searches submit them.
 
 #include <cstdint>
 

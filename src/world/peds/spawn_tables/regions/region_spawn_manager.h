@@ -31,8 +31,7 @@ struct region_spawn_services {
   // Indices of 200 and above are ignored.
   void (*spectacle_remove_point)(int32_t index);
   // The district a region (by name hash) belongs to, 42 for none, and a
-  // district's display name. TODO(ui): the district table answers; until
-  // it installs them no region has a district.
+  // district's display name; the user interface's district table answers.
   int32_t (*district_of_region)(uint32_t name_hash);
   const char* (*district_display_name)(int32_t district);
 };
