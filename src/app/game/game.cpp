@@ -369,7 +369,8 @@ void end_game_run() {
   pack_partition_empty(1);
   pack_partition_empty(2);
   pack_partition_empty(0);
-  // TODO(world): the pool of region scratch allocators.
+  // The pool of region scratch allocators (the proximity stacks) goes with
+  // the world, once its regions have given theirs back.
 }
 
 // The game's start-up in order; its destructor stops the steps backwards.
@@ -622,7 +623,8 @@ void game::on_boot_packs_loaded() {
   fe_manager_start();
   fe_manager_create_front_end();
   if (!pack_mode) player_interface_statics_setup();
-  // TODO(world): the terrain-type table; TODO(entity): the debug message
+  // The terrain-type table answers from the terrain set loaded last, so
+  // nothing is made here. TODO(entity): the debug message
   // output, which the entity layer does not offer yet (debug_messages stays
   // null and nothing posts to it).
   if (g_summon_manager != nullptr) g_summon_manager->start();
