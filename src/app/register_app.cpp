@@ -292,9 +292,10 @@ void install_world_hooks() {
                        },
                        [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
                        []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
-                       // TODO(world): the act texture the current act's mission
-                       // data names (black while an act change loads) once the
-                       // mission manager keeps one; the effects bind black.
+                       // TODO(world): the act texture is black while an act
+                       // change loads and then the texture the act's data
+                       // names, but which name (in which record of the act's
+                       // data) is not known; the effects bind black.
                        nullptr});
 }
 

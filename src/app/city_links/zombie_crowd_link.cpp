@@ -25,8 +25,10 @@ void install_zombie_crowd_services() {
   zombie_crowd_world_services s = zombie_crowd_world();
   s.paused = crowd_paused;
   s.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
-  // TODO(world): in_zone, the ped zones of kinds 7 (despawn) and 8 (fade);
-  // nothing keeps ped zones yet, so no position lies in one.
+  // TODO(world): in_zone asks whether a position lies in a ped zone of kind
+  // 7 (despawn) or 8 (fade), but what a ped zone is (its record, the data
+  // that holds it, its containment test) is not known, so none exists and
+  // no position lies in one.
   zombie_crowd_world.install(s);
 }
 

@@ -5,8 +5,8 @@
 // swing and jump requests for a move's early exits, what a move start leaves
 // in the hero's interface (its classes, first target and recovery time), and
 // the hero's guard as the damage path's block answer for him.
-// TODO(world): the global slow-down of slow_time moves and the quests' count
-// of combat moves keep their defaults until those systems exist.
+// A slow-time move holds the stun timers for its length, and the quest
+// manager counts the combat moves.
 
 void install_combat_state_services();
 void remove_combat_state_services();

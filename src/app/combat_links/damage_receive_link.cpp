@@ -70,15 +70,15 @@ void install_damage_receive_services() {
   s.ai_set_flag = raise_basic_flag;
   s.partial_body_hit = weapon_partial_body_hit;
   s.apply_hit_reaction = weapon_apply_hit_reaction;
-  s.quest_damage_dealt = [](uint32_t attack, entity_base* victim, int32_t raw, bool died, bool) {
+  s.quest_damage_dealt = [](uint32_t attack, entity_base* victim, int32_t raw, bool died, bool vehicle_attacker) {
     if (g_quest_manager == nullptr) return;
     quest_damage d;
     if (const damage_attack_description* a = damage_attack_of(attack)) {
       d.flags = a->flags;
       d.flags2 = a->flags2;
     }
-    // TODO(world): the special-hit flag, once the damage path reports it.
-    g_quest_manager->on_damage(&d, victim, raw, died, false);
+    // A blow the damage path marks as a vehicle's is the quests' special hit.
+    g_quest_manager->on_damage(&d, victim, raw, died, vehicle_attacker);
   };
   s.quest_game_event = [](int32_t event) {
     if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);

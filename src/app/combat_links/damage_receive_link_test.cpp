@@ -29,6 +29,14 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
+#include "fixtures/missions/quest_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_object.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
+#include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -180,6 +188,53 @@ TEST_F(damage_receive_link, ACarKeepsItsLastAttackerAndTheHeroIsCreditedOnlyWith
   seats->add_occupant(make_actor("enemy", 2, 100), 1);
   hit(car, hero, 10);
   EXPECT_GT(hero_damage->damage_dealt, 0);
+}
+
+// A blow the damage path marks as a vehicle's reaches the quests as their
+// special hit: an objective of damage with that flag (kind 14) advances on
+// such a blow only.
+TEST_F(damage_receive_link, AVehiclesBlowIsTheQuestsSpecialHit) {
+  static const bool ready = [] {
+    bind_quest_mash_classes();
+    register_mash_classes();
+    return true;
+  }();
+  (void)ready;
+  install_damage_receive_services();
+  mission_manager missions;
+  missions.state = ms_between_missions;
+  spawn_table_manager tables;
+  quest_manager qm;
+  mission_manager* saved_missions = g_mission_manager;
+  spawn_table_manager* saved_tables = g_spawn_table_manager;
+  quest_manager* saved_quests = g_quest_manager;
+  g_mission_manager = &missions;
+  g_spawn_table_manager = &tables;
+  g_quest_manager = &qm;
+  std::vector<quest_desc> quests = quest_kit_quests();
+  quests[3].objectives[0] = quest_objective_desc{14, "", 5, "HITS"};
+  fixture_buffer group_image(quest_descriptions_image(0, quests));
+  fixture_buffer list_image(quest_list_image(quest_kit_list()));
+  quest_descriptions* group = mash_fixup_resource<quest_descriptions>(group_image.data(), group_image.size());
+  quest_list* list = mash_fixup_resource<quest_list>(list_image.data(), list_image.size());
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(list, nullptr);
+  list->groups.data[0].descriptions = group;
+  qm.init_with_list(list);
+  qm.frame(0.1f);
+  const int32_t series = qm.find_quest_index(quests[3].name.c_str());
+  ASSERT_GE(series, 0);
+  ai_actor* victim = make_actor("victim", 4, 100);
+  damage_receive().quest_damage_dealt(0, victim, 10, false, false);
+  EXPECT_EQ(qm.quests[series].counter[0], 0) << "an ordinary blow";
+  damage_receive().quest_damage_dealt(0, victim, 10, false, true);
+  EXPECT_EQ(qm.quests[series].counter[0], 1) << "a vehicle's blow";
+  qm.shutdown();
+  list->release_members();
+  group->release_members();
+  g_quest_manager = saved_quests;
+  g_spawn_table_manager = saved_tables;
+  g_mission_manager = saved_missions;
 }
 
 // The game's seats ask the AI core whether an occupant has AI and its team;

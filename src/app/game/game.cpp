@@ -369,7 +369,8 @@ void end_game_run() {
   pack_partition_empty(1);
   pack_partition_empty(2);
   pack_partition_empty(0);
-  // TODO(world): the pool of region scratch allocators.
+  // The pool of region scratch allocators (the proximity stacks) goes with
+  // the world, once its regions have given theirs back.
 }
 
 // The game's start-up in order; its destructor stops the steps backwards.
@@ -622,9 +623,9 @@ void game::on_boot_packs_loaded() {
   fe_manager_start();
   fe_manager_create_front_end();
   if (!pack_mode) player_interface_statics_setup();
-  // TODO(world): the terrain-type table; TODO(entity): the debug message
-  // output; what it is made of and who posts to it are not known
-  // (debug_messages stays null).
+  // The terrain-type table answers from the terrain set loaded last, so
+  // nothing is made here. TODO(entity): the debug message output; what it
+  // is made of and who posts to it are not known (debug_messages stays null).
   if (g_summon_manager != nullptr) g_summon_manager->start();
   // TODO(ui): what the user interface's start steps do is not known.
   render_manager_lookup();
@@ -842,7 +843,9 @@ void game::frontend_frame_advance(float dt) {
 
 void game::on_device_lost() {
   // TODO(world), TODO(physics): the fake-ped textures and the collision
-  // debug drawing release their device resources.
+  // debug drawing release their device resources; the fake-ped textures
+  // keep only names and frame counts here, and which device resources they
+  // would hold is not known.
   if (g_movie_manager != nullptr) g_movie_manager->release_frame_textures();
 }
 

@@ -108,7 +108,8 @@ void start_game_session(bool request_only, bool already_requested) {
     blank_frames();
     render_skip_frames_add(session_start_hidden_frames);
     for (float& f : g->session_floats) f = 0.0f;
-    // TODO(world): the box-trigger handler's reset.
+    // TODO(world): the box-trigger handler is reset here, but what the
+    // handler keeps that the reset clears is not known.
     collision_proximity_reset();
     // The string and array table (and the natives) before any executable loads.
     script_vm_setup();
@@ -140,8 +141,9 @@ void start_game_session(bool request_only, bool already_requested) {
   // The quest manager reads the quest list before the region spawn manager
   // sets up the level, so the givers' records are there for its selection.
   if (g_quest_manager != nullptr) g_quest_manager->init();
-  // TODO(world): the level handed to the spawn-data persistence and the
-  // quest giver status; the light flickers and the vehicle placement.
+  // TODO(world): the spawn-data persistence and the quest giver status each
+  // receive the level here, but what either does with it is not known, so
+  // neither is told; TODO(render): the light flickers' session set-up.
   // The region spawn manager binds the level's neighbourhoods and starts
   // its region table over before any district of this session loads.
   if (g_region_spawn_manager != nullptr)

@@ -12,6 +12,7 @@
 #include "entity/actor/actor_services.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
@@ -88,9 +89,14 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // handed him below. TODO(hero): the hero's own start operation and his
   // deactivation (what either does to him is not settled), and the meters'
   // two suit colours, which the meter manager does not keep yet.
-  // TODO(world): its region membership from the region table.
-  // TODO(ui): the entity tracker learns the hero.
-  if (UIFrontEnd* ui = fe_ui_root()) ui->RegisterHeroFadedOutCallback(hero);
+  // TODO(world): the set-up files him in the regions of the world's region
+  // tree through one of his own operations, but which one is not known, so
+  // it is not called here.
+  // The user interface hears of him, and its trackers mark him on the map.
+  if (UIFrontEnd* ui = fe_ui_root()) {
+    ui->RegisterHeroFadedOutCallback(hero);
+    if (ui->entity_trackers != nullptr) ui->entity_trackers->set_hero_tracker(hero->handle);
+  }
   if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
 
   world_hero_restore_state(hero, w->saved_hero);
@@ -98,8 +104,9 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
   // his hit points).
   if (g_meter_manager != nullptr) g_meter_manager->set_owner(hero);
   // TODO(interfaces): the role-playing interface's start step (it has none
-  // yet; what it does is not settled); TODO(world): the mission manager
-  // learns of the hero.
+  // yet; what it does is not settled); TODO(world): the mission manager is
+  // told of the hero, but what it does with him is not known, so it is not
+  // told.
 }
 
 void world_hero_give_capsule(entity* hero) {

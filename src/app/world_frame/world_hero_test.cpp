@@ -35,6 +35,10 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
+#include "ui/front_end.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
+#include "ui/trackers/entity_tracker.h"
 
 namespace {
 
@@ -84,6 +88,32 @@ TEST_F(WorldHero, TheHeroComesWithItsChaseCameraMadeCurrent) {
   EXPECT_EQ(g_game->current_camera, nullptr);
   EXPECT_EQ(entity_from_handle(hero_handle), nullptr);
   EXPECT_EQ(entity_from_handle(camera_handle), nullptr);
+}
+
+// The user interface's trackers mark each hero as he is set up; the next
+// hero's tracker replaces the last one's.
+TEST_F(WorldHero, TheTrackersMarkEachNewHero) {
+  // The UI root as the game makes it once its boot packs are in.
+  fe_manager_start();
+  fe_manager_create_front_end();
+  UIFrontEnd* root = fe_ui_root();
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->entity_trackers, nullptr);
+  entity_tracker_table& trackers = *root->entity_trackers;
+  uint32_t last = entity_tracker_table::no_tracker;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    world_start_hero(w, mString("ch_test"), 0);
+    ASSERT_NE(w->hero, nullptr);
+    ASSERT_NE(trackers.hero_tracker, entity_tracker_table::no_tracker);
+    EXPECT_NE(trackers.hero_tracker, last);
+    EXPECT_EQ(trackers.find_by_entity(w->hero->handle), trackers.hero_tracker);
+    if (last != entity_tracker_table::no_tracker) {
+      EXPECT_EQ(trackers.lookup(last), nullptr) << "the last hero's tracker goes";
+    }
+    last = trackers.hero_tracker;
+    world_remove_hero(w, false);
+  }
 }
 
 TEST_F(WorldHero, TheNextHeroTakesOverTheStatesTheLastOneLeft) {

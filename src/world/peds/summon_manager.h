@@ -109,7 +109,7 @@ struct summon_services {
   bool (*update_control)(int32_t id, float dt, float* value);
   // The hero's player interface is in one of its traversal states.
   bool (*hero_traversing)();
-  // TODO(ui): the front end's modal screen is up.
+  // The front end's modal screen is up.
   bool (*front_end_modal)();
 };
 extern service_table<summon_services> summon_game;

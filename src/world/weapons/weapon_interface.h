@@ -2,8 +2,7 @@
 // carries, and the three kinds that sit beside it on the same entity and keep
 // a pointer to it (thrown 7, gun 8, melee 9).
 //
-// TODO(world): the thrown weapon's launch steps that wait for services (see
-// thrown_weapon.cpp).
+// The thrown weapon's throw and launch steps are in thrown_weapon.cpp.
 #pragma once
 
 #include <array>

@@ -6,8 +6,9 @@
 // The beams and the thrown weapons stay at their declared defaults: the
 // world frame advances the beam list itself (step 12), and the grenades a
 // thrown weapon launches fly in the grenade step. TODO(world): the entity
-// effect and vehicle interface managers' frame updates of this step; no
-// such manager exists yet.
+// effect and vehicle interface managers' frame updates run in this step,
+// but what either manager keeps and advances is not known, so both stay at
+// their declared defaults.
 
 void install_world_interface_managers();
 void remove_world_interface_managers();

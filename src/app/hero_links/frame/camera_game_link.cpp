@@ -53,7 +53,7 @@ float floor_height_below(const vector3d& point, float radius) {
   return floor_map_height_below(&game_floor_map(), point, radius, false);
 }
 
-// TODO(app): the focus handle; the game's switch focuses the hero itself.
+// The game's switch takes no focus handle: it focuses the hero itself.
 void set_animated_camera(game* the_game, bool on, uint32_t, float blend_time, uint32_t source, uint32_t member,
                          bool collide) {
   if (the_game != nullptr) the_game->set_animated_camera_enabled(on, source, member, blend_time, collide);

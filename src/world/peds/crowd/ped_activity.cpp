@@ -34,8 +34,9 @@ bool sits_in_car(ped* p) {
   return car != nullptr && car->in_car != 0;
 }
 
-// TODO(world): the wander module's full-detail attachment bit, interface 15
-// and the entity's link test; until they exist none of them asks for
+// TODO(world): which record the wander module's attachment is (the module
+// keeps none), what the interface of kind 15 in a ped's table is, and which
+// entity virtual the link test is, are not known; none of them asks for
 // anything.
 constexpr ped_activity_ops pooled_peds = {
     [](ped* p) { return as_entity(p)->is_visible_now(); },

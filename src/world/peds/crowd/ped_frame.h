@@ -45,7 +45,8 @@ void ped_spawn_search_wait_once();
 // The spawner's frame.
 void spawn_frame_advance(float dt);
 
-// The fake peds' textures: reset at a session end. TODO(world).
+// The fake peds' textures: reset at a session end. TODO(world): what the
+// textures keep that the reset clears is not known; the call is recorded.
 void fake_ped_textures_reset();
 
 // Draws the impostors the crowd's jobs marked this frame into the current

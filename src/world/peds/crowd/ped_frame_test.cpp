@@ -20,6 +20,8 @@
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
+#include "entity/model/services/game_context.h"
+#include "render/city/world_clock.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_manager.h"
@@ -166,7 +168,7 @@ TEST(PedSpawnPositionSearch, OnASmallNetworkTheSearchesRunOnTheSubmittingThread)
       for (const sidewalk_link& l : ped_spawn_newest_result(ped_spawn_pair_fake).slots)
         legs.push_back(l.valid() ? l.segment : ~0u);
     }
-    ped_spawn_quad_request quad{{0, 0, 0}, nullptr, 0};
+    ped_spawn_quad_request quad{{0, 0, 0}, nullptr, 0.0f, 0};
     ped_spawn_quad_search_submit(quad);
     const uint8_t quad_pending = quad.pending;
     ped_spawn_pos_search_job_type.wait();
@@ -428,10 +430,32 @@ TEST_F(PedFrame, OnWorkersThePreviousSearchesEndBeforeThePedJobsRun) {
 }
 
 TEST(PedSpawnQuadSearch, WithoutMarkedCellsTheAnswerIsNone) {
-  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
+  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 0.0f, 1};
   ped_spawn_quad_search(r);
   EXPECT_EQ(r.cell, nullptr);
   EXPECT_EQ(r.pending, 0);
+}
+
+// The answer carries the game clock's time as it was answered, also when no
+// cell is found; without a world there is no clock and the time is 0.
+TEST(PedSpawnQuadSearch, TheAnswerIsStampedWithTheGameClocksTime) {
+  static world_clock clock;
+  clock.game_time = 12.5f;
+  const struct {
+    const char* what;
+    bool with_clock;
+    float expected;
+  } rows[] = {{"with a world", true, 12.5f}, {"without one", false, 0.0f}};
+  for (const auto& row : rows) {
+    game_context_services context = game_context();
+    context.clock = row.with_clock ? +[]() -> const world_clock* { return &clock; }
+                                   : +[]() -> const world_clock* { return nullptr; };
+    scoped_install<game_context_services> in_force(game_context, context);
+    ped_spawn_quad_request r{{0, 0, 0}, nullptr, -1.0f, 1};
+    ped_spawn_quad_search(r);
+    EXPECT_EQ(r.answer_time, row.expected) << row.what;
+    EXPECT_EQ(r.pending, 0) << row.what;
+  }
 }
 
 // Eight marked cells: a 4 x 1 floor of 10-unit quads at x 0..40, y 0.
@@ -462,7 +486,7 @@ TEST_F(PedSpawnCells, ACellInTheRingIsTakenAtOnceElseTheFifthInTurn) {
       {"the same beyond the halved radius", {-50, 0, 5}, 5, 0.5f},
   };
   const float scale_was = ped_radius_scale();
-  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
+  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 0.0f, 1};
   ped_spawn_quad_search(r);
   ASSERT_NE(r.cell, nullptr);
   for (const auto& row : rows) {

@@ -9,8 +9,9 @@
 #include "world/peds/crowd/ped_activity.h"
 
 namespace {
-// One pooled ped: word 0 the ped, word 1 the frame's view. TODO(world): what
-// the job does with the step's answer is the ped manager's.
+// One pooled ped: word 0 the ped, word 1 the frame's view. TODO(world): the
+// step answers a value the job returns, but what reads it is not known; the
+// job drops it.
 void ped_job(jq_job* job) {
   auto* p = reinterpret_cast<ped*>(job->payload[0]);
   const auto* view = reinterpret_cast<const ped_activity_view*>(job->payload[1]);

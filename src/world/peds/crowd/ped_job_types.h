@@ -1,6 +1,6 @@
 #pragma once
 // Job types of the peds, vendors, fake peds and the ped spawn searches; the
-// ped frames submit them.
+// ped frame and the spawn searches submit them.
 
 #include <cstdint>
 

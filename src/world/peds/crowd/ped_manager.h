@@ -99,8 +99,8 @@ void peds_give_item_to_ped(uint32_t receiver, uint32_t item, int32_t hand);
 
 // The spawn-position search's two requests made on behalf of an owner: the
 // owner, its answer, and whether the search still works on it.
-// TODO(world): the requesters that fill them (the spawn-position services
-// scripts ask for) and, TODO(missions), the mission clean-up that cancels
+// TODO(world): what fills them (which requester writes an owner and sets
+// the busy byte) is not known; none does. TODO(missions): the mission clean-up that cancels
 // a mission's requests when its objects go.
 struct ped_spawn_search_owner_request {
   uint32_t owner;

@@ -2,8 +2,6 @@
 // The peds and street vendors that scripts hand to the ped manager: one list
 // of entity handles each, in the order scripts added them. A handle whose
 // entity has died stays until removed; every user of the lists skips it.
-//
-// TODO(world): the ped manager holds these lists with its other data.
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +22,7 @@ struct scripted_ped_lists {
 scripted_ped_lists& ped_lists();
 
 // What adding a ped asks of the ped manager and the entity model.
-// TODO(world): the ped manager installs these; the defaults do nothing.
+// The game installs them with the ped frame's services.
 struct scripted_ped_services {
   // Returns the ped to its plain pooled state.
   void (*ped_reset)(entity_base* ped);

@@ -13,6 +13,8 @@
 #include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock.h"
 #include "crt/crt.h"
+#include "entity/model/services/game_context.h"
+#include "render/city/world_clock.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/placement/ped_spawn_search.h"
@@ -77,7 +79,7 @@ sidewalk_link leg_of(uint16_t segment) {
 constexpr float quad_inner_radius = 20.0f;
 constexpr uint32_t quad_tests = 4;
 uint32_t g_quad_cursor = 0;
-ped_spawn_quad_request g_quad_request{{0, 0, 0}, nullptr, 0};
+ped_spawn_quad_request g_quad_request{{0, 0, 0}, nullptr, 0.0f, 0};
 
 void quad_job(jq_job* job) {
   if (auto* r = reinterpret_cast<ped_spawn_quad_request*>(job->payload[0])) ped_spawn_quad_search(*r);
@@ -193,7 +195,8 @@ void ped_spawn_quad_search(ped_spawn_quad_request& request) {
       if (d2 <= outer2 && inner2 <= d2 && std::fabs(c.y - request.position.y) <= ped_height_limit()) break;
     }
   }
-  // TODO(world): the game clock's time of the answer.
+  const world_clock* clock = game_context().clock();
+  request.answer_time = clock != nullptr ? clock->get_scaled_time() : 0.0f;
   request.pending = 0;
 }
 

@@ -49,6 +49,7 @@ struct navmesh_cell;
 struct ped_spawn_quad_request {
   vector3d position;
   navmesh_cell* cell;  // the answer; null without marked cells
+  float answer_time;   // the game clock's time when answered
   uint8_t pending;     // cleared when answered
 };
 // Round robin over a copy of the marked cells from the shared cursor: the

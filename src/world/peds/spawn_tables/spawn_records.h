@@ -4,8 +4,7 @@
 // an entity of a spawn location gets, the hero damage of the spawn tables,
 // the combat id of a spawned entity and the lookups of the spawn resources.
 //
-// TODO(world): the region pack manager's pack state, with the pack manager
-// itself.
+// The region pack manager's pack state is its own (region_pack_manager.h).
 
 #include <cstdint>
 
@@ -159,8 +158,8 @@ uint32_t spawn_location_entity_id(const char* entity_name);
 // "Combat_ID" text, or the spawning side's default one when it has no
 // script data or no such value.
 string_hash combat_id_of(const entity_base* e);
-// The default combat id. TODO(world): the spawn tables' set-up gives it;
-// until then it is the empty name.
+// The default combat id. TODO(world): which name the spawning side keeps as
+// its default is not known; it is the empty name.
 extern string_hash g_spawn_default_combat_id;
 
 // In place: letters A-Z become lower case and spaces '_'.

@@ -101,8 +101,8 @@ class upgrade_manager {
   int32_t get_upgrade_id(uint32_t name_hash) const;  // -1
   bool upgrade_exists(int32_t index) const;          // false
   // Copies of the texts (empty). TODO(world): the display texts are
-  // localised in place before they are copied, once the text preparation
-  // exists.
+  // localised before they are copied, but how and when (which table, at load
+  // or at the copy) is not known; they are copied as loaded.
   mString get_display_text_1(int32_t index) const;
   mString get_display_text_2(int32_t index) const;
   mString get_display_text_3(int32_t index) const;

@@ -8,7 +8,9 @@
 // The world frame's step after the damage job, grenades_frame_advance, is the
 // morph interfaces' blink pass: each registered morph interface advanced by
 // the unscaled dt. TODO(anim): the morph interface has no blink advance yet,
-// so the pass walks nothing. TODO(world): thrown weapons' pass. Grenades and
+// so the pass walks nothing. TODO(world): the thrown weapons' pass of the
+// frame runs after it, but what it advances is not known; it is traced and
+// does nothing. Grenades and
 // thrown weapons take their aim point from guidance_target_point
 // (world/weapons/grenades/guidance_system.h).
 
@@ -20,5 +22,6 @@ void thrown_weapons_frame_advance(float dt);
 // live-grenade array is emptied.
 void grenade_session_start();
 
-// The switch objects' render step of the frame. TODO(world).
+// The switch objects' render step of the frame. TODO(world): what the switch
+// objects draw in it is not known; the call is recorded.
 void switch_objects_render();

@@ -72,6 +72,8 @@ inline constexpr uint32_t hero_only = 1u << 29;
 inline constexpr uint32_t straight_redirect = 1u << 31;
 }  // namespace grenade_weapon_flag
 
+class rocket_guidance_sys;
+
 class grenade : public actor {
  public:
   // Filed in the idle list (it starts free); the physical interface is made
@@ -267,3 +269,6 @@ void thrown_weapon_spawn_submunitions(thrown_weapon_interface* w, int32_t reason
 // to be there): the first victim, the radius victims, their damage, pushes
 // and notices, the chain reaction and the sub-munitions.
 void grenade_blast(grenade* g, int32_t reason, entity_base* other, const vector3d& at);
+// The rocket guidance a grenade's physical interface holds, null without
+// one; a propelled grenade flies by it.
+rocket_guidance_sys* grenade_rocket_guidance(grenade* g);

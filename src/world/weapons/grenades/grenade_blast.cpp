@@ -27,6 +27,7 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "world/weapons/grenades/grenade.h"
+#include "world/weapons/grenades/guidance_system.h"
 #include "world/weapons/hit_reactions.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -388,8 +389,9 @@ void grenade_blast(grenade* g, int32_t reason, entity_base* other, const vector3
   for (grenade* next : chain)
     if (!next->is_detonated && chain_detonatable(next)) next->request_detonation(grenade_reason_countdown, 1);
 
-  // TODO(world): a rocket's target handle and point, once its guidance
-  // keeps them.
+  // A rocket's sub-munitions fly on at what its guidance aimed at.
+  const rocket_guidance_sys* rocket = b.propelled ? grenade_rocket_guidance(g) : nullptr;
   const matrix4x4 frame = submunition_frame(g, at, b.flags, b.propelled);
-  thrown_weapon_spawn_submunitions(w, reason, frame, 0, vector3d(0.0f, 0.0f, 0.0f));
+  thrown_weapon_spawn_submunitions(w, reason, frame, rocket != nullptr ? rocket->target : 0,
+                                   rocket != nullptr ? rocket->aim_point : vector3d(0.0f, 0.0f, 0.0f));
 }

@@ -25,6 +25,7 @@
 #include "script/calls/script_calls.h"
 #include "script/vm/script_library.h"
 #include "world/weapons/grenades/grenade_pool.h"
+#include "world/weapons/grenades/guidance_system.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -373,6 +374,42 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
       if (i > 0) {
         EXPECT_NEAR(vector3d_dot(d[i], d[i - 1]), std::cos(1.2566371f), 1e-5f) << i;
       }
+    }
+  }
+}
+
+// A rocket's sub-munitions fly on at what its guidance aimed at: each one's
+// own rocket takes the charge's target and aim point. A charge that is not
+// propelled hands on no target.
+TEST_F(GrenadeBlast, ARocketsSubmunitionsTakeItsTargetAndAimPoint) {
+  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
+  guidance_system_install_physical_services();
+  thrown_weapon_interface* w2 = with_submunition_item();
+  w2->weapon->flags = grenade_weapon_flag::propelled;
+  weapon.submunition_count = 3;
+  const vector3d aimed = beside(30.0f, 2.0f, -4.0f);
+  struct row {
+    const char* what;
+    uint32_t charge_flags;
+    bool handed_on;
+  };
+  for (const row& r : {row{"a rocket", grenade_weapon_flag::propelled, true}, row{"a thrown charge", 0u, false}}) {
+    SCOPED_TRACE(r.what);
+    for (grenade* old : std::vector<grenade*>(*w2->grenades_in_flight)) old->clear();
+    weapon.weapon->flags = r.charge_flags;
+    grenade* g = thrown_at(at);
+    rocket_guidance_sys* charge = static_cast<rocket_guidance_sys*>(find_physical_interface(g)->get_guidance(1));
+    ASSERT_NE(charge, nullptr);
+    charge->target = thrower->handle;
+    charge->aim_point = aimed;
+    g->detonate(grenade_reason_fuse, nullptr);
+    ASSERT_EQ(w2->grenades_in_flight->size(), 3u);
+    for (grenade* sub : *w2->grenades_in_flight) {
+      const rocket_guidance_sys* rocket = grenade_rocket_guidance(sub);
+      ASSERT_NE(rocket, nullptr);
+      EXPECT_EQ(rocket->target, r.handed_on ? thrower->handle : 0u);
+      const vector3d expected = r.handed_on ? aimed : vector3d(0.0f, 0.0f, 0.0f);
+      EXPECT_NEAR(vector3d_distance(rocket->aim_point, expected), 0.0f, 1e-5f);
     }
   }
 }

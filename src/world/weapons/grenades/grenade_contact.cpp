@@ -85,18 +85,13 @@ vector3d position_of(const entity_base* e) {
 
 vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
-rocket_guidance_sys* rocket_of(grenade* g) {
-  physical_interface* pi = find_physical_interface(g);
-  return pi != nullptr ? static_cast<rocket_guidance_sys*>(pi->get_guidance(0)) : nullptr;
-}
-
 // The guidance that a redirect or deflection steers: a propelled grenade's,
 // when its weapon guides or redirects straight.
 rocket_guidance_sys* steered_rocket(grenade* g) {
   const uint32_t f = weapon_flags(g->weapon);
   if (!g->is_propelled() || (f & (grenade_weapon_flag::guided | grenade_weapon_flag::straight_redirect)) == 0)
     return nullptr;
-  return rocket_of(g);
+  return grenade_rocket_guidance(g);
 }
 
 void post_deflect_sound(entity_base* deflector) {
@@ -110,6 +105,11 @@ void add_ignore(grenade* g, entity_base* e, float extra_radius) {
 }
 
 }  // namespace
+
+rocket_guidance_sys* grenade_rocket_guidance(grenade* g) {
+  physical_interface* pi = g != nullptr ? find_physical_interface(g) : nullptr;
+  return pi != nullptr ? static_cast<rocket_guidance_sys*>(pi->get_guidance(0)) : nullptr;
+}
 
 bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, bool deflected) {
   if (e == nullptr || (e->flags & untargetable) != 0) return false;
@@ -322,13 +322,13 @@ void grenade::deflect_toward(const vector3d& point, entity_base* deflector) {
 }
 
 void grenade::drop_guidance_lock() {
-  rocket_guidance_sys* rocket = is_propelled() ? rocket_of(this) : nullptr;
+  rocket_guidance_sys* rocket = is_propelled() ? grenade_rocket_guidance(this) : nullptr;
   if (rocket == nullptr) return;
   rocket->flags = (rocket->flags & ~rocket_guidance_sys::flag_home_on_target) | rocket_guidance_sys::flag_steer_to_point;
 }
 
 void grenade::retarget(float radius, float min_alignment, float steer_delay, entity_base* excluded) {
-  rocket_guidance_sys* rocket = is_propelled() ? rocket_of(this) : nullptr;
+  rocket_guidance_sys* rocket = is_propelled() ? grenade_rocket_guidance(this) : nullptr;
   if (rocket == nullptr) return;
   if ((rocket->flags & rocket_guidance_sys::flag_home_on_target) != 0 && weapon->guided_redirect != 0) {
     rocket->acquire_target(radius, min_alignment, steer_delay, excluded);

@@ -99,7 +99,8 @@ class rocket_guidance_sys : public guidance_system {
 };
 
 // What a grenade or a thrown weapon aims at.
-// TODO(world): the weapons' own aim record, of which this is the part read here.
+// TODO(world): this is the part read here of an aim record the weapons keep,
+// but which record that is and what else it holds is not known.
 struct guidance_aim {
   uint32_t target_handle;
   vector3d target_position;

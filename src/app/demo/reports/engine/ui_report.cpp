@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
 #include "entity/model/services/game_context.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/front_end/ui_main_menu.h"
@@ -14,6 +15,7 @@
 #include "ui/screens/loading_screen.h"
 #include "ui/hud/meters/health_ring.h"
 #include "ui/hud/prompts/hud_notices.h"
+#include "ui/trackers/entity_tracker.h"
 #include "world/missions/quests/quest_manager.h"
 
 namespace {
@@ -49,6 +51,13 @@ uint32_t nodes_under(const nglScene* root, P pick, uint32_t* scenes) {
 uint32_t ui_report_nodes_under(const nglScene* root) { return nodes_under(root, ui_scene, nullptr); }
 
 void ui_report_frame() {
+  if (const UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr) {
+    entity_tracker_table& trackers = *ui->entity_trackers;
+    const entity_base* hero = game_context().hero();
+    if (hero != nullptr && trackers.hero_tracker != entity_tracker_table::no_tracker &&
+        trackers.find_by_entity(hero->handle) == trackers.hero_tracker)
+      ++g_tally.hero_tracked_frames;
+  }
   uint32_t radar_scenes = 0;
   const uint32_t radar_nodes = nodes_under(nglGetRootScene(), radar_scene, &radar_scenes);
   if (radar_scenes != 0) {
@@ -116,8 +125,9 @@ int ui_report_events_line(char* out, size_t size) {
   const uint32_t held = g_quest_manager != nullptr ? g_quest_manager->objective_lines_held : 0;
   int n = snprintf(out, size,
                    "interface events: %u health-ring frames (%u pulsing on one of the hero's targets), %u district "
-                   "flags shown, %u objective lines held while a menu was busy",
-                   health_ring_frames(), health_ring_pulse_frames(), flags, held);
+                   "flags shown, %u objective lines held while a menu was busy; the hero's tracker marked him in "
+                   "%u frames",
+                   health_ring_frames(), health_ring_pulse_frames(), flags, held, g_tally.hero_tracked_frames);
   return n < 0 ? 0 : n;
 }
 

@@ -23,6 +23,8 @@ struct ui_report_tally {
   // The front end's frames before play, by the screen that shows.
   uint32_t legal_frames, start_frames, menu_frames;
   uint64_t legal_nodes, start_nodes, menu_nodes;
+  // World frames in which the trackers' hero tracker followed the hero.
+  uint32_t hero_tracked_frames;
 };
 
 // The render nodes of every UI scene in the tree under `root`.
@@ -41,9 +43,10 @@ void ui_report_reset();
 int ui_report_line(char* out, size_t size);
 int ui_report_front_end_line(char* out, size_t size);
 // What the HUD did that the run counts since start-up: the health rings'
-// updates that found their ring, the district flags played and the quest
-// objective lines held back while a menu was busy:
+// updates that found their ring, the district flags played, the quest
+// objective lines held back while a menu was busy and the world frames in
+// which the trackers' hero tracker stood on the hero:
 //
 //   interface events: 120 health-ring frames (40 pulsing on one of the hero's targets), 2 district flags
-//   shown, 0 objective lines held while a menu was busy
+//   shown, 0 objective lines held while a menu was busy; the hero's tracker marked him in 900 frames
 int ui_report_events_line(char* out, size_t size);

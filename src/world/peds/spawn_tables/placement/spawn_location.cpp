@@ -69,7 +69,8 @@ void spawn_location_create_entity(spawn_location_record& record) {
     matrix4x4_orthonormalize(po);
     e->set_rel_po(po);
     definition->on_spawned(record, true);
-    // TODO(world): the entity hears whether it came from an extra pack.
+    // TODO(world): the entity is told whether it came from an extra pack, but
+    // through which operation or field is not known, so it is not told.
     // TODO(script): attaching the location's script to the entity by name.
     follow_the_hero(e);
   }

@@ -2,8 +2,9 @@
 // A spawn location: where the spawn tables and the region packs stand an
 // entity of a definition, and the making of that entity.
 //
-// TODO(world): the spawn tables' update and the region packs make their
-// locations' entities through it once they exist.
+// TODO(world): the spawn tables and the region pack manager make their
+// locations' entities through it, but at which of their steps is not known,
+// so nothing calls it yet.
 
 #include <cstdint>
 
@@ -14,7 +15,8 @@ class resource_pack_slot;
 struct spawn_location_record;
 
 // What a spawn location's entity is made from and who hears of it.
-// TODO(world): the spawn tables' and region packs' location kinds.
+// TODO(world): which classes of the spawn tables and region packs are
+// location definitions is not known; only tests make one.
 class spawn_location_definition {
  public:
   virtual ~spawn_location_definition() = default;

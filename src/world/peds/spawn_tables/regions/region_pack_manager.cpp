@@ -311,8 +311,9 @@ void region_pack_manager::step_swap() {
       if (giver_current->giver_entity() != nullptr) {
         giver_current->despawn_entity();
       } else {
-        // TODO(ui): the conversation menu closes first unless it holds
-        // itself; the menu lies above the world and has no hook yet.
+        // TODO(ui): the conversation menu closes first unless it reports
+        // itself held, but what holds it is not known and the menu keeps no
+        // such report, so it is not closed here.
         request_unload(pack);
       }
     } else {

@@ -31,15 +31,16 @@ struct region_spawn_services {
   // Indices of 200 and above are ignored.
   void (*spectacle_remove_point)(int32_t index);
   // The district a region (by name hash) belongs to, 42 for none, and a
-  // district's display name. TODO(ui): the district table answers; until
-  // it installs them no region has a district.
+  // district's display name; the user interface's district table answers.
   int32_t (*district_of_region)(uint32_t name_hash);
   const char* (*district_display_name)(int32_t district);
 };
 extern service_table<region_spawn_services> region_spawn;
 
 // The spawn settings of the current neighbourhood, as the manager keeps them.
-// TODO(world): the spawn tables choose them; until then there are none.
+// TODO(world): which record of the neighbourhood or spawn data the manager's
+// current settings are is not known; none is set, so the hero draws no
+// crowd.
 struct region_spawn_settings {
   uint8_t spectacle;  // the hero draws a crowd here
 };
@@ -144,8 +145,8 @@ class region_spawn_manager {
   int32_t hero_spectacle_point_kind = -1;
   uint8_t hero_spectacle_refresh = 0;
   // A special spawn is current and its pack is loaded (the save flow waits
-  // while it is). TODO(world): special spawns; none is current until they
-  // exist.
+  // while it is). TODO(world): what a special spawn is, and what makes one
+  // current, is not known; none is.
   bool is_special_pack_loaded() const { return false; }
 
  private:
@@ -164,7 +165,8 @@ void spawn_table_selector_reselect();
 // The spawn data's persistence object: two words that the app allocates and
 // leaves unconstructed; the session start hands it the level.
 //
-// TODO(world): its set_level.
+// TODO(world): what its set_level does with the level is not known; it is
+// not called.
 struct spawn_data_persistence {
   uint32_t words[2];
 };

@@ -59,8 +59,8 @@ class spawn_table_manager {
 
   // Its frame: the collectible orbs, then (between missions, or while a
   // script populates the mission) the pacing, the despawn pass, the quota
-  // fill and the promotion of the items that started. TODO(world): the
-  // nearest quest giver's step.
+  // fill and the promotion of the items that started. The nearest quest
+  // giver is chosen first, outside the gate.
   void frame_advance(float dt);
 
   // ---- the frame's steps ----

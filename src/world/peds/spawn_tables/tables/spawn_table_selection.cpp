@@ -11,6 +11,7 @@
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"
+#include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 #include "world/peds/spawn_tables/placement/no_spawn_zones.h"
@@ -50,6 +51,21 @@ template <class T>
 void erase_first(std::vector<T*>& pool, const T* item) {
   auto it = std::find(pool.begin(), pool.end(), item);
   if (it != pool.end()) pool.erase(it);
+}
+
+// The script pack a mission item brings with it: a scripted item's script
+// name, null for a static item, a meta item (it names no script of its own)
+// or an empty name, and null while there is no pack memory to ask.
+const char* script_pack_of(const static_spawn_item* item) {
+  if (g_mission_memory_manager == nullptr || !item->is_scripted() || item->is_meta()) return nullptr;
+  const mString& name = static_cast<const scripted_spawn_item*>(item)->script_name;
+  return name.empty() ? nullptr : name.c_str();
+}
+
+// The mission the pack is kept for: the running one, none between missions.
+const char* running_mission_name() {
+  const char* name = g_mission_manager != nullptr ? g_mission_manager->get_running_mission_name() : nullptr;
+  return name != nullptr ? name : "";
 }
 
 // The live limit of a scripted item (0: none); meta items keep their own.
@@ -362,15 +378,17 @@ void spawn_table_selection::push_mission_item(const char* name) {
   static_spawn_item* item = items.find(name);
   if (item == nullptr) return;
   ambient_pool.push_back(item);
-  // TODO(natives): a scripted item's script pack is asked of the mission
-  // memory manager for the running mission when it does not hold it.
+  const char* pack = script_pack_of(item);
+  if (pack != nullptr && !g_mission_memory_manager->holds_script_pack(pack))
+    g_mission_memory_manager->load_script_pack(running_mission_name(), pack, 1);
 }
 
 void spawn_table_selection::pop_mission_item(const char* name) {
   static_spawn_item* item = items.find(name);
   if (item == nullptr) return;
-  // TODO(natives): a scripted item's script pack is given back to the
-  // mission memory manager when it holds it.
+  const char* pack = script_pack_of(item);
+  if (pack != nullptr && g_mission_memory_manager->holds_script_pack(pack))
+    g_mission_memory_manager->release_script_pack(running_mission_name(), pack, 1);
   erase_first(ambient_pool, item);
 }
 

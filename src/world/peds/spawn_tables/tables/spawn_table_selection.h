@@ -14,8 +14,8 @@
 // than once.
 //
 // The live items of an item a rule removes are despawned through the spawn
-// table manager. TODO(world): the mission items' script packs and the
-// city-life categories of a mission; the entry points are here.
+// table manager. A mission's items bring their script packs through the
+// pack memory (mission_memory_manager.h).
 
 #include <cstdint>
 #include <map>

@@ -32,6 +32,7 @@
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/tables/spawn_table_test_support.h"
+#include "world/peds/mission_memory_test_support.h"
 
 namespace {
 
@@ -550,6 +551,70 @@ TEST_F(SpawnTableSelection, MissionItemsArePushedWithoutACheckAndPoppedOnceEach)
   s.pop_mission_item("thug");
   s.pop_mission_item("vendor");  // not in the pool
   EXPECT_EQ(names_of(s.ambient_pool), (strings{"thug", "cop"}));
+}
+
+// A mission's scripted item brings its script pack: the push asks the pack
+// memory for it, for the running mission, unless the pack is held already;
+// the pop gives it back only while it is held. A static item, a scripted one
+// without a script name and a meta item ask for nothing.
+class MissionItemPacks : public mission_memory_test::fixture {
+ protected:
+  void SetUp() override {
+    fixture::SetUp();
+    add_pack("thug_script");
+    start_partitions();
+    thug.name = "thug";
+    thug.script_name = "thug_script";
+    nameless.name = "nameless";
+    bench.name = "bench";
+    crowd.name = "crowd";
+    for (static_spawn_item* i : std::initializer_list<static_spawn_item*>{&thug, &nameless, &bench, &crowd})
+      picks.items.add(i);
+    saved_missions = g_mission_manager;
+    missions.state = ms_in_mission;
+    missions.running.name = "Bank_Job";
+    g_mission_manager = &missions;
+  }
+  void TearDown() override {
+    g_mission_manager = saved_missions;
+    fixture::TearDown();
+  }
+  bool settle() {
+    return pump_until([] { return resource_partition_get(3)->streamer.is_settled(); });
+  }
+  size_t slots_of_3() { return resource_partition_get(3)->slots.size(); }
+
+  scripted_spawn_item thug;
+  scripted_spawn_item nameless;
+  static_spawn_item bench;
+  meta_spawn_item crowd;
+  spawn_table_selection picks;
+  mission_manager missions;
+  mission_manager* saved_missions = nullptr;
+};
+
+TEST_F(MissionItemPacks, AScriptedItemsPackComesWithItsPushAndGoesWithItsPop) {
+  const size_t slots = slots_of_3();
+  for (const char* plain : {"bench", "nameless", "crowd"}) picks.push_mission_item(plain);
+  EXPECT_EQ(manager.in_flight, 0);
+  EXPECT_EQ(slots_of_3(), slots) << "no pack asked for";
+  picks.push_mission_item("thug");
+  EXPECT_EQ(manager.current_name, "bank_job");
+  EXPECT_EQ(manager.in_flight, 1);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(manager.holds_script_pack("thug_script"));
+  const size_t held = slots_of_3();
+  picks.push_mission_item("thug");  // held already: no second load
+  EXPECT_EQ(manager.in_flight, 0);
+  EXPECT_EQ(slots_of_3(), held);
+  EXPECT_EQ(names_of(picks.ambient_pool), (strings{"bench", "nameless", "crowd", "thug", "thug"}));
+  picks.pop_mission_item("thug");
+  EXPECT_EQ(manager.in_flight, 1);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(manager.holds_script_pack("thug_script"));
+  picks.pop_mission_item("thug");  // no longer held: nothing to give back
+  EXPECT_EQ(manager.in_flight, 0);
+  EXPECT_EQ(names_of(picks.ambient_pool), (strings{"bench", "nameless", "crowd"}));
 }
 
 TEST_F(SpawnTableSelection, APacingOverrideIsInForceWhileItExists) {
