@@ -252,7 +252,11 @@ string_hash* combat_state::get_combat_als_category(string_hash* out) const {
 
 const combo_move_data* combat_state::current_move_data() const {
   als_inode* als = als_of_core(get_ai_core());
-  return als != nullptr ? combo_move_data_of(als->get_combo_move_data(get_combat_layer())) : nullptr;
+  if (als == nullptr) return nullptr;
+  const int32_t layer = get_combat_layer();
+  if (combat_frame_record_now.state == this)
+    if (const combo_move_data* known = combat_frame_record_answer(this, als->get_layer_machine(layer))) return known;
+  return combo_move_data_of(als->get_combo_move_data(layer));
 }
 
 // ---- the target list ----------------------------------------------------------------------------

@@ -109,6 +109,13 @@ struct combat_move_source {
   }
 };
 
+thread_local combat_frame_record combat_frame_record_now;
+
+const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now) {
+  const combat_frame_record& r = combat_frame_record_now;
+  return r.state == state && now != nullptr && r.source->stands(now) ? r.source->move : nullptr;
+}
+
 uint32_t combat_state::frame_advance(float dt) {
   // The frame reads and changes its own target list on the strength of its
   // fighter's machine lock (combat_own_targets.h). The AI core's frame holds
@@ -312,7 +319,8 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   int32_t request_arg = -1;
   const standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   const bool own_up = move_flag(move, 4, 4) || (si != nullptr && (si->flags & standing_interface::flag_adv_standing) != 0);
-  als->set_vector_param(als_var::DESIRED_UP_VECTOR, own_up ? up_axis(self) : vector3d(0.0f, 1.0f, 0.0f), layer);
+  als->set_vector_param_on(machine, als_var::DESIRED_UP_VECTOR, own_up ? up_axis(self) : vector3d(0.0f, 1.0f, 0.0f),
+                           layer);
 
   // Only a state that carries a move record is a move: the category's own
   // ready state, which the opening asks for, starts none.
@@ -487,8 +495,9 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
       request = combat_scripted_move_request;
     }
   }
-  als->set_float_param(als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
-  als->set_float_param(als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
+  // The combat layer's machine, as the frame looked it up.
+  als->set_float_param_on(machine, als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
+  als->set_float_param_on(machine, als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
   if (als->get_int_param(name_hash("auto_calc_throw_target"), 0, 0, nullptr) != 0 &&
       als->get_int_param(name_hash("auto_calc_throw_target_on_start"), 0, 0, nullptr) == 0)
     compute_throw_target(move, als);
@@ -497,6 +506,11 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   update_als_up(als, move);
   update_als_target_params(als, move);
   if (request != combat_no_move_request) request_category(als, machine, layer, category);
+  // The move's work asks for the record again: while the layer's machine,
+  // state and lists stand, the frame's read answers it.
+  const combat_frame_record outer = combat_frame_record_now;
+  combat_frame_record_now = {this, &source};
   execute_move(dt, request, als, cpu);
+  combat_frame_record_now = outer;
   return NO_EXIT;
 }

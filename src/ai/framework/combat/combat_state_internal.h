@@ -14,6 +14,9 @@ class als_inode;
 class entity_base;
 class info_node;
 class time_interface;
+namespace als {
+class state_machine;
+}
 
 namespace combat_detail {
 
@@ -80,3 +83,17 @@ int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data*
 void reset_time_dilation(float* record);
 
 }  // namespace combat_detail
+
+// While a frame's move work runs on this thread: the state and where its
+// frame read the move record (a frame of another state, run from inside
+// the work, puts back the outer one when it ends).
+struct combat_frame_record {
+  const combat_state* state = nullptr;
+  const combat_move_source* source = nullptr;
+};
+extern thread_local combat_frame_record combat_frame_record_now;
+
+// The record the state's running frame read, when the layer's machine now
+// still shows the state and lists it was read from; null otherwise (and
+// for no record).
+const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now);
