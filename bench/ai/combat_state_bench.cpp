@@ -109,6 +109,7 @@ struct floor_names {
   uint32_t look_delta = string_hash("meta_type_v_look_rate_delta").value;
   uint32_t look_damp = string_hash("meta_type_v_look_rate_damp").value;
   uint32_t look_mute = string_hash("meta_type_v_look_rate_mute").value;
+  uint32_t gravity_filter = string_hash("gravity_filter").value;
   floor_names() {
     for (int k = 0; k < 12; ++k) marks[k] = string_hash(timing_mark_names[k]).value;
     window[0] = marks[2];
@@ -148,10 +149,11 @@ class bench_combat_state : public combat_state {
     if (time_interface* t = combat_detail::time_interface_on_demand(self)) t->set_base_scale(time_dilation[4]);
 
     const als::state_machine* timing = machines[0];
-    float read[4] = {static_cast<float>(als->get_int_param(names.throw_target, 0, 0, nullptr)),
+    float read[5] = {static_cast<float>(als->get_int_param(names.throw_target, 0, 0, nullptr)),
                      timing->get_float_param_or_default(names.look_delta, 70.0f, nullptr),
                      timing->get_float_param_or_default(names.look_damp, 10.0f, nullptr),
-                     timing->get_float_param_or_default(names.look_mute, 10.0f, nullptr)};
+                     timing->get_float_param_or_default(names.look_mute, 10.0f, nullptr),
+                     machines[1]->get_float_param_or_default(names.gravity_filter, 1.0f, nullptr)};
     benchmark::DoNotOptimize(read);
     const float times[3] = {timing->get_anim_length(), timing->get_anim_phase(), timing->get_anim_speed()};
     float ahead[12] = {};

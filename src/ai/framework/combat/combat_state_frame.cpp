@@ -43,12 +43,16 @@ vector3d up_axis(const entity_base* e) {
   return vector3d(e->world_po->m[1][0], e->world_po->m[1][1], e->world_po->m[1][2]);
 }
 
-// Whether the layer's current state sits in the category.
-bool layer_in_category(const als_inode* als, int32_t layer, string_hash category) {
-  const als::state_machine* m = als->get_layer_machine(layer);
+// Whether the machine's current state sits in the category.
+bool machine_in_category(const als::state_machine* m, string_hash category) {
   if (m == nullptr) return false;
   string_hash current;
   return m->get_category_name(&current)->value == category.value;
+}
+
+// Whether the layer's current state sits in the category.
+bool layer_in_category(const als_inode* als, int32_t layer, string_hash category) {
+  return machine_in_category(als->get_layer_machine(layer), category);
 }
 
 // Sends the layer to the category's state, forced, and lets the request
@@ -71,7 +75,7 @@ void request_category(als_inode* als, const als::state_machine* machine, int32_t
 // again gives the same record, so the frame's second read after the move's
 // work is a comparison instead of two list searches.
 struct combat_move_source {
-  const als::state_machine* machine = nullptr;
+  als::state_machine* machine = nullptr;
   const als::state* state = nullptr;
   const param_list* own = nullptr;
   const param_list* shared = nullptr;
@@ -174,7 +178,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   combat_move_source source;
   source.read(als, layer);
   move = source.move;
-  als::state_machine* machine = als->get_layer_machine(layer);
+  als::state_machine* machine = source.machine;
   const bool layer_changed = machine != nullptr && machine->is_state_changed();
 
   // The opening phase: the layer is sent to the category until a move plays.
@@ -219,7 +223,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
   // TODO(physics): word 2 bit 10's fixed-step standing update.
-  on_ground = ground_test();
+  on_ground = ground_test_on(si);
   if (!on_ground && started_on_ground != 0 && left_ground != 0) started_on_ground = 0;
 
   bool finish = splat;
@@ -242,7 +246,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 
   // Step C: the main path.
   if (!finish && should_end_move(move, als, dt)) finish = true;
-  if (!finish && !layer_in_category(als, layer, category)) {
+  if (!finish && !machine_in_category(machine, category)) {
     // A logic without the category's state was never sent there: before
     // its first move the layer has not left anything.
     const bool never_sent = chain_size == 0 && (machine == nullptr || machine->find_state(category.value) == nullptr);
@@ -268,7 +272,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
         // word it tests is known here.
       }
     }
-    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, source));
+    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, source, si));
   }
 
   // Step D: the finish path.
@@ -312,12 +316,12 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 }
 
 uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine,
-                                     int32_t layer, string_hash category, const combat_move_source& source) {
+                                     int32_t layer, string_hash category, const combat_move_source& source,
+                                     const standing_interface* si) {
   actor* self = get_actor();
   ai_core* core = get_ai_core();
   int32_t request = combat_no_move_request;
   int32_t request_arg = -1;
-  const standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   const bool own_up = move_flag(move, 4, 4) || (si != nullptr && (si->flags & standing_interface::flag_adv_standing) != 0);
   als->set_vector_param_on(machine, als_var::DESIRED_UP_VECTOR, own_up ? up_axis(self) : vector3d(0.0f, 1.0f, 0.0f),
                            layer);
@@ -451,7 +455,9 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
                  request == combat_no_move_request ? -1.0f : move_request_to_script_number(request, request_arg));
 
   const float strength_status = advance_strength_test(move, cpu, dt);
-  als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
+  // Layer 0's machine: the combat layer's own when the combat layer is 0.
+  als::state_machine* base = layer == 0 ? machine : als->get_layer_machine(0);
+  als->set_float_param_on(base, als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
   if (strength_status == 1.0f) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_SUCCESS);
     combat_state_world().set_strength_test_active(false);
@@ -478,7 +484,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // the record read at the start stands.
   {
     const int32_t now = get_combat_layer();
-    const als::state_machine* on = als->get_layer_machine(now);
+    const als::state_machine* on = now == layer ? machine : als->get_layer_machine(now);
     move = on != nullptr && source.stands(on) ? source.move : combo_move_data_of(als->get_combo_move_data(now));
   }
   update_move_values(move, als, dt);
@@ -498,7 +504,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // The combat layer's machine, as the frame looked it up.
   als->set_float_param_on(machine, als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
   als->set_float_param_on(machine, als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
-  if (als->get_int_param(name_hash("auto_calc_throw_target"), 0, 0, nullptr) != 0 &&
+  if ((base != nullptr ? base->get_int_param_or_default(name_hash("auto_calc_throw_target"), 0, nullptr) : 0) != 0 &&
       als->get_int_param(name_hash("auto_calc_throw_target_on_start"), 0, 0, nullptr) == 0)
     compute_throw_target(move, als);
   update_als_position(als, move);
