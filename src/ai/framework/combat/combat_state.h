@@ -155,6 +155,7 @@ extern service_table<combat_state_services> combat_state_world;
 // The shared combat state.
 // Where the frame found its move record (combat_state_frame.cpp).
 struct combat_move_source;
+struct combat_frame_record;
 
 class combat_state : public enhanced_state {
   MASH_CLASS(combat_state, "combat_state", enhanced_state)
@@ -457,7 +458,7 @@ class combat_state : public enhanced_state {
   // The main path of the frame, from the request on (the move start, the
   // request, the move's work).
   uint32_t run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine, int32_t layer,
-                         string_hash category, const combat_move_source& source, const standing_interface* si);
+                         string_hash category, const combat_frame_record& found, const standing_interface* si);
 
   // ---- fields ----
   combat_array_holder* contact_list;

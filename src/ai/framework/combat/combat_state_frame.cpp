@@ -19,6 +19,7 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/combo/combo_interface.h"
@@ -114,6 +115,14 @@ struct combat_move_source {
 };
 
 thread_local combat_frame_record combat_frame_record_now;
+
+physical_interface* combat_frame_physical(const combat_state* state, entity_base* self) {
+  const combat_frame_record& r = combat_frame_record_now;
+  if (r.state == state && self != nullptr && r.table != nullptr && self->interfaces == r.table &&
+      interface_table_generation(r.table) == r.generation)
+    return r.physical;
+  return self != nullptr ? find_physical_interface(self) : nullptr;
+}
 
 const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now) {
   const combat_frame_record& r = combat_frame_record_now;
@@ -216,6 +225,8 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   }
 
   // Step B: ground and splat.
+  // The table's generation before the lookup: a change after it shows.
+  const uint32_t interfaces_generation = self != nullptr ? interface_table_generation(self->interfaces) : 0;
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f &&
@@ -272,7 +283,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
         // word it tests is known here.
       }
     }
-    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, source, si));
+    const combat_frame_record found{this, &source, self != nullptr ? self->interfaces : nullptr, interfaces_generation,
+                                    ph};
+    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, found, si));
   }
 
   // Step D: the finish path.
@@ -316,8 +329,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 }
 
 uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine,
-                                     int32_t layer, string_hash category, const combat_move_source& source,
+                                     int32_t layer, string_hash category, const combat_frame_record& found,
                                      const standing_interface* si) {
+  const combat_move_source& source = *found.source;
   actor* self = get_actor();
   ai_core* core = get_ai_core();
   int32_t request = combat_no_move_request;
@@ -515,7 +529,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // The move's work asks for the record again: while the layer's machine,
   // state and lists stand, the frame's read answers it.
   const combat_frame_record outer = combat_frame_record_now;
-  combat_frame_record_now = {this, &source};
+  combat_frame_record_now = found;
   execute_move(dt, request, als, cpu);
   combat_frame_record_now = outer;
   return NO_EXIT;

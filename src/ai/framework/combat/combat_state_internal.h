@@ -14,6 +14,8 @@ class als_inode;
 class entity_base;
 class info_node;
 class time_interface;
+class physical_interface;
+struct entity_interface_table;
 namespace als {
 class state_machine;
 }
@@ -90,6 +92,12 @@ void reset_time_dilation(float* record);
 struct combat_frame_record {
   const combat_state* state = nullptr;
   const combat_move_source* source = nullptr;
+  // The fighter's physical interface as the frame found it, with the
+  // generation its interface table had just before: while the table still
+  // has it, the set of interfaces is the same and so is the answer.
+  const entity_interface_table* table = nullptr;
+  uint32_t generation = 0;
+  physical_interface* physical = nullptr;
 };
 extern thread_local combat_frame_record combat_frame_record_now;
 
@@ -97,3 +105,6 @@ extern thread_local combat_frame_record combat_frame_record_now;
 // still shows the state and lists it was read from; null otherwise (and
 // for no record).
 const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now);
+// The state's fighter's physical interface: the running frame's, while its
+// table stands, else looked up.
+physical_interface* combat_frame_physical(const combat_state* state, entity_base* self);
