@@ -105,10 +105,6 @@ als_inode* als_of_core(ai_core* core) {
 
 info_node* cpu_of_core(ai_core* core) { return core != nullptr ? core->get_inode(cpu_combat_module_kind) : nullptr; }
 
-bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit) {
-  return move != nullptr && move->flag(word, bit);
-}
-
 combat_array_holder* make_array_holder() {
   void* block = heap_alloc(sizeof(combat_array_holder));
   if (block == nullptr) return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/classes/mash_name_hash.h"
@@ -57,7 +58,9 @@ als_inode* als_of_core(ai_core* core);
 // The actor's combat brain module (kind 3), or null.
 info_node* cpu_of_core(ai_core* core);
 // A move flag, word 1..6 bit 0..31; false without a move.
-bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit);
+inline bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit) {
+  return move != nullptr && move->flag(word, bit);
+}
 
 // A fresh owning holder of an empty script array, or null when the table
 // has no room (or no table exists).
