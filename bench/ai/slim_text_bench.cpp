@@ -18,12 +18,13 @@
 // add, reported, not a goal of its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/slim/text/parse/slim_lexer.h"
@@ -171,7 +172,7 @@ struct floor_table {
     slots.resize(n);
     mask = static_cast<uint32_t>(n - 1);
   }
-  void clear() { std::memset(slots.data(), 0, slots.size() * sizeof(slot)); }
+  void clear() { std::fill(slots.begin(), slots.end(), slot{}); }
   static uint32_t hash_of(std::string_view name, uint32_t scope) {
     uint32_t h = 2166136261u ^ scope;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
