@@ -3,16 +3,24 @@
 // combat category that lands no hit, advance their combat states one frame
 // each per iteration (600 iterations a run).
 //
-// The reference, "bare", is a contrast that does less: the same fighters
-// running a bare enhanced_state in the same run, which reads and writes
-// none of the combat layer's parameters, runs no move script and asks no
-// ground test. The figure is what the combat frame costs a fighter beyond
-// the base state's frame, not how near the frame is to its own work: the
-// 4x it once carried as a goal compared the frame with work it does not do,
-// and about 690 ns a fighter against some 12 ns is what the two passes
-// are. The goal that holds is the frame within 1.5x of a floor of its
-// required steps (the layer's parameter writes and reads, the move record,
-// the move script's call); no such floor is built here yet.
+// The floor: the steps the frame cannot skip, in their cheapest form, for
+// the same fighters in the same run: the fighter's machine lock, the base
+// state's frame, the combat layer's machine and the move record looked up
+// once, the ground test, the record's numbers the move values carry (its
+// script move id, damage and damage type), the fighter's physical, damage
+// and time interfaces asked once each, the parameters the frame reads by
+// name, the timing layer's animation times and marks, the 51 move values
+// stored, the move script's call (asked only when a script is bound), and
+// every parameter write the frame makes, replayed straight onto the
+// layers' machines (the writes are recorded from one fighter's own frame,
+// so the floor writes what the frame writes). The goal: within 1.5x of the
+// floor.
+//
+// The contrast, "bare": the same fighters running a bare enhanced_state,
+// which reads and writes none of the combat layer's parameters, runs no
+// move script and asks no ground test. Its figure is what the combat frame
+// costs a fighter beyond the base state's frame, reported and held to no
+// goal: the 4x it once carried compared the frame with work it does not do.
 //
 // The same combat frames then run as jobs of 4 fighters on the job queue,
 // with 4 workers against 1: the same work. The batch's own thread takes jobs
@@ -25,11 +33,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/combat/moves/move_script.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "anim/als/als_variable_names.h"
+#include "core/locks/recursive_lock.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
@@ -37,6 +52,7 @@
 #include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
+#include "core/base/service_table.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
@@ -46,7 +62,10 @@
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/states/ground/hero_ground_test_support.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {
@@ -55,12 +74,119 @@ constexpr int fighter_count = 256;
 constexpr int frames_per_run = 600;
 constexpr float frame_time = 1.0f / 30.0f;
 
+// One parameter write of the frame: a number or a vector, to a layer.
+struct recorded_write {
+  uint32_t index;
+  int32_t layer;
+  bool vector;
+  float number;
+  vector3d value;
+};
+
+std::vector<recorded_write>* g_recording = nullptr;
+
+als_inode_watch_services recording_watch() {
+  als_inode_watch_services w = als_inode_watch();
+  w.float_written = [](const als_inode*, uint32_t index, float value, int32_t layer) {
+    if (g_recording != nullptr) g_recording->push_back({index, layer, false, value, vector3d(0.0f, 0.0f, 0.0f)});
+  };
+  w.vector_written = [](const als_inode*, uint32_t index, const vector3d& value, int32_t layer) {
+    if (g_recording != nullptr) g_recording->push_back({index, layer, true, 0.0f, value});
+  };
+  return w;
+}
+
+// The marks the move values time, and the two the attack window looks back
+// at, by name.
+const char* const timing_mark_names[12] = {"ANIM_ACTION", "ATTACK",       "ATTACK_BEGIN", "ATTACK_END",
+                                           "WEB_SHOOT",   "WEB_RELEASE",  "MOVE_BEGIN",   "MOVE_END",
+                                           "ROTATE_BEGIN", "ROTATE_END",  "TRANSLATE_BEGIN", "TRANSLATE_END"};
+
+struct floor_names {
+  uint32_t marks[12];
+  uint32_t window[2];
+  uint32_t throw_target = string_hash("auto_calc_throw_target").value;
+  uint32_t look_delta = string_hash("meta_type_v_look_rate_delta").value;
+  uint32_t look_damp = string_hash("meta_type_v_look_rate_damp").value;
+  uint32_t look_mute = string_hash("meta_type_v_look_rate_mute").value;
+  uint32_t gravity_filter = string_hash("gravity_filter").value;
+  floor_names() {
+    for (int k = 0; k < 12; ++k) marks[k] = string_hash(timing_mark_names[k]).value;
+    window[0] = marks[2];
+    window[1] = marks[3];
+  }
+};
+
 // A fighter that asks for no further move: the layer stays in its move.
 class bench_combat_state : public combat_state {
   MASH_CLASS(bench_combat_state, "bench_combat_state", combat_state)
 
  public:
   bench_combat_state() {}
+
+  // The floor's frame for this fighter (see the header).
+  uint32_t floor_frame(float dt, const std::vector<recorded_write>& writes, const floor_names& names) {
+    ai_core* core = get_ai_core();
+    recursive_lock* lock = core != nullptr ? core->machine_lock : nullptr;
+    if (lock != nullptr) recursive_lock_enter(lock);
+    const uint32_t code = enhanced_state::frame_advance(dt);
+    als_inode* als = combat_detail::als_of_core(core);
+    const int32_t layer = get_combat_layer();
+    als::state_machine* machines[2] = {als->get_layer_machine(0), als->get_layer_machine(layer)};
+    const combo_move_data* record = combo_move_data_of(als->get_combo_move_data(layer));
+    benchmark::DoNotOptimize(ground_test());
+    // The move record's numbers the move values carry.
+    const float record_values[3] = {record != nullptr ? record->get_script_move_id() : -1.0f,
+                                    static_cast<float>(get_damage(record, nullptr)),
+                                    static_cast<float>(get_damage_type(record))};
+    benchmark::DoNotOptimize(record_values);
+    // The fighter's interfaces the frame reads or changes, each asked once:
+    // the physical one (ground and gravity), the damage one (its reaction
+    // flag cleared), the time one (the move's time scale).
+    actor* self = get_actor();
+    benchmark::DoNotOptimize(find_physical_interface(self));
+    if (damage_interface* d = damage_interface_of(self)) d->flags &= ~combat_detail::damage_flag_reaction_passes;
+    if (time_interface* t = combat_detail::time_interface_on_demand(self)) t->set_base_scale(time_dilation[4]);
+
+    const als::state_machine* timing = machines[0];
+    float read[5] = {static_cast<float>(als->get_int_param(names.throw_target, 0, 0, nullptr)),
+                     timing->get_float_param_or_default(names.look_delta, 70.0f, nullptr),
+                     timing->get_float_param_or_default(names.look_damp, 10.0f, nullptr),
+                     timing->get_float_param_or_default(names.look_mute, 10.0f, nullptr),
+                     machines[1]->get_float_param_or_default(names.gravity_filter, 1.0f, nullptr)};
+    benchmark::DoNotOptimize(read);
+    const float times[3] = {timing->get_anim_length(), timing->get_anim_phase(), timing->get_anim_speed()};
+    float ahead[12] = {};
+    bool seen[12] = {};
+    timing->get_times_to_events(names.marks, 12, ahead, seen);
+    float since[2] = {};
+    bool seen_since[2] = {};
+    timing->get_times_since_events(names.window, 2, since, seen_since);
+
+    const uint32_t value_count = combat_detail::array_count(move_values);
+    script_ref_element* values = value_count > 0 ? move_values->array->elements : nullptr;
+    for (uint32_t i = 0; i < value_count; ++i) {
+      const float v = i < 36 ? ahead[i / 3] : times[i % 3];
+      std::memcpy(values[i].bytes, &v, sizeof v);
+    }
+    if (callbacks[combat_callback::combat_move] != -1) {
+      float scripted = -1.0f;
+      move_script_call(this, combat_callback::combat_move).number(-1.0f).targets().values().run_for_number(&scripted);
+    }
+
+    for (const recorded_write& w : writes) {
+      als::state_machine* m = machines[w.layer == 0 ? 0 : 1];
+      if (w.vector)
+        m->set_vector_variable(w.index, w.value);
+      else
+        m->set_float_variable(w.index, w.number);
+    }
+    for (uint32_t index : {als_var::COMBAT_PRIMARY_TARGET_ID, als_var::COMBAT_PRIMARY_TARGET_VAR_ID,
+                           als_var::COMBAT_NEXT_PRIMARY_TARGET_ID})
+      machines[1]->set_hash_variable(index, 0);
+    if (lock != nullptr) recursive_lock_release(lock);
+    return code;
+  }
 };
 
 class bench_bare_state : public enhanced_state {
@@ -143,6 +269,22 @@ struct scene {
       fighters.push_back(std::move(f));
     }
     ok = static_cast<bench_combat_state*>(fighters.back().combat.get())->chain_size == 1;
+    // The writes of one fighter's frame in the fighting phase, for the
+    // floor to replay; every fighter's frame makes the same.
+    if (ok) {
+      scoped_install<als_inode_watch_services> watch(als_inode_watch, recording_watch());
+      g_recording = &writes;
+      fighters.front().combat->frame_advance(frame_time);
+      g_recording = nullptr;
+      ok = !writes.empty() && floor_layers_known();
+    }
+  }
+  // The floor writes to layer 0 and the combat layer only.
+  bool floor_layers_known() const {
+    const int32_t layer = static_cast<bench_combat_state*>(fighters.front().combat.get())->get_combat_layer();
+    for (const recorded_write& w : writes)
+      if (w.layer != 0 && w.layer != layer) return false;
+    return true;
   }
   ~scene() {
     for (fighter& f : fighters) {
@@ -161,6 +303,8 @@ struct scene {
   }
   bool ok = false;
   std::vector<fighter> fighters;
+  std::vector<recorded_write> writes;
+  floor_names names;
   std::unique_ptr<hero_ground_test::graph_pack> pack;
 };
 
@@ -184,6 +328,22 @@ BENCHMARK(combat_frame_ruvade)->Name("combat_frame/ruvade")->Iterations(frames_p
 
 void combat_frame_bare(benchmark::State& st) { run_serial(st, false); }
 BENCHMARK(combat_frame_bare)->Name("combat_frame/bare")->Iterations(frames_per_run);
+
+void combat_frame_floor(benchmark::State& st) {
+  if (g_scene == nullptr || !g_scene->ok) {
+    st.SkipWithError("the fighters did not load");
+    return;
+  }
+  for (auto _ : st) {
+    for (fighter& f : g_scene->fighters)
+      benchmark::DoNotOptimize(
+          static_cast<bench_combat_state*>(f.combat.get())->floor_frame(frame_time, g_scene->writes, g_scene->names));
+  }
+  st.counters["fighters"] = fighter_count;
+  st.counters["writes"] = static_cast<double>(g_scene->writes.size());
+  st.SetItemsProcessed(st.iterations() * fighter_count);
+}
+BENCHMARK(combat_frame_floor)->Name("combat_frame/floor")->Iterations(frames_per_run);
 
 // A job advances a run of fighters: one fighter's frame (a couple of
 // microseconds) is too short a job for the queue to pay for its hand-over,
@@ -216,4 +376,4 @@ BENCHMARK(combat_jobs_one_worker)->Name("combat_jobs/one_worker")->Iterations(fr
 
 }  // namespace
 
-int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"bare", "one_worker"}); }
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"floor", "bare", "one_worker"}); }

@@ -2,22 +2,29 @@
 // the game's (500 machines of 40 states each, the constants' scopes beside
 // them), asked from inside a machine, against a std::map from name to value
 // per scope holding the same names: the same work (goal: within 1.5x).
+//
 // And the parse of a generated package of 500 machines x 40 states with
 // their commands, rules and metastates (about 4.5 MB in 501 files, the
 // enumerations first), each file parsed into the one table of a main
-// package load, against a read_token pass over the same bytes in the same
-// run. That pass is a contrast that does less: it only splits the text into
-// tokens, while the parse also places every symbol in the table, makes the
-// unique names of unnamed instances and looks up every name it reads. The
-// goal of 4x set against it stands as a bound on what the table's work may
-// add; the goal the parse is held to is within 1.5x of a floor of its
-// required steps (the tokens, each symbol placed and each name looked up),
-// which is not built here yet.
+// package load. Its floor, in the same run: the required steps in their
+// cheapest form, which are the tokens (read_token over the same bytes),
+// each name read looked up (one probe of an open-addressed hash table per
+// word token) and each symbol placed (its name copied into an arena and
+// filed in that table under its scope, for every symbol the parse placed,
+// recorded from one parse beforehand, the unique names of unnamed
+// instances among them). The goal: within 1.5x of the floor. Beside it the
+// read_token pass alone, a contrast that only splits the text into tokens:
+// the 4x once set against it stands as a bound on what the table's work may
+// add, reported, not a goal of its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/slim/text/parse/slim_lexer.h"
@@ -147,10 +154,108 @@ void BM_read_tokens(benchmark::State& state) {
 }
 BENCHMARK(BM_read_tokens)->Name("slim_parse/read_token")->Unit(benchmark::kMillisecond);
 
+// The floor's table: open addressing over (scope, name) keys, the names
+// held in an arena that is filled afresh each pass.
+struct floor_table {
+  struct slot {
+    const char* text = nullptr;
+    uint32_t length = 0;
+    uint32_t scope = 0;
+    uint32_t hash = 0;
+  };
+  std::vector<slot> slots;
+  uint32_t mask = 0;
+
+  explicit floor_table(size_t entries) {
+    size_t n = 1;
+    while (n < entries * 2) n <<= 1;
+    slots.resize(n);
+    mask = static_cast<uint32_t>(n - 1);
+  }
+  void clear() { std::fill(slots.begin(), slots.end(), slot{}); }
+  static uint32_t hash_of(std::string_view name, uint32_t scope) {
+    uint32_t h = 2166136261u ^ scope;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h | 1u;
+  }
+  // The slot of the key, or the empty one where it would go.
+  slot& find(std::string_view name, uint32_t scope, uint32_t h) {
+    for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+      slot& at = slots[i];
+      if (at.hash == 0) return at;
+      if (at.hash == h && at.scope == scope && at.length == name.size() &&
+          std::memcmp(at.text, name.data(), name.size()) == 0)
+        return at;
+    }
+  }
+};
+
+struct parse_floor_scene {
+  struct placed {
+    std::string name;
+    uint32_t scope;
+  };
+  std::vector<placed> symbols;
+  size_t name_bytes = 0;
+
+  parse_floor_scene() {
+    symbol_table& table = symbol_table::create();
+    for (const slim_text_output& f : corpus())
+      slim_parser parser(table, f.text.data(), static_cast<int32_t>(f.text.size()), f.name.c_str());
+    std::unordered_map<const slim_scope*, uint32_t> scopes;
+    for (const slim_symbol* sym : table.symbols()) {
+      const uint32_t scope = scopes.emplace(sym->scope, static_cast<uint32_t>(scopes.size())).first->second;
+      symbols.push_back({std::string(sym->name.c_str(), static_cast<size_t>(sym->name.length())), scope});
+      name_bytes += symbols.back().name.size() + 1;
+    }
+    symbol_table::destroy();
+  }
+};
+
+void BM_parse_floor(benchmark::State& state) {
+  const std::vector<slim_text_output>& files = corpus();
+  static const parse_floor_scene scene;
+  floor_table table(scene.symbols.size());
+  std::vector<char> arena(scene.name_bytes);
+  slim_buffer token;
+  size_t found = 0;
+  for (auto _ : state) {
+    table.clear();
+    char* next = arena.data();
+    for (const parse_floor_scene::placed& p : scene.symbols) {
+      std::memcpy(next, p.name.data(), p.name.size() + 1);
+      const std::string_view name(next, p.name.size());
+      next += p.name.size() + 1;
+      const uint32_t h = floor_table::hash_of(name, p.scope);
+      floor_table::slot& at = table.find(name, p.scope, h);
+      at = {name.data(), static_cast<uint32_t>(name.size()), p.scope, h};
+    }
+    for (const slim_text_output& f : files) {
+      slim_reader reader;
+      reader.push_text(f.text.data(), static_cast<int32_t>(f.text.size()));
+      for (;;) {
+        reader.read_token(token);
+        if (token.empty()) break;
+        const unsigned char c = static_cast<unsigned char>(token.text[0]);
+        if (c == '_' || (c | 0x20u) - 'a' < 26u) {
+          const std::string_view name = token.view();
+          found += table.find(name, 0, floor_table::hash_of(name, 0)).hash != 0;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  if (scene.symbols.size() < static_cast<size_t>(machines) * states_per_machine)
+    state.SkipWithError("the corpus did not parse");
+  state.counters["symbols"] = static_cast<double>(scene.symbols.size());
+  state.SetBytesProcessed(state.iterations() * corpus_bytes());
+}
+BENCHMARK(BM_parse_floor)->Name("slim_parse/floor")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The constants and native names every table of a main package load has.
   install_slim_predeclared_vocabulary();
-  return bench_ratio_main(argc, argv, {"std_map", "read_token"});
+  return bench_ratio_main(argc, argv, {"std_map", "floor", "read_token"});
 }

@@ -255,8 +255,16 @@ void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float 
   if (m != nullptr) m->set_float_variable(index, value);
 }
 
+// A run of writes asks for the watcher once: with none installed the run
+// goes straight to the machine.
 void als_inode::set_float_params_on(als::state_machine* m, const float_write* writes, uint32_t count, int32_t layer) {
-  for (uint32_t i = 0; i < count; ++i) set_float_param_on(m, writes[i].index, writes[i].value, layer);
+  const auto shown = als_inode_watch().float_written;
+  if (shown != als_inode_watch.defaults().float_written) {
+    for (uint32_t i = 0; i < count; ++i) set_float_param_on(m, writes[i].index, writes[i].value, layer);
+    return;
+  }
+  if (m == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) m->set_float_variable(writes[i].index, writes[i].value);
 }
 
 void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {

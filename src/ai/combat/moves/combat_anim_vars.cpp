@@ -231,7 +231,10 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
   string_hash category;
   get_combat_als_category(&category);
   string_hash current;
-  als->get_state_name(&current, layer);
+  if (lm != nullptr)
+    lm->get_state_name(&current);
+  else
+    current = string_hash();
   using write = als_inode::float_write;
   const write opening[] = {{als_var::COMBAT_ACTIVE, as_float(current == category)},
                            {als_var::COMBAT_TARGET_ANGLE, 0.0f},

@@ -194,7 +194,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     }
   }
 
-  if (physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr) {
+  if (physical_interface* ph = combat_frame_physical(this, self)) {
     bool set = false;
     float g = 0.0f;
     if (m != nullptr && m->flag(1, 18)) {

@@ -339,12 +339,20 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   }
   set_move_value(48, m != nullptr ? m->get_script_move_id() : -1.0f);
   set_move_value(39, static_cast<float>(get_damage(m, nullptr)));
-  set_move_value(40, static_cast<float>(get_damage_type(m)));
-  for (uint32_t i = 41; i <= 46; ++i) set_move_value(i, 0.0f);
-  set_move_value(47, -1.0f);
+  const float damage_type = static_cast<float>(get_damage_type(m));
+  // The damage callbacks may have run a script: the array is looked up
+  // again for the last writes, which run none.
+  const uint32_t last_count = move_value_count();
+  script_ref_element* const last = last_count > 0 ? move_values->array->elements : nullptr;
+  const auto put_last = [&](uint32_t index, float value) {
+    if (index < last_count) std::memcpy(last[index].bytes, &value, sizeof value);
+  };
+  put_last(40, damage_type);
+  for (uint32_t i = 41; i <= 46; ++i) put_last(i, 0.0f);
+  put_last(47, -1.0f);
   // TODO(hero): the running strength test's progress (its value over its
   // maximum) once the challenge object exists.
-  set_move_value(49, -1.0f);
+  put_last(49, -1.0f);
 }
 
 // ---- the combat layer and the move sounds -------------------------------------------------------

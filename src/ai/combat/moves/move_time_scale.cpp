@@ -14,6 +14,7 @@
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_variable_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -86,11 +87,16 @@ void combat_state::update_vertical_look(float dt) {
     const bool look_on = als->get_int_param(name_hash("meta_type_v_look"), 0, 0, nullptr) != 0;
     v = vertical_look_value(row_of(self, 1, vector3d(0.0f, 1.0f, 0.0f)), d, look_on);
   }
-  spring.stiffness = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_delta"), 0, 70.0f, nullptr);
-  spring.damping = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_damp"), 0, 10.0f, nullptr);
-  spring.friction = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_mute"), 0, 10.0f, nullptr);
+  // Layer 0's machine, looked up once for the three reads and the write.
+  als::state_machine* base = als->get_layer_machine(0);
+  const auto rate = [base](uint32_t name, float fallback) {
+    return base != nullptr ? base->get_float_param_or_default(name, fallback, nullptr) : fallback;
+  };
+  spring.stiffness = rate(name_hash("meta_type_v_look_rate_delta"), 70.0f);
+  spring.damping = rate(name_hash("meta_type_v_look_rate_damp"), 10.0f);
+  spring.friction = rate(name_hash("meta_type_v_look_rate_mute"), 10.0f);
   spring.update(dt, v);
-  als->set_float_param(als_var::META_LINEAR_BLEND_AMOUNT_5, spring.value, 0);
+  als->set_float_param_on(base, als_var::META_LINEAR_BLEND_AMOUNT_5, spring.value, 0);
 }
 
 void combat_state::start_custom_camera(const combo_move_data* m) {

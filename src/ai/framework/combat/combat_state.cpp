@@ -105,10 +105,6 @@ als_inode* als_of_core(ai_core* core) {
 
 info_node* cpu_of_core(ai_core* core) { return core != nullptr ? core->get_inode(cpu_combat_module_kind) : nullptr; }
 
-bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit) {
-  return move != nullptr && move->flag(word, bit);
-}
-
 combat_array_holder* make_array_holder() {
   void* block = heap_alloc(sizeof(combat_array_holder));
   if (block == nullptr) return nullptr;
@@ -252,7 +248,11 @@ string_hash* combat_state::get_combat_als_category(string_hash* out) const {
 
 const combo_move_data* combat_state::current_move_data() const {
   als_inode* als = als_of_core(get_ai_core());
-  return als != nullptr ? combo_move_data_of(als->get_combo_move_data(get_combat_layer())) : nullptr;
+  if (als == nullptr) return nullptr;
+  const int32_t layer = get_combat_layer();
+  if (combat_frame_record_now.state == this)
+    if (const combo_move_data* known = combat_frame_record_answer(this, als->get_layer_machine(layer))) return known;
+  return combo_move_data_of(als->get_combo_move_data(layer));
 }
 
 // ---- the target list ----------------------------------------------------------------------------

@@ -38,6 +38,7 @@ class cpu_combat_inode;
 class entity_base;
 class info_node;
 class event;
+class standing_interface;
 struct quat3_record;
 struct recursive_lock;
 struct script_ref_item;
@@ -154,6 +155,7 @@ extern service_table<combat_state_services> combat_state_world;
 // The shared combat state.
 // Where the frame found its move record (combat_state_frame.cpp).
 struct combat_move_source;
+struct combat_frame_record;
 
 class combat_state : public enhanced_state {
   MASH_CLASS(combat_state, "combat_state", enhanced_state)
@@ -411,6 +413,8 @@ class combat_state : public enhanced_state {
   // The ground test: standing management on and standing, or a floor just
   // below.
   bool ground_test() const;
+  // The same with the fighter's standing interface already found (or null).
+  bool ground_test_on(standing_interface* si) const;
 
   // The anim-event and time-dilation callbacks (the data word is the
   // address of anim_events or of time_dilation).
@@ -454,7 +458,7 @@ class combat_state : public enhanced_state {
   // The main path of the frame, from the request on (the move start, the
   // request, the move's work).
   uint32_t run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine, int32_t layer,
-                         string_hash category, const combat_move_source& source);
+                         string_hash category, const combat_frame_record& found, const standing_interface* si);
 
   // ---- fields ----
   combat_array_holder* contact_list;

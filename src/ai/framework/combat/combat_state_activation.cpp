@@ -62,7 +62,11 @@ vector3d unit_or_zero(const vector3d& v) {
 
 bool combat_state::ground_test() const {
   actor* self = get_actor();
-  standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
+  return ground_test_on(self != nullptr ? find_standing_interface(self) : nullptr);
+}
+
+bool combat_state::ground_test_on(standing_interface* si) const {
+  actor* self = get_actor();
   if (si == nullptr || (si->flags & standing_interface::flag_allow_manage) == 0) return false;
   if (si->is_standing()) return true;
   vector3d from(0.0f, 0.0f, 0.0f);

@@ -19,6 +19,7 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/combo/combo_interface.h"
@@ -43,12 +44,16 @@ vector3d up_axis(const entity_base* e) {
   return vector3d(e->world_po->m[1][0], e->world_po->m[1][1], e->world_po->m[1][2]);
 }
 
-// Whether the layer's current state sits in the category.
-bool layer_in_category(const als_inode* als, int32_t layer, string_hash category) {
-  const als::state_machine* m = als->get_layer_machine(layer);
+// Whether the machine's current state sits in the category.
+bool machine_in_category(const als::state_machine* m, string_hash category) {
   if (m == nullptr) return false;
   string_hash current;
   return m->get_category_name(&current)->value == category.value;
+}
+
+// Whether the layer's current state sits in the category.
+bool layer_in_category(const als_inode* als, int32_t layer, string_hash category) {
+  return machine_in_category(als->get_layer_machine(layer), category);
 }
 
 // Sends the layer to the category's state, forced, and lets the request
@@ -71,7 +76,7 @@ void request_category(als_inode* als, const als::state_machine* machine, int32_t
 // again gives the same record, so the frame's second read after the move's
 // work is a comparison instead of two list searches.
 struct combat_move_source {
-  const als::state_machine* machine = nullptr;
+  als::state_machine* machine = nullptr;
   const als::state* state = nullptr;
   const param_list* own = nullptr;
   const param_list* shared = nullptr;
@@ -108,6 +113,21 @@ struct combat_move_source {
            (shared == nullptr || shared->change_count() == shared_changes);
   }
 };
+
+thread_local combat_frame_record combat_frame_record_now;
+
+physical_interface* combat_frame_physical(const combat_state* state, entity_base* self) {
+  const combat_frame_record& r = combat_frame_record_now;
+  if (r.state == state && self != nullptr && r.table != nullptr && self->interfaces == r.table &&
+      interface_table_generation(r.table) == r.generation)
+    return r.physical;
+  return self != nullptr ? find_physical_interface(self) : nullptr;
+}
+
+const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now) {
+  const combat_frame_record& r = combat_frame_record_now;
+  return r.state == state && now != nullptr && r.source->stands(now) ? r.source->move : nullptr;
+}
 
 uint32_t combat_state::frame_advance(float dt) {
   // The frame reads and changes its own target list on the strength of its
@@ -167,7 +187,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   combat_move_source source;
   source.read(als, layer);
   move = source.move;
-  als::state_machine* machine = als->get_layer_machine(layer);
+  als::state_machine* machine = source.machine;
   const bool layer_changed = machine != nullptr && machine->is_state_changed();
 
   // The opening phase: the layer is sent to the category until a move plays.
@@ -205,6 +225,8 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   }
 
   // Step B: ground and splat.
+  // The table's generation before the lookup: a change after it shows.
+  const uint32_t interfaces_generation = self != nullptr ? interface_table_generation(self->interfaces) : 0;
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f &&
@@ -212,7 +234,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
   // TODO(physics): word 2 bit 10's fixed-step standing update.
-  on_ground = ground_test();
+  on_ground = ground_test_on(si);
   if (!on_ground && started_on_ground != 0 && left_ground != 0) started_on_ground = 0;
 
   bool finish = splat;
@@ -235,7 +257,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 
   // Step C: the main path.
   if (!finish && should_end_move(move, als, dt)) finish = true;
-  if (!finish && !layer_in_category(als, layer, category)) {
+  if (!finish && !machine_in_category(machine, category)) {
     // A logic without the category's state was never sent there: before
     // its first move the layer has not left anything.
     const bool never_sent = chain_size == 0 && (machine == nullptr || machine->find_state(category.value) == nullptr);
@@ -261,7 +283,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
         // word it tests is known here.
       }
     }
-    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, source));
+    const combat_frame_record found{this, &source, self != nullptr ? self->interfaces : nullptr, interfaces_generation,
+                                    ph};
+    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, found, si));
   }
 
   // Step D: the finish path.
@@ -305,14 +329,16 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 }
 
 uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine,
-                                     int32_t layer, string_hash category, const combat_move_source& source) {
+                                     int32_t layer, string_hash category, const combat_frame_record& found,
+                                     const standing_interface* si) {
+  const combat_move_source& source = *found.source;
   actor* self = get_actor();
   ai_core* core = get_ai_core();
   int32_t request = combat_no_move_request;
   int32_t request_arg = -1;
-  const standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   const bool own_up = move_flag(move, 4, 4) || (si != nullptr && (si->flags & standing_interface::flag_adv_standing) != 0);
-  als->set_vector_param(als_var::DESIRED_UP_VECTOR, own_up ? up_axis(self) : vector3d(0.0f, 1.0f, 0.0f), layer);
+  als->set_vector_param_on(machine, als_var::DESIRED_UP_VECTOR, own_up ? up_axis(self) : vector3d(0.0f, 1.0f, 0.0f),
+                           layer);
 
   // Only a state that carries a move record is a move: the category's own
   // ready state, which the opening asks for, starts none.
@@ -445,7 +471,9 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
                  request == combat_no_move_request ? -1.0f : move_request_to_script_number(request, request_arg));
 
   const float strength_status = advance_strength_test(move, cpu, dt);
-  als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
+  // Layer 0's machine: the combat layer's own when the combat layer is 0.
+  als::state_machine* base = layer == 0 ? machine : als->get_layer_machine(0);
+  als->set_float_param_on(base, als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
   if (strength_status == 1.0f) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_SUCCESS);
     combat_state_world().set_strength_test_active(false);
@@ -472,7 +500,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // the record read at the start stands.
   {
     const int32_t now = get_combat_layer();
-    const als::state_machine* on = als->get_layer_machine(now);
+    const als::state_machine* on = now == layer ? machine : als->get_layer_machine(now);
     move = on != nullptr && source.stands(on) ? source.move : combo_move_data_of(als->get_combo_move_data(now));
   }
   update_move_values(move, als, dt);
@@ -489,9 +517,10 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
       request = combat_scripted_move_request;
     }
   }
-  als->set_float_param(als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
-  als->set_float_param(als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
-  if (als->get_int_param(name_hash("auto_calc_throw_target"), 0, 0, nullptr) != 0 &&
+  // The combat layer's machine, as the frame looked it up.
+  als->set_float_param_on(machine, als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
+  als->set_float_param_on(machine, als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
+  if ((base != nullptr ? base->get_int_param_or_default(name_hash("auto_calc_throw_target"), 0, nullptr) : 0) != 0 &&
       als->get_int_param(name_hash("auto_calc_throw_target_on_start"), 0, 0, nullptr) == 0)
     compute_throw_target(move, als);
   update_als_position(als, move);
@@ -499,6 +528,11 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   update_als_up(als, move);
   update_als_target_params(als, move);
   if (request != combat_no_move_request) request_category(als, machine, layer, category);
+  // The move's work asks for the record again: while the layer's machine,
+  // state and lists stand, the frame's read answers it.
+  const combat_frame_record outer = combat_frame_record_now;
+  combat_frame_record_now = found;
   execute_move(dt, request, als, cpu);
+  combat_frame_record_now = outer;
   return NO_EXIT;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/classes/mash_name_hash.h"
@@ -14,6 +15,11 @@ class als_inode;
 class entity_base;
 class info_node;
 class time_interface;
+class physical_interface;
+struct entity_interface_table;
+namespace als {
+class state_machine;
+}
 
 namespace combat_detail {
 
@@ -52,7 +58,9 @@ als_inode* als_of_core(ai_core* core);
 // The actor's combat brain module (kind 3), or null.
 info_node* cpu_of_core(ai_core* core);
 // A move flag, word 1..6 bit 0..31; false without a move.
-bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit);
+inline bool move_flag(const combo_move_data* move, uint32_t word, uint32_t bit) {
+  return move != nullptr && move->flag(word, bit);
+}
 
 // A fresh owning holder of an empty script array, or null when the table
 // has no room (or no table exists).
@@ -80,3 +88,26 @@ int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data*
 void reset_time_dilation(float* record);
 
 }  // namespace combat_detail
+
+// While a frame's move work runs on this thread: the state and where its
+// frame read the move record (a frame of another state, run from inside
+// the work, puts back the outer one when it ends).
+struct combat_frame_record {
+  const combat_state* state = nullptr;
+  const combat_move_source* source = nullptr;
+  // The fighter's physical interface as the frame found it, with the
+  // generation its interface table had just before: while the table still
+  // has it, the set of interfaces is the same and so is the answer.
+  const entity_interface_table* table = nullptr;
+  uint32_t generation = 0;
+  physical_interface* physical = nullptr;
+};
+extern thread_local combat_frame_record combat_frame_record_now;
+
+// The record the state's running frame read, when the layer's machine now
+// still shows the state and lists it was read from; null otherwise (and
+// for no record).
+const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now);
+// The state's fighter's physical interface: the running frame's, while its
+// table stands, else looked up.
+physical_interface* combat_frame_physical(const combat_state* state, entity_base* self);

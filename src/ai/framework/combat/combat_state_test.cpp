@@ -32,6 +32,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/ai_data/combat/combo_move_data_writer.h"
@@ -890,6 +891,35 @@ TEST_F(CombatState, old_web_fire_is_the_flag_of_a_slim_actors_basic_module) {
   ai_set_basic_flags_lookup(nullptr);
   slim_flags = nullptr;
   slim_core = nullptr;
+}
+
+// The move work's physical interface comes from the frame's own look-up only
+// for the state whose frame made it and while the fighter's interface table
+// has not changed since; otherwise the table is asked again.
+TEST_F(CombatState, the_move_work_takes_the_frames_physical_interface_only_while_the_table_stands) {
+  combat_rig rig({});
+  ASSERT_TRUE(rig.ok());
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  entity_base* self = rig.hero->entity;
+  physical_interface* physical = rig.hero->physical;
+  ASSERT_EQ(find_physical_interface(self), physical);
+  const combat_frame_record outer = combat_frame_record_now;
+
+  combat_frame_record_now = {s, nullptr, self->interfaces, interface_table_generation(self->interfaces), nullptr};
+  // The frame found none and nothing changed since: none.
+  EXPECT_EQ(combat_frame_physical(s, self), nullptr);
+  // Another state's frame is no answer for this one.
+  probe_combat_state other;
+  EXPECT_EQ(combat_frame_physical(&other, self), physical);
+
+  combat_frame_record_now.physical = physical;
+  interface_table_remove(self->interfaces, physical);
+  // The table changed: the interface the frame found is gone.
+  EXPECT_EQ(combat_frame_physical(s, self), nullptr);
+  interface_table_insert(self->interfaces, physical);
+  EXPECT_EQ(combat_frame_physical(s, self), physical);
+  combat_frame_record_now = outer;
 }
 
 // ---- small operations ---------------------------------------------------------------------------

@@ -87,11 +87,6 @@ void combo_move_data::copy_from(const mash_virtual_base& source) {
   params().copy_from(other.params());
 }
 
-bool combo_move_data::flag(uint32_t word, uint32_t bit) const {
-  if (word < 1 || word > flag_word_count || bit > 31) return false;
-  return (flags[word - 1] >> bit & 1u) != 0;
-}
-
 // ---- accessors ----
 
 float combo_move_data::get_combo_counter_value(bool* found) const {

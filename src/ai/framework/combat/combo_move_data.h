@@ -225,6 +225,13 @@ class combo_move_data : public param_block_creatable_class {
   // construction writes none of it.
   alignas(8) uint8_t param_storage[32];
 };
+
+// Asked many times a frame by the combat state: kept in line.
+inline bool combo_move_data::flag(uint32_t word, uint32_t bit) const {
+  if (word < 1 || word > flag_word_count || bit > 31) return false;
+  return (flags[word - 1] >> bit & 1u) != 0;
+}
+
 static_assert(combo_move_data::mash_class_hash == 0x289FB91Fu);
 static_assert(sizeof(combo_move_data) == 64);
 static_assert(offsetof(combo_move_data, flags) == 4);
