@@ -10,6 +10,9 @@
 //    against 1 ("one_worker"),
 //    while another thread keeps adding and removing registry entries, under
 //    a watchdog that ends the run with a message if the locks ever hang.
+//    Reference: one worker, the same work. Goal: four at most 1x the time of
+//    one (the searches read the registry together; only the writes part
+//    them).
 
 #include <benchmark/benchmark.h>
 

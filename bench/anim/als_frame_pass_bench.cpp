@@ -16,6 +16,8 @@
 // controller tests' stand-ins, which are not posed; the motion compensators
 // are the factory's own (als::use_anim_only without an owner moves nothing),
 // so that no stand-in's shared counters are part of what is measured.
+// References: inline and main_only, the same work. Goal: the 4-worker run at
+// most 1x either (what does not pay for the workers runs inline).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

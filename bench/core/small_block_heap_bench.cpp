@@ -3,6 +3,7 @@
 // iteration, batches of 64 live blocks, and blocks handed to the next thread
 // and freed there. Each figure is the time of one item (one block allocated
 // and freed); the table after the run gives ours against each reference.
+// References: glibc and mimalloc, the same work. Goal: at most 1x each.
 //
 // mimalloc's shared library replaces malloc when it is linked, so it is
 // opened privately at run time and called by its own names only.

@@ -18,6 +18,9 @@
 // static hulls, in both engines. Bullet never puts a body to sleep here, so
 // it keeps all of its moving bodies. The reference runs twice, once beside
 // each of our modes, so that every line of the summary has its ratio.
+// References: Bullet, the same work (reported); our inline run, the same
+// work. Goal: the three-worker run at most 1x the inline run at every size
+// (the prop passes stay inline below their spread rule).
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 // size, in the same run: one node taken and returned per iteration, and a run
 // of 200 taken then returned (more than a thread keeps to itself, so the
 // shared list and its lock are in it), on 1 and 4 threads.
+// Reference: glibc, the same work. Goal: at most 1x at 1 and 4 threads.
 
 #include <benchmark/benchmark.h>
 

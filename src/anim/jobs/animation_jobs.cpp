@@ -231,7 +231,11 @@ void after_pose(std::vector<animation_controller_handle*>& posed) {
 void pose_step(bool use_jobs) {
   work_list<animation_controller_handle*>& l = lists().controllers;
   animation_job_module& m = module(animation_pose_job_type);
-  bool batch = use_jobs && jq_spread_pays(pose_rule, l.count) && jobs_enabled && animation_no_batch_open();
+  // The rule weighs the poses there are: a listed controller that is driven
+  // from outside or disabled is not posed, and costs the step nothing.
+  uint32_t poses = 0;
+  for (uint32_t i = 0; i < l.count; ++i) poses += l.entries[i] && usable(l.entries[i]->controller) ? 1 : 0;
+  bool batch = use_jobs && jq_spread_pays(pose_rule, poses) && jobs_enabled && animation_no_batch_open();
   if (batch) job_module_open(m);
   std::vector<animation_controller_handle*> posed;
   uint32_t used = 0;
@@ -569,15 +573,20 @@ void animation_submit_jobs(bool use_jobs) {
   {
     const uint32_t count = static_cast<uint32_t>(l.mocomps.size());
     uint32_t synchronised = 0;
+    // The rule weighs the compensators that move someone: one without an
+    // owner has no one to move, and a list of those costs less than waking
+    // the workers for it.
+    uint32_t moving = 0;
     for (mocomp_entry& e : l.mocomps) {
       e.synchronised = e.mocomp && e.mocomp->is_synchronised();
       synchronised += e.synchronised ? 1 : 0;
+      moving += e.mocomp && e.mocomp->owner ? 1 : 0;
     }
     animation_job_module& single = module(als_mocomp_job_type);
     animation_job_module& multi = module(multi_als_mocomp_job_type);
     const bool runs = count > animation_single_job_limit || synchronised > 0;
     animation_job_module& used = runs ? multi : single;
-    bool batch = use_jobs && jq_spread_pays(mocomp_rule, count) && jobs_enabled && animation_no_batch_open();
+    bool batch = use_jobs && jq_spread_pays(mocomp_rule, moving) && jobs_enabled && animation_no_batch_open();
     if (batch) job_module_open(used);
     if (synchronised > 0) {
       jq_job job{};

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
 #include "core/strings/string_hash.h"
@@ -122,15 +123,32 @@ const int32_t g_job_indices[5] = {0, 1, 2, 3, 4};
 // batch is open (the queue lock held while submitting, the workers kept
 // busy-waiting), else every job's callback at once on this thread; at most
 // five jobs share the items.
-bool phys_batch_may_run_on_workers(const phys_job_batch& batch) {
-  return jobs_enabled && batch.type->registered() && g_phys_job_batch_guard.in_flight <= 0;
+//
+// The prop batch's three passes (the bodies' queries, their merged groups,
+// the pair tests) cost about a microsecond an item, and handing one to the
+// workers costs the stage some tens of microseconds whatever its size: on
+// physics_world_step_bench the city's 100 and 192 moving crates took 1.6-2x
+// their inline time on three workers. The game holds 192 entity records, so
+// the props' passes pay for the workers only past that many items (pair
+// tests, in crowded piles). A ragdoll's collisions are heavy enough for a
+// batch of their own, one job each.
+constexpr jq_spread_rule prop_spread_rule{256, 1};
+constexpr jq_spread_rule ragdoll_spread_rule{1, 1};
+
+const jq_spread_rule& spread_rule_of(const phys_job_batch& batch) {
+  return &batch == &g_phys_ragdoll_batch ? ragdoll_spread_rule : prop_spread_rule;
+}
+
+bool phys_batch_may_run_on_workers(const phys_job_batch& batch, int32_t items) {
+  return jobs_enabled && batch.type->registered() && g_phys_job_batch_guard.in_flight <= 0 && items > 0 &&
+         jq_spread_pays(spread_rule_of(batch), static_cast<uint32_t>(items));
 }
 
 void run_batch(phys_job_batch& batch, int32_t items) {
   const int32_t n = std::min(items, 5);
   if (n <= 0) return;
   job_type& type = *batch.type;
-  batch.active = phys_batch_may_run_on_workers(batch);
+  batch.active = phys_batch_may_run_on_workers(batch, items);
   batch.started = 1;
   if (batch.active) {
     ++g_phys_job_batch_guard.in_flight;
@@ -557,7 +575,7 @@ void collide_pairs(phys_pair_test* first, int32_t n) {
   // runs once, here.
   const gjk_candidate_arena* arena = g_stage.builder != nullptr ? g_stage.builder->arena : nullptr;
   g_stage.manifold_room = 0;
-  if (phys_batch_may_run_on_workers(g_phys_prop_batch) && arena != nullptr && arena->cursor < arena->end)
+  if (phys_batch_may_run_on_workers(g_phys_prop_batch, n) && arena != nullptr && arena->cursor < arena->end)
     g_stage.manifold_room = static_cast<uint32_t>(arena->end - arena->cursor);
   g_stage.manifold_bytes = 0;
   run_batch(g_phys_prop_batch, n);

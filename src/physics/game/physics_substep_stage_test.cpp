@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_registry.h"
@@ -126,6 +127,9 @@ class Stage : public query_test::query_fixture {
   std::vector<std::unique_ptr<test_hull>> hulls_;
   std::vector<actor*> props_;
   bool saved_jobs_ = false;
+  // The fixture's scenes are far below the prop passes' spread rule: waived,
+  // so that a run with jobs goes to the workers.
+  jq_spread_rules_waiver on_workers_;
   uint32_t region_token_ = 0;
 };
 

@@ -86,9 +86,46 @@ void* chain_tail(void* head, uint32_t n) {
 
 void*& next_run_of(void* run_head) { return static_cast<void**>(run_head)[1]; }
 
+namespace {
+
+static_assert(sizeof(void*) == 4, "the run stack's top packs a pointer and a change count in 64 bits");
+
+void* top_run(uint64_t top) { return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(top))); }
+
+uint64_t next_top(uint64_t top, void* run) {
+  return ((top >> 32) + 1) << 32 | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(run));
+}
+
+}  // namespace
+
+void rtree_pool::push_run(void* run) {
+  // Counted before it is on the stack, so that a pop never counts below zero.
+  __atomic_add_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
+  uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
+  do {
+    __atomic_store_n(&next_run_of(run), top_run(top), __ATOMIC_RELAXED);
+  } while (!__atomic_compare_exchange_n(&runs_, &top, next_top(top, run), true, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE));
+}
+
+void* rtree_pool::pop_run() {
+  uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
+  for (;;) {
+    void* head = top_run(top);
+    if (head == nullptr) return nullptr;
+    // The head may have been taken (and its words written) since the top
+    // was read: the pool's blocks stay, so the read is safe, and the change
+    // count makes the exchange fail then.
+    void* next = __atomic_load_n(&next_run_of(head), __ATOMIC_RELAXED);
+    if (__atomic_compare_exchange_n(&runs_, &top, next_top(top, next), true, __ATOMIC_ACQUIRE, __ATOMIC_ACQUIRE)) {
+      __atomic_sub_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
+      return head;
+    }
+  }
+}
+
 rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint32_t alignment,
                        recursive_lock* lock, uint32_t block_limit)
-    : runs_(nullptr),
+    : runs_(0),
       loose_(nullptr),
       run_count_(0),
       loose_count_(0),
@@ -134,32 +171,28 @@ bool rtree_pool::grow_locked() {
     void* element = block + i * element_size_;
     link_of(element) = i % thread_run == thread_run - 1 ? nullptr : chain;
     chain = element;
-    if (i % thread_run == 0) {
-      next_run_of(element) = runs_;
-      runs_ = element;
-      ++run_count_;
-    }
+    if (i % thread_run == 0) push_run(element);
   }
   return true;
 }
 
 void* rtree_pool::take_locked(bool run, uint32_t& got) {
-  if (loose_ == nullptr && runs_ == nullptr && !grow_locked()) {
-    got = 0;
-    return nullptr;
-  }
-  if (run && runs_ != nullptr) {
-    void* head = runs_;
-    runs_ = next_run_of(head);
-    --run_count_;
-    got = thread_run;
+  if (run && loose_ == nullptr) {
+    // A run given back since the caller looked, else the pool grows.
+    void* head = pop_run();
+    if (head == nullptr && grow_locked()) head = pop_run();
+    got = head != nullptr ? thread_run : 0;
     return head;
   }
   if (loose_ == nullptr) {
     // Loose elements from a run.
-    loose_ = runs_;
-    runs_ = next_run_of(loose_);
-    --run_count_;
+    void* head = pop_run();
+    if (head == nullptr && grow_locked()) head = pop_run();
+    if (head == nullptr) {
+      got = 0;
+      return nullptr;
+    }
+    loose_ = head;
     loose_count_ = thread_run;
   }
   if (!run) {
@@ -181,8 +214,10 @@ void* rtree_pool::take_locked(bool run, uint32_t& got) {
 void* rtree_pool::take_slow() {
   thread_list* l = list_for(cache_slot_, this);
   uint32_t got = 0;
-  void* head;
-  {
+  void* head = l != nullptr ? pop_run() : nullptr;
+  if (head != nullptr) {
+    got = thread_run;
+  } else {
     exchange_guard guard(lock_);
     head = take_locked(l != nullptr, got);
   }
@@ -209,10 +244,7 @@ void rtree_pool::give_slow(void* element) {
   l->head = link_of(tail);
   link_of(tail) = nullptr;
   l->count -= thread_run;
-  exchange_guard guard(lock_);
-  next_run_of(run) = runs_;
-  runs_ = run;
-  ++run_count_;
+  push_run(run);
 }
 
 void rtree_pool::give_chain(void* head, uint32_t count) {
@@ -242,7 +274,7 @@ uint32_t rtree_pool::free_count() const {
   if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
     mine = rtree_thread_lists[cache_slot_].count;
   recursive_lock_guard guard(lock_);
-  return run_count_ * thread_run + loose_count_ + mine;
+  return __atomic_load_n(&run_count_, __ATOMIC_RELAXED) * thread_run + loose_count_ + mine;
 }
 
 namespace {

@@ -144,9 +144,16 @@ class rtree_pool {
   // A run for a thread's list (fewer elements when only loose ones are left),
   // or one element without a list; null when the pool cannot grow.
   void* take_locked(bool run, uint32_t& got);
+  // The full runs' stack, taken from and given to without the lock: threads
+  // exchanging runs at once would otherwise queue on it.
+  void push_run(void* run);
+  void* pop_run();
 
-  void* runs_;   // full runs
-  void* loose_;  // loose elements
+  // The top full run (low word) and a count of the changes to the top (high
+  // word), which a pop's exchange checks, so that a run taken and given back
+  // between its read of the top and its exchange is not missed.
+  alignas(8) uint64_t runs_;
+  void* loose_;  // loose elements (under the lock)
   uint32_t run_count_;
   uint32_t loose_count_;
   block_record* blocks_;

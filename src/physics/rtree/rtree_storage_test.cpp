@@ -78,6 +78,34 @@ TEST(rtree_pool, threads_share_the_pool_without_losing_or_doubling_elements) {
   EXPECT_EQ(pool.free_count() + all.size(), pool.block_count() * 1024u);
 }
 
+// Runs longer than a thread keeps, taken and given back on four threads at
+// once, so that whole runs pass between the threads all the time: no
+// element is ever held by two threads (each marks what it holds and finds
+// its mark still there), and none is lost.
+TEST(rtree_pool, threads_passing_whole_runs_never_share_an_element) {
+  rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+  constexpr int threads = 4, rounds = 2000, held_count = 3 * rtree_pool::run_length + 7;
+  std::vector<int> clashes(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      std::vector<void*> held(held_count);
+      for (int r = 0; r < rounds; ++r) {
+        for (void*& p : held) {
+          p = pool.take();
+          static_cast<uint32_t*>(p)[2] = static_cast<uint32_t>(t * rounds + r);
+        }
+        for (void* p : held) {
+          if (static_cast<uint32_t*>(p)[2] != static_cast<uint32_t>(t * rounds + r)) ++clashes[t];
+          pool.give(p);
+        }
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(clashes[t], 0) << "thread " << t;
+  EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
+}
+
 TEST(rtree_maps, buckets_drop_the_bits_that_alignment_keeps) {
   struct row {
     uint32_t key, item_bucket, node_bucket;

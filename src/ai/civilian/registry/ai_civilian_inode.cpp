@@ -17,6 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "win32/win_kernel.h"
 
 namespace {
 
@@ -59,6 +60,33 @@ bool carry_idle(const ai_core* core) {
 }  // namespace
 
 civilian_registry ai_civilians{};
+
+void civilian_registry_lock_read() {
+  striped_rw_lock& l = ai_civilians.lock;
+  const uint64_t writer = __atomic_load_n(&l.owner, __ATOMIC_SEQ_CST);
+  if (writer == 0 || writer == static_cast<uint64_t>(GetCurrentThreadId())) {
+    l.lock_read();
+    return;
+  }
+  __atomic_add_fetch(&ai_civilians.readers_waiting, 1u, __ATOMIC_SEQ_CST);
+  l.lock_read();
+  __atomic_sub_fetch(&ai_civilians.readers_waiting, 1u, __ATOMIC_SEQ_CST);
+}
+
+civilian_registry_write_guard::civilian_registry_write_guard() {
+  // Readers that waited through the last write go in first (a writer
+  // already inside on this thread keeps them out, and does not wait); the
+  // wait is bounded, so readers arriving without end cannot keep a writer
+  // out.
+  const bool nested =
+      __atomic_load_n(&ai_civilians.lock.owner, __ATOMIC_SEQ_CST) == static_cast<uint64_t>(GetCurrentThreadId());
+  for (int turns = 0;
+       !nested && turns < 64 && __atomic_load_n(&ai_civilians.readers_waiting, __ATOMIC_SEQ_CST) != 0; ++turns)
+    Sleep(0);
+  ai_civilians.lock.lock_write();
+}
+
+civilian_registry_write_guard::~civilian_registry_write_guard() { ai_civilians.lock.unlock_write(); }
 
 ai_civilian_inode* as_civilian_module(info_node* m) {
   if (m == nullptr) return nullptr;
@@ -125,12 +153,12 @@ void ai_civilian_inode::clear_record() {
 }
 
 void ai_civilian_inode::link_at_tail() {
-  recursive_rw_write_guard hold(&ai_civilians.lock);
+  civilian_registry_write_guard hold;
   registry_append(ai_civilians, this);
 }
 
 void ai_civilian_inode::unregister() {
-  recursive_rw_write_guard hold(&ai_civilians.lock);
+  civilian_registry_write_guard hold;
   if (list != &ai_civilians) return;
   // No aggressor moves its cursor without the read side, so none moves now;
   // a cursor on this module steps past it, searching or not, so that none

@@ -16,13 +16,19 @@
 // The read side is recursive per thread (a search step that ends its scan
 // reads again), and a thread that holds the write side may read. A thread
 // must never ask for the write side while it reads.
+//
+// Searches on many threads read at once, each for a whole step, and
+// civilians come and go in bursts: the readers count themselves on stripes
+// of their own (no count line passed between the searchers), and a writer
+// lets in the readers that waited through the last write before it takes
+// the write side again, so a run of writes cannot keep the searches out.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
-#include "core/locks/recursive_rw_lock.h"
+#include "core/locks/striped_rw_lock.h"
 #include "core/math/vector3d.h"
 
 class ai_civilian_inode;
@@ -49,7 +55,10 @@ struct civilian_registry {
   ai_civilian_inode* tail;
   int32_t count;
   uint32_t pad_;
-  recursive_rw_lock lock;
+  // Readers that found a writer inside and wait for it to leave; on a line
+  // of its own, touched only while a writer holds the lock or just left.
+  alignas(64) uint32_t readers_waiting;
+  striped_rw_lock lock;
 };
 extern civilian_registry ai_civilians;
 
@@ -57,18 +66,31 @@ extern civilian_registry ai_civilians;
 // again, or a writer that arrived in between would wait on us forever.
 inline thread_local uint32_t civilian_registry_read_depth = 0;
 
+// The registry's outermost read on this thread; a reader that finds a
+// writer inside counts itself waiting until it is in.
+void civilian_registry_lock_read();
+
 // The registry's read side for a scope (recursive on one thread). Written
 // out here: a search step takes it for each candidate it looks at, nested
 // in the step's own hold, where it is a counter and no more.
 struct civilian_registry_read_guard {
   civilian_registry_read_guard() {
-    if (civilian_registry_read_depth++ == 0) ai_civilians.lock.lock_read();
+    if (civilian_registry_read_depth++ == 0) civilian_registry_lock_read();
   }
   ~civilian_registry_read_guard() {
     if (--civilian_registry_read_depth == 0) ai_civilians.lock.unlock_read();
   }
   civilian_registry_read_guard(const civilian_registry_read_guard&) = delete;
   civilian_registry_read_guard& operator=(const civilian_registry_read_guard&) = delete;
+};
+
+// The registry's write side for a scope, taken once the readers that
+// waited through the last write are in.
+struct civilian_registry_write_guard {
+  civilian_registry_write_guard();
+  ~civilian_registry_write_guard();
+  civilian_registry_write_guard(const civilian_registry_write_guard&) = delete;
+  civilian_registry_write_guard& operator=(const civilian_registry_write_guard&) = delete;
 };
 
 class ai_civilian_inode : public info_node {

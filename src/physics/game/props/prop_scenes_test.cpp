@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/jobs/job_batch.h"
 #include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
@@ -160,6 +161,9 @@ void threaded_stress_matches_inline(uint32_t walkers) {
   ASSERT_TRUE(s.ok());
   constexpr int frames = 240;
   int32_t most_followers = 0, most_bodies = 0;
+  // The scene is below the prop passes' spread rule: waived, so that the
+  // threaded run goes to the workers.
+  jq_spread_rules_waiver on_workers;
   auto run = [&](bool jobs) {
     s.restart();
     jobs_enabled = jobs;
