@@ -149,13 +149,15 @@ void vehicle::destroy_parts_in_sphere(float x, float y, float z, float factor) {
 }
 
 bool vehicle::can_be_taken(bool force, uint32_t seat) {
-  // TODO(traffic): false while any occupant record of the vehicle is busy.
+  // TODO(traffic): false while any occupant record of the vehicle is busy;
+  // where the driver record keeps its busy lists is not known.
   if (force) return true;
   if (body_record == nullptr || rigid_body == nullptr || model == nullptr) return false;
-  // TODO(traffic): the driver record's lock, state, disabled and ready
-  // words, the "cop" model, then the occupant interface's answer for the
-  // seat. Until the vehicle code exists no vehicle has a physics record, so
-  // this is never reached.
+  // TODO(traffic): the driver record's lock byte, state word, disabled bit
+  // and ready byte come next, then a "cop" model, then the occupant
+  // interface's answer for the seat; which words of the driver record hold
+  // those four is not known, so a vehicle with a body and a model is not
+  // taken unless forced.
   (void)seat;
   return false;
 }
