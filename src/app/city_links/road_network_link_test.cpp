@@ -187,6 +187,28 @@ TEST_F(VehicleModels, TrafficReadiesACarAsItsModelAndRebuildsItsBody) {
   EXPECT_EQ(ai->record->body, car->rigid_body);
 }
 
+// A car in limbo (its body released, its physics still on) gets no body
+// from its model; coming back it builds one from the model's factors.
+TEST_F(VehicleModels, ACarInLimboBuildsItsBodyAsItComesBack) {
+  vehicle* car = load_driven_car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(car->rigid_body, nullptr);
+  vehicle_on_deactivated(car);
+  ASSERT_EQ(car->rigid_body, nullptr);
+  ASSERT_EQ(car->physics_on, 1);
+
+  vehicle_depot_hooks().set_model(car, cab_.name);
+
+  EXPECT_EQ(car->model, &cab_);
+  EXPECT_EQ(car->rigid_body, nullptr);
+  EXPECT_EQ(car->wheel_controller, nullptr);
+  EXPECT_EQ(car->physics_on, 1);
+  vehicle_on_activated(car);
+  ASSERT_NE(car->rigid_body, nullptr);
+  ASSERT_NE(controller(car), nullptr);
+  EXPECT_FLOAT_EQ(controller(car)->foot_brake_strength, 5000.0f);
+}
+
 // Without a model table nothing changes; a name the table does not hold
 // leaves the car without a model and changes nothing else.
 TEST_F(VehicleModels, WithoutATableOrItsModelNothingIsApplied) {
