@@ -811,6 +811,10 @@ endif()
 if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "full vehicles drove [1-9][0-9]* m and started [1-9][0-9]* of them")
   message(FATAL_ERROR "the full vehicles never drove, or never started an engine sound:\n${run_output}")
 endif()
+# Each full vehicle was readied as its depot model as traffic made it.
+if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "; [1-9][0-9]* vehicle models applied")
+  message(FATAL_ERROR "no full vehicle was readied as its model:\n${run_output}")
+endif()
 # EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
 # members: the summary's "engine objects: clone members drawn N" has N above
 # zero. EXPECT_FLICKER_MESHES: the walk brings the camera to the gate, from

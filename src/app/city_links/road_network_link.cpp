@@ -121,18 +121,21 @@ entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
 }
 
 void set_vehicle_model(entity_base* e, uint32_t model_name) {
-  // The vehicle keeps the depot's record of the model it was made as: its
-  // paint is the model's tint, and a car traffic takes back into a record
-  // gives the record that model (without it the record could never be shown
-  // or made a full vehicle again). TODO(entity): the rest of the model's
-  // application (shown members, part pairs, collision geometry, mass) is the
-  // vehicle entity's, which applies a model only by name and does nothing
-  // with it yet.
+  // The vehicle is readied as its model (the depot's record stays with it:
+  // its paint is the model's tint, and a car traffic takes back into a
+  // record gives the record that model).
   if (e == nullptr || !e->is_vehicle() || e->is_vehicle_placeholder()) return;
   auto* v = static_cast<vehicle*>(e);
-  v->model = g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(model_name) : nullptr;
+  v->apply_model(model_name);
   // Its lamps start out, in the model's light word.
   vehicle_set_light_flags(v, v->model, false, false, false, false);
+}
+
+// The session's depot is the vehicles' model table.
+bool find_vehicle_model(uint32_t name_hash, void** model) {
+  if (g_vehicle_model_depot == nullptr) return false;
+  *model = g_vehicle_model_depot->find(name_hash);
+  return true;
 }
 
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
@@ -285,6 +288,9 @@ void install_road_region_services() {
   sidewalk_regions.install({loaded_region});
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
+  vehicle_entity_services models = vehicle_hooks();
+  models.find_model = find_vehicle_model;
+  vehicle_hooks.install(models);
   traffic_pool_services traffic{};
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
@@ -320,6 +326,7 @@ void remove_road_region_services() {
   sidewalk_regions.reset();
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
+  vehicle_hooks.reset(&vehicle_entity_services::find_model);
   traffic_pool_hooks.reset();
   traffic_render_hooks.reset();
   traffic_spawn_hooks.reset();
@@ -341,10 +348,12 @@ int traffic_report_line(char* out, size_t size) {
   const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
                          "%.0f m driven (%.0f m in the last minute); spawned %u in the ring, %u promoted, %u demoted, %u trimmed, "
-                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m and started %u of them",
+                         "%u light entities pooled; %u engine sounds played, full vehicles drove %.0f m and started %u of them; "
+                         "%u vehicle models applied",
                          t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance,
                          t.last_minute_distance, s.spawned, s.promoted,
                          s.demoted, s.trimmed, s.light_entities_most, vehicle_sound_loops_started(),
-                         vehicle_frame_distance_driven(), vehicle_frame_engine_sounds_started());
+                         vehicle_frame_distance_driven(), vehicle_frame_engine_sounds_started(),
+                         vehicle_models_applied());
   return n < 0 ? 0 : n;
 }

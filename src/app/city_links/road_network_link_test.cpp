@@ -6,15 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/render/traffic_render.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "app/city_links/vehicle_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
+#include "physics/engine/constraints/phys_vehicle.h"
+#include "physics/engine/phys_test_world.h"
+#include "physics/engine/phys_world.h"
 #include "physics/collision/entities/filters/filter_test_support.h"
 
 namespace {
@@ -80,4 +89,187 @@ TEST_F(TrafficAnswers, TheCentreOffsetIsHowFarTheBoxMiddleLiesAheadOfTheOrigin) 
   EXPECT_EQ(vehicle_placement_hooks().centre_offset(nullptr), 0.0f);
 }
 
+// A depot car (the fixtures' test car on four wheels that its physics
+// description names) readied as a model the way traffic does it, with the
+// road network's and the vehicles' services installed in the game's order.
+int g_model_sound_stops = 0;
+
+class VehicleModels : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    world_.emplace(phys_test::small_info(8));
+    cab_.name = compute_string_hash("cab");
+    other_.name = compute_string_hash("bus");
+    models_[0] = &cab_;
+    depot_.models.count = 1;
+    depot_.models.data = models_;
+    g_vehicle_model_depot = &depot_;
+    vehicle_physics_description row = vehicle_test::physics_description(4);
+    for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
+    vehicle_physics_descriptions() = {row};
+    install_road_region_services();
+    install_vehicle_services();
+    vehicle_body_services body = vehicle_body_hooks();
+    body.sound_stop = [](vehicle*) { ++g_model_sound_stops; };
+    vehicle_body_hooks.install(body);
+    g_model_sound_stops = 0;
+    g_live_vehicle_list.clear();
+  }
+  void TearDown() override {
+    for (vehicle* v : cars_) vehicle_hooks().teardown(v);
+    g_live_vehicle_list.clear();
+    vehicle_body_hooks.reset();
+    remove_vehicle_services();
+    remove_road_region_services();
+    g_vehicle_model_depot = nullptr;
+    depot_.models.data = nullptr;
+    depot_.models.count = 0;
+    vehicle_physics_descriptions().clear();
+    car_fixture::TearDown();
+    world_.reset();
+  }
+  // A car whose image holds other tuning values than a model gives.
+  vehicle* load_driven_car(float base_inertia = 1.0f) {
+    vehicle_image_fields fields;
+    fields.tuning[0] = fields.tuning[1] = fields.tuning[2] = 1.0f;
+    fields.base_inertia[0] = base_inertia;
+    fields.base_inertia[1] = 2.0f * base_inertia;
+    fields.base_inertia[2] = 4.0f * base_inertia;
+    return load_car(fields);
+  }
+  static const phys_vehicle* controller(const vehicle* v) { return static_cast<const phys_vehicle*>(v->wheel_controller); }
+
+  std::optional<phys_test::scoped_world> world_;
+  vehicle_model cab_{};
+  vehicle_model other_{};
+  vehicle_model* models_[1] = {};
+  vehicle_model_depot depot_{};
+};
+
+// The model stops the engine sound, writes the controller's three factors
+// and rebuilds the body from them: the wheels go back to their rest poses,
+// the new controller brakes by the new factors times the mass, and the brain
+// holds the new body.
+TEST_F(VehicleModels, TrafficReadiesACarAsItsModelAndRebuildsItsBody) {
+  vehicle* car = load_driven_car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->physics_on, 1);
+  ASSERT_NE(controller(car), nullptr);
+  EXPECT_FLOAT_EQ(controller(car)->foot_brake_strength, 1000.0f) << "the image's factor 1 times 1000 kg";
+  entity_base* wheel = member(car, "wheel0");
+  ASSERT_NE(wheel, nullptr);
+  ASSERT_EQ(car->wheels.data[0], wheel);
+  const float rest_y = car->rest_poses.data[0].m[3][1];
+  matrix4x4 lifted = *wheel->local_po;
+  lifted.m[3][1] = rest_y + 2.0f;
+  wheel->set_rel_po(lifted);
+  const uint32_t applied = vehicle_models_applied();
+
+  vehicle_depot_hooks().set_model(car, cab_.name);
+
+  EXPECT_EQ(car->model, &cab_);
+  EXPECT_EQ(vehicle_models_applied(), applied + 1);
+  EXPECT_EQ(g_model_sound_stops, 1);
+  EXPECT_FLOAT_EQ(car->tuning[0], 0.02f);
+  EXPECT_FLOAT_EQ(car->tuning[1], 5.0f);
+  EXPECT_FLOAT_EQ(car->tuning[2], 10.0f);
+  ASSERT_EQ(car->physics_on, 1);
+  ASSERT_NE(car->rigid_body, nullptr);
+  ASSERT_NE(controller(car), nullptr);
+  EXPECT_FLOAT_EQ(controller(car)->handbrake_strength, 10000.0f);
+  EXPECT_FLOAT_EQ(controller(car)->foot_brake_strength, 5000.0f);
+  EXPECT_FLOAT_EQ(controller(car)->drive_strength, 20.0f);
+  EXPECT_EQ(car->wheel_points.count, 4u);
+  EXPECT_FLOAT_EQ(wheel->local_po->m[3][1], rest_y) << "the wheel is back at its rest pose";
+  vehicle_ai* ai = vehicle_ai_of(car);
+  ASSERT_NE(ai, nullptr);
+  EXPECT_EQ(ai->record->body, car->rigid_body);
+}
+
+// A car in limbo (its body released, its physics still on) gets no body
+// from its model; coming back it builds one from the model's factors.
+TEST_F(VehicleModels, ACarInLimboBuildsItsBodyAsItComesBack) {
+  vehicle* car = load_driven_car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(car->rigid_body, nullptr);
+  vehicle_on_deactivated(car);
+  ASSERT_EQ(car->rigid_body, nullptr);
+  ASSERT_EQ(car->physics_on, 1);
+
+  vehicle_depot_hooks().set_model(car, cab_.name);
+
+  EXPECT_EQ(car->model, &cab_);
+  EXPECT_EQ(car->rigid_body, nullptr);
+  EXPECT_EQ(car->wheel_controller, nullptr);
+  EXPECT_EQ(car->physics_on, 1);
+  vehicle_on_activated(car);
+  ASSERT_NE(car->rigid_body, nullptr);
+  ASSERT_NE(controller(car), nullptr);
+  EXPECT_FLOAT_EQ(controller(car)->foot_brake_strength, 5000.0f);
+}
+
+// Without a model table nothing changes; a name the table does not hold
+// leaves the car without a model and changes nothing else.
+TEST_F(VehicleModels, WithoutATableOrItsModelNothingIsApplied) {
+  struct row {
+    const char* what;
+    bool table;
+    uint32_t name;
+    bool model_kept;
+  };
+  const row rows[] = {
+      {"no table", false, compute_string_hash("cab"), true},
+      {"a name the table lacks", true, compute_string_hash("tank"), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    vehicle* car = load_driven_car();
+    ASSERT_NE(car, nullptr);
+    car->model = &other_;
+    g_vehicle_model_depot = r.table ? &depot_ : nullptr;
+    g_model_sound_stops = 0;
+    const uint32_t applied = vehicle_models_applied();
+    const void* body = car->rigid_body;
+
+    vehicle_depot_hooks().set_model(car, r.name);
+
+    EXPECT_EQ(car->model, r.model_kept ? &other_ : nullptr);
+    EXPECT_EQ(vehicle_models_applied(), applied);
+    EXPECT_EQ(g_model_sound_stops, 0);
+    EXPECT_FLOAT_EQ(car->tuning[1], 1.0f);
+    EXPECT_EQ(car->rigid_body, body);
+    ASSERT_NE(controller(car), nullptr);
+    EXPECT_FLOAT_EQ(controller(car)->foot_brake_strength, 1000.0f);
+  }
+  g_vehicle_model_depot = &depot_;
+}
+
+// A new mass reaches the rigid body (its inertia scaled from the base by
+// mass / base mass) and each physics wheel's two springs, the description's
+// values times the mass.
+TEST_F(VehicleModels, ANewMassReachesTheBodyAndTheWheelSprings) {
+  vehicle* car = load_driven_car(3.0f);
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(car->rigid_body, nullptr);
+  ASSERT_EQ(car->wheel_points.count, 4u);
+  ASSERT_FLOAT_EQ(car->base_mass, 1000.0f);
+
+  car->set_mass(2500.0f);
+
+  EXPECT_FLOAT_EQ(car->mass, 2500.0f);
+  const auto* body = static_cast<const rigid_body*>(car->rigid_body);
+  EXPECT_FLOAT_EQ(body->inv_mass, 1.0f / 2500.0f);
+  EXPECT_FLOAT_EQ(body->inv_inertia.x, 1.0f / (3.0f * 2.5f));
+  EXPECT_FLOAT_EQ(body->inv_inertia.y, 1.0f / (6.0f * 2.5f));
+  EXPECT_FLOAT_EQ(body->inv_inertia.z, 1.0f / (12.0f * 2.5f));
+  for (uint32_t i = 0; i < car->wheel_points.count; ++i) {
+    const auto* w = reinterpret_cast<const rbc_wheel*>(static_cast<uintptr_t>(car->wheel_points.data[i]));
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->suspension_stiffness, 40.0f * 2500.0f) << "wheel " << i;
+    EXPECT_FLOAT_EQ(w->suspension_damping, 3.0f * 2500.0f) << "wheel " << i;
+  }
+}
+
 }  // namespace
+

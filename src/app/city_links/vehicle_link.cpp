@@ -52,8 +52,11 @@ uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
 }  // namespace
 
 void install_vehicle_services() {
-  vehicle_entity_services vehicles{};
+  // What the road network installed (the model table) stays.
+  vehicle_entity_services vehicles = vehicle_hooks();
   vehicles.setup = vehicle_setup;
+  vehicles.model_applied = vehicle_model_applied;
+  vehicles.mass_changed = vehicle_mass_changed;
   vehicles.teardown = vehicle_teardown;
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);

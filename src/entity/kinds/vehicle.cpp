@@ -1,5 +1,6 @@
 #include "entity/kinds/vehicle.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/math/vector3d.h"
@@ -15,12 +16,23 @@ constexpr vehicle_entity_services vehicle_defaults = [] {
   s.set_mode = [](vehicle*, uint32_t) {};
   s.enable_physics = [](vehicle*, bool) {};
   s.teardown = [](vehicle*) {};
+  s.find_model = [](uint32_t, void**) { return false; };
+  s.model_applied = [](vehicle*) {};
+  s.mass_changed = [](vehicle*) {};
   return s;
 }();
 
 }  // namespace
 
 constinit service_table<vehicle_entity_services> vehicle_hooks{vehicle_defaults};
+
+namespace {
+
+std::atomic<uint32_t> g_models_applied{0};
+
+}  // namespace
+
+uint32_t vehicle_models_applied() { return g_models_applied.load(std::memory_order_relaxed); }
 
 void vehicle::hide_driver() {
   static const uint32_t driver = compute_string_hash("driver");
@@ -92,9 +104,8 @@ void vehicle::release_members() {
 
 void vehicle::set_mass(float m) {
   mass = m;
-  // TODO(physics): the rigid body's mass becomes m and its inertia the base
-  // inertia times m / base mass.
-  // TODO(traffic): each wheel's two spring values become the model's times m.
+  // The body's mass and inertia and each wheel's springs scale with it.
+  vehicle_hooks().mass_changed(this);
 }
 
 namespace {
@@ -138,21 +149,45 @@ void vehicle::destroy_parts_in_sphere(float x, float y, float z, float factor) {
 }
 
 bool vehicle::can_be_taken(bool force, uint32_t seat) {
-  // TODO(traffic): false while any occupant record of the vehicle is busy.
+  // TODO(traffic): false while any occupant record of the vehicle is busy;
+  // where the driver record keeps its busy lists is not known.
   if (force) return true;
   if (body_record == nullptr || rigid_body == nullptr || model == nullptr) return false;
-  // TODO(traffic): the driver record's lock, state, disabled and ready
-  // words, the "cop" model, then the occupant interface's answer for the
-  // seat. Until the vehicle code exists no vehicle has a physics record, so
-  // this is never reached.
+  // TODO(traffic): the driver record's lock byte, state word, disabled bit
+  // and ready byte come next, then a "cop" model, then the occupant
+  // interface's answer for the seat; which words of the driver record hold
+  // those four is not known, so a vehicle with a body and a model is not
+  // taken unless forced.
   (void)seat;
   return false;
 }
 
-void vehicle::apply_model(const char*) {
+void vehicle::apply_model(const char* name) { apply_model(compute_string_hash(name != nullptr ? name : "")); }
+
+void vehicle::apply_model(uint32_t name_hash) {
+  void* record = nullptr;
   // Nothing happens while there is no vehicle model table.
-  // TODO(traffic): the model table; with it the model record, the shown
-  // members, the simple-variant words, the sound block's stop, the handling
-  // record's part pairs and members, the collision geometry, the mass and
-  // the handling value.
+  if (!vehicle_hooks().find_model(name_hash, &record)) return;
+  model = record;
+  // A name the table does not hold leaves the vehicle without a model, and
+  // what follows reads the model.
+  if (model == nullptr) return;
+  g_models_applied.fetch_add(1, std::memory_order_relaxed);
+  // TODO(traffic): which words of the model record hold its shown-member
+  // names, its variant word, the index of its handling record, the name of
+  // the member whose collision geometry the vehicle takes, its value and its
+  // pass mesh is not known, nor which words of a handling record hold its
+  // part-name pairs, mass and second value. Until then no member is shown
+  // for the model, the simple-variant words stay, no part pair or handling
+  // member is added, the vehicle keeps its own collision geometry (so its
+  // box size, base mass and base inertia stay as loaded), its mass, handling
+  // value and model value stay, and the vehicle enters no pass-mesh table.
+  // Its wheel members are the physics description's, taken at set-up.
+  mark_colgeom_dirty(nullptr);
+  tuning[0] = 0.02f;
+  tuning[1] = 5.0f;
+  tuning[2] = 10.0f;
+  // The engine sound stops and the body is built again (when the vehicle
+  // rides on one) from these values, its brain given the new body.
+  vehicle_hooks().model_applied(this);
 }

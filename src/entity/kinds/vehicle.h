@@ -27,8 +27,20 @@ struct vehicle_entity_services {
   // it; called as its members are released and as it is destroyed (the
   // second call finds nothing left).
   void (*teardown)(vehicle* v);
+  // The vehicle model table: false while there is none; otherwise the record
+  // of the name goes to *model (null for a name the table does not hold).
+  bool (*find_model)(uint32_t name_hash, void** model);
+  // The vehicle code's part of applying a model: the engine sound stops and
+  // the body is built again from the values the model left.
+  void (*model_applied)(vehicle* v);
+  // The mass changed: the rigid body and the wheels' springs follow it.
+  void (*mass_changed)(vehicle* v);
 };
 extern service_table<vehicle_entity_services> vehicle_hooks;
+
+// The models applied to vehicles since the process began (for the run's
+// summary): each application that found its model counts once.
+uint32_t vehicle_models_applied();
 
 class vehicle : public conglomerate {
   MASH_CLASS_GLUE(vehicle, "vehicle", conglomerate)
@@ -52,8 +64,10 @@ class vehicle : public conglomerate {
   void destroy_parts_in_sphere(float x, float y, float z, float factor);
   // Whether a character may take the seat.
   bool can_be_taken(bool force, uint32_t seat);
-  // Readies the vehicle as the named model.
+  // Readies the vehicle as the named model (nothing while there is no model
+  // table).
   void apply_model(const char* name);
+  void apply_model(uint32_t name_hash);
   // The vehicle code's mode and physics switch (vehicle_hooks).
   void set_mode(uint32_t mode) { vehicle_hooks().set_mode(this, mode); }
   void enable_physics(bool on) { vehicle_hooks().enable_physics(this, on); }

@@ -249,6 +249,56 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   v->physics_on = 1;
 }
 
+void vehicle_model_applied(vehicle* v) {
+  if (v == nullptr) return;
+  vehicle_body_hooks().sound_stop(v);
+  if (v->physics_on == 0 || v->rigid_body == nullptr) {
+    vehicle_release_physics_body(v);
+    return;
+  }
+  vehicle_enable_physics(v, false);
+  vehicle_enable_physics(v, true);
+}
+
+namespace {
+
+// Whether the build made a physics wheel for wheel member i of the row.
+bool has_physics_wheel(const vehicle* v, const vehicle_physics_description& row, uint32_t i) {
+  if (v->wheels.data[i] == nullptr || i >= row.wheels.size()) return false;
+  const float radius = row.wheels[i].radius;
+  return radius > 0.0f && std::isfinite(radius);
+}
+
+}  // namespace
+
+void vehicle_mass_changed(vehicle* v) {
+  if (v == nullptr) return;
+  recursive_lock_guard guard(&g_vehicle_physics_lock);
+  auto* body = static_cast<rigid_body*>(v->rigid_body);
+  if (body == nullptr) return;
+  body->set_mass(v->mass);
+  const float k = v->base_mass > 0.0f ? v->mass / v->base_mass : 1.0f;
+  body->set_inertia(vector4(v->base_inertia.x * k, v->base_inertia.y * k, v->base_inertia.z * k, 0.0f));
+  const std::vector<vehicle_physics_description>& table = vehicle_physics_descriptions();
+  if (v->description_index >= table.size()) return;
+  const vehicle_physics_description& row = table[v->description_index];
+  // The physics wheels were made in the wheel members' order, one for each
+  // described member of a usable radius; when the pool refused one, which
+  // wheel is which is no longer known and the springs stay.
+  uint32_t built = 0;
+  for (uint32_t i = 0; i < v->wheels.count; ++i)
+    if (has_physics_wheel(v, row, i)) ++built;
+  if (built != v->wheel_points.count) return;
+  uint32_t slot = 0;
+  for (uint32_t i = 0; i < v->wheels.count; ++i) {
+    if (!has_physics_wheel(v, row, i)) continue;
+    auto* w = reinterpret_cast<rbc_wheel*>(static_cast<uintptr_t>(v->wheel_points.data[slot++]));
+    if (w == nullptr) continue;
+    w->suspension_stiffness = row.wheels[i].spring[0] * v->mass;
+    w->suspension_damping = row.wheels[i].spring[1] * v->mass;
+  }
+}
+
 void vehicle_place_wheels(vehicle* v) {
   if (v == nullptr) return;
   const phys_vehicle* controller = controller_of(v);
@@ -259,13 +309,10 @@ void vehicle_place_wheels(vehicle* v) {
   // left out (none, undescribed, or a radius the wheel refuses) has none.
   int32_t slot = 0;
   for (uint32_t i = 0; i < v->wheels.count && slot < controller->wheel_count; ++i) {
-    entity_base* wheel = v->wheels.data[i];
-    if (wheel == nullptr || i >= row.wheels.size()) continue;
-    const float radius = row.wheels[i].radius;
-    if (!(radius > 0.0f) || !std::isfinite(radius)) continue;
+    if (!has_physics_wheel(v, row, i)) continue;
     matrix4x4 pose;
     controller->get_wheel_pose(slot++, pose);
-    wheel->set_rel_po(pose);
+    v->wheels.data[i]->set_rel_po(pose);
   }
 }
 
@@ -283,7 +330,8 @@ void vehicle_follow_chassis(vehicle* v) {
 void vehicle_on_deactivated(vehicle* v) {
   vehicle_release_physics_body(v);
   vehicle_body_hooks().sound_stop(v);
-  // TODO(traffic): the vehicle logic's flag byte cleared here.
+  // TODO(traffic): one further flag byte of the vehicle logic is cleared
+  // here; which byte of the vehicle it is, and what it holds, is not known.
 }
 
 void vehicle_on_activated(vehicle* v) {

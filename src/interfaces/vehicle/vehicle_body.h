@@ -89,6 +89,16 @@ void vehicle_physics_set_up(vehicle* v);
 // each wheel keeps its own description).
 bool vehicle_take_wheel_members(vehicle* v);
 
+// The vehicle's part of a model being applied: its engine sound stops and
+// its body goes; a vehicle riding on a body gets a new one built from the
+// values the model left, its brain given the new body (a vehicle in limbo
+// builds it as it comes back).
+void vehicle_model_applied(vehicle* v);
+// The vehicle's mass changed: the rigid body takes it, with the base inertia
+// times mass / base mass, and each physics wheel's two springs become its
+// description's times the mass.
+void vehicle_mass_changed(vehicle* v);
+
 // Puts the wheel members back to their stored rest poses (as many as both
 // lists hold).
 void vehicle_restore_rest_poses(vehicle* v);
