@@ -283,7 +283,8 @@ void vehicle_follow_chassis(vehicle* v) {
 void vehicle_on_deactivated(vehicle* v) {
   vehicle_release_physics_body(v);
   vehicle_body_hooks().sound_stop(v);
-  // TODO(traffic): the vehicle logic's flag byte cleared here.
+  // TODO(traffic): a flag byte of the vehicle's logic record is cleared on
+  // deactivation; which byte, and what reads it, is not known.
 }
 
 void vehicle_on_activated(vehicle* v) {
