@@ -208,10 +208,16 @@ void ai_add_patrol_waypoint_entity(entity_base* e, entity_base* waypoint, float 
 }
 
 void ai_clear_patrol_waypoints(entity_base* e) {
+  if (const vehicle_ai* brain = vehicle_ai_of(e)) {
+    if (brain->patrol != nullptr) brain->patrol->clear();
+    return;
+  }
   if (ai_basic_inode* b = basic_of(e)) b->clear_target(ai_basic_inode::patrol_slot);
 }
 
 int32_t ai_get_patrol_waypoint_count(entity_base* e) {
+  if (const vehicle_ai* brain = vehicle_ai_of(e))
+    return brain->patrol != nullptr ? static_cast<int32_t>(brain->patrol->size()) : -1;
   ai_basic_inode* b = slim_basic_of(e);
   if (b == nullptr || b->get_patrol() == nullptr) return -1;
   return static_cast<int32_t>(b->get_patrol()->size());

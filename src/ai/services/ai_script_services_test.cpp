@@ -596,4 +596,17 @@ TEST_F(VehiclePatrol, WaypointsGoToTheBrainsPatrol) {
   ai->patrol->clear();
 }
 
+TEST_F(VehiclePatrol, CountAndClearReachTheBrainsPatrol) {
+  ai->patrol->clear();
+  EXPECT_EQ(ai_get_patrol_waypoint_count(car), 0);
+  ai_add_patrol_waypoint(car, vector3d{1, 0, 0});
+  ai_add_patrol_waypoint(car, vector3d{2, 0, 0}, 4.0f);
+  ai->patrol->current = 1;
+  EXPECT_EQ(ai_get_patrol_waypoint_count(car), 2);
+  ai_clear_patrol_waypoints(car);
+  EXPECT_EQ(ai->patrol->size(), 0u);
+  EXPECT_EQ(ai->patrol->current, -1);
+  EXPECT_EQ(ai_get_patrol_waypoint_count(car), 0);
+}
+
 }  // namespace

@@ -216,6 +216,20 @@ TEST_F(VoiceBox, TheCoresVoiceCallsReachTheModule) {
   EXPECT_EQ(s.voice->voice_flags & voice_flag_in_speaking_set, 0u);
 }
 
+TEST_F(VoiceBox, AnActorGivesItsCoresVoiceBoxThroughTheInstalledAnswer) {
+  install_actor_ai_services();
+  speaker s;
+  EXPECT_EQ(s.body->get_voice_box(), s.voice);
+  // A core without the module, and an actor without a core, have none.
+  ai_core bare;
+  s.holder.core = &bare;
+  EXPECT_EQ(s.body->get_voice_box(), nullptr);
+  s.holder.core = nullptr;
+  EXPECT_EQ(s.body->get_voice_box(), nullptr);
+  s.holder.core = s.core;
+  remove_actor_ai_services();
+}
+
 TEST_F(VoiceBox, TeamFlagsComeFromTheTeamParametersAndAnAbsentOneKeepsItsFlag) {
   speaker s;
   s.voice->team_flags[1] = 1;  // POLICE

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"create_core", "setup_core", "create_slim_controllers", "destroy_core", "is_alive", "team", "team_hates", "team_likes", "is_civilian", "push_disable", "pop_disable", "is_inside_car", "flag_word", "refresh_anim_param", "path_obstacles_active", "remove_path_obstacle", "play_sound_on_transition", "set_vulnerable", "stop_effects"};
+constexpr const char* members_0[] = {"create_core", "setup_core", "create_slim_controllers", "destroy_core", "is_alive", "team", "team_hates", "team_likes", "is_civilian", "push_disable", "pop_disable", "is_inside_car", "flag_word", "refresh_anim_param", "path_obstacles_active", "remove_path_obstacle", "play_sound_on_transition", "set_vulnerable", "stop_effects", "voice_box"};
 constexpr const char* members_1[] = {"create_controller", "destroy_controller", "floor_offset", "set_blend_words", "set_anim_pair", "sync_master", "owner", "sync_slaves", "create_als", "destroy_als", "als_controller"};
 constexpr const char* members_2[] = {"physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "remove_vehicle_physics", "restore_vehicle_physics", "damage_hit_points", "simple_variant", "set_simple_variant", "standing_floor", "sound_post_event", "sound_set_rtpc", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed"};
 constexpr const char* members_3[] = {"conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix"};
@@ -45,7 +45,7 @@ constexpr const char* members_22[] = {"setup", "set_mode", "enable_physics", "te
 constexpr const char* members_23[] = {"trigger_made"};
 
 constexpr service_table_row rows[] = {
-    {"entity", "actor_ai", &actor_ai, members_0, 19},
+    {"entity", "actor_ai", &actor_ai, members_0, 20},
     {"entity", "actor_anim", &actor_anim, members_1, 11},
     {"entity", "actor_interfaces", &actor_interfaces, members_2, 24},
     {"entity", "actor_kinds", &actor_kinds, members_3, 5},

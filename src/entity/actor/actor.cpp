@@ -473,6 +473,11 @@ bool actor::is_hostile_to_hero() const {
   return actor_ai().team_hates(team, 0);
 }
 
+void* actor::get_voice_box() {
+  ai_core* core = get_ai_core();
+  return core != nullptr ? actor_ai().voice_box(core) : nullptr;
+}
+
 bool actor::is_inside_car() const {
   if (!has_ai()) return false;
   return actor_ai().is_inside_car(this);

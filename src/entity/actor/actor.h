@@ -259,6 +259,7 @@ class actor : public entity {
   void set_render_z_factor(float z_factor) override;
   float get_render_z_factor() const override;
   bool is_hostile_to_hero() const override;
+  void* get_voice_box() override;
 
   // ---- virtual operations added by actor, in their order ----
   virtual bool reserved_actor_test() const { return false; }

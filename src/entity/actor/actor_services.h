@@ -147,6 +147,8 @@ struct actor_ai_services {
   // The looping effects the core keeps on the actor (lifetime, infected):
   // stopped with the rest of the actor's effects.
   void (*stop_effects)(ai_core* core);
+  // The core's voice box module (behaviour-module kind 31); null without one.
+  void* (*voice_box)(ai_core* core);
 };
 extern service_table<actor_ai_services> actor_ai;
 

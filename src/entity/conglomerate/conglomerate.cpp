@@ -121,8 +121,9 @@ void conglomerate::unmash(mash_info& info, void* owner, uint32_t section) {
   further_u8_b = take_shared<uint8_t>(info, section, 1);
   attachment_items = nullptr;
   if (info.read_presence()) {
-    // TODO(ai): the items are unmashed in place by attachment_item_unmash and
-    // bound at set-up; until then they are passed over as they lie.
+    // TODO(ai): an attachment item's 304 bytes have a layout that only the
+    // item's own reader knows, and it is not known: the items are passed over
+    // as they lie and none is kept.
     info.take(section, 4, 20);
     const uint32_t n = info.read_prefix();
     info.take_array(section, 4, n, 4);
@@ -264,7 +265,8 @@ void conglomerate::setup(uint32_t arg) {
       if (holder != nullptr && holder->core != nullptr) conglomerate_flags |= cflag_member_animated;
     }
   }
-  // TODO(ai): every attachment item is bound to the conglomerate.
+  // TODO(ai): what binding an attachment item to the conglomerate does is not
+  // known; the load keeps no item to bind.
 }
 
 void conglomerate::teardown(bool release) {

@@ -112,7 +112,7 @@ class conglomerate : public actor {
 
   // ---- image layout (actor: 0-231) ----
   mash_ptr_vector<entity_base> members;            // 232: sorted by id
-  void* attachment_items;                          // 252: TODO(ai): 304-byte items bound at set-up
+  void* attachment_items;                          // 252: TODO(ai): 304-byte items, layout not known
   uint32_t reserved_256;                           // 256
   mash_vector<matrix4x4> member_world;             // 260: member i's world po
   mash_vector<matrix4x4> member_local;             // 276: by each member's local matrix index

@@ -159,7 +159,7 @@ class entity_base : public keld_base {
   virtual bool set_vector(string_hash name, const vector3d& value, uint32_t flags_word);
   virtual bool get_str(string_hash name, const char*& out, uint32_t flags_word);
   virtual bool set_str(string_hash name, const char* value, uint32_t flags_word);
-  // TODO(ai): the voice box info node of an actor's ai_core.
+  // The voice box module of an actor's AI core; nothing else has one.
   virtual void* get_voice_box() { return nullptr; }
   virtual void bind_interfaces();
   virtual uint32_t get_object_size() const { return get_size(); }

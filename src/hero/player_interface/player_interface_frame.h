@@ -33,8 +33,8 @@ class script_instance;
 struct player_frame_services {
   // The current camera's world transform; null without a camera.
   const matrix4x4* (*camera_transform)();
-  // TODO(population): the allowed-volume set; true when the point lies
-  // inside it or no set is loaded.
+  // The allowed-volume set (the glass house's box of the level in force);
+  // true when the point lies inside it or no set is loaded.
   bool (*glass_house_test)(const vector3d& point);
   // Writes the game object's speed blur level (0 to 0.5).
   void (*set_speed_blur_level)(float level);

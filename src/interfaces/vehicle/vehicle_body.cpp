@@ -330,8 +330,8 @@ void vehicle_follow_chassis(vehicle* v) {
 void vehicle_on_deactivated(vehicle* v) {
   vehicle_release_physics_body(v);
   vehicle_body_hooks().sound_stop(v);
-  // TODO(traffic): one further flag byte of the vehicle logic is cleared
-  // here; which byte of the vehicle it is, and what it holds, is not known.
+  // TODO(traffic): a flag byte of the vehicle's logic record is cleared on
+  // deactivation; which byte, and what reads it, is not known.
 }
 
 void vehicle_on_activated(vehicle* v) {

@@ -3,8 +3,10 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -25,6 +27,8 @@ constexpr uint32_t particle_flavor = 7;
 // The facing the animation logic of an actor is told to hold.
 constexpr uint32_t als_facing_param = 143;
 const vector3d up(0.0f, 1.0f, 0.0f);
+// The AI flag a slim actor raises while it sits in a car.
+const uint32_t currently_in_car_flag = string_hash("currently_in_car").value;
 
 entity_base* entity_at(const uint8_t* at, uint32_t offset = 0) {
   return entity_base_from_handle(script_native_word(at, offset));
@@ -133,9 +137,21 @@ void get_conglom_owner(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, out);
 }
 
-// TODO(ai): a slim actor's parent vehicle once the slim actors keep their
-// in-car flag; until then no actor reports riding one.
-void get_vehicle(script_stack* s, const uint8_t*) { script_stack_push_word(s, 0); }
+// The vehicle a slim actor rides: only one whose AI says it is in a car
+// answers, through its parent, or the parent's conglomerate when the parent
+// is a member (a seat of the car).
+void get_vehicle(script_stack* s, const uint8_t* at) {
+  entity_base* e = entity_at(at);
+  uint32_t out = 0;
+  if (e != nullptr && e->parent != nullptr && ai_is_slim_actor(e) &&
+      ai_get_ai_flag(static_cast<actor*>(e), currently_in_car_flag)) {
+    entity_base* ride = e->parent;
+    if (ride->is_member())
+      if (entity_base* owner = ride->get_conglom_owner()) ride = owner;
+    if (ride->is_vehicle()) out = handle_of(ride);
+  }
+  script_stack_push_word(s, out);
+}
 
 // The hero's player interface keeps no anchor, so there is never one to give.
 void get_last_anchor(script_stack* s, const uint8_t*) { script_stack_push_word(s, 0); }

@@ -11,15 +11,18 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "natives/native_call_test_support.h"
 #include "natives/testing/native_case_table_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "script/library/script_native_frame.h"
 
@@ -181,6 +184,43 @@ TEST_F(EntityTransformNatives, GettersReadTheRowsAndGiveZeroForADeadHandle) {
   // Setters on a dead handle touch nothing and still balance the stack.
   call("slf__entity__set_xz_facing__vector3d__t", with_vectors(dead, {vector3d(1, 0, 0)}));
   call("slf__entity__set_parent__entity__t", {dead, parent.handle});
+}
+
+// get_vehicle answers a slim actor that its AI says is in a car with the
+// vehicle it hangs under, directly or through a member of the vehicle.
+TEST_F(EntityTransformNatives, GetVehicleAnswersASeatedSlimActorsCar) {
+  vehicle* car = query_test::make_in_place<vehicle>();
+  entity seat(string_hash("transform_seat"), 0);
+  seat.set_parent_rel(car);
+  seat.flags |= entity_base::flag_member;
+  entity crate(string_hash("transform_crate"), 0);
+  struct vehicle_case {
+    const char* name;
+    entity_base* parent;
+    bool slim;
+    bool in_car;
+    uint32_t want;
+  };
+  const vehicle_case cases[] = {
+      {"seated under the car", car, true, true, car->handle},
+      {"seated on a member of the car", &seat, true, true, car->handle},
+      {"not in a car", car, true, false, 0},
+      {"not a slim actor", car, false, true, 0},
+      {"under something else", &crate, true, true, 0},
+      {"no parent", nullptr, true, true, 0},
+  };
+  for (const vehicle_case& c : cases) {
+    ai_test::ai_actor rider("transform_rider");
+    rider.core->owner = &rider;
+    rider.core->add_inode(new ai_basic_inode());
+    ai_set_ai_flag(&rider, compute_string_hash("is_slim_actor"), c.slim);
+    ai_set_ai_flag(&rider, compute_string_hash("currently_in_car"), c.in_car);
+    if (c.parent != nullptr) rider.set_parent_rel(c.parent);
+    EXPECT_EQ(call("slf__entity__get_vehicle__t", {rider.handle}), std::vector<uint32_t>{c.want}) << c.name;
+    rider.set_parent_rel(nullptr);
+  }
+  seat.set_parent_rel(nullptr);
+  query_test::drop_in_place(car);
 }
 
 // set_parent puts the entity at the new parent's origin with its own local

@@ -728,10 +728,10 @@ void region::create_road_points() {
   if (road_list == nullptr) return;
   for (uint32_t c : {category_road_segment_point, category_road_lane_point})
     if (category_map.find(c) == category_map.end()) category_map[c] = new std::vector<void*>();
-  // TODO(ai): the road points themselves: up to 60 region_road_point
-  // objects at random places on the road list's segments that pass the road
-  // network's two segment tests (category 0), each with a second one between
-  // two lane midpoints (category 3); nothing makes them yet.
+  // TODO(ai): no region_road_point is made: which road segments a district's
+  // road list names is not known, so nothing fills the list, and neither are
+  // the road network's two segment tests (closed, special) that pick the
+  // segments a point may lie on.
 }
 
 void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {

@@ -12,6 +12,7 @@
 #include "ai/data/core_ai_resource.h"
 #include "ai/data/state_graph.h"
 #include "ai/traffic/traffic_vehicle_table.h"
+#include "ai/voice/voice_box_inode.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock_try.h"
 #include "core/math/matrix4x4.h"
@@ -150,6 +151,7 @@ void install_actor_ai_services() {
   s.pop_disable = [](ai_core* core) { core->pop_ai_disable(); };
   s.flag_word = [](const ai_core* core) { return core->flags; };
   s.stop_effects = [](ai_core* core) { core->stop_looping_effects(); };
+  s.voice_box = [](ai_core* core) -> void* { return find_voice_box(core); };
   actor_ai.install(s);
 
   // What the physical and standing interfaces ask of an actor's AI.

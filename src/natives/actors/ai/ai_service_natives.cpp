@@ -188,9 +188,6 @@ void get_animation_coordinator(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, ai_get_animation_coordinator(self(at)));
 }
 
-// TODO(ai): clearing and counting a vehicle's patrol: the AI's waypoint
-// services clear and count only a slim actor's (adding already reaches a
-// vehicle brain's own patrol).
 const script_core_native all[] = {
     entry<2 * n, set_speed_modifier>({6, 456, "slf__entity__dvx_set_speed_modifier__num__t"}),
     entry<n, get_animation_coordinator>({6, 15, "slf__entity__dvx_get_animation_coordinator__t"}),
