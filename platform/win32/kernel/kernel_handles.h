@@ -54,6 +54,23 @@ std::mutex& sync_mutex();
 // mutex goes to one waiter only).
 void wake_waiters_locked(waitable_object& object);
 
+// The wakes a thread makes while it holds sync_mutex(), made instead once it
+// has let the mutex go: a thread woken while its waker still holds the mutex
+// wakes only to block on it again (two more kernel calls and a second trip
+// through the scheduler before it runs). Declared before the lock in the
+// scope that takes it, so its end comes after the unlock. Without one (or
+// with it full) the wakes are made under the mutex, as before.
+struct deferred_wakes {
+  deferred_wakes();
+  ~deferred_wakes();
+  deferred_wakes(const deferred_wakes&) = delete;
+  deferred_wakes& operator=(const deferred_wakes&) = delete;
+  enum { capacity = 16 };
+  deferred_wakes* outer;
+  int count = 0;
+  struct wait_block* waits[capacity];
+};
+
 // Adds a handle for `object` (one more reference). Never fails.
 HANDLE handle_insert(std::shared_ptr<kernel_object> object);
 

@@ -109,6 +109,15 @@ void clock_changed(int64_t moved, bool mode_switch) {
     return;
   }
   if (s.timers.empty() || on_timer_thread(s)) return;
+  // Nothing falls due by the clock's new time, no callback runs and the
+  // thread has caught up with every advance: it would only look and sleep
+  // again. The round trip costs the advancing thread (a frame's main
+  // thread, once or more a frame) two wakes and the wait until the timer
+  // thread gets a processor, which on a busy machine is long.
+  if (s.running == 0 && s.served == s.requested) {
+    const mm_timer* next = earliest_locked(s);
+    if (next != nullptr && next->due > platform::game_clock_now()) return;
+  }
   const uint64_t mine = ++s.requested;
   s.wake.notify_all();
   s.progress.wait(lock, [&] { return s.served >= mine; });

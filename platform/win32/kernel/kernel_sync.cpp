@@ -48,6 +48,7 @@ BOOL with_event(HANDLE handle, U unchanged, F change) {
     return FALSE;
   }
   if (unchanged(*event)) return TRUE;
+  deferred_wakes woken;  // made after the unlock
   std::lock_guard<std::mutex> lock(sync_mutex());
   change(*event);
   return TRUE;

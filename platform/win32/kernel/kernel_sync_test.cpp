@@ -134,6 +134,36 @@ TEST(KernelEvent, AHandOffThroughAutoResetEventsLosesNoSet) {
   CloseHandle(pong);
 }
 
+// Waits that time out every millisecond race the sets handed to them: a
+// wait handed its object as its time runs out still returns the object, and
+// its block outlives the wake its setter makes after letting the lock go.
+// Each set releases exactly one wait, none is lost and none counted twice.
+TEST(KernelEvent, ShortTimedWaitsRacingSetsTakeEachSetOnce) {
+  HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  constexpr int rounds = 3000;
+  std::atomic<int> taken{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> waiters;
+  for (int t = 0; t < 3; ++t) {
+    waiters.emplace_back([&, t] {
+      while (!stop.load()) {
+        if (WaitForSingleObject(e, static_cast<DWORD>(t % 2)) == WAIT_OBJECT_0) ++taken;
+      }
+    });
+  }
+  int stuck = 0;
+  for (int i = 0; i < rounds && stuck == 0; ++i) {
+    ASSERT_TRUE(SetEvent(e));
+    if (!eventually([&] { return taken.load() == i + 1; })) ++stuck;
+  }
+  stop = true;
+  for (auto& w : waiters) w.join();
+  EXPECT_EQ(stuck, 0);
+  EXPECT_EQ(taken.load(), rounds);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+  CloseHandle(e);
+}
+
 TEST(KernelEvent, PulseWithNoWaiterIsLost) {
   HANDLE e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   ASSERT_TRUE(PulseEvent(e));

@@ -42,6 +42,10 @@ struct wait_block {
   // Satisfied by a change that released several waits at once, and not yet
   // woken: the first of them to wake wakes it (see wake_waiters_locked).
   bool wake_owed = false;
+  // Set under sync_mutex() when a signaller takes the wake to make after it
+  // lets the mutex go; cleared once its notify is done. The wait's thread
+  // does not leave (and free the block) while it is set.
+  int notify_pending = 0;
   std::condition_variable wake;
 };
 

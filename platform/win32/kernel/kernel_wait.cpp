@@ -65,6 +65,36 @@ void spin_before_block(const wait_block& wait, const thread_object& self, bool a
   }
 }
 
+thread_local deferred_wakes* t_deferred_wakes = nullptr;
+
+// Wakes the wait's thread now, or after the caller's unlock when it holds a
+// deferred_wakes with room. Under sync_mutex().
+void wake_locked(wait_block& wait) {
+  deferred_wakes* later = t_deferred_wakes;
+  if (later == nullptr || later->count >= deferred_wakes::capacity) {
+    wait.wake.notify_one();
+    return;
+  }
+  __atomic_store_n(&wait.notify_pending, 1, __ATOMIC_RELAXED);
+  later->waits[later->count++] = &wait;
+}
+
+// Keeps a wait's block alive until a signaller that took its wake out of the
+// mutex has made it.
+struct wake_owed_guard {
+  explicit wake_owed_guard(const wait_block& w) : wait(w) {}
+  ~wake_owed_guard() {
+    for (int spins = 0; __atomic_load_n(&wait.notify_pending, __ATOMIC_ACQUIRE) != 0; ++spins) {
+      if (spins < 64) {
+        __builtin_ia32_pause();
+      } else {
+        sched_yield();
+      }
+    }
+  }
+  const wait_block& wait;
+};
+
 // A satisfied wait on its way out wakes the waits that the same change
 // satisfied and whose thread nobody has woken yet (they are still
 // registered: a wait leaves its objects' lists only under the mutex).
@@ -73,7 +103,7 @@ void pass_on_wakes_locked(const wait_block& wait) {
     for (wait_block* other : o->waiters) {
       if (!other->wake_owed) continue;
       other->wake_owed = false;
-      other->wake.notify_one();
+      wake_locked(*other);
     }
   }
 }
@@ -97,6 +127,10 @@ DWORD wait_core(const wait_objects& objects, bool wait_all, DWORD milliseconds, 
   wait.wait_all = wait_all;
   wait.alertable = alertable;
 
+  // Both end after the lock below: first the wakes this wait passes on,
+  // then the wait for a wake of its own that a signaller still makes.
+  wake_owed_guard owed(wait);
+  deferred_wakes passed_on;
   std::unique_lock<std::mutex> lock(sync_mutex());
   auto apc_pending = [&] { return alertable && !self->apcs.empty(); };
   if (apc_pending()) {
@@ -182,9 +216,21 @@ void wake_waiters_locked(waitable_object& object) {
     if (woken) {
       wait->wake_owed = true;
     } else {
-      wait->wake.notify_one();
+      wake_locked(*wait);
       woken = true;
     }
+  }
+}
+
+deferred_wakes::deferred_wakes() : outer(t_deferred_wakes) { t_deferred_wakes = this; }
+
+deferred_wakes::~deferred_wakes() {
+  t_deferred_wakes = outer;
+  for (int i = 0; i < count; ++i) {
+    wait_block& wait = *waits[i];
+    wait.wake.notify_one();
+    // The block may be gone the moment this store is seen.
+    __atomic_store_n(&wait.notify_pending, 0, __ATOMIC_RELEASE);
   }
 }
 

@@ -1990,10 +1990,36 @@ void jq_lock() {
   jq_checker::happens_after(&g_jq.spin_lock);
 }
 
+// The last holder's leave wakes the sleepers only for jobs left on the
+// shared queues that a submission would have woken them for: an urgent one,
+// or more than one of a priority with every worker asleep. A section that
+// queued nothing (a batch run inline, a frame's module with no jobs this
+// frame) wakes nobody: each wake is a kernel call on this thread and a
+// worker that takes a processor, looks once and sleeps again.
+namespace {
+void wake_for_queued() {
+  if (g_jq.workers_asleep <= 0) return;
+  if (queued_in(&g_jq.shared, jq_priority_high) > 0) {
+    wake_sleepers();
+    return;
+  }
+  if (g_jq.workers_asleep < active_count()) return;
+  for (int32_t priority = jq_priority_high + 1; priority < jq_priority_count; ++priority) {
+    if (queued_in(&g_jq.shared, priority) > 1) {
+      wake_sleepers();
+      return;
+    }
+  }
+}
+}  // namespace
+
 void jq_unlock() {
   jq_checker::happens_before(&g_jq.spin_lock);
   jq_checker::hidden_scope hidden;
-  if (InterlockedDecrement(&g_jq.lock_holders) == 0) wake_sleepers();
+  if (InterlockedDecrement(&g_jq.lock_holders) == 0) {
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    wake_for_queued();
+  }
   spin_lock_leave(&g_jq.spin_lock);
 }
 

@@ -97,8 +97,8 @@ bool jq_run_one(int32_t type_id);
 int32_t jq_queued_count(int32_t type_id);
 int32_t jq_running_count(int32_t type_id);
 
-// The job-queue spin lock, for callers' own sections; unlocking wakes the
-// workers when the last holder leaves.
+// The job-queue spin lock, for callers' own sections; the last holder's unlock
+// wakes the sleeping workers for what is queued, as a submission would.
 void jq_lock();
 void jq_unlock();
 

@@ -774,6 +774,32 @@ TEST_F(JobQueue, AWakeLeavesTheWorkEventSetUntilTheWorkerGoingBackToSleepResetsI
   EXPECT_TRUE(seen_set);
 }
 
+// A section under the queue's lock that queued nothing wakes no sleeping
+// worker as it ends (a frame's batches open and close it many times a frame,
+// each wake a kernel call and a worker taken from its sleep for nothing);
+// one that left two jobs queued wakes the worker, which runs them.
+TEST_F(JobQueue, AnUnlockWithNothingQueuedWakesNoSleepingWorker) {
+  jq_set_worker_count(1);
+  HANDLE work = jq_work_event();
+  int seen_set = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+    jq_lock();
+    jq_unlock();
+    if (WaitForSingleObject(work, 0) == WAIT_OBJECT_0) ++seen_set;
+  }
+  EXPECT_EQ(seen_set, 0);
+  ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+  gate g;
+  jq_lock();
+  jq_submit_deferred(make_job(&nothing_jqCallback, -1), jq_priority_normal);
+  jq_submit_deferred(make_job(&gate_jqCallback, -1, &g), jq_priority_normal);
+  jq_unlock();
+  ASSERT_TRUE(eventually([&] { return g.entered.load() == 1; }));
+  g.open = true;
+  ASSERT_TRUE(eventually([] { return jq_queued_count(-1) == 0 && jq_running_count(-1) == 0; }));
+}
+
 // A wait that keeps the work event set keeps it set for its whole run,
 // while the workers woken by urgent jobs go back to sleep around it and
 // reset the event their wakes set: a worker's look at the holds and its
