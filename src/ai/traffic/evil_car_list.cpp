@@ -86,14 +86,20 @@ entity_base* find_nearest_evil_car(const vector3d& point, float radius) {
 }
 
 void track_evil_cars(evil_car_tracker_ensure ensure) {
-  recursive_lock_guard guard(&g_list_lock);
-  if (g_list == nullptr || ensure == nullptr) return;
-  // By index: the ensure step may reach the world, and the list is only
-  // read here.
-  for (size_t i = 0; i < g_list->size(); ++i) {
-    const uint32_t h = (*g_list)[i];
-    if (is_evil_car(resolve(h))) ensure(h);
+  if (ensure == nullptr) return;
+  // The cars are picked under the seat lock and the list's (in their rank):
+  // the camera's frame holds neither. The trackers are made after both are
+  // left, as making one takes the HUD's and the combat targets' locks, which
+  // no seat or list holder should wait on; a car gone meanwhile gets none.
+  std::vector<uint32_t> evil;
+  {
+    recursive_lock_guard seats(&g_occupant_lock);
+    recursive_lock_guard guard(&g_list_lock);
+    if (g_list == nullptr) return;
+    for (uint32_t h : *g_list)
+      if (is_evil_car(resolve(h))) evil.push_back(h);
   }
+  for (uint32_t h : evil) ensure(h);
 }
 
 bool find_best_evil_car_target(uint32_t& out, actor* searcher, float a, float b, float c, uint32_t flags,

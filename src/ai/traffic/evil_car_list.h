@@ -40,8 +40,9 @@ entity_base* find_nearest_evil_car(const vector3d& point, float radius);
 // 250 when made).
 using evil_car_tracker_ensure = void (*)(uint32_t vehicle_handle);
 
-// Under the list's lock: every listed vehicle that is still evil gets its
-// tracker through ensure. A null ensure or a missing list does nothing.
+// Every listed vehicle that is still evil (picked under the seat lock and
+// the list's) gets its tracker through ensure, called once the locks are
+// left. A null ensure or a missing list does nothing.
 void track_evil_cars(evil_car_tracker_ensure ensure);
 
 // The hero's aim at an evil car, under the list's lock: every listed

@@ -11,13 +11,27 @@
 namespace {
 
 std::vector<uint32_t> g_evil_ensured;
-void record_evil_ensure(uint32_t h) { g_evil_ensured.push_back(h); }
+bool g_ensured_under_seat_lock = false;
+// Making a tracker takes the HUD's locks: it must not wait inside the seat
+// lock.
+void record_evil_ensure(uint32_t h) {
+  g_evil_ensured.push_back(h);
+  g_ensured_under_seat_lock = g_ensured_under_seat_lock || occupant_lock_held();
+}
 
 class EvilCars : public car_test::fixture {
  protected:
   void SetUp() override {
     fixture::SetUp();
     g_evil_ensured.clear();
+    g_ensured_under_seat_lock = false;
+  }
+  // The riders get out before they and their cars go, so that the counts
+  // of actors in cars start at nothing in the next test.
+  void TearDown() override {
+    for (auto& g : gangs_) ai_force_exit_car(g->module, false);
+    gangs_.clear();
+    fixture::TearDown();
   }
   // A car at the point with a gang member in the driver's seat: listed.
   vehicle* gang_car(const vector3d& at) {
@@ -44,6 +58,7 @@ TEST_F(EvilCars, TrackingEnsuresATrackerForEveryListedCarThatIsStillEvil) {
 
   track_evil_cars(record_evil_ensure);
   EXPECT_EQ(g_evil_ensured, (std::vector<uint32_t>{a->handle, b->handle}));
+  EXPECT_FALSE(g_ensured_under_seat_lock);
 
   // Still listed (nothing pruned the list), but no longer evil.
   gangs_[1]->a.core->team = ai_team::TEAM_CIVILIAN;
@@ -53,6 +68,7 @@ TEST_F(EvilCars, TrackingEnsuresATrackerForEveryListedCarThatIsStillEvil) {
   EXPECT_EQ(evil_car_list_snapshot().size(), 2u) << "tracking does not prune";
 
   track_evil_cars(nullptr);  // nothing to call: nothing happens
+  ai_force_exit_car(citizen.module, false);
 }
 
 // The aim takes the listed car rated best from the actor's position along
