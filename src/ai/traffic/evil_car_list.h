@@ -9,12 +9,13 @@
 // it again) and this lock is taken inside it.
 //
 // The list is deleted when the last car module goes (evil_car_list_clear).
-// TODO(cameras): the tracker upkeep and the best-aimed evil car wait for the
-// entity trackers and the target search of the hero's car combat.
+// The trackers live above the AI: the hero camera hands track_evil_cars the
+// step that makes sure an entity has one.
 
 #include <cstdint>
 #include <vector>
 
+class actor;
 class entity_base;
 struct vector3d;
 
@@ -34,6 +35,25 @@ std::vector<uint32_t> evil_car_list_snapshot();
 // listed vehicle that is not disabled nearest to the point, strictly within
 // the radius; null when none.
 entity_base* find_nearest_evil_car(const vector3d& point, float radius);
+
+// Makes sure the entity has a tracker (the HUD's, kind 2, ranges 50 and
+// 250 when made).
+using evil_car_tracker_ensure = void (*)(uint32_t vehicle_handle);
+
+// Every listed vehicle that is still evil (picked under the seat lock and
+// the list's) gets its tracker through ensure, called once the locks are
+// left. A null ensure or a missing list does nothing.
+void track_evil_cars(evil_car_tracker_ensure ensure);
+
+// The hero's aim at an evil car, under the list's lock: every listed
+// vehicle is rated from a frame on the actor's position and up axis that
+// looks along facing (distance band a to b, height band 1 - b to b, cone
+// cosine c, any elevation, the search flags). The vehicle whose rating is
+// highest, and above 0, goes to out, and the answer is true; out is 0 and
+// the answer false when the list is empty or missing, or nothing rated
+// above 0.
+bool find_best_evil_car_target(uint32_t& out, actor* searcher, float a, float b, float c, uint32_t flags,
+                               const vector3d& facing);
 
 // Empties and frees the list (tests, and the end of the car modules).
 void evil_car_list_clear();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/traffic/evil_car_list.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/cameras/targets/combat_target_list.h"
@@ -264,6 +265,37 @@ TEST_F(TrackerLockOn, TheWebcastCounterTargetGetsATrackedRecordOfTheKindGiven) {
   EXPECT_EQ(combat_target_list_find(friendly)->kind, 1);
   hero_webcast_world().note_target(0, 1);
   EXPECT_EQ(ui_entity_trackers()->count(), 1);
+}
+
+// The arena's car with the target kit's hostiles in its seats.
+class TrackerEvilCar : public TrackerLockOn {
+ protected:
+  bool with_vehicle() const override { return true; }
+  void TearDown() override {
+    evil_car_list_clear();
+    TrackerLockOn::TearDown();
+  }
+};
+
+// Once the car is listed as evil, the camera's frame gives it the HUD's
+// tracker and, with it, a lock-on record of kind 2 with the ranges 50 and
+// 250; a later frame makes no second one.
+TEST_F(TrackerEvilCar, TheCameraFrameGivesAListedEvilCarItsTrackerAndRecord) {
+  ASSERT_NE(arena->vehicle, nullptr);
+  const entity_handle car = arena->vehicle->handle;
+  EXPECT_EQ(table_tracker(car), nullptr) << "not listed yet";
+  update_evil_car_list(arena->vehicle);
+  ASSERT_EQ(evil_car_list_snapshot().size(), 1u);
+  const int32_t before = ui_entity_trackers()->count();
+  combat_target_list::instance().frame_update(1.0f / 60.0f);
+  ASSERT_NE(table_tracker(car), nullptr);
+  const combat_target_record* r = combat_target_list_find(car);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, 2);
+  EXPECT_FLOAT_EQ(r->near_range, 50.0f);
+  EXPECT_FLOAT_EQ(r->far_range, 250.0f);
+  combat_target_list::instance().frame_update(1.0f / 60.0f);
+  EXPECT_EQ(ui_entity_trackers()->count(), before + 1);
 }
 
 // A device of the player's whose axes the test sets.

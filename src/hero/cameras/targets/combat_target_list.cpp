@@ -9,6 +9,7 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/teams/ai_team_relations.h"
+#include "ai/traffic/evil_car_list.h"
 #include "core/math/geometry/geometry.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
@@ -16,6 +17,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_hero.h"
+#include "hero/interface/targeting/hero_target_records.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
@@ -30,6 +32,14 @@ constexpr uint32_t no_team = 20;
 inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
+}
+
+// Every car a criminal rides in gets the HUD's tracker, made with kind 2
+// (and with it the record the camera may frame).
+constexpr int32_t evil_car_tracker_kind = 2;
+
+void ensure_evil_car_tracker(uint32_t vehicle_handle) {
+  hero_target_world().get_or_create_tracker(vehicle_handle, evil_car_tracker_kind);
 }
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -183,6 +193,9 @@ void combat_target_list::frame_update(float dt) {
   entity_base* h = hero();
   const uint32_t hero_team = team_of(h);
   track_hero(dt, h);
+  // The evil cars' trackers first: the records they bring are registered
+  // before the record pass, which steps and ranges them with the others.
+  track_evil_cars(ensure_evil_car_tracker);
   register_hostile_vehicles(hero_team);
   register_actors(hero_team);
   // One hold of the lock over both passes: no AI job's ping changes the

@@ -62,8 +62,9 @@ class combat_target_list {
   static combat_target_list& instance();
 
   // ---- the frame ----
-  // The five steps in order: track the hero, register hostile vehicles,
-  // register actors, the record pass, scoring.
+  // The steps in order: track the hero, make sure every evil car has its
+  // tracker, register hostile vehicles, register actors, the record pass,
+  // scoring.
   void frame_update(float dt);
   void track_hero(float dt);
   void register_hostile_vehicles();

@@ -10,10 +10,13 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/civilian/car/action_ai_vehicles.h"
+#include "ai/traffic/evil_car_list.h"
+#include "core/base/service_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/events/event.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
+#include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
@@ -253,6 +256,40 @@ TEST_F(CombatTargetVehicle, AVehicleGoesOnceNoHostileRidesUnlessHeld) {
   car->held_by_hero = false;
   list.record_pass(0.016f);
   EXPECT_TRUE(list.records.empty());
+}
+
+std::vector<std::pair<entity_handle, int32_t>> g_trackers_asked;
+
+// The camera's frame asks the HUD for the tracker of every car a criminal
+// rides in, with kind 2, and stops once nobody evil rides.
+TEST_F(CombatTargetVehicle, TheFrameAsksForATrackerOfKindTwoForEveryEvilCar) {
+  g_trackers_asked.clear();
+  hero_target_services t{};
+  t.get_or_create_tracker = [](entity_handle h, int32_t kind) -> entity_tracker* {
+    g_trackers_asked.emplace_back(h, kind);
+    return nullptr;
+  };
+  scoped_install<hero_target_services> trackers(hero_target_world, t);
+  evil_car_list_clear();
+  list.frame_update(0.016f);
+  EXPECT_TRUE(g_trackers_asked.empty()) << "not listed";
+
+  // What the car module does when a rider gets in.
+  update_evil_car_list(arena->vehicle);
+  ASSERT_EQ(evil_car_list_snapshot().size(), 1u);
+  list.frame_update(0.016f);
+  list.frame_update(0.016f);
+  const std::pair<entity_handle, int32_t> ask{arena->vehicle->handle, 2};
+  EXPECT_EQ(g_trackers_asked, (std::vector<std::pair<entity_handle, int32_t>>{ask, ask})) << "asked every frame";
+
+  occupant_interface* seats = occupant_interface_of(arena->vehicle);
+  ASSERT_NE(seats, nullptr);
+  seats->remove_occupant(arena->occupants[0], 0);
+  seats->remove_occupant(arena->occupants[1], 1);
+  g_trackers_asked.clear();
+  list.frame_update(0.016f);
+  EXPECT_TRUE(g_trackers_asked.empty()) << "nobody evil rides";
+  evil_car_list_clear();
 }
 
 // ---- the threat ping ----
