@@ -41,7 +41,9 @@ void district_entry_bind_resources(region* r, uint32_t name_hash, uint32_t distr
   // traffic_light_record entries at 4, as the cosmetic environment set
   // keeps its vector, and a word at 20 nothing reads), its mashable
   // handler registered for type 13, and demo districts that carry the
-  // records; until then the resource is kept unread.
+  // records. Not known: which table of entities a record's index
+  // addresses (only that it comes with the district's entity list). Until
+  // then the resource is kept unread.
   (void)entities;
   (void)district_index;
   district_unresolved_references = 0;
