@@ -144,8 +144,11 @@ grenade_blast_services grenade_blast_ai() {
     return a != nullptr && b != nullptr && ai_team_likes(ai_core_get_team(a), ai_core_get_team(b));
   };
   s.incoming_attack = [](entity_base* victim, entity_base* attacker, entity_base*, thrown_weapon_interface*, bool) {
-    // TODO(ai): the brain's own notice of a blast, with the weapon and
-    // whether it flew; until then it hears of an attack without a move.
+    // TODO(ai): not known: what the combat brain does with a blast's own
+    // notice (the weapon's owner, the thrown weapon and whether it flew):
+    // none of its operations takes them, and its incoming-attack records
+    // keep an attacker and a move. Until that is known it hears of an
+    // attack by the thrower without a move.
     actor* by = attacker != nullptr && attacker->is_actor() ? static_cast<actor*>(attacker) : nullptr;
     cpu_combat_inode::notify_incoming_attack(victim, by, nullptr, 1);
   };

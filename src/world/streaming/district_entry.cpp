@@ -34,10 +34,16 @@ void district_entry_bind_resources(region* r, uint32_t name_hash, uint32_t distr
   void* entities = resource_find(resource_key(name_hash, entity_list_type), nullptr, nullptr);
   r->traffic_light_info = resource_find(resource_key(name_hash, traffic_light_info_type), nullptr, nullptr);
   if (r->traffic_light_info == nullptr) return;
-  // TODO(ai): each reference of the traffic-light info is replaced by the
-  // entity the entity list resolves for it (traffic_light_info_resolve with
-  // district_index) once the resource is read as region_traffic_light_info,
-  // a class the game does not have yet.
+  // TODO(ai): each reference of the traffic-light info is to be replaced by
+  // the entity the entity list resolves for it (traffic_light_info_resolve
+  // with district_index). Missing: the type-13 class (24 bytes: the name
+  // word at 0 that the loader overwrites, the vector of 12-byte
+  // traffic_light_record entries at 4, as the cosmetic environment set
+  // keeps its vector, and a word at 20 nothing reads), its mashable
+  // handler registered for type 13, and demo districts that carry the
+  // records. Not known: which table of entities a record's index
+  // addresses (only that it comes with the district's entity list). Until
+  // then the resource is kept unread.
   (void)entities;
   (void)district_index;
   district_unresolved_references = 0;

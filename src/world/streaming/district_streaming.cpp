@@ -748,9 +748,11 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
     // The region's lights show nothing yet: the next signal update sends all.
     if (traffic_light_info != nullptr) traffic_signals_lights_changed();
-    // TODO(ai): register the traffic lights with the entity list; the
-    // resource is kept unread until it is read as region_traffic_light_info
-    // (records for traffic_light_info_resolve).
+    // TODO(ai): register the traffic lights with the entity list. Missing:
+    // the type-13 class and its handler (see district_entry.cpp), demo data
+    // with light records, and the road network's switch of a region's
+    // lights through traffic_light_set_variant; until then the resource is
+    // kept unread.
     static_collision = only_collision_resource(slot, type_static_colgeom, static_colgeom_root_fix_up,
                                                "static collision", this);
     lego_map = only_collision_resource(slot, type_lego_map, lego_map_fix_up, "lego map", this);

@@ -5,6 +5,8 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
 #include "entity/actor/actor.h"
 #include "interfaces/occupant/occupant_interface.h"
 
@@ -58,6 +60,24 @@ std::vector<uint32_t> action_ai_vehicles_snapshot() {
   std::vector<uint32_t> out;
   for (const filed_vehicle& f : vehicles()) out.push_back(f.handle);
   return out;
+}
+
+entity_base* find_nearest_vehicle(const vector3d& point, float radius) {
+  entity_base* nearest = nullptr;
+  float best = radius * radius;
+  for (uint32_t h : action_ai_vehicles_snapshot()) {
+    keld_base* k = entity_from_handle(h);
+    if (k == nullptr || !k->is_entity_base()) continue;
+    entity_base* e = static_cast<entity_base*>(k);
+    if (!e->is_alive()) continue;
+    vector3d p;
+    e->get_abs_position(p);
+    const float d2 = vector3d_length_squared(vector3d_sub(p, point));
+    if (d2 > best || (nearest != nullptr && d2 == best)) continue;
+    best = d2;
+    nearest = e;
+  }
+  return nearest;
 }
 
 bool has_hostile_occupant(entity_base* e, uint32_t team) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/vector3d.h"
+
 class entity_base;
 
 // Files a vehicle's handle once (0 is never filed), counting its holders;
@@ -21,6 +23,9 @@ void action_ai_vehicles_clear();
 // A copy of the set in filing order, taken under the set's lock, so the
 // caller may make records (and the set may change) while it walks it.
 std::vector<uint32_t> action_ai_vehicles_snapshot();
+// The filed vehicle nearest the point within the radius that still resolves
+// to a live entity, or null; of two at one distance the first filed.
+entity_base* find_nearest_vehicle(const vector3d& point, float radius);
 
 // The entity's occupant interface seats an occupant with an AI core whose
 // team hates the given team (the hero's). A team of 20 (none) is hated by

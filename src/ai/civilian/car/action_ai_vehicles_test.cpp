@@ -33,4 +33,31 @@ TEST_F(ActionAiOccupants, AnEntityWithoutSeatsCarriesNoOne) {
   EXPECT_FALSE(has_hostile_occupant(&plain, 0));
 }
 
+// The query reads the filed set itself: what is not filed, gone or out of
+// range is never the answer, however near.
+TEST_F(ActionAiOccupants, TheNearestVehicleIsTheNearestFiledLiveOneInRange) {
+  action_ai_vehicles_clear();
+  entity far_car(string_hash("far_car"), 0), near_car(string_hash("near_car"), 0), unfiled(string_hash("unfiled"), 0);
+  far_car.set_abs_position(vector3d(9.0f, 0.0f, 0.0f));
+  near_car.set_abs_position(vector3d(0.0f, 4.0f, 3.0f));
+  unfiled.set_abs_position(vector3d(1.0f, 0.0f, 0.0f));
+  auto* gone = new entity(string_hash("gone"), 0);
+  gone->set_abs_position(vector3d(0.5f, 0.0f, 0.0f));
+  const uint32_t gone_handle = gone->handle;
+  delete gone;
+  for (uint32_t h : {gone_handle, far_car.handle, near_car.handle}) action_ai_vehicles_add(h);
+  const vector3d origin(0.0f, 0.0f, 0.0f);
+  struct probe {
+    float radius;
+    entity_base* expected;
+  };
+  for (const probe& c : {probe{10.0f, &near_car}, probe{5.0f, &near_car}, probe{4.9f, nullptr}, probe{0.0f, nullptr}})
+    EXPECT_EQ(find_nearest_vehicle(origin, c.radius), c.expected) << "radius " << c.radius;
+  EXPECT_EQ(find_nearest_vehicle(vector3d(8.0f, 0.0f, 0.0f), 10.0f), &far_car);
+  action_ai_vehicles_remove(near_car.handle);
+  EXPECT_EQ(find_nearest_vehicle(origin, 10.0f), &far_car);
+  action_ai_vehicles_clear();
+  EXPECT_EQ(find_nearest_vehicle(origin, 10.0f), nullptr);
+}
+
 }  // namespace

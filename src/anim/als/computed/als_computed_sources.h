@@ -101,8 +101,10 @@ inline constexpr uint32_t ai_inode_basic = 36;
 
 // The app installs these from the AI's cores and modules (recovery_test: the
 // AI's probes). Each answers false when the core lacks the module or record
-// asked for. TODO(ai): a vehicle's variant name, which the AI does not keep
-// yet.
+// asked for. TODO(ai): not known: the text of a vehicle's variant name.
+// The engine keeps only the hashes of its vehicle names (the model
+// depot's records and the vehicle's variant name hash), and no record
+// gives the name's text; until it is known the answer is null.
 struct als_ai_source_services {
   bool (*has_inode)(ai_core* ai, uint32_t kind);
   // An inode's float parameter (its override list first), int parameter

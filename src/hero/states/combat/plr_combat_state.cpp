@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/civilian/car/action_ai_vehicles.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -103,8 +104,11 @@ int32_t meter_reward(const damage_interface& d) {
 
 // A friendly puppet handed over: when the hero's AI has a carry module and
 // the target's has one in its "puppet_facing_state", the hero's takes the
-// target's puppet link, forced. TODO(ai): carry_inode::take_link, which
-// the carry module (std_carry_inode) does not offer yet.
+// target's puppet link, forced. TODO(ai): not known: what a puppet link
+// is in the carry module (it keeps its carrier and its lists of carried
+// actors and objects, and none of them is named the puppet's link), so
+// what passes to the hero's module and what the forced take skips; until
+// it is known nothing changes hands.
 void take_puppet_link(ai_core*, ai_core*) {}
 
 // The seat of an actor's AI that sits in a car (its car module, kind 7,
@@ -117,10 +121,6 @@ bool car_seat(ai_core* core, int32_t* seat) {
   return true;
 }
 
-// The vehicle nearest a point within the range (null: none), the air
-// thrust's reference for a player that is not the hero.
-// TODO(ai): the civilian AI's nearest-vehicle query.
-entity_base* nearest_vehicle(const vector3d&, float, int32_t) { return nullptr; }
 
 int32_t move_int(const combo_move_data* m, const char* name, int32_t fallback) {
   return m != nullptr ? m->params().get_int(string_hash(name).value, fallback, nullptr) : fallback;
@@ -480,7 +480,7 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
       a->is_hero()) {
     standing_interface* si = standing_for(*this);
     if (si != nullptr && !si->is_standing()) {
-      entity_base* reference = pi->is_quellan() == 1 ? nullptr : nearest_vehicle(position(a), 10.0f, 0);
+      entity_base* reference = pi->is_quellan() == 1 ? nullptr : find_nearest_vehicle(position(a), 10.0f);
       pi->air_control(dt, reference, false);
     }
   }

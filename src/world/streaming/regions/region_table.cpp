@@ -47,8 +47,11 @@ const uint16_t* record_connections(const void* r, uint32_t* count) {
   *count = static_cast<uint32_t>(g->connections.size());
   return g->connections.empty() ? nullptr : g->connections.data();
 }
-// TODO(ai): the connection records of the district's quad paths; until then
-// no connection is usable to the region search.
+// TODO(ai): not known: where the connection groups sit in a district's
+// quad-path data. A group's shape is known (a count and record pointers;
+// a record starts with the neighbour's pathfinding name hash and keeps its
+// flags in byte 14), but the quad-path root's layout holds no member for
+// them; until it is known no connection is usable to the region search.
 const region_connection_groups* record_connection_groups(const void*) { return nullptr; }
 // A region's pathfinding node goes by the region's own name.
 uint32_t record_pathfinding_name(const void* r) {
