@@ -4,7 +4,9 @@
 
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -441,4 +443,16 @@ void bind_puppet_state_classes() {
   bind_state_class<puppet_play_anim_state>();
   bind_state_class<puppet_loop_anim_state>();
   bind_puppet_rappel_state_classes();
+}
+
+bool ai_core_in_puppet_facing_state(const ai_core* core) {
+  if (core == nullptr || ai_puppet_of(core) == nullptr) return false;
+  if (core->machine_lock != nullptr) recursive_lock_enter(core->machine_lock);
+  bool facing = false;
+  for (const ai_machine_entry& entry : core->machines) {
+    const enhanced_state* state = entry.machine != nullptr ? entry.machine->get_current_state() : nullptr;
+    facing = facing || (state != nullptr && state->derives_from(puppet_facing_state::mash_class_hash));
+  }
+  if (core->machine_lock != nullptr) recursive_lock_release(core->machine_lock);
+  return facing;
 }

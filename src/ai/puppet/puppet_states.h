@@ -21,6 +21,7 @@
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_vector.h"
 
+class ai_core;
 class als_inode;
 class std_puppet_inode;
 
@@ -64,6 +65,10 @@ class puppet_idle_state : public biped_idle_state {
  protected:
   std_puppet_inode* puppet() const;
 };
+
+// Whether the core has a puppet module and the current state of one of its
+// machines is a facing state (the machines under the core's machine lock).
+bool ai_core_in_puppet_facing_state(const ai_core* core);
 
 class puppet_facing_state : public puppet_idle_state {
   MASH_CLASS(puppet_facing_state, "puppet_facing_state", puppet_idle_state)

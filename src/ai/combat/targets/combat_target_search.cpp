@@ -17,6 +17,7 @@
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/puppet/puppet_states.h"
 #include "ai/behaviours/target_search/target_search.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "ai/services/ai_script_services.h"
@@ -191,9 +192,9 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
     float cosine_limit = cos_arc;
     float limit = s.radius;
     if (focus != 0 && e->handle == focus) {
-      // TODO(ai): the carry module's puppet facing state (word 6 bit 11):
-      // where the carry module keeps it is not known.
-      if (move_flag(m, 6, 8)) f &= ~combat_search_filter::primary;
+      // Word 6 bit 11 spares only a focus held in a puppet's facing state.
+      if (move_flag(m, 6, 8) || (move_flag(m, 6, 11) && ai_core_in_puppet_facing_state(core)))
+        f &= ~combat_search_filter::primary;
       cosine_limit = cos_focus_arc;
       limit = s.radius_focus;
     }

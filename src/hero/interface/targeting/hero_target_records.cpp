@@ -90,15 +90,7 @@ constexpr hero_lock_on_services lock_on_defaults = [] {
   // state when the current state of one of its core's machines is one.
   s.puppet_facing = [](ai_core* core) {
     frame_trace("is_in_puppet_facing_state");
-    if (core == nullptr) return false;
-    if (core->machine_lock != nullptr) recursive_lock_enter(core->machine_lock);
-    bool facing = false;
-    for (const ai_machine_entry& entry : core->machines) {
-      const enhanced_state* state = entry.machine != nullptr ? entry.machine->get_current_state() : nullptr;
-      facing = facing || (state != nullptr && state->derives_from(puppet_facing_state::mash_class_hash));
-    }
-    if (core->machine_lock != nullptr) recursive_lock_release(core->machine_lock);
-    return facing;
+    return ai_core_in_puppet_facing_state(core);
   };
   return s;
 }();
