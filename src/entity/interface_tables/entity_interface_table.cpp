@@ -159,12 +159,13 @@ generic_interface* interface_table_get(entity_interface_table* table, uint32_t t
   auto g_word = std::atomic_ref<uint32_t>(table->generation);
   const uint32_t bit = 1u << type_id;
   for (;;) {
+    jq_checker::hide();  // the reads a change may overtake; checked by the generation
     const uint32_t g = g_word.load(std::memory_order_acquire);
     if (g & 1u) {
+      jq_checker::unhide();
       __builtin_ia32_pause();  // a change is under way
       continue;
     }
-    jq_checker::hide();  // the reads a change may overtake; checked by the generation
     const uint32_t m = std::atomic_ref<uint32_t>(table->mask).load(std::memory_order_acquire);
     generic_interface* found = nullptr;
     if (m & bit) {

@@ -263,8 +263,7 @@ class InterfaceTableGrowth : public entity_test::world_fixture {};
 // Lookups on other threads while one thread fills fresh tables type by type
 // and empties them again: the slot array grows as the types arrive, and a
 // lookup must answer null or the interface of its own type, never a
-// neighbour's slot nor a read of slots a growth let go (which the sanitizer
-// build reports).
+// neighbour's slot.
 TEST_F(InterfaceTableGrowth, LookupsWhileTheSlotsGrowSeeOnlyTheirOwnType) {
   std::vector<std::unique_ptr<test_interface>> held;
   for (uint32_t type = 0; type < interface_type_limit; ++type) held.push_back(std::make_unique<test_interface>(type));
