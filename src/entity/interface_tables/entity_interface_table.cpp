@@ -193,18 +193,17 @@ uint32_t interface_table_insert(entity_interface_table* table, generic_interface
   entity_lock_scope guard(table->lock);
   if (table->mask & (1u << type)) return type;  // the caller still owns it
   auto& v = table->interfaces;
+  // The slots stay in ascending type order: the new one goes in after every
+  // lower type, the higher ones move up one slot. The place is found before
+  // the change begins, so no interface's code runs inside it.
+  uint32_t at = v.count;
+  while (at > 0 && v.data[at - 1]->get_type_id() > type) --at;
   begin_change(table);
   if (!make_room(table)) {
     end_change(table);
     return type;
   }
-  // The slots stay in ascending type order: the new one goes in after every
-  // lower type, the higher ones move up one slot.
-  uint32_t at = v.count;
-  while (at > 0 && v.data[at - 1]->get_type_id() > type) {
-    store_slot(&v.data[at], v.data[at - 1]);
-    --at;
-  }
+  for (uint32_t i = v.count; i > at; --i) store_slot(&v.data[i], v.data[i - 1]);
   store_slot(&v.data[at], iface);
   ++v.count;
   mask_word(table).store(table->mask | (1u << type), std::memory_order_release);
