@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/memory/heap.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_lock.h"
@@ -19,14 +20,62 @@ uint32_t index_of(uint32_t mask, uint32_t type_id) {
 
 bool by_type(const generic_interface* a, const generic_interface* b) { return interface_compare_by_kind(a, b) < 0; }
 
-// The count every table's generation is drawn from (0 is never drawn: it
-// stands for no table).
+// The count every table's generation is drawn from, in steps of two: a
+// table's settled generation is even and never 0 (0 stands for no table);
+// while a change is under way the table shows its generation plus one, and
+// lookups wait for the change to end.
 std::atomic<uint32_t> generations{0};
 
+std::atomic_ref<uint32_t> generation_word(entity_interface_table* table) {
+  return std::atomic_ref<uint32_t>(table->generation);
+}
+
 void renew_generation(entity_interface_table* table) {
-  uint32_t g = generations.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (g == 0) g = generations.fetch_add(1, std::memory_order_relaxed) + 1;
-  std::atomic_ref<uint32_t>(table->generation).store(g, std::memory_order_release);
+  uint32_t g = generations.fetch_add(2, std::memory_order_relaxed) + 2;
+  if (g == 0) g = generations.fetch_add(2, std::memory_order_relaxed) + 2;
+  generation_word(table).store(g, std::memory_order_release);
+}
+
+// A change of the slots or the mask, under the table's lock, between these
+// two: lookups that read the table meanwhile see the odd generation, or a
+// generation that moved, and read again. Nothing outside the table runs
+// between them (an interface is deleted only after the change has ended).
+void begin_change(entity_interface_table* table) {
+  auto g = generation_word(table);
+  g.store(g.load(std::memory_order_relaxed) | 1u, std::memory_order_relaxed);
+  // The odd value is seen before any slot written after it.
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+void end_change(entity_interface_table* table) {
+  renew_generation(table);
+  jq_checker::happens_before(table);
+}
+
+std::atomic_ref<uint32_t> mask_word(entity_interface_table* table) { return std::atomic_ref<uint32_t>(table->mask); }
+
+void store_slot(generic_interface** slot, generic_interface* iface) {
+  std::atomic_ref<generic_interface*>(*slot).store(iface, std::memory_order_relaxed);
+}
+
+// Room for every type at once, so that the slot array, once the table has
+// made it, is never reallocated while the table lives: a lookup that read
+// the array's address just before a change still reads live slots. Slots
+// lying in pack memory stay where they are (they are never freed); smaller
+// slots a caller grew by hand are freed here, once.
+bool make_room(entity_interface_table* table) {
+  auto& v = table->interfaces;
+  if (v.count >= interface_type_limit) return false;  // no type is left to hold
+  if (v.data != nullptr && v.capacity >= interface_type_limit && !v.lies_in_place(v.data)) return true;
+  void* block = mash_heap_alloc(interface_type_limit * static_cast<uint32_t>(sizeof(generic_interface*)));
+  if (block == nullptr) return false;
+  generic_interface** slots = static_cast<generic_interface**>(block);
+  for (uint32_t i = 0; i < v.count; ++i) slots[i] = v.data[i];
+  generic_interface** old = v.data;
+  std::atomic_ref<generic_interface**>(v.data).store(slots, std::memory_order_release);
+  v.capacity = interface_type_limit;
+  if (old != nullptr && !v.lies_in_place(old)) mash_heap_free(old);
+  return true;
 }
 
 }  // namespace
@@ -99,13 +148,39 @@ void entity_interface_table::clear() {
 }
 
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id) {
-  if (!table || type_id >= interface_type_limit || !table->has(type_id)) return nullptr;
-  entity_lock_scope guard(table->lock);
-  // Asked again inside: a remove on another thread between the quick test
-  // and the lock shrinks the vector, and the slot the mask gives would then
-  // be another type's interface or past the end.
-  if (!table->has(type_id)) return nullptr;
-  return table->interfaces.data[index_of(table->mask, type_id)];
+  if (!table || type_id >= interface_type_limit) return nullptr;
+  // Read without the lock, so that lookups from many threads write nothing
+  // they share: the generation before and after the reads tells whether a
+  // change came between them (then the reads are made again). The slots are
+  // never freed while the table lives (see make_room), so a read that a
+  // change overtakes still reads live memory. The mask is read before the
+  // slot array's address, and a change writes the address before the mask,
+  // so the slot the mask gives always lies inside the array read.
+  auto g_word = std::atomic_ref<uint32_t>(table->generation);
+  const uint32_t bit = 1u << type_id;
+  for (;;) {
+    jq_checker::hide();  // the reads a change may overtake; checked by the generation
+    const uint32_t g = g_word.load(std::memory_order_acquire);
+    if (g & 1u) {
+      jq_checker::unhide();
+      __builtin_ia32_pause();  // a change is under way
+      continue;
+    }
+    const uint32_t m = std::atomic_ref<uint32_t>(table->mask).load(std::memory_order_acquire);
+    generic_interface* found = nullptr;
+    if (m & bit) {
+      generic_interface** slots =
+          std::atomic_ref<generic_interface**>(table->interfaces.data).load(std::memory_order_acquire);
+      found = std::atomic_ref<generic_interface*>(slots[index_of(m, type_id)]).load(std::memory_order_relaxed);
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint32_t again = g_word.load(std::memory_order_relaxed);
+    jq_checker::unhide();
+    if (again == g) {
+      jq_checker::happens_after(table);
+      return found;
+    }
+  }
 }
 
 uint32_t interface_table_insert(entity_interface_table* table, generic_interface* iface) {
@@ -117,11 +192,22 @@ uint32_t interface_table_insert(entity_interface_table* table, generic_interface
   }
   entity_lock_scope guard(table->lock);
   if (table->mask & (1u << type)) return type;  // the caller still owns it
-  if (!table->interfaces.push_back(iface)) return type;
-  if (table->interfaces.count > 1)
-    std::sort(table->interfaces.data, table->interfaces.data + table->interfaces.count, by_type);
-  table->mask |= 1u << type;
-  renew_generation(table);
+  auto& v = table->interfaces;
+  // The slots stay in ascending type order: the new one goes in after every
+  // lower type, the higher ones move up one slot. The place is found before
+  // the change begins, so no interface's code runs inside it.
+  uint32_t at = v.count;
+  while (at > 0 && v.data[at - 1]->get_type_id() > type) --at;
+  begin_change(table);
+  if (!make_room(table)) {
+    end_change(table);
+    return type;
+  }
+  for (uint32_t i = v.count; i > at; --i) store_slot(&v.data[i], v.data[i - 1]);
+  store_slot(&v.data[at], iface);
+  ++v.count;
+  mask_word(table).store(table->mask | (1u << type), std::memory_order_release);
+  end_change(table);
   return type;
 }
 
@@ -132,10 +218,11 @@ void interface_table_remove(entity_interface_table* table, generic_interface* if
   for (uint32_t i = 0; i < v.count; ++i) {
     if (v.data[i] != iface) continue;
     uint32_t type = iface->get_type_id();
-    std::memmove(v.data + i, v.data + i + 1, (v.count - i - 1) * sizeof(generic_interface*));
+    begin_change(table);
+    for (uint32_t j = i; j + 1 < v.count; ++j) store_slot(&v.data[j], v.data[j + 1]);
     --v.count;
-    if (type < 32) table->mask &= ~(1u << type);
-    renew_generation(table);
+    if (type < 32) mask_word(table).store(table->mask & ~(1u << type), std::memory_order_release);
+    end_change(table);
     if (v.owns_elements) {
       if (v.lies_in_place(iface))
         iface->release_members();

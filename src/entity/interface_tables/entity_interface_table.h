@@ -45,9 +45,10 @@ class entity_interface_table {
   // an insert, a remove, a clear), from one count shared by every table, so
   // no two states of any tables share a value: whoever keeps an interface
   // pointer across frames keeps the table and this value with it, and looks
-  // again when either differs. Read with interface_table_generation.
+  // again when either differs. Read with interface_table_generation. Even
+  // when settled; odd while a change is under way (lookups then wait).
   uint32_t generation;
-  recursive_lock lock;  // guards the vector and the mask
+  recursive_lock lock;  // taken by whoever changes the vector or the mask; lookups go without it
   uint32_t mask;        // bit n set exactly when an interface of type n is held
   uint8_t runtime_mark;  // 1 when made by the program, 0 when from pack data
   uint8_t pad_45[3];
@@ -66,7 +67,8 @@ inline uint32_t interface_table_generation(const entity_interface_table* table) 
 }
 
 // The interface of that type, or null when the table holds none (its bit is
-// clear) or the id names no type (above 22).
+// clear) or the id names no type (above 22). Takes no lock and writes
+// nothing: safe beside an insert or a remove on another thread.
 generic_interface* interface_table_get(entity_interface_table* table, uint32_t type_id);
 
 // The type names by type id, as string_hash values ("damage" ... "sound"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -251,6 +252,57 @@ TEST_F(InterfaceLookups, LookupsDuringChangesSeeOneStateOrTheOther) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(interface_table_get(&t, interface_type_sound), &sound);
   EXPECT_EQ(interface_table_get(&t, interface_type_damage), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class InterfaceTableGrowth : public entity_test::world_fixture {};
+
+// Lookups on other threads while one thread fills fresh tables type by type
+// and empties them again: the slot array grows as the types arrive, and a
+// lookup must answer null or the interface of its own type, never a
+// neighbour's slot.
+TEST_F(InterfaceTableGrowth, LookupsWhileTheSlotsGrowSeeOnlyTheirOwnType) {
+  std::vector<std::unique_ptr<test_interface>> held;
+  for (uint32_t type = 0; type < interface_type_limit; ++type) held.push_back(std::make_unique<test_interface>(type));
+  constexpr int tables = 4;
+  entity_interface_table* slots[tables];
+  for (entity_interface_table*& t : slots) {
+    t = new entity_interface_table();
+    t->interfaces.owns_elements = 0;  // the test keeps the interfaces
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&, r] {
+      uint32_t type = static_cast<uint32_t>(r) * 7u;
+      while (!done.load(std::memory_order_relaxed)) {
+        for (entity_interface_table* t : slots) {
+          generic_interface* got = interface_table_get(t, type);
+          if (got != nullptr && got != held[type].get()) ++wrong;
+        }
+        type = (type + 1) % interface_type_limit;
+      }
+    });
+  for (int round = 0; round < 400; ++round) {
+    for (entity_interface_table* t : slots) {
+      // Highest types first, so every insert moves the ones already held.
+      for (uint32_t type = interface_type_limit; type-- > 0;) interface_table_insert(t, held[type].get());
+      for (uint32_t type = 0; type < interface_type_limit; type += 2) interface_table_remove(t, held[type].get());
+      for (uint32_t type = 0; type < interface_type_limit; type += 2) interface_table_insert(t, held[type].get());
+      for (uint32_t type = 0; type < interface_type_limit; ++type) interface_table_remove(t, held[type].get());
+    }
+  }
+  done = true;
+  for (std::thread& th : readers) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (entity_interface_table* t : slots) {
+    EXPECT_EQ(t->interfaces.count, 0u);
+    delete t;
+  }
 }
 
 }  // namespace

@@ -60,6 +60,45 @@ bool segment_misses_capsule_box(const vector3d& start, const vector3d& end, cons
   return false;
 }
 
+// The world start capsules of the moving records one cluster's search for
+// its first contact has asked for. Every record of the cluster sweeps both
+// capsule ends against each moving neighbour, so the same neighbour's
+// capsule is asked for many times while no transform changes; it is worked
+// out once and kept here for the rest of the search (a slot another record
+// takes is worked out again when asked for).
+struct start_capsule_memo {
+  static constexpr uint32_t slots = 64;
+  const trajectory_record* key[slots] = {};
+  bool driven[slots];
+  motion_capsule capsule[slots];
+
+  bool get(trajectory_record* r, motion_capsule& out) {
+    const uint32_t i = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r) >> 4) % slots;
+    if (key[i] != r) {
+      key[i] = r;
+      driven[i] = trajectory_world_start_capsule(r, capsule[i]);
+    }
+    out = capsule[i];
+    return driven[i];
+  }
+};
+
+// The search the calling thread is in, if any.
+thread_local start_capsule_memo* search_memo = nullptr;
+
+struct start_capsule_memo_scope {
+  start_capsule_memo memo;
+  start_capsule_memo* outer;
+  start_capsule_memo_scope() : outer(search_memo) { search_memo = &memo; }
+  ~start_capsule_memo_scope() { search_memo = outer; }
+  start_capsule_memo_scope(const start_capsule_memo_scope&) = delete;
+  start_capsule_memo_scope& operator=(const start_capsule_memo_scope&) = delete;
+};
+
+bool moving_start_capsule(trajectory_record* r, motion_capsule& out) {
+  return search_memo != nullptr ? search_memo->get(r, out) : trajectory_world_start_capsule(r, out);
+}
+
 void free_contacts(closest_points_pair_t* c) {
   while (c != nullptr) {
     closest_points_pair_t* next = c->next;
@@ -77,6 +116,7 @@ void trajectory_cluster_find_first_contact(trajectory_group* cluster, const traj
   trajectory_record* best_record = nullptr;
   closest_points_pair_t best_contact{};
   bool on_path_any = false;
+  start_capsule_memo_scope memo;
   uint32_t index = 0;
   for (trajectory_record* t = cluster->first; t != nullptr; t = t->next, ++index) {
     if (!t->capsule_driven) continue;
@@ -225,7 +265,7 @@ bool sweep_segment_against_moving_body(trajectory_record* moving, entity_base* e
   vector3d point, normal;
   bool hit = false;
   motion_capsule a;
-  if (trajectory_world_start_capsule(moving, a)) {
+  if (moving_start_capsule(moving, a)) {
     if (segment_misses_capsule_box(start, end, a)) return false;
     hit = segment_capsule_surface_hit(start, end, a.a, a.b, a.radius, point, normal);
   } else if (e != nullptr && e->get_colgeom() != nullptr) {

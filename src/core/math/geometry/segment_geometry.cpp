@@ -400,15 +400,22 @@ void capsule_pair_bounding_sphere(const float capsule1[7], const float capsule2[
                             vector3d(capsule2[0], capsule2[1], capsule2[2]),
                             vector3d(capsule2[3], capsule2[4], capsule2[5])};
   const vector3d centre = mul(add(add(ends[0], ends[1]), add(ends[2], ends[3])), 0.25f);
+  // The larger of each pair by comparisons the compiler keeps inline (the
+  // library's fmax is a call on this target), NaN handled as fmax does: a
+  // NaN square distance is passed over, and a NaN radius gives way to the
+  // other one.
   float reach = 0.0f;
   for (const vector3d& e : ends) {
     const vector3d w = sub(e, centre);
-    reach = std::fmax(reach, dot(w, w));
+    const float d = dot(w, w);
+    if (d > reach) reach = d;
   }
+  const float r1 = capsule1[6], r2 = capsule2[6];
+  const float radius = r1 != r1 || r2 > r1 ? r2 : r1;
   sphere[0] = centre.x;
   sphere[1] = centre.y;
   sphere[2] = centre.z;
-  sphere[3] = std::fmax(capsule1[6], capsule2[6]) + std::sqrt(reach);
+  sphere[3] = radius + std::sqrt(reach);
 }
 
 bool segment_intersection_2d(const float a0[2], const float a1[2], const float b0[2], const float b1[2],
