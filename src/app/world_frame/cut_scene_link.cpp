@@ -291,9 +291,11 @@ bool camera_focus(float* a, float* b) {
 
 // Hiding the HUD puts the radar away, remembering in the player's flag
 // whether it showed; restoring shows it again only then.
-// TODO(ui): the zoom map's two cut-scene bytes; TODO(app): the app's
-// cut-scene byte; TODO(hero): the player interface's cut-scene HUD call,
-// once each is kept.
+// TODO(world): what the zoom map's two cut-scene bytes change is not known,
+// and the app's cut-scene byte has no reader (the interface's overlay flag
+// word, which would read it, is not built), so none is kept or set.
+// TODO(hero): the player interface's cut-scene HUD
+// call, once it is kept.
 void set_hud_hidden(bool hidden) {
   IGO3DRadarWidget& radar = IGO3DRadarWidget::instance();
   cut_scene_player* player = g_cut_scene_player;
