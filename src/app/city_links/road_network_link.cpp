@@ -32,6 +32,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "physics/collision_geometry.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/weapons/frame/vehicle_frame.h"
 
@@ -160,10 +161,15 @@ void destroy_entity(entity_base* e) {
   if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
 }
 
-// TODO(world): the world's own region placement of a moved entity; until
-// then the entity asks for its region update.
+// A placed entity is filed at once in the regions its bounds overlap (at
+// most 15), so traffic's next question finds it where it now is. Entities
+// whose owner sets their regions keep them; without a region table the
+// moved-entity pass files it later.
 void update_entity_regions(entity_base* e) {
-  if (e != nullptr && e->is_entity()) static_cast<entity*>(e)->request_region_update();
+  if (e == nullptr || !e->is_entity()) return;
+  auto* placed = static_cast<entity*>(e);
+  if ((placed->flags & entity_base::flag_manual_regions) != 0) return;
+  if (!entity_update_regions(placed)) placed->request_region_update();
 }
 
 bool in_mission() { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); }

@@ -15,8 +15,11 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "app/city_links/vehicle_link.h"
+#include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
@@ -25,6 +28,7 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/engine/phys_world.h"
 #include "physics/collision/entities/filters/filter_test_support.h"
+#include "render/city/entity_sphere_region_job_type.h"
 
 namespace {
 
@@ -269,6 +273,65 @@ TEST_F(VehicleModels, ANewMassReachesTheBodyAndTheWheelSprings) {
     EXPECT_FLOAT_EQ(w->suspension_stiffness, 40.0f * 2500.0f) << "wheel " << i;
     EXPECT_FLOAT_EQ(w->suspension_damping, 3.0f * 2500.0f) << "wheel " << i;
   }
+}
+
+test_district placed_west, placed_east;
+
+// West of x = 100 is one district, east of it the other.
+int32_t placement_districts(const vector3d& centre, float, region** out, uint32_t max) {
+  if (max == 0) return 0;
+  out[0] = centre.x < 100.0f ? &placed_west : &placed_east;
+  return 1;
+}
+
+bool marked_moved(uint32_t handle) {
+  for (uint32_t i = 0; i < moved_entity_list_count(); ++i)
+    if (moved_entity_list[i] == handle) return true;
+  return false;
+}
+
+// A light entity traffic has just placed is filed at once in the district
+// its bounds overlap, before any region pass runs; an entity whose owner
+// sets its regions keeps them, and without a region table the moved-entity
+// pass is asked to file it later.
+TEST_F(TrafficAnswers, APlacedEntityIsFiledInTheRegionsItOverlapsAtOnce) {
+  struct row {
+    const char* name;
+    bool region_table;
+    bool manual;
+    region* expected;  // its first region afterwards
+    bool marked;       // left to the moved-entity pass
+  } rows[] = {
+      {"moved_east", true, false, &placed_east, false},
+      {"owner_filed", true, true, &placed_west, false},
+      {"no_table", false, false, &placed_west, true},
+  };
+  for (const row& r : rows) {
+    placed_west = test_district{};
+    placed_east = test_district{};
+    entity_sphere_region_services s = {};
+    s.regions_for_sphere = placement_districts;
+    entity_sphere_regions.install(s);
+    entity e(string_hash(r.name), 0);
+    e.set_abs_position(vector3d(20, 0, 0));
+    ASSERT_TRUE(entity_update_regions(&e)) << r.name;
+    ASSERT_EQ(e.regions[0], &placed_west) << r.name;
+    if (r.manual) e.set_manual_regions();
+    if (!r.region_table) entity_sphere_regions.reset();
+    moved_entity_list_process();
+    matrix4x4 east;
+    matrix4x4_translation(east, vector3d(300, 0, 0));
+    e.set_rel_po(east);
+    moved_entity_list_process();  // the move's own mark is not the answer
+    traffic_spawn_hooks().update_entity_regions(&e);
+    EXPECT_EQ(e.region_count, 1u) << r.name;
+    EXPECT_EQ(e.regions[0], r.expected) << r.name;
+    EXPECT_EQ(marked_moved(e.handle), r.marked) << r.name;
+    entity_sphere_regions.reset();
+    moved_entity_list_process();
+    e.remove_from_all_regions(false);
+  }
+  traffic_spawn_hooks().update_entity_regions(nullptr);
 }
 
 }  // namespace

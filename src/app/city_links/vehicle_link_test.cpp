@@ -141,10 +141,14 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   EXPECT_EQ(occupant_interface_of(car), nullptr) << "seats are made on demand for a car with physics";
 
   static_cast<rigid_body*>(car->rigid_body)->velocity = vector4(0.0f, 0.0f, 4.0f, 0.0f);
+  // A car filed in no region drives on only in a state of kind 3.
+  test_district district;
+  entity_test::add_entity(&district, car);
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   vehicle_frame_advance(car, 0.1f);
   g_traffic_lanes_ready = ready;
+  entity_test::remove_entity(&district, car);
   // The brain brakes the moving car: its pedal times the foot brake's factor
   // 5 times 1000 kg.
   EXPECT_GT(ai->get_brake_pedal(), 0.0f);

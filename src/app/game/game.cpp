@@ -43,6 +43,7 @@
 #include "app/city_links/ped_frame_link.h"
 #include "app/city_links/road_network_link.h"
 #include "app/pending_services.h"
+#include "world/streaming/content_extension_manager.h"
 #include "world/streaming/regions/region.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
@@ -616,7 +617,7 @@ void game::on_boot_packs_loaded() {
   if (storage != nullptr) storage->name_storage_slots(strings);
   soap::online::get()->init();
   soap::online_define_game_settings(*soap::online::get());
-  // TODO(world): the content extension manager.
+  content_extension_manager::get();
   if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
   // Fonts, then the UI root. Its front-end screens wait for the boot load:
   // they are built from the title logo's pack, which is not in yet.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <utime.h>
@@ -32,6 +33,7 @@
 #include "core/memory/heap.h"
 #include "core/saves/storage.h"
 #include "core/services/profile.h"
+#include "world/streaming/content_extension_manager.h"
 #include "fixtures/pack_reading.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/game_data/lang_writer.h"
@@ -270,6 +272,29 @@ TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
   EXPECT_NE(tracker->data()->callback_id, 0u);
   EXPECT_EQ(tracker->data()->achievements.size(), achievement_known_count);
   achievement_tracker::destroy();
+}
+
+// The boot packs' arrival makes the content extension manager, which then
+// listens to the storage service, once however often the boot runs.
+TEST_F(GameFlow, TheBootPacksSubscribeTheContentExtensionManagerToTheStorage) {
+  content_extension_manager::destroy();
+  const std::vector<soap::observer*>& listeners = soap::storage::get()->observers();
+  const auto heard_by = [&](const soap::observer* o) { return std::count(listeners.begin(), listeners.end(), o); };
+  enter("start", 1);
+  run();
+  content_extension_manager* manager = content_extension_manager::existing();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(manager->record(), nullptr);
+  EXPECT_EQ(manager->record()->subject, soap::storage::get());
+  EXPECT_EQ(heard_by(manager), 1);
+  enter("start", 1);
+  run();
+  EXPECT_EQ(content_extension_manager::existing(), manager);
+  EXPECT_EQ(heard_by(manager), 1) << "a second boot subscribes nothing more";
+  soap::storage::get()->notify();
+  EXPECT_TRUE(manager->record()->extensions.empty());
+  content_extension_manager::destroy();
+  EXPECT_EQ(heard_by(manager), 0) << "destroyed, it hears nothing";
 }
 
 // The boot packs' arrival starts the platform services in order: the

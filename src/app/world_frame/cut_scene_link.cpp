@@ -9,9 +9,16 @@
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
+#include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "entity/actor/actor.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector4.h"
+#include "interfaces/physical/physical_interface.h"
+#include "render/city/entity_sphere_region_job_type.h"
+#include "world/weapons/weapon_interface.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/services/game_context.h"
@@ -102,16 +109,44 @@ void restore(uint32_t handle, const cut_scene_actor_entry& entry, bool place) {
   entity_base* e = entity_of(handle);
   if (e == nullptr) return;
   e->set_flags(flag_parked, false);
-  // TODO(world): the stored rotation, the hand-slot object, the collisions,
-  // sector and region once the player reaches the physical interface.
-  if (place) e->set_abs_position(vector3d(entry.position[0], entry.position[1], entry.position[2]));
+  if (place) {
+    // The stored rotation is in degrees, turned about x, then y, then z.
+    constexpr float radians_per_degree = 0.017453292f;
+    const vector3d angles(entry.rotation[0] * radians_per_degree, entry.rotation[1] * radians_per_degree,
+                          entry.rotation[2] * radians_per_degree);
+    matrix4x4 po;
+    make_po_from_euler(po, vector4(entry.position[0], entry.position[1], entry.position[2], 0.0f), angles, 1.0f);
+    e->set_abs_po(po);
+  }
+  physical_interface* body = find_physical_interface(e);
+  if (body != nullptr)
+    e->enable_collisions((entry.flags & cut_scene_actor_entry::flag_had_collisions) != 0 ? 1u : 0u, 1u);
+  // Back from the parking place, it is filed where it now stands at once.
+  if (e->is_entity()) entity_update_regions(static_cast<entity*>(e));
+  // Its motion is measured from here, not from the parking place.
+  if (e->is_actor()) static_cast<actor*>(e)->reset_motion();
+  if (body != nullptr) body->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
+  // TODO(entity): an actor keeps no hand-slot object, so nothing is
+  // re-attached; which region the game counts as current for the actor to
+  // go back into is not known.
 }
 
 // A timed event reaches its entity, or the hero for the scene's own track,
-// under its name. TODO(world): its value as the anim_event's parameter.
-void raise(uint32_t target, uint32_t name_hash, float, uint32_t, const uint32_t*) {
+// as an animation event under its name at its time. A value travels as the
+// event's one entry: the value's mask as its type code and its first word
+// (an entry holds 32 bits, so a vector gives its x).
+void raise(uint32_t target, uint32_t name_hash, float time, uint32_t mask, const uint32_t* value) {
   if (target == 0) target = g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0u;
-  if (target != 0 && entity_of(target) != nullptr) raise_event(name_hash, target);
+  if (target == 0 || entity_of(target) == nullptr) return;
+  const bool has_value = mask != 0 && value != nullptr;
+  auto* e = new anim_event(string_hash(name_hash), string_hash().value, has_value ? 1u : 0u, time);
+  if (e == nullptr) return;
+  if (has_value && e->records != nullptr && e->record_count > 0) {
+    e->records[0].name = string_hash(mask);
+    e->records[0].value = value[0];
+  }
+  raise_event_object(e, target);
+  delete e;
 }
 
 quellan_dvx_player_interface* hero_interface() {
@@ -256,9 +291,11 @@ bool camera_focus(float* a, float* b) {
 
 // Hiding the HUD puts the radar away, remembering in the player's flag
 // whether it showed; restoring shows it again only then.
-// TODO(ui): the zoom map's two cut-scene bytes; TODO(app): the app's
-// cut-scene byte; TODO(hero): the player interface's cut-scene HUD call,
-// once each is kept.
+// TODO(world): what the zoom map's two cut-scene bytes change is not known,
+// and the app's cut-scene byte has no reader (the interface's overlay flag
+// word, which would read it, is not built), so none is kept or set.
+// TODO(hero): the player interface's cut-scene HUD
+// call, once it is kept.
 void set_hud_hidden(bool hidden) {
   IGO3DRadarWidget& radar = IGO3DRadarWidget::instance();
   cut_scene_player* player = g_cut_scene_player;

@@ -75,12 +75,13 @@ struct damage_receive_services {
                              const vector3d& direction, const quat3_record& reaction);
 
   // ---- quests ----
-  // TODO(world): the quest manager is told of damage dealt.
+  // The quest manager is told of damage dealt (the app installs it).
   void (*quest_damage_dealt)(uint32_t attack, entity_base* victim, int32_t raw_damage, bool died,
                              bool vehicle_attacker);
-  // TODO(world): quest_manager::on_game_event.
+  // quest_manager::on_game_event (the app installs it).
   void (*quest_game_event)(int32_t event);
-  // TODO(world): the victim's two experience pools (23 and 17 without any).
+  // The victim's two experience pools, 23 and 17 without any (the app
+  // installs it).
   void (*quest_experience_pools)(entity_base* victim, int32_t* pools);
 
   // ---- vehicles ----

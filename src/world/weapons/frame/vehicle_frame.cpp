@@ -419,11 +419,11 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   vehicle_runtime& rt = runtimes()[v];
   recover_below_world(v, rt, dt);
   vehicle_ai* ai = vehicle_ai_of(v);
-  // A vehicle in limbo goes on only while its brain is in a state of kind 3.
-  // TODO(world): the same for one outside every region, once the world
-  // places entities in its regions; the model record's value copied into
-  // the body once the vehicle models exist.
-  if ((v->flags & entity_base::flag_in_limbo) != 0) {
+  // A vehicle in limbo, or filed in no region, goes on only while its brain
+  // is in a state of kind 3. TODO(world): which of the model record's
+  // values is copied into the body each frame, and into which of its
+  // fields, is not known; nothing is copied.
+  if ((v->flags & entity_base::flag_in_limbo) != 0 || v->get_primary_region() == nullptr) {
     const ai_vehicle_state* top = ai != nullptr && ai->brain != nullptr ? ai->top_state() : nullptr;
     if (top == nullptr || top->get_kind() != 3) {
       rt.has_last_position = 0;

@@ -51,6 +51,7 @@ class VehicleFrame : public vehicle_test::car_fixture {
   }
   void TearDown() override {
     for (vehicle* v : cars_) {
+      entity_test::remove_entity(&district, v);
       v->rigid_body = nullptr;
       v->physics_on = 0;
       vehicle_ai_detach(v);
@@ -62,10 +63,11 @@ class VehicleFrame : public vehicle_test::car_fixture {
   }
 
   // A car with physics (a body of its own, at rest), a damage interface and
-  // its run-time state, standing upright at the origin.
+  // its run-time state, standing upright at the origin in the district.
   vehicle* car(int32_t hit_points = 100) {
     vehicle* v = load_car();
     if (v == nullptr) return nullptr;
+    entity_test::add_entity(&district, v);
     bodies.push_back(std::make_unique<rigid_body>());
     std::memset(static_cast<void*>(bodies.back().get()), 0, sizeof(rigid_body));
     v->rigid_body = bodies.back().get();
@@ -78,6 +80,7 @@ class VehicleFrame : public vehicle_test::car_fixture {
     return v;
   }
   static rigid_body* body(vehicle* v) { return static_cast<rigid_body*>(v->rigid_body); }
+  test_district district;
   static int32_t hp(const entity_base* e) { return damage_interface_of(e)->hit_points.current; }
   // What the last hit asked for, before the damage path halves a hit
   // between two that are not the hero; 0 when none came.
@@ -289,7 +292,8 @@ TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
 }
 
 // The brain's drive state becomes the one input bit of the car physics; its
-// brakes count as coasting at rest. A car in limbo drives nothing.
+// brakes count as coasting at rest. A car in limbo, or filed in no region,
+// drives nothing.
 TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
   install_vehicle_brain_services();
   const bool ready = g_traffic_lanes_ready;
@@ -298,12 +302,14 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
     const char* name;
     float speed;
     bool in_limbo;
+    bool in_region;
     uint32_t inputs;
   };
   const row rows[] = {
-      {"braking while moving", 5.0f, false, 0x100u | phys_vehicle_input_foot_brake},
-      {"braking at rest coasts", 0.0f, false, 0x100u | phys_vehicle_input_coast_brake},
-      {"in limbo", 5.0f, true, 0x100u | phys_vehicle_input_reverse},
+      {"braking while moving", 5.0f, false, true, 0x100u | phys_vehicle_input_foot_brake},
+      {"braking at rest coasts", 0.0f, false, true, 0x100u | phys_vehicle_input_coast_brake},
+      {"in limbo", 5.0f, true, true, 0x100u | phys_vehicle_input_reverse},
+      {"in no region", 5.0f, false, false, 0x100u | phys_vehicle_input_reverse},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -318,6 +324,7 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
     ASSERT_NE(vehicle_ai_attach(v), nullptr);
     body(v)->velocity = vector4(0.0f, 0.0f, r.speed, 0.0f);
     if (r.in_limbo) v->flags |= entity_base::flag_in_limbo;
+    if (!r.in_region) entity_test::remove_entity(&district, v);
     vehicle_world_frame_advance(v, 0.1f);
     EXPECT_EQ(controls->inputs, r.inputs);
     v->flags &= ~entity_base::flag_in_limbo;
