@@ -39,7 +39,7 @@ struct hero_block_services {
   // false when it has none.
   bool (*launcher_flags)(entity_base* grenade, uint32_t* flags);
   // Launches the grenade along the unit direction to the point, or at the
-  // target entity, thrown by `thrower`. TODO(weapons): the grenade's throws.
+  // target entity, thrown by `thrower` (the app's weapons link answers).
   void (*throw_toward_point)(entity_base* grenade, const vector3d& point, entity_base* thrower);
   void (*throw_at_entity)(entity_base* grenade, entity_handle target, entity_base* thrower);
 
@@ -48,8 +48,8 @@ struct hero_block_services {
   // dilation request to the time interface of the world clock's owner).
   void (*start_world_dilation)(float scale, float duration);
   // The quest manager hears a quest event of that number with that name
-  // (the counter raises 31 with an empty name).
-  // TODO(world): quest_manager::on_quest_event.
+  // (the counter raises 31 with an empty name); the app hands it to the
+  // quest manager.
   void (*quest_event)(int32_t number, const char* name);
 };
 extern service_table<hero_block_services> hero_block;
