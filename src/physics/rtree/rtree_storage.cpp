@@ -35,7 +35,7 @@ struct thread_lists_flush {
   ~thread_lists_flush() {
     thread_lists_gone = true;
     for (thread_list& l : rtree_thread_lists) {
-      if (l.pool != nullptr && l.count > 0) l.pool->give_chain(l.head, l.count);
+      if (l.pool != nullptr) l.pool->flush_thread_list();
       l = thread_list{};
     }
   }
@@ -214,7 +214,8 @@ void* rtree_pool::take_locked(bool run, uint32_t& got) {
 void* rtree_pool::take_slow() {
   thread_list* l = list_for(cache_slot_, this);
   uint32_t got = 0;
-  void* head = l != nullptr ? pop_run() : nullptr;
+  void* head = nullptr;
+  if (l != nullptr) head = l->stashed > 0 ? l->stash[--l->stashed] : pop_run();
   if (head != nullptr) {
     got = thread_run;
   } else {
@@ -238,13 +239,20 @@ void rtree_pool::give_slow(void* element) {
   link_of(element) = l->head;
   l->head = element;
   if (++l->count < 2 * thread_run) return;
-  // The newest run goes back whole; the thread keeps the older elements.
+  // The newest run goes to the stash whole; the list keeps the older
+  // elements. A full stash gives its oldest run (the one longest out of this
+  // thread's cache) to the shared stack.
   void* run = l->head;
   void* tail = chain_tail(run, thread_run);
   l->head = link_of(tail);
   link_of(tail) = nullptr;
   l->count -= thread_run;
-  push_run(run);
+  if (l->stashed == rtree_pool::stash_runs) {
+    push_run(l->stash[0]);
+    for (uint32_t i = 1; i < rtree_pool::stash_runs; ++i) l->stash[i - 1] = l->stash[i];
+    --l->stashed;
+  }
+  l->stash[l->stashed++] = run;
 }
 
 void rtree_pool::give_chain(void* head, uint32_t count) {
@@ -257,8 +265,10 @@ void rtree_pool::give_chain(void* head, uint32_t count) {
 }
 
 void rtree_pool::flush_thread_list() {
-  if (cache_slot_ >= thread_list_slots || thread_lists_gone) return;
+  if (cache_slot_ >= thread_list_slots) return;
   thread_list& l = rtree_thread_lists[cache_slot_];
+  if (l.pool != this) return;
+  while (l.stashed > 0) push_run(l.stash[--l.stashed]);
   give_chain(l.head, l.count);
   l.head = nullptr;
   l.count = 0;
@@ -272,7 +282,7 @@ uint32_t rtree_pool::block_count() const {
 uint32_t rtree_pool::free_count() const {
   uint32_t mine = 0;
   if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
-    mine = rtree_thread_lists[cache_slot_].count;
+    mine = rtree_thread_lists[cache_slot_].count + rtree_thread_lists[cache_slot_].stashed * thread_run;
   recursive_lock_guard guard(lock_);
   return __atomic_load_n(&run_count_, __ATOMIC_RELAXED) * thread_run + loose_count_ + mine;
 }
