@@ -73,16 +73,12 @@ inline uint32_t rtree_child_value(const rtree_tree* tree, const rtree_node* node
 // overflows or runs dry.
 class rtree_pool;
 
-inline constexpr uint32_t rtree_stash_runs = 4;
-
-// A thread's own list of one pool's free elements, and its stash of runs
-// (the newest last).
+// A thread's own list of one pool's free elements (its stash of runs lives
+// apart, out of the common take and give).
 struct rtree_thread_list {
   void* head;
   uint32_t count;
   rtree_pool* pool;
-  uint32_t stashed;
-  void* stash[rtree_stash_runs];
 };
 inline constexpr uint32_t rtree_thread_list_slots = 16;
 // Zero when a thread starts, nothing to construct: the common take and give
@@ -95,7 +91,7 @@ class rtree_pool {
   // Elements per exchanged run; a thread keeps at most two runs in its list
   // and stash_runs more in its stash.
   static constexpr uint32_t run_length = 64;
-  static constexpr uint32_t stash_runs = rtree_stash_runs;
+  static constexpr uint32_t stash_runs = 4;
 
   // Elements are at least two words; elements_per_block a multiple of the
   // run length.

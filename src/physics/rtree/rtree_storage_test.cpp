@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -117,14 +118,22 @@ TEST(rtree_pool, runs_a_thread_gives_back_stay_with_it_until_it_ends) {
   rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
   constexpr int kept = (1 + rtree_pool::stash_runs) * rtree_pool::run_length;
   std::vector<void*> first_took(kept), second_took(kept);
-  std::promise<void> first_gave, first_may_end;
+  // A lock and a condition, which a thread checker sees as ordering.
+  std::mutex step_lock;
+  std::condition_variable step_changed;
+  bool first_gave = false, first_may_end = false;
   std::thread first([&] {
     for (void*& p : first_took) p = pool.take();
     for (void* p : first_took) pool.give(p);
-    first_gave.set_value();
-    first_may_end.get_future().wait();
+    std::unique_lock<std::mutex> hold(step_lock);
+    first_gave = true;
+    step_changed.notify_all();
+    step_changed.wait(hold, [&] { return first_may_end; });
   });
-  first_gave.get_future().wait();
+  {
+    std::unique_lock<std::mutex> hold(step_lock);
+    step_changed.wait(hold, [&] { return first_gave; });
+  }
   std::thread second([&] {
     for (void*& p : second_took) p = pool.take();
     for (void* p : second_took) pool.give(p);
@@ -136,7 +145,11 @@ TEST(rtree_pool, runs_a_thread_gives_back_stay_with_it_until_it_ends) {
   std::set_intersection(first_took.begin(), first_took.end(), second_took.begin(), second_took.end(),
                         std::back_inserter(both));
   EXPECT_TRUE(both.empty()) << both.size() << " elements went from one thread to the other";
-  first_may_end.set_value();
+  {
+    std::lock_guard<std::mutex> hold(step_lock);
+    first_may_end = true;
+    step_changed.notify_all();
+  }
   first.join();
   EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
 }
