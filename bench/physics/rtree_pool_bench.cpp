@@ -1,7 +1,9 @@
 // The R-trees' node pool against the C library's malloc and free of the same
-// size, in the same run: one node taken and returned per iteration, and a run
-// of 200 taken then returned (more than a thread keeps to itself, so the
-// shared list and its lock are in it), on 1 and 4 threads.
+// size, in the same run: one node taken and returned per iteration; a run of
+// 200 taken then returned (more than a thread's list holds, so its stash of
+// whole runs is in it); and a long run of 600 (more than a thread keeps to
+// itself, list and stash, so whole runs pass between the threads through the
+// shared stack), on 1 and 4 threads.
 // Reference: glibc, the same work. Goal: at most 1x at 1 and 4 threads.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr int run_length = 200;
+constexpr int long_run_length = 600;
 
 void pool_pair_ruvade(benchmark::State& state) {
   rtree_pool& pool = rtree_node_pool();
@@ -32,31 +35,35 @@ void pool_pair_glibc(benchmark::State& state) {
   }
 }
 
+template <int length>
 void pool_run_ruvade(benchmark::State& state) {
   rtree_pool& pool = rtree_node_pool();
-  void* held[run_length];
+  void* held[length];
   for (auto _ : state) {
     for (void*& p : held) p = pool.take();
     benchmark::DoNotOptimize(held);
     for (void* p : held) pool.give(p);
   }
-  state.SetItemsProcessed(state.iterations() * run_length);
+  state.SetItemsProcessed(state.iterations() * length);
 }
 
+template <int length>
 void pool_run_glibc(benchmark::State& state) {
-  void* held[run_length];
+  void* held[length];
   for (auto _ : state) {
     for (void*& p : held) p = std::malloc(sizeof(rtree_node));
     benchmark::DoNotOptimize(held);
     for (void* p : held) std::free(p);
   }
-  state.SetItemsProcessed(state.iterations() * run_length);
+  state.SetItemsProcessed(state.iterations() * length);
 }
 
 BENCHMARK(pool_pair_ruvade)->Name("pool_pair/ruvade")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(pool_pair_glibc)->Name("pool_pair/glibc")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(pool_run_ruvade)->Name("pool_run/ruvade")->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(pool_run_glibc)->Name("pool_run/glibc")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(pool_run_ruvade<run_length>)->Name("pool_run/ruvade")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(pool_run_glibc<run_length>)->Name("pool_run/glibc")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(pool_run_ruvade<long_run_length>)->Name("pool_long_run/ruvade")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(pool_run_glibc<long_run_length>)->Name("pool_long_run/glibc")->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/memory/heap.h"
 
 recursive_lock rtree_pools_lock;
@@ -22,6 +23,14 @@ constexpr uint32_t thread_run = rtree_pool::run_length;
 
 std::atomic<uint32_t> next_cache_slot{0};
 
+// A thread's stash of whole runs of one pool, the newest last, at the same
+// index as its list.
+struct thread_stash {
+  uint32_t count;
+  void* runs[rtree_pool::stash_runs];
+};
+thread_local constinit thread_stash thread_stashes[thread_list_slots] = {};
+
 void*& link_of(void* element) { return *static_cast<void**>(element); }
 
 using thread_list = rtree_thread_list;
@@ -34,9 +43,11 @@ thread_local bool thread_lists_gone;
 struct thread_lists_flush {
   ~thread_lists_flush() {
     thread_lists_gone = true;
-    for (thread_list& l : rtree_thread_lists) {
-      if (l.pool != nullptr && l.count > 0) l.pool->give_chain(l.head, l.count);
+    for (uint32_t slot = 0; slot < thread_list_slots; ++slot) {
+      thread_list& l = rtree_thread_lists[slot];
+      if (l.pool != nullptr) l.pool->flush_thread_list();
       l = thread_list{};
+      thread_stashes[slot] = thread_stash{};
     }
   }
 };
@@ -64,7 +75,11 @@ struct exchange_guard {
   recursive_lock* lock;
   explicit exchange_guard(recursive_lock* entered) : lock(entered) {
     const volatile uint32_t* owner = reinterpret_cast<const volatile uint32_t*>(&entered->owner);
+    // The watch is a plain read of the lock's atomic owner word, which a
+    // thread checker would take for a race.
+    jq_checker::hide();
     for (int i = 0; i < 256 && *owner != 0; ++i) _mm_pause();
+    jq_checker::unhide();
     recursive_lock_enter(entered);
   }
   ~exchange_guard() { recursive_lock_release(lock); }
@@ -98,29 +113,41 @@ uint64_t next_top(uint64_t top, void* run) {
 
 }  // namespace
 
+// A thread checker cannot see the stack's exchanges as synchronisation: the
+// stack's own words are hidden from it, and each run handed over is an edge
+// from the thread that gave it to the thread that takes it, so that the
+// elements' use on both sides is still checked.
 void rtree_pool::push_run(void* run) {
+  jq_checker::happens_before(run);
+  jq_checker::hide();
   // Counted before it is on the stack, so that a pop never counts below zero.
   __atomic_add_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
   uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
   do {
     __atomic_store_n(&next_run_of(run), top_run(top), __ATOMIC_RELAXED);
   } while (!__atomic_compare_exchange_n(&runs_, &top, next_top(top, run), true, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE));
+  jq_checker::unhide();
 }
 
 void* rtree_pool::pop_run() {
+  jq_checker::hide();
   uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
+  void* head;
   for (;;) {
-    void* head = top_run(top);
-    if (head == nullptr) return nullptr;
+    head = top_run(top);
+    if (head == nullptr) break;
     // The head may have been taken (and its words written) since the top
     // was read: the pool's blocks stay, so the read is safe, and the change
     // count makes the exchange fail then.
     void* next = __atomic_load_n(&next_run_of(head), __ATOMIC_RELAXED);
     if (__atomic_compare_exchange_n(&runs_, &top, next_top(top, next), true, __ATOMIC_ACQUIRE, __ATOMIC_ACQUIRE)) {
       __atomic_sub_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
-      return head;
+      break;
     }
   }
+  jq_checker::unhide();
+  if (head != nullptr) jq_checker::happens_after(head);
+  return head;
 }
 
 rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint32_t alignment,
@@ -139,7 +166,10 @@ rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint3
       cache_slot_(next_cache_slot.fetch_add(1)) {}
 
 rtree_pool::~rtree_pool() {
-  if (cache_slot_ < thread_list_slots) rtree_thread_lists[cache_slot_] = thread_list{};
+  if (cache_slot_ < thread_list_slots) {
+    rtree_thread_lists[cache_slot_] = thread_list{};
+    thread_stashes[cache_slot_] = thread_stash{};
+  }
   for (block_record* r = blocks_; r != nullptr;) {
     block_record* next = r->next;
     aligned_free(r->block);
@@ -214,7 +244,11 @@ void* rtree_pool::take_locked(bool run, uint32_t& got) {
 void* rtree_pool::take_slow() {
   thread_list* l = list_for(cache_slot_, this);
   uint32_t got = 0;
-  void* head = l != nullptr ? pop_run() : nullptr;
+  void* head = nullptr;
+  if (l != nullptr) {
+    thread_stash& stash = thread_stashes[cache_slot_];
+    head = stash.count > 0 ? stash.runs[--stash.count] : pop_run();
+  }
   if (head != nullptr) {
     got = thread_run;
   } else {
@@ -238,13 +272,21 @@ void rtree_pool::give_slow(void* element) {
   link_of(element) = l->head;
   l->head = element;
   if (++l->count < 2 * thread_run) return;
-  // The newest run goes back whole; the thread keeps the older elements.
+  // The newest run goes to the stash whole; the list keeps the older
+  // elements. A full stash gives its oldest run (the one longest out of this
+  // thread's cache) to the shared stack.
   void* run = l->head;
   void* tail = chain_tail(run, thread_run);
   l->head = link_of(tail);
   link_of(tail) = nullptr;
   l->count -= thread_run;
-  push_run(run);
+  thread_stash& stash = thread_stashes[cache_slot_];
+  if (stash.count == stash_runs) {
+    push_run(stash.runs[0]);
+    for (uint32_t i = 1; i < stash_runs; ++i) stash.runs[i - 1] = stash.runs[i];
+    --stash.count;
+  }
+  stash.runs[stash.count++] = run;
 }
 
 void rtree_pool::give_chain(void* head, uint32_t count) {
@@ -257,8 +299,11 @@ void rtree_pool::give_chain(void* head, uint32_t count) {
 }
 
 void rtree_pool::flush_thread_list() {
-  if (cache_slot_ >= thread_list_slots || thread_lists_gone) return;
+  if (cache_slot_ >= thread_list_slots) return;
   thread_list& l = rtree_thread_lists[cache_slot_];
+  if (l.pool != this) return;
+  thread_stash& stash = thread_stashes[cache_slot_];
+  while (stash.count > 0) push_run(stash.runs[--stash.count]);
   give_chain(l.head, l.count);
   l.head = nullptr;
   l.count = 0;
@@ -272,7 +317,7 @@ uint32_t rtree_pool::block_count() const {
 uint32_t rtree_pool::free_count() const {
   uint32_t mine = 0;
   if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
-    mine = rtree_thread_lists[cache_slot_].count;
+    mine = rtree_thread_lists[cache_slot_].count + thread_stashes[cache_slot_].count * thread_run;
   recursive_lock_guard guard(lock_);
   return __atomic_load_n(&run_count_, __ATOMIC_RELAXED) * thread_run + loose_count_ + mine;
 }

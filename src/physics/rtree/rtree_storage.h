@@ -65,9 +65,16 @@ inline uint32_t rtree_child_value(const rtree_tree* tree, const rtree_node* node
 // an exchange holds the lock for a few stores. The shared list is a stack of
 // full runs (linked through their first elements' second words) and a list
 // of loose elements.
+//
+// Behind its list each thread stashes a few whole runs it gave back, and
+// takes from them before the shared stack: a thread that takes and returns
+// more than its list holds then goes on using its own elements, whose lines
+// its cache still has, and runs pass between threads only when a stash
+// overflows or runs dry.
 class rtree_pool;
 
-// A thread's own list of one pool's free elements.
+// A thread's own list of one pool's free elements (its stash of runs lives
+// apart, out of the common take and give).
 struct rtree_thread_list {
   void* head;
   uint32_t count;
@@ -81,8 +88,10 @@ extern thread_local constinit rtree_thread_list rtree_thread_lists[rtree_thread_
 class rtree_pool {
  public:
   static constexpr uint32_t default_block_limit = 0x1FFFFFFF;
-  // Elements per exchanged run; a thread keeps at most two runs.
+  // Elements per exchanged run; a thread keeps at most two runs in its list
+  // and stash_runs more in its stash.
   static constexpr uint32_t run_length = 64;
+  static constexpr uint32_t stash_runs = 4;
 
   // Elements are at least two words; elements_per_block a multiple of the
   // run length.
@@ -122,10 +131,12 @@ class rtree_pool {
   }
 
   uint32_t block_count() const;
-  // Free elements: the shared list and the calling thread's own.
+  // Free elements: the shared list and the calling thread's own (its list
+  // and its stash).
   uint32_t free_count() const;
   uint32_t elements_per_block() const { return per_block_; }
-  // Hands the calling thread's own free elements back to the shared list.
+  // Hands the calling thread's own free elements (its list and its stash)
+  // back to the shared list.
   void flush_thread_list();
   // Links a chain of `count` free elements (through their first words) into
   // the shared list.

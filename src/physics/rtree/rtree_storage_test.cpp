@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -84,7 +87,8 @@ TEST(rtree_pool, threads_share_the_pool_without_losing_or_doubling_elements) {
 // its mark still there), and none is lost.
 TEST(rtree_pool, threads_passing_whole_runs_never_share_an_element) {
   rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
-  constexpr int threads = 4, rounds = 2000, held_count = 3 * rtree_pool::run_length + 7;
+  constexpr int threads = 4, rounds = 2000,
+                held_count = (2 + rtree_pool::stash_runs + 1) * rtree_pool::run_length + 7;
   std::vector<int> clashes(threads, 0);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
@@ -103,6 +107,50 @@ TEST(rtree_pool, threads_passing_whole_runs_never_share_an_element) {
     });
   for (std::thread& w : workers) w.join();
   for (int t = 0; t < threads; ++t) EXPECT_EQ(clashes[t], 0) << "thread " << t;
+  EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
+}
+
+// A thread that takes and returns as many elements as its list and stash
+// hold keeps them to itself while it lives: another thread taking as many at
+// the same time gets none of them. When the first thread ends they all go
+// back to the shared list.
+TEST(rtree_pool, runs_a_thread_gives_back_stay_with_it_until_it_ends) {
+  rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+  constexpr int kept = (1 + rtree_pool::stash_runs) * rtree_pool::run_length;
+  std::vector<void*> first_took(kept), second_took(kept);
+  // A lock and a condition, which a thread checker sees as ordering.
+  std::mutex step_lock;
+  std::condition_variable step_changed;
+  bool first_gave = false, first_may_end = false;
+  std::thread first([&] {
+    for (void*& p : first_took) p = pool.take();
+    for (void* p : first_took) pool.give(p);
+    std::unique_lock<std::mutex> hold(step_lock);
+    first_gave = true;
+    step_changed.notify_all();
+    step_changed.wait(hold, [&] { return first_may_end; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(step_lock);
+    step_changed.wait(hold, [&] { return first_gave; });
+  }
+  std::thread second([&] {
+    for (void*& p : second_took) p = pool.take();
+    for (void* p : second_took) pool.give(p);
+  });
+  second.join();
+  std::sort(first_took.begin(), first_took.end());
+  std::sort(second_took.begin(), second_took.end());
+  std::vector<void*> both;
+  std::set_intersection(first_took.begin(), first_took.end(), second_took.begin(), second_took.end(),
+                        std::back_inserter(both));
+  EXPECT_TRUE(both.empty()) << both.size() << " elements went from one thread to the other";
+  {
+    std::lock_guard<std::mutex> hold(step_lock);
+    first_may_end = true;
+    step_changed.notify_all();
+  }
+  first.join();
   EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
 }
 
