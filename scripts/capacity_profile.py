@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>]: the
+"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>] [--steps <inline> <3 workers>]: the
 instructions of the capacity scene's frame, from a callgrind profile of an
 inline run (--workers 0) with --collect-atstart=no and --toggle-collect for
 world_frame_advance alone (the world frame with the jobs it runs), or for
