@@ -30,8 +30,11 @@
 #      (3): each half's median frame and step times, each pair's ratio, and
 #      "3 workers against 1 (paired): <ratio>" (the frame at 1 worker over
 #      the frame at 3, the median of the runs' ratios), and step 3's floors
-#      at the 0,3 pairs' halves; separate runs are swamped by the host's
-#      noise, the halves of one run are not.
+#      at the 0,3 pairs' halves, with the most 3 workers can gain over 1 by
+#      the jobs' share and each timed step's floor at 3 workers against its
+#      measured time, the steps most over their floors first (what
+#      separates the frame from its floor); separate runs are swamped by
+#      the host's noise, the halves of one run are not.
 # RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
 # ruvade_core_pairs pick, before each run, the four processors nearest
 # each other (the least largest round trip of a cache line between two of
@@ -200,6 +203,8 @@ for run in $(seq 1 "$pair_runs"); do
       [ -n "$ratio" ] && echo "$ratio" >>"$work/pair_ratios_${a}_${b}.txt"
       echo "$half_a" >>"$work/pair_halves_${a}_${b}_a.txt"
       echo "$half_b" >>"$work/pair_halves_${a}_${b}_b.txt"
+      grep "^alternate workers $a: step times:" "$work/pair_${a}_${b}_$run.txt" >"$work/pair_steps_${a}_${b}_a_$run.txt" || true
+      grep "^alternate workers $b: step times:" "$work/pair_${a}_${b}_$run.txt" >"$work/pair_steps_${a}_${b}_b_$run.txt" || true
     else
       echo "  no frame times"
     fi
@@ -220,10 +225,19 @@ fi
 # The floors of step 3 again, at the inline and 3-worker halves of the 0,3
 # pairs (each half's median over the runs): the two medians were taken a
 # frame apart, so their ratio to the floor is not the host's noise.
+# Then what separates the frame from its floor, step by step: each timed
+# step's floor at 3 workers (its inline time at the share of its
+# instructions left on the world thread) against its time at 3 workers,
+# each the step's median over the 0,3 pairs' halves; and the most that 3
+# workers can gain over 1 by the jobs' share of the frame.
 if [ -s "$work/pair_halves_0_3_a.txt" ] && [ -s "$work/callgrind_world.out" ]; then
   paired_inline=$(median_of <"$work/pair_halves_0_3_a.txt")
   paired_three=$(median_of <"$work/pair_halves_0_3_b.txt")
-  python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "$paired_inline" "$paired_three" |
-    sed -n 's/^floor at 3 workers:/floor at 3 workers against the paired halves of 0 and 3:/p' || status=1
+  steps_a=$(ls "$work"/pair_steps_0_3_a_*.txt | paste -sd, -)
+  steps_b=$(ls "$work"/pair_steps_0_3_b_*.txt | paste -sd, -)
+  python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "$paired_inline" "$paired_three" \
+    --steps "$steps_a" "$steps_b" |
+    sed -n -e 's/^floor at 3 workers:/floor at 3 workers against the paired halves of 0 and 3:/p' \
+      -e '/^3 workers against 1: at most/p' -e '/^steps against their floors/,$p' || status=1
 fi
 exit $status

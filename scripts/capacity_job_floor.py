@@ -4,8 +4,8 @@ the floor of the capacity scene's frame at 3 workers from the real time of
 an inline run (--workers 0 --job-times), as capacity_profile.py makes it from
 instructions: the world thread's own work and a quarter of the jobs', and
 again with the jobs the frame runs whole counted whole (the traffic pool's,
-waited for at once, and the particle frame's beside the steps between its
-submission and its wait). Instructions are not time: the jobs' code and the
+waited for at once, and the particle frame's, left to its wait).
+Instructions are not time: the jobs' code and the
 world thread's run at different rates, so the shares by time give the floor
 the instructions only estimate. The shares are the run's; the floors in ms
 are the inline median's at those shares, and the 3-worker median is
@@ -22,11 +22,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from capacity_profile import floors, print_floors, print_whole  # noqa: E402
 
-WAITED_AT_ONCE = ("vehicle_lod_jqCallback",)
-PARTICLE_JOB = "particle_frame_advance_jqCallback"
-# The steps whose calls submit the particle job and wait for it.
-PARTICLE_SUBMIT = "particles"
-PARTICLE_WAIT = "particle wait"
+WAITED_AT_ONCE = ("vehicle_lod_jqCallback", "particle_frame_advance_jqCallback")
 
 def job_times(line):
     m = re.match(r"job times: (\d+) world frames after \d+, ms a frame in job callbacks on the world thread "
@@ -106,21 +102,14 @@ def main():
         return 1
     inline_ms, threaded_ms = float(sys.argv[2]), float(sys.argv[3])
     serial_ms = world_ms - job_ms
-    bound, _ = floors(world_ms, job_ms, 0.0, 0.0, None)
+    bound, _ = floors(world_ms, job_ms, 0.0)
     print(f"job times: {frames} world frames inline, {job_ms:.3f} ms a world frame in job callbacks of "
           f"{world_ms:.3f} ({100.0 * job_ms / world_ms:.1f}%), {serial_ms:.3f} on the world thread; with every job "
           f"shared out, at 3 workers the world frame takes at least {100.0 * bound / world_ms:.1f}% of its inline "
           f"time (at most {world_ms / bound:.2f}x as fast)")
     waited = sum(per_type.get(name, 0.0) for name in WAITED_AT_ONCE)
-    particle = per_type.get(PARTICLE_JOB, 0.0)
-    numbers = {name: n for n, (name, _) in steps.items()}
-    submit, wait = numbers.get(PARTICLE_SUBMIT), numbers.get(PARTICLE_WAIT)
-    beside = None
-    if particle > 0.0 and submit is not None and wait is not None and submit < wait:
-        beside = sum(ms for n, (_, ms) in steps.items() if submit < n < wait)
-    _, whole = floors(world_ms, job_ms, waited, particle, beside)
-    if beside is not None:
-        print_whole(lambda x: f"{x:.3f}", "ms", waited, particle, beside, whole, world_ms)
+    _, whole = floors(world_ms, job_ms, waited)
+    print_whole(lambda x: f"{x:.3f}", "ms", waited, whole, world_ms)
     print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
     if len(sys.argv) == 5:
         print_rounds(sys.argv[4], whole / world_ms)

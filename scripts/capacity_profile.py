@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>]: the
+"""capacity_profile.py <callgrind.out> [<inline ms> <3 workers ms>] [--steps <inline> <3 workers>]: the
 instructions of the capacity scene's frame, from a callgrind profile of an
 inline run (--workers 0) with --collect-atstart=no and --toggle-collect for
 world_frame_advance alone (the world frame with the jobs it runs), or for
@@ -14,6 +14,13 @@ own work and a quarter of the jobs', and again with the jobs that the frame
 runs whole (one a frame, which no count of workers shares out) counted
 whole; given the inline and 3-worker median times, those floors in ms and
 the measured frame against them.
+
+With the world thread's step times of two runs (or halves of one run) too,
+inline and at 3 workers (files holding a "step times:" line, as
+--frame-times prints them), the steps against their own floors: each
+step's inline time at the share of its instructions left on the world
+thread with its jobs shared out, the time it measured at 3 workers, and
+the steps that lose the most to their floors first.
 
 From a render profile: the render's and present's instructions a rendered
 frame with the stand-in device's own share (every call from outside
@@ -88,6 +95,16 @@ JOB_ENTRY = re.compile(r"\(anonymous namespace\)::(run_callback\(jq_job\*\)|run_
 SPREAD_HELPER = "(anonymous namespace)::spread_helper(jq_job*)"
 
 def main():
+    args = sys.argv[1:]
+    step_files = None
+    if "--steps" in args:
+        at = args.index("--steps")
+        step_files = args[at + 1:at + 3]
+        if len(step_files) != 2:
+            print("capacity profile: --steps takes the inline and the 3-worker step times' files")
+            return 1
+        del args[at:at + 3]
+    sys.argv[1:] = args
     calls_by_caller, call_count, fn_file, call_site = parse(sys.argv[1])
     def is_device(fn):
         return "platform/d3d9/" in (fn_file.get(fn) or "")
@@ -106,21 +123,91 @@ def main():
         print("capacity profile: no world frame and no render in the profile")
         return 1
     if frames:
-        world_part(calls_by_caller, call_count, call_site, frame, frames)
+        world_part(calls_by_caller, call_count, call_site, frame, frames, step_files)
     if renders:
         render_part(calls_by_caller, inclusive, is_device, render, renders)
     return 0
 
-# Jobs that the frame runs whole, one a frame, so no count of workers shares
-# them out: the vehicle LOD step submits the traffic pool's job and waits
-# for it at once, and the particle frame's job runs beside the world
-# thread's steps from its submission (particles_frame_advance) to its wait.
-WAITED_AT_ONCE = ("traffic_pool_job(jq_job*)",)
+# Jobs that the frame runs whole, one a frame, on the world thread, so no
+# count of workers shares them out: the vehicle LOD step runs the traffic
+# pool's job and waits for it at once, and the particle frame's lone job is
+# left to its wait (particle_wait_jobs_once), as a worker's hand-off costs
+# more than the steps between its submission and its wait would hide.
 PARTICLE_JOB = "(anonymous namespace)::particle_job(jq_job*)"
-PARTICLE_SUBMIT = "particles_frame_advance(float)"
+WAITED_AT_ONCE = ("traffic_pool_job(jq_job*)", PARTICLE_JOB)
 PARTICLE_WAIT = "particle_wait_jobs_once(int, int)"
 
-def world_part(calls_by_caller, call_count, call_site, frame, frames):
+# The world frame's callees that its step timers time, by step number (a
+# step of two callees sums them), and the jobs each one waits for: with
+# the workers taking them, a step keeps its own work and a share of its
+# jobs' (all of a job run whole).
+STEP_OF = {
+    "entity_sphere_regions_update(float)": 3,
+    "animation_frame_advance(float)": 8,
+    "traffic_frame_advance(float)": 15,
+    "player_interface_frame_update(generic_interface*, float)": 17,
+    "ai_frame_advance(float)": 18,
+    "physical_interfaces_frame_advance(float)": 20,
+    "physics_world_step(float)": 27,
+    "particles_frame_advance(float)": 29,
+    "polytube_list_frame_advance(float)": 30,
+    "moved_entities_render_update(world*, float)": 40,
+    PARTICLE_WAIT: 41,
+}
+JOBS_OF_STEP = {
+    8: ("multi_als_mocomp_job(jq_job*)",),
+    18: ("(anonymous namespace)::ai_core_job(jq_job*)",),
+    41: (PARTICLE_JOB,),
+}
+
+def step_times(paths):
+    """The step times' lines of the files (a comma-separated list), each
+    step's median over them: {step number: (name, ms a frame)}."""
+    seen = collections.defaultdict(list)
+    names = {}
+    for path in paths.split(","):
+        with open(path, errors="replace") as f:
+            for line in f:
+                if "step times:" in line and "ms a frame:" in line:
+                    body = line.split("ms a frame:", 1)[1].split(";")[0]
+                    for m in re.finditer(r"(\d+) ([^,]+?) ([0-9.]+)(?:,|$)", body):
+                        names[int(m.group(1))] = m.group(2).strip()
+                        seen[int(m.group(1))].append(float(m.group(3)))
+                    break
+    steps = {}
+    for number, values in seen.items():
+        values.sort()
+        n = len(values)
+        steps[number] = (names[number], values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2)
+    return steps
+
+def step_part(steps_ir, jobs, job_calls, frames, inline_steps, threaded_steps, threads):
+    """Each timed step's floor at `threads` threads against its measured time."""
+    rows = []
+    for number in sorted(set(STEP_OF.values())):
+        ir = sum(v for k, v in steps_ir.items() if STEP_OF.get(k) == number)
+        if ir <= 0 or number not in inline_steps or number not in threaded_steps:
+            continue
+        name, inline_ms = inline_steps[number]
+        measured = threaded_steps[number][1]
+        job_ir = min(ir, sum(jobs.get(j, 0) for j in JOBS_OF_STEP.get(number, ())))
+        job_count = sum(job_calls.get(j, 0) for j in JOBS_OF_STEP.get(number, ()))
+        whole = all(j in WAITED_AT_ONCE for j in JOBS_OF_STEP.get(number, ()))
+        share = 0.0 if whole else job_ir * (1.0 - 1.0 / threads)
+        floor_ms = inline_ms * (ir - share) / ir
+        rows.append((measured - floor_ms, number, name, ir, job_ir, job_count, inline_ms, floor_ms, measured))
+    print(f"steps against their floors at {threads - 1} workers (the inline time at the share of the step's "
+          f"instructions left on the world thread with its jobs shared out; a job run whole counts whole), "
+          f"most over first:")
+    for over, number, name, ir, job_ir, job_count, inline_ms, floor_ms, measured in sorted(rows, reverse=True):
+        count = job_count / frames
+        jobs_text = (f", {job_ir / frames:,.0f} of them in {count:.0f} job{'' if round(count) == 1 else 's'} a frame"
+                     if job_ir else ", no jobs")
+        ratio = f"{measured / floor_ms:.2f}x" if floor_ms > 0 else "-"
+        print(f"  step {number} {name}: {ir / frames:,.0f} instructions{jobs_text}; inline {inline_ms:.3f} ms, "
+              f"floor {floor_ms:.3f} ms, measured {measured:.3f} ms ({ratio}, {over:+.3f} ms)")
+
+def world_part(calls_by_caller, call_count, call_site, frame, frames, step_files=None):
     steps = calls_by_caller[WORLD]
     # The run's own watchers hang on the frame's observer points: not the game's work.
     watchers = steps.get(OBSERVERS, 0)
@@ -147,54 +234,44 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames):
                     job_calls[callee] += call_count[(caller, callee)]
     job_work = min(sum(jobs.values()), world)
     serial = world - job_work
-    bound, _ = floors(world, job_work, 0, 0, None)
+    bound, _ = floors(world, job_work, 0)
     print(f"jobs: {job_work / frames:,.0f} instructions a world frame ({100.0 * job_work / world:.1f}%) run as jobs, "
           f"{serial / frames:,.0f} on the world thread; with every job shared out, at 3 workers the world frame "
           f"takes at least {100.0 * bound / world:.1f}% of its inline instructions' time (at most {world / bound:.2f}x as fast)")
     for callee, ir in sorted(jobs.items(), key=lambda kv: -kv[1])[:8]:
         print(f"  {ir / frames:>12,.0f}  {100.0 * ir / world:5.1f}%  {callee}  ({job_calls[callee] / frames:.2f} a frame)")
-    # The jobs run whole: one waited for at once adds all of itself to the
-    # world thread's time; the particle job overlaps the world thread's
-    # steps between its submission and its wait (the world frame's callees
-    # called from lines between the two calls), which take the longer of
-    # the two.
+    # The jobs run whole, on the world thread: each adds all of itself to
+    # the frame's time at any count of workers.
     waited = sum(jobs[name] for name in WAITED_AT_ONCE)
-    particle = jobs.get(PARTICLE_JOB, 0)
-    submit = call_site.get((WORLD, PARTICLE_SUBMIT))
-    wait = call_site.get((WORLD, PARTICLE_WAIT))
-    beside = None
-    if particle and submit and wait and submit[0] == wait[0]:
-        beside = 0
-        for callee, ir in calls_by_caller[WORLD].items():
-            site = call_site.get((WORLD, callee))
-            if site and site[0] == submit[0] and submit[1] < site[1] < wait[1]:
-                beside += ir
-    _, whole = floors(world, job_work, waited, particle, beside)
-    if beside is not None:
-        print_whole(lambda x: f"{x / frames:,.0f}", "instructions", waited, particle, beside, whole, world)
+    _, whole = floors(world, job_work, waited)
+    print_whole(lambda x: f"{x / frames:,.0f}", "instructions", waited, whole, world)
+    # More workers shorten only the jobs' share: the world thread's own work
+    # runs at every count, so the frame at 3 workers can beat the frame at 1
+    # by no more than their floors' ratio.
+    _, whole1 = floors(world, job_work, waited, threads=2)
+    print(f"3 workers against 1: at most {whole1 / whole:.2f}x as fast, by the floors at 2 and 4 threads "
+          f"({100.0 * whole1 / world:.1f}% and {100.0 * whole / world:.1f}% of the inline instructions); "
+          f"the rest of the frame is the world thread's own steps")
     if len(sys.argv) >= 4:
         print_floors("", float(sys.argv[2]), float(sys.argv[3]), world, bound, whole)
+    if step_files:
+        step_part(steps, jobs, job_calls, frames, step_times(step_files[0]), step_times(step_files[1]), 4)
 
-def floors(world, job_work, waited, particle, beside):
-    """The least the world frame takes at 3 workers (4 threads), in the
-    units of `world`: the world thread's own work and a quarter of the
-    jobs'; and again with the jobs the frame runs whole counted whole: one
-    waited for at once adds all of itself to the world thread's time, and
-    the particle job overlaps the world thread's steps between its
-    submission and its wait (`beside`), which take the longer of the two.
-    Without the particle job's place (`beside` None) both are the first."""
-    bound = world - job_work + job_work / 4.0
-    if beside is None:
-        return bound, bound
-    return bound, bound + waited * 3.0 / 4.0 + max(0.0, particle - beside) - particle / 4.0
+def floors(world, job_work, waited, threads=4):
+    """The least the world frame takes at `threads` threads (3 workers and
+    the world thread by default), in the units of `world`: the world
+    thread's own work and its share of the jobs'; and again with the jobs
+    the frame runs whole (`waited`, one a frame on the world thread)
+    counted whole."""
+    bound = world - job_work + job_work / threads
+    return bound, bound + waited * (1.0 - 1.0 / threads)
 
-def print_whole(number, unit, waited, particle, beside, whole, world):
-    """The jobs run whole, each amount a world frame's as `number` writes it
-    (`unit` after the first), and the share of `world` they leave at least."""
-    print(f"jobs run whole: {number(waited)} {unit} a world frame waited for at once, and the particle job's "
-          f"{number(particle)} beside the world thread's {number(beside)} between its submission and its wait; "
-          f"counting them whole, the world frame takes at least {100.0 * whole / world:.1f}% "
-          f"(at most {world / whole:.2f}x as fast)")
+def print_whole(number, unit, waited, whole, world):
+    """The jobs run whole, a world frame's as `number` writes it (`unit`
+    after it), and the share of `world` they leave at least."""
+    print(f"jobs run whole: {number(waited)} {unit} a world frame in jobs the world thread runs whole (the "
+          f"traffic pool's, waited for at once, and the particle frame's, in its wait); counting them whole, "
+          f"the world frame takes at least {100.0 * whole / world:.1f}% (at most {world / whole:.2f}x as fast)")
 
 def print_floors(how, inline_ms, threaded_ms, world, bound, whole):
     """The floors in ms, as the inline median's time at their shares of

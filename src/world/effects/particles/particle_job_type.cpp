@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/stub_log.h"
+#include "core/jobs/job_batch.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
 
@@ -40,11 +41,17 @@ void particles_frame_advance(float dt) {
   g_record_in_use.store(true);
   jq_job job{};
   job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_record));
-  // Queued urgent, so that a worker takes it at once and it runs beside
-  // the main thread's steps up to the wait: a lone job of normal priority
-  // is left to the thread that waits for it, and the whole update then ran
-  // in the wait.
-  particle_frame_advance_job_type.submit(job, jq_priority_high);
+  // Queued at normal priority, a lone job is left to the thread that waits
+  // for it, and the whole update runs in the wait on this thread. Queued
+  // urgent, a worker would take it at once and run it beside the main
+  // thread's steps up to the wait, but the hand-off costs more than it
+  // hides: in the capacity scene (512 instances, every particle and trail
+  // point in use) the update takes 0.05 ms a frame in the wait, while on a
+  // worker the submission took 0.015 ms (the wake) and the wait still 0.13
+  // ms after the 0.07 ms of steps between them, as the worker reads the
+  // records from this processor's cache. The tests that compare the update
+  // on a worker with its run here waive the spread rules to queue it urgent.
+  particle_frame_advance_job_type.submit(job, jq_spread_rules_waived ? jq_priority_high : jq_priority_normal);
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {

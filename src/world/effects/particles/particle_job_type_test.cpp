@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
@@ -224,7 +225,11 @@ struct scene_result {
 // job a frame, waited for later in the frame.
 scene_result play_scene(bool on_worker) {
   const bool jobs_were = jobs_enabled;
+  // On the workers the job is queued urgent only with the spread rules
+  // waived: else a lone job is left to the waiting thread.
+  const bool rules_were = jq_spread_rules_waived;
   if (on_worker) {
+    jq_spread_rules_waived = true;
     jobs_enabled = true;
     jq_init();
     jq_set_job_capacity(64);
@@ -303,6 +308,7 @@ scene_result play_scene(bool on_worker) {
   }
   particle_frame_advance_job_type.descriptor.callback = particle_callback;
   jobs_enabled = jobs_were;
+  jq_spread_rules_waived = rules_were;
   return result;
 }
 
