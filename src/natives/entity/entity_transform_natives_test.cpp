@@ -220,6 +220,9 @@ TEST_F(EntityTransformNatives, GetVehicleAnswersASeatedSlimActorsCar) {
     rider.set_parent_rel(nullptr);
   }
   seat.set_parent_rel(nullptr);
+  // A member's matrix is its owner's to free: the seat is a member only
+  // for the table above.
+  seat.flags &= ~entity_base::flag_member;
   query_test::drop_in_place(car);
 }
 

@@ -85,11 +85,16 @@ class GrenadeBlast : public query_test::query_fixture {
     city.reset();
     the_entity_grid().clear();
     physics_install_.reset();
+    // Taken back only now: the grenades' guidance goes with their interfaces
+    // above, through these services.
+    guidance_install_.reset();
     moved_entity_list_discard();
     world.reset();
     g_list = nullptr;
     entity_test::world_stop();
   }
+
+  std::unique_ptr<scoped_install<physical_guidance_services>> guidance_install_;
 
   bool lent_to(const entity_base* e) const {
     for (const entity_base* m : lent)
@@ -382,7 +387,8 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
 // own rocket takes the charge's target and aim point. A charge that is not
 // propelled hands on no target.
 TEST_F(GrenadeBlast, ARocketsSubmunitionsTakeItsTargetAndAimPoint) {
-  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
+  guidance_install_ =
+      std::make_unique<scoped_install<physical_guidance_services>>(physical_guidance, physical_guidance());
   guidance_system_install_physical_services();
   thrown_weapon_interface* w2 = with_submunition_item();
   w2->weapon->flags = grenade_weapon_flag::propelled;
