@@ -9,8 +9,9 @@
 // The answers of the physical interfaces to the physics frame; a full
 // record pool takes back the oldest explosion's record.
 phys_interface_services physical_interface_physics_services();
-// The answers to the ragdolls: the interface's velocity.
-// TODO(interfaces): the pendulum set-up and the sub-step limit.
+// The answers to the ragdolls: the interface's velocity and whether its
+// pendulums anchor the ragdoll (the sub-step limit is declared: the
+// interface's image keeps no word for it).
 ragdoll_services physical_interface_ragdoll_services();
 // Installs both into the physics, and the interfaces' answers to the actor
 // services and to the motion compensators (the app's start-up).
