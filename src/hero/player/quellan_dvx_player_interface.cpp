@@ -156,9 +156,9 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (auto& filter : rings)
     for (uint8_t*& at : filter) at = info.take(0, 4, averaging_channel::ring_bytes);
   uint8_t* records = info.take_array(0, 4, 2, sizeof(hero_hand_record));
-  // TODO(hero): the strength-test event record's and the strength-test
-  // record's own parts of the image are read here; their records keep
-  // nothing out of line yet, so there is nothing to read.
+  // TODO(hero): the layout of the strength-test event record's and the
+  // strength-test record's own parts of the image is not known; their
+  // records keep nothing out of line, so nothing is read for them here.
   // The agility record's lists and its 25 controls, used where they lie.
   agility_test.unmash(info, this, 0);
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
@@ -496,8 +496,9 @@ void quellan_dvx_player_interface::detach_web(web_line* w, uint32_t) {
 }
 
 bool quellan_dvx_player_interface::release_web_with_mode(int32_t hand, uint32_t mode, bool keep) {
-  // TODO(hero): what the kept mode changes in the hero's web logic; until
-  // then the hand's web is let go, leaving a dangle when kept.
+  // TODO(hero): what the mode word changes in the hero's web logic is not
+  // known; the hand's web is let go as by release_web, leaving a dangle
+  // when kept.
   return release_web(hand, mode, keep);
 }
 

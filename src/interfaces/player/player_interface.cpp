@@ -295,8 +295,8 @@ entity_base* player_interface::set_owner(entity_base* e) {
   player_interface* self = this;
   std::memcpy(reflexes, &self, sizeof(self));
   std::memcpy(senses, &self, sizeof(self));
-  // TODO(hero): the back pointers of the records in the reserved runs, once
-  // their types are built.
+  // TODO(hero): which records lie in the reserved runs, and so which of
+  // them keep a back pointer to the interface, is not known; none is set.
   null_move_detector.attach(this);
   message_display = new (std::nothrow) player_message_display();
   trick_disp = new (std::nothrow) trick_display();

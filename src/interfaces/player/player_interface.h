@@ -896,16 +896,16 @@ class player_interface : public actor_interface {
   virtual float get_sweet_manual_dodge_time() const { return 0.0f; }
   // The animation names and attack types of the dodge (block) the hero is
   // making now: empty and -1 when none.
-  // TODO(hero): the hero's own, kept beside his interface when he starts a
-  // dodge or a block.
+  // TODO(hero): which of the hero's dodge and block states fills these, and
+  // with which names and types, is not known; the base answers none.
   virtual const char* get_dodge_anim_name() const { return ""; }
   virtual const char* get_block_anim_name() const { return ""; }
   virtual int32_t get_dodge_type() const { return -1; }
   virtual int32_t get_block_type() const { return -1; }
   // Whether the hero is dodging (blocking) now, and the attacker he evades
   // (0: every attacker).
-  // TODO(hero): the hero's own, kept beside his interface with his dodge
-  // and block names.
+  // TODO(hero): what sets and clears these marks for the hero, and which
+  // attacker he is said to evade, is not known; the base answers no.
   virtual bool is_dodging_attack() const { return false; }
   virtual bool is_blocking_attack() const { return false; }
   virtual entity_handle get_evaded_attacker() const { return 0; }

@@ -1,8 +1,9 @@
 // Two of the records the player interface embeds, with the resets its
 // set-up after loading applies to them.
 //
-// TODO(hero): the player interface's post-load set-up that calls the resets,
-// and the meaning of the fields not named here by role.
+// TODO(hero): which step of the player interface's set-up after loading
+// calls these resets, and what the fields not named here by role mean, are
+// not known; nothing calls them.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,9 @@ entity_handle combat_target_hero_view::webcast_target(int32_t i) const {
 entity_handle combat_target_hero_view::car_combat_vehicle() const {
   return pi != nullptr ? pi->get_car_combat_vehicle() : 0;
 }
-// TODO(hero): the two web-line records' entities (line kinds 2 and 3).
+// TODO(hero): which two of the hero's web-line records these are, and where
+// a record keeps its line kind (an entity is answered for kinds 2 and 3), is
+// not known; the view answers no entity.
 entity_handle combat_target_hero_view::first_line_target() const { return 0; }
 entity_handle combat_target_hero_view::second_line_target() const { return 0; }
 

@@ -35,10 +35,10 @@ inline constexpr int32_t plr_attack_forced_index = 6;
 
 // The mask an attack rates a candidate with: its own without the sight
 // bits, whose line test belongs to the ranked candidates alone.
-// TODO(hero): the hero's two target queries keep the sight bits in a
-// candidate table and test sight on the ranked candidates
-// (target_search_results::pick_best); until then their attacks choose
-// without it, as before the shared rating.
+// TODO(hero): whether the hero's two target queries test sight on their
+// ranked candidates (as target_search_results::pick_best does for the
+// fighters), and from which candidate table, is not known; their attacks
+// choose without the sight bits.
 inline constexpr uint32_t hero_attack_rating_mask(uint32_t mask) { return mask & ~target_rating_flags::sight_bits; }
 
 class plr_combat_attack : public mash_virtual_base {

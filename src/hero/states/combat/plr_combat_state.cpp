@@ -503,9 +503,10 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
       for (int32_t hand = 0; hand < 2; ++hand) {
         if (!hand_web_active(*pi, hand)) continue;
         // TODO(hero): the tether step of a hand web held through an attack
-        // (update_hand_web: the hero kept within the web's length of its
-        // anchor, the tether force), which the interface does not offer
-        // yet; its own frame keeps swinging the line meanwhile.
+        // names its effect (the hero kept within the web's length of its
+        // anchor, a tether force) but no force, stiffness or rule for how
+        // far past the length he may go, so none is applied; the line's
+        // own frame keeps swinging it.
         break;
       }
       // The swing state's attack exit sets the swing hold: the byte is the

@@ -109,9 +109,9 @@ void plr_wounded_state::activate(state_machine* m, const state_graph_node* n, co
   quellan_dvx_player_interface* pi = player_of(a);
   // The interface hears who hit him and the hit's two reaction levels
   // (ground, air) from the damage interface's last damage.
-  // TODO(hero): a hit of level heavy_hit_level or more on either starts the
-  // interface's heavy-hit timer, whose length is a blend from 6 s to 2 s by a
-  // fraction that is not named; until it is, no heavy hit starts it.
+  // TODO(hero): a hit of level heavy_hit_level or more on either would start
+  // the interface's heavy-hit timer, a blend from 6 s to 2 s, but the
+  // fraction that blends it is not known, so no heavy hit starts it.
   if (pi != nullptr) {
     if (const damage_interface* d = damage_interface_of(a))
       pi->note_hit_by(d->last_damage.attacker, d->last_damage.reaction_b, d->last_damage.reaction_a);
