@@ -6,7 +6,7 @@
 // region name index and the locked pools of scratch records.
 //
 // TODO(physics): collision_frame_begin copies the current query stamp to the
-// previous one, but no reader of a previous stamp is known and the queries
+// previous one, but what reads a previous stamp is not known and the queries
 // keep no such pair (their visit stamps are per traversal slot), so it only
 // resets the arena.
 

@@ -9,8 +9,8 @@
 //
 // The actors read their geometry through the collision area's answers to
 // actor_services.h (physics/actor_collision_services.h).
-// TODO(physics): the statics themselves; none are given, so
-// collision_geometry_init and collision_geometry_term only record the call.
+// TODO(physics): which statics collision_geometry_init sets up and
+// collision_geometry_term releases is not known, so both only record the call.
 
 #include <cstddef>
 #include <cstdint>

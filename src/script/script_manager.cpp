@@ -209,8 +209,7 @@ void script_manager::load_master_var_files() {
 void script_manager::release_master_var_files() {
   recursive_lock_guard guard(&lock);
   // Files loaded from a pack stay with the pack's bytes.
-  // TODO(script): a container made outside a pack is destroyed and freed
-  // here; nothing makes one yet.
+  // Every container comes from a pack, so none is destroyed or freed here.
   game_vars = nullptr;
   shared_vars = nullptr;
 }
@@ -548,8 +547,7 @@ void script_manager::shut_down_entry(std::map<std::pair<uint32_t, uint32_t>, scr
   // An executable in pack memory stays with the pack, bound and linked, and
   // starts afresh when it is loaded again.
   if ((exe->flags & script_executable_in_pack) != 0) exe->flags &= ~script_executable_started;
-  // TODO(script): an executable outside pack memory is destroyed and freed
-  // here; every executable comes from a pack so far.
+  // Every executable comes from a pack, so none is destroyed or freed here.
   // The shutdown's destructors may have loaded or unloaded others: the
   // entry is found again by key.
   auto still = entries.find(key);

@@ -43,9 +43,9 @@
 //      script_resource_handlers.cpp); packs unload on the main thread.
 // So an event that may reach a script callback is never raised, and no
 // script function is run at once, from a job worker while scripts run.
-// TODO(script): deliveries to script callbacks queued until the registry's
-// locks are let go, and a thread count that takes no lock of another
-// object, would lift that rule.
+// Deliveries to script callbacks queued until the registry's locks are let
+// go, and a thread count that takes no lock of another object, would lift
+// that rule.
 //
 // An unload asked for while a frame step or start_executable runs threads
 // (a script unloading its own executable or another from a native) drops

@@ -463,6 +463,27 @@ TEST_F(Actor, ColgeomFlagsChangeOnlyOnMeshAndHullGeometry) {
   a.set_colgeom(nullptr);
 }
 
+TEST_F(Actor, ColgeomFlag4AsksACollidableActorsGeometryForBit4) {
+  struct {
+    uint32_t entity_flags;
+    uint32_t word;
+    bool expected;
+  } cases[] = {
+      {entity_base::flag_collisions, 0x10, true},   {entity_base::flag_collisions, 0xFFFFFFEFu, false},
+      {entity_base::flag_collisions, 0x4, false},   {0, 0x10, false},
+  };
+  for (const auto& c : cases) {
+    actor a(string_hash("c4"), c.entity_flags);
+    test_colgeom g;
+    g.flag_word = c.word;
+    a.set_colgeom(actor_test::as_colgeom(&g));
+    EXPECT_EQ(a.is_colgeom_flag_4(), c.expected) << std::hex << c.entity_flags << " " << c.word;
+    a.set_colgeom(nullptr);
+  }
+  actor bare(string_hash("c4b"), entity_base::flag_collisions);
+  EXPECT_FALSE(bare.is_colgeom_flag_4());
+}
+
 }  // namespace
 
 namespace {

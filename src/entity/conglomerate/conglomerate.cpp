@@ -270,7 +270,8 @@ void conglomerate::setup(uint32_t arg) {
 }
 
 void conglomerate::teardown(bool release) {
-  // TODO(interfaces): the occupant interface's entity is released first.
+  // TODO(interfaces): how the occupant interface's entity is released
+  // before the members is not known, so it is not released here.
   {
     entity_lock_scope guard(entity_link_lock());
     // Attached entities stay where they are in the world.

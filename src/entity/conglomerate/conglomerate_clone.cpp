@@ -65,7 +65,9 @@ void make_source(clone_record& r) {
       entity_base* m = source->members.data[i];
       m->member_slot = static_cast<uint8_t>(i < 0xFF ? i : 0xFF);
       if (!m->is_entity()) continue;
-      // TODO(render): the mesh's instance-data flag set and instance byte cleared.
+      // TODO(render): the mesh's instance-data flag (bit 24) set and its
+      // instance byte cleared: actor_render offers the entity code no answer
+      // that marks a member's mesh, so neither is done here.
       if (!live_and_shown(m)) continue;
       if (m->get_flavor() == flavor_particle || drawable_actor(m)) drawables.push_back(m);
     }
@@ -316,7 +318,8 @@ uint32_t source_of(entity_base* e) {
 }
 
 void member_collision_changed(entity_base* owner, actor* member) {
-  // TODO(physics): the owner's collision-state refresh.
+  // TODO(physics): what the owner's collision-state refresh does is not
+  // known, so only the owner's collidable-members entry is refreshed.
   if (conglomerate* c = as_conglomerate(owner)) c->update_collidable_member(member);
 }
 

@@ -35,8 +35,8 @@ class moved_entity_run {
 uint32_t moved_entity_list_count();
 // The frame consumer: clears the queued mark of every recorded entity, resets
 // a recorded actor's motion record (so its distance moved is measured frame
-// to frame) and empties the list. TODO(collision): the collision world's own
-// update of moved actors.
+// to frame) and empties the list. TODO(collision): the steps of a moved
+// actor's second update (its placement refresh) are not known.
 void moved_entity_list_process();
 // Forgets every recorded handle without looking at the entities, for a world
 // whose entities and handle table are gone already (a test's teardown): their

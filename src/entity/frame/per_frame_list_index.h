@@ -3,8 +3,8 @@
 // frame takes the next list index when the statics are built, and the frame's
 // table of lists is made with room for the final count.
 //
-// TODO(entity): the kinds that take an index, and the frame's list table
-// sized by per_frame_list_count.
+// TODO(entity): which kinds take an index, and where the frame keeps its
+// table of lists sized by per_frame_list_count, are not known.
 
 #include <cstdint>
 

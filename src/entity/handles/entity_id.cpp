@@ -283,7 +283,8 @@ void world_entity_list::destroy_all() {
   entities.clear();
   regions.clear();
   delayed.clear();
-  // TODO(entity): the world's related global state is reset here.
+  // TODO(entity): which of the world's global state is reset with its entity
+  // lists is not known, so none is reset here.
 }
 
 entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash, const uint32_t* id,

@@ -334,8 +334,11 @@ bool entity::is_shown() const { return is_visible_now() ? (flags & flag_shown) !
 
 bool entity::is_collidable() const { return (flags & flag_collisions) && get_colgeom() != nullptr; }
 
-// TODO(collision): bit 4 of the collision geometry's flag word.
-bool entity::is_colgeom_flag_4() const { return false; }
+// Bit 4 (0x10) of the collision geometry's flag word, read through the
+// collision area's answer.
+bool entity::is_colgeom_flag_4() const {
+  return is_collidable() && (actor_physics().flag_word(get_colgeom()) & 0x10u) != 0;
+}
 
 bool entity::is_flag_7_collider() const { return is_collidable() && (flags & flag_mesh_collider); }
 

@@ -108,8 +108,8 @@ class entity : public entity_base {
   virtual bool is_hostile_to_hero() const { return false; }
   virtual void get_debug_name(mString& out) const;
   // The name of the model the entity was made from (the pooled peds' sex
-  // is read from it). TODO(entity): entities keep their model's name; until
-  // then each answers the empty name.
+  // is read from it). TODO(entity): which field of an entity keeps its
+  // model's name is not known, so each answers the empty name.
   virtual const named_hash& get_model_name() const;
 
   // ---- regions ----

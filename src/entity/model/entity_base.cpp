@@ -155,7 +155,8 @@ void entity_base::tear_down_base(bool release) {
     entity_lock_scope guard(entity_link_lock());
     while (first_child) detach_child(first_child);
     unlink_from_parent();
-    // TODO(entity): tell the owning conglomerate that a member went.
+    // TODO(entity): how the owning conglomerate is told that a member went
+    // (which of its lists drop it) is not known, so it is not told.
     if (attached) {
       heap_free(attached->items);
       heap_free(attached);

@@ -334,6 +334,6 @@ struct ise_effect_request {
 
 // Clears the entity's active flag (the hero's frame deactivates a hero it
 // finds below the world without a region).
-// TODO(entity): the active flag and what an inactive entity skips; until
-// then the call is recorded and nothing changes.
+// TODO(entity): which bit is the active flag, and what an inactive entity
+// skips, are not known, so the call is recorded and nothing changes.
 void entity_deactivate(entity_base* e);

@@ -2,8 +2,8 @@
 // and go (events, event types, recipient entries). Blocks are taken from the
 // heap and never given back while the pool lives; released elements go on a
 // free list linked through their first word.
-// TODO(core): fold into the engine's named pool object once core has one;
-// core keeps only the growth of a pool's blocks (pool_allocator_grow).
+// Core has no named pool object of its own (it keeps only the growth of
+// another pool's blocks, pool_allocator_grow), so these pools grow their own.
 #pragma once
 
 #include <cstdint>

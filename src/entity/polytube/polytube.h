@@ -196,14 +196,14 @@ class polytube : public entity {
   uint8_t lod_enabled;
   nglMesh* mesh;
   float width_scale;
-  // Indices into the renderer's two polytube tables. TODO(render): the
-  // tables themselves; the draw does not read them yet.
+  // Indices into the renderer's two polytube tables. TODO(render): what
+  // the two tables hold is not known, so the draw reads neither.
   uint32_t render_kind_a;
   uint32_t render_kind_b;
   uint8_t collide;  // the tube takes part in collision queries
   // Skinning by a tentacle's bones: the flag, and the matrices (in the
   // tube's space, anchor first) the tentacle lends; null when none.
-  // TODO(render): the draw's use of them.
+  // TODO(render): how the draw skins a tube by them is not known.
   uint8_t bone_mode = 0;
   const matrix4x4* bone_matrices = nullptr;
 

@@ -84,9 +84,10 @@ void card_interface::release_cards() {
   for (uint32_t k = 0; k < 3; ++k) {
     pcuv_material* m = fields.planes[k];
     if (m == nullptr) continue;
-    // TODO(render): a plane rendered from the model gets no render-target
-    // texture of its size (create_render_data makes a plain material), so
-    // none is released here; a loaded image is the pack's.
+    // TODO(render): the format of a plane's render-target texture is not
+    // known, so a plane rendered from the model gets none (create_render_data
+    // makes a plain material) and none is released here; a loaded image is
+    // the pack's.
     if (owns_texture(fields, k)) m->render_target = nullptr;
     delete m;
     fields.planes[k] = nullptr;

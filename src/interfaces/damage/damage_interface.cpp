@@ -114,8 +114,9 @@ void damage_asset_info::reset_run_time() {
 }
 
 void damage_asset_info::release() {
-  // TODO(interfaces): the shared resource entry of the second key is not
-  // acquired yet, so there is no reference to drop.
+  // TODO(interfaces): which shared resource entry the second key names, and
+  // how it is acquired, are not known; none is, so there is no reference to
+  // drop.
   resource = nullptr;
   if (spawned != 0 && entity_from_handle(spawned) != nullptr) damage_services().destroy_entity(spawned);
   spawned = 0;

@@ -4,7 +4,7 @@
 // 20 bytes and its 16-bit samples.
 //
 // TODO(interfaces): how the 20 bytes and the samples drive the morph
-// targets comes with the viseme playback. Until then the stream's length in
+// targets is not known, so nothing plays the visemes; the stream's length in
 // seconds is read from the first f32 of the stream data.
 
 #include <cstddef>

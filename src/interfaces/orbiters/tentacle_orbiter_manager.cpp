@@ -216,8 +216,8 @@ void tentacle_orbiter_manager::create_strand_pool(world_entity_list* list) {
     tube->set_tube_radius(strand_tube_radius);
     tube->set_render_color(0xFFFFFFFFu);
     // The tiles per metre, which tentacle tubes set to 5.0, stay at the
-    // polytube's 1.0. TODO(entity): the further strand value 1.0, once it
-    // is known which polytube field holds it.
+    // polytube's 1.0. TODO(entity): which polytube field holds the further
+    // strand value 1.0 is not known, so it is not set.
     for (uint32_t k = 0; k < orbiter_tube_points; ++k) tube->add_control_pt(vector3d(0.0f, 0.0f, 0.0f));
     tube->geometry.set_segments(orbiter_tube_points, 2);
     tube->set_visible(false, false);
@@ -461,8 +461,8 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
   for (uint32_t k = 0; k < orbiter_tube_points; ++k) s.set_point_width(k, 0.0f, p.layer_width_scale);
   if (p.tip) s.set_point_width(10, s.start_width, p.layer_width_scale);
   tube->set_tube_radius(p.start_width.base);
-  // TODO(entity): the tube setting (byte 244) and the render data word (448)
-  // once the polytube says what it keeps them in.
+  // TODO(entity): which polytube fields keep the tube setting (byte 244) and
+  // the render data word (448) is not known, so neither is set.
   const Ise::orbiter_layer_block& L = p.layer;
   const float R = tube->tube_radius;
   for (int32_t l = 0; l < tube->strands_used; ++l) {
@@ -492,7 +492,8 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
     if (L.scale > 0.0001f) {
       // TODO(render): the 17 layer parameters as a texture transform scaled
       // by 1 / scale and offset by scale_offset (an identity transform
-      // otherwise), once the renderer says how it reads them.
+      // otherwise); how the renderer reads such a transform is not known, so
+      // none is made.
       layer->layer_value = L.width_range;
       layer->seed_a = tube_layer_random_word();
       layer->seed_b = tube_layer_random_seed();

@@ -319,7 +319,8 @@ void physical_interface::update_dynamic_pendulum() {
     }
     if (p->anchor_body != nullptr) {
       p->anchor_body->target = anchor_at;
-      // TODO(physics): a prop's first body's value at the same place.
+      // TODO(physics): what a prop's first body holds at the same place is
+      // not known, so a prop's anchor gets 0.
       p->anchor_body->body_value = biped ? ragdoll_anchor_factor : 0.0f;
     }
   }

@@ -19,9 +19,9 @@ class entity_base;
 struct physical_interface;
 
 // A physics-world object of a dynamic pendulum: what it ties and where its
-// target is. TODO(physics): the records are not made into constraints of
-// the physics world (its rope, its joints, an anchor body in the world);
-// until they are, they only say which kind of constraint exists.
+// target is. TODO(physics): how the physics world makes these into its own
+// constraints (its rope, its joints, an anchor body in the world) is not
+// known, so the records only say which kind of constraint exists.
 struct pendulum_constraint {
   enum kind_t : uint32_t { distance = 0, point = 1, orientation = 2, anchor_body = 3 };
   kind_t kind;

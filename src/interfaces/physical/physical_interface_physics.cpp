@@ -60,10 +60,11 @@ ragdoll_services physical_interface_ragdoll_services() {
     return vector4(v.x, v.y, v.z, 0.0f);
   };
   // A pendulum tied to an entity anchors the ragdoll, resolved while the
-  // entity is there. TODO(physics): a pendulum's constraints are records,
-  // not constraints of the physics world, and carry no flag byte or
-  // strengths: the free pendulums' strengths (150 and 5 times the mass) and
-  // the fixed anchor's (10000, or 0 on a moving anchor) have nowhere to go.
+  // entity is there. TODO(physics): where a physics-world constraint keeps
+  // its flag byte and strengths is not known (a pendulum's constraints are
+  // records, not constraints of the physics world), so the free pendulums'
+  // strengths (150 and 5 times the mass) and the fixed anchor's (10000, or 0
+  // on a moving anchor) have nowhere to go.
   s.set_up_pendulums = [](physical_interface* pi, float) -> uint32_t {
     pendulum_lock_scope lock;
     if (pi == nullptr || pi->pendulums == nullptr) return 0;

@@ -375,7 +375,8 @@ void physical_interface::update_body_physics(float dt) {
     if ((flags & flag_use_pendulum_orientation) != 0) orient_to_pendulums();
     return;
   }
-  // TODO(entity): the owner's sector and its physics-update operation.
+  // TODO(entity): what the owner's sector and its physics-update operation
+  // do at this point is not known, so neither runs.
   // A prop started here ends once its record has lost its bodies. The
   // bodies' gravity direction and magnitude are set by the physics frame's
   // gravity pass from this interface's flags, delay and get_gravity.

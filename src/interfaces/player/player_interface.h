@@ -311,8 +311,8 @@ class player_interface : public actor_interface {
   virtual bool is_leave_surface_requested() const { return leave_surface_requested != 0; }
   // The same byte seen as the hero having lost his surface: the frame's
   // out-of-bounds recovery raises it, the crawl and wall states drop off on
-  // it and clear it as they end. TODO(anim): the surface-adhesion check of
-  // the crawl IK and move-and-face compensators raises it too.
+  // it and clear it as they end. TODO(anim): when the surface-adhesion check
+  // of the crawl IK and move-and-face compensators fails is not known.
   bool is_surface_lost() const { return is_leave_surface_requested(); }
   void set_surface_lost(bool on) { set_leave_surface_requested(on); }
   virtual int32_t get_scripted_move_state() const { return scripted_move_state; }

@@ -1,7 +1,7 @@
 #pragma once
 // Statics of the entity interfaces that the app sets up and releases.
 //
-// TODO(entity): the physical and damage interfaces' statics.
+// TODO(entity): which statics the physical and damage interfaces keep is not known.
 
 class entity_pool;
 
@@ -15,7 +15,7 @@ void damage_statics_init(int mode);
 void entity_interface_statics_term();
 
 // The table of the physical interfaces (16 KB) and its count, cleared when a
-// world is constructed. TODO(entity): the table.
+// world is constructed. TODO(entity): its entries' layout is not known.
 void physical_interface_table_clear();
 
 // The rendered frame's step for the interfaces' deferred releases. The one

@@ -176,8 +176,8 @@ bool sound_interface::register_game_object() {
   if (sound_system_off || registered != 0 || owner == nullptr) return false;
   sound_register_game_object(get_game_object_id());
   registered = 1;
-  // TODO(audio): the layer's own set-up of a new object (listener mask,
-  // environment).
+  // TODO(audio): the sound layer's own set-up of a new object (its listener
+  // mask, its environment) is not known, so none is made.
   ++g_registered_objects;
   return true;
 }
@@ -205,7 +205,8 @@ void sound_interface::get_emitter_position(vector3d& position, vector3d& orienta
     }
     if (stand_in == nullptr) return;
     from = stand_in;
-    // TODO(entity): the bounding centre; the visual centre stands for it.
+    // TODO(entity): where the stand-in keeps its bounding centre is not
+    // known, so its visual centre stands for it.
   }
   if (from->is_a(entity::mash_class_hash))
     static_cast<entity*>(from)->get_visual_centre(position);

@@ -495,8 +495,9 @@ void standing_interface::probe_surface_sweep(float dt, bool forced, float snap_l
   (void)r;
   const vector3d p = po_position(*o->world_po);
   // TODO(collision): the world's character sphere swept with a reach of 4
-  // (7 forced); until the sphere sweep exists a segment of the same length
-  // down the normal finds the contact, with the character radius subtracted.
+  // (7 forced); the collision world has no sphere sweep, so a segment of the
+  // same length down the normal finds the contact, with the character radius
+  // subtracted.
   const float radius = 0.5f;
   vector3d n = floor_normal;
   floor_hit_record rec{};

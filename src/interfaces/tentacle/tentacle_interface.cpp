@@ -242,8 +242,8 @@ void tentacle_interface::add_tentacle(tentacle_info* info) {
   if (info == nullptr) return;
   tentacles.owns_elements = 1;
   tentacles.push_back(info);
-  // TODO(interfaces): the kept range the owner's data gives; until then every
-  // tentacle may come out.
+  // TODO(interfaces): which of the owner's data gives the kept range is not
+  // known, so every tentacle may come out.
   kept_first = 0;
   kept_count = tentacle_count();
 }

@@ -41,7 +41,7 @@ void phys_entity_update_after_move(entity_base* entity);
 // physical interface does not hold (world frame step 22).
 // TODO(interfaces): the advance itself, which only traces: what it does to
 // a body no prop driver of a physical interface holds, beyond the physics
-// world's own step, is not settled.
+// world's own step, is not known.
 void rigid_body_entities_frame_advance(float dt);
 
 // ---- entity records ----

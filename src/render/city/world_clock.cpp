@@ -57,8 +57,7 @@ void world_clock::frame_advance(float dt, float next_owner_scale, bool paused_no
 void world_clock_reset_dilation(world_clock* clock) {
   if (clock == nullptr) return;
   clock->dilation = 1.0f;
-  // TODO(audio): the sound layer's own slow-down flag is a byte of its
-  // manager that nothing else is known to read or set; the clock's copy is
-  // cleared.
+  // TODO(audio): what reads or sets the sound layer's own slow-down flag (a
+  // byte of its manager) is not known, so the clock's copy is cleared.
   clock->sound_slowdown = 0.0f;
 }

@@ -101,9 +101,9 @@ struct lit_instance {
   uint8_t chosen_count;
 };
 
-// The instance's light set-up before its draw (TODO(render): its caller,
-// the instance light preparation of the material shaders, is not built;
-// their draws take their lights from the environment): marks its light-group byte 1,
+// The instance's light set-up before its draw (TODO(render): when the
+// material shaders' instance light preparation calls it is not known, so
+// nothing does; their draws take their lights from the environment): marks its light-group byte 1,
 // makes its group current (its property, else the world's default), and,
 // while the light manager exists, selects its lights around the centre
 // (moved by its light-offset property) with its light-offset radius (else

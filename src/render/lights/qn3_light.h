@@ -10,8 +10,8 @@
 // The stored behaviour reference (the name hash of a LIGHTBEHAVIOR in the
 // projector slot) is resolved at load into a projector that runs the
 // behaviour's Flicker tree on the light's record, and freed at release.
-// TODO(render): the embedded light objects and the owned light list are
-// carried as they lie; no stored light of ours holds them.
+// TODO(render): the layout of the embedded light objects and of the owned
+// light list is not known, so they are carried as they lie.
 
 #include <cstddef>
 #include <cstdint>

@@ -23,8 +23,8 @@ class qn_lod_mesh_instance_node : public nglRenderNode {
  public:
   enum : uint32_t { kind_opaque = 0, kind_fading = 1 };
   // Draws nothing: far traffic batched here stays unseen.
-  // TODO(render): the instanced draw through the record's buffers once the
-  // instancing record keeps them.
+  // TODO(render): whether far traffic is drawn through the instancing
+  // record's buffers, and their layout, are not known, so nothing is drawn.
   void render() override {}
   int describe(char* buffer, int size) override;
 

@@ -3,9 +3,9 @@
 // node draws its batched instances through. One is shared by every user of
 // the mesh; the vehicle model depot makes them empty.
 //
-// TODO(render): the instance buffers and their set-up, filled by the
-// level-of-detail instance node once it is built; until then the record is
-// only made, shared and destroyed.
+// TODO(render): the layout of the instance buffers and their set-up is not
+// known, so the record is only made, shared
+// and destroyed.
 
 #include <cstdint>
 

@@ -66,7 +66,7 @@ struct als_owner_services {
   // The current camera is the animated camera (the app answers).
   bool (*animated_camera_current)();
   // The global render mode forbids animation level of detail. TODO(render):
-  // no render mode says when; the default never forbids it.
+  // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
 };
 extern service_table<als_owner_services> als_owner;

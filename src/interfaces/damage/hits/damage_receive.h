@@ -88,8 +88,8 @@ struct damage_receive_services {
   // The vehicle's mode word (2: a vehicle attack the quests count).
   uint32_t (*vehicle_mode)(entity_base* vehicle);
   // TODO(vehicle): the attacker's hit on another entity: true when its two
-  // drive records are present, its impact record then set from the
-  // normalised direction times its impact strength.
+  // drive records (not kept by the vehicle) are present, its impact record
+  // (nor that) then set from the normalised direction times its strength.
   bool (*vehicle_set_impact)(entity_base* vehicle, const vector3d& direction);
   // The vehicle's damage parts within their radius of the point lose the
   // amount.

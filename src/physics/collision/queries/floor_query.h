@@ -22,8 +22,8 @@ struct floor_hit_record {
 // The floor below start along -up within reach: the hit point (every
 // component 1e30 or more when there is none), the hit's normal written
 // into up, the hit in *hit (when given) and the extra result byte.
-// The owner is never hit. TODO(collision): the extra byte's meaning; it is
-// 0 for every hit.
+// The owner is never hit. TODO(collision): what the extra byte means is not
+// known, so it is 0 for every hit.
 vector3d floor_query(const vector3d& start, vector3d& up, entity_base* owner, floor_hit_record* hit, uint8_t* extra,
                      float reach);
 

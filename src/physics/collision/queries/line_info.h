@@ -82,9 +82,9 @@ struct line_info {
   // collision geometry is a capsule (a character), or it is a manipulable
   // object. A static hit or no hit never is.
   // TODO(physics): the static surface's own not-crawlable flag (bit 6 of
-  // the hit surface record's third byte); a check keeps the static leaf it
-  // hit but not the surface record of the hit, whose place differs by leaf
-  // kind (box leaves hold one, leaf_node_surface_byte).
+  // the hit surface record's third byte) is not read: a check keeps the
+  // static leaf it hit but not the surface record of the hit, whose place
+  // differs by leaf kind (box leaves hold one, leaf_node_surface_byte).
   bool hit_is_unattachable() const;
 };
 static_assert(offsetof(line_info, end) == 12);

@@ -147,9 +147,9 @@ bool local_box_sphere_test(const vector3d& h, const vector3d& c, float r, vector
 
 // The collision query member of a height query: finds the static collision
 // leaf of a kind at a transform's position, or null.
-// TODO(physics): nothing fills this in yet: no height query of the entity
-// code carries one, and the static world's local collision query offers no
-// lookup of the leaf of a kind at a transform.
+// TODO(physics): how the static world's local collision query finds the
+// leaf of a kind at a transform is not known, and no height query of the
+// entity code carries one, so none is filled in.
 struct collision_leaf_lookup {
   const void* (*leaf_at)(const collision_leaf_lookup* self, const matrix4x4& at, uint8_t kind);
   void* context;

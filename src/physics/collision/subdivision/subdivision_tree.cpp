@@ -211,8 +211,8 @@ void subdivision_query_segment(const vector3d& p0, const vector3d& p1, const sub
 
 void subdivision_visit_box(const vector3d& min, const vector3d& max, const subdivision_tree_header* tree,
                            subdivision_visitor& visitor, uint32_t filter) {
-  // TODO(physics): the filter value handed on to the visitors; what it
-  // selects is not settled and no visitor of this engine reads it.
+  // TODO(physics): what the filter value handed on to the visitors selects
+  // is not known, so no visitor of this engine reads it.
   (void)filter;
   subdivision_query_box(min, max, tree, visitor);
 }

@@ -36,7 +36,7 @@ static_assert(sizeof(static_instance_entry) == 12);
 const mesh_instance_record& static_instance_shared_record();
 
 // The renderer's region drawing: every entry's record drawn with its region
-// and fade. TODO(render): the job type that runs it over each loaded
-// region's static-instance list; the game's region records keep no such
-// list (region_data_block answers null), so nothing submits it.
+// and fade. TODO(render): where a loaded region's record keeps its
+// static-instance list is not known (region_data_block answers null), so no
+// job runs this over a region and nothing submits it.
 void region_static_instance_job(const static_instance_entry* entries, uint32_t count);

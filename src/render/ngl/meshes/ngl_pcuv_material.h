@@ -16,8 +16,8 @@ struct pcuv_material {
   // The render-target texture a card plane renders into, or null (not read
   // by drawing).
   // TODO(render): made (nglCreateTexture, the plane's size) by the card
-  // interface's texture pass for a plane rendered from the model; that pass
-  // makes none yet, so it is whatever the card's maker set.
+  // interface's texture pass for a plane rendered from the model; its format
+  // is not known, so that pass makes none: it is whatever the maker set.
   nglTexture* render_target;
   uint32_t unused;
   void* texture;       // a loaded texture, or the render-target texture

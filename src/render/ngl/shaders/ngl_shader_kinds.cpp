@@ -108,11 +108,11 @@ void create_program(Handle** handle, const std::string& program) {
   if (*handle != nullptr) return;
   constexpr bool vertex = std::is_same_v<Handle, IDirect3DVertexShader9>;
   const uint32_t* code = ngl_shader_programs().program_code(program.c_str());
-  // TODO(render): the set does not hold every kind's programs yet (the
+  // TODO(render): the code of some kinds' programs is not known (the
   // unshadowed main pixel programs of the character and palette kinds, the
   // three main pixel programs of qn_phatnormal, qn_babyphat and
   // qn_babyphatnormal, the sky and bright-filter programs and qn_decal's
-  // eye-only program); until it does,
+  // eye-only program), so the set lacks them and
   // such a program is made as a blob of its name without constants, so each
   // kind still owns its row's handles.
   std::vector<uint32_t> stand_in;
@@ -670,8 +670,9 @@ uint32_t lod_depth_bits(const nglScene* scene, const nglMeshInstance* instance, 
       break;
     case qn_opaque_key::phat: {
       // TODO(render): s, the shadow cascades that hold the section; the
-      // cascade test exists (shadow_cascade_frusta_test), but the two flag
-      // bytes of the world's render settings it also needs are in no record.
+      // cascade test exists (shadow_cascade_frusta_test), but which record
+      // keeps the two flag bytes of the world's render settings it also needs
+      // is not known, so s is 0.
       const uint32_t s = 0;
       uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
       // The group word is what the material's first draw chose: 0 until then.

@@ -10,8 +10,8 @@
 // not finite leaves as 0 (NaN) or the largest float (infinite), so a pixel
 // is always a finite colour.
 //
-// TODO(render): the device stand-in runs only its copy family on draws; the
-// set's programs are checked through this body until it rasterises them.
+// TODO(render): pixel output needs a real device (the stand-in runs only its
+// copy family on draws), so the set's programs are checked through this body.
 #pragma once
 
 #include <cstdint>
