@@ -851,7 +851,9 @@ void game::on_device_lost() {
 }
 
 void game::on_device_reset() {
-  // TODO(world), TODO(physics): the same two rebuild them.
+  // The fake-ped textures and the collision debug drawing would rebuild
+  // what they released; which device resources those are is not known (see
+  // on_device_lost), so only the movie frames come back here.
   if (g_movie_manager != nullptr) g_movie_manager->restore_frame_buffers();
 }
 

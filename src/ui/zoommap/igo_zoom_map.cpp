@@ -849,8 +849,9 @@ void IGO3DZoomMap::AddCityLifeMarkers() {
 }
 
 void IGO3DZoomMap::AddQuestGiverPois() {
-  // TODO(world): the quest-giver manager's location list; until it exists
-  // the spawn table selection's quest givers stand for their locations.
+  // Where the quest-giver manager keeps its list of location items is not
+  // known, so the spawn table selection's quest givers stand for their
+  // locations.
   if (g_spawn_table_manager == nullptr) return;
   for (quest_giver_record* giver : g_spawn_table_manager->selection.quest_givers) {
     if (giver == nullptr) continue;
