@@ -404,7 +404,8 @@ void IGO3DZoomMap::BeginOpen() {
       saved_game_view = at;
     }
     // TODO(world): a camera standing in no region joins the hero's primary
-    // region, once entities can be forced into a region.
+    // region, forced there through the entity's manual regions (as the
+    // entity region natives force one), not the region table's forced set.
     close_start_view = saved_game_view;
     origin = vector3d(close_start_view.m[3][0], close_start_view.m[3][1], close_start_view.m[3][2]);
     view_base = close_start_view;
