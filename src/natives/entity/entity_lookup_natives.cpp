@@ -174,8 +174,9 @@ entity_base* spawn_entity_of_type(uint32_t id, const char* type_name, bool prere
   made->set_rel_position(vector3d(-999.0f, -999.0f, -999.0f));
   if (preregistered) entity_mark_moved(made->handle);
   made->flags |= script_created_entity_flag;
-  // A vehicle made without the flag would count one more script owner;
-  // where a vehicle keeps that count is not known, so none is counted.
+  // TODO(world): a vehicle made without the flag counts one more script
+  // owner (its claim count, vehicle_claim, as the script-ownership native
+  // raises it).
   return made;
 }
 
