@@ -105,10 +105,11 @@ bool region_has_lights(uint32_t i) {
 }
 
 void region_lights_set(uint32_t i, uint32_t ways, uint32_t approach, int32_t main, int32_t crossing) {
-  // TODO(world): the region's traffic-light records (the type 13 data, bound
-  // with its district) go to traffic_light_set_variant with these keys and
-  // lights once that data's class is built; until then no light model
-  // exists to switch.
+  // The region's traffic-light data (the 24-byte type 13 object bound with
+  // its district) is a name word at 0 and the vector of 12-byte light
+  // records at 4, but which entity table a record's index points into is
+  // not known, so no light model can be found to switch and the call
+  // changes nothing.
   (void)i;
   (void)ways;
   (void)approach;

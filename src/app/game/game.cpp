@@ -843,15 +843,17 @@ void game::frontend_frame_advance(float dt) {
 }
 
 void game::on_device_lost() {
-  // TODO(world), TODO(physics): the fake-ped textures and the collision
-  // debug drawing release their device resources; the fake-ped textures
-  // keep only names and frame counts here, and which device resources they
-  // would hold is not known.
+  // The fake-ped textures and the collision debug drawing would release
+  // their device resources too; the fake-ped textures keep only names and
+  // frame counts here, and which device resources either would hold is not
+  // known.
   if (g_movie_manager != nullptr) g_movie_manager->release_frame_textures();
 }
 
 void game::on_device_reset() {
-  // TODO(world), TODO(physics): the same two rebuild them.
+  // The fake-ped textures and the collision debug drawing would rebuild
+  // what they released; which device resources those are is not known (see
+  // on_device_lost), so only the movie frames come back here.
   if (g_movie_manager != nullptr) g_movie_manager->restore_frame_buffers();
 }
 

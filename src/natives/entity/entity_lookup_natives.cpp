@@ -175,7 +175,8 @@ entity_base* spawn_entity_of_type(uint32_t id, const char* type_name, bool prere
   if (preregistered) entity_mark_moved(made->handle);
   made->flags |= script_created_entity_flag;
   // TODO(world): a vehicle made without the flag counts one more script
-  // owner once vehicles keep that count.
+  // owner (its claim count, vehicle_claim, as the script-ownership native
+  // raises it).
   return made;
 }
 

@@ -403,8 +403,16 @@ void IGO3DZoomMap::BeginOpen() {
       }
       saved_game_view = at;
     }
-    // TODO(world): a camera standing in no region joins the hero's primary
-    // region, once entities can be forced into a region.
+    // A camera standing in no region is forced into the hero's primary
+    // region, so the map's flights still have a region to draw from.
+    if (cam->region_count == 0) {
+      entity_base* hero = game_context().hero();
+      region* home = hero != nullptr ? hero->get_primary_region() : nullptr;
+      if (home != nullptr) {
+        cam->copy_regions_from(nullptr);  // leaves every region, marks it forced
+        cam->set_regions(&home, 1);
+      }
+    }
     close_start_view = saved_game_view;
     origin = vector3d(close_start_view.m[3][0], close_start_view.m[3][1], close_start_view.m[3][2]);
     view_base = close_start_view;
@@ -849,8 +857,9 @@ void IGO3DZoomMap::AddCityLifeMarkers() {
 }
 
 void IGO3DZoomMap::AddQuestGiverPois() {
-  // TODO(world): the quest-giver manager's location list; until it exists
-  // the spawn table selection's quest givers stand for their locations.
+  // Where the quest-giver manager keeps its list of location items is not
+  // known, so the spawn table selection's quest givers stand for their
+  // locations.
   if (g_spawn_table_manager == nullptr) return;
   for (quest_giver_record* giver : g_spawn_table_manager->selection.quest_givers) {
     if (giver == nullptr) continue;

@@ -915,4 +915,37 @@ TEST_F(zoom_map_city_life, a_marker_without_a_point_takes_none_away) {
   EXPECT_TRUE(map.IsPoiUsed(other));
 }
 
+// A free camera standing in no region is forced into the hero's primary
+// region when the map opens; one that stands in a region keeps it.
+TEST_F(zoom_map, opening_puts_a_camera_in_no_region_into_the_heros_region) {
+  test_district home, other;
+  camera hero(string_hash("ZOOM_TEST_REGION_HERO"), nullptr);
+  entity_test::add_entity(&home, &hero);
+  static entity_base* s_region_hero;
+  s_region_hero = &hero;
+  game_context_services s = game_context();
+  s.hero = []() -> entity_base* { return s_region_hero; };
+  scoped_install<game_context_services> with_hero{game_context, s};
+
+  ASSERT_EQ(rec->free.region_count, 0u);
+  map.BeginOpen();
+  ASSERT_EQ(rec->free.region_count, 1u);
+  EXPECT_EQ(rec->free.regions[0], &home);
+  EXPECT_NE(rec->free.flags & entity_base::flag_manual_regions, 0u) << "held there, not filed by position";
+  map.open = 0;
+  map.BeginClose();
+
+  IGO3DZoomMap again;
+  rec->free.set_regions(nullptr, 0);
+  entity_test::add_entity(&other, &rec->free);
+  again.open = 1;
+  again.BeginOpen();
+  ASSERT_EQ(rec->free.region_count, 1u);
+  EXPECT_EQ(rec->free.regions[0], &other) << "a camera in a region stays there";
+  again.open = 0;
+  again.BeginClose();
+  rec->free.set_regions(nullptr, 0);
+  entity_test::remove_entity(&home, &hero);
+}
+
 }  // namespace

@@ -381,7 +381,8 @@ void mission_manager::refresh_eligibility_fully() {
 }
 
 // Entries are made without a map icon (-1); the zoom map reads the lists
-// and numbers the icons it shows. TODO(ui): the zoom map's icons.
+// and numbers the icons it shows. Which icon the zoom map shows for an
+// entry is not known, so no entry gets one and each keeps -1.
 void mission_manager::file_eligible(script_instance* header) {
   mission_header_data* h = mission_header_of(header);
   if (h == nullptr || (h->flags & mh_filed) != 0) return;

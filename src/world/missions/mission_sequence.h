@@ -3,8 +3,9 @@
 // script (by its script index) in the mission sequence, as the main menu,
 // the scrapbook and the game flow show progress.
 //
-// TODO(ui): the main menu's and the scrapbook's progress pages, and the game
-// flow, ask it with the running mission's script index.
+// Its askers are the main menu's and the scrapbook's progress pages and the
+// game flow, with the running mission's script index; what each of them
+// shows or decides with the place is not known, so nothing asks it yet.
 
 #include <cstdint>
 

@@ -21,9 +21,10 @@ constexpr uint32_t alignment_meter = 1;
 IGO3DHeroPortraitWidget::IGO3DHeroPortraitWidget() : IGO3DWidget(compute_string_hash("ui_hud_hero_portrait")) {}
 
 void IGO3DHeroPortraitWidget::Update(float) {
-  // TODO(world): without the alignment meter, the city life's stars mode
-  // (with its second flag clear) shows the black portrait; the city-life
-  // manager does not exist yet, so the portrait keeps its colouring then.
+  // Below zero the city life's stars mode would still show the black
+  // portrait while the city-life manager's second flag is clear; what that
+  // flag means and where the manager keeps it is not known, so a meter
+  // below zero always shows the red portrait.
   if (g_meter_manager != nullptr) black = g_meter_manager->get_meter_value(alignment_meter) >= 0.0f ? 1 : 0;
 }
 

@@ -389,8 +389,9 @@ void IGO3DScrapbook_MissionLog::FillLine(const ListedQuest& quest, int32_t index
     const int32_t xp = QuestXp(q);
     line->SetXpText(ui_format_text(text_of(946), {xp}));
     if (line->xp != nullptr) line->xp->SetVisible(xp > 0);
-    // TODO(world): the quest's marker-suppress byte, once the quest record
-    // carries one; until then every series quest shows its marker.
+    // A quest's marker-suppress byte would hide the marker; which byte of
+    // the stored quest record it is is not known, so every series quest
+    // shows its marker.
     if (line->marker != nullptr) line->marker->SetVisible(quest_kind_is_series(q->desc->kind));
   }
   if (static_cast<uint8_t>(is_selected) != line->selected_style) {
