@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_damage.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
@@ -174,9 +176,9 @@ entity_base* spawn_entity_of_type(uint32_t id, const char* type_name, bool prere
   made->set_rel_position(vector3d(-999.0f, -999.0f, -999.0f));
   if (preregistered) entity_mark_moved(made->handle);
   made->flags |= script_created_entity_flag;
-  // TODO(world): a vehicle made without the flag counts one more script
-  // owner (its claim count, vehicle_claim, as the script-ownership native
-  // raises it).
+  // A vehicle made without the flag counts one more script owner: its claim
+  // count, as the script-ownership native raises it.
+  if (!preregistered && made->is_vehicle()) vehicle_claim(static_cast<vehicle*>(made));
   return made;
 }
 
