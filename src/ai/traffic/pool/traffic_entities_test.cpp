@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -238,18 +239,23 @@ TEST_F(TrafficEntities, TheTrafficTableIsReadWhileItIsWritten) {
   };
   std::vector<std::thread> readers;
   for (int t = 0; t < 3; ++t) readers.emplace_back(reader, t);
+  // At least this many rounds, and on until a reader has found a filed
+  // record (a loaded machine may give the readers no processor at first).
   constexpr int rounds = 1500;
-  for (int round = 0; round < rounds; ++round)
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int round = 0;
+  for (; round < rounds || (seen.load() == 0 && std::chrono::steady_clock::now() < give_up); ++round)
     for (int i = 0; i < cars; ++i) {
       if ((round + i) % 2 == 0) traffic_vehicle_table_file(records[i]);
       else traffic_vehicle_table_unfile(records[i]);
     }
+  const int last_round = round - 1;
   done = true;
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0u);
   EXPECT_GT(seen.load(), 0u);
   for (int i = 0; i < cars; ++i) {
-    const bool filed = (rounds - 1 + i) % 2 == 0;
+    const bool filed = (last_round + i) % 2 == 0;
     EXPECT_EQ(traffic_vehicle_table_contains(lights[i]), filed) << i;
     EXPECT_EQ((records[i]->flags & traffic_flag_listed) != 0, filed) << i;
   }
