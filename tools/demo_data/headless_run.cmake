@@ -816,8 +816,9 @@ if(EXPECT_FULL_VEHICLES AND NOT run_output MATCHES "; [1-9][0-9]* vehicle models
   message(FATAL_ERROR "no full vehicle was readied as its model:\n${run_output}")
 endif()
 # EXPECT_CLONES: the kiosk's clone by the guard's corner drew its source's
-# members: the summary's "engine objects: clone members drawn N" has N above
-# zero. EXPECT_FLICKER_MESHES: the walk brings the camera to the gate, from
+# members: the summary's "engine objects: clone members drawn N (M member
+# meshes readied)" has N and M above zero (the source's set-up readies each
+# member's mesh for instance data). EXPECT_FLICKER_MESHES: the walk brings the camera to the gate, from
 # where the district east of it is drawn; its street lamp (a light
 # container) submits its light each frame the district is drawn, and the
 # light's behaviour draws its mesh lit by that district: "flicker meshes drawn F (R in a region)" has R above
@@ -825,8 +826,9 @@ endif()
 # "water entered W times (D drowned)" has W above zero and D zero (the hero
 # swims).
 if(EXPECT_CLONES)
-  if(NOT run_output MATCHES "\nengine objects: clone members drawn ([0-9]+)," OR CMAKE_MATCH_1 EQUAL 0)
-    message(FATAL_ERROR "no conglomerate clone drew its members:\n${run_output}")
+  if(NOT run_output MATCHES "\nengine objects: clone members drawn ([0-9]+) \\(([0-9]+) member mesh(es)? readied\\),"
+     OR CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
+    message(FATAL_ERROR "no conglomerate clone drew its members, or none readied its members' meshes:\n${run_output}")
   endif()
 endif()
 if(EXPECT_FLICKER_MESHES)

@@ -91,8 +91,10 @@ void install_damage_receive_services() {
     pools[1] = static_cast<int32_t>(b);
   };
   s.vehicle_mode = vehicle_mode;
-  // TODO(vehicle): vehicle_set_impact: the vehicle keeps no drive or impact
-  // record yet.
+  // TODO(vehicle): vehicle_set_impact stays declared: which two records
+  // are a vehicle's drive records, where its impact record (a cleared word
+  // and a push vector) and its impact strength lie, what sets the strength
+  // and what reads the record are not known.
   s.vehicle_damage_parts = vehicle_damage_parts;
   s.vehicle_set_last_attacker = vehicle_last_attacker;
   s.occupant_hated_by = occupant_hated_by;

@@ -194,6 +194,10 @@ struct actor_render_services {
   // the record's drawables (nothing while the zoom map shows) or, for the
   // dynamic clone, its own drawn list with its colours.
   void (*draw_clone)(entity_base* clone, float fade);
+  // Readies a mesh to be drawn with per-instance data: its instance-data
+  // flag set and its instance byte cleared (a clone draws its source's
+  // member meshes under its own transform).
+  void (*mark_instance_mesh)(nglMesh* mesh);
   // The renderer's morph resource by name in the current resource context.
   void* (*find_morph)(uint32_t name_hash, const char* lower_name);
   // The render-list lock, around changes the drawing threads read.

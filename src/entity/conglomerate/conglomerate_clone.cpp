@@ -1,6 +1,7 @@
 #include "entity/conglomerate/conglomerate_clone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/debug/debug.h"
@@ -25,6 +26,10 @@ bool drawable_actor(entity_base* m) {
   return m->get_flavor() == flavor_actor && (m->flags & entity_base::flag_shown) != 0 && m->is_actor() &&
          static_cast<actor*>(m)->has_mesh();
 }
+
+// Member meshes readied for instance data by the source set-ups, for the
+// run's summary.
+std::atomic<uint32_t> g_meshes_readied{0};
 
 void destroy_source(uint32_t handle) {
   entity_base* source = entity_base_from_handle(handle);
@@ -65,9 +70,10 @@ void make_source(clone_record& r) {
       entity_base* m = source->members.data[i];
       m->member_slot = static_cast<uint8_t>(i < 0xFF ? i : 0xFF);
       if (!m->is_entity()) continue;
-      // TODO(render): the mesh's instance-data flag (bit 24) set and its
-      // instance byte cleared: actor_render offers the entity code no answer
-      // that marks a member's mesh, so neither is done here.
+      if (nglMesh* mesh = static_cast<entity*>(m)->get_mesh(); mesh != nullptr) {
+        actor_render().mark_instance_mesh(mesh);
+        g_meshes_readied.fetch_add(1, std::memory_order_relaxed);
+      }
       if (!live_and_shown(m)) continue;
       if (m->get_flavor() == flavor_particle || drawable_actor(m)) drawables.push_back(m);
     }
@@ -83,6 +89,8 @@ void make_source(clone_record& r) {
 }
 
 }  // namespace
+
+uint32_t conglomerate_clone_meshes_readied() { return g_meshes_readied.load(std::memory_order_relaxed); }
 
 // ---- conglomerate_clone ----
 

@@ -112,6 +112,10 @@ static_assert(offsetof(dynamic_conglomerate_clone, drawn) == 260);
 // The transform a member reached through a clone is at: the member's own
 // world transform times the clone's (an entity without one counts as the
 // identity).
+// How many member meshes the clones' source set-ups have readied for
+// instance data since the process started.
+uint32_t conglomerate_clone_meshes_readied();
+
 void conglomerate_clone_member_transform(matrix4x4& out, const entity_base* member, const entity_base* clone);
 
 // The conglomerate kinds' answers to what the actor reads of them

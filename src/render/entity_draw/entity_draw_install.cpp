@@ -63,6 +63,7 @@ void entity_draw_install() {
   s.draw_conglomerate = draw_conglomerate;
   s.draw_conglomerate_scenes = draw_conglomerate_scenes;
   s.draw_clone = draw_clone;
+  s.mark_instance_mesh = ngl_mesh_mark_instance_data;
   s.lock_render_lists = [] { recursive_lock_enter(&render_list_lock); };
   s.unlock_render_lists = [] { recursive_lock_release(&render_list_lock); };
   actor_render.install(s);

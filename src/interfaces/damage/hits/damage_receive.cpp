@@ -123,7 +123,8 @@ void damage_receive_add_kill_experience(entity_base* attacker, int32_t kind, ent
 constinit service_table<damage_receive_services> damage_receive{receive_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared damage_receive_vehicle_set_impact_declared{
-    damage_receive, "vehicle_set_impact", "vehicles keep no impact record"};
+    damage_receive, "vehicle_set_impact",
+    "where a vehicle keeps its drive records, impact record and impact strength is not known"};
 // When the AI core's combat modifier is active is not known, nor whether its
 // factor is the basic module's damage factor for the actor's attacks
 // ("base_damage_scalar", which nothing else reads). A hit that does not kill

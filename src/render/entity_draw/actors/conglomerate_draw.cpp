@@ -142,8 +142,7 @@ void conglomerate_render(conglomerate* c, float fade) {
     if (c->conglomerate_flags & conglomerate::cflag_current_target) conglomerate_draw_target_flare(c);
     if (mesh != nullptr && c->bone_matrices.count > 0 && c->bone_matrices.data != nullptr) {
       mesh_instance_record record{};
-      mesh->flags |= ngl_mesh_instance_data_flag;
-      mesh->instance_byte = 0;
+      ngl_mesh_mark_instance_data(mesh);
       uint32_t target = entity_draw().hero_target();
       if (target == 0 || entity_base_from_handle(target) == nullptr) target_flare_forget();
 

@@ -138,8 +138,7 @@ void card_interface_render_entity(entity_base* owner, pcuv_material* material, u
   record.scale[0] = record.scale[1] = record.scale[2] = 1.0f;
   conglomerate* c = as_conglomerate(owner);
   if (c != nullptr && c->bone_matrices.count > 0 && c->bone_matrices.data != nullptr) {
-    mesh->flags |= ngl_mesh_instance_data_flag;
-    mesh->instance_byte = 0;
+    ngl_mesh_mark_instance_data(mesh);
     for (uint32_t i = 0; i < c->bone_matrices.count; ++i) {
       matrix4x4& b = c->bone_matrices.data[i];
       b.m[0][3] = b.m[1][3] = b.m[2][3] = 0.0f;

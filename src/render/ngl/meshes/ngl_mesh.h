@@ -150,6 +150,14 @@ static_assert(offsetof(nglMesh, pack) == 64);
 static_assert(offsetof(nglMesh, stat_count) == 68);
 static_assert(offsetof(nglMesh, last_frame) == 72);
 
+// A mesh about to be drawn with instance data: the flag set, the instance
+// byte cleared.
+inline void ngl_mesh_mark_instance_data(nglMesh* mesh) {
+  if (mesh == nullptr) return;
+  mesh->flags |= ngl_mesh_instance_data_flag;
+  mesh->instance_byte = 0;
+}
+
 // The instance parameter block: optional, 48 bytes, given by the caller of
 // nglListAddMesh; the first word is flags.
 struct mesh_instance_record {

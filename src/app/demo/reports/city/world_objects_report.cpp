@@ -10,6 +10,7 @@
 #include "entity/kinds/door.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/water/water_events.h"
+#include "entity/conglomerate/conglomerate_clone.h"
 #include "render/entity_draw/actors/clone_draw.h"
 #include "render/materials/flicker/flicker.h"
 #include "world/objects/triggers/trigger.h"
@@ -94,9 +95,10 @@ int world_objects_engine_line(char* out, size_t size) {
   const water_event_counts water = water_event_counts_get();
   const mesh_flicker_counts flicker = mesh_flicker_counts_get();
   const int n = std::snprintf(out, size,
-                              "engine objects: clone members drawn %u, water entered %u time%s (%u drowned), flicker "
+                              "engine objects: clone members drawn %u (%u member mesh%s readied), water entered %u time%s (%u drowned), flicker "
                               "meshes drawn %u (%u in a region)",
-                              conglomerate_clone_members_drawn(), water.volume_entries,
+                              conglomerate_clone_members_drawn(), conglomerate_clone_meshes_readied(),
+                              conglomerate_clone_meshes_readied() == 1 ? "" : "es", water.volume_entries,
                               water.volume_entries == 1 ? "" : "s", water.drowned, flicker.drawn, flicker.in_region);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -29,7 +29,7 @@ int world_objects_report_line(char* out, size_t size);
 
 // What the engine's objects did over the run (no newline):
 //
-//   engine objects: clone members drawn 840, water entered 1 time (0 drowned), flicker meshes drawn 0 (0 in a region)
+//   engine objects: clone members drawn 840 (2 member meshes readied), water entered 1 time (0 drowned), flicker meshes drawn 0 (0 in a region)
 //
 // Counted where each happens: a clone's member mesh added to the render
 // lists, an entity entering a water volume, a mesh a light's flicker drew.
