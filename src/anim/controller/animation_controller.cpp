@@ -704,6 +704,12 @@ void install_animation_controller_services() {
     *count = static_cast<uint32_t>(h->controller->sync_slaves.size());
     return h->controller->sync_slaves.data();
   };
+  s.holds_animation = [](const animation_controller_handle* h) {
+    if (h == nullptr || h->controller == nullptr) return false;
+    for (const controller_layer& layer : h->controller->layers)
+      if (layer.count > 0) return true;
+    return false;
+  };
   actor_anim.install(s);
 }
 

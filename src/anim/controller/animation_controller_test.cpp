@@ -15,6 +15,7 @@
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/model/measures/distance_clip_range.h"
 #include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
@@ -570,6 +571,30 @@ TEST_F(sync_test, the_actor_makes_and_releases_its_controller_through_the_servic
   actor_anim().destroy_controller(a.anim_controller);
   a.anim_controller = nullptr;
   EXPECT_TRUE(master.get_sync_slaves()->empty());
+  remove_animation_controller_services();
+}
+
+// An actor of distance-clip class 0 is sized as an animated one (60 and 75)
+// only while its controller plays something; a class of its own wins.
+TEST_F(controller_test, an_actor_is_clipped_as_animated_only_while_its_controller_plays) {
+  install_animation_controller_services();
+  actor a(string_hash("clipped"), 0);
+  a.flags2 &= ~entity_base::flags2_clip_class_mask;
+  float n = 0.0f, f = 0.0f;
+  get_distance_clip_range(&a, &n, &f);
+  EXPECT_EQ(n, 40.0f) << "no controller";
+  a.anim_controller = &h;
+  get_distance_clip_range(&a, &n, &f);
+  EXPECT_EQ(f, 50.0f) << "a controller with nothing playing";
+  fake_anim walk(1.0f);
+  ASSERT_NE(play(walk, 0.0f, 0.0f, 4), animation_controller_no_track);
+  get_distance_clip_range(&a, &n, &f);
+  EXPECT_EQ(n, 60.0f);
+  EXPECT_EQ(f, 75.0f);
+  a.flags2 = (a.flags2 & ~entity_base::flags2_clip_class_mask) | 2u;
+  get_distance_clip_range(&a, &n, &f);
+  EXPECT_EQ(n, 20.0f);
+  a.anim_controller = nullptr;
   remove_animation_controller_services();
 }
 

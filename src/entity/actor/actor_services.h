@@ -54,6 +54,9 @@ struct actor_anim_services {
   als::animation_logic_system* (*create_als)(actor* owner, void* shared_resource);
   void (*destroy_als)(als::animation_logic_system* system);
   animation_controller_handle* (*als_controller)(als::animation_logic_system* system);
+  // Whether the controller plays at least one animation on any layer (false
+  // without a controller).
+  bool (*holds_animation)(const animation_controller_handle* handle);
 };
 extern service_table<actor_anim_services> actor_anim;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 
 void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance) {
@@ -13,6 +15,10 @@ void get_distance_clip_range(const entity_base* e, float* near_distance, float* 
     } else if (c != 0) {
       n = distance_clip_table[c].start;
       f = distance_clip_table[c].end;
+    } else if (e->is_actor() && actor_anim().holds_animation(static_cast<const actor*>(e)->anim_controller)) {
+      // An animated actor is seen from further off.
+      n = 60.0f;
+      f = 75.0f;
     }
   }
   if (near_distance != nullptr) *near_distance = n;

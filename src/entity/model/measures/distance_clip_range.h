@@ -7,11 +7,9 @@
 class entity_base;
 
 // Class 15, or the far-clip mark, gives 250 and 250; classes 1 to 14 their
-// row of the distance-clip table; class 0 gives 40 and 50. Both outputs are
-// always written (a null entity reads as class 0).
-// TODO(anim): class 0 gives 60 and 75 for an actor whose animation object
-// holds an animation; the entity model has no service that asks the
-// animation area whether an actor's controller holds one.
+// row of the distance-clip table; class 0 gives 40 and 50, or 60 and 75
+// for an actor whose animation controller plays an animation. Both outputs
+// are always written (a null entity reads as class 0).
 void get_distance_clip_range(const entity_base* e, float* near_distance, float* far_distance);
 
 // The distance-clip class whose near (start) distance lies nearest the
