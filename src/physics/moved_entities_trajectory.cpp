@@ -131,8 +131,8 @@ constexpr trajectory_collision_ops library_ops = {
       release_contacts_and_apply(records, dt);
     },
     // TODO(physics): the prediction records of the bodies attached to the
-    // moved entities; the physical interface keeps no list of attached
-    // bodies (nor a current acceleration) yet.
+    // moved entities: what fills a physical interface's list of attached
+    // bodies, and where it keeps its current acceleration, are not known.
     [](trajectory_record*, float) -> trajectory_record* { return nullptr; },
     library_release_records,
     library_release_records,

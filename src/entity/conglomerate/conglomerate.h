@@ -168,6 +168,6 @@ inline conglomerate* as_conglomerate(entity_base* e) {
 // The record of a member index read as 16 bits: 0xFFFF the conglomerate's
 // own, a member (the index read signed, below the member count) none, past
 // the members the bone's record while the skeleton has that bone, else none.
-// TODO(entity): the conglomerate keeps no record of its own yet, so 0xFFFF
-// answers none too.
+// TODO(entity): which record is the conglomerate's own is not known (its
+// layout holds none beside the bone list), so 0xFFFF answers none too.
 const bone_record* conglomerate_member_record(const conglomerate* g, uint16_t index);

@@ -31,5 +31,5 @@ void counted_lock_restore(const counted_lock_guard& guard);
 void counted_lock_release_one(counted_recursive_lock* lock);
 
 // TODO(render): arena_count_in_use, the number of a memory pool's eight
-// arenas with blocks in use; the renderer keeps no such pools of block
-// arenas (nor their used sizes) yet.
+// arenas with blocks in use: which pool object holds eight arenas, and who
+// asks the count, are not known.
