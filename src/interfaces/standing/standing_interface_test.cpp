@@ -620,4 +620,51 @@ TEST_F(Standing, TheSurfaceSweepWaitsWhileThePlayersModeFlagIsSet) {
   owner->flags2 &= ~entity_base::flags2_hero;
 }
 
+// The surface sweep of a hero-flagged conglomerate swept with the character
+// sphere: over the rim of a ledge that the line straight down from it
+// passes beside, the sphere's side meets the rim, and the owner stands on
+// it, tilted part of the way towards the rim's normal; with nothing within
+// the sweep's reach it does not stand.
+TEST_F(Standing, TheSurfaceSweepStandsOnALedgeTheLineDownMisses) {
+  // A ledge with its top at y = 0 ending at x = 0, and nothing below it.
+  world.reset();
+  world = std::make_unique<static_world_test::loaded_world>(
+      std::vector<static_box_leaf_desc>{box_leaf(vector3d(-20, -2, -20), vector3d(0, 0, 20))});
+  ASSERT_TRUE(world->ok());
+  owner->flags2 |= entity_base::flags2_hero;
+  const uint32_t sweep = standing_interface::flag_allow_manage | standing_interface::flag_adv_standing |
+                         standing_interface::flag_adv_surface_sweep;
+
+  // 0.3 past the rim, 0.6 above it: the sphere (radius 0.5) meets the rim
+  // with its centre at (0.3, 0.4), so the contact normal is (0.6, 0.8) and
+  // the gap |(0.3, 0.6)| - 0.5 = 0.17 lies under the 0.2 of an owner not
+  // yet standing.
+  pose.set_identity();
+  put(vector3d(0.3f, 0.6f, 0));
+  si->flags = sweep;
+  si->manage_standing(0.01f, false, -1.0f);
+  ASSERT_TRUE(si->is_standing()) << "the sphere meets the rim";
+  EXPECT_NEAR(si->floor_normal.x, 0.6f, 1e-3f);
+  EXPECT_NEAR(si->floor_normal.y, 0.8f, 1e-3f);
+  EXPECT_NEAR(si->floor_normal.z, 0.0f, 1e-3f);
+  // Placed at the contact (the rim) plus the old up axis times the radius;
+  // the up axis moved 30 percent of the way towards the normal.
+  EXPECT_NEAR(pose.m[3][0], 0.0f, 1e-3f);
+  EXPECT_NEAR(y(), 0.5f, 1e-3f);
+  const float up_length = std::sqrt(0.18f * 0.18f + 0.94f * 0.94f);
+  EXPECT_NEAR(pose.m[1][0], 0.18f / up_length, 1e-3f);
+  EXPECT_NEAR(pose.m[1][1], 0.94f / up_length, 1e-3f);
+
+  // Past the sphere's reach of the rim (1.0 beyond it): nothing below, not
+  // standing, and the owner stays where it was.
+  pose.set_identity();
+  put(vector3d(1.0f, 0.6f, 0));
+  si->flags = sweep | standing_interface::flag_standing;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing());
+  EXPECT_FLOAT_EQ(pose.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(y(), 0.6f);
+  owner->flags2 &= ~entity_base::flags2_hero;
+}
+
 }  // namespace
