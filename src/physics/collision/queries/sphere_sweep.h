@@ -2,10 +2,11 @@
 // The sphere sweep: a sphere moved in a straight line from a start to an end
 // point, and the first thing it touches on the way. The candidates are
 // gathered once in a sphere of a given reach around the start (the local
-// collision query's sphere gather); the sweep is then a capsule test along
-// the path, halved until the first touch is pinned down, so a ledge or a
-// corner the path's centre line passes beside is found as the sphere's rim
-// meets it. The contact is the sphere's at that first touch.
+// collision query's sphere gather); the path is then tested as capsules,
+// piece by piece, and the first piece that touches is halved until the
+// first touch is pinned down, so a ledge or a corner the path's centre line
+// passes beside is found as the sphere's rim meets it. The contact is the
+// sphere test's at that first touch.
 
 #include "core/math/vector3d.h"
 #include "physics/collision/queries/local_collision_query.h"
