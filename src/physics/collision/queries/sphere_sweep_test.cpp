@@ -174,4 +174,26 @@ TEST_F(SphereSweep, TheEarliestTouchWinsWhateverItsPlaceInTheList) {
   local_collision_release(pool, &crate_first);
 }
 
+// A member of a conglomerate clone is met where the clone places it, and
+// the contact names the clone: the source's capsule member stands at z = +2
+// from the clone (turned a quarter about y), upright, its top at 2.5 above
+// the clone.
+class SphereSweepClone : public query_test::query_fixture {};
+
+TEST_F(SphereSweepClone, AClonesMemberIsMetWhereTheClonePlacesItAndNamesTheClone) {
+  const vector3d p = ents->clone_position;
+  const vector3d start(p.x, p.y + 5, p.z + 2), end(p.x, p.y + 1.5f, p.z + 2);
+  sphere_sweep_contact c;
+  ASSERT_TRUE(sphere_sweep(start, end, world_character_radius, 4.0f, &g_sweep_entities, nullptr, c));
+  EXPECT_EQ(c.entity, ents->clone);
+  EXPECT_EQ(c.static_leaf, nullptr);
+  expect_near(c.point, vector3d(p.x, p.y + 2.5f, p.z + 2), "the clone's capsule", "point");
+  expect_near(c.normal, vector3d(0, 1, 0), "the clone's capsule", "normal");
+  EXPECT_NEAR(c.fraction, 2.0f / 3.5f, 1e-3f);
+  // Beside the member (z = 0 from the clone, between its two members) the
+  // sphere passes everything.
+  EXPECT_FALSE(sphere_sweep(vector3d(p.x, p.y + 5, p.z), vector3d(p.x, p.y + 1.5f, p.z), world_character_radius, 4.0f,
+                            &g_sweep_entities, nullptr, c));
+}
+
 }  // namespace
