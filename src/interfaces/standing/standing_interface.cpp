@@ -15,6 +15,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/collision/queries/floor_query.h"
+#include "physics/collision/queries/sphere_sweep.h"
 #include "physics/collision/entities/capsule_updater.h"
 
 constinit service_table<standing_ai_services> standing_ai{answering_nothing<standing_ai_services>()};
@@ -82,6 +83,12 @@ vector3d normalised(const vector3d& v) {
 }
 
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The surface sweep: how far down the normal the sphere goes, and the reach
+// of its gather around the position (farther when forced).
+constexpr float surface_sweep_length = 3.5f;
+constexpr float surface_sweep_reach = 4.0f;
+constexpr float surface_sweep_forced_reach = 7.0f;
 
 // The owner's second flag word's bit 18 (not collidable): never managed.
 constexpr uint32_t flags2_not_collidable = 0x40000u;
@@ -494,20 +501,20 @@ void standing_interface::probe_surface_sweep(float dt, bool forced, float snap_l
   const float r = std::max(get_floor_offset(), min_floor_offset);
   (void)r;
   const vector3d p = po_position(*o->world_po);
-  // TODO(collision): the world's character sphere swept with a reach of 4
-  // (7 forced); the collision world has no sphere sweep, so a segment of the
-  // same length down the normal finds the contact, with the character radius
-  // subtracted.
-  const float radius = 0.5f;
-  vector3d n = floor_normal;
-  floor_hit_record rec{};
-  const vector3d c = floor_query(p, n, o, &rec, nullptr, forced ? 7.0f : 4.0f);
-  if (!finite_point(c) || v3_sub(c, p).length() > 3.5f + radius) {
+  // The world's character sphere swept 3.5 down the normal, over what lies
+  // within its reach of the position.
+  const float radius = world_character_radius;
+  const floor_entity_filter entities(o);
+  sphere_sweep_contact contact;
+  if (!sphere_sweep(p, v3_sub(p, v3_scale(floor_normal, surface_sweep_length)), radius,
+                    forced ? surface_sweep_forced_reach : surface_sweep_reach, &entities, floor_static_filter(),
+                    contact)) {
     flags &= ~flag_standing;
     if (has_ai_core(o)) set_standing_parent(nullptr);
     return;
   }
-  floor_normal = n;
+  const vector3d c = contact.point;
+  floor_normal = contact.normal;
   const float gap = v3_sub(c, p).length() - radius;
   const float limit = (forced && snap_limit >= 0.0f) ? snap_limit : ((flags & flag_was_standing) != 0 ? 1.25f : 0.2f);
   if (gap < limit) {

@@ -620,4 +620,108 @@ TEST_F(Standing, TheSurfaceSweepWaitsWhileThePlayersModeFlagIsSet) {
   owner->flags2 &= ~entity_base::flags2_hero;
 }
 
+// The surface sweep of a hero-flagged conglomerate swept with the character
+// sphere: over the rim of a ledge that the line straight down from it
+// passes beside, the sphere's side meets the rim, and the owner stands on
+// it, tilted part of the way towards the rim's normal; with nothing within
+// the sweep's reach it does not stand.
+TEST_F(Standing, TheSurfaceSweepStandsOnALedgeTheLineDownMisses) {
+  // A ledge with its top at y = 0 ending at x = 0, and nothing below it.
+  world.reset();
+  world = std::make_unique<static_world_test::loaded_world>(
+      std::vector<static_box_leaf_desc>{box_leaf(vector3d(-20, -2, -20), vector3d(0, 0, 20))});
+  ASSERT_TRUE(world->ok());
+  owner->flags2 |= entity_base::flags2_hero;
+  const uint32_t sweep = standing_interface::flag_allow_manage | standing_interface::flag_adv_standing |
+                         standing_interface::flag_adv_surface_sweep;
+
+  // 0.3 past the rim, 0.6 above it: the sphere (radius 0.5) meets the rim
+  // with its centre at (0.3, 0.4), so the contact normal is (0.6, 0.8) and
+  // the gap |(0.3, 0.6)| - 0.5 = 0.17 lies under the 0.2 of an owner not
+  // yet standing.
+  pose.set_identity();
+  put(vector3d(0.3f, 0.6f, 0));
+  si->flags = sweep;
+  si->manage_standing(0.01f, false, -1.0f);
+  ASSERT_TRUE(si->is_standing()) << "the sphere meets the rim";
+  EXPECT_NEAR(si->floor_normal.x, 0.6f, 1e-3f);
+  EXPECT_NEAR(si->floor_normal.y, 0.8f, 1e-3f);
+  EXPECT_NEAR(si->floor_normal.z, 0.0f, 1e-3f);
+  // Placed at the contact (the rim) plus the old up axis times the radius;
+  // the up axis moved 30 percent of the way towards the normal.
+  EXPECT_NEAR(pose.m[3][0], 0.0f, 1e-3f);
+  EXPECT_NEAR(y(), 0.5f, 1e-3f);
+  const float up_length = std::sqrt(0.18f * 0.18f + 0.94f * 0.94f);
+  EXPECT_NEAR(pose.m[1][0], 0.18f / up_length, 1e-3f);
+  EXPECT_NEAR(pose.m[1][1], 0.94f / up_length, 1e-3f);
+
+  // Past the sphere's reach of the rim (1.0 beyond it): nothing below, not
+  // standing, and the owner stays where it was.
+  pose.set_identity();
+  put(vector3d(1.0f, 0.6f, 0));
+  si->flags = sweep | standing_interface::flag_standing;
+  si->manage_standing(0.01f, false, -1.0f);
+  EXPECT_FALSE(si->is_standing());
+  EXPECT_FLOAT_EQ(pose.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(y(), 0.6f);
+  owner->flags2 &= ~entity_base::flags2_hero;
+}
+
+// A walkable ramp entity (normal (0.8, 0.6, 0)) under a hero-flagged
+// conglomerate whose player has its mode flag clear, run by the standing
+// frame job: the sphere meets the slope where its centre lies 0.5 from the
+// plane, 1/6 down the sweep, not below the owner as a line would. The gap
+// to that contact (0.115) is under 0.2, so the owner is snapped there,
+// tilted towards the slope; the line's contact straight down would have
+// left a gap of 0.5 and the owner where it was.
+TEST_F(Standing, TheFrameJobsSurfaceSweepStandsOnASlopeWhereTheSphereMeetsIt) {
+  scoped_install<actor_physics_services> physics{actor_physics, query_test::sphere_actor_physics()};
+  mesh_block_desc ramp;
+  auto at = [](float x, float z) { return vector3d(x, -4.0f / 3.0f * x, z); };
+  ramp.triangles = {{at(-5, -5), at(5, -5), at(5, 5)}, {at(-5, -5), at(5, 5), at(-5, 5)}};
+  for (auto& t : ramp.triangles) {
+    const vector3d u(t[2].x - t[0].x, t[2].y - t[0].y, t[2].z - t[0].z);
+    const vector3d v(t[1].x - t[0].x, t[1].y - t[0].y, t[1].z - t[0].z);
+    if (u.z * v.x - u.x * v.z < 0) std::swap(t[1], t[2]);  // front faces along (C - A) x (B - A)
+  }
+  test_mesh ramp_mesh(ramp);
+  ASSERT_NE(ramp_mesh.mesh.mesh, nullptr);
+  actor* slope = query_test::make_in_place<actor>();
+  matrix4x4 slope_pose = query_test::translation(vector3d(0, 20, 0));
+  slope->world_po = slope->local_po = &slope_pose;
+  slope->colgeom = &ramp_mesh.mesh;
+  ramp_mesh.mesh.owner = slope;
+  ramp_mesh.mesh.geometry_flags |= 0x2;
+  slope->flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
+  entity_grid_update(slope);
+
+  auto* player = new player_interface();  // the table owns it
+  player->owner = owner;
+  interface_table_insert(owner->interfaces, player);
+  player->set_mode_flags(false, false);
+  owner->flags2 |= entity_base::flags2_hero;
+  si->flags = standing_interface::flag_allow_manage | standing_interface::flag_adv_standing |
+              standing_interface::flag_adv_surface_sweep;
+  pose.set_identity();
+  put(vector3d(0, 21, 0));
+  ASSERT_TRUE(si->wanted_by_frame_job());
+  si->frame_update(1.0f / 30.0f);
+
+  EXPECT_TRUE(si->is_standing());
+  EXPECT_NEAR(si->floor_normal.x, 0.8f, 1e-3f);
+  EXPECT_NEAR(si->floor_normal.y, 0.6f, 1e-3f);
+  // The contact: the centre (0, 21 - 1/6) less 0.5 along the normal; the
+  // owner at it plus the old up axis times 0.5.
+  EXPECT_NEAR(pose.m[3][0], -0.4f, 1e-3f);
+  EXPECT_NEAR(y(), 21.0f - 1.0f / 6.0f - 0.3f + 0.5f, 1e-3f);
+  const float up_length = std::sqrt(0.24f * 0.24f + 0.88f * 0.88f);
+  EXPECT_NEAR(pose.m[1][0], 0.24f / up_length, 1e-3f);
+  EXPECT_NEAR(pose.m[1][1], 0.88f / up_length, 1e-3f);
+
+  interface_table_remove(owner->interfaces, player);
+  owner->flags2 &= ~entity_base::flags2_hero;
+  entity_grid_remove(slope);
+  query_test::drop_in_place(slope);
+}
+
 }  // namespace

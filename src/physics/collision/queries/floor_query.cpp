@@ -3,25 +3,21 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
+bool floor_entity_filter::accept(entity_base* e, entity_base* clone, const local_collision_query* q) const {
+  if (e == owner_ || (clone != nullptr && clone == owner_)) return false;
+  return local_collision::shared_entfilter(local_collision::shared_entfilter_walkable)->accept(e, clone, q);
+}
+
+const local_collision::static_colgeom_filter_base* floor_static_filter() {
+  return local_collision::shared_static_filter(local_collision::shared_static_filter_walkable);
+}
+
 namespace {
-
-// The walkable entities, less the prober itself.
-class floor_entity_filter final : public local_collision::entfilter_base {
- public:
-  explicit floor_entity_filter(const entity_base* owner) : owner_(owner) {}
-  bool accept(entity_base* e, entity_base* clone, const local_collision_query* q) const override {
-    if (e == owner_ || (clone != nullptr && clone == owner_)) return false;
-    return local_collision::shared_entfilter(local_collision::shared_entfilter_walkable)->accept(e, clone, q);
-  }
-
- private:
-  const entity_base* owner_;
-};
 
 bool probe(const vector3d& start, const vector3d& down, entity_base* owner, float reach, line_info& line) {
   line = line_info(start, vector3d(start.x + down.x * reach, start.y + down.y * reach, start.z + down.z * reach));
   const floor_entity_filter filter(owner);
-  return line.check_collision(&filter, local_collision::shared_static_filter(local_collision::shared_static_filter_walkable));
+  return line.check_collision(&filter, floor_static_filter());
 }
 
 }  // namespace

@@ -7,8 +7,21 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 class entity_base;
+
+// What the floor probes stand on: the walkable entities, less the prober
+// itself (and a clone that is the prober), and the walkable static leaves.
+class floor_entity_filter final : public local_collision::entfilter_base {
+ public:
+  explicit floor_entity_filter(const entity_base* owner) : owner_(owner) {}
+  bool accept(entity_base* e, entity_base* clone, const local_collision_query* q) const override;
+
+ private:
+  const entity_base* owner_;
+};
+const local_collision::static_colgeom_filter_base* floor_static_filter();
 
 // What a floor query hit: the static leaf node (null for an entity or no
 // hit) and the entity's handle (0 for the static world or no hit).
