@@ -13,12 +13,14 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "fixtures/physics_data/hull_fixture.h"
 #include "physics/collision/subdivision/cached_gather.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/box_world_fixture_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
+#include "physics/collision/subdivision/snapshot_nodes.h"
 
 namespace {
 
@@ -624,6 +626,31 @@ TEST_F(line_surface, OnlyAStaticHitWithNoEntityReadsTheMark) {
   line.set_hit(vector3d(0, 1, 0), vector3d(0, 1, 0), plain.handle);
   ASSERT_EQ(line.hit_entity, plain.handle);
   EXPECT_FALSE(line.hit_is_unattachable());
+}
+
+// A convex hull leaf keeps its flag word where the boxes do: met through a
+// gathered list (the cached path of a check), its mark is read the same way.
+TEST_F(line_surface, AConvexHullLeafMetThroughAGatherReadsTheSameMark) {
+  test_hull cube(test_hull::box(vector3d(0, 0, 0), vector3d(1, 1, 1)));
+  for (const uint16_t flags : {uint16_t{0}, uint16_t{0x40}}) {
+    SCOPED_TRACE(flags);
+    convex_hull_leaf leaf{};
+    leaf.kind = convex_hull_leaf_kind;
+    leaf.flags = flags;
+    leaf.hull = cube.block();
+    local_collision_primitive p{};
+    p.object = &leaf;
+    p.kind = local_collision_primitive::kind_static_leaf;
+    cached_gather gather;
+    gather.radius = 10;
+    gather.head = &p;
+    line_info line(vector3d(0, 5, 0), vector3d(0, -5, 0));
+    ASSERT_TRUE(line.check_collision(local_collision::entfilter_reject_all(), segment_statics(), &gather, true));
+    EXPECT_EQ(line.static_hit, &leaf);
+    EXPECT_NEAR(line.hit_position.y, 1.0f, 1e-4f);
+    EXPECT_EQ(line.hit_is_unattachable(), flags != 0);
+    gather.head = nullptr;  // the test's own primitive, not the pool's
+  }
 }
 
 }  // namespace
