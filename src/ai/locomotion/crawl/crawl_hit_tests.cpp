@@ -3,8 +3,6 @@
 #include "entity/model/entity_base.h"
 #include "physics/collision_geometry.h"
 
-// TODO(physics): a static hit's surface record marked not crawlable (bit 6
-// of its third byte), once static hits carry their surface flags.
 bool is_uncrawlable_hit(const line_info& line) { return line.hit_is_unattachable(); }
 
 bool is_tight_crawl_hit(const line_info& line) {

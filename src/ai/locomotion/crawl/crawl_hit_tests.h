@@ -6,8 +6,8 @@
 // The hit cannot be crawled on: the hit entity takes part in physics
 // (second flag word bit 8, actor::flags2_physics), carries the automatic
 // prop-physics mark (bit 11) or the not-crawlable mark (bit 15), is a
-// character (capsule geometry) or a manipulable object. The same test keeps
-// webs off those entities.
+// character (capsule geometry) or a manipulable object; or the static leaf
+// hit is marked not crawlable. The same test keeps webs off those surfaces.
 bool is_uncrawlable_hit(const line_info& line);
 // The same test under the name the hero's crawl checks use.
 inline bool line_hit_is_not_crawlable(const line_info& line) { return is_uncrawlable_hit(line); }

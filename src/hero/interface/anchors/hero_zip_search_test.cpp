@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/base/service_table.h"
@@ -446,12 +447,18 @@ class HeroZipSearchArena : public hero_test::records_fixture<> {
   void SetUp() override {
     records_fixture::SetUp();
     hero_kit_bind_classes();
-    hero_arena_options o;
-    o.enemy = o.prop = o.vehicle = false;
-    arena = make_hero_arena(o);
-    ASSERT_TRUE(arena->ok());
+    load_arena({});
     q().axis_controls[0] = &stick;
     q().state_id = hero_state_standing;
+  }
+  // The arena (again), the pieces named marked with leaf flags.
+  void load_arena(std::vector<std::pair<const char*, uint16_t>> piece_flags) {
+    arena.reset();
+    hero_arena_options o;
+    o.enemy = o.prop = o.vehicle = false;
+    o.piece_flags = std::move(piece_flags);
+    arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
   }
   void TearDown() override {
     q().axis_controls[0] = nullptr;
@@ -496,6 +503,20 @@ TEST_F(HeroZipSearchArena, TheCeilingTakesTheYoyoAndTheZipUp) {
   ASSERT_TRUE(q().find_zip_target(true));
   EXPECT_NEAR(zip().hit_position.y, 6.0f, 1e-3f);
   EXPECT_NEAR(zip().hit_position.x, -30.0f, 1e-3f);
+}
+
+// The yoyo's web needs a ceiling that takes one: a ceiling whose static
+// surface is marked not crawlable (leaf flag 0x40) is met and refused.
+TEST_F(HeroZipSearchArena, ACeilingMarkedNotCrawlableTakesNoYoyo) {
+  owner->place(vector3d(-30, 1, -30));
+  ASSERT_TRUE(q().can_yoyo());
+  load_arena({{"ceiling", 0x40}});
+  EXPECT_FALSE(q().can_yoyo());
+  EXPECT_EQ(zip().collided, 1) << "the ceiling is met all the same";
+  EXPECT_NEAR(zip().hit_position.y, 6.0f, 1e-3f);
+  // The ceiling's other marks leave its web alone.
+  load_arena({{"ceiling", 0x10 | 0x20 | 0x80}});
+  EXPECT_TRUE(q().can_yoyo());
 }
 
 }  // namespace

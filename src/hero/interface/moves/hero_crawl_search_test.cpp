@@ -109,6 +109,24 @@ TEST_F(HeroCrawlSearch, TheNearerSurfaceWinsAndLaterProbesReachOnlyAsFarAsTheBes
   EXPECT_NEAR(out.hit_position.z, l::pole_base.z + l::pole_half_width, 1e-3f);
 }
 
+// A static surface marked not crawlable (leaf flag 0x40) is passed over:
+// with the pole marked, the search beside it finds the block's west face.
+TEST_F(HeroCrawlSearch, ASurfaceMarkedNotCrawlableIsPassedOver) {
+  arena.reset();
+  hero_arena_options o;
+  o.enemy = o.prop = o.vehicle = false;
+  o.piece_flags = {{"pole", 0x40}};
+  arena = make_hero_arena(o);
+  ASSERT_TRUE(arena->ok());
+  place({0.0f, 1.0f, l::pole_base.z + l::pole_half_width + 1.0f});
+  line_info out;
+  ASSERT_TRUE(q().find_crawl_surface(&out, 12.0f));
+  EXPECT_NEAR(out.hit_position.x, l::block_min.x, 1e-3f);
+  EXPECT_NEAR(out.hit_normal.x, -1.0f, 1e-3f);
+  // Short of the block, nothing crawlable is in reach.
+  EXPECT_FALSE(q().find_crawl_surface(&out, 4.0f));
+}
+
 TEST_F(HeroCrawlSearch, TheContactSphereRunsOnlyWhileTheBestIsAQuarterOrMore) {
   // Just over the steep ramp's surface, 0.03 short of its top edge: the
   // surface is 0.08 away along its normal, and every axis probe passes over

@@ -402,6 +402,29 @@ TEST_F(HeroWallChecks, InTheAirAnEntityMarkedAgainstCrawlingIsNoWall) {
   arena->wall_actor->flags2 &= ~0x100u;
 }
 
+// The same for a static wall: the block's faces marked not crawlable (leaf
+// flag 0x40) are touched by the sphere and refused.
+TEST_F(HeroWallChecks, InTheAirAStaticSurfaceMarkedAgainstCrawlingIsNoWall) {
+  for (const uint16_t flags : {uint16_t{0}, uint16_t{0x40}}) {
+    SCOPED_TRACE(flags);
+    arena.reset();
+    hero_arena_options o;
+    o.enemy = o.prop = o.vehicle = false;
+    o.piece_flags = {{"block", flags}};
+    arena = make_hero_arena(o);
+    ASSERT_TRUE(arena->ok());
+    mark_record();
+    place({l::block_min.x - 0.55f, 15, 25}, vector3d{0, 0, 1});
+    stand(false);
+    pi().state_id = hero_state_jump;
+    pi().average_velocity = vector3d{0, 0, 5};
+    EXPECT_EQ(pi().wants_wall_sprint(frame, nullptr, false), flags == 0);
+    EXPECT_EQ(record().collided, 1) << "the contact is kept all the same";
+    EXPECT_NEAR(record().hit_position.x, l::block_min.x, 1e-3f);
+    EXPECT_NE(record().static_hit, nullptr);
+  }
+}
+
 TEST_F(HeroWallChecks, AHeroWithoutAStandingInterfaceTakesTheAirCase) {
   pi().axis_controls[0] = saved_stick;
   layer_on.reset();

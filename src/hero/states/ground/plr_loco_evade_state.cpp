@@ -616,10 +616,10 @@ uint32_t plr_loco_wall_evade_state::frame_advance(float dt) {
   const vector3d below = vector3d_add_scaled(p, row(a, 1), -reach);
   line_info line(p, below);
   if (move_magnitude(pi) > stick_pushed && handles_exit_code(EXIT_WITH_WALL_SPRINT, false)) {
-    // TODO(physics): a hit the wall sprint may not attach to is refused here
-    // once the surface suitability test of a line hit exists; until then
-    // every hit counts as suitable.
-    if (probe(p, below, &line)) {
+    // A surface the sprint may not attach to (a marked entity, a character,
+    // a manipulable object, a static surface marked not crawlable) leaves
+    // the evade's end as it is.
+    if (probe(p, below, &line) && !line.hit_is_unattachable()) {
       pi->set_wall_sprint_record(line);
       exit = EXIT_WITH_WALL_SPRINT;
     }

@@ -165,7 +165,7 @@ class Evades : public entity_test::world_fixture {
   // `stick` (magnitude, direction) and nothing held.
   bool make(const std::vector<std::string>& nodes = evade_nodes, const test_hero_options& options = {}) {
     drop();
-    rig = std::make_unique<ground_rig>(nodes, options, hero_als_evade_states());
+    rig = std::make_unique<ground_rig>(nodes, options, hero_als_evade_states(), arena_options);
     if (!rig->ok()) return false;
     rig->place(vector3d(0.0f, 0.0f, 0.0f), ahead);
     rig->standing_on_floor(true);
@@ -206,6 +206,7 @@ class Evades : public entity_test::world_fixture {
 
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
+  hero_arena_options arena_options;  // of the next rig made
 };
 
 TEST_F(Evades, WithoutFocusTheHeroTurnsToTheStickOrAwayFromItBehind) {
@@ -655,6 +656,23 @@ TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
     const bool crawl_asked = recorder->last_vector(als_param_id::ATTACH_POINT, &attach_point);
     EXPECT_EQ(crawl_asked, r.exit == EXIT_WITH_CRAWL) << r.name;
     if (r.exit == EXIT_WITH_CRAWL) expect_near(attach_point, face, r.name);
+  }
+}
+
+// The block marked not crawlable (leaf flag 0x40): the line still meets its
+// face, but the stick pushed takes no wall sprint onto it and, released, no
+// crawl.
+TEST_F(WallEvades, TheEndTakesNoWallSprintNorCrawlOntoASurfaceMarkedNotCrawlable) {
+  arena_options.piece_flags = {{"block", 0x40}};
+  for (const float stick : {1.0f, 0.0f}) {
+    SCOPED_TRACE(stick);
+    ASSERT_NE(on_wall(0.0f, ahead, {"wall_evade", "crawl", "wall_sprint"}, vector3d(9.5f, 10.0f, 25.0f)), nullptr);
+    rig->stick(stick, vector3d(0.0f, 1.0f, 0.0f));
+    recorder->clear();
+    EXPECT_EQ(to_the_end().first, uint32_t{EXIT_WITH_SUCCESS});
+    EXPECT_FALSE(rig->hero->player->get_wall_sprint_record()->collided) << "no wall sprint record";
+    vector3d attach_point;
+    EXPECT_FALSE(recorder->last_vector(als_param_id::ATTACH_POINT, &attach_point)) << "no crawl attach";
   }
 }
 

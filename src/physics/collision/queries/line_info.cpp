@@ -128,13 +128,17 @@ void line_info::set_hit(const vector3d& point, const vector3d& normal, uint32_t 
 }
 
 bool line_info::hit_is_unattachable() const {
-  const entity_base* e = entity_base_from_handle(hit_entity);
-  if (e == nullptr) return false;
-  constexpr uint32_t marked_against = 0x100 | 0x800 | 0x8000;
-  if (e->flags2 & marked_against) return true;
-  const collision_geometry* g = e->get_colgeom();
-  if (g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) return true;
-  return interface_table_has_manip_obj(e);
+  if (const entity_base* e = entity_base_from_handle(hit_entity)) {
+    constexpr uint32_t marked_against = 0x100 | 0x800 | 0x8000;
+    if (e->flags2 & marked_against) return true;
+    const collision_geometry* g = e->get_colgeom();
+    if (g != nullptr && g->get_geometry_kind() == colgeom_kind_capsule) return true;
+    return interface_table_has_manip_obj(e);
+  }
+  // A cleared line keeps the leaf of its last hit: only a hit reads it (the
+  // region that held it may be gone since).
+  if (collided == 0 || static_hit == nullptr) return false;
+  return (static_leaf_flags(static_hit) & static_leaf_flag_not_crawlable) != 0;
 }
 
 void line_info::queue_check() {

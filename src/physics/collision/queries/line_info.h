@@ -32,7 +32,7 @@ struct line_info {
   vector3d local_hit_position;  // in the hit entity's frame; the world position for static hits
   vector3d local_hit_normal;
   uint32_t hit_entity;          // handle of the hit entity, 0 for none or static geometry
-  void* static_hit;             // the static leaf node hit, null for none or an entity
+  void* static_hit;             // the static leaf node hit (its surface record), null for none or an entity
   const local_collision::entfilter_base* entity_filter;             // of the last check
   const local_collision::static_colgeom_filter_base* static_filter;  // of the last check
   uint8_t collided;
@@ -80,11 +80,8 @@ struct line_info {
   // marked against it (flags2 0x100 while it moves under prop physics,
   // 0x800 the automatic prop-physics mark, 0x8000 not crawlable), its
   // collision geometry is a capsule (a character), or it is a manipulable
-  // object. A static hit or no hit never is.
-  // TODO(physics): the static surface's own not-crawlable flag (bit 6 of
-  // the hit surface record's third byte) is not read: a check keeps the
-  // static leaf it hit but not the surface record of the hit, whose place
-  // differs by leaf kind (box leaves hold one, leaf_node_surface_byte).
+  // object; with no entity hit, the static leaf hit is marked not crawlable
+  // (bit 6 of its flag word, the third byte of the leaf). No hit never is.
   bool hit_is_unattachable() const;
 };
 static_assert(offsetof(line_info, end) == 12);

@@ -13,10 +13,14 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "fixtures/physics_data/hull_fixture.h"
 #include "physics/collision/subdivision/cached_gather.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/box_world_fixture_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
+#include "physics/collision/subdivision/snapshot_nodes.h"
 
 namespace {
 
@@ -536,6 +540,116 @@ TEST(cached_gather_covers_line, EachConditionInTurn) {
     l.static_filter = c.line_statics;
     EXPECT_EQ(cached_gather_covers_line(k, l), c.covers) << c.name;
     k.head = nullptr;  // the record's own, not the pool's: nothing to release
+  }
+}
+
+// ---- the static surface's not-crawlable mark ----
+
+// A row of small static boxes along x, 10 apart, each a surface of its own
+// kind, flags and surface record; a line straight down onto the top of box i.
+class line_surface : public static_world_test::box_world_fixture {
+ protected:
+  line_surface() : box_world_fixture(10.0f) {}
+  static vector3d top_of(size_t i) { return vector3d(10.0f * static_cast<float>(i), 1.0f, 0.0f); }
+  static line_info down_onto(size_t i) {
+    const vector3d t = top_of(i);
+    return line_info(vector3d(t.x, t.y + 5, t.z), vector3d(t.x, t.y - 5, t.z));
+  }
+  const local_collision::static_colgeom_filter_base* segment_statics() const {
+    return local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test);
+  }
+};
+
+TEST_F(line_surface, AStaticHitReadsTheLeafsNotCrawlableFlagInEveryBoxKind) {
+  const struct {
+    const char* what;
+    uint8_t kind;
+    uint16_t flags;
+    uint8_t surface_byte_2;  // the third byte of the box's six-byte record at 32
+    bool refused;
+  } rows[] = {
+      {"plain", 5, 0, 0, false},
+      {"not crawlable", 5, 0x40, 0, true},
+      {"not crawlable among the other surface marks", 5, 0x40 | 0x08 | 0x10 | 0x20, 0, true},
+      {"the other surface marks only", 5, 0x08 | 0x10 | 0x20 | 0x80 | 0x200, 0, false},
+      {"bit 6 of the flag word's high byte", 5, 0x4000, 0, false},
+      {"0x40 in the box's surface record only", 5, 0, 0x40, false},
+      {"small box, not crawlable", 4, 0x40, 0, true},
+      {"small turned box, not crawlable", 6, 0x40, 0, true},
+      {"turned box, not crawlable", 7, 0x40, 0, true},
+      {"turned box, plain", 7, 0, 0, false},
+  };
+  std::vector<static_box_leaf_desc> leaves;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const vector3d t = top_of(i);
+    static_box_leaf_desc d = static_world_test::box_leaf(vector3d(t.x - 2, 0, -2), vector3d(t.x + 2, t.y, 2),
+                                                         rows[i].flags);
+    d.kind = rows[i].kind;
+    d.yaw = 0.5f;  // turns the turned kinds only
+    d.surface[2] = rows[i].surface_byte_2;
+    leaves.push_back(d);
+  }
+  load(leaves);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    line_info line = down_onto(i);
+    ASSERT_TRUE(line.check_collision(local_collision::entfilter_reject_all(), segment_statics()));
+    EXPECT_EQ(line.static_hit, world->leaf(0, i));
+    EXPECT_NEAR(line.hit_position.y, 1.0f, 2e-3f);  // the small kinds keep 16-bit extents
+    EXPECT_EQ(line.hit_is_unattachable(), rows[i].refused);
+  }
+}
+
+// The mark is the static hit's: a line that hits nothing, a cleared line
+// and a hit entity answer for themselves.
+TEST_F(line_surface, OnlyAStaticHitWithNoEntityReadsTheMark) {
+  load({static_world_test::box_leaf(vector3d(-2, 0, -2), vector3d(2, 1, 2), 0x40)});
+  line_info line = down_onto(0);
+  ASSERT_TRUE(line.check_collision(local_collision::entfilter_reject_all(), segment_statics()));
+  ASSERT_TRUE(line.hit_is_unattachable());
+
+  // Cleared, the line still names the leaf it hit last but has no hit.
+  line.clear_collision();
+  ASSERT_EQ(line.static_hit, world->leaf(0, 0));
+  EXPECT_FALSE(line.hit_is_unattachable());
+
+  // A miss beside the box.
+  line_info beside(vector3d(5, 6, 0), vector3d(5, -4, 0));
+  EXPECT_FALSE(beside.check_collision(local_collision::entfilter_reject_all(), segment_statics()));
+  EXPECT_FALSE(beside.hit_is_unattachable());
+
+  // A hit recorded by hand on a plain entity, over the leaf of the last
+  // check: the entity answers.
+  line = down_onto(0);
+  ASSERT_TRUE(line.check_collision(local_collision::entfilter_reject_all(), segment_statics()));
+  entity_base plain(string_hash("plain"), 0);
+  line.set_hit(vector3d(0, 1, 0), vector3d(0, 1, 0), plain.handle);
+  ASSERT_EQ(line.hit_entity, plain.handle);
+  EXPECT_FALSE(line.hit_is_unattachable());
+}
+
+// A convex hull leaf keeps its flag word where the boxes do: met through a
+// gathered list (the cached path of a check), its mark is read the same way.
+TEST_F(line_surface, AConvexHullLeafMetThroughAGatherReadsTheSameMark) {
+  test_hull cube(test_hull::box(vector3d(0, 0, 0), vector3d(1, 1, 1)));
+  for (const uint16_t flags : {uint16_t{0}, uint16_t{0x40}}) {
+    SCOPED_TRACE(flags);
+    convex_hull_leaf leaf{};
+    leaf.kind = convex_hull_leaf_kind;
+    leaf.flags = flags;
+    leaf.hull = cube.block();
+    local_collision_primitive p{};
+    p.object = &leaf;
+    p.kind = local_collision_primitive::kind_static_leaf;
+    cached_gather gather;
+    gather.radius = 10;
+    gather.head = &p;
+    line_info line(vector3d(0, 5, 0), vector3d(0, -5, 0));
+    ASSERT_TRUE(line.check_collision(local_collision::entfilter_reject_all(), segment_statics(), &gather, true));
+    EXPECT_EQ(line.static_hit, &leaf);
+    EXPECT_NEAR(line.hit_position.y, 1.0f, 1e-4f);
+    EXPECT_EQ(line.hit_is_unattachable(), flags != 0);
+    gather.head = nullptr;  // the test's own primitive, not the pool's
   }
 }
 

@@ -207,8 +207,11 @@ LOCAL_COLLISION_LEAF_PREDICATE(static_colgeom_avoidance_filter);
 #undef LOCAL_COLLISION_ENTITY_PREDICATE
 #undef LOCAL_COLLISION_LEAF_PREDICATE
 
-// The leaf's 16-bit flag word (byte 2).
+// The leaf's 16-bit flag word (byte 2). It is the static surface's own
+// record of what may be done on it, the same place in every leaf kind.
 uint16_t static_leaf_flags(const void* leaf);
+// Leaf flag bit 6: the surface takes no web and cannot be crawled on.
+inline constexpr uint16_t static_leaf_flag_not_crawlable = 0x40;
 
 // What the filters ask of the pathfinding area, which installs it at
 // start-up. Without it no entity is a walkable type (a null one is).
