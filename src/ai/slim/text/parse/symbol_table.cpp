@@ -159,7 +159,8 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
-slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbol* from, bool& made) {
+slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made) {
+  const std::string_view name(text, length);
   made = false;
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
@@ -201,8 +202,8 @@ slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbo
     it = emplace_at(it);
   }
   made = true;
-  name_entry* held = kinds_by_name_.find(last);
-  name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
+  // Keyed by the map's key: its text lasts as long as the table.
+  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(it->first));
   entry.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
