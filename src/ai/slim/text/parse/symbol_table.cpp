@@ -45,7 +45,10 @@ slim_scope* slim_scope::child(std::string_view wanted) const {
   return it != children.end() ? it->second : nullptr;
 }
 
-bool has_scope_operator(std::string_view name) { return name.find("::") != std::string_view::npos; }
+bool has_scope_operator(std::string_view name) {
+  // Every define asks, and nearly no name holds a ':' at all.
+  return holds_colon(name.data(), name.size()) && name.find("::") != std::string_view::npos;
+}
 
 std::string_view leading_scope(std::string_view name) {
   size_t at = name.find("::");
