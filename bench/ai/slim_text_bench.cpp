@@ -7,15 +7,31 @@
 // their commands, rules and metastates (about 4.5 MB in 501 files, the
 // enumerations first), each file parsed into the one table of a main
 // package load. Its floor, in the same run: the required steps in their
-// cheapest form, which are the tokens (read_token over the same bytes),
-// each name read looked up (one probe of an open-addressed hash table per
-// word token) and each symbol placed (its name copied into an arena and
-// filed in that table under its scope, for every symbol the parse placed,
+// cheapest form, which are the tokens (read_token over the same bytes, a
+// quoted text read whole as the one value it is: the parse looks up no
+// word inside one), each name read looked up (one probe of an
+// open-addressed hash table per word token) and each symbol placed with
+// its values (its name copied into an arena and filed in that table under
+// its scope, and each of its values' texts copied there beside its data and
+// kind, for every symbol the parse placed and every value it kept,
 // recorded from one parse beforehand, the unique names of unnamed
 // instances among them). The goal: within 1.5x of the floor. Beside it the
 // read_token pass alone, a contrast that only splits the text into tokens:
 // the 4x once set against it stands as a bound on what the table's work may
 // add, reported, not a goal of its own.
+//
+// The floor once probed the words inside quoted texts and kept no values:
+// it did more than the parse at the one and less at the other, and now does
+// neither. Last measured on a loaded host, old and new builds interleaved
+// (medians of 5, five runs): the parse 28.4-30.2 ms, from 31.2-31.8 ms;
+// 1.66-2.04x this floor (which runs 14.8-17.4 ms, in two modes), from
+// 2.13-2.32x the old one: behind the goal still; 3.22-3.45x read_token,
+// from 3.94-4.25x. What stands between, by profile: each symbol's node in
+// its scope's name-ordered map (the insert and its rebalancing, about a
+// fifth of the parse), the unique names made for unnamed instances, and
+// the calls of a value read (a value reader, a text kept) that the floor
+// makes in line.
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
