@@ -45,10 +45,6 @@ slim_scope* slim_scope::child(std::string_view wanted) const {
   return it != children.end() ? it->second : nullptr;
 }
 
-bool has_scope_operator(std::string_view name) {
-  // Every define asks, and nearly no name holds a ':' at all.
-  return holds_colon(name.data(), name.size()) && name.find("::") != std::string_view::npos;
-}
 
 std::string_view leading_scope(std::string_view name) {
   size_t at = name.find("::");
@@ -378,10 +374,16 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     // Put together where it is short (always, in practice), so the name is
     // one assignment.
     char name[128];
-    if (base.size() + suffix_length <= sizeof name) {
+    const size_t total = base.size() + suffix_length;
+    if (total <= sizeof name) {
       std::memcpy(name, base.data(), base.size());
       std::memcpy(name + base.size(), at, suffix_length);
-      work.assign(name, base.size() + suffix_length);
+      // The name before was mostly of this length (the base and four
+      // digits): then it is overwritten where it lies.
+      if (work.size() == total)
+        std::memcpy(work.data(), name, total);
+      else
+        work.assign(name, total);
     } else {
       work.assign(base);
       work.append(at, suffix_length);

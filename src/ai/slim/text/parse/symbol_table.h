@@ -84,18 +84,34 @@ struct slim_symbol {
 };
 
 // Byte-wise order of names (unsigned bytes, a prefix first), as
-// std::string_view compares them, worked in line four bytes at a time: the
-// names of one scope share long prefixes ("slim_set_flag_command-0012"),
-// and every define and lookup compares a handful of them. The last step
-// overlaps the one before it rather than going byte by byte; the bytes it
-// reads again are equal. Kept this small, it stays in line in the maps'
-// searches. The texts come as words of their own (see
+// std::string_view compares them, worked in line sixteen or four bytes at a
+// time: the names of one scope share long prefixes
+// ("slim_set_flag_command-0012"), and every define and lookup compares a
+// handful of them. The last step overlaps the one before it rather than
+// going byte by byte; the bytes it reads again are equal, so the first
+// difference it finds is the first of all. Kept this small, it stays in
+// line in the maps' searches. The texts come as words of their own (see
 // symbol_table::lookup_text).
 inline int compare_symbol_texts(const char* a_text, size_t a_size, const char* b_text, size_t b_size) {
   const size_t n = a_size < b_size ? a_size : b_size;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a_text);
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b_text);
-  if (n >= 4) {
+  if (n >= 16) {
+    size_t i = 0;
+    for (;;) {
+      if (i + 16 > n) i = n - 16;
+      const uint32_t differ =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))))) ^
+          0xFFFFu;
+      if (differ) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(differ));
+        return p[at] < q[at] ? -1 : 1;
+      }
+      if (i + 16 == n) break;
+      i += 16;
+    }
+  } else if (n >= 4) {
     size_t i = 0;
     for (;;) {
       if (i + 4 > n) i = n - 4;
@@ -206,9 +222,9 @@ struct slim_scope {
   slim_scope* child(std::string_view name) const;
 };
 
-// Splitting qualified names ("a::b::c"): whether there is a "::"; the text
-// before the first one; the text before the last one and the part after it.
-bool has_scope_operator(std::string_view name);
+// Splitting qualified names ("a::b::c"): the text before the first "::";
+// the text before the last one (below: whether there is one, and the part
+// after the last).
 std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
 
@@ -240,6 +256,11 @@ inline bool holds_colon(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] == ':') return true;
   return false;
+}
+
+// In line: every define asks, and nearly no name holds a ':' at all.
+inline bool has_scope_operator(std::string_view name) {
+  return holds_colon(name.data(), name.size()) && name.find("::") != std::string_view::npos;
 }
 
 std::string_view last_component_of_qualified(std::string_view name);
