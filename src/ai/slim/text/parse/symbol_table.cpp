@@ -378,8 +378,8 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     if (total <= sizeof name) {
       std::memcpy(name, base.data(), base.size());
       std::memcpy(name + base.size(), at, suffix_length);
-      // The name before was mostly of this length (the base and four
-      // digits): then it is overwritten where it lies.
+      // A run of one class's instances makes names of one length (the
+      // base and four digits): the one before is overwritten where it lies.
       if (work.size() == total)
         std::memcpy(work.data(), name, total);
       else
