@@ -23,14 +23,17 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured on a loaded host, old and new builds interleaved
-// (medians of 5, five runs): the parse 28.4-30.2 ms, from 31.2-31.8 ms;
-// 1.66-2.04x this floor (which runs 14.8-17.4 ms, in two modes), from
-// 2.13-2.32x the old one: behind the goal still; 3.22-3.45x read_token,
-// from 3.94-4.25x. What stands between, by profile: each symbol's node in
-// its scope's name-ordered map (the insert and its rebalancing, about a
-// fifth of the parse), the unique names made for unnamed instances, and
-// the calls of a value read (a value reader, a text kept) that the floor
-// makes in line.
+// (medians of 5, six runs): the parse 26.5-29.0 ms, from 29.3-31.8 ms;
+// 1.64-1.99x this floor (which runs 13.3-17.5 ms as the host's load
+// moves), from 2.07-2.25x the old one: behind the goal still; 3.19-3.38x
+// read_token, from 3.77-4.03x. read_token itself moves by a tenth between
+// builds of the same code (7.1-8.9 ms, where the code lands), and the parse
+// and the floor with it. What stands between, by profile: each symbol's
+// node in its scope's name-ordered map (the insert and its rebalancing,
+// about a fifth of the parse), the unique names made for unnamed
+// instances, the scan that finds each argument list's end before its
+// values are read, and the calls of a value read (a value reader, a text
+// kept) that the floor makes in line.
 
 #include <benchmark/benchmark.h>
 
