@@ -7,15 +7,34 @@
 // their commands, rules and metastates (about 4.5 MB in 501 files, the
 // enumerations first), each file parsed into the one table of a main
 // package load. Its floor, in the same run: the required steps in their
-// cheapest form, which are the tokens (read_token over the same bytes),
-// each name read looked up (one probe of an open-addressed hash table per
-// word token) and each symbol placed (its name copied into an arena and
-// filed in that table under its scope, for every symbol the parse placed,
+// cheapest form, which are the tokens (read_token over the same bytes, a
+// quoted text read whole as the one value it is: the parse looks up no
+// word inside one), each name read looked up (one probe of an
+// open-addressed hash table per word token) and each symbol placed with
+// its values (its name copied into an arena and filed in that table under
+// its scope, and each of its values' texts copied there beside its data and
+// kind, for every symbol the parse placed and every value it kept,
 // recorded from one parse beforehand, the unique names of unnamed
 // instances among them). The goal: within 1.5x of the floor. Beside it the
 // read_token pass alone, a contrast that only splits the text into tokens:
 // the 4x once set against it stands as a bound on what the table's work may
 // add, reported, not a goal of its own.
+//
+// The floor once probed the words inside quoted texts and kept no values:
+// it did more than the parse at the one and less at the other, and now does
+// neither. Last measured on a loaded host, old and new builds interleaved
+// (medians of 5, six runs): the parse 26.5-29.0 ms, from 29.3-31.8 ms;
+// 1.64-1.99x this floor (which runs 13.3-17.5 ms as the host's load
+// moves), from 2.07-2.25x the old one: behind the goal still; 3.19-3.38x
+// read_token, from 3.77-4.03x. read_token itself moves by a tenth between
+// builds of the same code (7.1-8.9 ms, where the code lands), and the parse
+// and the floor with it. What stands between, by profile: each symbol's
+// node in its scope's name-ordered map (the insert and its rebalancing,
+// about a fifth of the parse), the unique names made for unnamed
+// instances, the scan that finds each argument list's end before its
+// values are read, and the calls of a value read (a value reader, a text
+// kept) that the floor makes in line.
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,6 +181,9 @@ struct floor_table {
     uint32_t length = 0;
     uint32_t scope = 0;
     uint32_t hash = 0;
+    // The symbol's values, kept beside the table in the order filed.
+    uint32_t first_value = 0;
+    uint32_t value_count = 0;
   };
   std::vector<slot> slots;
   uint32_t mask = 0;
@@ -190,12 +212,28 @@ struct floor_table {
   }
 };
 
+// One value a symbol keeps: its text, kept in the arena, its data and kind.
+struct floor_value {
+  const char* text = nullptr;
+  uint32_t length = 0;
+  uintptr_t data = 0;
+  int32_t kind = SLIM_NO_VALUE;
+};
+
 struct parse_floor_scene {
   struct placed {
     std::string name;
     uint32_t scope;
+    uint32_t first_value;
+    uint32_t value_count;
+  };
+  struct recorded_value {
+    std::string text;
+    uintptr_t data;
+    int32_t kind;
   };
   std::vector<placed> symbols;
+  std::vector<recorded_value> values;
   size_t name_bytes = 0;
 
   parse_floor_scene() {
@@ -205,8 +243,15 @@ struct parse_floor_scene {
     std::unordered_map<const slim_scope*, uint32_t> scopes;
     for (const slim_symbol* sym : table.symbols()) {
       const uint32_t scope = scopes.emplace(sym->scope, static_cast<uint32_t>(scopes.size())).first->second;
-      symbols.push_back({std::string(sym->name.c_str(), static_cast<size_t>(sym->name.length())), scope});
+      symbols.push_back({std::string(sym->name.c_str(), static_cast<size_t>(sym->name.length())), scope,
+                         static_cast<uint32_t>(values.size()), static_cast<uint32_t>(sym->values.size())});
       name_bytes += symbols.back().name.size() + 1;
+      for (const parse_value& v : sym->values) {
+        uintptr_t data = 0;
+        std::memcpy(&data, &v.address, sizeof v.address);
+        values.push_back({std::string(v.text.c_str(), static_cast<size_t>(v.text.length())), data, v.kind});
+        name_bytes += values.back().text.size() + 1;
+      }
     }
     symbol_table::destroy();
   }
@@ -217,6 +262,7 @@ void BM_parse_floor(benchmark::State& state) {
   static const parse_floor_scene scene;
   floor_table table(scene.symbols.size());
   std::vector<char> arena(scene.name_bytes);
+  std::vector<floor_value> kept(scene.values.size());
   slim_buffer token;
   size_t found = 0;
   for (auto _ : state) {
@@ -228,7 +274,13 @@ void BM_parse_floor(benchmark::State& state) {
       next += p.name.size() + 1;
       const uint32_t h = floor_table::hash_of(name, p.scope);
       floor_table::slot& at = table.find(name, p.scope, h);
-      at = {name.data(), static_cast<uint32_t>(name.size()), p.scope, h};
+      at = {name.data(), static_cast<uint32_t>(name.size()), p.scope, h, p.first_value, p.value_count};
+      for (uint32_t i = p.first_value; i < p.first_value + p.value_count; ++i) {
+        const parse_floor_scene::recorded_value& v = scene.values[i];
+        std::memcpy(next, v.text.data(), v.text.size() + 1);
+        kept[i] = {next, static_cast<uint32_t>(v.text.size()), v.data, v.kind};
+        next += v.text.size() + 1;
+      }
     }
     for (const slim_text_output& f : files) {
       slim_reader reader;
@@ -237,6 +289,13 @@ void BM_parse_floor(benchmark::State& state) {
         reader.read_token(token);
         if (token.empty()) break;
         const unsigned char c = static_cast<unsigned char>(token.text[0]);
+        if (c == '"') {
+          // A quoted text is a value of its own: read whole, no word of it
+          // looked up, as the parse reads it.
+          std::string_view literal;
+          if (!reader.read_plain_string_literal(literal)) reader.read_string_literal(token);
+          continue;
+        }
         if (c == '_' || (c | 0x20u) - 'a' < 26u) {
           const std::string_view name = token.view();
           found += table.find(name, 0, floor_table::hash_of(name, 0)).hash != 0;
@@ -244,6 +303,7 @@ void BM_parse_floor(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(kept.data());
   }
   if (scene.symbols.size() < static_cast<size_t>(machines) * states_per_machine)
     state.SkipWithError("the corpus did not parse");

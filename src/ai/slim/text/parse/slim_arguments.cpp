@@ -31,12 +31,10 @@ class buffer_lease {
 
 thread_local std::vector<std::unique_ptr<slim_buffer>> buffer_lease::spare_;
 
-}  // namespace
-
-void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
-                         const slim_value_reader& read_value) {
+// The values of the text the caller pushed, which this pops.
+void read_pushed_arguments(slim_reader& reader, std::vector<parse_value>& arguments,
+                           const slim_value_reader& read_value) {
   buffer_lease token;
-  reader.push_text(text.data(), static_cast<int32_t>(text.size()));
   const size_t depth = reader.depth();
   // Most classes take a handful of arguments; a list the caller gave room
   // of its own keeps just that.
@@ -61,6 +59,20 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
     if (value.kind == SLIM_SYMBOL && value.symbol == nullptr) arguments.pop_back();
   }
   if (reader.depth() == depth) reader.pop_text();
+}
+
+}  // namespace
+
+void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
+                         const slim_value_reader& read_value) {
+  reader.push_text(text.data(), static_cast<int32_t>(text.size()));
+  read_pushed_arguments(reader, arguments, read_value);
+}
+
+void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
+                         const slim_value_reader& read_value) {
+  reader.push_view(list);
+  read_pushed_arguments(reader, arguments, read_value);
 }
 
 void read_cast(slim_reader& reader, parse_value& out, const slim_value_reader& read_value) {

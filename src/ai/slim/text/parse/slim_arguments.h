@@ -21,6 +21,11 @@ using slim_value_reader = std::function<void(slim_reader& reader, const slim_buf
 // the value reader must not add to that list itself.
 void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value);
+// The same for a list the reader's read_bracketed_view gave, read in place
+// from the top text rather than from a copy: every instance and rule of a
+// text has one.
+void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
+                         const slim_value_reader& read_value);
 
 // A cast, right after its '(': reads the type name up to the ')', then one
 // value from the next token, and converts it to the cast's kind (-1 for a

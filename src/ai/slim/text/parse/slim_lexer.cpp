@@ -16,11 +16,27 @@
 
 namespace {
 
+// The first '"' at or after `p` (below `length`); `length` when there is
+// none. In line, sixteen bytes a step: quoted texts are short and many, and
+// a library call costs more than the scan.
+inline uint32_t next_quote(const char* t, uint32_t p, uint32_t length) {
+  const __m128i quote = _mm_set1_epi8('"');
+  while (length - p >= 16) {
+    const uint32_t mask = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p)), quote)));
+    if (mask) return p + static_cast<uint32_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+  for (; p < length; ++p)
+    if (t[p] == '"') return p;
+  return length;
+}
+
 // The position after the quoted text that opens at `open` (the text's end
 // when no quote closes it): brackets inside quotes do not count.
 uint32_t past_quoted(const char* t, uint32_t open, uint32_t length) {
-  const void* q = std::memchr(t + open + 1, '"', length - open - 1);
-  return q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : length;
+  const uint32_t q = next_quote(t, open + 1, length);
+  return q < length ? q + 1 : length;
 }
 
 // The first place at or after `p` (below `length`) holding '"', `open` or
@@ -182,8 +198,8 @@ void slim_reader::read_string_literal(slim_buffer& out) {
   const uint32_t opened = c.position > 0 ? c.position - 1 : 0;
   for (;;) {
     uint32_t from = c.position < c.length ? c.position : c.length;
-    const void* q = std::memchr(t + from, '"', c.length - from);
-    uint32_t close = q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) : c.length;
+    const uint32_t close = next_quote(t, from, c.length);
+    const bool q = close < c.length;
     uint32_t room = slim_max_token_length - out.length;
     uint32_t n = close - from;
     if (n > room) {
@@ -217,10 +233,8 @@ void slim_reader::read_string_literal(slim_buffer& out) {
                   static_cast<unsigned>(slim_max_token_length));
 }
 
-void slim_reader::read_group(slim_buffer& out, char open, char close) {
-  out.length = 0;
-  out.text[0] = 0;
-  if (cursors_.empty()) return;
+std::string_view slim_reader::read_group_view(char open, char close) {
+  if (cursors_.empty()) return {};
   text_cursor& c = top();
   const char* t = c.text;
   const uint32_t start = c.position < c.length ? c.position : c.length;
@@ -244,15 +258,49 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
     ++p;
   }
   const uint32_t opened = start > 0 ? start - 1 : 0;
-  if (!out.assign(t + start, p - start))
+  uint32_t length = p - start;
+  if (length > slim_max_token_length) {
+    length = slim_max_token_length;
     report_at(opened, SLIM020_TOKEN_CUT, "a bracketed text longer than %u characters is cut",
-           static_cast<unsigned>(slim_max_token_length));
+              static_cast<unsigned>(slim_max_token_length));
+  }
   if (matched) {
     c.position = p + 1;
   } else {
     c.position = c.length;
     report_at(opened, SLIM022_UNTERMINATED_GROUP, "no '%c' closes this '%c'; the text runs to the end", close, open);
   }
+  return {t + start, length};
+}
+
+bool slim_reader::read_plain_string_literal(std::string_view& out) {
+  if (cursors_.empty()) return false;
+  text_cursor& c = top();
+  const char* t = c.text;
+  const uint32_t from = c.position < c.length ? c.position : c.length;
+  const uint32_t close = next_quote(t, from, c.length);
+  // Unterminated or too long: read_string_literal tells of it.
+  if (close >= c.length || close - from > slim_max_token_length) return false;
+  // Where read_string_literal would leave the position, unless a literal
+  // joins this one.
+  uint32_t p = close + 1;
+  while (p < c.length && has(t[p], separator)) ++p;
+  uint32_t after = close + 1;
+  if (p < c.length) {
+    p = close + 1;
+    while (p < c.length && has(t[p], blank)) ++p;
+    if (p < c.length && t[p] == '"') return false;
+    after = p;
+  }
+  c.position = after;
+  out = std::string_view(t + from, close - from);
+  return true;
+}
+
+void slim_reader::read_group(slim_buffer& out, char open, char close) {
+  // The view is cut to what a buffer holds, and its text outlives the copy.
+  const std::string_view group = read_group_view(open, close);
+  out.assign(group.data(), group.size());
 }
 
 void slim_reader::read_bracketed_text(slim_buffer& out) { read_group(out, '(', ')'); }
@@ -319,7 +367,7 @@ void slim_reader::place_of(uint32_t position, uint32_t& line, uint32_t& column) 
   uint32_t offset = file.position;
   if (&file == &here) {
     offset = position;
-  } else if (here.text >= file.text && here.text <= file.text + file.length) {
+  } else if (!here.placed_below && here.text >= file.text && here.text <= file.text + file.length) {
     offset = static_cast<uint32_t>(here.text - file.text) + position;
   }
   if (offset > file.length) offset = file.length;

@@ -25,6 +25,9 @@ struct text_cursor {
   const char* text = nullptr;
   uint32_t length = 0;
   uint32_t position = 0;
+  // A part of the text below it read in place (see push_view): findings in
+  // it are placed where that text's reading stands, as those in a copy are.
+  bool placed_below = false;
 };
 
 // Tokens and bracketed texts are copied into buffers of this size: at most
@@ -126,6 +129,16 @@ class slim_reader {
   // comes first; a length of -1 reads up to the NUL. The bytes must outlive
   // the cursor.
   void push_text(const char* text, int32_t length);
+  // Pushes a part of the top text (what read_bracketed_view gave) to be
+  // read in place rather than from a copy: it holds no NUL, and its findings
+  // are placed as a copy's would be.
+  void push_view(std::string_view part) {
+    text_cursor c;
+    c.text = part.data() ? part.data() : "";
+    c.length = static_cast<uint32_t>(part.size());
+    c.placed_below = true;
+    cursors_.push_back(c);
+  }
   void pop_text();
   size_t depth() const { return cursors_.size(); }
   const std::vector<text_cursor>& cursors() const { return cursors_; }
@@ -144,10 +157,18 @@ class slim_reader {
   // Right after a quote token: the literal, joined with the literals that
   // follow it across blanks only.
   void read_string_literal(slim_buffer& out);
+  // The same literal as a part of the top text, when it is one piece that
+  // a quote closes, within a buffer's length, and no literal joins: true,
+  // the position moved as read_string_literal moves it. Else false and
+  // nothing read: read_string_literal reads it.
+  bool read_plain_string_literal(std::string_view& out);
   // Right after '(' ('['): the text up to the matching ')' (']'), quoted
   // parts skipped whole; the position moves past the match.
   void read_bracketed_text(slim_buffer& out);
   void read_square_bracketed_text(slim_buffer& out);
+  // The same text as read_bracketed_text, cut the same way, as a part of
+  // the top text: valid while that text is.
+  std::string_view read_bracketed_view() { return read_group_view('(', ')'); }
   // The text up to the next ';' outside brackets, parentheses and quotes;
   // the position moves past that ';'.
   void read_statement_text(slim_buffer& out);
@@ -172,6 +193,7 @@ class slim_reader {
 
  private:
   void read_group(slim_buffer& out, char open, char close);
+  std::string_view read_group_view(char open, char close);
   void place_of(uint32_t position, uint32_t& line, uint32_t& column) const;
   void add_report(uint32_t position, int32_t code, const char* format, va_list args);
 

@@ -138,6 +138,78 @@ TEST(SlimLexer, StringLiterals) {
   }
 }
 
+// The in-place literal reader takes exactly the literals the buffered one
+// reads as one piece, giving the same text and leaving the same position,
+// and declines the rest without reading or reporting anything; the closing
+// quote lands at every offset of a 16-byte block.
+TEST(SlimLexer, PlainStringLiteralsReadAsTheBufferedReaderDoes) {
+  struct row {
+    std::string text;  // after the opening quote
+    bool plain;
+  };
+  std::vector<row> rows = {
+      {"abc\" x", true},
+      {"abc\"   ", true},
+      {"abc\", \"def\"", true},
+      {"\" x", true},
+      {"abc\" \"def\" x", false},
+      {"ab\"\n\t\r \"cd\"", false},
+      {"a\"\"b\" c", false},
+      {"open to the end", false},
+      {std::string(slim_max_token_length, 'a') + "\" x", true},
+      {std::string(slim_max_token_length + 1, 'a') + "\" x", false},
+  };
+  for (size_t pad = 0; pad < 40; ++pad) rows.push_back({std::string(pad, 'q') + "\", next", true});
+  for (const row& r : rows) {
+    slim_diagnostics plain_findings, buffered_findings;
+    slim_reader plain(&plain_findings), buffered(&buffered_findings);
+    plain.push_text(r.text.data(), static_cast<int32_t>(r.text.size()));
+    buffered.push_text(r.text.data(), static_cast<int32_t>(r.text.size()));
+    slim_buffer b;
+    buffered.read_string_literal(b);
+    std::string_view literal;
+    ASSERT_EQ(plain.read_plain_string_literal(literal), r.plain) << r.text;
+    EXPECT_TRUE(plain_findings.list().empty()) << r.text;
+    if (r.plain) {
+      EXPECT_EQ(literal, b.view()) << r.text;
+      EXPECT_EQ(literal.data(), r.text.data()) << r.text;
+      EXPECT_EQ(plain.top().position, buffered.top().position) << r.text;
+    } else {
+      EXPECT_EQ(plain.top().position, 0u) << r.text;
+    }
+  }
+}
+
+// A bracketed text read in place is the text the buffered read copies, cut
+// at the same length with the same findings, and the reading goes on from
+// the same place.
+TEST(SlimLexer, BracketedViewsHoldTheBufferedText) {
+  const std::string rows[] = {
+      "a, \"x)\", g(b)) rest",
+      ") x",
+      "(1)) x",
+      "no close at all",
+      std::string(slim_max_token_length, 'a') + ") x",
+      std::string(slim_max_token_length + 900, 'a') + ") x",
+  };
+  for (const std::string& text : rows) {
+    slim_diagnostics view_findings, buffer_findings;
+    slim_reader in_place(&view_findings), copied(&buffer_findings);
+    in_place.push_text(text.data(), static_cast<int32_t>(text.size()));
+    copied.push_text(text.data(), static_cast<int32_t>(text.size()));
+    slim_buffer b;
+    copied.read_bracketed_text(b);
+    const std::string_view group = in_place.read_bracketed_view();
+    EXPECT_EQ(group, b.view()) << text;
+    EXPECT_EQ(in_place.top().position, copied.top().position) << text;
+    ASSERT_EQ(view_findings.list().size(), buffer_findings.list().size()) << text;
+    for (size_t i = 0; i < view_findings.list().size(); ++i) {
+      EXPECT_EQ(view_findings.list()[i].code, buffer_findings.list()[i].code) << text;
+      EXPECT_EQ(view_findings.list()[i].column, buffer_findings.list()[i].column) << text;
+    }
+  }
+}
+
 TEST(SlimLexer, UnterminatedStringRunsToTheEndAndIsReported) {
   slim_diagnostics d;
   slim_reader reader(&d, "guard.slim");

@@ -362,9 +362,16 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
       return;
     }
     case slim_token_quote: {
-      buffer_lease literal(*this);
-      reader_.read_string_literal(*literal);
-      set_value_text(out, literal->text, literal->length);
+      // Kept straight from the text when it is one piece (nearly always):
+      // a copy in a buffer first would be read once and dropped.
+      std::string_view plain;
+      if (reader_.read_plain_string_literal(plain)) {
+        set_value_text(out, plain.data(), static_cast<uint32_t>(plain.size()));
+      } else {
+        buffer_lease literal(*this);
+        reader_.read_string_literal(*literal);
+        set_value_text(out, literal->text, literal->length);
+      }
       out.data = 0;
       out.kind = SLIM_STRING;
       return;
@@ -457,7 +464,8 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
   if (!is_class(*text, slim_token_open_paren))
     reader_.report_at(reader_.top().position - text->length, SLIM012_OPEN_PAREN_EXPECTED, "'(' expected before the arguments of '%s', not '%s'",
                     keyword.name.c_str(), text->text);
-  reader_.read_bracketed_text(*text);
+  // Read where it lies: a copy would only be read once and dropped.
+  const std::string_view argument_text = reader_.read_bracketed_view();
   table_values into_table(*this);
   // A class of one form knows how many values its instances hold (its
   // parameters) before their arguments are read: they are read straight
@@ -468,7 +476,7 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
   std::vector<parse_value> own;
   if (one_form) own.reserve(keyword.values.size());
   std::vector<parse_value>& arguments = one_form ? own : *list;
-  parse_argument_list(reader_, text->view(), arguments, value_reader_);
+  parse_argument_view(reader_, argument_text, arguments, value_reader_);
 
   slim_symbol* signature = match_signature(keyword, arguments);
   slim_symbol* placed = nullptr;
@@ -590,11 +598,11 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   p.reader_.read_token(*text);
   if (!is_class(*text, slim_token_open_paren))
     p.reader_.report(SLIM012_OPEN_PAREN_EXPECTED, "'(' expected after 'slim_rule', not '%s'", text->text);
-  p.reader_.read_bracketed_text(*text);
+  const std::string_view argument_text = p.reader_.read_bracketed_view();
   table_values into_table(p);
   value_list_lease list(p);
   std::vector<parse_value>& arguments = *list;
-  parse_argument_list(p.reader_, text->view(), arguments, p.value_reader_);
+  parse_argument_view(p.reader_, argument_text, arguments, p.value_reader_);
   if (arguments.empty() || arguments[0].kind != SLIM_STRING) {
     p.reader_.report(SLIM009_RULE_WITHOUT_CONDITION, "a slim_rule starts with its condition string; this one is skipped");
     return nullptr;

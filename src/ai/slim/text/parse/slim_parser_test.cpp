@@ -474,6 +474,9 @@ TEST(SlimParser, MalformedTextsAreExplainedAndParseAsBefore) {
       {"slim_state s { \"s\" );", "SLIM012", 1, 14, SYM_STATE, "s"},
       {"slim_metastate s( 1, 2, 3 );", "SLIM013", 1, 28, SYM_STATE, "s"},
       {"slim_metastate s( nothing, 2 );", "SLIM014", 1, 31, SYM_STATE, "s"},
+      // Read where it lies in the file, a list's findings are still placed
+      // where the file's reading stands, past its ')'.
+      {"slim_metastate s(\n  nothing,\n  2 );", "SLIM014", 3, 6, SYM_STATE, "s"},
   };
   for (const row& r : rows) {
     slim_fixture f;

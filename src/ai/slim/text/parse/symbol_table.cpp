@@ -45,7 +45,6 @@ slim_scope* slim_scope::child(std::string_view wanted) const {
   return it != children.end() ? it->second : nullptr;
 }
 
-bool has_scope_operator(std::string_view name) { return name.find("::") != std::string_view::npos; }
 
 std::string_view leading_scope(std::string_view name) {
   size_t at = name.find("::");
@@ -159,7 +158,8 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
-slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbol* from, bool& made) {
+slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made) {
+  const std::string_view name(text, length);
   made = false;
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
@@ -201,8 +201,8 @@ slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbo
     it = emplace_at(it);
   }
   made = true;
-  name_entry* held = kinds_by_name_.find(last);
-  name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
+  // Keyed by the map's key: its text lasts as long as the table.
+  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(it->first));
   entry.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
@@ -374,10 +374,16 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     // Put together where it is short (always, in practice), so the name is
     // one assignment.
     char name[128];
-    if (base.size() + suffix_length <= sizeof name) {
+    const size_t total = base.size() + suffix_length;
+    if (total <= sizeof name) {
       std::memcpy(name, base.data(), base.size());
       std::memcpy(name + base.size(), at, suffix_length);
-      work.assign(name, base.size() + suffix_length);
+      // A run of one class's instances makes names of one length (the
+      // base and four digits): the one before is overwritten where it lies.
+      if (work.size() == total)
+        std::memcpy(work.data(), name, total);
+      else
+        work.assign(name, total);
     } else {
       work.assign(base);
       work.append(at, suffix_length);

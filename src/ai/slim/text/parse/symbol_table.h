@@ -84,18 +84,34 @@ struct slim_symbol {
 };
 
 // Byte-wise order of names (unsigned bytes, a prefix first), as
-// std::string_view compares them, worked in line four bytes at a time: the
-// names of one scope share long prefixes ("slim_set_flag_command-0012"),
-// and every define and lookup compares a handful of them. The last step
-// overlaps the one before it rather than going byte by byte; the bytes it
-// reads again are equal. Kept this small, it stays in line in the maps'
-// searches. The texts come as words of their own (see
+// std::string_view compares them, worked in line sixteen or four bytes at a
+// time: the names of one scope share long prefixes
+// ("slim_set_flag_command-0012"), and every define and lookup compares a
+// handful of them. The last step overlaps the one before it rather than
+// going byte by byte; the bytes it reads again are equal, so the first
+// difference it finds is the first of all. Kept this small, it stays in
+// line in the maps' searches. The texts come as words of their own (see
 // symbol_table::lookup_text).
 inline int compare_symbol_texts(const char* a_text, size_t a_size, const char* b_text, size_t b_size) {
   const size_t n = a_size < b_size ? a_size : b_size;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a_text);
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b_text);
-  if (n >= 4) {
+  if (n >= 16) {
+    size_t i = 0;
+    for (;;) {
+      if (i + 16 > n) i = n - 16;
+      const uint32_t differ =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i))))) ^
+          0xFFFFu;
+      if (differ) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(differ));
+        return p[at] < q[at] ? -1 : 1;
+      }
+      if (i + 16 == n) break;
+      i += 16;
+    }
+  } else if (n >= 4) {
     size_t i = 0;
     for (;;) {
       if (i + 4 > n) i = n - 4;
@@ -147,6 +163,29 @@ inline bool same_name_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
+// Copies `n` bytes, in line up to sixteen (two overlapping steps, never
+// past either end): the texts a table keeps are mostly that short, and a
+// library call costs more than the copy.
+inline void copy_short_text(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, from, 8);
+    std::memcpy(&y, from + n - 8, 8);
+    std::memcpy(to, &x, 8);
+    std::memcpy(to + n - 8, &y, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, from, 4);
+    std::memcpy(&y, from + n - 4, 4);
+    std::memcpy(to, &x, 4);
+    std::memcpy(to + n - 4, &y, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 inline bool same_symbol_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && same_name_bytes(a.data(), b.data(), a.size());
 }
@@ -183,9 +222,9 @@ struct slim_scope {
   slim_scope* child(std::string_view name) const;
 };
 
-// Splitting qualified names ("a::b::c"): whether there is a "::"; the text
-// before the first one; the text before the last one and the part after it.
-bool has_scope_operator(std::string_view name);
+// Splitting qualified names ("a::b::c"): the text before the first "::";
+// the text before the last one (below: whether there is one, and the part
+// after the last).
 std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
 
@@ -217,6 +256,11 @@ inline bool holds_colon(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] == ':') return true;
   return false;
+}
+
+// In line: every define asks, and nearly no name holds a ':' at all.
+inline bool has_scope_operator(std::string_view name) {
+  return holds_colon(name.data(), name.size()) && name.find("::") != std::string_view::npos;
 }
 
 std::string_view last_component_of_qualified(std::string_view name);
@@ -280,12 +324,12 @@ class symbol_table {
   // there is returned instead, and `s` is dropped.
   slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s) {
     bool made;
-    return place(kind, name, &s, made);
+    return place(kind, name.data(), name.size(), &s, made);
   }
   // The same for a symbol the caller fills in place: a new one is made
   // empty (`made` true); one already there is returned untouched.
   slim_symbol* define_in_place(int32_t kind, std::string_view name, bool& made) {
-    return place(kind, name, nullptr, made);
+    return place(kind, name.data(), name.size(), nullptr, made);
   }
   slim_symbol* define(int32_t kind, std::string_view name, const slim_symbol& s) {
     return define(kind, name, slim_symbol(s));
@@ -323,7 +367,7 @@ class symbol_table {
     char* kept = text_at_;
     text_at_ += length + 1;
     text_room_ -= length + 1;
-    if (length) std::memcpy(kept, text, length);
+    copy_short_text(kept, text, length);
     kept[length] = 0;
     return kept;
   }
@@ -345,7 +389,8 @@ class symbol_table {
   // loaded as one 8-byte word the caller stored as two, which stalls.
   slim_symbol* lookup_text(uint32_t kind_mask, const char* text, size_t length) const;
   // define's work: a new symbol is moved from `from`, or made empty without.
-  slim_symbol* place(int32_t kind, std::string_view name, slim_symbol* from, bool& made);
+  // The name comes as two words (see lookup_text).
+  slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made);
   const char* keep_text_in_new_room(const char* text, size_t length);
   // A symbol's name as a map key: its text kept in the arena.
   std::string_view kept_name(std::string_view name);
@@ -467,19 +512,24 @@ class symbol_table {
           return const_cast<name_entry*>(&s.entry);
       }
     }
-    // The entry of a name not held yet.
-    name_entry& insert(std::string_view name) {
+    // The entry of the name, made empty when it is not held yet, in one
+    // probe: every symbol placed asks. A new entry keeps `name`'s text,
+    // which must last as long as the index.
+    name_entry& find_or_insert(std::string_view name) {
       if ((used_ + 1) * 2 > slots_.size()) grow();
       const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
-      uint32_t i = h & mask_;
-      while (slots_[i].text) i = (i + 1) & mask_;
-      slot& s = slots_[i];
-      s.hash = h;
-      s.size = static_cast<uint32_t>(name.size());
-      // An empty name still needs a non-null text to mark its slot taken.
-      s.text = name.data() ? name.data() : "";
-      ++used_;
-      return s.entry;
+      for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+        slot& s = slots_[i];
+        if (!s.text) {
+          s.hash = h;
+          s.size = static_cast<uint32_t>(name.size());
+          // An empty name still needs a non-null text to mark its slot taken.
+          s.text = name.data() ? name.data() : "";
+          ++used_;
+          return s.entry;
+        }
+        if (s.hash == h && s.size == name.size() && same_name_bytes(s.text, name.data(), name.size())) return s.entry;
+      }
     }
 
    private:

@@ -513,3 +513,17 @@ TEST(SymbolTable, KeptTextsStayWholeAcrossChunks) {
   }
   for (const auto& [at, text] : kept) ASSERT_EQ(std::string(at), text);
 }
+
+// Short kept texts are copied in overlapping steps: every byte lands in
+// its place at every length of each step's range, and the text ends where
+// it should.
+TEST(SymbolTable, KeptTextsKeepEveryByteInPlace) {
+  symbol_table t;
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i);
+    const char* at = t.keep_text(text.data(), text.size());
+    EXPECT_EQ(std::string_view(at, length), text) << length;
+    EXPECT_EQ(at[length], '\0') << length;
+  }
+}
