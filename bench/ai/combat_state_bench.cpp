@@ -40,6 +40,12 @@
 // to fewer (or to cores another program keeps busy) it shows only what the
 // threads take from each other. The contrast "fixed_split" runs the same
 // frames on 5 plain threads with fixed fifths and no queue (see below).
+//
+// Last measured (six runs on 6 pinned cores, the host at a load of 8): the
+// frame 1.45-1.54x its floor (at the goal, not clearly under it in every
+// run), 140-147 us; 4 workers 2.16-2.27x faster than 1 in five runs, 1.74x
+// in the sixth while another program kept one of the cores half busy;
+// fixed_split 0.68-0.92x the spread's time.
 
 #include <benchmark/benchmark.h>
 
