@@ -122,15 +122,17 @@ const char* executable_name_of(const script_instance* instance) {
 // Animation time to seconds of play: times at or above 0 are divided by the
 // layer's rate product; a layer that does not advance (a product of about
 // zero) never reaches a positive time. The product's reciprocal is taken
-// once for the frame's fourteen times: the same quotient, one division.
+// once for the frame's fourteen times: the same quotient, one division,
+// made only for a product that advances (never a division by about zero).
 struct play_rate {
-  explicit play_rate(float rate_product) : product(rate_product), inverse(1.0f / rate_product) {}
-  float product;
+  explicit play_rate(float rate_product)
+      : advances(!(std::fabs(rate_product) < 1e-6f)), inverse(advances ? 1.0f / rate_product : 0.0f) {}
+  bool advances;
   float inverse;
 };
 float to_play_seconds(float t, const play_rate& rate) {
   if (t < 0.0f) return t;
-  if (std::fabs(rate.product) < 1e-6f) return t == 0.0f ? 0.0f : FLT_MAX;
+  if (!rate.advances) return t == 0.0f ? 0.0f : FLT_MAX;
   return t * rate.inverse;
 }
 
