@@ -14,7 +14,14 @@
 // every parameter write the frame makes, replayed straight onto the
 // layers' machines (the writes are recorded from one fighter's own frame,
 // so the floor writes what the frame writes). The goal: within 1.5x of the
-// floor.
+// floor. Both passes sit at the edge of a 1 MB second-level cache: 256
+// fighters' records are about 1 MB for each, the frame reading some 69 lines
+// a fighter, the floor 61 (a cache simulation of both), so each line more or
+// less a fighter moves the frame's time by a few percent, and the floor's
+// own time moves with what else the host runs on that core. The floor does
+// not read what the frame's choices rest on beyond those steps (the
+// physical interface's contact state and velocity, the target list, the
+// strength test): reading them too takes it 4-10% longer.
 //
 // The contrast, "bare": the same fighters running a bare enhanced_state,
 // which reads and writes none of the combat layer's parameters, runs no
@@ -23,19 +30,30 @@
 // goal: the 4x it once carried compared the frame with work it does not do.
 //
 // The same combat frames then run as jobs of 4 fighters on the job queue,
-// with 4 workers against 1: the same work. The batch's own thread takes jobs
-// too, so that is 5 threads against 2, and with 64 runs of 4 fighters the
-// busiest of 5 does 13 runs against 32 on 2: at most 2.46x faster. The 2.5x
-// once set as the goal is past that bound; the goal is 4 workers at least
-// 2x faster than 1 (four-fifths of the bound). The figure needs at least 5
-// free cores: pinned to fewer it shows only what the threads take from each
-// other.
+// with 4 workers against 1: the same work, handed out as the AI frame hands
+// out its cores (a spread in blocks: the same run of fighters on the same
+// thread every frame). The batch's own thread takes jobs too, so that is 5
+// threads against 2, and with 64 runs of 4 fighters the busiest of 5 does 13
+// runs against 32 on 2: at most 2.46x faster. The 2.5x once set as the goal
+// is past that bound; the goal is 4 workers at least 2x faster than 1
+// (four-fifths of the bound). The figure needs at least 5 free cores: pinned
+// to fewer (or to cores another program keeps busy) it shows only what the
+// threads take from each other. The contrast "fixed_split" runs the same
+// frames on 5 plain threads with fixed fifths and no queue (see below).
+//
+// Last measured (six runs on 6 pinned cores, the host at a load of 8): the
+// frame 1.45-1.54x its floor (at the goal, not clearly under it in every
+// run), 140-147 us; 4 workers 2.16-2.27x faster than 1 in five runs, 1.74x
+// in the sixth while another program kept one of the cores half busy;
+// fixed_split 0.68-0.92x the spread's time.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/combat/moves/move_script.h"
@@ -49,7 +67,6 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/machine/als_state_machine.h"
-#include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
 #include "core/base/service_table.h"
@@ -360,12 +377,42 @@ void fighter_job(jq_job* job) {
 }
 job_type fighter_job_type{"combat_bench_jqCallback", fighter_job};
 
+// The runs go out as the AI frame hands out its cores: a spread in blocks,
+// each thread's share a block of consecutive runs, the same block on the
+// same thread frame after frame, with the jobs kept from frame to frame.
+// Handed to whichever thread comes first (plain submits), a fighter's
+// records would come from another processor's cache nearly every frame: the
+// frame then cost each thread about 1.45x what it costs alone, and the 4
+// workers ran 1.6-1.7x as fast as 1.
 void run_jobs(benchmark::State& st, int32_t workers) {
   if (g_scene == nullptr || !g_scene->ok) {
     st.SkipWithError("the fighters did not load");
     return;
   }
-  run_job_batches(st, fighter_job_type, workers, fighter_count, fighters_per_job);
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_capacity(1024);
+  jq_set_job_type_capacity(16);
+  jq_set_worker_count(workers);
+  fighter_job_type.register_type();
+  constexpr int runs = (fighter_count + fighters_per_job - 1) / fighters_per_job;
+  std::vector<jq_job> kept;
+  for (auto _ : st) {
+    jq_spread_in_blocks(runs, jq_thread_count(), kept, [](uint32_t run) {
+      jq_job job{};
+      job.payload[0] = run * static_cast<uint32_t>(fighters_per_job);
+      return job;
+    });
+    job_batch batch(fighter_job_type);
+    batch.submit_spread_kept(kept.data(), runs);
+    batch.finish();
+  }
+  st.counters["threads"] = static_cast<double>(jq_thread_count());
+  st.SetItemsProcessed(st.iterations() * fighter_count);
+  fighter_job_type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = false;
 }
 
 void combat_jobs_ruvade(benchmark::State& st) { run_jobs(st, 4); }
@@ -374,6 +421,58 @@ BENCHMARK(combat_jobs_ruvade)->Name("combat_jobs/ruvade")->Iterations(frames_per
 void combat_jobs_one_worker(benchmark::State& st) { run_jobs(st, 1); }
 BENCHMARK(combat_jobs_one_worker)->Name("combat_jobs/one_worker")->Iterations(frames_per_run)->UseRealTime();
 
+// The contrast "fixed_split": the same frames on as many threads as the 4
+// workers give (5 with the batch's own), each thread keeping its own fifth
+// of the fighters (a run of consecutive ones) frame after frame and the frames kept in step by a
+// barrier; no queue. Its figure against the queue's says how much of the
+// shortfall is the queue's and its hand-out of fighters to whichever thread
+// comes; against the serial frame, what running a fighter's records on
+// several cores costs even when each stays on one. No thread takes over
+// another's fifth, so one that another program preempts holds the frame up:
+// on cores that are not free its figure shows that. Reported, held to no
+// goal.
+void combat_jobs_fixed_split(benchmark::State& st) {
+  if (g_scene == nullptr || !g_scene->ok) {
+    st.SkipWithError("the fighters did not load");
+    return;
+  }
+  constexpr int threads = 5;
+  jobs_enabled = true;
+  std::atomic<int> go{0};
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  const auto run_share = [](int share) {
+    for (int i = share * fighter_count / threads; i < (share + 1) * fighter_count / threads; ++i)
+      g_scene->fighters[static_cast<size_t>(i)].combat->frame_advance(frame_time);
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t)
+    helpers.emplace_back([&, t] {
+      int seen = 0;
+      for (;;) {
+        int now;
+        while ((now = go.load(std::memory_order_acquire)) == seen && !stop.load(std::memory_order_acquire))
+          __builtin_ia32_pause();
+        if (stop.load(std::memory_order_acquire)) return;
+        seen = now;
+        run_share(t);
+        done.fetch_add(1, std::memory_order_acq_rel);
+      }
+    });
+  for (auto _ : st) {
+    done.store(0, std::memory_order_relaxed);
+    go.fetch_add(1, std::memory_order_acq_rel);
+    run_share(0);
+    while (done.load(std::memory_order_acquire) != threads - 1) __builtin_ia32_pause();
+  }
+  stop.store(true, std::memory_order_release);
+  for (std::thread& h : helpers) h.join();
+  jobs_enabled = false;
+  st.counters["threads"] = threads;
+  st.SetItemsProcessed(st.iterations() * fighter_count);
+}
+BENCHMARK(combat_jobs_fixed_split)->Name("combat_jobs/fixed_split")->Iterations(frames_per_run)->UseRealTime();
+
 }  // namespace
 
-int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"floor", "bare", "one_worker"}); }
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"floor", "bare", "one_worker", "fixed_split"}); }

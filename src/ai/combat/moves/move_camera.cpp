@@ -76,19 +76,20 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
     if (engaged >= engaged_threshold && custom_camera_active == 0) anim_events |= GAME_CAMERA_ON;
   }
 
-  actor* self = get_actor();
-  bool hero_involved = self != nullptr && self->is_hero();
-  if (!hero_involved)
+  // Only a shot that starts asks whether the hero takes part: the fighter
+  // itself, or one of its targets.
+  const auto hero_involved = [this] {
+    actor* self = get_actor();
+    if (self != nullptr && self->is_hero()) return true;
     for (entity_handle h : own_targets(*this)) {
       const entity_base* e = resolve(h);
-      if (e != nullptr && e->is_hero()) {
-        hero_involved = true;
-        break;
-      }
+      if (e != nullptr && e->is_hero()) return true;
     }
+    return false;
+  };
 
   if ((anim_events & GAME_CAMERA_ON) != 0) {
-    if (hero_involved) start_custom_camera(m);
+    if (hero_involved()) start_custom_camera(m);
   } else if ((anim_events & GAME_CAMERA_OFF) != 0) {
     // A script with only the camera callback ends its shot itself.
     if (!camera_bound || engaged_bound) stop_custom_camera();
@@ -172,10 +173,12 @@ void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
 
 void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, als_inode*, info_node*) {
   actor* self = get_actor();
-  if (m == nullptr || self == nullptr || player_interface_of(self) != nullptr) return;
+  if (m == nullptr || self == nullptr) return;
+  // Whether the hero is the first target comes before the interface lookup:
+  // a fighter without a target, the commonest case, asks for no interface.
   const entity_handle first = own_first_target(*this);
-  entity_base* hero = game_context().hero();
-  if (first == 0 || hero == nullptr || hero->handle != first) return;
+  entity_base* hero = first != 0 ? game_context().hero() : nullptr;
+  if (hero == nullptr || hero->handle != first || player_interface_of(self) != nullptr) return;
   std::array<bool, 7> hints;
   for (int i = 0; i < 7; ++i) hints[i] = m->flag(attacker_hint_bits[i].word, attacker_hint_bits[i].bit);
   // Every fighter attacking the hero sets all seven: they land in the

@@ -106,7 +106,10 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
   run_move_scripts(dt, m, als, cpu);
   const bool attack_now = (anim_events & combat_anim_event::ATTACK) != 0;
 
-  if (attack_window_closing != 0) end_attack_window(m, als, cpu);
+  // The steps most frames pass by are marked unlikely, which keeps the path
+  // every frame runs compact in the instruction cache.
+  if (attack_window_closing != 0) [[unlikely]]
+    end_attack_window(m, als, cpu);
 
   bool window_started = false;
   if (attack_window_open == 0) {
@@ -124,7 +127,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     attack_window_closing = 1;
   }
 
-  if (attack_window_open != 0) {
+  if (attack_window_open != 0) [[unlikely]] {
     if (m != nullptr) {
       update_strike_points(als);
       std::vector<entity_handle> candidates;
@@ -187,7 +190,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       }
       kept.push_back(h);
     }
-    if (dropped) {
+    if (dropped) [[unlikely]] {
       recursive_lock_guard guard(combat_lock());
       array_clear(target_list);
       for (uint32_t h : kept) array_push_word(target_list, h);
@@ -197,7 +200,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
   if (physical_interface* ph = combat_frame_physical(this, self)) {
     bool set = false;
     float g = 0.0f;
-    if (m != nullptr && m->flag(1, 18)) {
+    if (m != nullptr && m->flag(1, 18)) [[unlikely]] {
       float sum = 0.0f;
       float count = 0.0f;
       for (entity_handle h : own_targets(*this)) {
@@ -234,7 +237,8 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     }
   }
 
-  if (attack_now) end_attack_window(m, als, cpu);
+  if (attack_now) [[unlikely]]
+    end_attack_window(m, als, cpu);
 
   if (self != nullptr) {
     if (m != nullptr && (m->flag(1, 25) || m->flag(2, 30))) {

@@ -121,11 +121,19 @@ const char* executable_name_of(const script_instance* instance) {
 
 // Animation time to seconds of play: times at or above 0 are divided by the
 // layer's rate product; a layer that does not advance (a product of about
-// zero) never reaches a positive time.
-float to_play_seconds(float t, float rate_product) {
+// zero) never reaches a positive time. The product's reciprocal is taken
+// once for the frame's fourteen times: the same quotient, one division,
+// made only for a product that advances (never a division by about zero).
+struct play_rate {
+  explicit play_rate(float rate_product)
+      : advances(!(std::fabs(rate_product) < 1e-6f)), inverse(advances ? 1.0f / rate_product : 0.0f) {}
+  bool advances;
+  float inverse;
+};
+float to_play_seconds(float t, const play_rate& rate) {
   if (t < 0.0f) return t;
-  if (std::fabs(rate_product) < 1e-6f) return t == 0.0f ? 0.0f : FLT_MAX;
-  return t * (1.0f / rate_product);
+  if (!rate.advances) return t == 0.0f ? 0.0f : FLT_MAX;
+  return t * rate.inverse;
 }
 
 }  // namespace
@@ -290,18 +298,21 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   // Scripts may have appended to the array or cleared it: 51 numbers again
   // before each fill.
   if (move_values == nullptr) return;
-  if (move_value_count() != combat_move_value_count) script_array_resize(move_values->array, combat_move_value_count);
+  uint32_t value_count = move_value_count();
+  if (value_count != combat_move_value_count) {
+    script_array_resize(move_values->array, combat_move_value_count);
+    value_count = move_value_count();
+  }
 
   // The timing layer's machine, looked up once for the fifteen reads.
   const als::state_machine* layer = als != nullptr ? als->get_layer_machine(timing_layer) : nullptr;
   const float duration = layer != nullptr ? layer->get_anim_length() : 0.0f;
   const float position = layer != nullptr ? layer->get_anim_phase() : 0.0f;
   const float cycle_time = (position - std::trunc(position)) * duration;
-  const float rate_product = layer != nullptr ? layer->get_anim_speed() * layer->get_anim_speed_scale() : 1.0f;
+  const play_rate rate_product(layer != nullptr ? layer->get_anim_speed() * layer->get_anim_speed_scale() : 1.0f);
 
   // No script runs while the timing values are written, so the array's
   // storage stays where it is: it is looked up once for the 39 writes.
-  const uint32_t value_count = move_value_count();
   script_ref_element* const values = value_count > 0 ? move_values->array->elements : nullptr;
   const auto put = [&](uint32_t index, float value) {
     if (index < value_count) std::memcpy(values[index].bytes, &value, sizeof value);

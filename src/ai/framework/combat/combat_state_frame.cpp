@@ -175,8 +175,12 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     return code;
   };
 
-  if (activation_failed != 0) return epilogue(EXIT_WITH_FAILURE);
-  if (als == nullptr) {
+  // The steps a fighting frame passes by are marked unlikely, so that the
+  // compiler keeps them apart from the path every frame runs: the frame's
+  // code then stays compact in the instruction cache across the fighters.
+  if (activation_failed != 0) [[unlikely]]
+    return epilogue(EXIT_WITH_FAILURE);
+  if (als == nullptr) [[unlikely]] {
     // collect_required_inodes asks for the module: without one there are no
     // moves to play.
     return epilogue(chain_size > 0 ? EXIT_WITH_SUCCESS : EXIT_WITH_FAILURE);
@@ -191,7 +195,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   const bool layer_changed = machine != nullptr && machine->is_state_changed();
 
   // The opening phase: the layer is sent to the category until a move plays.
-  if (chain_size == 0) {
+  if (chain_size == 0) [[unlikely]] {
     if (move != nullptr && layer_in_category(als, layer, category) && !layer_changed) {
       // The layer was already playing a move when the state started.
       chain_size = 1;
@@ -216,7 +220,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   }
 
   // The exit filter: an uninterruptible move swallows reactions.
-  if (exit != NO_EXIT) {
+  if (exit != NO_EXIT) [[unlikely]] {
     const damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
     const bool uninterruptible = move_flag(move, 1, 28) || move_flag(move, 1, 11);
     const bool reaction_passes = d != nullptr && (d->flags & damage_flag_reaction_passes) != 0;
@@ -230,7 +234,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
   if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f &&
-      (move == nullptr || move_flag(move, 4, 6))) {
+      (move == nullptr || move_flag(move, 4, 6))) [[unlikely]] {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
   // TODO(physics): word 2 bit 10's fixed-step standing update.
@@ -239,7 +243,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 
   bool finish = splat;
   if (!finish && self_sync_active == 0 && !layer_changed && !move_flag(move, 1, 5) &&
-      on_ground != (started_on_ground != 0)) {
+      on_ground != (started_on_ground != 0)) [[unlikely]] {
     // The ground under the fighter changed.
     if (pending_exit != static_cast<int32_t>(NO_EXIT)) return epilogue(static_cast<uint32_t>(pending_exit));
     if (!on_ground) {
@@ -257,14 +261,14 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 
   // Step C: the main path.
   if (!finish && should_end_move(move, als, dt)) finish = true;
-  if (!finish && !machine_in_category(machine, category)) {
+  if (!finish && !machine_in_category(machine, category)) [[unlikely]] {
     // A logic without the category's state was never sent there: before
     // its first move the layer has not left anything.
     const bool never_sent = chain_size == 0 && (machine == nullptr || machine->find_state(category.value) == nullptr);
     if (never_sent || !als->layer_leaving_state(category, layer, false, true)) return epilogue(NO_EXIT);
     finish = true;
   }
-  if (!finish) {
+  if (!finish) [[likely]] {
     if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) {
       bool found = false;
       const float t = als->get_state_float_param(name_hash("BLOCK_EXIT_SWITCH_TIME"), 0, 0.0f, &found, 0);
@@ -344,7 +348,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // ready state, which the opening asks for, starts none.
   const bool state_changed = machine != nullptr && machine->is_state_changed() && move != nullptr;
   const bool new_move = state_changed && machine->current_state != machine->previous_state;
-  if (state_changed) {
+  if (state_changed) [[unlikely]] {
     als->set_float_param(als_var::COMBAT_BUTTON_HELD_THROUGH_STATE, 1.0f, 0);
     if (core != nullptr) core->flags &= ~core_flag_40000;
     if (move_flag(move, 6, 15)) hit_dilation_allowed = 0;
@@ -474,15 +478,15 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // Layer 0's machine: the combat layer's own when the combat layer is 0.
   als::state_machine* base = layer == 0 ? machine : als->get_layer_machine(0);
   als->set_float_param_on(base, als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
-  if (strength_status == 1.0f) {
+  if (strength_status == 1.0f) [[unlikely]] {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_SUCCESS);
     combat_state_world().set_strength_test_active(false);
-  } else if (strength_status == 0.0f) {
+  } else if (strength_status == 0.0f) [[unlikely]] {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
     if (combat_state_world().strength_test_active()) combat_state_world().set_strength_test_active(false);
   }
   if (launched == 0 && move_flag(move, 3, 10) && move_flag(move, 6, 3)) predict_launch(dt, move);
-  if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) {
+  if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) [[unlikely]] {
     if (draw_weapons_pending != 0)
       draw_pending_weapons(move);
     else if (holster_weapons_pending != 0)
