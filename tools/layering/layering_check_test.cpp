@@ -291,6 +291,19 @@ TEST(LayeringCheck, FoldersAtTheirLimitPass) {
   EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
+// A library's tests sit above it: through a test dependency they may include
+// a library of a higher tier, as the AI's combat tests run the hero's states,
+// while its production files may not.
+TEST(LayeringCheck, ATestMayIncludeAHigherLayerItsTestsDependOn) {
+  std::vector<std::string> findings =
+      run({"test_includes_a_higher_layer",
+           {{"src/low/a_test.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n#include \"fixtures/writer.h\"\n"},
+            {"src/low/a_test_support.h", "#pragma once\n#include \"high/b.h\"\n"}},
+           "test_dep lib_low lib_high\n",
+           {}});
+  EXPECT_TRUE(findings.empty()) << joined(findings);
+}
+
 // From the folders each side names; a test of either may include the other
 // from anywhere, as tests sit above their library.
 TEST(LayeringCheck, APairOfPeersMayIncludeEachOtherFromTheirFolders) {
