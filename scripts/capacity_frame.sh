@@ -238,6 +238,6 @@ if [ -s "$work/pair_halves_0_3_a.txt" ] && [ -s "$work/callgrind_world.out" ]; t
   python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "$paired_inline" "$paired_three" \
     --steps "$steps_a" "$steps_b" |
     sed -n -e 's/^floor at 3 workers:/floor at 3 workers against the paired halves of 0 and 3:/p' \
-      -e '/^3 workers against 1: at most/p' -e '/^steps against their floors/,$p' || status=1
+      -e '/^3 workers against 1: /p' -e '/^steps against their floors/,$p' || status=1
 fi
 exit $status

@@ -20,7 +20,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from capacity_profile import floors, print_floors, print_whole  # noqa: E402
+from capacity_profile import floors, print_floors, print_most_gain, print_whole  # noqa: E402
 
 WAITED_AT_ONCE = ("vehicle_lod_jqCallback", "particle_frame_advance_jqCallback")
 
@@ -111,6 +111,7 @@ def main():
     _, whole = floors(world_ms, job_ms, waited)
     print_whole(lambda x: f"{x:.3f}", "ms", waited, whole, world_ms)
     print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
+    print_most_gain(" by time", "of the inline time", world_ms, job_ms, waited)
     if len(sys.argv) == 5:
         print_rounds(sys.argv[4], whole / world_ms)
     return 0
