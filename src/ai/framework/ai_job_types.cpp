@@ -20,6 +20,7 @@
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_checker.h"
+#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
@@ -517,7 +518,10 @@ void release_for(const job_batch& batch) {
 }  // namespace
 
 void ai_hold_workers(uint32_t most_us) {
-  if (!jobs_enabled) return;
+  // With more of the queue's threads than processors a held worker would
+  // keep the world thread off its processor: the queue's own workers spin
+  // for nothing then, and neither does a hold.
+  if (!jobs_enabled || jq_threads_oversubscribed()) return;
   const int32_t workers = std::min<int32_t>(jq_worker_count(), 32);
   if (workers <= 0) return;
   ai_release_held_workers();

@@ -106,9 +106,10 @@ void ai_write_in_core_order(std::function<void()> write);
 // goes to the workers is handed over (ai_release_held_workers, which each
 // such batch calls), or for `most_us` microseconds at most, whichever comes
 // first. The wake's cost and the time the workers take to come so fall in
-// the frame's serial steps before its batches. Nothing without jobs on or
-// without workers; a hold that is released before a worker comes to it
-// ends at once.
+// the frame's serial steps before its batches. Nothing without jobs on,
+// without workers or with more of the queue's threads than processors
+// (jq_threads_oversubscribed); a hold that is released before a worker
+// comes to it ends at once.
 inline constexpr uint32_t ai_worker_hold_default_us = 100;
 void ai_hold_workers(uint32_t most_us = ai_worker_hold_default_us);
 void ai_release_held_workers();

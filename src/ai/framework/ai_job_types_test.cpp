@@ -22,6 +22,7 @@
 #include "ai/framework/ai_frame_test_support.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
+#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
 #include "core/math/scalar/random.h"
@@ -669,10 +670,18 @@ void held_batch_step(ai_core*, uint32_t) { held_batch_steps.fetch_add(1); }
 // goes to the workers is handed over (every step of that batch still runs
 // once), and never past its bound: held for a minute, the workers are let
 // go by the batch; held for a millisecond with no batch, they go by
-// themselves; a hold released before it is asked for holds nobody.
+// themselves; a hold released before it is asked for holds nobody, and
+// with fewer processors than the queue's threads nobody is held.
 TEST_F(AiJobs, HeldWorkersGoAtTheFirstBatchOnTheWorkersOrAtTheirBound) {
   ai_jobs_scope jobs(3);
   ASSERT_EQ(jq_worker_count(), 3);
+  if (jq_threads_oversubscribed()) {
+    // Fewer processors than threads: nobody is held.
+    ai_hold_workers(60u * 1000u * 1000u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ai_held_worker_count(), 0u);
+    return;
+  }
   ai_hold_workers(60u * 1000u * 1000u);
   ASSERT_TRUE(held_workers_reach(3));
   const std::vector<ai_core*> cores(40, nullptr);
