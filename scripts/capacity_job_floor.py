@@ -9,7 +9,8 @@ Instructions are not time: the jobs' code and the
 world thread's run at different rates, so the shares by time give the floor
 the instructions only estimate. The shares are the run's; the floors in ms
 are the inline median's at those shares, and the 3-worker median is
-reported against them. With the runs' file (a line a run: workers, mean and
+reported against them; then the most 3 workers can gain over 1 by the
+shares of time, and the share 1.1x would need. With the runs' file (a line a run: workers, mean and
 median frame in ms, round, and the pinned cores' largest round trip in ns
 before and after the run), each round's 3-worker median frame is reported
 against the floor at its own round's inline median, beside its round trips:

@@ -12,8 +12,10 @@ callee's inclusive cost from that call site, summed by callee); the share
 run as jobs and the fastest a frame at 3 workers can be: the world thread's
 own work and a quarter of the jobs', and again with the jobs that the frame
 runs whole (one a frame, which no count of workers shares out) counted
-whole; given the inline and 3-worker median times, those floors in ms and
-the measured frame against them.
+whole; the most 3 workers can gain over 1 by those shares, and the share
+of the frame in shared jobs that 1.1x would need; given the inline and
+3-worker median times, those floors in ms and the measured frame against
+them.
 
 With the world thread's step times of two runs (or halves of one run) too,
 inline and at 3 workers (files holding a "step times:" line, as
