@@ -312,7 +312,7 @@ struct frame_workers_scope {
   frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
     if (!keeping) return;
     jq_keep_workers_awake();
-    ai_hold_workers();
+    if (ai_core_batch_may_spread()) ai_hold_workers();
   }
   ~frame_workers_scope() {
     if (!keeping) return;

@@ -686,6 +686,11 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
   batch.finish();
 }
 
+bool ai_core_batch_may_spread() {
+  return jobs_enabled && ai_core_job_type.registered() &&
+         jq_spread_pays(core_frame_rule, ai_active_list.count + ai_light_list.count);
+}
+
 void submit_pre_ai_core_jobs(float time_scale) {
   submit_core_batch(pre_ai_core_job_type, batch_cores[0], pre_ai_core_scale, time_scale, pre_frame_step,
                     has_base_machine);

@@ -115,6 +115,10 @@ void ai_hold_workers(uint32_t most_us = ai_worker_hold_default_us);
 void ai_release_held_workers();
 // The workers in a hold now (for tests).
 uint32_t ai_held_worker_count();
+// Whether the frame's cores' batch may go to the workers by its rule,
+// counting every core of the two lists (suspended ones too): a frame whose
+// batch runs inline holds no worker.
+bool ai_core_batch_may_spread();
 
 // The determiner batch of one module pass: one job per kind list, each
 // filling its own output list (reserved to the kind list's size beforehand,
