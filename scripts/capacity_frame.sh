@@ -23,7 +23,9 @@
 #      (--job-times) and makes the same floors from the real time the jobs
 #      and the world thread's own steps took (scripts/capacity_job_floor.py):
 #      the jobs' code and the world thread's do not run at one rate, so the
-#      shares by time are the floor that the instruction shares estimate.
+#      shares by time are the floor that the instruction shares estimate;
+#      with the most 3 workers can gain over 1 by those shares and the
+#      share of the frame in shared jobs that 1.1x would need.
 #   5. compares the counts in pairs inside single runs (--alternate-workers
 #      A,B: A workers in the even world frames, B in the odd ones), 0 against
 #      1, 0 against 3 and 1 against 3, RUVADE_CAPACITY_PAIR_RUNS runs a pair
@@ -31,10 +33,11 @@
 #      "3 workers against 1 (paired): <ratio>" (the frame at 1 worker over
 #      the frame at 3, the median of the runs' ratios), and step 3's floors
 #      at the 0,3 pairs' halves, with the most 3 workers can gain over 1 by
-#      the jobs' share and each timed step's floor at 3 workers against its
-#      measured time, the steps most over their floors first (what
-#      separates the frame from its floor); separate runs are swamped by
-#      the host's noise, the halves of one run are not.
+#      the jobs' share (and the share 1.1x would need) and each timed
+#      step's floor at 3 workers against its measured time, the steps most
+#      over their floors first (what separates the frame from its floor);
+#      separate runs are swamped by the host's noise, the halves of one run
+#      are not.
 # RUVADE_CAPACITY_CORES names the cores; "near" (the default) has
 # ruvade_core_pairs pick, before each run, the four processors nearest
 # each other (the least largest round trip of a cache line between two of
@@ -238,6 +241,6 @@ if [ -s "$work/pair_halves_0_3_a.txt" ] && [ -s "$work/callgrind_world.out" ]; t
   python3 "$root/scripts/capacity_profile.py" "$work/callgrind_world.out" "$paired_inline" "$paired_three" \
     --steps "$steps_a" "$steps_b" |
     sed -n -e 's/^floor at 3 workers:/floor at 3 workers against the paired halves of 0 and 3:/p' \
-      -e '/^3 workers against 1: at most/p' -e '/^steps against their floors/,$p' || status=1
+      -e '/^3 workers against 1: /p' -e '/^steps against their floors/,$p' || status=1
 fi
 exit $status

@@ -9,7 +9,8 @@ Instructions are not time: the jobs' code and the
 world thread's run at different rates, so the shares by time give the floor
 the instructions only estimate. The shares are the run's; the floors in ms
 are the inline median's at those shares, and the 3-worker median is
-reported against them. With the runs' file (a line a run: workers, mean and
+reported against them; then the most 3 workers can gain over 1 by the
+shares of time, and the share 1.1x would need. With the runs' file (a line a run: workers, mean and
 median frame in ms, round, and the pinned cores' largest round trip in ns
 before and after the run), each round's 3-worker median frame is reported
 against the floor at its own round's inline median, beside its round trips:
@@ -20,7 +21,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from capacity_profile import floors, print_floors, print_whole  # noqa: E402
+from capacity_profile import floors, print_floors, print_most_gain, print_whole  # noqa: E402
 
 WAITED_AT_ONCE = ("vehicle_lod_jqCallback", "particle_frame_advance_jqCallback")
 
@@ -111,6 +112,7 @@ def main():
     _, whole = floors(world_ms, job_ms, waited)
     print_whole(lambda x: f"{x:.3f}", "ms", waited, whole, world_ms)
     print_floors(" by time", inline_ms, threaded_ms, world_ms, bound, whole)
+    print_most_gain(" by time", "of the inline time", world_ms, job_ms, waited)
     if len(sys.argv) == 5:
         print_rounds(sys.argv[4], whole / world_ms)
     return 0

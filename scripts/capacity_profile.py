@@ -12,8 +12,10 @@ callee's inclusive cost from that call site, summed by callee); the share
 run as jobs and the fastest a frame at 3 workers can be: the world thread's
 own work and a quarter of the jobs', and again with the jobs that the frame
 runs whole (one a frame, which no count of workers shares out) counted
-whole; given the inline and 3-worker median times, those floors in ms and
-the measured frame against them.
+whole; the most 3 workers can gain over 1 by those shares, and the share
+of the frame in shared jobs that 1.1x would need; given the inline and
+3-worker median times, those floors in ms and the measured frame against
+them.
 
 With the world thread's step times of two runs (or halves of one run) too,
 inline and at 3 workers (files holding a "step times:" line, as
@@ -248,10 +250,7 @@ def world_part(calls_by_caller, call_count, call_site, frame, frames, step_files
     # More workers shorten only the jobs' share: the world thread's own work
     # runs at every count, so the frame at 3 workers can beat the frame at 1
     # by no more than their floors' ratio.
-    _, whole1 = floors(world, job_work, waited, threads=2)
-    print(f"3 workers against 1: at most {whole1 / whole:.2f}x as fast, by the floors at 2 and 4 threads "
-          f"({100.0 * whole1 / world:.1f}% and {100.0 * whole / world:.1f}% of the inline instructions); "
-          f"the rest of the frame is the world thread's own steps")
+    print_most_gain("", "of the inline instructions", world, job_work, waited)
     if len(sys.argv) >= 4:
         print_floors("", float(sys.argv[2]), float(sys.argv[3]), world, bound, whole)
     if step_files:
@@ -265,6 +264,26 @@ def floors(world, job_work, waited, threads=4):
     counted whole."""
     bound = world - job_work + job_work / threads
     return bound, bound + waited * (1.0 - 1.0 / threads)
+
+# The gain of 3 workers over 1 that the paired runs are held to.
+GAIN_GOAL = 1.1
+
+def print_most_gain(how, of_what, world, job_work, waited):
+    """The most 3 workers can gain over 1 by the jobs' share of `world`
+    (the floors at 2 and 4 threads, the jobs run whole counted whole), and
+    the share of the frame the shared jobs would need for GAIN_GOAL: more
+    workers shorten only the shared jobs, and the world thread's own work
+    runs at every count."""
+    _, whole = floors(world, job_work, waited)
+    _, whole1 = floors(world, job_work, waited, threads=2)
+    print(f"3 workers against 1{how}: at most {whole1 / whole:.2f}x as fast, by the floors at 2 and 4 threads "
+          f"({100.0 * whole1 / world:.1f}% and {100.0 * whole / world:.1f}% {of_what}); "
+          f"the rest of the frame is the world thread's own steps")
+    # (1 - s/2) / (1 - 3s/4) = goal for the share s of the frame in shared jobs.
+    needed = (GAIN_GOAL - 1.0) / (GAIN_GOAL * 0.75 - 0.5)
+    shared = (job_work - waited) / world if world > 0 else 0.0
+    print(f"3 workers against 1{how}: {GAIN_GOAL:.1f}x needs at least {100.0 * needed:.1f}% of the frame in jobs "
+          f"shared out, every one scaling perfectly; the run shares out {100.0 * shared:.1f}%")
 
 def print_whole(number, unit, waited, whole, world):
     """The jobs run whole, a world frame's as `number` writes it (`unit`
