@@ -41,7 +41,7 @@ TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {
   platform::call_log_clear();
   app_register_job_types();
   EXPECT_TRUE(jobs_enabled);
-  EXPECT_EQ(jq_worker_count(), 3);  // min(processors, 3)
+  EXPECT_EQ(jq_worker_count(), 1);  // the default limit, whatever the processors
   EXPECT_EQ(job_type_records("register"), registration_order);
   // A fresh table hands out its ids in order, so each type's id is its place.
   std::vector<std::string> listed;
@@ -104,6 +104,28 @@ TEST(AppJobTypes, OneProcessorGivesOneWorker) {
   app_register_job_types();
   EXPECT_EQ(jq_worker_count(), 1);
   app_unregister_job_types();
+}
+
+// The queue starts one worker a processor, at most the limit: one unless
+// the command line asked for another count.
+TEST(AppJobTypes, TheWorkersAreTheProcessorsUpToTheLimit) {
+  const int32_t default_limit = app_worker_limit;
+  EXPECT_EQ(default_limit, 1);
+  const struct {
+    uint8_t processors;
+    int32_t limit;
+    int32_t workers;
+  } cases[] = {{1, default_limit, 1}, {4, default_limit, 1}, {8, default_limit, 1}, {15, default_limit, 1},
+               {8, 0, 0},           {2, 3, 2},             {8, 3, 3},             {8, 2, 2}};
+  for (const auto& c : cases) {
+    processor_count = c.processors;
+    app_worker_limit = c.limit;
+    app_register_job_types();
+    EXPECT_EQ(jq_worker_count(), c.workers) << int(c.processors) << " processors, limit " << c.limit;
+    app_unregister_job_types();
+  }
+  app_worker_limit = default_limit;
+  processor_count = 1;
 }
 
 }  // namespace
