@@ -56,11 +56,11 @@ void app_register_job_types();
 // few tens of microseconds a frame, and on 4 and on 8 cores no count of
 // workers made the walk's frames shorter. One worker takes the sound job
 // off the main thread, which shortens the tour's frames a little, but the
-// job then runs beside the world frame's traffic step, which posts the
-// traffic's engine sounds to the same sound engine and takes longer for it,
-// and the walk's frames grow by more; the second and third workers only
-// share the passes, whose hand-overs cost the main thread more than they
-// take off it (docs/core-jobs.md has the figures).
+// job then runs beside the world frame's traffic step, which keeps its
+// engine sounds' calls in the same sound call record, and the walk's frames
+// come out even at best; the second and third workers only share the
+// passes, whose hand-overs cost the main thread more than they take off it
+// (docs/core-jobs.md has the figures).
 inline int32_t app_worker_limit = 0;
 // Unregisters every job type (in registration order) and stops the queue;
 // once at shut-down, after the file library.
