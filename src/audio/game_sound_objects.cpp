@@ -26,8 +26,20 @@ uint32_t g_next_object_id = sound_first_entity_object_id;
 uint32_t g_calls_made = 0;
 std::atomic<uint32_t> g_voices_started{0};
 
+// The sound job (on a worker) and the world frame (the traffic's engine
+// sounds, the scripts' posts) keep their calls at the same time, a few
+// hundred nanoseconds each under the lock: a thread that finds it taken
+// tries again for a few microseconds before it blocks, as a block gives its
+// processor up and costs the holder a kernel call to wake it.
 void keep(const sound_object_call& call) {
-  std::lock_guard<std::mutex> guard(g_calls_lock);
+  for (int tries = 0; !g_calls_lock.try_lock(); ++tries) {
+    if (tries == 256) {
+      g_calls_lock.lock();
+      break;
+    }
+    __builtin_ia32_pause();
+  }
+  std::lock_guard<std::mutex> guard(g_calls_lock, std::adopt_lock);
   static std::vector<sound_object_call> calls;
   g_calls = &calls;
   // A long run keeps only the recent calls, but always more than a frame

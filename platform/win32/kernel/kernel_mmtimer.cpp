@@ -43,6 +43,9 @@ struct timer_service {
   UINT running = 0;          // the timer whose callback runs now
   uint64_t requested = 0;    // clock advances reported by the observer
   uint64_t served = 0;       // advances the thread has caught up with
+  // `served` as the thread last stored it, for an advance that watches for
+  // it without the lock (see catch_up_watch).
+  std::atomic<uint64_t> served_seen{0};
   std::atomic<uint64_t> callbacks{0};
 };
 
@@ -87,12 +90,34 @@ void timer_thread_main() {
       continue;
     }
     s.served = generation;
+    s.served_seen.store(generation, std::memory_order_release);
     s.progress.notify_all();
     if (next && !platform::game_clock_is_driven()) {
       s.wake.wait_for(lock, std::chrono::nanoseconds((next->due - now) * 100));
     } else {
       s.wake.wait(lock);
     }
+  }
+}
+
+// How long an advance watches for the timer thread to catch up before it
+// blocks. The thread's look and a due callback take a few microseconds; an
+// advancing thread that blocks instead gives its processor up and waits to
+// be woken (once or more a frame on the main thread, and on a virtual
+// machine the wake of a halted processor is tens of microseconds). An
+// advance that found the thread slower than that last time (a long
+// callback, a machine with no processor for it) blocks at once, so a busy
+// machine's processors are not spent on a watch that would not pay.
+constexpr auto catch_up_watch = std::chrono::microseconds(50);
+thread_local bool t_quick_catch_up = true;
+
+void watch_for_catch_up(const timer_service& s, uint64_t mine, std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (s.served_seen.load(std::memory_order_acquire) >= mine) return;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
   }
 }
 
@@ -120,7 +145,14 @@ void clock_changed(int64_t moved, bool mode_switch) {
   }
   const uint64_t mine = ++s.requested;
   s.wake.notify_all();
+  const auto asked = std::chrono::steady_clock::now();
+  if (t_quick_catch_up) {
+    lock.unlock();
+    watch_for_catch_up(s, mine, asked + catch_up_watch);
+    lock.lock();
+  }
   s.progress.wait(lock, [&] { return s.served >= mine; });
+  t_quick_catch_up = std::chrono::steady_clock::now() - asked < catch_up_watch;
 }
 
 std::string timer_args(UINT delay, UINT resolution, UINT flags, UINT id) {

@@ -60,6 +60,38 @@ TEST_F(MultimediaTimer, PeriodicTimerFiresOncePerPeriodOfAdvancedGameTime) {
   EXPECT_TRUE(f.off_caller_thread.load()) << "callbacks run on the timer thread";
 }
 
+// What a callback wrote, in plain memory, and how long it takes: the
+// advance must not return before it ends, whether it ends while the
+// advancing thread watches for it or long after it has gone to sleep.
+struct timed_fire {
+  int runs = 0;  // plain: the advance's return must order it
+  int written = 0;
+  std::chrono::microseconds takes{0};
+};
+
+void CALLBACK timed_count_fire(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  timed_fire* f = reinterpret_cast<timed_fire*>(user);
+  if (f->takes.count() > 0) std::this_thread::sleep_for(f->takes);
+  ++f->runs;
+  f->written = 1000 + f->runs;
+}
+
+TEST_F(MultimediaTimer, AnAdvanceReturnsOnlyAfterItsCallbacksEndHoweverLongTheyTake) {
+  // Short ones end within the advance's watch, long ones past it; a long one
+  // between two short ones puts the next advance straight to sleep.
+  const int takes_us[] = {0, 20, 3000, 0, 0, 20000, 10, 0};
+  timed_fire f;
+  ASSERT_NE(start(10, timed_count_fire, &f, TIME_PERIODIC), 0u);
+  int expected = 0;
+  for (int us : takes_us) {
+    f.takes = std::chrono::microseconds(us);
+    platform::game_clock_advance_ms(10);
+    ++expected;
+    ASSERT_EQ(f.runs, expected) << "a callback of " << us << " us";
+    EXPECT_EQ(f.written, 1000 + expected);
+  }
+}
+
 TEST_F(MultimediaTimer, OneShotTimerFiresOnceAndIsGone) {
   fired f;
   const size_t live_before = winmm_control_live_timers();
