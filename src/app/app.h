@@ -48,20 +48,13 @@ void app_create();
 // before the file library starts. The queue has one worker thread a
 // processor, at most app_worker_limit.
 void app_register_job_types();
-// The most worker threads the queue starts with (0 unless set before
-// app_register_job_types; the command line takes 0 to 3). With 0 every job
-// runs on the thread that waits for it, in the order queued: jobs that draw
-// from the per-thread `rand` then draw the same numbers in every run.
-// None by default, on any number of processors: the demo city's jobs are a
-// few tens of microseconds a frame, and on 4 and on 8 cores no count of
-// workers made the walk's frames shorter. One worker takes the sound job
-// off the main thread, which shortens the tour's frames a little, but the
-// job then runs beside the world frame's traffic step, which keeps its
-// engine sounds' calls in the same sound call record, and the walk's frames
-// come out even at best; the second and third workers only share the
-// passes, whose hand-overs cost the main thread more than they take off it
-// (docs/core-jobs.md has the figures).
-inline int32_t app_worker_limit = 0;
+// The most worker threads the queue starts with (3 unless set before
+// app_register_job_types; the command line takes 0 to 3), so by default one
+// worker a processor up to three. With 0 every job runs on the thread that
+// waits for it, in the order queued: jobs that draw from the per-thread
+// `rand` then draw the same numbers in every run. On the demo city three
+// workers are about even with inline (docs/core-jobs.md has the figures).
+inline int32_t app_worker_limit = 3;
 // Unregisters every job type (in registration order) and stops the queue;
 // once at shut-down, after the file library.
 void app_unregister_job_types();

@@ -41,7 +41,7 @@ TEST(AppJobTypes, EveryJobTypeIsRegisteredAndUnregisteredInOneOrder) {
   platform::call_log_clear();
   app_register_job_types();
   EXPECT_TRUE(jobs_enabled);
-  EXPECT_EQ(jq_worker_count(), 0);  // the default limit, whatever the processors
+  EXPECT_EQ(jq_worker_count(), 3);  // min(processors, 3)
   EXPECT_EQ(job_type_records("register"), registration_order);
   // A fresh table hands out its ids in order, so each type's id is its place.
   std::vector<std::string> listed;
@@ -109,17 +109,17 @@ TEST(AppJobTypes, OneProcessorGivesOneWorker) {
   app_worker_limit = default_limit;
 }
 
-// The queue starts one worker a processor, at most the limit: none unless
-// the command line asked for a count.
+// The queue starts one worker a processor, at most the limit: three by
+// default, fewer when the command line asks for fewer.
 TEST(AppJobTypes, TheWorkersAreTheProcessorsUpToTheLimit) {
   const int32_t default_limit = app_worker_limit;
-  EXPECT_EQ(default_limit, 0);
+  EXPECT_EQ(default_limit, 3);
   const struct {
     uint8_t processors;
     int32_t limit;
     int32_t workers;
-  } cases[] = {{1, default_limit, 0}, {4, default_limit, 0}, {8, default_limit, 0}, {15, default_limit, 0},
-               {1, 3, 1},           {2, 3, 2},             {8, 3, 3},             {8, 1, 1}};
+  } cases[] = {{1, default_limit, 1}, {2, default_limit, 2}, {4, default_limit, 3}, {15, default_limit, 3},
+               {8, 0, 0},           {8, 1, 1},             {1, 0, 0}};
   for (const auto& c : cases) {
     processor_count = c.processors;
     app_worker_limit = c.limit;

@@ -177,7 +177,7 @@ constexpr runner_option runner_options[] = {
     {"--walk", "<X:Z,X:Z,...>", "once placed, the hero runs through these points on his own legs (the pad's stick)"},
     {"--place-walk", "<X:Z,X:Z,...>", "once placed, the hero is placed along these points at 100 units a second"},
     {"--walk-after", "<seconds>", "hold the walk back this long after the hero is placed (0 or more)"},
-    {"--workers", "<0-3>", "the job queue's worker threads (default 0: every job runs on the main thread)"},
+    {"--workers", "<0-3>", "the job queue's worker threads (default: one a processor, at most 3); 0 runs every job on the main thread"},
     {"--pause-at", "<F>", "press pause on rendered world frame F of play (1 or more)"},
     {"--checksum-log", "<file>", "write the state checksum after each world frame to the file"},
     {"--frame-times", nullptr, "add the real time of the world frame and its steps to the summary"},
