@@ -2,9 +2,14 @@
 // size, in the same run: one node taken and returned per iteration; a run of
 // 200 taken then returned (more than a thread's list holds, so its stash of
 // whole runs is in it); and a long run of 600 (more than a thread keeps to
-// itself, list and stash, so whole runs pass between the threads through the
-// shared stack), on 1 and 4 threads.
+// itself, list and stash, so whole runs go to the thread's shelf and back),
+// on 1 and 4 threads.
 // Reference: glibc, the same work. Goal: at most 1x at 1 and 4 threads.
+// Last measured (4 pinned cores, medians of 5, three runs interleaved with
+// the pool before the shelves): pool_long_run at 4 threads 0.36-0.51x glibc
+// (0.46-1.21x before: runs crossed between threads through one shared
+// stack), 0.10x at 1 thread (as before); pool_run 0.08-0.13x at 4
+// threads, 0.09x at 1.
 
 #include <benchmark/benchmark.h>
 

@@ -38,6 +38,32 @@ using thread_list = rtree_thread_list;
 // the way out uses the shared lists only).
 thread_local bool thread_lists_gone;
 
+// ---- the threads' shelves ----
+
+constexpr uint32_t shelf_count = rtree_pool::shelf_count;
+static_assert(shelf_count <= 32, "the claimed shelves are bits of one word");
+constexpr uint32_t no_shelf = ~0u;
+
+// One bit for each shelf a live thread holds as its own.
+std::atomic<uint32_t> shelves_held{0};
+// Threads past the shelves share them in turn.
+std::atomic<uint32_t> next_shared_shelf{0};
+// The calling thread's shelf (the same index in every pool), and whether it
+// holds it alone (and gives it up when it ends).
+thread_local constinit uint32_t thread_shelf = no_shelf;
+thread_local constinit bool thread_holds_shelf = false;
+
+void release_thread_shelf() {
+  if (!thread_holds_shelf) return;
+  thread_holds_shelf = false;
+  // The thread's late runs (static destructors after this) may still go to
+  // the index it had: every shelf takes any thread's runs. The claims' word
+  // is hidden from a thread checker like the shelves.
+  jq_checker::hide();
+  shelves_held.fetch_and(~(1u << thread_shelf), std::memory_order_release);
+  jq_checker::unhide();
+}
+
 // Armed when a thread first keeps elements: a thread that ends hands them
 // back to their pools.
 struct thread_lists_flush {
@@ -49,12 +75,42 @@ struct thread_lists_flush {
       l = thread_list{};
       thread_stashes[slot] = thread_stash{};
     }
+    release_thread_shelf();
   }
 };
 
 void arm_thread_flush() {
   static thread_local thread_lists_flush flush;
   (void)flush;
+}
+
+// The lowest shelf no live thread holds, else one shared in turn.
+uint32_t claim_shelf() {
+  constexpr uint32_t all = shelf_count == 32 ? ~0u : (1u << shelf_count) - 1;
+  jq_checker::hide();
+  uint32_t held = shelves_held.load(std::memory_order_relaxed), claimed = no_shelf;
+  while (claimed == no_shelf && (held & all) != all) {
+    const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(~held));
+    if (shelves_held.compare_exchange_weak(held, held | 1u << bit, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+      claimed = bit;
+  }
+  if (claimed == no_shelf)
+    claimed = next_shared_shelf.fetch_add(1, std::memory_order_relaxed) % shelf_count;
+  else
+    thread_holds_shelf = true;
+  jq_checker::unhide();
+  return claimed;
+}
+
+uint32_t own_shelf() {
+  if (thread_shelf != no_shelf) return thread_shelf;
+  // A thread on its way out (its lists gone) takes no shelf it could not
+  // give up again.
+  if (thread_lists_gone) return next_shared_shelf.fetch_add(1, std::memory_order_relaxed) % shelf_count;
+  arm_thread_flush();
+  thread_shelf = claim_shelf();
+  return thread_shelf;
 }
 
 // The calling thread's list of the pool, or null when it keeps none.
@@ -113,36 +169,64 @@ uint64_t next_top(uint64_t top, void* run) {
 
 }  // namespace
 
-// A thread checker cannot see the stack's exchanges as synchronisation: the
-// stack's own words are hidden from it, and each run handed over is an edge
-// from the thread that gave it to the thread that takes it, so that the
-// elements' use on both sides is still checked.
-void rtree_pool::push_run(void* run) {
-  jq_checker::happens_before(run);
-  jq_checker::hide();
-  // Counted before it is on the stack, so that a pop never counts below zero.
-  __atomic_add_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
-  uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
-  do {
-    __atomic_store_n(&next_run_of(run), top_run(top), __ATOMIC_RELAXED);
-  } while (!__atomic_compare_exchange_n(&runs_, &top, next_top(top, run), true, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE));
-  jq_checker::unhide();
-}
+namespace {
 
-void* rtree_pool::pop_run() {
-  jq_checker::hide();
-  uint64_t top = __atomic_load_n(&runs_, __ATOMIC_ACQUIRE);
-  void* head;
+bool pop_shelf(uint64_t& stack, uint32_t& runs, void*& head) {
+  uint64_t top = __atomic_load_n(&stack, __ATOMIC_ACQUIRE);
   for (;;) {
     head = top_run(top);
-    if (head == nullptr) break;
+    if (head == nullptr) return false;
     // The head may have been taken (and its words written) since the top
     // was read: the pool's blocks stay, so the read is safe, and the change
     // count makes the exchange fail then.
     void* next = __atomic_load_n(&next_run_of(head), __ATOMIC_RELAXED);
-    if (__atomic_compare_exchange_n(&runs_, &top, next_top(top, next), true, __ATOMIC_ACQUIRE, __ATOMIC_ACQUIRE)) {
-      __atomic_sub_fetch(&run_count_, 1u, __ATOMIC_RELAXED);
-      break;
+    if (__atomic_compare_exchange_n(&stack, &top, next_top(top, next), true, __ATOMIC_ACQUIRE, __ATOMIC_ACQUIRE)) {
+      __atomic_sub_fetch(&runs, 1u, __ATOMIC_RELAXED);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+// A thread checker cannot see the shelves' exchanges as synchronisation: the
+// shelves' own words are hidden from it, and each run handed over is an edge
+// from the thread that gave it to the thread that takes it, so that the
+// elements' use on both sides is still checked.
+void rtree_pool::push_run(void* run) {
+  shelf& s = shelves_[own_shelf()];
+  jq_checker::happens_before(run);
+  jq_checker::hide();
+  // Counted before it is on the shelf, so that a pop never counts below zero.
+  __atomic_add_fetch(&s.runs, 1u, __ATOMIC_RELAXED);
+  uint64_t top = __atomic_load_n(&s.top, __ATOMIC_ACQUIRE);
+  do {
+    __atomic_store_n(&next_run_of(run), top_run(top), __ATOMIC_RELAXED);
+  } while (!__atomic_compare_exchange_n(&s.top, &top, next_top(top, run), true, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE));
+  jq_checker::unhide();
+}
+
+void* rtree_pool::pop_run() {
+  const uint32_t own = own_shelf();
+  jq_checker::hide();
+  void* head = nullptr;
+  if (!pop_shelf(shelves_[own].top, shelves_[own].runs, head)) {
+    // The fullest other shelf: its thread has the most to spare. A shelf
+    // counts a run a moment before the run is on it, so when that one turns
+    // out empty every other shelf is tried once.
+    uint32_t fullest = own, most = 0;
+    for (uint32_t i = 0; i < shelf_count; ++i) {
+      const uint32_t runs = __atomic_load_n(&shelves_[i].runs, __ATOMIC_RELAXED);
+      if (i != own && runs > most) {
+        most = runs;
+        fullest = i;
+      }
+    }
+    if (most > 0 && !pop_shelf(shelves_[fullest].top, shelves_[fullest].runs, head)) {
+      for (uint32_t i = 1; i < shelf_count; ++i) {
+        shelf& s = shelves_[(own + i) % shelf_count];
+        if (pop_shelf(s.top, s.runs, head)) break;
+      }
     }
   }
   jq_checker::unhide();
@@ -152,9 +236,8 @@ void* rtree_pool::pop_run() {
 
 rtree_pool::rtree_pool(uint32_t element_size, uint32_t elements_per_block, uint32_t alignment,
                        recursive_lock* lock, uint32_t block_limit)
-    : runs_(0),
+    : shelves_{},
       loose_(nullptr),
-      run_count_(0),
       loose_count_(0),
       blocks_(nullptr),
       block_count_(0),
@@ -318,8 +401,10 @@ uint32_t rtree_pool::free_count() const {
   uint32_t mine = 0;
   if (cache_slot_ < thread_list_slots && rtree_thread_lists[cache_slot_].pool == this)
     mine = rtree_thread_lists[cache_slot_].count + thread_stashes[cache_slot_].count * thread_run;
+  uint32_t runs = 0;
+  for (const shelf& s : shelves_) runs += __atomic_load_n(&s.runs, __ATOMIC_RELAXED);
   recursive_lock_guard guard(lock_);
-  return __atomic_load_n(&run_count_, __ATOMIC_RELAXED) * thread_run + loose_count_ + mine;
+  return runs * thread_run + loose_count_ + mine;
 }
 
 namespace {

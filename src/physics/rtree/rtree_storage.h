@@ -62,15 +62,22 @@ inline uint32_t rtree_child_value(const rtree_tree* tree, const rtree_node* node
 // Each thread keeps a short list of its own in front of the shared one and
 // exchanges whole runs of elements with it (the order within a run is kept),
 // so that taking and returning an element costs no lock most of the time and
-// an exchange holds the lock for a few stores. The shared list is a stack of
-// full runs (linked through their first elements' second words) and a list
-// of loose elements.
+// an exchange holds the lock for a few stores. The shared list is a set of
+// shelves, each a stack of full runs (linked through their first elements'
+// second words), and a list of loose elements.
 //
 // Behind its list each thread stashes a few whole runs it gave back, and
-// takes from them before the shared stack: a thread that takes and returns
-// more than its list holds then goes on using its own elements, whose lines
-// its cache still has, and runs pass between threads only when a stash
-// overflows or runs dry.
+// takes from them before the shelves: a thread that takes and returns more
+// than its list holds then goes on using its own elements, whose lines its
+// cache still has.
+//
+// Past its stash a thread gives its runs to a shelf of its own (one of
+// shelf_count, held while the thread lives; threads beyond that many share
+// them) and takes from it first, so that a thread whose runs are longer than
+// it keeps still gets back the elements its cache has, not another thread's.
+// Every shelf stays shared: a thread whose shelf is empty takes from the
+// fullest other one before the pool grows, so nothing a thread gave back is
+// out of reach of the others.
 class rtree_pool;
 
 // A thread's own list of one pool's free elements (its stash of runs lives
@@ -92,6 +99,8 @@ class rtree_pool {
   // and stash_runs more in its stash.
   static constexpr uint32_t run_length = 64;
   static constexpr uint32_t stash_runs = 4;
+  // Shelves of full runs, one a live thread (while there are enough).
+  static constexpr uint32_t shelf_count = 16;
 
   // Elements are at least two words; elements_per_block a multiple of the
   // run length.
@@ -155,17 +164,23 @@ class rtree_pool {
   // A run for a thread's list (fewer elements when only loose ones are left),
   // or one element without a list; null when the pool cannot grow.
   void* take_locked(bool run, uint32_t& got);
-  // The full runs' stack, taken from and given to without the lock: threads
-  // exchanging runs at once would otherwise queue on it.
+  // The full runs' shelves, taken from and given to without the lock:
+  // threads exchanging runs at once would otherwise queue on it. A run goes
+  // to the calling thread's shelf; a take tries that shelf, then the others.
   void push_run(void* run);
   void* pop_run();
 
-  // The top full run (low word) and a count of the changes to the top (high
-  // word), which a pop's exchange checks, so that a run taken and given back
-  // between its read of the top and its exchange is not missed.
-  alignas(8) uint64_t runs_;
+  // One stack of full runs: the top run (low word) and a count of the
+  // changes to the top (high word), which a pop's exchange checks, so that a
+  // run taken and given back between its read of the top and its exchange is
+  // not missed; and the runs on it. A cache line each, so that threads on
+  // their own shelves do not share lines.
+  struct alignas(64) shelf {
+    uint64_t top;
+    uint32_t runs;
+  };
+  shelf shelves_[shelf_count];
   void* loose_;  // loose elements (under the lock)
-  uint32_t run_count_;
   uint32_t loose_count_;
   block_record* blocks_;
   uint32_t block_count_;

@@ -84,29 +84,123 @@ TEST(rtree_pool, threads_share_the_pool_without_losing_or_doubling_elements) {
 // Runs longer than a thread keeps, taken and given back on four threads at
 // once, so that whole runs pass between the threads all the time: no
 // element is ever held by two threads (each marks what it holds and finds
-// its mark still there), and none is lost.
+// its mark still there), and none is lost. Again with more threads than
+// there are shelves, so that some threads share one.
 TEST(rtree_pool, threads_passing_whole_runs_never_share_an_element) {
+  struct run_case {
+    int threads, rounds;
+  };
+  for (const run_case& c : {run_case{4, 2000}, run_case{static_cast<int>(rtree_pool::shelf_count) + 3, 100}}) {
+    const int threads = c.threads, rounds = c.rounds;
+    rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+    constexpr int held_count = (2 + rtree_pool::stash_runs + 1) * rtree_pool::run_length + 7;
+    std::vector<int> clashes(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        std::vector<void*> held(held_count);
+        for (int r = 0; r < rounds; ++r) {
+          for (void*& p : held) {
+            p = pool.take();
+            static_cast<uint32_t*>(p)[2] = static_cast<uint32_t>(t * rounds + r);
+          }
+          for (void* p : held) {
+            if (static_cast<uint32_t*>(p)[2] != static_cast<uint32_t>(t * rounds + r)) ++clashes[t];
+            pool.give(p);
+          }
+        }
+      });
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(clashes[t], 0) << "thread " << t << " of " << threads;
+    EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u) << threads << " threads";
+  }
+}
+
+// Two threads in turn, each taking and returning a run longer than its list
+// and stash hold: past the stash each gives its runs to its own shelf and
+// takes them back from there, so neither ever gets an element the other
+// had. (A first round with both holding at once grows the pool for both.)
+TEST(rtree_pool, runs_past_the_stash_come_back_to_the_thread_that_gave_them) {
   rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
-  constexpr int threads = 4, rounds = 2000,
-                held_count = (2 + rtree_pool::stash_runs + 1) * rtree_pool::run_length + 7;
-  std::vector<int> clashes(threads, 0);
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] {
-      std::vector<void*> held(held_count);
-      for (int r = 0; r < rounds; ++r) {
-        for (void*& p : held) {
-          p = pool.take();
-          static_cast<uint32_t*>(p)[2] = static_cast<uint32_t>(t * rounds + r);
-        }
-        for (void* p : held) {
-          if (static_cast<uint32_t*>(p)[2] != static_cast<uint32_t>(t * rounds + r)) ++clashes[t];
-          pool.give(p);
-        }
-      }
-    });
-  for (std::thread& w : workers) w.join();
-  for (int t = 0; t < threads; ++t) EXPECT_EQ(clashes[t], 0) << "thread " << t;
+  constexpr int long_count = (2 + rtree_pool::stash_runs + 3) * rtree_pool::run_length + 7;
+  constexpr int rounds = 6;
+  std::vector<void*> took[2];
+  std::mutex step_lock;
+  std::condition_variable step_changed;
+  int step = 0;  // even: the first thread's turn, odd: the second's
+  auto worker = [&](int me) {
+    std::vector<void*> held(long_count);
+    auto my_turn = [&](int s) {
+      std::unique_lock<std::mutex> hold(step_lock);
+      step_changed.wait(hold, [&] { return step == s; });
+    };
+    auto pass_turn = [&] {
+      std::lock_guard<std::mutex> hold(step_lock);
+      ++step;
+      step_changed.notify_all();
+    };
+    // Both hold their runs at once, then give them back.
+    my_turn(me);
+    for (void*& p : held) p = pool.take();
+    pass_turn();
+    my_turn(2 + me);
+    for (void* p : held) pool.give(p);
+    pass_turn();
+    for (int r = 0; r < rounds; ++r) {
+      my_turn(4 + 2 * r + me);
+      for (void*& p : held) p = pool.take();
+      took[me].insert(took[me].end(), held.begin(), held.end());
+      for (void* p : held) pool.give(p);
+      pass_turn();
+    }
+  };
+  std::thread first(worker, 0), second(worker, 1);
+  first.join();
+  second.join();
+  for (auto& t : took) std::sort(t.begin(), t.end());
+  std::vector<void*> both;
+  std::set_intersection(took[0].begin(), took[0].end(), took[1].begin(), took[1].end(), std::back_inserter(both));
+  EXPECT_TRUE(both.empty()) << both.size() << " elements went from one thread to the other";
+  EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
+}
+
+// Runs a thread gave back past its stash stay within the others' reach while
+// it lives: another thread takes them before the pool grows.
+TEST(rtree_pool, runs_past_a_live_threads_stash_are_taken_by_another_before_the_pool_grows) {
+  rtree_pool pool(sizeof(rtree_node), 1024, 128, &test_pool_lock);
+  std::mutex step_lock;
+  std::condition_variable step_changed;
+  bool first_gave = false, first_may_end = false;
+  std::thread first([&] {
+    std::vector<void*> held(1024);
+    for (void*& p : held) p = pool.take();
+    for (void* p : held) pool.give(p);
+    std::unique_lock<std::mutex> hold(step_lock);
+    first_gave = true;
+    step_changed.notify_all();
+    step_changed.wait(hold, [&] { return first_may_end; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(step_lock);
+    step_changed.wait(hold, [&] { return first_gave; });
+  }
+  // All but what the first thread's list and stash may keep.
+  constexpr int others = 1024 - (2 + rtree_pool::stash_runs) * rtree_pool::run_length;
+  uint32_t blocks = 0;
+  std::thread second([&] {
+    std::vector<void*> held(others);
+    for (void*& p : held) p = pool.take();
+    blocks = pool.block_count();
+    for (void* p : held) pool.give(p);
+  });
+  second.join();
+  EXPECT_EQ(blocks, 1u);
+  {
+    std::lock_guard<std::mutex> hold(step_lock);
+    first_may_end = true;
+    step_changed.notify_all();
+  }
+  first.join();
   EXPECT_EQ(pool.free_count(), pool.block_count() * 1024u);
 }
 

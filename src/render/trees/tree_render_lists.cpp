@@ -1,7 +1,9 @@
 #include "render/trees/tree_render_lists.h"
 
-#include <cmath>
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -273,10 +275,20 @@ void tree_species_gather_3d(tree_species& model) {
   nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr) return;
   nglSceneUpdateMatricesIfDirty(scene);
-  // Copies: the opacity stores below could otherwise alias the scene and
-  // make every tree reload its planes.
+  // The planes across lanes (x of planes 0-3 in one register, and so on;
+  // planes 4 and 5 in the low lanes of a second set), so that a tree is
+  // tested against four planes at once. Each lane sums in the same order as
+  // one plane's test would, so the results are the same.
   vector4 planes[6];
   std::memcpy(static_cast<void*>(planes), scene->frustum, sizeof planes);
+  const __m128 plane_x = _mm_setr_ps(planes[0].x, planes[1].x, planes[2].x, planes[3].x);
+  const __m128 plane_y = _mm_setr_ps(planes[0].y, planes[1].y, planes[2].y, planes[3].y);
+  const __m128 plane_z = _mm_setr_ps(planes[0].z, planes[1].z, planes[2].z, planes[3].z);
+  const __m128 plane_w = _mm_setr_ps(planes[0].w, planes[1].w, planes[2].w, planes[3].w);
+  const __m128 last_x = _mm_setr_ps(planes[4].x, planes[5].x, 0.0f, 0.0f);
+  const __m128 last_y = _mm_setr_ps(planes[4].y, planes[5].y, 0.0f, 0.0f);
+  const __m128 last_z = _mm_setr_ps(planes[4].z, planes[5].z, 0.0f, 0.0f);
+  const __m128 last_w = _mm_setr_ps(planes[4].w, planes[5].w, 0.0f, 0.0f);
   const float depth_axis[4] = {scene->view.m[0][2], scene->view.m[1][2], scene->view.m[2][2], scene->view.m[3][2]};
   for (uint32_t bucket = 0; bucket < tree_species::bucket_count; ++bucket) {
     const tree_species::bucket& b = model.buckets[bucket];
@@ -312,9 +324,19 @@ void tree_species_gather_3d(tree_species& model) {
         for (tree_instance* t = b.first; t != nullptr && i < batch.count; t = t->next, ++i) {
           // Tree space (x, y horizontal, z up) to the game's frame.
           const vector3d p(t->position[0], t->position[2] + centre_lift, t->position[1]);
-          bool culled = false;
-          const float radius = t->sphere[3];
-          for (const vector4& f : planes) culled |= f.x * p.x + f.y * p.y + f.z * p.z - f.w + radius < 0.0f;
+          const __m128 x = _mm_set1_ps(p.x), y = _mm_set1_ps(p.y), z = _mm_set1_ps(p.z);
+          const __m128 radius = _mm_set1_ps(t->sphere[3]);
+          const __m128 first_four = _mm_add_ps(
+              _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(plane_x, x), _mm_mul_ps(plane_y, y)), _mm_mul_ps(plane_z, z)),
+                         plane_w),
+              radius);
+          const __m128 last_two = _mm_add_ps(
+              _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(last_x, x), _mm_mul_ps(last_y, y)), _mm_mul_ps(last_z, z)),
+                         last_w),
+              radius);
+          const __m128 zero = _mm_setzero_ps();
+          const bool culled = (_mm_movemask_ps(_mm_cmplt_ps(first_four, zero)) |
+                               (_mm_movemask_ps(_mm_cmplt_ps(last_two, zero)) & 3)) != 0;
           // Culled trees keep full opacity: the leaf pass culls with the
           // plain position and may still draw one.
           float opacity = 1.0f;

@@ -162,6 +162,47 @@ TEST_F(TreeGather, NearTreesAllPastTheFadeGetNoOpacitiesAndCulledTreesStayOpaque
   EXPECT_FLOAT_EQ(fading[0]->batch.opacity[1], 1.0f);
 }
 
+// Each of the six planes culls on its own. Three fading trees about a point
+// on the plane: one outside it by twice its radius is culled (full
+// opacity), one outside by half its radius and one inside are kept.
+TEST_F(TreeGather, ATreeOutsideAnyOneOfTheSixPlanesIsCulled) {
+  const vector3d normals[6] = {vector3d(1, 0, 0),  vector3d(-1, 0, 0), vector3d(0, 1, 0),
+                               vector3d(0, -1, 0), vector3d(0, 0, 1),  vector3d(0, 0, -1)};
+  const vector3d on_plane(0.0f, 3.0f, 17.5f);  // a tree's centre (3 above its base), in the game's frame
+  const float outside_by[3] = {2.0f, 0.5f, -2.0f};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    environment_frame_caches_reset();
+    ngl_reset_frame();
+    scene = nglListBeginScene(0);
+    ASSERT_NE(scene, nullptr);
+    std::memset(static_cast<void*>(scene->frustum), 0, sizeof scene->frustum);
+    const vector3d& n = normals[i];
+    scene->frustum[i] = vector4(n.x, n.y, n.z, n.x * on_plane.x + n.y * on_plane.y + n.z * on_plane.z);
+    scene->view.set_identity();
+    scene->dirty = 0;
+    tree_near_nodes().count = 0;
+    trees.clear();
+    place(0, &regions[0], {0.0f, 0.0f, 0.0f});
+    for (int k = 0; k < 3; ++k) {
+      tree_instance& t = trees.back()[k];
+      const float d = outside_by[k];
+      t.position[0] = on_plane.x - d * n.x;
+      t.position[1] = on_plane.z - d * n.z;
+      t.position[2] = on_plane.y - d * n.y - 3.0f;
+    }
+    make_near(&regions[0]);
+    tree_species_gather_3d(model);
+    const auto fading = nodes(scene->transparent);
+    ASSERT_EQ(fading.size(), 1u);
+    const float* opacity = fading[0]->batch.opacity;
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity[0], 1.0f) << "outside by twice its radius";
+    EXPECT_LT(opacity[1], 1.0f) << "outside by half its radius";
+    EXPECT_LT(opacity[2], 1.0f) << "inside";
+  }
+}
+
 TEST_F(TreeGather, ABatchTakesItsRegionsHorizonPairFourEntriesPastItsIndex) {
   static building_lod_horizon horizon;
   static vector4 layers[16];
