@@ -399,9 +399,23 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
       if (n > 100000000u) break;
     }
   }
+  // The last variant is the base and more: names are told from it by what
+  // follows the base. That rest is compared byte by byte, as the bytes of
+  // the name's digits were just written one by one.
+  assert(last.size() >= base.size() && same_name_bytes(last.data(), base.data(), base.size()));
+  const char* const last_rest = last.data() + base.size();
+  const size_t last_rest_length = last.size() - base.size();
+  auto after_last = [last_rest, last_rest_length](const char* rest, size_t length) {
+    const size_t common = length < last_rest_length ? length : last_rest_length;
+    for (size_t i = 0; i < common; ++i)
+      if (rest[i] != last_rest[i])
+        return static_cast<unsigned char>(rest[i]) > static_cast<unsigned char>(last_rest[i]);
+    return length > last_rest_length;
+  };
   // The sorted guess misses names the texts wrote themselves and numbers
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
+  bool free = false;
   do {
     ++n;
     // "-" and at least four digits, written from the end.
@@ -411,26 +425,14 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
     *--at = '-';
     const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
-    // Put together where it is short (always, in practice), so the name is
-    // one assignment.
-    char name[128];
-    const size_t total = base.size() + suffix_length;
-    if (total <= sizeof name) {
-      std::memcpy(name, base.data(), base.size());
-      std::memcpy(name + base.size(), at, suffix_length);
-      // A run of one class's instances makes names of one length (the
-      // base and four digits): the one before is overwritten where it lies.
-      if (work.size() == total)
-        std::memcpy(work.data(), name, total);
-      else
-        work.assign(name, total);
-    } else {
-      work.assign(base);
-      work.append(at, suffix_length);
-    }
+    // Written where it goes: the buffer's room is kept from name to name.
+    work.resize(base.size() + suffix_length);
+    std::memcpy(work.data(), base.data(), base.size());
+    std::memcpy(work.data() + base.size(), at, suffix_length);
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
-  } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)));
+    free = after_last(at, suffix_length) || !map.find(std::string_view(work));
+  } while (!free);
 }
 
 const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {

@@ -250,6 +250,9 @@ class slim_symbol_map {
   // wait for the writes.
   void insert_at(size_t at, const char* text, size_t length, slim_symbol* symbol) {
     const size_t later = entries_.size() - at;
+    // A scope that holds a name of a kind mostly holds more of them: room
+    // for some at once, rather than growing one, two, four...
+    if (entries_.capacity() == 0) entries_.reserve(16);
     entries_.emplace_back();
     entry* e = entries_.data() + at;
     if (later) std::memmove(e + 1, e, later * sizeof(entry));
