@@ -427,8 +427,8 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
     // Written where it goes: the buffer's room is kept from name to name.
     work.resize(base.size() + suffix_length);
-    std::memcpy(work.data(), base.data(), base.size());
-    std::memcpy(work.data() + base.size(), at, suffix_length);
+    copy_short_text(work.data(), base.data(), base.size());
+    copy_short_text(work.data() + base.size(), at, suffix_length);
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
     free = after_last(at, suffix_length) || !map.find(std::string_view(work));

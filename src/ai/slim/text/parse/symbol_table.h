@@ -163,12 +163,18 @@ inline bool same_name_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-// Copies `n` bytes, in line up to sixteen (two overlapping steps, never
-// past either end): the texts a table keeps are mostly that short, and a
-// library call costs more than the copy.
+// Copies `n` bytes, in line up to thirty-two (two overlapping steps, never
+// past either end): the texts a table keeps are mostly that short (a unique
+// name is its class's and five more), and a library call costs more than
+// the copy.
 inline void copy_short_text(char* to, const char* from, size_t n) {
-  if (n > 16) {
+  if (n > 32) {
     std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), y);
   } else if (n >= 8) {
     uint64_t x, y;
     std::memcpy(&x, from, 8);
