@@ -25,12 +25,13 @@
 // neither. Last measured, old and new builds interleaved (medians of 5,
 // five runs of each), with each scope's symbols of a kind a sorted run of
 // entries rather than a tree of nodes, the symbols cut from the table's
-// arena and the unique names written where they go: the parse 23.8-24.4 ms,
-// from 25.3-26.8 ms; 1.76-1.86x this floor (12.8-14.5 ms as the host's load
-// moved), from 1.77-1.98x beside it: behind the goal still; 3.18-3.25x
-// read_token, from 3.34-3.62x. On the loaded host of the round before, the
-// old build ran 1.64-1.99x: the floor gains more than the parse when the
-// host is quiet, so ratios of different hours do not compare. read_token
+// arena and the unique names written where they go: the parse 23.8-25.1 ms,
+// from 26.1-27.4 ms; 1.45-1.74x this floor (13.8-17.3 ms as the host's load
+// moved), from 1.58-2.04x beside it: behind the goal still, met only in the
+// run whose floor ran slowest; 3.05-3.28x read_token, from 3.43-3.65x. On
+// the loaded host of the round before, the old build ran 1.64-1.99x: the
+// floor moves more than the parse with the host's load, so ratios of
+// different hours do not compare. read_token
 // itself moves by a tenth between builds of the same code (7.1-8.9 ms,
 // where the code lands), and the parse and the floor with it. What stands
 // between, by profile, spread over many places with no one of them above a
