@@ -31,17 +31,16 @@
 // run whose floor ran slowest; 3.05-3.28x read_token, from 3.43-3.65x. On
 // the loaded host of the round before, the old build ran 1.64-1.99x: the
 // floor moves more than the parse with the host's load, so ratios of
-// different hours do not compare. read_token
-// itself moves by a tenth between builds of the same code (7.1-8.9 ms,
-// where the code lands), and the parse and the floor with it. What stands
-// between, by profile, spread over many places with no one of them above a
-// tenth of the parse: the placing of a symbol (its making, its entry, its
-// name filed by kind), the lookups of words with their scope rules, the
-// unique names made for unnamed instances, the scan that finds each
-// argument list's end before its values are read, each instance's own
-// list of values on the heap (the floor keeps all values in one array),
-// and the calls of a value read (a value reader, a text kept) that the
-// floor makes in line.
+// different hours do not compare. read_token itself moves by a tenth
+// between builds of the same code (7.1-8.9 ms, where the code lands), and
+// the parse and the floor with it. What stands between, by profile, spread
+// over many places with no one of them above a tenth of the parse: the
+// placing of a symbol (its making, its entry, its name filed by kind), the
+// lookups of words with their scope rules, the unique names made for
+// unnamed instances, the scan that finds each argument list's end before
+// its values are read, each instance's own list of values on the heap (the
+// floor keeps all values in one array), and the calls of a value read (a
+// value reader, a text kept) that the floor makes in line.
 
 #include <benchmark/benchmark.h>
 
