@@ -22,18 +22,25 @@
 //
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
-// neither. Last measured on a loaded host, old and new builds interleaved
-// (medians of 5, six runs): the parse 26.5-29.0 ms, from 29.3-31.8 ms;
-// 1.64-1.99x this floor (which runs 13.3-17.5 ms as the host's load
-// moves), from 2.07-2.25x the old one: behind the goal still; 3.19-3.38x
-// read_token, from 3.77-4.03x. read_token itself moves by a tenth between
-// builds of the same code (7.1-8.9 ms, where the code lands), and the parse
-// and the floor with it. What stands between, by profile: each symbol's
-// node in its scope's name-ordered map (the insert and its rebalancing,
-// about a fifth of the parse), the unique names made for unnamed
-// instances, the scan that finds each argument list's end before its
-// values are read, and the calls of a value read (a value reader, a text
-// kept) that the floor makes in line.
+// neither. Last measured, old and new builds interleaved (medians of 5,
+// five runs of each), with each scope's symbols of a kind a sorted run of
+// entries rather than a tree of nodes, the symbols cut from the table's
+// arena and the unique names written where they go: the parse 23.8-25.1 ms,
+// from 26.1-27.4 ms; 1.45-1.74x this floor (13.8-17.3 ms as the host's load
+// moved), from 1.58-2.04x beside it: behind the goal still, met only in the
+// run whose floor ran slowest; 3.05-3.28x read_token, from 3.43-3.65x. On
+// the loaded host of the round before, the old build ran 1.64-1.99x: the
+// floor moves more than the parse with the host's load, so ratios of
+// different hours do not compare. read_token itself moves by a tenth
+// between builds of the same code (7.1-8.9 ms, where the code lands), and
+// the parse and the floor with it. What stands between, by profile, spread
+// over many places with no one of them above a tenth of the parse: the
+// placing of a symbol (its making, its entry, its name filed by kind), the
+// lookups of words with their scope rules, the unique names made for
+// unnamed instances, the scan that finds each argument list's end before
+// its values are read, each instance's own list of values on the heap (the
+// floor keeps all values in one array), and the calls of a value read (a
+// value reader, a text kept) that the floor makes in line.
 
 #include <benchmark/benchmark.h>
 

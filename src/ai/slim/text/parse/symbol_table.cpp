@@ -1,8 +1,9 @@
 #include "ai/slim/text/parse/symbol_table.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
+#include <new>
 
 namespace {
 
@@ -36,8 +37,7 @@ slim_scope::slim_scope(std::pmr::memory_resource* arena)
 
 slim_symbol* slim_scope::find(int32_t kind, std::string_view name) {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
-  auto it = maps[kind].find(name);
-  return it != maps[kind].end() ? &it->second : nullptr;
+  return maps[kind].find(name);
 }
 
 slim_scope* slim_scope::child(std::string_view wanted) const {
@@ -82,8 +82,11 @@ symbol_table::symbol_table() {
 }
 
 // Machine member lists, the symbols, the registry and the scopes go with
-// their owners; nothing a builder made from the symbols is touched.
-symbol_table::~symbol_table() = default;
+// their owners; nothing a builder made from the symbols is touched. The
+// symbols lie in the arena: each is ended here, the room goes with it.
+symbol_table::~symbol_table() {
+  for (slim_symbol* s : symbols_) s->~slim_symbol();
+}
 
 slim_scope* symbol_table::make_child(slim_scope& parent, std::string_view name) {
   scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
@@ -158,6 +161,24 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
+size_t symbol_table::hint_place(unique_name_hint& h) {
+  const slim_symbol_map& map = *h.map;
+  size_t at = h.last_at;
+  while (at < map.size() && map[at].symbol != h.last) ++at;
+  if (at == map.size()) at = map.lower_bound(h.last->name.c_str(), static_cast<size_t>(h.last->name.length()));
+  h.last_at = at;
+  return at;
+}
+
+slim_symbol* symbol_table::symbol_room_in_new_chunk() {
+  // Symbols are many and all go at once: they are cut from chunks of the
+  // arena, not asked of it one by one.
+  constexpr size_t chunk = 256;
+  symbol_at_ = static_cast<slim_symbol*>(arena_.allocate(chunk * sizeof(slim_symbol), alignof(slim_symbol)));
+  symbol_room_ = chunk;
+  return symbol_room();
+}
+
 slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made) {
   const std::string_view name(text, length);
   made = false;
@@ -168,7 +189,11 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     target = walk_qualifier(target, qualifier_of(name), true);
     last = last_component(name);
   }
-  auto& map = target->maps[kind];
+  // The name index's slot is asked for now: the map's search and the
+  // symbol's making hide the wait for it.
+  const uint32_t hash = static_cast<uint32_t>(name_hash{}(last));
+  kinds_by_name_.prefetch(hash);
+  slim_symbol_map& map = target->maps[kind];
   // A name past the last of a base's numbered variants (the next unique
   // name, mostly) is new, and its place is right after that last one: no
   // other name can sort between the two.
@@ -178,45 +203,59 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
     if (in_hint_range(h, last)) ranges[range_count++] = &h;
   }
-  // A caller's symbol moves into the node; without one the node's symbol
-  // is made there, so nothing is made twice.
-  auto emplace_at = [&](slim_symbol_map::const_iterator hint) {
-    if (from) return map.emplace_hint(hint, kept_name(last), std::move(*from));
-    return map.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(kept_name(last)),
-                            std::forward_as_tuple());
-  };
   // The name against each range's last, once: the hints do not move until
   // the new name is placed.
   int order[std::tuple_size_v<decltype(unique_hints_)>];
-  for (size_t i = 0; i < range_count; ++i) order[i] = compare_symbol_names(last, ranges[i]->last->first);
-  slim_symbol_map::iterator it = map.end();
+  for (size_t i = 0; i < range_count; ++i)
+    order[i] = compare_symbol_texts(last.data(), last.size(), ranges[i]->last->name.c_str(),
+                                    static_cast<size_t>(ranges[i]->last->name.length()));
+  size_t at = map.size() + 1;
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
-    it = emplace_at(std::next(ranges[i]->last));
+    at = hint_place(*ranges[i]) + 1;
     break;
   }
-  if (it == map.end()) {
-    it = map.lower_bound(last);
-    if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
-    it = emplace_at(it);
+  if (at > map.size()) {
+    // Names often come in their order: past the last one, the place is the end.
+    const size_t n = map.size();
+    if (n == 0 || compare_symbol_texts(map[n - 1].text, map[n - 1].size, last.data(), last.size()) < 0) {
+      at = n;
+    } else {
+      at = map.lower_bound(last);
+      // The last name is not before this one, so `at` holds a name.
+      if (compare_symbol_texts(map[at].text, map[at].size, last.data(), last.size()) == 0) return map[at].symbol;
+    }
   }
+  assert(at == map.lower_bound(last) && (at == map.size() || map[at].name() != last));
+  // The name's text, kept, is the map's key and the symbol's name.
+  const char* kept = keep_text(last.data(), last.size());
+  slim_symbol* placed = symbol_room();
+  // A caller's symbol moves into the room; without one the symbol is made
+  // there, so nothing is made twice. Its members all have their first
+  // values: made without "()", it is not cleared to zeros first as well.
+  if (from)
+    new (placed) slim_symbol(std::move(*from));
+  else
+    new (placed) slim_symbol;
+  // Listed at once: the table ends every symbol of its list.
+  symbols_.push_back(placed);
+  map.insert_at(at, kept, last.size(), placed);
   made = true;
-  // Keyed by the map's key: its text lasts as long as the table.
-  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(it->first));
+  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
   entry.kinds |= symbol_kind_bit(kind);
-  slim_symbol* placed = &it->second;
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
   entry.latest = placed;
   if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
-  for (size_t i = 0; i < range_count; ++i)
-    if (order[i] > 0) ranges[i]->last = it;
+  for (size_t i = 0; i < range_count; ++i) {
+    if (order[i] <= 0) continue;
+    ranges[i]->last = placed;
+    ranges[i]->last_at = at;
+  }
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
-  // The map's key is the name's text, as lasting as the symbol.
-  placed->name.assign_unowned(it->first.data(), static_cast<int>(it->first.size()));
-  symbols_.push_back(placed);
+  placed->name.assign_unowned(kept, static_cast<int>(last.size()));
   return placed;
 }
 
@@ -337,31 +376,46 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     }
   }
   if (!hint) {
-    auto at_base = map.lower_bound(base);
+    const size_t at_base = map.lower_bound(base);
     work.assign(base);
-    if (at_base == map.end() || std::string_view(at_base->first) != base) return;
+    if (at_base == map.size() || map[at_base].name() != base) return;
     work += '_';
-    auto it = map.lower_bound(std::string_view(work));
-    --it;  // the base itself lies before `after`, so there is one
+    // The base itself lies before this place, so there is one before it.
+    const size_t after = map.lower_bound(std::string_view(work));
     hint = &unique_hints_[next_unique_hint_];
     next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
     hint->map = &map;
     hint_maps_[static_cast<size_t>(hint - unique_hints_.data())] = &map;
     hint->base.assign(base);
-    hint->last = it;
+    hint->last = map[after - 1].symbol;
+    hint->last_at = after - 1;
   }
   recent_unique_hint_ = static_cast<size_t>(hint - unique_hints_.data());
   uint32_t n = 0;
-  const std::string_view last = hint->last->first;
+  const std::string_view last(hint->last->name.c_str(), static_cast<size_t>(hint->last->name.length()));
   if (last.size() > base.size() + 1 && last[base.size()] == '-') {
     for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
       n = n * 10 + static_cast<uint32_t>(last[i] - '0');
       if (n > 100000000u) break;
     }
   }
+  // The last variant is the base and more: names are told from it by what
+  // follows the base. That rest is compared byte by byte, as the bytes of
+  // the name's digits were just written one by one.
+  assert(last.size() >= base.size() && same_name_bytes(last.data(), base.data(), base.size()));
+  const char* const last_rest = last.data() + base.size();
+  const size_t last_rest_length = last.size() - base.size();
+  auto after_last = [last_rest, last_rest_length](const char* rest, size_t length) {
+    const size_t common = length < last_rest_length ? length : last_rest_length;
+    for (size_t i = 0; i < common; ++i)
+      if (rest[i] != last_rest[i])
+        return static_cast<unsigned char>(rest[i]) > static_cast<unsigned char>(last_rest[i]);
+    return length > last_rest_length;
+  };
   // The sorted guess misses names the texts wrote themselves and numbers
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
+  bool free = false;
   do {
     ++n;
     // "-" and at least four digits, written from the end.
@@ -371,30 +425,14 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
     *--at = '-';
     const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
-    // Put together where it is short (always, in practice), so the name is
-    // one assignment.
-    char name[128];
-    const size_t total = base.size() + suffix_length;
-    if (total <= sizeof name) {
-      std::memcpy(name, base.data(), base.size());
-      std::memcpy(name + base.size(), at, suffix_length);
-      // A run of one class's instances makes names of one length (the
-      // base and four digits): the one before is overwritten where it lies.
-      if (work.size() == total)
-        std::memcpy(work.data(), name, total);
-      else
-        work.assign(name, total);
-    } else {
-      work.assign(base);
-      work.append(at, suffix_length);
-    }
+    // Written where it goes: the buffer's room is kept from name to name.
+    work.resize(base.size() + suffix_length);
+    copy_short_text(work.data(), base.data(), base.size());
+    copy_short_text(work.data() + base.size(), at, suffix_length);
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
-  } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
-}
-
-std::string_view symbol_table::kept_name(std::string_view name) {
-  return std::string_view(keep_text(name.data(), name.size()), name.size());
+    free = after_last(at, suffix_length) || !map.find(std::string_view(work));
+  } while (!free);
 }
 
 const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {
@@ -463,7 +501,9 @@ void dump_value(std::string& out, const parse_value& v) {
 void dump_scope(std::string& dump, const slim_scope* s, const char* only_file) {
   std::string out;
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
-    for (const auto& [name, sym] : s->maps[kind]) {
+    for (const slim_symbol_map::entry& e : s->maps[kind]) {
+      const std::string_view name = e.name();
+      const slim_symbol& sym = *e.symbol;
       if (only_file && (!sym.file || sym.file->name != only_file)) continue;
       out += "  ";
       out += symbol_kind_name(kind);

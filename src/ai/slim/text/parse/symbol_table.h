@@ -163,12 +163,18 @@ inline bool same_name_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-// Copies `n` bytes, in line up to sixteen (two overlapping steps, never
-// past either end): the texts a table keeps are mostly that short, and a
-// library call costs more than the copy.
+// Copies `n` bytes, in line up to thirty-two (two overlapping steps, never
+// past either end): the texts a table keeps are mostly that short (a unique
+// name is its class's and five more), and a library call costs more than
+// the copy.
 inline void copy_short_text(char* to, const char* from, size_t n) {
-  if (n > 16) {
+  if (n > 32) {
     std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), y);
   } else if (n >= 8) {
     uint64_t x, y;
     std::memcpy(&x, from, 8);
@@ -195,12 +201,75 @@ struct symbol_name_less {
   bool operator()(std::string_view a, std::string_view b) const { return compare_symbol_names(a, b) < 0; }
 };
 
-// Ordered by byte-wise comparison of the names; nodes never move, so
-// symbols are held by pointer everywhere else. The nodes come from the
-// table's arena and the names are texts kept there (terminated): a main
-// package load defines some hundred thousand symbols and frees them all at
-// once.
-using slim_symbol_map = std::pmr::map<std::string_view, slim_symbol, symbol_name_less>;
+// One scope's symbols of one kind, ordered by byte-wise comparison of the
+// names: a sorted run of (name, symbol) entries, searched by halving. The
+// symbols themselves never move (they are made in the table's arena), so
+// they are held by pointer everywhere else; the names are texts kept there
+// too (terminated). A scope holds tens to a few hundred names of a kind, and
+// most new ones go at the end or right after a name whose place is known,
+// so a sorted run costs less to fill and search than a tree of nodes.
+class slim_symbol_map {
+ public:
+  struct entry {
+    const char* text;
+    uint32_t size;
+    slim_symbol* symbol;
+    std::string_view name() const { return {text, size}; }
+  };
+
+  explicit slim_symbol_map(std::pmr::memory_resource* arena) : entries_(arena) {}
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const entry* begin() const { return entries_.data(); }
+  const entry* end() const { return entries_.data() + entries_.size(); }
+  const entry& operator[](size_t at) const { return entries_[at]; }
+
+  // The place of the first name not before `name` (size() when none is).
+  size_t lower_bound(const char* text, size_t length) const {
+    size_t low = 0;
+    size_t count = entries_.size();
+    const entry* e = entries_.data();
+    while (count > 0) {
+      const size_t half = count / 2;
+      const entry& at = e[low + half];
+      if (compare_symbol_texts(at.text, at.size, text, length) < 0) {
+        low += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    return low;
+  }
+  size_t lower_bound(std::string_view name) const { return lower_bound(name.data(), name.size()); }
+  // The symbol of exactly this name, or null.
+  slim_symbol* find(std::string_view name) const {
+    const size_t at = lower_bound(name);
+    if (at == entries_.size()) return nullptr;
+    const entry& e = entries_[at];
+    return e.size == name.size() && same_name_bytes(e.text, name.data(), name.size()) ? e.symbol : nullptr;
+  }
+  // Files a symbol at `at`, which must be its place in the order. The
+  // entry is written field by field where it goes: one built beside it and
+  // copied whole would be read as wider words than it was written in, and
+  // wait for the writes.
+  void insert_at(size_t at, const char* text, size_t length, slim_symbol* symbol) {
+    const size_t later = entries_.size() - at;
+    // A scope that holds a name of a kind mostly holds more of them: room
+    // for some at once, rather than growing one, two, four...
+    if (entries_.capacity() == 0) entries_.reserve(16);
+    entries_.emplace_back();
+    entry* e = entries_.data() + at;
+    if (later) std::memmove(e + 1, e, later * sizeof(entry));
+    e->text = text;
+    e->size = static_cast<uint32_t>(length);
+    e->symbol = symbol;
+  }
+
+ private:
+  std::pmr::vector<entry> entries_;
+};
 
 struct slim_scope {
   explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
@@ -392,14 +461,15 @@ class symbol_table {
   // The name comes as two words (see lookup_text).
   slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made);
   const char* keep_text_in_new_room(const char* text, size_t length);
-  // A symbol's name as a map key: its text kept in the arena.
-  std::string_view kept_name(std::string_view name);
 
   // First, so it outlives every map whose nodes it holds.
   std::pmr::monotonic_buffer_resource arena_;
   // The rest of the arena chunk that keep_text cuts texts from.
   char* text_at_ = nullptr;
   size_t text_room_ = 0;
+  // The same for symbols.
+  slim_symbol* symbol_at_ = nullptr;
+  size_t symbol_room_ = 0;
   std::vector<std::unique_ptr<slim_scope>> scope_storage_;
   slim_scope* root_;
   std::vector<slim_scope*> scopes_;
@@ -413,9 +483,22 @@ class symbol_table {
   struct unique_name_hint {
     const slim_symbol_map* map = nullptr;
     std::string base;
-    slim_symbol_map::iterator last;
+    slim_symbol* last = nullptr;
+    // Where `last` stood when the hint last saw it: names filed before it
+    // since then have only moved it on.
+    size_t last_at = 0;
   };
   static bool in_hint_range(const unique_name_hint& h, std::string_view name);
+  // The place of the hint's last name in its map now.
+  static size_t hint_place(unique_name_hint& h);
+  // Room for a symbol, cut from chunks of the arena; the table ends every
+  // symbol it made (all of them are in symbols_).
+  slim_symbol* symbol_room() {
+    if (symbol_room_ == 0) return symbol_room_in_new_chunk();
+    --symbol_room_;
+    return symbol_at_++;
+  }
+  slim_symbol* symbol_room_in_new_chunk();
   // Whether `s` is the current scope or one of its parents.
   bool in_scope_chain(const slim_scope* s) const;
   std::array<unique_name_hint, 16> unique_hints_;
@@ -514,10 +597,9 @@ class symbol_table {
     }
     // The entry of the name, made empty when it is not held yet, in one
     // probe: every symbol placed asks. A new entry keeps `name`'s text,
-    // which must last as long as the index.
-    name_entry& find_or_insert(std::string_view name) {
+    // which must last as long as the index. `h` is the name's hash.
+    name_entry& find_or_insert(std::string_view name, uint32_t h) {
       if ((used_ + 1) * 2 > slots_.size()) grow();
-      const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
       for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
         slot& s = slots_[i];
         if (!s.text) {
@@ -530,6 +612,13 @@ class symbol_table {
         }
         if (s.hash == h && s.size == name.size() && same_name_bytes(s.text, name.data(), name.size())) return s.entry;
       }
+    }
+
+    // Asks for the slot a probe for the hash starts at, ahead of the probe:
+    // the table is larger than the caches, and a symbol placed has work
+    // to do before it files its name.
+    void prefetch(uint32_t h) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask_], 1);
     }
 
    private:

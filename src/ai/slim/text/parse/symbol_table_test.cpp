@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -422,6 +425,52 @@ TEST(SymbolTable, ManyNamesStayFound) {
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(t.lookup(mask, "state_" + std::to_string(i)), defined[i]) << i;
   EXPECT_EQ(t.lookup(mask, ""), empty);
   EXPECT_EQ(t.lookup(mask, "state_3000"), nullptr);
+}
+
+// A scope's names of a kind stay in their order, each once, however they
+// arrive: at the end, before the others, or right after a base's numbered
+// variants where a unique name goes (several bases of one scope sharing
+// prefixes, the texts writing numbered names of their own in between), and
+// every symbol stays where it was made.
+TEST(SymbolTable, SeededDefinitionsKeepEachScopeInNameOrder) {
+  const char* const words[] = {"x", "x-", "x-0050", "x-9999", "xZ", "x_1", "cmd", "cmd-", "cmd-0001", "cm",
+                               "a", "zz", "", "cmd_", "y"};
+  const char* const bases[] = {"x", "cmd", "cmd-", "y", "cm"};
+  const char* const scopes[] = {"guard", "inner"};
+  uint32_t seed = 3;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 8) % bound;
+  };
+  symbol_table t;
+  std::map<std::pair<const slim_scope*, int32_t>, std::set<std::string>> expected;
+  std::vector<std::pair<slim_symbol*, std::string>> made;
+  for (int i = 0; i < 4000; ++i) {
+    const int32_t kind = next(3) ? SYM_COMMAND : SYM_RULE;
+    std::string name;
+    switch (next(6)) {
+      case 0: t.enter_scope(scopes[next(2)]); continue;
+      case 1: t.leave_scope(); continue;
+      case 2: name = words[next(sizeof words / sizeof words[0])]; break;
+      case 3: name = std::to_string(next(100000)); break;
+      default: name = t.make_unique_name(kind, bases[next(sizeof bases / sizeof bases[0])]); break;
+    }
+    const size_t before = t.symbols().size();
+    slim_symbol* s = t.define(kind, name, slim_symbol{});
+    ASSERT_NE(s, nullptr);
+    if (t.symbols().size() > before) made.emplace_back(s, name);
+    expected[{&t.current_scope(), kind}].insert(name);
+  }
+  for (const auto& [where, names] : expected) {
+    const slim_symbol_map& map = where.first->maps[where.second];
+    std::vector<std::string> held;
+    for (const slim_symbol_map::entry& e : map) held.emplace_back(e.name());
+    ASSERT_EQ(held, std::vector<std::string>(names.begin(), names.end())) << where.first->name;
+  }
+  for (const auto& [s, name] : made) {
+    EXPECT_EQ(std::string(s->name.c_str()), name);
+    EXPECT_EQ(s->scope->find(s->kind, name), s) << name;
+  }
 }
 
 // The maps' order is byte-wise on unsigned bytes, a prefix first.
